@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+  std::cout << "zorvc " << ZORV_VERSION << std::endl;
+  return 0;
+}
