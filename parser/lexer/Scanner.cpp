@@ -1,0 +1,192 @@
+#include "parser/lexer/Scanner.h"
+
+#include <utf8.h>
+
+#include <cstdio>
+#include <ostream>
+
+namespace zorv::parser {
+
+namespace {
+
+// Counts the code points of [begin, end). Every kind of ill-formed sequence fails
+// as utf8::invalid_utf8, so callers have one failure to handle.
+uint32_t countCodePoints(const char* begin, const char* end) {
+  uint32_t count = 0;
+  const char* it = begin;
+  try {
+    while (it != end) {
+      utf8::next(it, end);
+      ++count;
+    }
+  } catch (const utf8::exception&) {
+    throw utf8::invalid_utf8(static_cast<uint8_t>(*it));
+  }
+  return count;
+}
+
+// Decodes the code point at a position of a text that has already been validated.
+char32_t decodeAt(const char* ptr, const char* end) {
+  return utf8::next(ptr, end);
+}
+
+}  // namespace
+
+// ---- CodePos ----
+
+Scanner::CodePos::CodePos(const std::string& s)
+    : ptr(s.data()),
+      end(s.data() + s.size()),
+      index(0),
+      codePointsLeft(countCodePoints(s.data(), s.data() + s.size())) {}
+
+Scanner::CodePos& Scanner::CodePos::operator+=(unsigned n) {
+  for (; n > 0 && codePointsLeft > 0; --n) {
+    const char32_t c = utf8::next(ptr, end);
+    index += c < 0x10000 ? 1 : 2;
+    --codePointsLeft;
+  }
+  return *this;
+}
+
+Scanner::CodePos Scanner::CodePos::operator++(int) {
+  CodePos old = *this;
+  *this += 1;
+  return old;
+}
+
+void Scanner::CodePos::moveToNewStr(const std::string& s) {
+  const auto fromEnd = end - ptr;
+  end = s.data() + s.size();
+  ptr = end - fromEnd;
+}
+
+std::ostream& operator<<(std::ostream& os, const Scanner::CodePos& pos) {
+  os << pos.index;
+  if (pos.ptr < pos.end) return os << "(" << *pos.ptr << ")";
+  return os << "(end)";
+}
+
+// ---- Scanner ----
+
+Scanner::Scanner() = default;
+
+Scanner::Scanner(const std::string& source) : text(source), pos(text) { saveNextChar(); }
+
+Scanner::Scanner(const Scanner& other) : text(other.text), pos(other.pos), nextChar(other.nextChar) {
+  pos.moveToNewStr(text);
+}
+
+Scanner::Scanner(Scanner&& other) noexcept
+    : text(std::move(other.text)), pos(other.pos), nextChar(other.nextChar) {
+  pos.moveToNewStr(text);
+}
+
+Scanner& Scanner::operator=(const Scanner& other) {
+  if (this != &other) {
+    text = other.text;
+    pos = other.pos;
+    nextChar = other.nextChar;
+    pos.moveToNewStr(text);
+  }
+  return *this;
+}
+
+Scanner& Scanner::operator=(Scanner&& other) noexcept {
+  if (this != &other) {
+    text = std::move(other.text);
+    pos = other.pos;
+    nextChar = other.nextChar;
+    pos.moveToNewStr(text);
+  }
+  return *this;
+}
+
+char32_t Scanner::next() {
+  if (pos.codePointsLeft == 0) return 0;
+  const char32_t c = nextChar;
+  pos += 1;
+  saveNextChar();
+  return c;
+}
+
+char32_t Scanner::peekNext(unsigned n) const {
+  if (pos.codePointsLeft <= n) return 0;
+  CodePos p = pos;
+  p += n;
+  return decodeAt(p.ptr, p.end);
+}
+
+void Scanner::skipCharacters(unsigned n) {
+  pos += n;
+  saveNextChar();
+}
+
+bool Scanner::match(const std::string& s) const {
+  if (pos.codePointsLeft < s.size()) return false;
+  return std::string::traits_type::compare(pos.ptr, s.data(), s.size()) == 0;
+}
+
+bool Scanner::match(const char* s) const {
+  const char* p = pos.ptr;
+  for (; *s != '\0'; ++s, ++p) {
+    if (p >= pos.end || *p != *s) return false;
+  }
+  return true;
+}
+
+int Scanner::compare(CodePos p, unsigned n, const std::string& s) const {
+  return text.compare(static_cast<size_t>(p.ptr - text.data()), n, s);
+}
+
+void Scanner::restorePos(CodePos p) {
+  pos = p;
+  saveNextChar();
+}
+
+std::string Scanner::substr(CodePos a, CodePos b) const {
+  if (b.ptr <= a.ptr) return {};
+  return std::string(a.ptr, b.ptr);
+}
+
+void Scanner::saveNextChar() {
+  nextChar = pos.codePointsLeft == 0 ? 0 : decodeAt(pos.ptr, pos.end);
+}
+
+bool Scanner::isHighUtf16SurrogatePair(char32_t c) { return (c & ~char32_t{0x3FF}) == 0xD800; }
+
+bool Scanner::isLowUtf16SurrogatePair(char32_t c) { return (c & ~char32_t{0x3FF}) == 0xDC00; }
+
+char32_t Scanner::utf16SurrogatePairToUtf32(char32_t high, char32_t low) {
+  return (high << 10) + low - 0x35FDC00;
+}
+
+std::string Scanner::toUtf8(char32_t c) {
+  if (c == 0) return std::string(1, '\0');
+  if (c >= 0xD800 && c <= 0xDFFF) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%s%04x", "\\u", static_cast<unsigned>(c));
+    return buf;
+  }
+  std::string out;
+  utf8::append(static_cast<uint32_t>(c), std::back_inserter(out));
+  return out;
+}
+
+// ---- Utf8Utils ----
+
+int Utf8Utils::calcLen(const std::string& s) {
+  try {
+    return static_cast<int>(utf8::distance(s.begin(), s.end()));
+  } catch (const utf8::exception&) {
+    return -1;
+  }
+}
+
+char32_t Utf8Utils::getFirstChar(const std::string& s) {
+  if (s.empty()) return 0;
+  auto it = s.begin();
+  return utf8::next(it, s.end());
+}
+
+}  // namespace zorv::parser
