@@ -1,0 +1,322 @@
+#include "parser/lexer/Lexer.h"
+
+#include <cstring>
+#include <ostream>
+
+#include "parser/lexer/ParserUtils.h"
+
+namespace zorv::parser {
+
+namespace {
+
+// c is one of the ASCII characters of set (never matches NUL).
+bool oneOf(char32_t c, const char* set) { return c != 0 && c < 0x80 && std::strchr(set, static_cast<int>(c)); }
+
+uint32_t hexValue(char32_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// Upper-case hexadecimal digits, at least four.
+std::string hex4(uint64_t value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (out.size() < 4) out.insert(0, 4 - out.size(), '0');
+  return out;
+}
+
+}  // namespace
+
+Lexer::Lexer(const std::string& text) : Scanner(text), lineNumber(text.empty() ? 0 : 1) {}
+
+// ---- Queue and state ----
+
+Lexer::TokenPtr& Lexer::lookahead(unsigned n) {
+  if (lookaheadQueue.size() > n) return lookaheadQueue[n];
+  if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
+    return lookaheadQueue.back();
+
+  const Pos saved = curPos();
+  if (!lookaheadQueue.empty()) {
+    const Token& last = *lookaheadQueue.back();
+    restorePos(last.end);
+    lineNumber = last.lineNumber;
+    lineStart = last.lineStart;
+  }
+  while (lookaheadQueue.size() <= n) {
+    lookaheadQueue.push_back(advance());
+    if (lookaheadQueue.back()->type == Token::Type::EndOfFile) break;
+  }
+  restorePos(saved.pos);
+  lineNumber = saved.lineNumber;
+  lineStart = saved.lineStart;
+  return lookaheadQueue[std::min<size_t>(n, lookaheadQueue.size() - 1)];
+}
+
+Lexer::TokenPtr Lexer::lex() {
+  TokenPtr token = lookahead(0);
+  lookaheadQueue.pop_front();
+  restorePos(token->end);
+  lineNumber = token->lineNumber;
+  lineStart = token->lineStart;
+  return token;
+}
+
+Lexer::TokenPtr Lexer::advance() {
+  skipComment();
+  if (pos.codePointsLeft == 0) return createEOF();
+
+  const char32_t c = nextChar;
+  if (c == '"' || c == '\'' || c == '`') return scanStringLiteral();
+  if (c == '/' && docCommentMode && peekNext(1) == '*' && peekNext(2) == '*' && peekNext(3) != '/')
+    return scanDocCommentLiteral();
+  if (ParserUtils::isIdentifierStart(c)) return scanIdentifier();
+  if ((c == '.' && ParserUtils::isDecimalDigit(peekNext(1))) || ParserUtils::isDecimalDigit(c))
+    return scanNumericLiteral();
+  return scanPunctuator();
+}
+
+Lexer::TokenPtr Lexer::createEOF() { return makeToken(Token::Type::EndOfFile, pos, {}); }
+
+void Lexer::restoreState(const State& state) {
+  if (state.pos == pos && state.genericMode == genericMode) return;
+  restorePos(state.pos);
+  lineNumber = state.lineNumber;
+  lineStart = state.lineStart;
+  genericMode = state.genericMode;
+  resetLookaheads();
+}
+
+std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
+  os << state.lineNumber << ":" << (state.pos.index - state.lineStart);
+  if (state.genericMode) os << " in the generic mode";
+  return os;
+}
+
+Lexer::TokenPtr Lexer::makeToken(Token::Type type, Scanner::CodePos start, std::string value) const {
+  auto token = std::make_shared<Token>();
+  token->type = type;
+  token->value = std::move(value);
+  token->lineNumber = lineNumber;
+  token->lineStart = lineStart;
+  token->start = start;
+  token->end = pos;
+  return token;
+}
+
+// ---- Errors ----
+
+ParseError Lexer::genError(const Token& token, const std::string& message) const {
+  const uint32_t index = token.start.index;
+  return ParseError(message, index, token.lineNumber, index + 1 - lineStart);
+}
+
+ParseError Lexer::genError(const Pos& at, const std::string& message) const {
+  const uint32_t index = at.pos.index;
+  return ParseError(message, index, at.lineNumber, index + 1 - at.lineStart);
+}
+
+ParseError Lexer::genError(int offset, const std::string& message) const {
+  const uint32_t index = pos.index + static_cast<uint32_t>(offset);
+  return ParseError(message, index, lineNumber, index + 1 - lineStart);
+}
+
+void Lexer::throwError(const Token& token, const std::string& message) const {
+  throw genError(token, message);
+}
+
+void Lexer::throwError(const Pos& at, const std::string& message) const { throw genError(at, message); }
+
+void Lexer::throwError(int offset, const std::string& message) const { throw genError(offset, message); }
+
+void Lexer::throwIllegal(int offset) const {
+  throwError(offset, ParserUtils::format(ErrorMessages::UnexpectedToken, "ILLEGAL"));
+}
+
+// ---- White space and comments ----
+
+uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
+  if (c == '\r' && pos.codePointsLeft > 0 && nextChar == '\n') {
+    if (out) out->push_back('\n');
+    next();
+  }
+  ++lineNumber;
+  lineStart = pos.index;
+  return lineStart;
+}
+
+void Lexer::skipComment() {
+  enum class In { Code, LineComment, BlockComment };
+  In state = In::Code;
+  while (pos.codePointsLeft > 0) {
+    const char32_t c = nextChar;
+    if (state == In::LineComment) {
+      next();
+      if (ParserUtils::isLineTerminator(c)) {
+        handleNewLine(c, nullptr);
+        state = In::Code;
+      }
+    } else if (state == In::BlockComment) {
+      next();
+      if (ParserUtils::isLineTerminator(c)) {
+        handleNewLine(c, nullptr);
+        if (pos.codePointsLeft == 0) throwIllegal();
+      } else {
+        if (pos.codePointsLeft == 0) throwIllegal();
+        if (c == '*' && nextChar == '/') {
+          next();
+          state = In::Code;
+        }
+      }
+    } else if (c == '<') {
+      if (!match("<!--")) return;
+      skipCharacters(4);
+      state = In::LineComment;
+    } else if (c == '/') {
+      const char32_t n = peekNext(1);
+      if (n == '*') {
+        // "/**" not followed by "/" is a doc-comment token in doc-comment mode.
+        if (docCommentMode && peekNext(2) == '*' && peekNext(3) != '/') return;
+        skipCharacters(2);
+        state = In::BlockComment;
+        if (pos.codePointsLeft == 0) throwIllegal();
+      } else if (n == '/') {
+        skipCharacters(2);
+        state = In::LineComment;
+      } else {
+        return;
+      }
+    } else if (ParserUtils::isWhiteSpace(c)) {
+      next();
+    } else if (ParserUtils::isLineTerminator(c)) {
+      next();
+      handleNewLine(c, nullptr);
+    } else {
+      return;
+    }
+  }
+}
+
+// ---- Identifiers ----
+
+Lexer::TokenPtr Lexer::scanIdentifier() {
+  const CodePos start = pos;
+  std::string id = nextChar == '\\' ? getEscapedIdentifier() : getIdentifier();
+  Token::Type type = Token::Type::Identifier;
+  if (ParserUtils::isKeyword(id)) {
+    type = Token::Type::Keyword;
+  } else if (id == "null") {
+    type = Token::Type::NullLiteral;
+  } else if (id == "undefined") {
+    type = Token::Type::UndefinedLiteral;
+  } else if (id == "true" || id == "false") {
+    type = Token::Type::BooleanLiteral;
+  }
+  return makeToken(type, start, std::move(id));
+}
+
+std::string Lexer::getIdentifier() {
+  const CodePos start = pos;
+  next();
+  while (pos.codePointsLeft > 0) {
+    if (nextChar == '\\') {
+      restorePos(start);
+      return getEscapedIdentifier();
+    }
+    if (!ParserUtils::isIdentifierPart(nextChar)) break;
+    next();
+  }
+  return substr(start, pos);
+}
+
+std::string Lexer::getEscapedIdentifier() {
+  char32_t c = next();
+  std::string id = toUtf8(c);
+  if (c == '\\') {
+    if (nextChar != 'u' || pos.codePointsLeft == 0) throwIllegal();
+    next();
+    c = scanHexEscape('u');
+    if (c == INVALID_CHAR || c == '\\' || !ParserUtils::isIdentifierStart(c)) throwIllegal();
+    id = toUtf8(c);
+  }
+  while (pos.codePointsLeft > 0 && ParserUtils::isIdentifierPart(nextChar)) {
+    c = next();
+    if (c != '\\') {
+      id += toUtf8(c);
+      continue;
+    }
+    if (nextChar != 'u' || pos.codePointsLeft == 0) throwIllegal();
+    next();
+    c = scanHexEscape('u');
+    if (c == INVALID_CHAR || c == '\\' || !ParserUtils::isIdentifierPart(c)) throwIllegal();
+    id += toUtf8(c);
+  }
+  return id;
+}
+
+char32_t Lexer::scanSingleHexEscape(char32_t prefix) {
+  const unsigned count = prefix == 'u' ? 4 : 2;
+  char32_t value = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (pos.codePointsLeft == 0 || !ParserUtils::isHexDigit(nextChar)) return INVALID_CHAR;
+    value = value * 16 + hexValue(next());
+  }
+  return value;
+}
+
+char32_t Lexer::scanHexEscape(char32_t prefix) {
+  const Pos at = curPos();
+  const char32_t c = scanSingleHexEscape(prefix);
+  if (c == INVALID_CHAR) return c;
+  if (isLowUtf16SurrogatePair(c))
+    throwError(at, ParserUtils::format(ErrorMessages::WrongUtf16Symbol, hex4(c)));
+  if (!isHighUtf16SurrogatePair(c)) return c;
+  if (nextChar == '\\' && peekNext(1) == 'u') {
+    skipCharacters(2);
+    const char32_t low = scanSingleHexEscape('u');
+    if (isLowUtf16SurrogatePair(low)) return utf16SurrogatePairToUtf32(c, low);
+    throwError(at, ParserUtils::format(ErrorMessages::WrongUtf16SurrogatePair, hex4(c), hex4(low)));
+  }
+  throwError(at, ParserUtils::format(ErrorMessages::Utf16SurrogateHighWithoutLow, hex4(c)));
+}
+
+// ---- Punctuators ----
+
+Lexer::TokenPtr Lexer::scanPunctuator() {
+  const CodePos start = pos;
+  const char32_t c = nextChar;
+  const char32_t n = peekNext(1);
+  unsigned length = 0;
+  if (c == '.' && match("...")) {
+    length = 3;
+  } else if (oneOf(c, "(),.:;[]{}~")) {
+    length = 1;
+  } else if (!genericMode && n == '=' && (c == '!' || c == '=')) {
+    length = peekNext(2) == '=' ? 3 : 2;
+  } else if (!genericMode && n == '=' && oneOf(c, "%&*+-/<>?^|")) {
+    length = 2;
+  } else if (genericMode && c == n && oneOf(c, "+-&|")) {
+    length = 2;
+  } else if ((c == '+' && n == '?') || (c == '?' && oneOf(n, "+?."))) {
+    length = 2;
+  } else if (!genericMode && match(">>>=")) {
+    length = 4;
+  } else if (!genericMode && (match(">>>") || match("<<=") || match(">>="))) {
+    length = 3;
+  } else if (!genericMode && c == n && oneOf(c, "+-<>&|")) {
+    length = 2;
+  } else if (oneOf(c, "<>=!+-*%&|^/?")) {
+    length = 1;
+  } else {
+    throwIllegal();
+  }
+  skipCharacters(length);
+  return makeToken(Token::Type::Punctuator, start, substr(start, pos));
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,148 @@
+#include "parser/lexer/Lexer.h"
+
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include <sstream>
+
+#include "tests/parser/lexer/LexerTestUtil.h"
+
+namespace zorv::parser {
+namespace {
+
+using testing::describe;
+using testing::errorOf;
+
+TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
+  Lexer lexer("a + b;");
+  const Token* queued[4];
+  for (unsigned i = 0; i < 4; ++i) queued[i] = lexer.lookahead(3 - i).get();
+  EXPECT_EQ(lexer.lookaheadQueue.size(), 4u);
+  EXPECT_EQ(lexer.pos.index, 0u);  // looking ahead does not move
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(lexer.lex().get(), queued[3 - i]) << i;
+  EXPECT_EQ(lexer.pos.index, 6u);
+}
+
+TEST(LexerTest, LookaheadReferenceSurvivesAppends) {
+  Lexer lexer("a b c d e f g h i j k l m n o p");
+  auto& first = lexer.lookahead(0);
+  const Token* token = first.get();
+  lexer.lookahead(15);
+  EXPECT_EQ(first.get(), token);
+  EXPECT_EQ(first->value, "a");
+}
+
+TEST(LexerTest, EndOfFileRepeats) {
+  Lexer lexer("a b");
+  auto eof = lexer.lookahead(5);
+  EXPECT_EQ(eof->type, Token::Type::EndOfFile);
+  EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
+  EXPECT_EQ(lexer.lookahead(2).get(), eof.get());
+  EXPECT_EQ(lexer.lookahead(9).get(), eof.get());
+  lexer.lex();
+  lexer.lex();
+  EXPECT_EQ(lexer.lex().get(), eof.get());
+  EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile);
+  EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile);
+}
+
+TEST(LexerTest, ConsumingMovesLinesAfterTheToken) {
+  Lexer lexer("a\n'x\\\ny' b");
+  lexer.lex();
+  EXPECT_EQ(lexer.lineNumber, 1u);
+  const auto str = lexer.lex();
+  EXPECT_EQ(str->lineNumber, 3u);  // the line where the literal ends
+  EXPECT_EQ(lexer.lineNumber, 3u);
+  EXPECT_EQ(lexer.lineStart, 6u);
+  EXPECT_FALSE(lexer.isTokenOnNextLine(str.get()));
+  Lexer two("a\nb");
+  two.lex();
+  EXPECT_TRUE(two.isTokenOnNextLine(two.peek().get()));
+}
+
+TEST(LexerTest, RestoreState) {
+  Lexer lexer("a >> b");
+  const auto start = lexer.getCurState();
+  lexer.lookahead(2);
+  lexer.restoreState(start);  // same position and mode: queue kept
+  EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
+
+  lexer.lex();
+  const auto afterA = lexer.getCurState();
+  const auto shift = lexer.lex();
+  EXPECT_EQ(shift->value, ">>");
+  lexer.peek();
+  lexer.restoreState(afterA);  // another position: queue emptied, position back
+  EXPECT_TRUE(lexer.lookaheadQueue.empty());
+  EXPECT_EQ(lexer.pos, afterA.pos);
+  EXPECT_EQ(lexer.lex()->value, ">>");
+
+  Lexer multi("a\n\nb c");
+  multi.lex();
+  multi.lex();
+  const auto onLine3 = multi.getCurState();
+  multi.lex();
+  multi.restoreState(onLine3);
+  EXPECT_EQ(multi.lineNumber, 3u);
+  EXPECT_EQ(multi.lineStart, 3u);
+  EXPECT_EQ(describe(*multi.lex()), "Identifier c [5,6) L3@3");
+
+  // The other generic mode at the same position empties the queue and restores the mode.
+  Lexer generic("a >> b");
+  generic.lex();
+  auto generic_state = generic.getCurState();
+  generic_state.genericMode = true;
+  generic.peek();
+  generic.restoreState(generic_state);
+  EXPECT_TRUE(generic.lookaheadQueue.empty());
+  EXPECT_TRUE(generic.genericMode);
+  EXPECT_EQ(generic.lex()->value, ">");
+}
+
+TEST(LexerTest, StateOrderAndPrinting) {
+  Lexer lexer("a\n  b");
+  lexer.lex();
+  const auto s1 = lexer.getCurState();
+  lexer.lex();
+  auto s2 = lexer.getCurState();
+  EXPECT_TRUE(s1 < s2);
+  EXPECT_FALSE(s2 < s1);
+  auto s2g = s2;
+  s2g.genericMode = true;
+  EXPECT_TRUE(s2 < s2g);
+  EXPECT_FALSE(s2 == s2g);
+  s2.lineNumber = 99;  // line fields are not compared
+  EXPECT_TRUE(s2 == lexer.getCurState());
+  std::ostringstream os;
+  os << lexer.getCurState() << " / " << s2g;
+  EXPECT_EQ(os.str(), "2:3 / 2:3 in the generic mode");
+}
+
+TEST(LexerTest, FailedScanKeepsEarlierTokensQueued) {
+  Lexer lexer("a b @ c");
+  EXPECT_EQ(errorOf([&] { lexer.lookahead(3); }), "Line 1: Unexpected token ILLEGAL @4 1:5");
+  ASSERT_EQ(lexer.lookaheadQueue.size(), 2u);
+  EXPECT_EQ(lexer.lex()->value, "a");
+}
+
+TEST(LexerTest, ErrorPositions) {
+  Lexer lexer("ab\n  cd ef");
+  lexer.lex();
+  const auto cd = lexer.lex();
+  EXPECT_EQ(errorOf([&] { lexer.throwError(*cd, "m"); }), "Line 2: m @5 2:3");
+  const auto at = lexer.curPos();
+  lexer.lex();
+  EXPECT_EQ(errorOf([&] { lexer.throwError(at, "m"); }), "Line 2: m @7 2:5");
+  EXPECT_EQ(errorOf([&] { lexer.throwError(-1, "m"); }), "Line 2: m @9 2:7");
+  const ParseError e = lexer.genError(0, "m");
+  EXPECT_EQ(e.index, 10u);
+  EXPECT_EQ(e.column, 8u);
+}
+
+TEST(LexerTest, InvalidUtf8FailsConstruction) {
+  EXPECT_THROW(Lexer("a \xE2\x82"), utf8::invalid_utf8);
+  EXPECT_THROW(Lexer("\xED\xA0\x80"), utf8::invalid_utf8);
+}
+
+}  // namespace
+}  // namespace zorv::parser

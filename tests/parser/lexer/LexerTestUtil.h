@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/ParseError.h"
+#include "parser/lexer/Lexer.h"
+
+namespace zorv::parser::testing {
+
+// One line per token: type, value (the number text for numbers), then the raw value,
+// suffix and octal flag when present, the range and the line with its start index.
+inline std::string describe(const Token& t) {
+  std::ostringstream os;
+  os << t.type << " " << (t.type == Token::Type::NumericLiteral ? t.numericValue : t.value);
+  if (!t.rawValue.empty()) os << " raw=" << t.rawValue;
+  if (!t.numericSuffix.empty()) os << " suffix=" << t.numericSuffix;
+  if (t.octal) os << " octal";
+  os << " [" << t.start.index << "," << t.end.index << ") L" << t.lineNumber << "@" << t.lineStart;
+  return os.str();
+}
+
+// Scans the whole text, EndOfFile included.
+inline std::vector<std::string> lexAll(Lexer& lexer) {
+  std::vector<std::string> out;
+  for (;;) {
+    auto token = lexer.lex();
+    out.push_back(describe(*token));
+    if (token->type == Token::Type::EndOfFile) return out;
+  }
+}
+
+// The error as "text @index line:column", or "no error".
+template <typename F>
+std::string errorOf(F&& f) {
+  try {
+    f();
+  } catch (const ParseError& e) {
+    std::ostringstream os;
+    os << e.text << " @" << e.index << " " << e.line << ":" << e.column;
+    return os.str();
+  }
+  return "no error";
+}
+
+}  // namespace zorv::parser::testing

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "parser/lexer/Lexer.h"
+#include "tests/parser/lexer/LexerTestUtil.h"
+
+namespace zorv::parser {
+namespace {
+
+using testing::errorOf;
+using testing::lexAll;
+using Tokens = std::vector<std::string>;
+
+struct TokenCase {
+  std::string text;
+  Tokens tokens;  // without the final EndOfFile
+};
+
+void expectTokens(const std::vector<TokenCase>& cases, bool generic = false) {
+  for (const auto& c : cases) {
+    Lexer lexer(c.text);
+    lexer.genericMode = generic;
+    Tokens got;
+    EXPECT_NO_THROW(got = lexAll(lexer)) << ::testing::PrintToString(c.text);
+    if (!got.empty()) got.pop_back();
+    EXPECT_EQ(got, c.tokens) << ::testing::PrintToString(c.text);
+  }
+}
+
+struct ErrorCase {
+  std::string text;
+  std::string error;  // "Line n: message @index line:column"
+};
+
+void expectErrors(const std::vector<ErrorCase>& cases) {
+  for (const auto& c : cases) {
+    Lexer lexer(c.text);
+    EXPECT_EQ(errorOf([&] { lexAll(lexer); }), c.error) << ::testing::PrintToString(c.text);
+  }
+}
+
+TEST(TokenScanningTest, WhiteSpaceCommentsAndLines) {
+  expectTokens({
+      {"a<!--b\nc", {"Identifier a [0,1) L1@0", "Identifier c [7,8) L2@7"}},
+      {"a /*\r\n*/ b", {"Identifier a [0,1) L1@0", "Identifier b [9,10) L2@6"}},
+      {"// x\r\ny", {"Identifier y [6,7) L2@6"}},
+      {"a\rb\nc\xE2\x80\xA8" "d\xE2\x80\xA9" "e\r\n\r\nf",
+       {"Identifier a [0,1) L1@0", "Identifier b [2,3) L2@2", "Identifier c [4,5) L3@4",
+        "Identifier d [6,7) L4@6", "Identifier e [8,9) L5@8", "Identifier f [13,14) L7@13"}},
+      // U+00A0, U+FEFF and U+180E are white space
+      {"\xC2\xA0x\xEF\xBB\xBFy\xE1\xA0\x8Ez", {"Identifier x [1,2) L1@0", "Identifier y [3,4) L1@0",
+                                              "Identifier z [5,6) L1@0"}},
+      {"/**/a/***/", {"Identifier a [4,5) L1@0"}},
+      // A character outside the BMP counts two units in every later index.
+      {"'\xF0\x9D\x84\x9E' x", {"StringLiteral \xF0\x9D\x84\x9E raw='\xF0\x9D\x84\x9E' [0,4) L1@0",
+                                "Identifier x [5,6) L1@0"}},
+  });
+}
+
+TEST(TokenScanningTest, EndOfFileToken) {
+  Lexer empty("");
+  EXPECT_EQ(lexAll(empty), Tokens{"EndOfFile  [0,0) L0@0"});
+  Lexer comments("  /* x */\n // y");
+  EXPECT_EQ(lexAll(comments), Tokens{"EndOfFile  [15,15) L2@10"});
+}
+
+TEST(TokenScanningTest, Words) {
+  expectTokens({
+      {"x", {"Identifier x [0,1) L1@0"}},
+      {"$_a1", {"Identifier $_a1 [0,4) L1@0"}},
+      {"foreach int public extends", {"Keyword foreach [0,7) L1@0", "Keyword int [8,11) L1@0",
+                                      "Keyword public [12,18) L1@0", "Keyword extends [19,26) L1@0"}},
+      {"null undefined true false", {"NullLiteral null [0,4) L1@0", "UndefinedLiteral undefined [5,14) L1@0",
+                                     "BooleanLiteral true [15,19) L1@0", "BooleanLiteral false [20,25) L1@0"}},
+      {"\\u0069f", {"Keyword if [0,7) L1@0"}},
+      {"a\\u0062", {"Identifier ab [0,7) L1@0"}},
+      {"\xC3\xBC" "ber\xE2\x80\x8C", {"Identifier \xC3\xBC" "ber\xE2\x80\x8C [0,5) L1@0"}},
+  });
+}
+
+TEST(TokenScanningTest, Punctuators) {
+  expectTokens({
+      {"a>>=b", {"Identifier a [0,1) L1@0", "Punctuator >>= [1,4) L1@0", "Identifier b [4,5) L1@0"}},
+      {">>>", {"Punctuator >>> [0,3) L1@0"}},
+      {">>>=", {"Punctuator >>>= [0,4) L1@0"}},
+      {"?.x", {"Punctuator ?. [0,2) L1@0", "Identifier x [2,3) L1@0"}},
+      {"?.5", {"Punctuator ?. [0,2) L1@0", "NumericLiteral 5 [2,3) L1@0"}},
+      {"=>", {"Punctuator = [0,1) L1@0", "Punctuator > [1,2) L1@0"}},
+      {"**", {"Punctuator * [0,1) L1@0", "Punctuator * [1,2) L1@0"}},
+      {"!==!=", {"Punctuator !== [0,3) L1@0", "Punctuator != [3,5) L1@0"}},
+      {"a...b", {"Identifier a [0,1) L1@0", "Punctuator ... [1,4) L1@0", "Identifier b [4,5) L1@0"}},
+      {"..", {"Punctuator . [0,1) L1@0", "Punctuator . [1,2) L1@0"}},
+      {"<<= ?= ++ && ?? +? ?+ ^=", {"Punctuator <<= [0,3) L1@0", "Punctuator ?= [4,6) L1@0",
+                                    "Punctuator ++ [7,9) L1@0", "Punctuator && [10,12) L1@0",
+                                    "Punctuator ?? [13,15) L1@0", "Punctuator +? [16,18) L1@0",
+                                    "Punctuator ?+ [19,21) L1@0", "Punctuator ^= [22,24) L1@0"}},
+      {"(){}[];,:~%", {"Punctuator ( [0,1) L1@0", "Punctuator ) [1,2) L1@0", "Punctuator { [2,3) L1@0",
+                       "Punctuator } [3,4) L1@0", "Punctuator [ [4,5) L1@0", "Punctuator ] [5,6) L1@0",
+                       "Punctuator ; [6,7) L1@0", "Punctuator , [7,8) L1@0", "Punctuator : [8,9) L1@0",
+                       "Punctuator ~ [9,10) L1@0", "Punctuator % [10,11) L1@0"}},
+  });
+}
+
+TEST(TokenScanningTest, PunctuatorsInGenericMode) {
+  expectTokens(
+      {
+          {">>", {"Punctuator > [0,1) L1@0", "Punctuator > [1,2) L1@0"}},
+          {">=", {"Punctuator > [0,1) L1@0", "Punctuator = [1,2) L1@0"}},
+          {"==", {"Punctuator = [0,1) L1@0", "Punctuator = [1,2) L1@0"}},
+          {">>>=", {"Punctuator > [0,1) L1@0", "Punctuator > [1,2) L1@0", "Punctuator > [2,3) L1@0",
+                    "Punctuator = [3,4) L1@0"}},
+          {"<<", {"Punctuator < [0,1) L1@0", "Punctuator < [1,2) L1@0"}},
+          {"++&&||--", {"Punctuator ++ [0,2) L1@0", "Punctuator && [2,4) L1@0", "Punctuator || [4,6) L1@0",
+                        "Punctuator -- [6,8) L1@0"}},
+          {"?.?=...", {"Punctuator ?. [0,2) L1@0", "Punctuator ? [2,3) L1@0", "Punctuator = [3,4) L1@0",
+                       "Punctuator ... [4,7) L1@0"}},
+      },
+      true);
+}
+
+TEST(TokenScanningTest, Errors) {
+  expectErrors({
+      {"@", "Line 1: Unexpected token ILLEGAL @0 1:1"},
+      {"a #", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      {std::string("a\0", 2), "Line 1: Unexpected token ILLEGAL @1 1:2"},
+      {"x\n  \xE2\x82\xAC", "Line 2: Unexpected token ILLEGAL @4 2:3"},
+      {"/* abc", "Line 1: Unexpected token ILLEGAL @6 1:7"},
+      {"/*", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      {"a /*\n", "Line 2: Unexpected token ILLEGAL @5 2:1"},
+      {"\\x41", "Line 1: Unexpected token ILLEGAL @1 1:2"},
+      {"a\\u005C", "Line 1: Unexpected token ILLEGAL @7 1:8"},
+      {"\\u0031", "Line 1: Unexpected token ILLEGAL @6 1:7"},
+      {"a\\u00", "Line 1: Unexpected token ILLEGAL @5 1:6"},
+      {"a\\uD834\\uDD1E", "Line 1: Unexpected token ILLEGAL @13 1:14"},
+      {"\\uD834x", "Line 1: Invalid UTF-16 surrogate pair. Got high surrogate `\\uD834'. Low surrogate expected "
+                   "@2 1:3"},
+      {"'\\uDD1E'", "Line 1: Invalid UTF-16 code unit `\\uDD1E' @3 1:4"},
+      {"'\\uD834\\u12'", "Line 1: Invalid UTF-16 surrogate pair `\\uD834' and `\\uFFFFFFFF' @3 1:4"},
+      {"'\\uD834\\u0041'", "Line 1: Invalid UTF-16 surrogate pair `\\uD834' and `\\u0041' @3 1:4"},
+  });
+}
+
+}  // namespace
+}  // namespace zorv::parser
