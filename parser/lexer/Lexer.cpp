@@ -3,6 +3,9 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/StringUtils.h"
+#include "parser/ast/Node.h"
+#include "parser/ast/SourceLocation.h"
 #include "parser/lexer/ParserUtils.h"
 
 namespace zorv::parser {
@@ -18,17 +21,7 @@ uint32_t hexValue(char32_t c) {
   return c - 'A' + 10;
 }
 
-// Upper-case hexadecimal digits, at least four.
-std::string hex4(uint64_t value) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  do {
-    out.insert(out.begin(), digits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  if (out.size() < 4) out.insert(0, 4 - out.size(), '0');
-  return out;
-}
+std::string hex4(char32_t value) { return common::toHex(value, 4); }
 
 }  // namespace
 
@@ -107,6 +100,49 @@ Lexer::TokenPtr Lexer::makeToken(Token::Type type, Scanner::CodePos start, std::
   token->start = start;
   token->end = pos;
   return token;
+}
+
+// ---- Modes ----
+
+common::VarGuardCb<bool> Lexer::switchMode(bool* mode, bool on) {
+  common::VarGuardCb<bool> guard(mode, [this](bool changed) {
+    if (changed) resetLookaheads();
+  });
+  if (*mode != on) {
+    *mode = on;
+    resetLookaheads();
+  }
+  return guard;
+}
+
+common::VarGuardCb<bool> Lexer::inGenericMode(bool on) { return switchMode(&genericMode, on); }
+
+common::VarGuardCb<bool> Lexer::shouldParseDocComment(bool on) { return switchMode(&docCommentMode, on); }
+
+// ---- Location markers ----
+
+Lexer::Marker::Marker(Lexer& lexer) : lexer(lexer) {}
+
+Lexer::Marker::~Marker() = default;
+
+void Lexer::Marker::end() {
+  endIndex = lexer.pos.index;
+  if (location) location->end = {lexer.lineNumber, endIndex - lexer.lineStart};
+}
+
+void Lexer::Marker::apply(Node* node) const {
+  node->rangeStart = startIndex;
+  node->rangeEnd = endIndex;
+  node->loc = location ? std::make_unique<SourceLocation>(*location) : nullptr;
+}
+
+std::unique_ptr<Lexer::Marker> Lexer::createLocationMarker() {
+  auto marker = std::make_unique<Marker>(*this);
+  marker->startIndex = pos.index;
+  marker->location = std::make_unique<SourceLocation>();
+  marker->location->start = {lineNumber, pos.index - lineStart};
+  marker->location->end = marker->location->start;
+  return marker;
 }
 
 // ---- Errors ----

@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "common/Guard.h"
 #include "parser/ParseError.h"
 #include "parser/lexer/Scanner.h"
 #include "parser/lexer/Token.h"
 
 namespace zorv::parser {
+
+class Node;
+struct SourceLocation;
 
 // Turns one file's text into tokens on demand. The parser looks ahead through a
 // queue of scanned tokens, consumes them one by one and backtracks by restoring
@@ -44,8 +48,29 @@ class Lexer : public Scanner {
     }
   };
 
+  // Records the source range of a node: opened at its first token, ended after its last.
+  class Marker {
+   public:
+    // Both indices unset, no location.
+    explicit Marker(Lexer& lexer);
+    ~Marker();
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+
+    // Sets the end of the range to the current position (the end of the last consumed token).
+    void end();
+    // Gives the node the range [startIndex, endIndex) and a copy of the location.
+    void apply(Node* node) const;
+
+    uint32_t startIndex = 0xFFFFFFFF;
+    uint32_t endIndex = 0xFFFFFFFF;
+    std::unique_ptr<SourceLocation> location;  // start and end only; no path, no std-lib flag
+    Lexer& lexer;
+  };
+
   explicit Lexer(const std::string& text);
-  // Queued tokens point into the text they were scanned from, so a lexer is not copied.
+  // Queued tokens point into the text they were scanned from, and the mode guards
+  // refer to this object, so a lexer is neither copied nor moved.
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
@@ -62,6 +87,16 @@ class Lexer : public Scanner {
   bool isTokenOnNextLine(const Token* token) const { return token->lineNumber > lineNumber; }
   State getCurState() const { return {pos, lineNumber, lineStart, genericMode}; }
   void restoreState(const State& state);
+
+  // Opens a marker at the current position; call skipComment() first so that it
+  // starts at the next token rather than at the white space before it.
+  std::unique_ptr<Marker> createLocationMarker();
+
+  // Set a scanning mode for the lifetime of the returned guard. A change of the
+  // mode, on entry and on restore, empties the queue: its tokens were scanned
+  // under the other mode.
+  common::VarGuardCb<bool> inGenericMode(bool on);
+  common::VarGuardCb<bool> shouldParseDocComment(bool on);
 
   // Reads the text at the current position as a regular expression; empties the queue.
   std::shared_ptr<RegExpToken> lexAsRegExpToken() { return scanRegExp(); }
@@ -103,10 +138,35 @@ class Lexer : public Scanner {
   bool docCommentMode = false;           // "/**" opens a doc-comment token
 
  private:
+  common::VarGuardCb<bool> switchMode(bool* mode, bool on);
   TokenPtr makeToken(Token::Type type, Scanner::CodePos start, std::string value) const;
   [[noreturn]] void throwIllegal(int offset = 0) const;
 };
 
 std::ostream& operator<<(std::ostream& os, const Lexer::State& state);
+
+// Out-parameter of the parser's lookahead predicates: the number of tokens matched,
+// and the generic-mode guard that must stay in force while the caller uses them.
+struct GuardedTokenNum {
+  explicit GuardedTokenNum(unsigned* tokenNum) : tokenNum(tokenNum) {}
+  GuardedTokenNum(const GuardedTokenNum&) = delete;
+  GuardedTokenNum& operator=(const GuardedTokenNum&) = delete;
+
+  // Stores n; only the first guard handed over is kept, a later one ends at once
+  // with the argument, restoring what it changed.
+  void setTokenAndGuard(unsigned n, common::VarGuardCb<bool>&& g) {
+    *tokenNum = n;
+    if (!holdsGuard) {
+      guard = std::move(g);
+      holdsGuard = true;
+    }
+  }
+
+  unsigned* tokenNum;
+  common::VarGuardCb<bool> guard;  // ends with this object, restoring the mode
+
+ private:
+  bool holdsGuard = false;
+};
 
 }  // namespace zorv::parser

@@ -1,5 +1,7 @@
 #include "parser/lexer/MultiLineIdentEraser.h"
 
+#include "common/StringUtils.h"
+
 namespace zorv::parser {
 
 namespace {
@@ -59,7 +61,7 @@ void MultiLineIdentEraser::process() {
   const std::string ident = getIdent();
   if (ident.empty()) return;
   for (auto& line : lines) {
-    if (line.compare(0, ident.size(), ident) == 0) line.erase(0, ident.size());
+    line = common::rmHead(line, ident);
   }
 }
 

@@ -4,17 +4,12 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/StringUtils.h"
 #include "parser/lexer/IdentifierCodePoints.h"
 
 namespace zorv::parser {
 
 namespace {
-
-ParserUtils::StringSet unite(const ParserUtils::StringSet& a, const ParserUtils::StringSet& b) {
-  ParserUtils::StringSet result = a;
-  result.insert(b.begin(), b.end());
-  return result;
-}
 
 bool isAsciiIdentifierStart(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '\\';
@@ -33,10 +28,10 @@ const std::unordered_map<std::string, Modifiers> ParserUtils::MODIFIERS_MAP = {
 const ParserUtils::StringSet ParserUtils::PRIMITIVE_TYPE_KEYWORDS = {
     "bool", "string", "byte", "short", "int", "long", "float", "double", "char", "void", "auto"};
 const ParserUtils::StringSet ParserUtils::PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS =
-    unite(PRIMITIVE_TYPE_KEYWORDS, {"external", "function"});
+    common::mergeSets(PRIMITIVE_TYPE_KEYWORDS, StringSet{"external", "function"});
 const ParserUtils::StringSet ParserUtils::TYPE_MODIFIERS = {"unsigned", "signed"};
 const ParserUtils::StringSet ParserUtils::TYPE_ANNOTATION_KEYWORDS =
-    unite(PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS, TYPE_MODIFIERS);
+    common::mergeSets(PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS, TYPE_MODIFIERS);
 const ParserUtils::StringSet ParserUtils::FUTURE_RESERVED_WORDS = {
     "extends", "implements", "package", "implicit", "explicit", "optional", "alias", "inline"};
 
@@ -83,11 +78,8 @@ bool ParserUtils::isKeyword(const std::string& word) {
       "delete",   "switch",   "default",  "finally",    "function", "continue", "debugger",
       "instanceof", "import", "export",   "module",     "foreach", "typeid", "interface",
       "class",    "super",    "where",    "ascend",     "descend"};
-  static const StringSet keywords = [] {
-    StringSet all = unite(baseKeywords, TYPE_ANNOTATION_KEYWORDS);
-    for (const auto& entry : MODIFIERS_MAP) all.insert(entry.first);
-    return unite(all, FUTURE_RESERVED_WORDS);
-  }();
+  static const StringSet keywords = common::mergeSets(baseKeywords, TYPE_ANNOTATION_KEYWORDS,
+                                                      common::keysAsSet(MODIFIERS_MAP), FUTURE_RESERVED_WORDS);
   return keywords.count(word) != 0;
 }
 

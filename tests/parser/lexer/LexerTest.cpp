@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "parser/ast/Nodes.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
@@ -142,6 +143,110 @@ TEST(LexerTest, ErrorPositions) {
 TEST(LexerTest, InvalidUtf8FailsConstruction) {
   EXPECT_THROW(Lexer("a \xE2\x82"), utf8::invalid_utf8);
   EXPECT_THROW(Lexer("\xED\xA0\x80"), utf8::invalid_utf8);
+}
+
+}  // namespace
+}  // namespace zorv::parser
+
+namespace zorv::parser {
+namespace {
+
+TEST(LexerModesTest, GenericModeSplitsShiftsAndEmptiesTheQueueOnChange) {
+  Lexer lexer("a<b<c>> d");
+  lexer.lex();
+  EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+  {
+    auto same = lexer.inGenericMode(false);  // unchanged: queue kept
+    EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
+  }
+  EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
+  {
+    auto generic = lexer.inGenericMode(true);
+    EXPECT_TRUE(lexer.genericMode);
+    EXPECT_TRUE(lexer.lookaheadQueue.empty());
+    EXPECT_EQ(lexer.lookahead(4)->value, ">");
+    EXPECT_EQ(lexer.lookahead(5)->value, ">");
+    {
+      auto nested = lexer.inGenericMode(true);  // already on: queue kept
+      EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
+    }
+    EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
+    EXPECT_TRUE(lexer.genericMode);
+  }
+  // Ending the guard restored the mode and emptied the queue again.
+  EXPECT_FALSE(lexer.genericMode);
+  EXPECT_TRUE(lexer.lookaheadQueue.empty());
+  EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+}
+
+TEST(LexerModesTest, DocCommentModeIsIndependentOfRestoreState) {
+  Lexer lexer("/** d */ x");
+  const auto start = lexer.getCurState();
+  EXPECT_EQ(lexer.peek()->type, Token::Type::Identifier);
+  {
+    auto docs = lexer.shouldParseDocComment(true);
+    EXPECT_TRUE(lexer.lookaheadQueue.empty());
+    EXPECT_EQ(lexer.peek()->type, Token::Type::DocCommentLiteral);
+    lexer.restoreState(start);  // does not touch the doc-comment mode
+    EXPECT_TRUE(lexer.docCommentMode);
+    EXPECT_EQ(lexer.peek()->type, Token::Type::DocCommentLiteral);
+  }
+  EXPECT_FALSE(lexer.docCommentMode);
+  EXPECT_EQ(lexer.peek()->type, Token::Type::Identifier);
+}
+
+TEST(LexerModesTest, GuardedTokenNumKeepsTheFirstGuard) {
+  Lexer lexer("a");
+  unsigned tokenNum = 0;
+  {
+    GuardedTokenNum guarded(&tokenNum);
+    guarded.setTokenAndGuard(3, lexer.inGenericMode(true));
+    EXPECT_EQ(tokenNum, 3u);
+    EXPECT_TRUE(lexer.genericMode);
+    {
+      auto off = lexer.inGenericMode(false);
+      // Not taken: this guard ends at once and puts back the mode it changed.
+      guarded.setTokenAndGuard(5, std::move(off));
+    }
+    EXPECT_EQ(tokenNum, 5u);
+    EXPECT_TRUE(lexer.genericMode);
+  }
+  EXPECT_FALSE(lexer.genericMode);
+}
+
+TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
+  Lexer lexer("x\n  /* c */ foo '\xF0\x9D\x84\x9E' bar;");
+  lexer.lex();
+  lexer.skipComment();
+  auto marker = lexer.createLocationMarker();
+  EXPECT_EQ(marker->startIndex, 12u);
+  EXPECT_EQ(marker->endIndex, 0xFFFFFFFFu);
+  lexer.lex();
+  marker->end();
+  EXPECT_EQ(marker->endIndex, 15u);
+
+  Identifier node;
+  marker->apply(&node);
+  EXPECT_EQ(node.rangeStart, 12u);
+  EXPECT_EQ(node.rangeEnd, 15u);
+  ASSERT_NE(node.loc, nullptr);
+  EXPECT_EQ(node.loc->start, (Position{2, 10}));
+  EXPECT_EQ(node.loc->end, (Position{2, 13}));
+  EXPECT_EQ(node.loc->path, nullptr);
+  EXPECT_FALSE(node.loc->isStdLib);
+  EXPECT_NE(node.loc.get(), marker->location.get());
+
+  // After a character outside the BMP, columns count two units for it.
+  lexer.skipComment();
+  auto after = lexer.createLocationMarker();
+  lexer.lex();
+  lexer.lex();
+  after->end();
+  after->apply(&node);
+  EXPECT_EQ(node.rangeStart, 16u);
+  EXPECT_EQ(node.rangeEnd, 24u);
+  EXPECT_EQ(node.loc->start, (Position{2, 14}));
+  EXPECT_EQ(node.loc->end, (Position{2, 22}));
 }
 
 }  // namespace
