@@ -167,7 +167,10 @@ std::string ParserUtils::toFixedNotation(const std::string& number) {
 
   if (exponent < 0) {
     const size_t n = static_cast<size_t>(-exponent);
-    if (mantissa.size() > n) return mantissa.insert(mantissa.size() - n, ".");
+    if (mantissa.size() > n) {
+      const size_t whole = mantissa.size() - n;
+      return mantissa.substr(0, whole) + "." + mantissa.substr(whole);
+    }
     return "0." + std::string(n - mantissa.size(), '0') + mantissa;
   }
   mantissa.append(static_cast<size_t>(exponent), '0');
