@@ -108,10 +108,10 @@ std::string cleanUpByRepeatedReplacement(std::string p) {
     p.erase(before, dots + 3 - before);
   }
   for (auto at = p.find("/./"); at != std::string::npos; at = p.find("/./")) {
-    p.replace(at, 3, "/");
+    p.erase(at + 1, 2);  // "/./" becomes "/"
   }
   for (auto at = p.find("//"); at != std::string::npos; at = p.find("//")) {
-    p.replace(at, 2, "/");
+    p.erase(at, 1);  // "//" becomes "/"
   }
   if (p.size() > 1 && p.back() == '/') {
     p.pop_back();
