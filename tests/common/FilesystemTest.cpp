@@ -237,6 +237,16 @@ TEST_F(FilesystemTest, StatusTestsFollowLinks) {
     EXPECT_EQ(Filesystem::isFile(path(c.rel)), c.file) << c.rel;
     EXPECT_EQ(Filesystem::isDirectory(path(c.rel)), c.dir) << c.rel;
   }
+
+  Filesystem::FileId file{}, linkToFile{}, dir{}, linkToDir{}, none{};
+  ASSERT_TRUE(Filesystem::getFileId(path("f"), &file));
+  ASSERT_TRUE(Filesystem::getFileId(path("lf"), &linkToFile));
+  ASSERT_TRUE(Filesystem::getFileId(path("d"), &dir));
+  ASSERT_TRUE(Filesystem::getFileId(path("ld/."), &linkToDir));
+  EXPECT_TRUE(file == linkToFile);
+  EXPECT_TRUE(dir == linkToDir);
+  EXPECT_FALSE(file == dir);
+  EXPECT_FALSE(Filesystem::getFileId(path("dangling"), &none));
 }
 
 TEST_F(FilesystemTest, ListIncludesDotEntriesAndRefusesNonDirectories) {
