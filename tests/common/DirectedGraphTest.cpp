@@ -72,6 +72,11 @@ TEST(DirectedGraphTest, EveryEdgeGoesForwardInTheTopologicalOrder) {
   for (const auto& [from, to] : edges) {
     EXPECT_LT(position[from], position[to]) << from << " -> " << to;
   }
+
+  // Nodes that no edge orders keep the order in which they were added.
+  EXPECT_EQ(graphOf(4, {}).getTopSortedIds(), (std::deque<unsigned>{0, 1, 2, 3}));
+  EXPECT_EQ(graphOf(4, {{2, 0}}).getTopSortedIds(), (std::deque<unsigned>{1, 2, 0, 3}));
+  EXPECT_EQ(graphOf(3, {{0, 1}, {0, 2}}).getTopSortedIds(), (std::deque<unsigned>{0, 1, 2}));
 }
 
 TEST(DirectedGraphTest, ComponentsComeAfterEverythingReachableFromThem) {
