@@ -175,6 +175,16 @@ bool Filesystem::isDirectory(const std::string& path) {
   return statOf(path, &st) && S_ISDIR(st.st_mode);
 }
 
+bool Filesystem::getFileId(const std::string& path, FileId* id) {
+  struct stat st;
+  if (!statOf(path, &st)) {
+    return false;
+  }
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 bool Filesystem::isSameFile(const std::string& a, const std::string& b) { return a == b; }
 
 int Filesystem::mkdirp(const std::string& path) {
@@ -288,12 +298,12 @@ std::string Filesystem::dirName(std::string path) {
 
 std::vector<std::string> Filesystem::getFilesRecursively(const std::string& dir,
                                                          const std::string& suffix) {
-  // Directories already queued, by device and inode: a symbolic link back up
-  // the tree would otherwise make the walk endless.
-  std::set<std::pair<dev_t, ino_t>> seen;
-  struct stat st;
-  if (statOf(dir, &st)) {
-    seen.emplace(st.st_dev, st.st_ino);
+  // Directories already queued: a symbolic link back up the tree would
+  // otherwise make the walk endless.
+  std::set<FileId> seen;
+  FileId id;
+  if (getFileId(dir, &id)) {
+    seen.insert(id);
   }
 
   std::vector<std::string> result;
@@ -308,8 +318,8 @@ std::vector<std::string> Filesystem::getFilesRecursively(const std::string& dir,
         continue;
       }
       std::string path = join(current, name);
-      if (statOf(path, &st) && S_ISDIR(st.st_mode)) {
-        if (seen.emplace(st.st_dev, st.st_ino).second) {
+      if (isDirectory(path)) {
+        if (!getFileId(path, &id) || seen.insert(id).second) {
           queue.push_back(std::move(path));
         }
       } else if (endsWith(name, suffix)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,17 @@ namespace zorv::common {
 class Filesystem {
  public:
   Filesystem() = delete;
+
+  // What a path leads to, symbolic links followed: two paths with equal ids
+  // reach the same file or directory. Directory walks remember these to never
+  // enter a directory twice.
+  struct FileId {
+    uint64_t device;
+    uint64_t inode;
+    auto operator<=>(const FileId&) const = default;
+  };
+  // False when the path cannot be examined.
+  static bool getFileId(const std::string& path, FileId* id);
 
   // Every entry name of the directory, "." and ".." included, in the system's
   // order. Throws std::runtime_error when the path is no directory or cannot be opened.

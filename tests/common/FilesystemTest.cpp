@@ -108,10 +108,10 @@ std::string cleanUpByRepeatedReplacement(std::string p) {
     p.erase(before, dots + 3 - before);
   }
   for (auto at = p.find("/./"); at != std::string::npos; at = p.find("/./")) {
-    p.replace(at, 3, "/");
+    p.erase(at + 1, 2);  // "/./" becomes "/"
   }
   for (auto at = p.find("//"); at != std::string::npos; at = p.find("//")) {
-    p.replace(at, 2, "/");
+    p.erase(at, 1);  // "//" becomes "/"
   }
   if (p.size() > 1 && p.back() == '/') {
     p.pop_back();
@@ -237,6 +237,16 @@ TEST_F(FilesystemTest, StatusTestsFollowLinks) {
     EXPECT_EQ(Filesystem::isFile(path(c.rel)), c.file) << c.rel;
     EXPECT_EQ(Filesystem::isDirectory(path(c.rel)), c.dir) << c.rel;
   }
+
+  Filesystem::FileId file{}, linkToFile{}, dir{}, linkToDir{}, none{};
+  ASSERT_TRUE(Filesystem::getFileId(path("f"), &file));
+  ASSERT_TRUE(Filesystem::getFileId(path("lf"), &linkToFile));
+  ASSERT_TRUE(Filesystem::getFileId(path("d"), &dir));
+  ASSERT_TRUE(Filesystem::getFileId(path("ld/."), &linkToDir));
+  EXPECT_TRUE(file == linkToFile);
+  EXPECT_TRUE(dir == linkToDir);
+  EXPECT_FALSE(file == dir);
+  EXPECT_FALSE(Filesystem::getFileId(path("dangling"), &none));
 }
 
 TEST_F(FilesystemTest, ListIncludesDotEntriesAndRefusesNonDirectories) {
