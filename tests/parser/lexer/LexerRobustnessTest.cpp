@@ -11,7 +11,7 @@ namespace {
 // tokens or a ParseError: no other exception, no hang, no out-of-range read (the
 // sanitizer build checks the last).
 TEST(LexerRobustnessTest, RandomTextsEndInTokensOrParseError) {
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> fragments = {
       "a", "1", "0", "0x", "e", "E", "+", "-", ".", "/", "*", "\\", "u", "x", "D834", "DD1E", "00",
       "'", "\"", "`", "\"\"\"", "\n", "\r", "\r\n", "\xE2\x80\xA8", " ", "\t", "<", "!--", ">", "=",
       "?", "[", "]", "l", "U", "L", "f", "\xC3\xA9", "\xF0\x9D\x84\x9E", std::string(1, '\0'), "9",
@@ -20,7 +20,7 @@ TEST(LexerRobustnessTest, RandomTextsEndInTokensOrParseError) {
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 12);
-    for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+    for (int i = 0; i < length; ++i) text += fragments[random() % fragments.size()];
     Lexer lexer(text);
     lexer.genericMode = round % 2 == 1;
     lexer.docCommentMode = round % 3 == 1;
