@@ -116,7 +116,8 @@ void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code,
 bool ErrorLog::isAutoCreatedArgumentsRef(const parser::Node* node, const std::string& name) {
   if (name != "arguments" || node == nullptr) return false;
   for (const parser::Node* n = node->parent; n != nullptr; n = n->parent) {
-    if (n->kindId == parser::FunctionDeclaration::ID || n->kindId == parser::FunctionExpression::ID) return true;
+    if (n->kindId == parser::FunctionDeclaration::ID || n->kindId == parser::FunctionExpression::ID)
+      return true;
   }
   return false;
 }
@@ -130,9 +131,7 @@ void ErrorLog::raiseNotFoundError(const parser::Node* node, const std::string& n
   }
 }
 
-void ErrorLog::raiseNotFoundError(parser::Named* named) {
-  raiseNotFoundError(named->node(), named->name);
-}
+void ErrorLog::raiseNotFoundError(parser::Named* named) { raiseNotFoundError(named->node(), named->name); }
 
 void ErrorLog::addEmptyError(const std::string& text) {
   errors.emplace_back(ErrType::EMPTY, 0, std::string(text), Locations{});
@@ -194,7 +193,8 @@ std::string ErrorLog::createErrMsg(uint32_t code, const MessageTable& templates,
     const std::string& value = entry->second;
     for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
       text.replace(at, placeholder.size(), value);
-      if (at == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+      if (at == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
       at += value.size();
     }
   }

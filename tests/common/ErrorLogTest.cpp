@@ -1,5 +1,3 @@
-#include "common/ErrorLog.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "parser/ast/Nodes.h"
 
@@ -20,7 +19,8 @@ using Locations = ErrorLog::Locations;
 
 std::shared_ptr<std::string> path(const char* text) { return std::make_shared<std::string>(text); }
 
-SourceLocation loc(const std::shared_ptr<std::string>& file, uint32_t line, uint32_t column, bool stdLib = false) {
+SourceLocation loc(const std::shared_ptr<std::string>& file, uint32_t line, uint32_t column,
+                   bool stdLib = false) {
   SourceLocation l;
   l.start = {line, column};
   l.end = {line, column + 5};
@@ -130,7 +130,9 @@ TEST_F(ErrorLogTest, MessagesAreFilledFromTheirTemplates) {
   };
   const Case cases[] = {
       {162, {{"Class_or_Interface", "class"}, {"className", "A"}}, "Class `A' cannot inherit from itself"},
-      {162, {{"className", "A"}, {"Class_or_Interface", "interface"}}, "Interface `A' cannot inherit from itself"},
+      {162,
+       {{"className", "A"}, {"Class_or_Interface", "interface"}},
+       "Interface `A' cannot inherit from itself"},
       {0, {{"text", "lower start"}}, "Lower start"},
       {0, {{"text", "1 starts with a digit"}}, "1 starts with a digit"},
       {0, {{"text", "\xc3\xa9t\xc3\xa9"}}, "\xc3\xa9t\xc3\xa9"},
@@ -369,7 +371,8 @@ struct NotFoundFixture {
     NotFoundFixture f;
     auto identifier = std::make_unique<Identifier>();
     identifier->name = name;
-    identifier->loc = std::make_unique<SourceLocation>(SourceLocation{{4, 2}, {4, 11}, std::make_shared<std::string>("a.zorv"), false});
+    identifier->loc = std::make_unique<SourceLocation>(
+        SourceLocation{{4, 2}, {4, 11}, std::make_shared<std::string>("a.zorv"), false});
     f.id = identifier.get();
     auto statement = std::make_unique<ExpressionStatement>();
     identifier->parent = statement.get();
@@ -398,9 +401,11 @@ TEST(ErrorLogNotFoundTest, ArgumentsInsideAFunctionGetsItsOwnError) {
   };
   Case cases[] = {
       {"declaration", NotFoundFixture::inside<FunctionDeclaration>("arguments"), 5,
-       "The 'arguments' object is not automatically created. Consider adding an '...arguments' variadic parameter"},
+       "The 'arguments' object is not automatically created. Consider adding an '...arguments' variadic "
+       "parameter"},
       {"expression", NotFoundFixture::inside<FunctionExpression>("arguments"), 5,
-       "The 'arguments' object is not automatically created. Consider adding an '...arguments' variadic parameter"},
+       "The 'arguments' object is not automatically created. Consider adding an '...arguments' variadic "
+       "parameter"},
       {"top level", NotFoundFixture::inside<Program>("arguments"), 1, "`arguments' has not been declared"},
       {"other name", NotFoundFixture::inside<FunctionDeclaration>("args"), 1, "`args' has not been declared"},
   };

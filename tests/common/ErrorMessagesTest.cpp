@@ -1,5 +1,3 @@
-#include "common/ErrorMessages.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "common/ErrorMessages.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST(ErrorMessagesTest, TemplatesArePrintableSingleLines) {
   for (const MessageTable* table : {&errorMessages(), &warningMessages()}) {
     for (const auto& [code, text] : *table) {
       ASSERT_FALSE(text.empty()) << code;
-      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) << code;
+      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+          << code;
       EXPECT_NE(text.back(), '.') << code;
       EXPECT_NE(text.back(), ' ') << code;
       if (text.size() > longest) {
@@ -101,17 +102,72 @@ TEST(ErrorMessagesTest, PlaceholderKeysAreTheCataloguedOnesAndNeverPrefixEachOth
       all.insert(keys.begin(), keys.end());
     }
   }
-  const std::set<std::string> expected = {
-      "arg", "args", "argumentVariant1", "argumentVariant2", "childMethodOrGetterOrSetter", "childSignature",
-      "class", "Class_or_Interface", "classFQN", "className", "constraint", "containerType", "enumerator",
-      "enumType", "expect", "export_or_import", "fqn", "fqn1", "fqn2", "fqnChild", "fqnParent", "funcFqn",
-      "genericArgType", "genericFqn", "genericParam", "inheritFQN", "interface", "interfaceName",
-      "iterableType", "keyword", "member", "method_getter_or_setter", "method_or_property", "methodFQN",
-      "methodFqn", "methodOrGetterOrSetter", "methodSignature", "modifier", "module", "name",
-      "nonInterfaceName", "nonOptionalType1", "nullOrExists", "objectType", "operator", "param", "parent",
-      "parentAccessModifier", "parentMethodOrGetterOrSetter", "parentSignature", "path", "received",
-      "signature", "signature1", "signature2", "symbol", "text", "type", "type1", "type2", "typeChild",
-      "typeParent", "types", "underlyingType", "value", "virtualModifier"};
+  const std::set<std::string> expected = {"arg",
+                                          "args",
+                                          "argumentVariant1",
+                                          "argumentVariant2",
+                                          "childMethodOrGetterOrSetter",
+                                          "childSignature",
+                                          "class",
+                                          "Class_or_Interface",
+                                          "classFQN",
+                                          "className",
+                                          "constraint",
+                                          "containerType",
+                                          "enumerator",
+                                          "enumType",
+                                          "expect",
+                                          "export_or_import",
+                                          "fqn",
+                                          "fqn1",
+                                          "fqn2",
+                                          "fqnChild",
+                                          "fqnParent",
+                                          "funcFqn",
+                                          "genericArgType",
+                                          "genericFqn",
+                                          "genericParam",
+                                          "inheritFQN",
+                                          "interface",
+                                          "interfaceName",
+                                          "iterableType",
+                                          "keyword",
+                                          "member",
+                                          "method_getter_or_setter",
+                                          "method_or_property",
+                                          "methodFQN",
+                                          "methodFqn",
+                                          "methodOrGetterOrSetter",
+                                          "methodSignature",
+                                          "modifier",
+                                          "module",
+                                          "name",
+                                          "nonInterfaceName",
+                                          "nonOptionalType1",
+                                          "nullOrExists",
+                                          "objectType",
+                                          "operator",
+                                          "param",
+                                          "parent",
+                                          "parentAccessModifier",
+                                          "parentMethodOrGetterOrSetter",
+                                          "parentSignature",
+                                          "path",
+                                          "received",
+                                          "signature",
+                                          "signature1",
+                                          "signature2",
+                                          "symbol",
+                                          "text",
+                                          "type",
+                                          "type1",
+                                          "type2",
+                                          "typeChild",
+                                          "typeParent",
+                                          "types",
+                                          "underlyingType",
+                                          "value",
+                                          "virtualModifier"};
   EXPECT_EQ(all, expected);
 }
 
