@@ -80,7 +80,7 @@ class Parser {
   static constexpr uint32_t NO_TOKEN = 0xFFFFFFFFu;
   // Nesting of statements, types and lookahead recursion beyond this is refused with
   // a parse error, so that no input can exhaust the stack.
-  static constexpr unsigned MAX_NESTING_DEPTH = 1000;
+  static constexpr unsigned MAX_NESTING_DEPTH = 500;
   // A statement whose readings meet more decision positions than this stops exploring
   // after the reading that met them: the readings found so far are kept (or, with none,
   // the error of that reading is reported).

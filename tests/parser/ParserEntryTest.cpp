@@ -143,16 +143,16 @@ TEST(ParserEntryTest, RangesAndColumnsCountUtf16Units) {
 TEST(ParserEntryTest, DeepNestingStopsWithAParseErrorInsteadOfExhaustingTheStack) {
   const std::string deep = std::string(100000, '{') + std::string(100000, '}');
   const std::string error = errorOf([&] { parseText(deep); });
-  EXPECT_EQ(error, "1:1001: Line 1: Nesting is too deep: more than 1000 levels");
+  EXPECT_EQ(error, "1:501: Line 1: Nesting is too deep: more than 500 levels");
 
-  const std::string shallow = std::string(900, '{') + std::string(900, '}');
+  const std::string shallow = std::string(450, '{') + std::string(450, '}');
   EXPECT_EQ(errorOf([&] { parseText(shallow); }), "no error");
 
   ParserOptions tolerant = NO_TABLE;
   tolerant.set(ParserOpt::TOLERANT);
   auto program = parseText(deep, tolerant);
   ASSERT_FALSE(program->errors.empty());
-  EXPECT_EQ(program->errors[0]->text, "Line 1: Nesting is too deep: more than 1000 levels");
+  EXPECT_EQ(program->errors[0]->text, "Line 1: Nesting is too deep: more than 500 levels");
 }
 
 TEST(ParserEntryTest, TolerantModeRecordsErrorsAndReplacesFailedStatements) {
