@@ -56,14 +56,26 @@ bool ScopeManager::isDeclaredObject(const std::string& name) const {
   if (declaredObjects.count(name) != 0) {
     return true;
   }
+  // Qualified by the enclosing names from the innermost outwards: C inside class B of
+  // module A is B.C, then A.B.C. A class refers to itself by its simple name, so the
+  // class entry named like the looked-up name adds nothing (M.C, not M.C.C).
   std::string qualified = name;
   for (auto it = namedScopes.rbegin(); it != namedScopes.rend(); ++it) {
-    // A class refers to itself by its simple name: C inside M.C is M.C, not M.C.C.
     if ((it->second == Type::CLASS || it->second == Type::INTERFACE) && it->first == name) {
       continue;
     }
     qualified = it->first + "." + qualified;
     if (declaredObjects.count(qualified) != 0) {
+      return true;
+    }
+  }
+  // Qualified by each enclosing path from the outermost: a sibling declared earlier in
+  // an enclosing module (A.X seen from inside A.Y) is declared too.
+  std::string path;
+  for (size_t i = 0; i + 1 < namedScopes.size(); ++i) {
+    path += namedScopes[i].first;
+    path += '.';
+    if (declaredObjects.count(path + name) != 0) {
       return true;
     }
   }

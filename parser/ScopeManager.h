@@ -56,7 +56,7 @@ class ScopeManager {
 
   // The innermost class's simple name, or "" when the top entry is not CLASS.
   std::string getParentClassName() const;
-  // The name as written, or qualified by enclosing named entries from the innermost outwards.
+  // The name as written, or qualified by the enclosing named entries (see the .cpp).
   bool isDeclaredObject(const std::string& name) const;
 
   bool inGlobalScope() const { return top() == Type::GLOBAL; }
