@@ -199,6 +199,7 @@ std::unique_ptr<Statement> Parser::parseStatement() {
     return _parseStatementWithGlr();
   }
   WrapTrackingFunction tracker(*this);
+  const Scanner::CodePos start = lexer->pos;
   try {
     return _parseStatementWithGlr();
   } catch (const ParseError& error) {
@@ -210,6 +211,11 @@ std::unique_ptr<Statement> Parser::parseStatement() {
       eofErrorRecorded = true;
     }
     skipToNextAsi();
+    // A statement that failed before its first token and stands at a statement end
+    // would be read again forever: take that token into the wrong statement.
+    if (lexer->pos == start && !matchEof(0)) {
+      lexer->lex();
+    }
     return tracker.close(delegate.createWrongStatement());
   }
 }
