@@ -136,6 +136,10 @@ TEST(FilesystemPathsTest, CleanUpMatchesTheStepwiseRulesOnRandomPaths) {
 }
 
 TEST(FilesystemPathsTest, ResolvePathExpandsLikeAShellWordButNeverRunsCommands) {
+  // Texts the shell would refuse (such as "|") are used as given.
+  EXPECT_EQ(Filesystem::resolvePath("/nowhere/a|b;c"), "/nowhere/a|b;c");
+  EXPECT_EQ(Filesystem::resolvePath("/nowhere/$((1+2))"), "/nowhere/3");
+
   const std::string missing = "zorv-missing-" + std::to_string(::getpid());
   EXPECT_EQ(Filesystem::resolvePath(missing + "a " + missing + "b"), cwd() + "/" + missing + "a");
   {
