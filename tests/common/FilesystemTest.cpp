@@ -120,13 +120,13 @@ std::string cleanUpByRepeatedReplacement(std::string p) {
 }
 
 TEST(FilesystemPathsTest, CleanUpMatchesTheStepwiseRulesOnRandomPaths) {
-  const Strings pieces{"/", "/", ".", "..", "a", "bc"};
+  const Strings fragments{"/", "/", ".", "..", "a", "bc"};
   std::mt19937 rng(12345);
   for (int round = 0; round < 3000; ++round) {
     std::string p = "/zorv-no-such-dir";
     const int length = static_cast<int>(rng() % 12);
     for (int i = 0; i < length; ++i) {
-      p += pieces[rng() % pieces.size()];
+      p += fragments[rng() % fragments.size()];
     }
     if (p.find("/..") == 17 && (p.size() == 20 || p[20] == '/')) {
       continue;  // "/zorv-no-such-dir/.." exists ("/"): realpath answers instead
