@@ -54,7 +54,10 @@ const char* const EXPECTED_WALK[] = {
 
 std::string expectedWalk() {
   std::string result;
-  for (const char* row : EXPECTED_WALK) result += (result.empty() ? "" : " ") + std::string(row);
+  for (const char* row : EXPECTED_WALK) {
+    if (!result.empty()) result.push_back(' ');
+    result.append(row);
+  }
   return result;
 }
 
