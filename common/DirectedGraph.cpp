@@ -1,0 +1,226 @@
+#include "common/DirectedGraph.h"
+
+#include <algorithm>
+
+#include "common/InternalError.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+using NodeId = DirectedGraphBase::NodeId;
+constexpr NodeId UNVISITED = static_cast<NodeId>(-1);
+
+// The children of a node in ascending order, for a reproducible traversal.
+std::vector<NodeId> sortedChildren(const DirectedGraphBase& graph, NodeId id) {
+  const auto& set = graph.childNodes(id);
+  std::vector<NodeId> sorted(set.begin(), set.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+// One node on the explicit stack of a depth-first search: the searches are
+// iterative so that a long path cannot exhaust the call stack.
+struct Frame {
+  NodeId node;
+  std::vector<NodeId> children;
+  std::size_t next = 0;
+};
+
+enum Mark : uint8_t { NEW = 0, ON_PATH = 1, DONE = 2 };
+
+}  // namespace
+
+NodeId DirectedGraphBase::addNode() {
+  const auto id = static_cast<NodeId>(children.size());
+  alive.push_back(true);
+  children.emplace_back();
+  ++aliveCount;
+  return id;
+}
+
+void DirectedGraphBase::delNode(NodeId id) {
+  children[id].clear();
+  for (auto& set : children) {
+    set.erase(id);
+  }
+  alive[id] = false;
+  --aliveCount;
+}
+
+void DirectedGraphBase::addEdge(NodeId from, NodeId to) { children[from].insert(to); }
+
+void DirectedGraphBase::addEdges(const std::vector<std::pair<NodeId, NodeId>>& edges) {
+  for (const auto& [from, to] : edges) {
+    addEdge(from, to);
+  }
+}
+
+bool DirectedGraphBase::hasEdge(NodeId from, NodeId to) const {
+  return children[from].count(to) != 0;
+}
+
+void DirectedGraphBase::delEdge(NodeId from, NodeId to) { children[from].erase(to); }
+
+std::vector<NodeId> DirectedGraphBase::nodesIdList() const {
+  std::vector<NodeId> ids;
+  ids.reserve(aliveCount);
+  for (NodeId id = 0; id < alive.size(); ++id) {
+    if (alive[id]) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+NodeId DirectedGraphBase::getFirstNodeId() const {
+  for (NodeId id = 0; id < alive.size(); ++id) {
+    if (alive[id]) {
+      return id;
+    }
+  }
+  return 0;
+}
+
+NodeId DirectedGraphBase::getLastNodeId() const {
+  for (auto id = static_cast<NodeId>(alive.size()); id > 0; --id) {
+    if (alive[id - 1]) {
+      return id - 1;
+    }
+  }
+  return static_cast<NodeId>(alive.size()) - 1;
+}
+
+void DirectedGraphBase::moveAllEdges(NodeId from, NodeId to) {
+  if (from == to) {
+    children[from].clear();
+  } else if (children[to].empty()) {
+    std::swap(children[from], children[to]);
+  } else {
+    children[to].insert(children[from].begin(), children[from].end());
+    children[from].clear();
+  }
+}
+
+void DirectedGraphBase::clear() {
+  aliveCount = 0;
+  alive.clear();
+  children.clear();
+}
+
+std::deque<NodeId> DirectedGraphBase::getTopSortedIds() const {
+  std::deque<NodeId> result;
+  std::vector<Mark> marks(alive.size(), NEW);
+  std::vector<Frame> stack;
+  for (NodeId start : nodesIdList()) {
+    if (marks[start] != NEW) {
+      continue;
+    }
+    marks[start] = ON_PATH;
+    stack.push_back({start, sortedChildren(*this, start)});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next < top.children.size()) {
+        const NodeId child = top.children[top.next++];
+        if (marks[child] == ON_PATH) {
+          common::internalerror(8);
+        }
+        if (marks[child] == NEW) {
+          marks[child] = ON_PATH;
+          stack.push_back({child, sortedChildren(*this, child)});
+        }
+        continue;
+      }
+      result.push_front(top.node);
+      marks[top.node] = DONE;
+      stack.pop_back();
+    }
+  }
+  return result;
+}
+
+bool DirectedGraphBase::hasCycle() const {
+  std::vector<Mark> marks(alive.size(), NEW);
+  std::vector<Frame> stack;
+  for (NodeId start : nodesIdList()) {
+    if (marks[start] != NEW) {
+      continue;
+    }
+    marks[start] = ON_PATH;
+    stack.push_back({start, sortedChildren(*this, start)});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next < top.children.size()) {
+        const NodeId child = top.children[top.next++];
+        if (marks[child] == ON_PATH) {
+          return true;
+        }
+        if (marks[child] == NEW) {
+          marks[child] = ON_PATH;
+          stack.push_back({child, sortedChildren(*this, child)});
+        }
+        continue;
+      }
+      marks[top.node] = DONE;
+      stack.pop_back();
+    }
+  }
+  return false;
+}
+
+// Tarjan's algorithm.
+std::vector<std::unordered_set<NodeId>> DirectedGraphBase::getStronglyConnectedComponents() const {
+  std::vector<std::unordered_set<NodeId>> components;
+  std::vector<NodeId> discovery(alive.size(), UNVISITED);
+  std::vector<NodeId> low(alive.size(), UNVISITED);
+  std::vector<bool> onStack(alive.size(), false);
+  std::vector<NodeId> sccStack;
+  NodeId counter = 0;
+  std::vector<Frame> stack;
+
+  auto enter = [&](NodeId v) {
+    discovery[v] = low[v] = counter++;
+    onStack[v] = true;
+    sccStack.push_back(v);
+    stack.push_back({v, sortedChildren(*this, v)});
+  };
+
+  for (NodeId start : nodesIdList()) {
+    if (discovery[start] != UNVISITED) {
+      continue;
+    }
+    enter(start);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const NodeId v = top.node;
+      if (top.next < top.children.size()) {
+        const NodeId w = top.children[top.next++];
+        if (discovery[w] == UNVISITED) {
+          enter(w);  // low[v] is updated from low[w] when w's frame finishes
+        } else if (onStack[w]) {
+          low[v] = std::min(low[v], discovery[w]);
+        }
+        continue;
+      }
+      if (low[v] == discovery[v]) {
+        std::unordered_set<NodeId> component;
+        NodeId popped;
+        do {
+          popped = sccStack.back();
+          sccStack.pop_back();
+          onStack[popped] = false;
+          component.insert(popped);
+        } while (popped != v);
+        components.push_back(std::move(component));
+      }
+      stack.pop_back();
+      if (!stack.empty()) {
+        const NodeId parent = stack.back().node;
+        low[parent] = std::min(low[parent], low[v]);
+      }
+    }
+  }
+  return components;
+}
+
+}  // namespace zorv::compiler

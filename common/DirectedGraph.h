@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "common/Hash.h"
+
+namespace zorv::compiler {
+
+// A directed graph over dense node ids 0, 1, 2, ... in the order of addNode().
+// A deleted node's id stays allocated and is never given out again until
+// clear(). Edges are sets: no parallel edges, no labels.
+//
+// The whole-graph algorithms start their searches at the smallest unvisited id
+// and follow a node's children in ascending id order, so every order they
+// produce is a fixed function of the graph.
+class DirectedGraphBase {
+ public:
+  using NodeId = unsigned int;
+  using ChildSet = std::unordered_set<NodeId>;
+
+  DirectedGraphBase() = default;
+  DirectedGraphBase(const DirectedGraphBase&) = default;
+  DirectedGraphBase(DirectedGraphBase&&) noexcept = default;
+  DirectedGraphBase& operator=(const DirectedGraphBase&) = default;
+  DirectedGraphBase& operator=(DirectedGraphBase&&) noexcept = default;
+  virtual ~DirectedGraphBase() = default;
+
+  NodeId addNode();
+  // Removes the node and every edge into or out of it. The id must be alive.
+  virtual void delNode(NodeId id);
+
+  // Both ids must be alive; an existing edge stays single.
+  void addEdge(NodeId from, NodeId to);
+  void addEdges(const std::vector<std::pair<NodeId, NodeId>>& edges);
+  bool hasEdge(NodeId from, NodeId to) const;
+  void delEdge(NodeId from, NodeId to);
+
+  // The alive ids in ascending order.
+  std::vector<NodeId> nodesIdList() const;
+  // The smallest alive id; 0 when none is alive.
+  NodeId getFirstNodeId() const;
+  // The largest alive id; when none is alive, the number of allocated ids
+  // minus one (all ones when none was ever allocated).
+  NodeId getLastNodeId() const;
+  // Moves the children of `from` onto `to`; edges into `from` stay.
+  void moveAllEdges(NodeId from, NodeId to);
+
+  virtual void clear();
+
+  const ChildSet& childNodes(NodeId id) const { return children[id]; }
+  bool isAlive(NodeId id) const { return id < alive.size() && alive[id]; }
+  uint32_t size() const { return aliveCount; }
+
+  // Every alive id, each before all ids reachable from it. Raises internal
+  // error 8 when the graph has a cycle.
+  std::deque<NodeId> getTopSortedIds() const;
+  // True when the graph has a directed cycle (a self-loop counts).
+  bool hasCycle() const;
+  // All strongly connected components, each alive id in exactly one; a
+  // component comes after every component reachable from it.
+  std::vector<std::unordered_set<NodeId>> getStronglyConnectedComponents() const;
+
+ private:
+  uint32_t aliveCount = 0;
+  std::vector<bool> alive;
+  std::vector<ChildSet> children;
+};
+
+// A directed graph whose nodes carry values (pointers stored and compared,
+// never followed or owned). Add nodes through addNodeIfNotExist() or
+// addNodesAndEdge() so that the value index stays complete.
+template <typename T, typename Hash = common::DefaultHash<T>>
+class DirectedGraph : public DirectedGraphBase {
+ public:
+  static constexpr NodeId NO_NODE = static_cast<NodeId>(-1);
+
+  // The value's node id, or NO_NODE (-1) when it has none.
+  NodeId getNodeId(const T& value) const {
+    auto found = index.find(value);
+    return found == index.end() ? NO_NODE : found->second;
+  }
+
+  NodeId addNodeIfNotExist(const T& value) {
+    auto found = index.find(value);
+    if (found != index.end()) {
+      return found->second;
+    }
+    const NodeId id = addNode();
+    if (values.size() <= id) {
+      values.resize(static_cast<std::size_t>(id) + 1);
+    }
+    values[id] = value;
+    index.emplace(value, id);
+    return id;
+  }
+
+  // Gives a, then b, a node when it has none, then adds the edge a -> b.
+  void addNodesAndEdge(const T& a, const T& b) {
+    const NodeId from = addNodeIfNotExist(a);
+    const NodeId to = addNodeIfNotExist(b);
+    addEdge(from, to);
+  }
+
+  // The value of the id; the null value for a deleted node or an id without one.
+  T getNodeValue(NodeId id) const { return id < values.size() ? values[id] : T{}; }
+
+  void delNode(NodeId id) override {
+    DirectedGraphBase::delNode(id);
+    if (id < values.size()) {
+      auto found = index.find(values[id]);
+      if (found != index.end() && found->second == id) {
+        index.erase(found);
+      }
+      values[id] = T{};
+    }
+  }
+
+  void clear() override {
+    DirectedGraphBase::clear();
+    values.clear();
+    index.clear();
+  }
+
+ private:
+  std::vector<T> values;
+  std::unordered_map<T, NodeId, Hash> index;
+};
+
+}  // namespace zorv::compiler

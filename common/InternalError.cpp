@@ -1,0 +1,29 @@
+#include "common/InternalError.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace zorv::common {
+
+namespace {
+
+const std::map<int, std::string> INTERNAL_ERRORS = {
+    {1, "Tried to convert identifier to string but received invalid identifier expression."},
+    {2, "Tried to parse return type but received invalid function type."},
+    {3, "Tried to parse parameter types but received invalid function type."},
+    {4, "Tried to convert MemberExpression to string but received invalid expression."},
+    {5, "Failed to parse unidentified unary operator."},
+    {6, "Expected binary expression or assignment expression (with bitwise operator)."},
+    {7, "No matching wrapper object for primitive data type."},
+    {8, "Cannot perform topological sort on graph with cycles."},
+};
+
+}  // namespace
+
+void internalerror(int code) {
+  const std::string& text = INTERNAL_ERRORS.at(code);
+  throw std::runtime_error("Internal Error " + std::to_string(code) + ": " + text);
+}
+
+}  // namespace zorv::common

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+
+namespace zorv::compiler {
+namespace {
+
+using Ids = std::vector<unsigned>;
+using Edges = std::vector<std::pair<unsigned, unsigned>>;
+
+DirectedGraphBase graphOf(unsigned nodes, const Edges& edges) {
+  DirectedGraphBase graph;
+  for (unsigned i = 0; i < nodes; ++i) {
+    graph.addNode();
+  }
+  graph.addEdges(edges);
+  return graph;
+}
+
+// Components as sorted id lists, in the order the graph returns them.
+std::vector<Ids> componentsOf(const DirectedGraphBase& graph) {
+  std::vector<Ids> result;
+  for (const auto& set : graph.getStronglyConnectedComponents()) {
+    Ids ids(set.begin(), set.end());
+    std::sort(ids.begin(), ids.end());
+    result.push_back(ids);
+  }
+  return result;
+}
+
+TEST(DirectedGraphTest, TopologicalOrderAndCycles) {
+  auto graph = graphOf(3, {{0, 1}, {1, 2}, {0, 2}});
+  EXPECT_FALSE(graph.hasCycle());
+  EXPECT_EQ(graph.getTopSortedIds(), (std::deque<unsigned>{0, 1, 2}));
+
+  graph.addEdge(2, 0);
+  EXPECT_TRUE(graph.hasCycle());
+  try {
+    graph.getTopSortedIds();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Internal Error 8: Cannot perform topological sort on graph with cycles.");
+  }
+
+  auto selfLoop = graphOf(4, {{0, 1}});
+  EXPECT_FALSE(selfLoop.hasCycle());
+  selfLoop.addEdge(3, 3);
+  EXPECT_TRUE(selfLoop.hasCycle());
+  EXPECT_EQ(componentsOf(selfLoop), (std::vector<Ids>{{1}, {0}, {2}, {3}}));
+}
+
+TEST(DirectedGraphTest, EveryEdgeGoesForwardInTheTopologicalOrder) {
+  // Ids added in an order unrelated to the dependencies.
+  const Edges edges{{5, 0}, {5, 2}, {4, 0}, {4, 1}, {2, 3}, {3, 1}, {6, 5}};
+  const auto graph = graphOf(7, edges);
+  const auto order = graph.getTopSortedIds();
+  ASSERT_EQ(order.size(), 7u);
+  std::map<unsigned, size_t> position;
+  for (size_t i = 0; i < order.size(); ++i) {
+    position[order[i]] = i;
+  }
+  ASSERT_EQ(position.size(), 7u);
+  for (const auto& [from, to] : edges) {
+    EXPECT_LT(position[from], position[to]) << from << " -> " << to;
+  }
+}
+
+TEST(DirectedGraphTest, ComponentsComeAfterEverythingReachableFromThem) {
+  EXPECT_EQ(componentsOf(graphOf(3, {{0, 1}, {1, 0}, {1, 2}})), (std::vector<Ids>{{2}, {0, 1}}));
+
+  // Two cycles linked one way, a tail, and an isolated node.
+  const auto graph =
+      graphOf(7, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}, {4, 5}});
+  EXPECT_EQ(componentsOf(graph), (std::vector<Ids>{{5}, {3, 4}, {0, 1, 2}, {6}}));
+  EXPECT_TRUE(componentsOf(DirectedGraphBase()).empty());
+}
+
+TEST(DirectedGraphTest, LongChainsDoNotExhaustTheStack) {
+  const unsigned n = 200000;
+  DirectedGraphBase graph;
+  for (unsigned i = 0; i < n; ++i) {
+    graph.addNode();
+  }
+  for (unsigned i = n - 1; i > 0; --i) {
+    graph.addEdge(i, i - 1);  // the chain runs against the id order
+  }
+  EXPECT_FALSE(graph.hasCycle());
+  const auto order = graph.getTopSortedIds();
+  ASSERT_EQ(order.size(), n);
+  EXPECT_EQ(order.front(), n - 1);
+  EXPECT_EQ(order.back(), 0u);
+  EXPECT_EQ(graph.getStronglyConnectedComponents().size(), n);
+  graph.addEdge(0, n - 1);
+  EXPECT_TRUE(graph.hasCycle());
+  EXPECT_EQ(graph.getStronglyConnectedComponents().size(), 1u);
+}
+
+TEST(DirectedGraphTest, DeletedNodesKeepTheirIds) {
+  auto graph = graphOf(3, {{0, 1}, {1, 2}});
+  graph.delNode(1);
+  EXPECT_FALSE(graph.hasEdge(0, 1));
+  EXPECT_TRUE(graph.childNodes(1).empty());
+  EXPECT_EQ(graph.nodesIdList(), (Ids{0, 2}));
+  EXPECT_EQ(graph.addNode(), 3u);
+  EXPECT_EQ(graph.getTopSortedIds().size(), 3u);
+  EXPECT_EQ(componentsOf(graph).size(), 3u);
+
+  DirectedGraphBase empty;
+  EXPECT_EQ(empty.getFirstNodeId(), 0u);
+  EXPECT_EQ(empty.getLastNodeId(), 0xFFFFFFFFu);
+  EXPECT_TRUE(empty.getTopSortedIds().empty());
+  EXPECT_FALSE(empty.hasCycle());
+
+  auto three = graphOf(3, {});
+  three.delNode(0);
+  EXPECT_EQ(three.getFirstNodeId(), 1u);
+  EXPECT_EQ(three.getLastNodeId(), 2u);
+  three.delNode(2);
+  EXPECT_EQ(three.getLastNodeId(), 1u);
+  three.delNode(1);
+  EXPECT_EQ(three.getFirstNodeId(), 0u);
+  EXPECT_EQ(three.getLastNodeId(), 2u);
+
+  three.clear();
+  EXPECT_EQ(three.addNode(), 0u);
+  EXPECT_EQ(three.size(), 1u);
+}
+
+TEST(DirectedGraphTest, EdgeEditing) {
+  auto graph = graphOf(4, {{0, 1}, {0, 1}, {0, 2}});
+  EXPECT_EQ(graph.childNodes(0).size(), 2u);
+  graph.delEdge(0, 2);
+  graph.delEdge(0, 3);
+  EXPECT_EQ(graph.childNodes(0), (std::unordered_set<unsigned>{1}));
+
+  // Onto a node without children: the sets are exchanged.
+  graph.moveAllEdges(0, 3);
+  EXPECT_TRUE(graph.childNodes(0).empty());
+  EXPECT_EQ(graph.childNodes(3), (std::unordered_set<unsigned>{1}));
+
+  // Onto a node with children: their union, and the source loses its own.
+  graph.addEdges({{0, 2}, {0, 1}});
+  graph.moveAllEdges(0, 3);
+  EXPECT_TRUE(graph.childNodes(0).empty());
+  EXPECT_EQ(graph.childNodes(3), (std::unordered_set<unsigned>{1, 2}));
+
+  graph.addEdge(1, 3);  // edges into the source stay where they are
+  graph.moveAllEdges(3, 2);
+  EXPECT_TRUE(graph.hasEdge(1, 3));
+  EXPECT_EQ(graph.childNodes(2), (std::unordered_set<unsigned>{1, 2}));
+
+  graph.moveAllEdges(2, 2);
+  EXPECT_TRUE(graph.childNodes(2).empty());
+}
+
+struct Sym {
+  std::string name;
+};
+
+TEST(DirectedGraphTest, ValuesMapToNodes) {
+  Sym x{"x"}, y{"y"}, z{"z"};
+  DirectedGraph<Sym*> graph;
+  EXPECT_EQ(graph.getNodeId(&x), static_cast<unsigned>(-1));
+  graph.addNodesAndEdge(&x, &y);
+  EXPECT_EQ(graph.getNodeId(&x), 0u);
+  EXPECT_EQ(graph.getNodeId(&y), 1u);
+  EXPECT_TRUE(graph.hasEdge(0, 1));
+  EXPECT_EQ(graph.addNodeIfNotExist(&y), 1u);
+  EXPECT_EQ(graph.getNodeValue(1), &y);
+
+  graph.addNodesAndEdge(&z, &z);
+  EXPECT_EQ(graph.getNodeId(&z), 2u);
+  EXPECT_TRUE(graph.hasEdge(2, 2));
+  EXPECT_EQ(graph.size(), 3u);
+
+  graph.delNode(1);
+  EXPECT_EQ(graph.getNodeValue(1), nullptr);
+  EXPECT_EQ(graph.getNodeId(&y), static_cast<unsigned>(-1));
+  EXPECT_EQ(graph.addNodeIfNotExist(&y), 3u);
+
+  DirectedGraph<Sym*> copy(graph);
+  graph.clear();
+  EXPECT_EQ(graph.getNodeId(&x), static_cast<unsigned>(-1));
+  EXPECT_EQ(graph.addNodeIfNotExist(&z), 0u);
+  EXPECT_EQ(copy.getNodeId(&z), 2u);
+  EXPECT_EQ(copy.getNodeValue(3), &y);
+}
+
+}  // namespace
+}  // namespace zorv::compiler
