@@ -1,0 +1,235 @@
+#include "common/ErrorLog.h"
+
+#include <algorithm>
+#include <ostream>
+#include <utility>
+
+#include "common/TypeNames.h"
+#include "parser/ast/DeclarationNodes.h"
+#include "parser/ast/ExpressionNodes.h"
+
+namespace zorv::compiler {
+
+using parser::SourceLocation;
+
+namespace {
+
+// Warnings about shadowing that are never recorded.
+constexpr uint32_t SHADOWS_WARNING = 15;
+constexpr uint32_t SHADOWS_INACCESSIBLE_WARNING = 16;
+constexpr uint32_t NOT_DECLARED_ERROR = 1;
+constexpr uint32_t ARGUMENTS_NOT_CREATED_ERROR = 5;
+
+bool isShowable(const SourceLocation& loc) { return !loc.isFake() && loc.path != nullptr; }
+
+// Drops locations that cannot be shown. Standard-library locations are hidden
+// from a diagnostic about user code; one whose first location lies in the
+// standard library keeps all showable locations.
+ErrorLog::Locations filterLocations(const ErrorLog::Locations& locations) {
+  ErrorLog::Locations kept;
+  bool keepStdLib = false;
+  for (size_t i = 0; i < locations.size(); ++i) {
+    const SourceLocation& loc = locations[i];
+    if (!isShowable(loc)) continue;
+    if (i == 0) {
+      keepStdLib = loc.isStdLib;
+      kept.push_back(loc);
+    } else if (keepStdLib || !loc.isStdLib) {
+      kept.push_back(loc);
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+ErrorLog::Err::Err(ErrType type, uint32_t id, std::string&& message, Locations&& locations)
+    : type(type), id(id), message(std::move(message)), locations(std::move(locations)) {}
+
+std::string ErrorLog::Err::errIdAsStr() const {
+  std::string text = std::to_string(id);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
+  return text;
+}
+
+ErrorLog::ErrorLog(ErrorLog&& other) noexcept
+    : errors(std::move(other.errors)),
+      warnings(std::move(other.warnings)),
+      suppressedWarnings(std::move(other.suppressedWarnings)),
+      lastLocations(std::move(other.lastLocations)),
+      suppressAllErrors(other.suppressAllErrors) {
+  other.errors.clear();
+  other.warnings.clear();
+  other.suppressedWarnings.clear();
+  other.lastLocations.clear();
+}
+
+ErrorLog& ErrorLog::operator=(ErrorLog&& other) noexcept {
+  if (this != &other) {
+    errors = std::move(other.errors);
+    warnings = std::move(other.warnings);
+    suppressedWarnings = std::move(other.suppressedWarnings);
+    lastLocations = std::move(other.lastLocations);
+    suppressAllErrors = other.suppressAllErrors;
+    other.errors.clear();
+    other.warnings.clear();
+    other.suppressedWarnings.clear();
+    other.lastLocations.clear();
+  }
+  return *this;
+}
+
+ZorvType ErrorLog::error(uint32_t code, const Locations& locations, const Params& params) {
+  raise(ErrType::ERROR, errorMessages(), code, locations, params);
+  return Types::ERROR();
+}
+
+void ErrorLog::warn(uint32_t code, const Locations& locations, const Params& params) {
+  raise(ErrType::WARNING, warningMessages(), code, locations, params);
+}
+
+void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code, const Locations& locations,
+                     const Params& params) {
+  Locations kept = filterLocations(locations);
+
+  Params normalised = params;
+  for (auto& [key, value] : normalised) {
+    if (value == common::type::MIXED_ARRAY) value = "external";
+  }
+
+  if (suppressAllErrors) return;
+  if (type == ErrType::WARNING && isWarningSuppressed(code, kept)) return;
+
+  std::string message = createErrMsg(code, templates, normalised);
+
+  auto last = lastLocations.find(code);
+  if (last != lastLocations.end()) {
+    if (last->second == kept) return;
+    last->second = kept;
+  } else {
+    lastLocations.emplace(code, kept);
+  }
+
+  (type == ErrType::ERROR ? errors : warnings).emplace_back(type, code, std::move(message), std::move(kept));
+}
+
+bool ErrorLog::isAutoCreatedArgumentsRef(const parser::Node* node, const std::string& name) {
+  if (name != "arguments" || node == nullptr) return false;
+  for (const parser::Node* n = node->parent; n != nullptr; n = n->parent) {
+    if (n->kindId == parser::FunctionDeclaration::ID || n->kindId == parser::FunctionExpression::ID)
+      return true;
+  }
+  return false;
+}
+
+void ErrorLog::raiseNotFoundError(const parser::Node* node, const std::string& name) {
+  const SourceLocation& loc = node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
+  if (isAutoCreatedArgumentsRef(node, name)) {
+    error(ARGUMENTS_NOT_CREATED_ERROR, {loc}, {});
+  } else {
+    error(NOT_DECLARED_ERROR, {loc}, {{"symbol", name}});
+  }
+}
+
+void ErrorLog::raiseNotFoundError(parser::Named* named) { raiseNotFoundError(named->node(), named->name); }
+
+void ErrorLog::addEmptyError(const std::string& text) {
+  errors.emplace_back(ErrType::EMPTY, 0, std::string(text), Locations{});
+}
+
+void ErrorLog::suppressWarning(uint32_t code, const SourceLocation& location) {
+  suppressedWarnings[code].push_back(location);
+}
+
+std::function<void()> ErrorLog::startSuppressingAllErrors() {
+  const bool previous = std::exchange(suppressAllErrors, true);
+  return [this, previous] { suppressAllErrors = previous; };
+}
+
+bool ErrorLog::isWarningSuppressed(uint32_t code, const Locations& locations) const {
+  if (code == SHADOWS_WARNING || code == SHADOWS_INACCESSIBLE_WARNING) return true;
+  if (locations.empty()) return false;
+  auto ranges = suppressedWarnings.find(code);
+  if (ranges == suppressedWarnings.end()) return false;
+  const SourceLocation& first = locations.front();
+  return std::any_of(ranges->second.begin(), ranges->second.end(), [&](const SourceLocation& range) {
+    return range.path == first.path && range.start <= first.start && first.end <= range.end;
+  });
+}
+
+void ErrorLog::mergeErrorsFrom(ErrorLog&& other) {
+  if (&other == this) return;
+  errors.insert(errors.end(), std::make_move_iterator(other.errors.begin()),
+                std::make_move_iterator(other.errors.end()));
+  warnings.insert(warnings.end(), std::make_move_iterator(other.warnings.begin()),
+                  std::make_move_iterator(other.warnings.end()));
+  for (auto& [code, locations] : other.lastLocations) lastLocations.try_emplace(code, std::move(locations));
+  other.clear();
+}
+
+void ErrorLog::clear() {
+  errors.clear();
+  warnings.clear();
+  lastLocations.clear();
+}
+
+void ErrorLog::clearWarnings() { warnings.clear(); }
+
+std::string ErrorLog::createErrMsg(uint32_t code, const MessageTable& templates, const Params& params) {
+  std::string text = templates.at(code);
+
+  // Apply the keys in a fixed order (longer keys first, then by key) so the
+  // result never depends on the hash map's iteration order.
+  std::vector<const Params::value_type*> ordered;
+  ordered.reserve(params.size());
+  for (const auto& entry : params) ordered.push_back(&entry);
+  std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+    if (a->first.size() != b->first.size()) return a->first.size() > b->first.size();
+    return a->first < b->first;
+  });
+
+  for (const auto* entry : ordered) {
+    const std::string placeholder = "@" + entry->first;
+    const std::string& value = entry->second;
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+      text.replace(at, placeholder.size(), value);
+      if (at == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& out, ErrorLog::ErrType type) {
+  switch (type) {
+    case ErrorLog::ErrType::EMPTY:
+      return out << "EMPTY";
+    case ErrorLog::ErrType::ERROR:
+      return out << "ERROR";
+    case ErrorLog::ErrType::WARNING:
+      return out << "WARNING";
+  }
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const ErrorLog::Err& err) {
+  out << err.type << " : " << err.id << ":" << err.message << " [";
+  for (size_t i = 0; i < err.locations.size(); ++i) {
+    const SourceLocation& loc = err.locations[i];
+    if (i > 0) out << "; ";
+    out << loc.start.line << ":" << loc.start.column << "  " << loc.end.line << ":" << loc.end.column << "  ";
+    if (loc.path) out << *loc.path;
+  }
+  return out << "]";
+}
+
+std::ostream& operator<<(std::ostream& out, const ErrorLog& log) {
+  out << log.getWarnings().size() << " warnings:\n";
+  for (const auto& warning : log.getWarnings()) out << warning << "\n";
+  out << "\n" << log.getErrors().size() << " errors:\n";
+  for (const auto& error : log.getErrors()) out << error << "\n";
+  return out;
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "parser/ast/Annotations.h"
+#include "parser/ast/SourceLocation.h"
+#include "symbol_table/NodeBase.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::parser {
+
+class Node;
+class Visitor;
+class Structure;
+
+// Lets code that holds only a mixin reach the whole node and its location.
+class INode {
+ public:
+  virtual Node* node() = 0;
+  virtual const SourceLocation& getLoc() const = 0;
+
+ protected:
+  ~INode() = default;
+};
+
+// The base of every node kind. A node owns its children, its location and its
+// annotation records; it refers to its parent without owning it and to its scope weakly.
+class Node : public symbol_table::NodeBase, public AnnotationsHolder, public virtual INode {
+ public:
+  static constexpr uint32_t NO_RANGE = 0xFFFFFFFFu;
+
+  explicit Node(uint32_t kindId) : NodeBase(kindId) {}
+  // Copies kind, location (sharing the path), range, scope link and clones of the
+  // annotation records; the copy has no parent.
+  Node(const Node& other);
+  Node& operator=(const Node& other);
+  // Takes over everything; the source is left with no location, NO_RANGE, no
+  // parent, no scope and no annotations.
+  Node(Node&& other) noexcept;
+  Node& operator=(Node&& other) noexcept;
+  ~Node() override;
+
+  virtual void accept(Visitor* visitor) = 0;
+  Node* node() override { return this; }
+  // The location, or FAKE_LOCATION when the node has none.
+  const SourceLocation& getLoc() const override { return loc ? *loc : SourceLocation::FAKE_LOCATION; }
+  // A deep copy of the subtree rooted here.
+  virtual std::unique_ptr<Node> clone() const = 0;
+
+  // True when both nodes have distinct locations and this one starts strictly first.
+  bool isBefore(const Node& other) const;
+  // The Structure part of an interface or class declaration, else null.
+  Structure* asStructure();
+
+  std::unique_ptr<SourceLocation> loc;
+  uint32_t rangeStart = NO_RANGE;
+  uint32_t rangeEnd = NO_RANGE;
+  Node* parent = nullptr;
+  std::weak_ptr<symbol_table::Scope> scope;
+};
+
+// The abstract node families.
+class Statement : public Node {
+ public:
+  using Node::Node;
+};
+
+class Declaration : public Statement {
+ public:
+  using Statement::Statement;
+};
+
+class Expression : public Node {
+ public:
+  using Node::Node;
+};
+
+class Literal : public Expression {
+ public:
+  using Expression::Expression;
+};
+
+class Parameter : public Node {
+ public:
+  using Node::Node;
+};
+
+class Type : public Node {
+ public:
+  using Node::Node;
+  // True only for the built-in type "external".
+  virtual bool isExternal() const = 0;
+};
+
+// Mixin of nodes that carry a name.
+class Named : public virtual INode {
+ public:
+  Named() = default;
+  explicit Named(std::string name) : name(std::move(name)) {}
+  Named(const Named& other) : INode(other), name(other.name) {}
+  Named& operator=(const Named&) = default;
+
+  std::string name;
+
+ protected:
+  ~Named() = default;
+};
+
+// Mixin of declarations that carry a symbol; copies share the symbol.
+class Symboled : public virtual INode {
+ public:
+  Symboled() = default;
+  Symboled(const Symboled& other) : INode(other), symbol(other.symbol) {}
+  Symboled& operator=(const Symboled&) = default;
+
+  void setSymbol(const std::shared_ptr<symbol_table::Symbol>& newSymbol) { symbol = newSymbol; }
+
+  std::shared_ptr<symbol_table::Symbol> symbol;
+
+ protected:
+  ~Symboled() = default;
+};
+
+// A location detached from any node, carried from one node to another.
+class LocationKeeper {
+ public:
+  static LocationKeeper takeLocationFrom(Node* node);
+  static LocationKeeper copyLocationFrom(Node* node);
+
+  void moveLocationTo(Node* node);
+  void copyLocationTo(Node* node) const;
+
+  std::unique_ptr<SourceLocation> loc;
+  uint32_t rangeStart = Node::NO_RANGE;
+  uint32_t rangeEnd = Node::NO_RANGE;
+};
+
+}  // namespace zorv::parser

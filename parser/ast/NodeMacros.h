@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// The operations that every concrete node class declares: the default constructor
+// (sets the kind ID and nothing else), the deep-copying copy constructor, and the
+// overrides of the Node operations. Their definitions are generated from the kind
+// table in NodeKinds.h.
+#define ZORV_AST_NODE(K)                                  \
+ public:                                                  \
+  K();                                                    \
+  K(const K& other);                                      \
+  ~K() override;                                          \
+  std::string getAstNodeName() const override;            \
+  void accept(::zorv::parser::Visitor* visitor) override; \
+  std::unique_ptr<::zorv::parser::Node> clone() const override;

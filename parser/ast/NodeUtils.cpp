@@ -1,0 +1,389 @@
+#include "parser/ast/NodeUtils.h"
+
+#include <algorithm>
+
+#include "common/StringUtils.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::parser {
+
+namespace {
+
+// Appends the text of the type nodes it visits.
+class _TypePrinter : public VisitorAssertByDefault {
+ public:
+  using VisitorAssertByDefault::visit;
+
+  explicit _TypePrinter(std::string* out) : out(out) {}
+
+  void visit(IdentifierType* node) override { *out += node->name; }
+
+  void visit(MemberedType* node) override {
+    print(node->object.get());
+    *out += '.';
+    print(node->member.get());
+  }
+
+  void visit(NullableType* node) override {
+    print(node->type.get());
+    *out += '?';
+  }
+
+  void visit(ExistentType* node) override {
+    print(node->type.get());
+    *out += '+';
+  }
+
+  void visit(ArrayType* node) override {
+    print(node->elementType.get());
+    *out += common::multiply("[]", node->dimensions);
+  }
+
+  void visit(CallbackType* node) override {
+    print(node->returnType.get());
+    *out += '(';
+    for (size_t i = 0; i < node->cbParams.size(); ++i) {
+      if (i > 0) *out += ", ";
+      if (isVariadic(node, i)) *out += "...";
+      print(node->cbParams[i].get());
+      if (i < node->cbParamNames.size() && node->cbParamNames[i]) {
+        *out += ' ';
+        *out += node->cbParamNames[i]->name;
+      }
+    }
+    *out += ')';
+  }
+
+  void visit(GenericInstantiationType* node) override {
+    print(node->genericType.get());
+    *out += '<';
+    for (size_t i = 0; i < node->arguments.size(); ++i) {
+      if (i > 0) *out += ',';
+      print(node->arguments[i].get());
+    }
+    *out += '>';
+  }
+
+ private:
+  void print(Node* node) {
+    if (node != nullptr) node->accept(this);
+  }
+
+  static bool isVariadic(const CallbackType* node, size_t i) {
+    if (node->variadicIndex >= 0 && static_cast<size_t>(node->variadicIndex) == i) return true;
+    if (!node->variadicIndices) return false;
+    const auto& indices = *node->variadicIndices;
+    return std::find(indices.begin(), indices.end(), i) != indices.end();
+  }
+
+  std::string* out;
+};
+
+// Finds the identifier type at the base of a (membered, generic) type name.
+class _BaseIdGetter : public VisitorAssertByDefault {
+ public:
+  using VisitorAssertByDefault::visit;
+
+  void visit(IdentifierType* node) override { found = node; }
+  void visit(MemberedType* node) override { visitNode(node->object.get()); }
+  void visit(GenericInstantiationType* node) override { visitNode(node->genericType.get()); }
+  void visit(ArrayType*) override {}
+  void visit(CallbackType*) override {}
+
+  IdentifierType* found = nullptr;
+};
+
+// The wrappers of the modifier chain above a modified statement, nearest
+// (last written) first.
+template <typename F>
+void forEachModifier(const Node* modified, F&& f) {
+  if (modified == nullptr) return;
+  for (Node* p = modified->parent; p != nullptr && p->kindId == StatementModifier::ID; p = p->parent) {
+    if (f(static_cast<StatementModifier*>(p))) return;
+  }
+}
+
+StatementModifier* nearestModifier(const Node* modified, Modifiers m) {
+  StatementModifier* found = nullptr;
+  forEachModifier(modified, [&](StatementModifier* w) {
+    if (w->modifier != m) return false;
+    found = w;
+    return true;
+  });
+  return found;
+}
+
+StatementModifier* outermostModifier(const Node* modified) {
+  StatementModifier* found = nullptr;
+  forEachModifier(modified, [&](StatementModifier* w) {
+    found = w;
+    return false;
+  });
+  return found;
+}
+
+// The VariableStatement that holds a declaration, or null.
+const Node* statementOf(const VariableDeclaration* node) {
+  if (node == nullptr || node->parent == nullptr || node->parent->kindId != VariableStatement::ID)
+    return nullptr;
+  return node->parent;
+}
+
+const Node* statementOf(const VariableDeclarator* node) {
+  if (node == nullptr || node->parent == nullptr) return nullptr;
+  const Node* declaration = node->parent;
+  if (declaration->parent == nullptr || declaration->parent->kindId != VariableStatement::ID) return nullptr;
+  return declaration->parent;
+}
+
+const ClassDeclaration* enclosingClass(const Node* node) {
+  for (const Node* p = node->parent; p != nullptr; p = p->parent) {
+    if (p->kindId == ClassDeclaration::ID) return static_cast<const ClassDeclaration*>(p);
+  }
+  return nullptr;
+}
+
+const std::string EMPTY_TEXT;
+
+// The node's location with its start moved to the wrapper's start.
+SourceLocation withStartOf(const Node* node, const StatementModifier* wrapper) {
+  SourceLocation loc = node->getLoc();
+  if (wrapper != nullptr) loc.start = wrapper->getLoc().start;
+  return loc;
+}
+
+}  // namespace
+
+FormalParameter* Utils::getFormalParameter(Parameter* p) {
+  while (p != nullptr && p->kindId == ParameterModifier::ID)
+    p = static_cast<ParameterModifier*>(p)->wrapped.get();
+  return static_cast<FormalParameter*>(p);
+}
+
+const FormalParameter* Utils::getFormalParameter(const Parameter* p) {
+  return getFormalParameter(const_cast<Parameter*>(p));
+}
+
+std::string Utils::annotationTypeToString(Type* t) {
+  std::string text;
+  if (t != nullptr) {
+    _TypePrinter printer(&text);
+    t->accept(&printer);
+  }
+  return text;
+}
+
+std::string Utils::parameterTypeToString(const std::unique_ptr<Parameter>& p) {
+  const FormalParameter* formal = getFormalParameter(p.get());
+  if (formal == nullptr) return {};
+  std::string text = formal->isVariadic ? "..." : "";
+  return text + annotationTypeToString(formal->type.get());
+}
+
+std::string Utils::functionToString(const std::string& name, Type* returnType, const ParamList& params) {
+  std::string text;
+  if (returnType != nullptr) text = annotationTypeToString(returnType);
+  if (!name.empty()) {
+    if (!text.empty()) text += ' ';
+    text += name;
+  }
+  text += '(';
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += parameterTypeToString(params[i]);
+    const FormalParameter* formal = getFormalParameter(params[i].get());
+    if (formal != nullptr && formal->id) {
+      text += ' ';
+      text += formal->id->name;
+    }
+  }
+  text += ')';
+  return text;
+}
+
+std::string Utils::functionTypeToString(const std::shared_ptr<Type>& returnType, const ParamList& params) {
+  return functionToString(EMPTY_TEXT, returnType.get(), params);
+}
+
+std::string Utils::funcSignatureAsString(const FunctionExpression* f) {
+  return functionToString(f->id ? f->id->name : EMPTY_TEXT, f->returnType.get(), f->params);
+}
+
+bool Utils::isMemberedId(const std::string& s) { return s.find('.') != std::string::npos; }
+
+std::string Utils::getFullMemberedNonComputedId(const Identifier* id) {
+  std::string text = id->name;
+  for (const Node* p = id->parent; p != nullptr && p->kindId == MemberExpression::ID; p = p->parent) {
+    const auto* member = static_cast<const MemberExpression*>(p);
+    if (member->computed || !member->property || member->property->kindId != Identifier::ID) break;
+    text += '.';
+    text += static_cast<const Identifier*>(member->property.get())->name;
+  }
+  return text;
+}
+
+std::string Utils::getFullMemberedNonComputedId(const IdentifierType* t) {
+  std::string text = t->name;
+  for (const Node* p = t->parent; p != nullptr; p = p->parent) {
+    if (p->kindId == GenericInstantiationType::ID) continue;
+    if (p->kindId != MemberedType::ID) break;
+    const auto* membered = static_cast<const MemberedType*>(p);
+    text += '.';
+    if (membered->member) text += membered->member->name;
+  }
+  return text;
+}
+
+std::string Utils::getFullMemberedNonComputedId(const Named* n) {
+  const Node* node = const_cast<Named*>(n)->node();
+  if (node->kindId == Identifier::ID)
+    return getFullMemberedNonComputedId(static_cast<const Identifier*>(node));
+  return getFullMemberedNonComputedId(static_cast<const IdentifierType*>(node));
+}
+
+Identifier* Utils::getFirstObjectId(Expression* e) {
+  while (e != nullptr && e->kindId == MemberExpression::ID)
+    e = static_cast<MemberExpression*>(e)->object.get();
+  return e != nullptr && e->kindId == Identifier::ID ? static_cast<Identifier*>(e) : nullptr;
+}
+
+IdentifierType* Utils::getBaseIdOfMemberedType(Type* t) {
+  _BaseIdGetter getter;
+  getter.visitNode(t);
+  return getter.found;
+}
+
+const std::string& Utils::getFunctionName(FunctionDeclaration* f) { return f->id ? f->id->name : EMPTY_TEXT; }
+
+const std::string& Utils::getConstructorClassName(ConstructorDeclaration* c) {
+  const ClassDeclaration* owner = enclosingClass(c);
+  return owner != nullptr && owner->id ? owner->id->name : EMPTY_TEXT;
+}
+
+const std::string& Utils::getFunctionName(ConstructorDeclaration* c) { return getConstructorClassName(c); }
+
+bool Utils::hasModifier(Declaration* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
+bool Utils::hasModifier(VariableStatement* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
+bool Utils::hasModifier(VariableDeclaration* node, Modifiers m) {
+  return node != nullptr && nearestModifier(node->parent, m) != nullptr;
+}
+bool Utils::hasModifier(VariableDeclarator* node, Modifiers m) {
+  return node != nullptr && node->parent != nullptr && nearestModifier(node->parent->parent, m) != nullptr;
+}
+bool Utils::hasModifier(ExternalDeclarator* node, Modifiers m) {
+  return node != nullptr && nearestModifier(node->parent, m) != nullptr;
+}
+
+bool Utils::hasStaticModifier(Declaration* node) { return hasModifier(node, Modifiers::STATIC); }
+bool Utils::hasStaticModifier(VariableStatement* node) { return hasModifier(node, Modifiers::STATIC); }
+bool Utils::hasStaticModifier(VariableDeclaration* node) { return hasModifier(node, Modifiers::STATIC); }
+bool Utils::hasStaticModifier(VariableDeclarator* node) { return hasModifier(node, Modifiers::STATIC); }
+bool Utils::hasStaticModifier(ExternalDeclarator* node) { return hasModifier(node, Modifiers::STATIC); }
+
+template <typename T>
+StatementModifier* Utils::getModifierNode(T* node, Modifiers m) {
+  if constexpr (std::is_same_v<T, VariableDeclaration> || std::is_same_v<T, VariableDeclarator>) {
+    return nearestModifier(statementOf(node), m);
+  } else {
+    return nearestModifier(node, m);
+  }
+}
+
+template StatementModifier* Utils::getModifierNode(ClassDeclaration*, Modifiers);
+template StatementModifier* Utils::getModifierNode(InterfaceDeclaration*, Modifiers);
+template StatementModifier* Utils::getModifierNode(EnumDeclaration*, Modifiers);
+template StatementModifier* Utils::getModifierNode(VariableDeclarator*, Modifiers);
+template StatementModifier* Utils::getModifierNode(VariableStatement*, Modifiers);
+template StatementModifier* Utils::getModifierNode(VariableDeclaration*, Modifiers);
+template StatementModifier* Utils::getModifierNode(FunctionDeclaration*, Modifiers);
+template StatementModifier* Utils::getModifierNode(ConstructorDeclaration*, Modifiers);
+template StatementModifier* Utils::getModifierNode(ConversionRule*, Modifiers);
+
+bool Utils::isAccessModifier(Modifiers m) {
+  return static_cast<uint32_t>(m) < static_cast<uint32_t>(Modifiers::STATIC);
+}
+
+StatementModifier* Utils::getLastAccessModifierNode(const Declaration* d) {
+  StatementModifier* found = nullptr;
+  forEachModifier(d, [&](StatementModifier* w) {
+    if (!isAccessModifier(w->modifier)) return false;
+    found = w;
+    return true;
+  });
+  return found;
+}
+
+SourceLocation Utils::getLocByValue(Node* n) { return n->getLoc(); }
+
+SourceLocation Utils::getLocationWithModifiers(const Declaration* d) {
+  if (!d->loc) return SourceLocation::FAKE_LOCATION;
+  return withStartOf(d, outermostModifier(d));
+}
+
+SourceLocation Utils::getLocWithAllAvailableModifiers(const Declaration* d,
+                                                      common::EnumBitSet<Modifiers> set) {
+  StatementModifier* outermost = nullptr;
+  forEachModifier(d, [&](StatementModifier* w) {
+    if (set.test(w->modifier)) outermost = w;
+    return false;
+  });
+  return withStartOf(d, outermost);
+}
+
+SourceLocation Utils::getLocationWithModifier(const Declaration* d, Modifiers m) {
+  if (!d->loc) return SourceLocation::FAKE_LOCATION;
+  return withStartOf(d, nearestModifier(d, m));
+}
+
+SourceLocation Utils::getLocationWithModifier(const VariableDeclarator* d, Modifiers m) {
+  if (!d->loc) return SourceLocation::FAKE_LOCATION;
+  return withStartOf(d, nearestModifier(statementOf(d), m));
+}
+
+SourceLocation Utils::getLocationWithAccessModifier(const Declaration* d) {
+  return withStartOf(d, getLastAccessModifierNode(d));
+}
+
+void Utils::sortLocations(std::vector<SourceLocation*>& locs) {
+  std::sort(locs.begin(), locs.end(),
+            [](const SourceLocation* a, const SourceLocation* b) { return a->start < b->start; });
+}
+
+void Utils::sortLocations(std::vector<SourceLocation>& locs) {
+  std::sort(locs.begin(), locs.end(),
+            [](const SourceLocation& a, const SourceLocation& b) { return a.start < b.start; });
+}
+
+bool Utils::isStdLibNode(const Node* n) {
+  return n == nullptr || !n->loc || n->loc->isStdLib || !n->loc->path;
+}
+
+namespace {
+uint32_t value(BinaryExpression::Op op) { return static_cast<uint32_t>(op); }
+uint32_t value(AssignmentExpression::Op op) { return static_cast<uint32_t>(op); }
+}  // namespace
+
+bool Utils::isArithmeticOperator(BinaryExpression::Op op) { return value(op) < 5; }
+bool Utils::isArithmeticOperator(AssignmentExpression::Op op) { return value(op) >= 1 && value(op) <= 5; }
+bool Utils::isBitWiseOperator(BinaryExpression::Op op) { return value(op) >= 5 && value(op) <= 10; }
+bool Utils::isBitWiseOperator(AssignmentExpression::Op op) { return value(op) >= 6 && value(op) <= 11; }
+bool Utils::isCmpOperator(BinaryExpression::Op op) { return value(op) >= 11 && value(op) <= 18; }
+bool Utils::isEqualOperator(BinaryExpression::Op op) { return value(op) >= 11 && value(op) <= 14; }
+
+BinaryExpression::Op Utils::getBinaryOperatorFromAssignment(AssignmentExpression::Op op) {
+  if (op == AssignmentExpression::Op::COALESCE_ASSIGN) return BinaryExpression::Op::COALESCE;
+  if (value(op) >= 1 && value(op) <= 11) return static_cast<BinaryExpression::Op>(value(op) - 1);
+  return static_cast<BinaryExpression::Op>(0);
+}
+
+const std::unordered_set<std::string>& Utils::getJavaScriptReservedWord() {
+  static const std::unordered_set<std::string> words = {
+#define ZORV_RESERVED_WORD(word) word,
+#include "parser/ast/JsReservedWords.inc"
+#undef ZORV_RESERVED_WORD
+  };
+  return words;
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,234 @@
+#include "parser/ast/Nodes.h"
+
+#include "common/TypeNames.h"
+
+#include "parser/ast/ChildFields.h"
+#include "parser/ast/NodeKinds.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::parser {
+
+using detail::copyField;
+using detail::linkField;
+
+// ---- Node ----
+
+Node::Node(const Node& other)
+    : INode(other),
+      NodeBase(other),
+      AnnotationsHolder(other),
+      loc(other.loc ? std::make_unique<SourceLocation>(*other.loc) : nullptr),
+      rangeStart(other.rangeStart),
+      rangeEnd(other.rangeEnd),
+      parent(nullptr),
+      scope(other.scope) {}
+
+Node& Node::operator=(const Node& other) {
+  if (this == &other) return *this;
+  NodeBase::operator=(other);
+  if (other.loc) loc = std::make_unique<SourceLocation>(*other.loc);
+  rangeStart = other.rangeStart;
+  rangeEnd = other.rangeEnd;
+  parent = nullptr;
+  scope = other.scope;
+  AnnotationsHolder::operator=(other);
+  return *this;
+}
+
+Node::Node(Node&& other) noexcept
+    : INode(other),
+      NodeBase(other),
+      AnnotationsHolder(std::move(other)),
+      loc(std::move(other.loc)),
+      rangeStart(other.rangeStart),
+      rangeEnd(other.rangeEnd),
+      parent(other.parent),
+      scope(std::move(other.scope)) {
+  other.rangeStart = other.rangeEnd = NO_RANGE;
+  other.parent = nullptr;
+  other.scope.reset();
+}
+
+Node& Node::operator=(Node&& other) noexcept {
+  if (this == &other) return *this;
+  NodeBase::operator=(other);
+  AnnotationsHolder::operator=(std::move(other));
+  loc = std::move(other.loc);
+  rangeStart = other.rangeStart;
+  rangeEnd = other.rangeEnd;
+  parent = other.parent;
+  scope = std::move(other.scope);
+  other.rangeStart = other.rangeEnd = NO_RANGE;
+  other.parent = nullptr;
+  other.scope.reset();
+  return *this;
+}
+
+Node::~Node() = default;
+
+bool Node::isBefore(const Node& other) const {
+  if (!loc || !other.loc || loc == other.loc) return false;
+  return loc->start < other.loc->start;
+}
+
+Structure* Node::asStructure() {
+  if (kindId == InterfaceDeclaration::ID) return static_cast<InterfaceDeclaration*>(this);
+  if (kindId == ClassDeclaration::ID) return static_cast<ClassDeclaration*>(this);
+  return nullptr;
+}
+
+// ---- LocationKeeper ----
+
+LocationKeeper LocationKeeper::takeLocationFrom(Node* node) {
+  LocationKeeper keeper;
+  keeper.loc = std::move(node->loc);
+  keeper.rangeStart = node->rangeStart;
+  keeper.rangeEnd = node->rangeEnd;
+  node->rangeStart = node->rangeEnd = Node::NO_RANGE;
+  return keeper;
+}
+
+LocationKeeper LocationKeeper::copyLocationFrom(Node* node) {
+  LocationKeeper keeper;
+  if (node->loc) keeper.loc = std::make_unique<SourceLocation>(*node->loc);
+  keeper.rangeStart = node->rangeStart;
+  keeper.rangeEnd = node->rangeEnd;
+  return keeper;
+}
+
+void LocationKeeper::moveLocationTo(Node* node) {
+  node->loc = std::move(loc);
+  node->rangeStart = rangeStart;
+  node->rangeEnd = rangeEnd;
+  rangeStart = rangeEnd = Node::NO_RANGE;
+}
+
+void LocationKeeper::copyLocationTo(Node* node) const {
+  node->loc = loc ? std::make_unique<SourceLocation>(*loc) : nullptr;
+  node->rangeStart = rangeStart;
+  node->rangeEnd = rangeEnd;
+}
+
+// ---- Mixins ----
+
+GenericInstantiationArguments::GenericInstantiationArguments(const GenericInstantiationArguments& other) {
+  copyField(arguments, other.arguments);
+  copyField(variances, other.variances);
+}
+
+GenericInstantiationArguments::~GenericInstantiationArguments() = default;
+
+bool GenericInstantiationArguments::hasVariances() const {
+  for (VarianceKind variance : variances)
+    if (variance != VarianceKind::NONE) return true;
+  return false;
+}
+
+Function::Function(const Function& other) : INode(other), Symboled(other) {
+  copyField(returnType, other.returnType);
+  copyField(id, other.id);
+  copyField(params, other.params);
+  copyField(genericParams, other.genericParams);
+  copyField(externalGenericParams, other.externalGenericParams);
+  copyField(body, other.body);
+}
+
+Function::~Function() = default;
+
+ForEach::ForEach(const ForEach& other) {
+  copyField(left, other.left);
+  copyField(right, other.right);
+  copyField(body, other.body);
+}
+
+ForEach::~ForEach() = default;
+
+Structure::Structure(const Structure& other) : INode(other), Symboled(other) {
+  copyField(id, other.id);
+  copyField(body, other.body);
+  copyField(inherits, other.inherits);
+  copyField(genericParams, other.genericParams);
+}
+
+Structure::~Structure() = default;
+
+// ---- The per-kind operations, generated from the kind table ----
+
+#define ZORV_BASE_COPY(base) , base(other)
+#define ZORV_COPY_FIELD(field) copyField(field, other.field);
+#define ZORV_LINK_FIELD(field) linkField(this, field);
+
+#define ZORV_DEFINE_NODE(K, ID_, BASES, COPIED, LINKED, WALKED)                        \
+  K::K() : ZORV_PP_FIRST_IN(BASES)(ID_) {}                                             \
+  K::K(const K& other) : INode(other) ZORV_PP_FOR_EACH_IN(ZORV_BASE_COPY, BASES) {     \
+    ZORV_PP_FOR_EACH_IN(ZORV_COPY_FIELD, COPIED)                                        \
+    ZORV_PP_FOR_EACH_IN(ZORV_LINK_FIELD, LINKED)                                        \
+  }                                                                                    \
+  K::~K() = default;                                                                   \
+  std::string K::getAstNodeName() const { return #K; }                                 \
+  void K::accept(Visitor* visitor) { visitor->visit(this); }                           \
+  std::unique_ptr<Node> K::clone() const { return std::make_unique<K>(*this); }
+
+ZORV_AST_NODE_KINDS(ZORV_DEFINE_NODE)
+
+// Classes that publish an ID constant publish the one of the table.
+template <class K>
+constexpr bool idMatches(uint32_t id) {
+  if constexpr (requires { K::ID; })
+    return K::ID == id;
+  else
+    return true;
+}
+#define ZORV_CHECK_ID(K, ID_, ...) static_assert(idMatches<K>(ID_), #K " ID differs from the kind table");
+ZORV_AST_NODE_KINDS(ZORV_CHECK_ID)
+
+// ---- Node-specific operations ----
+
+const std::string& to_string(VarianceKind variance) {
+  static const std::string texts[] = {"NONE", "COVARIANCE", "CONTRAVARIANCE", "<ERROR>"};
+  auto index = static_cast<uint32_t>(variance);
+  return texts[index < 3 ? index : 3];
+}
+
+bool Identifier::operator==(const Identifier& other) const {
+  if (this == &other) return true;
+  return name == other.name && isReference == other.isReference;
+}
+
+bool IdentifierType::isExternal() const { return isBuiltIn && name == "external"; }
+
+bool FormalParameter::hasExternalType() const { return type && type->isExternal(); }
+
+bool FunctionDeclaration::hasExternalType() const { return returnType && returnType->isExternal(); }
+
+bool FunctionExpression::hasExternalType() const { return returnType && returnType->isExternal(); }
+
+bool VariableDeclaration::hasExternalType() const { return type && type->isExternal(); }
+
+bool VariableDeclarator::hasExternalType() const {
+  // The declared type lives on the VariableDeclaration that holds the declarator.
+  auto* declaration = dynamic_cast<const VariableDeclaration*>(parent);
+  return declaration && declaration->hasExternalType();
+}
+
+const std::string& ConversionRule::getSymTableName() const {
+  switch (direction) {
+    case Direction::EXPORT:
+      return common::type::EXPORT;
+    case Direction::IMPORT:
+      return common::type::IMPORT;
+  }
+  return common::type::ERROR;
+}
+
+const char* to_string(ConversionRule::Direction direction) {
+  switch (direction) {
+    case ConversionRule::Direction::EXPORT:
+      return "export";
+    case ConversionRule::Direction::IMPORT:
+      return "import";
+  }
+  return "<ConversionRule::Direction::ERROR>";
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "parser/ast/NodeKinds.h"
+
+namespace zorv::parser {
+
+class Node;
+class Statement;
+class Expression;
+class Structure;
+
+#define ZORV_DECLARE_NODE_CLASS(K, ...) class K;
+ZORV_AST_NODE_KINDS(ZORV_DECLARE_NODE_CLASS)
+#undef ZORV_DECLARE_NODE_CLASS
+
+// The base of every pass over a syntax tree: one visit operation per node kind,
+// reached through the node's accept. A pass that replaces the node it visits turns
+// on slot tracking in its constructor and moves the replacement into the slot on
+// top of the matching stack.
+class Visitor {
+ public:
+  Visitor() = default;
+  Visitor(const Visitor&) = default;
+  Visitor& operator=(const Visitor&) = default;
+  virtual ~Visitor();
+
+#define ZORV_DECLARE_VISIT(K, ...) virtual void visit(K* node) = 0;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
+#undef ZORV_DECLARE_VISIT
+
+  // Visits the node held in the slot; while tracking is on, the slot is on top of
+  // exprSlots (stmtSlots) for the duration of the visit, also when it is empty.
+  void visitNode(std::unique_ptr<Expression>& slot);
+  void visitNode(std::unique_ptr<Statement>& slot);
+  // Visits the node, if any, without tracking a slot.
+  void visitNode(Node* node);
+
+  // Visits the children of the node in the kind's fixed order, never the node itself.
+#define ZORV_DECLARE_VISIT_CHILDREN(K, ...) void visitChildren(K* node);
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT_CHILDREN)
+#undef ZORV_DECLARE_VISIT_CHILDREN
+  // The walk shared by interface and class declarations.
+  void visitChildren(Structure* node);
+
+  bool trackExprSlots = false;
+  bool trackStmtSlots = false;
+  std::vector<std::unique_ptr<Expression>*> exprSlots;
+  std::vector<std::unique_ptr<Statement>*> stmtSlots;
+};
+
+// Every visit it does not override walks the node's children.
+class VisitorVisitChildrenByDefault : public Visitor {
+ public:
+  ~VisitorVisitChildrenByDefault() override;
+#define ZORV_DECLARE_VISIT(K, ...) void visit(K* node) override;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
+#undef ZORV_DECLARE_VISIT
+};
+
+// Every visit it does not override does nothing.
+class VisitorAssertByDefault : public Visitor {
+ public:
+  ~VisitorAssertByDefault() override;
+#define ZORV_DECLARE_VISIT(K, ...) void visit(K* node) override;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
+#undef ZORV_DECLARE_VISIT
+};
+
+// Every visit it does not override does nothing.
+class VisitorNothingByDefault : public Visitor {
+ public:
+  ~VisitorNothingByDefault() override;
+#define ZORV_DECLARE_VISIT(K, ...) void visit(K* node) override;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
+#undef ZORV_DECLARE_VISIT
+};
+
+}  // namespace zorv::parser

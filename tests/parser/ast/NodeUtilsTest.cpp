@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+
+namespace {
+
+using namespace zorv::parser;
+
+// Puts child into slot and links it to parent; returns the child.
+template <class Slot, class C>
+C* adopt(Node* parent, Slot& slot, std::unique_ptr<C> child) {
+  C* raw = child.get();
+  child->parent = parent;
+  slot = std::move(child);
+  return raw;
+}
+
+template <class T, class C>
+C* append(Node* parent, std::vector<std::unique_ptr<T>>& list, std::unique_ptr<C> child) {
+  C* raw = child.get();
+  if (child) child->parent = parent;
+  list.push_back(std::move(child));
+  return raw;
+}
+
+std::unique_ptr<IdentifierType> typeName(const std::string& name) {
+  auto t = std::make_unique<IdentifierType>();
+  t->name = name;
+  return t;
+}
+
+std::unique_ptr<Identifier> ident(const std::string& name) {
+  auto id = std::make_unique<Identifier>();
+  id->name = name;
+  return id;
+}
+
+template <class Wrapper>
+std::unique_ptr<Wrapper> wrapType(std::unique_ptr<Type> inner) {
+  auto t = std::make_unique<Wrapper>();
+  adopt(t.get(), t->type, std::move(inner));
+  return t;
+}
+
+std::unique_ptr<ArrayType> arrayOf(std::unique_ptr<Type> element, uint32_t dimensions) {
+  auto t = std::make_unique<ArrayType>();
+  adopt(t.get(), t->elementType, std::move(element));
+  t->dimensions = dimensions;
+  return t;
+}
+
+std::unique_ptr<MemberedType> memberOf(std::unique_ptr<Type> object, const std::string& member) {
+  auto t = std::make_unique<MemberedType>();
+  adopt(t.get(), t->object, std::move(object));
+  auto m = typeName(member);
+  m->isMemberName = true;
+  adopt(t.get(), t->member, std::move(m));
+  return t;
+}
+
+std::unique_ptr<GenericInstantiationType> generic(std::unique_ptr<Type> base,
+                                                  std::vector<std::unique_ptr<Type>> args) {
+  auto t = std::make_unique<GenericInstantiationType>();
+  adopt(t.get(), t->genericType, std::move(base));
+  for (auto& a : args) append(t.get(), t->arguments, std::move(a));
+  return t;
+}
+
+std::vector<std::unique_ptr<Type>> types(std::unique_ptr<Type> a, std::unique_ptr<Type> b = nullptr) {
+  std::vector<std::unique_ptr<Type>> list;
+  list.push_back(std::move(a));
+  if (b) list.push_back(std::move(b));
+  return list;
+}
+
+// A callback type returning ret with the given (type, name) parameters; an
+// empty name leaves the name entry absent.
+std::unique_ptr<CallbackType> callback(const std::string& ret,
+                                       std::vector<std::pair<std::string, std::string>> params,
+                                       int32_t variadicIndex = -1) {
+  auto t = std::make_unique<CallbackType>();
+  adopt(t.get(), t->returnType, typeName(ret));
+  for (const auto& [type, name] : params) {
+    append(t.get(), t->cbParams, typeName(type));
+    append(t.get(), t->cbParamNames, name.empty() ? nullptr : ident(name));
+  }
+  t->variadicIndex = variadicIndex;
+  return t;
+}
+
+std::unique_ptr<Parameter> param(const std::string& type, const std::string& name, bool variadic = false) {
+  auto p = std::make_unique<FormalParameter>();
+  adopt(p.get(), p->type, typeName(type));
+  if (!name.empty()) adopt(p.get(), p->id, ident(name));
+  p->isVariadic = variadic;
+  return p;
+}
+
+std::unique_ptr<Parameter> modified(Modifiers m, std::unique_ptr<Parameter> inner) {
+  auto p = std::make_unique<ParameterModifier>();
+  p->modifier = m;
+  adopt(p.get(), p->wrapped, std::move(inner));
+  return p;
+}
+
+std::unique_ptr<SourceLocation> at(
+    uint32_t line, uint32_t column, uint32_t endLine, uint32_t endColumn,
+    std::shared_ptr<std::string> path = std::make_shared<std::string>("f.zorv")) {
+  return std::make_unique<SourceLocation>(
+      SourceLocation{{line, column}, {endLine, endColumn}, std::move(path), false});
+}
+
+TEST(NodeUtilsTest, TypeAnnotationsPrintAsWritten) {
+  auto variadicTwice = callback("void", {{"int", ""}, {"string", "s"}, {"bool", ""}});
+  variadicTwice->variadicIndex = 0;
+  variadicTwice->variadicIndices = std::make_unique<std::vector<uint32_t>>(std::vector<uint32_t>{0, 2});
+
+  struct Case {
+    std::unique_ptr<Type> type;
+    const char* text;
+  };
+  Case cases[] = {
+      {typeName("int"), "int"},
+      {memberOf(memberOf(typeName("A"), "B"), "C"), "A.B.C"},
+      {arrayOf(wrapType<NullableType>(typeName("Foo")), 2), "Foo?[][]"},
+      {wrapType<ExistentType>(typeName("T")), "T+"},
+      {arrayOf(typeName("int"), 0), "int"},
+      {callback("void", {{"int", "a"}, {"string", "rest"}}, 1), "void(int a, ...string rest)"},
+      {callback("int", {{"int", ""}, {"int", ""}}), "int(int, int)"},
+      {std::move(variadicTwice), "void(...int, string s, ...bool)"},
+      {callback("void", {}), "void()"},
+      {generic(typeName("Map"), types(typeName("string"), typeName("int"))), "Map<string,int>"},
+      {generic(typeName("List"), {}), "List<>"},
+      {generic(memberOf(typeName("S"), "Box"), types(arrayOf(typeName("int"), 1))), "S.Box<int[]>"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Utils::annotationTypeToString(c.type.get()), c.text);
+  EXPECT_EQ(Utils::annotationTypeToString(nullptr), "");
+}
+
+TEST(NodeUtilsTest, FunctionTextsJoinReturnTypeNameAndParameters) {
+  std::vector<std::unique_ptr<Parameter>> params;
+  params.push_back(param("int", "a"));
+  params.push_back(modified(Modifiers::FINAL, modified(Modifiers::PUBLIC, param("string", "rest", true))));
+  params.push_back(param("bool", ""));
+  auto ret = typeName("int");
+
+  EXPECT_EQ(Utils::functionToString("", nullptr, params), "(int a, ...string rest, bool)");
+  EXPECT_EQ(Utils::functionToString("", ret.get(), params), "int(int a, ...string rest, bool)");
+  EXPECT_EQ(Utils::functionToString("f", ret.get(), params), "int f(int a, ...string rest, bool)");
+  EXPECT_EQ(Utils::functionToString("f", nullptr, {}), "f()");
+  EXPECT_EQ(Utils::functionTypeToString(std::shared_ptr<Type>(typeName("void")), params),
+            "void(int a, ...string rest, bool)");
+  EXPECT_EQ(Utils::parameterTypeToString(params[1]), "...string");
+  EXPECT_EQ(Utils::getFormalParameter(params[1].get())->id->name, "rest");
+
+  FunctionExpression anonymous;
+  adopt(&anonymous, anonymous.returnType, typeName("void"));
+  append(&anonymous, anonymous.params, param("int", "x"));
+  EXPECT_EQ(Utils::funcSignatureAsString(&anonymous), "void(int x)");
+  adopt(&anonymous, anonymous.id, ident("g"));
+  EXPECT_EQ(Utils::funcSignatureAsString(&anonymous), "void g(int x)");
+}
+
+// A member chain object.p1.p2...; "[]" entries make a computed access with an
+// identifier in brackets, "?" prefixes a safe-navigation access.
+std::unique_ptr<Expression> chain(Identifier** first, const std::string& object,
+                                  const std::vector<std::string>& props) {
+  auto id = ident(object);
+  id->isReference = true;
+  *first = id.get();
+  std::unique_ptr<Expression> e = std::move(id);
+  for (const auto& p : props) {
+    auto member = std::make_unique<MemberExpression>();
+    adopt(member.get(), member->object, std::move(e));
+    std::string name = p;
+    if (name.starts_with("[")) {
+      member->computed = true;
+      name = name.substr(1, name.size() - 2);
+    } else if (name.starts_with("?")) {
+      member->safeNavigation = true;
+      name = name.substr(1);
+    }
+    adopt(member.get(), member->property, ident(name));
+    e = std::move(member);
+  }
+  return e;
+}
+
+TEST(NodeUtilsTest, MemberedNamesStopAtComputedAccess) {
+  struct Case {
+    std::vector<std::string> props;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{}, "a"}, {{"b", "c"}, "a.b.c"}, {{"b", "[c]", "d"}, "a.b"}, {{"?b", "c"}, "a.b.c"}, {{"[0]"}, "a"},
+  };
+  for (const auto& c : cases) {
+    Identifier* first = nullptr;
+    auto e = chain(&first, "a", c.props);
+    EXPECT_EQ(Utils::getFullMemberedNonComputedId(first), c.name);
+    EXPECT_EQ(Utils::getFullMemberedNonComputedId(static_cast<const Named*>(first)), c.name);
+    EXPECT_EQ(Utils::getFirstObjectId(e.get()), first);
+    EXPECT_EQ(Utils::isMemberedId(c.name), std::string(c.name).find('.') != std::string::npos);
+  }
+}
+
+TEST(NodeUtilsTest, MemberedTypeNamesPassOverGenericInstantiation) {
+  // (A<int>).B.C, asked from A
+  auto base = typeName("A");
+  IdentifierType* a = base.get();
+  auto t = memberOf(memberOf(generic(std::move(base), types(typeName("int"))), "B"), "C");
+  EXPECT_EQ(Utils::getFullMemberedNonComputedId(a), "A.B.C");
+  EXPECT_EQ(Utils::getFullMemberedNonComputedId(static_cast<const Named*>(a)), "A.B.C");
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(t.get()), a);
+
+  // An array ends the walk upwards.
+  auto element = typeName("E");
+  IdentifierType* e = element.get();
+  auto array = memberOf(arrayOf(std::move(element), 1), "X");
+  EXPECT_EQ(Utils::getFullMemberedNonComputedId(e), "E");
+
+  auto lone = typeName("Solo");
+  EXPECT_EQ(Utils::getFullMemberedNonComputedId(lone.get()), "Solo");
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(lone.get()), lone.get());
+
+  auto nullable = wrapType<NullableType>(typeName("N"));
+  auto existent = wrapType<ExistentType>(typeName("N"));
+  auto cb = callback("void", {});
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(array.get()), nullptr);
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(arrayOf(typeName("int"), 1).get()), nullptr);
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(nullable.get()), nullptr);
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(existent.get()), nullptr);
+  EXPECT_EQ(Utils::getBaseIdOfMemberedType(cb.get()), nullptr);
+}
+
+// A class body member: modifiers (first written outermost) around decl.
+// Modifier i gets the location (1, 10*i) to (1, 10*i+6); decl starts at (1, 50).
+template <class D>
+struct Modified {
+  std::unique_ptr<Statement> outermost;
+  D* decl = nullptr;
+  std::vector<StatementModifier*> wrappers;  // in written order
+
+  Modified(std::vector<Modifiers> modifiers, std::unique_ptr<D> declaration) {
+    declaration->loc = at(1, 50, 3, 1);
+    decl = declaration.get();
+    std::unique_ptr<Statement> inner = std::move(declaration);
+    for (size_t i = modifiers.size(); i-- > 0;) {
+      auto w = std::make_unique<StatementModifier>();
+      w->modifier = modifiers[i];
+      w->loc = at(1, static_cast<uint32_t>(10 * i), 1, static_cast<uint32_t>(10 * i + 6));
+      adopt(w.get(), w->wrapped, std::move(inner));
+      wrappers.insert(wrappers.begin(), w.get());
+      inner = std::move(w);
+    }
+    outermost = std::move(inner);
+  }
+};
+
+std::unique_ptr<FunctionDeclaration> function(const std::string& name) {
+  auto f = std::make_unique<FunctionDeclaration>();
+  adopt(f.get(), f->returnType, typeName("void"));
+  adopt(f.get(), f->id, ident(name));
+  return f;
+}
+
+TEST(NodeUtilsTest, ModifiersAreFoundThroughTheWrapperChain) {
+  Modified<FunctionDeclaration> ps({Modifiers::PUBLIC, Modifiers::STATIC}, function("f"));
+  EXPECT_EQ(Utils::getLastAccessModifierNode(ps.decl), ps.wrappers[0]);
+  EXPECT_TRUE(Utils::hasStaticModifier(static_cast<Declaration*>(ps.decl)));
+  EXPECT_TRUE(Utils::hasModifier(static_cast<Declaration*>(ps.decl), Modifiers::PUBLIC));
+  EXPECT_FALSE(Utils::hasModifier(static_cast<Declaration*>(ps.decl), Modifiers::FINAL));
+  EXPECT_EQ(Utils::getModifierNode(ps.decl, Modifiers::STATIC), ps.wrappers[1]);
+  EXPECT_EQ(Utils::getModifierNode(ps.decl, Modifiers::VIRTUAL), nullptr);
+
+  Modified<FunctionDeclaration> pp({Modifiers::PUBLIC, Modifiers::PRIVATE}, function("g"));
+  EXPECT_EQ(Utils::getLastAccessModifierNode(pp.decl), pp.wrappers[1]);
+
+  Modified<ClassDeclaration> none({}, std::make_unique<ClassDeclaration>());
+  EXPECT_EQ(Utils::getLastAccessModifierNode(none.decl), nullptr);
+  EXPECT_FALSE(Utils::hasStaticModifier(static_cast<Declaration*>(none.decl)));
+
+  EXPECT_TRUE(Utils::isAccessModifier(Modifiers::PUBLIC));
+  EXPECT_TRUE(Utils::isAccessModifier(Modifiers::PRIVATE));
+  EXPECT_FALSE(Utils::isAccessModifier(Modifiers::STATIC));
+  EXPECT_FALSE(Utils::isAccessModifier(Modifiers::PROTOTYPE));
+}
+
+TEST(NodeUtilsTest, VariableAndExternalDeclaratorsUseTheirStatementsChain) {
+  auto statement = std::make_unique<VariableStatement>();
+  auto* declaration = adopt(statement.get(), statement->declaration, std::make_unique<VariableDeclaration>());
+  adopt(declaration, declaration->type, typeName("int"));
+  auto declarator = std::make_unique<VariableDeclarator>();
+  declarator->loc = at(1, 60, 1, 65);
+  auto* x = append(declaration, declaration->declarators, std::move(declarator));
+  adopt(x, x->id, ident("x"));
+  Modified<VariableStatement> vars({Modifiers::PRIVATE, Modifiers::STATIC}, std::move(statement));
+
+  EXPECT_TRUE(Utils::hasStaticModifier(vars.decl));
+  EXPECT_TRUE(Utils::hasStaticModifier(declaration));
+  EXPECT_TRUE(Utils::hasStaticModifier(x));
+  EXPECT_EQ(Utils::getModifierNode(declaration, Modifiers::PRIVATE), vars.wrappers[0]);
+  EXPECT_EQ(Utils::getModifierNode(x, Modifiers::STATIC), vars.wrappers[1]);
+  EXPECT_EQ(Utils::getLocationWithModifier(x, Modifiers::STATIC).start, (Position{1, 10}));
+  EXPECT_EQ(Utils::getLocationWithModifier(x, Modifiers::STATIC).end, (Position{1, 65}));
+
+  // A declaration in a for-loop head has no statement and so no modifiers.
+  ForStatement loop;
+  auto* head = adopt(&loop, loop.init, std::make_unique<VariableDeclaration>());
+  auto* y = append(head, head->declarators, std::make_unique<VariableDeclarator>());
+  y->loc = at(2, 5, 2, 6);
+  EXPECT_EQ(Utils::getModifierNode(head, Modifiers::STATIC), nullptr);
+  EXPECT_EQ(Utils::getModifierNode(y, Modifiers::STATIC), nullptr);
+  EXPECT_EQ(Utils::getLocationWithModifier(y, Modifiers::STATIC).start, (Position{2, 5}));
+
+  auto externals = std::make_unique<ExternalStatement>();
+  auto* e = append(externals.get(), externals->declarators, std::make_unique<ExternalDeclarator>());
+  Modified<ExternalStatement> ext({Modifiers::STATIC}, std::move(externals));
+  EXPECT_TRUE(Utils::hasStaticModifier(e));
+  EXPECT_FALSE(Utils::hasModifier(e, Modifiers::PUBLIC));
+}
+
+TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
+  Modified<FunctionDeclaration> f({Modifiers::PUBLIC, Modifiers::STATIC, Modifiers::FINAL}, function("f"));
+  using Set = zorv::common::EnumBitSet<Modifiers>;
+  struct Case {
+    const char* name;
+    SourceLocation loc;
+    Position start;
+  };
+  const Case cases[] = {
+      {"all modifiers", Utils::getLocationWithModifiers(f.decl), {1, 0}},
+      {"static", Utils::getLocationWithModifier(f.decl, Modifiers::STATIC), {1, 10}},
+      {"access", Utils::getLocationWithAccessModifier(f.decl), {1, 0}},
+      {"outermost of set",
+       Utils::getLocWithAllAvailableModifiers(f.decl, Set{Modifiers::FINAL, Modifiers::STATIC}),
+       {1, 10}},
+      {"none of set", Utils::getLocWithAllAvailableModifiers(f.decl, Set{Modifiers::VIRTUAL}), {1, 50}},
+      {"missing modifier", Utils::getLocationWithModifier(f.decl, Modifiers::ABSTRACT), {1, 50}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.loc.start, c.start) << c.name;
+    EXPECT_EQ(c.loc.end, (Position{3, 1})) << c.name;
+    EXPECT_EQ(c.loc.path, f.decl->loc->path) << c.name;
+  }
+
+  Modified<FunctionDeclaration> bare({}, function("g"));
+  EXPECT_EQ(Utils::getLocationWithModifiers(bare.decl), *bare.decl->loc);
+  EXPECT_EQ(Utils::getLocationWithAccessModifier(bare.decl), *bare.decl->loc);
+
+  // A wrapper without a location contributes the fake start.
+  f.wrappers[0]->loc.reset();
+  EXPECT_TRUE(Utils::getLocationWithModifiers(f.decl).isFake());
+
+  // A declaration without a location gives the fake location.
+  f.decl->loc.reset();
+  EXPECT_TRUE(Utils::getLocationWithModifiers(f.decl).isFake());
+  EXPECT_TRUE(Utils::getLocationWithModifier(f.decl, Modifiers::STATIC).isFake());
+  EXPECT_TRUE(Utils::getLocByValue(f.decl).isFake());
+}
+
+TEST(NodeUtilsTest, SortingAndStdLibTest) {
+  auto path = std::make_shared<std::string>("f.zorv");
+  std::vector<SourceLocation> locs = {*at(3, 0, 3, 1, path), *at(1, 9, 1, 10, path), *at(1, 2, 9, 9, path),
+                                      SourceLocation::FAKE_LOCATION};
+  std::vector<SourceLocation*> ptrs = {&locs[0], &locs[1], &locs[2], &locs[3]};
+  Utils::sortLocations(ptrs);
+  EXPECT_EQ(ptrs, (std::vector<SourceLocation*>{&locs[2], &locs[1], &locs[0], &locs[3]}));
+  Utils::sortLocations(locs);
+  EXPECT_EQ(locs[0].start, (Position{1, 2}));
+  EXPECT_EQ(locs[1].start, (Position{1, 9}));
+  EXPECT_EQ(locs[2].start, (Position{3, 0}));
+  EXPECT_TRUE(locs[3].isFake());
+
+  Identifier n;
+  EXPECT_TRUE(Utils::isStdLibNode(&n));
+  n.loc = at(1, 0, 1, 1, nullptr);
+  EXPECT_TRUE(Utils::isStdLibNode(&n));
+  n.loc = at(1, 0, 1, 1);
+  EXPECT_FALSE(Utils::isStdLibNode(&n));
+  n.loc->isStdLib = true;
+  EXPECT_TRUE(Utils::isStdLibNode(&n));
+}
+
+TEST(NodeUtilsTest, OperatorClasses) {
+  using B = BinaryExpression::Op;
+  using A = AssignmentExpression::Op;
+  for (uint32_t v = 0; v <= static_cast<uint32_t>(B::IN); ++v) {
+    const B op = static_cast<B>(v);
+    const std::string& text = to_string(op);
+    EXPECT_EQ(Utils::isArithmeticOperator(op),
+              text.size() == 1 && std::string("+-*/%").find(text) != std::string::npos)
+        << text;
+    EXPECT_EQ(Utils::isBitWiseOperator(op),
+              text == "&" || text == "|" || text == "^" || text.starts_with("<<") || text.starts_with(">>"))
+        << text;
+    EXPECT_EQ(Utils::isEqualOperator(op), text == "==" || text == "!=" || text == "===" || text == "!==")
+        << text;
+    EXPECT_EQ(Utils::isCmpOperator(op),
+              Utils::isEqualOperator(op) || text == "<" || text == ">" || text == "<=" || text == ">=")
+        << text;
+  }
+  // Each compound assignment maps to the binary operator it applies.
+  for (uint32_t v = 1; v <= static_cast<uint32_t>(A::USHR_ASSIGN); ++v) {
+    const A op = static_cast<A>(v);
+    EXPECT_EQ(to_string(Utils::getBinaryOperatorFromAssignment(op)) + "=", to_string(op));
+    EXPECT_EQ(Utils::isArithmeticOperator(op),
+              Utils::isArithmeticOperator(Utils::getBinaryOperatorFromAssignment(op)));
+    EXPECT_EQ(Utils::isBitWiseOperator(op),
+              Utils::isBitWiseOperator(Utils::getBinaryOperatorFromAssignment(op)));
+  }
+  EXPECT_EQ(Utils::getBinaryOperatorFromAssignment(A::SHL_ASSIGN), B::SHL);
+  EXPECT_EQ(Utils::getBinaryOperatorFromAssignment(A::COALESCE_ASSIGN), B::COALESCE);
+  EXPECT_EQ(Utils::getBinaryOperatorFromAssignment(A::ASSIGN), B::ADD);
+  EXPECT_FALSE(Utils::isArithmeticOperator(A::ASSIGN));
+  EXPECT_FALSE(Utils::isArithmeticOperator(A::COALESCE_ASSIGN));
+  EXPECT_FALSE(Utils::isBitWiseOperator(A::COALESCE_ASSIGN));
+}
+
+TEST(NodeUtilsTest, ReservedWords) {
+  const auto& words = Utils::getJavaScriptReservedWord();
+  EXPECT_EQ(&words, &Utils::getJavaScriptReservedWord());
+  EXPECT_EQ(words.size(), 189u);
+  for (const char* w : {"Promise", "propertyIsEnum", "arguments", "eval", "then", "window", "onload"}) {
+    EXPECT_TRUE(words.contains(w)) << w;
+  }
+  for (const char* w : {"location", "propertyIsEnumerable", "promise", "Eval", ""}) {
+    EXPECT_FALSE(words.contains(w)) << w;
+  }
+}
+
+TEST(NodeUtilsTest, ConstructorAndFunctionNames) {
+  ClassDeclaration cls;
+  adopt(&cls, cls.id, ident("Point"));
+  auto* ctor = append(&cls, cls.body, std::make_unique<ConstructorDeclaration>());
+  EXPECT_EQ(Utils::getConstructorClassName(ctor), "Point");
+  EXPECT_EQ(Utils::getFunctionName(ctor), "Point");
+  auto f = function("move");
+  EXPECT_EQ(Utils::getFunctionName(f.get()), "move");
+}
+
+}  // namespace
