@@ -11,11 +11,16 @@ namespace {
 using NodeId = DirectedGraphBase::NodeId;
 constexpr NodeId UNVISITED = static_cast<NodeId>(-1);
 
-// The children of a node in ascending order, for a reproducible traversal.
-std::vector<NodeId> sortedChildren(const DirectedGraphBase& graph, NodeId id) {
+// The children of a node in ascending (or descending) order, for a reproducible traversal.
+std::vector<NodeId> sortedChildren(const DirectedGraphBase& graph, NodeId id,
+                                   bool descending = false) {
   const auto& set = graph.childNodes(id);
   std::vector<NodeId> sorted(set.begin(), set.end());
-  std::sort(sorted.begin(), sorted.end());
+  if (descending) {
+    std::sort(sorted.rbegin(), sorted.rend());
+  } else {
+    std::sort(sorted.begin(), sorted.end());
+  }
   return sorted;
 }
 
@@ -108,16 +113,21 @@ void DirectedGraphBase::clear() {
   children.clear();
 }
 
+// Reverse finishing order of a depth-first search. Searches start at the
+// largest id and take children from the largest, so that nodes which no edge
+// orders come out in ascending id order, the order in which they were added.
 std::deque<NodeId> DirectedGraphBase::getTopSortedIds() const {
   std::deque<NodeId> result;
   std::vector<Mark> marks(alive.size(), NEW);
   std::vector<Frame> stack;
-  for (NodeId start : nodesIdList()) {
+  const std::vector<NodeId> ids = nodesIdList();
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    const NodeId start = *it;
     if (marks[start] != NEW) {
       continue;
     }
     marks[start] = ON_PATH;
-    stack.push_back({start, sortedChildren(*this, start)});
+    stack.push_back({start, sortedChildren(*this, start, true)});
     while (!stack.empty()) {
       Frame& top = stack.back();
       if (top.next < top.children.size()) {
@@ -127,7 +137,7 @@ std::deque<NodeId> DirectedGraphBase::getTopSortedIds() const {
         }
         if (marks[child] == NEW) {
           marks[child] = ON_PATH;
-          stack.push_back({child, sortedChildren(*this, child)});
+          stack.push_back({child, sortedChildren(*this, child, true)});
         }
         continue;
       }

@@ -15,9 +15,9 @@ namespace zorv::compiler {
 // A deleted node's id stays allocated and is never given out again until
 // clear(). Edges are sets: no parallel edges, no labels.
 //
-// The whole-graph algorithms start their searches at the smallest unvisited id
-// and follow a node's children in ascending id order, so every order they
-// produce is a fixed function of the graph.
+// The whole-graph algorithms visit ids and children in sorted order, so every
+// order they produce is a fixed function of the graph; nodes that no edge
+// orders keep the order in which they were added.
 class DirectedGraphBase {
  public:
   using NodeId = unsigned int;
@@ -56,7 +56,8 @@ class DirectedGraphBase {
   bool isAlive(NodeId id) const { return id < alive.size() && alive[id]; }
   uint32_t size() const { return aliveCount; }
 
-  // Every alive id, each before all ids reachable from it. Raises internal
+  // Every alive id, each before all ids reachable from it, otherwise in
+  // ascending order as far as a depth-first search allows. Raises internal
   // error 8 when the graph has a cycle.
   std::deque<NodeId> getTopSortedIds() const;
   // True when the graph has a directed cycle (a self-loop counts).

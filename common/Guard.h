@@ -12,7 +12,11 @@ namespace zorv::common {
 class Guard {
  public:
   Guard() = default;
-  Guard(std::function<void()> action) : action(std::move(action)) {}
+  // From any callable without arguments, so that an operation returning a
+  // Guard can return a lambda; an empty std::function makes an empty guard.
+  template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Guard> && std::is_invocable_v<std::decay_t<F>&>)
+  Guard(F&& action) : action(std::forward<F>(action)) {}
 
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;

@@ -10,6 +10,11 @@
 namespace zorv::common {
 namespace {
 
+// An operation that returns its undo step as a Guard.
+Guard countingGuard(int* runs) {
+  return [runs] { ++*runs; };
+}
+
 TEST(GuardTest, RunsItsActionOnceOnDestruction) {
   int runs = 0;
   { Guard guard([&] { ++runs; }); }
@@ -23,6 +28,9 @@ TEST(GuardTest, RunsItsActionOnceOnDestruction) {
     guard.runAndClear();
   }
   EXPECT_EQ(runs, 2);
+
+  { Guard returned = countingGuard(&runs); }
+  EXPECT_EQ(runs, 3);
 
   { Guard empty; }
   { Guard empty(std::function<void()>{}); }
