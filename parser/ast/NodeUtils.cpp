@@ -266,10 +266,10 @@ const std::string& Utils::getFunctionName(ConstructorDeclaration* c) { return ge
 bool Utils::hasModifier(Declaration* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
 bool Utils::hasModifier(VariableStatement* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
 bool Utils::hasModifier(VariableDeclaration* node, Modifiers m) {
-  return node != nullptr && nearestModifier(node->parent, m) != nullptr;
+  return nearestModifier(statementOf(node), m) != nullptr;
 }
 bool Utils::hasModifier(VariableDeclarator* node, Modifiers m) {
-  return node != nullptr && node->parent != nullptr && nearestModifier(node->parent->parent, m) != nullptr;
+  return nearestModifier(statementOf(node), m) != nullptr;
 }
 bool Utils::hasModifier(ExternalDeclarator* node, Modifiers m) {
   return node != nullptr && nearestModifier(node->parent, m) != nullptr;

@@ -90,4 +90,7 @@ VisitorNothingByDefault::~VisitorNothingByDefault() = default;
   void VisitorNothingByDefault::visit(K*) {}
 ZORV_AST_NODE_KINDS(ZORV_DEFINE_DEFAULT_VISITS)
 
+template class VisitorWithResult<Maybe<long long>, DumpOnAfterVisitObj<Maybe<long long>>>;
+template class VisitorWithResult<bool, DumpOnAfterVisitObj<bool>>;
+
 }  // namespace zorv::parser

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/Maybe.h"
 #include "parser/ast/NodeKinds.h"
 
 namespace zorv::parser {
@@ -77,5 +78,37 @@ class VisitorNothingByDefault : public Visitor {
   ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
 #undef ZORV_DECLARE_VISIT
 };
+
+// The after-visit policy that ignores the node and its result.
+template <class R>
+struct DumpOnAfterVisitObj {
+  template <class N>
+  void onAfterVisit(N* /*node*/, const R& /*result*/) const {}
+};
+
+// A visitor that computes a value per node: a pass defines one visitRes per kind, and
+// each visit stores its result in `result`, where the code that started the visit reads
+// it, then hands node and result to the after-visit policy.
+template <class R, class OnAfterVisit>
+class VisitorWithResult : public Visitor {
+ public:
+#define ZORV_DEFINE_RESULT_VISIT(K, ...)       \
+  void visit(K* node) override {               \
+    result = visitRes(node);                   \
+    OnAfterVisit{}.onAfterVisit(node, result); \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_DEFINE_RESULT_VISIT)
+#undef ZORV_DEFINE_RESULT_VISIT
+
+#define ZORV_DECLARE_VISIT_RES(K, ...) virtual R visitRes(K* node) = 0;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT_RES)
+#undef ZORV_DECLARE_VISIT_RES
+
+  // The result of the most recent visit.
+  R result{};
+};
+
+extern template class VisitorWithResult<Maybe<long long>, DumpOnAfterVisitObj<Maybe<long long>>>;
+extern template class VisitorWithResult<bool, DumpOnAfterVisitObj<bool>>;
 
 }  // namespace zorv::parser

@@ -1,0 +1,790 @@
+#include "parser/ast/SyntaxTreeDelegate.h"
+
+#include <ostream>
+
+#include "parser/ast/NodeKinds.h"
+#include "parser/lexer/Token.h"
+
+namespace zorv::parser {
+
+namespace {
+
+template <class T>
+void link(bool enabled, Node* parent, const std::unique_ptr<T>& child) {
+  if (enabled && child) child->parent = parent;
+}
+
+template <class T>
+void link(bool enabled, Node* parent, const std::vector<std::unique_ptr<T>>& children) {
+  if (!enabled) return;
+  for (const auto& child : children)
+    if (child) child->parent = parent;
+}
+
+template <class T>
+void link(bool enabled, Node* parent, const std::unique_ptr<std::vector<std::unique_ptr<T>>>& children) {
+  if (children) link(enabled, parent, *children);
+}
+
+}  // namespace
+
+SyntaxTreeDelegate::SyntaxTreeDelegate(common::EnumBitSet<Options> options)
+    : linkParents(options.test(Options::LINK_PARENTS)) {}
+
+void SyntaxTreeDelegate::setParent(Node* parent, Node* child) {
+  if (child && linkParents) child->parent = parent;
+}
+
+#define ZORV_LINK_CHILD(field) link(linkParents, node, node->field);
+#define ZORV_DEFINE_SET_PARENT_FOR_CHILDREN(K, ID_, BASES, COPIED, LINKED, WALKED) \
+  template <>                                                                      \
+  void SyntaxTreeDelegate::setParentForChildren<K>(K * node) {                     \
+    (void)node;                                                                    \
+    ZORV_PP_FOR_EACH_IN(ZORV_LINK_CHILD, LINKED)                                   \
+  }
+ZORV_AST_NODE_KINDS(ZORV_DEFINE_SET_PARENT_FOR_CHILDREN)
+
+namespace {
+
+// Moves each argument into the field of the same name; the callers below read as
+// the tables of fields and arguments they implement.
+template <class K>
+std::unique_ptr<K> make() {
+  return std::make_unique<K>();
+}
+
+std::vector<VarianceKind> noVariances(size_t count) { return std::vector<VarianceKind>(count, VarianceKind::NONE); }
+
+}  // namespace
+
+#define ZORV_LINKED(node)             \
+  setParentForChildren(node.get()); \
+  return node
+
+std::unique_ptr<Program> SyntaxTreeDelegate::createProgram(std::vector<std::unique_ptr<Statement>> body,
+                                                           std::shared_ptr<std::string> path,
+                                                           std::vector<ParseError>&& errors) {
+  auto node = make<Program>();
+  node->body = std::move(body);
+  node->path = std::move(path);
+  node->errors.reserve(errors.size());
+  for (ParseError& error : errors)
+    node->errors.push_back(std::make_unique<ParseError>(std::move(error.text), error.index, error.line, error.column));
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<Identifier> SyntaxTreeDelegate::createIdentifier(const std::string& name, bool isReference) {
+  auto node = make<Identifier>();
+  node->name = name;
+  node->isReference = isReference;
+  return node;
+}
+
+std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(const std::string& name, bool isBuiltIn,
+                                                                         bool isMemberName) {
+  auto node = make<IdentifierType>();
+  node->name = name;
+  node->isBuiltIn = isBuiltIn;
+  node->isMemberName = isMemberName;
+  return node;
+}
+
+std::unique_ptr<MemberedType> SyntaxTreeDelegate::createMemberedType(std::unique_ptr<Type> object,
+                                                                     std::unique_ptr<IdentifierType> member) {
+  auto node = make<MemberedType>();
+  node->object = std::move(object);
+  node->member = std::move(member);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<NullableType> SyntaxTreeDelegate::createNullableType(std::unique_ptr<Type> type) {
+  auto node = make<NullableType>();
+  node->type = std::move(type);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ExistentType> SyntaxTreeDelegate::createExistentType(std::unique_ptr<Type> type) {
+  auto node = make<ExistentType>();
+  node->type = std::move(type);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ArrayType> SyntaxTreeDelegate::createArrayType(std::unique_ptr<Type> elementType, uint32_t dimensions,
+                                                               VarianceKind variance) {
+  auto node = make<ArrayType>();
+  node->elementType = std::move(elementType);
+  node->dimensions = dimensions;
+  node->variance = variance;
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<CallbackType> SyntaxTreeDelegate::createCallbackType(
+    std::unique_ptr<Type> returnType, std::vector<std::unique_ptr<Type>> cbParams,
+    std::vector<std::unique_ptr<Identifier>> cbParamNames, int32_t variadicIndex,
+    std::unique_ptr<std::vector<uint32_t>> variadicIndices) {
+  auto node = make<CallbackType>();
+  node->returnType = std::move(returnType);
+  node->cbParams = std::move(cbParams);
+  node->cbParamNames = std::move(cbParamNames);
+  node->variadicIndex = variadicIndex;
+  node->variadicIndices = std::move(variadicIndices);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<GenericInstantiationType> SyntaxTreeDelegate::createGenericInstantiationType(
+    std::unique_ptr<Type> genericType, std::vector<std::unique_ptr<Type>> arguments) {
+  const size_t count = arguments.size();
+  return createGenericInstantiationType(std::move(genericType), std::move(arguments), noVariances(count));
+}
+
+std::unique_ptr<GenericInstantiationType> SyntaxTreeDelegate::createGenericInstantiationType(
+    std::unique_ptr<Type> genericType, std::vector<std::unique_ptr<Type>> arguments,
+    std::vector<VarianceKind> variances) {
+  auto node = make<GenericInstantiationType>();
+  node->arguments = std::move(arguments);
+  node->variances = std::move(variances);
+  node->genericType = std::move(genericType);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<BlockStatement> SyntaxTreeDelegate::createBlockStatement(std::vector<std::unique_ptr<Statement>> body) {
+  auto node = make<BlockStatement>();
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<FormalParameter> SyntaxTreeDelegate::createParameter(std::unique_ptr<Type> type,
+                                                                     std::unique_ptr<Identifier> id, bool isVariadic) {
+  auto node = make<FormalParameter>();
+  node->type = std::move(type);
+  node->id = std::move(id);
+  node->isVariadic = isVariadic;
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<GenericParameter> SyntaxTreeDelegate::createGenericParameter(
+    std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Type>> constraints) {
+  auto node = make<GenericParameter>();
+  node->id = std::move(id);
+  node->constraints = std::move(constraints);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<DocComment> SyntaxTreeDelegate::createDocComment(const std::string& text) {
+  auto node = make<DocComment>();
+  node->text = text;
+  return node;
+}
+
+// ---- Statements ----
+
+std::unique_ptr<EmptyStatement> SyntaxTreeDelegate::createEmptyStatement() { return make<EmptyStatement>(); }
+
+std::unique_ptr<WrongStatement> SyntaxTreeDelegate::createWrongStatement() { return make<WrongStatement>(); }
+
+std::unique_ptr<ExpressionStatement> SyntaxTreeDelegate::createExpressionStatement(
+    std::unique_ptr<Expression> expression) {
+  auto node = make<ExpressionStatement>();
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ForHeaderStatement> SyntaxTreeDelegate::createForHeaderStatement(
+    std::unique_ptr<Expression> expression) {
+  auto node = make<ForHeaderStatement>();
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<IfStatement> SyntaxTreeDelegate::createIfStatement(std::unique_ptr<Expression> test,
+                                                                   std::unique_ptr<Statement> consequent,
+                                                                   std::unique_ptr<Statement> alternate) {
+  auto node = make<IfStatement>();
+  node->test = std::move(test);
+  node->consequent = std::move(consequent);
+  node->alternate = std::move(alternate);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<LabeledStatement> SyntaxTreeDelegate::createLabeledStatement(std::unique_ptr<Identifier> label,
+                                                                             std::unique_ptr<Statement> body) {
+  auto node = make<LabeledStatement>();
+  node->label = std::move(label);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<BreakStatement> SyntaxTreeDelegate::createBreakStatement(std::unique_ptr<Identifier> label) {
+  auto node = make<BreakStatement>();
+  node->label = std::move(label);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ContinueStatement> SyntaxTreeDelegate::createContinueStatement(std::unique_ptr<Identifier> label) {
+  auto node = make<ContinueStatement>();
+  node->label = std::move(label);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<WithStatement> SyntaxTreeDelegate::createWithStatement(std::unique_ptr<Expression> object,
+                                                                       std::unique_ptr<Statement> body) {
+  auto node = make<WithStatement>();
+  node->object = std::move(object);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<SwitchCase> SyntaxTreeDelegate::createSwitchCase(std::unique_ptr<Expression> test,
+                                                                 std::vector<std::unique_ptr<Statement>> consequent) {
+  auto node = make<SwitchCase>();
+  node->test = std::move(test);
+  node->consequent = std::move(consequent);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<SwitchStatement> SyntaxTreeDelegate::createSwitchStatement(
+    std::unique_ptr<Expression> discriminant, std::vector<std::unique_ptr<SwitchCase>> cases) {
+  auto node = make<SwitchStatement>();
+  node->discriminant = std::move(discriminant);
+  node->cases = std::move(cases);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ReturnStatement> SyntaxTreeDelegate::createReturnStatement(std::unique_ptr<Expression> argument) {
+  auto node = make<ReturnStatement>();
+  node->argument = std::move(argument);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ThrowStatement> SyntaxTreeDelegate::createThrowStatement(std::unique_ptr<Expression> argument) {
+  auto node = make<ThrowStatement>();
+  node->argument = std::move(argument);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<CatchClause> SyntaxTreeDelegate::createCatchClause(std::unique_ptr<FormalParameter> param,
+                                                                   std::unique_ptr<BlockStatement> body) {
+  auto node = make<CatchClause>();
+  node->param = std::move(param);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<TryStatement> SyntaxTreeDelegate::createTryStatement(std::unique_ptr<BlockStatement> block,
+                                                                     std::vector<std::unique_ptr<CatchClause>> handlers,
+                                                                     std::unique_ptr<BlockStatement> finalizer) {
+  auto node = make<TryStatement>();
+  node->block = std::move(block);
+  node->handlers = std::move(handlers);
+  node->finalizer = std::move(finalizer);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<WhileStatement> SyntaxTreeDelegate::createWhileStatement(std::unique_ptr<Expression> test,
+                                                                         std::unique_ptr<Statement> body) {
+  auto node = make<WhileStatement>();
+  node->test = std::move(test);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<DoWhileStatement> SyntaxTreeDelegate::createDoWhileStatement(std::unique_ptr<Statement> body,
+                                                                             std::unique_ptr<Expression> test) {
+  auto node = make<DoWhileStatement>();
+  node->body = std::move(body);
+  node->test = std::move(test);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ForStatement> SyntaxTreeDelegate::createForStatement(std::unique_ptr<Statement> init,
+                                                                     std::unique_ptr<Expression> test,
+                                                                     std::unique_ptr<Expression> update,
+                                                                     std::unique_ptr<Statement> body) {
+  auto node = make<ForStatement>();
+  node->init = std::move(init);
+  node->test = std::move(test);
+  node->update = std::move(update);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ForInStatement> SyntaxTreeDelegate::createForInStatement(std::unique_ptr<Statement> left,
+                                                                         std::unique_ptr<Expression> right,
+                                                                         std::unique_ptr<Statement> body) {
+  auto node = make<ForInStatement>();
+  node->left = std::move(left);
+  node->right = std::move(right);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ForEachStatement> SyntaxTreeDelegate::createForEachStatement(std::unique_ptr<Statement> left,
+                                                                             std::unique_ptr<Expression> right,
+                                                                             std::unique_ptr<Statement> body) {
+  auto node = make<ForEachStatement>();
+  node->left = std::move(left);
+  node->right = std::move(right);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<DebuggerStatement> SyntaxTreeDelegate::createDebuggerStatement() { return make<DebuggerStatement>(); }
+
+std::unique_ptr<GlrForkStatement> SyntaxTreeDelegate::createGlrForkStatement(std::unique_ptr<Statement> first,
+                                                                             std::unique_ptr<Statement> second) {
+  std::vector<std::unique_ptr<Statement>> readings;
+  readings.reserve(2);
+  readings.push_back(std::move(first));
+  readings.push_back(std::move(second));
+  return createGlrForkStatement(std::move(readings));
+}
+
+std::unique_ptr<GlrForkStatement> SyntaxTreeDelegate::createGlrForkStatement(
+    std::vector<std::unique_ptr<Statement>> readings) {
+  auto node = make<GlrForkStatement>();
+  node->readings = std::move(readings);
+  ZORV_LINKED(node);
+}
+
+// ---- Declarations and modifiers ----
+
+std::unique_ptr<EnumDeclaration> SyntaxTreeDelegate::createEnumDeclaration(
+    std::unique_ptr<Identifier> id, std::unique_ptr<Type> underlyingType,
+    std::vector<std::unique_ptr<Enumerator>> enumerators) {
+  auto node = make<EnumDeclaration>();
+  node->id = std::move(id);
+  node->underlyingType = std::move(underlyingType);
+  node->enumerators = std::move(enumerators);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<Enumerator> SyntaxTreeDelegate::createEnumerator(std::unique_ptr<Identifier> id,
+                                                                 std::unique_ptr<Expression> value) {
+  auto node = make<Enumerator>();
+  node->id = std::move(id);
+  node->value = std::move(value);
+  ZORV_LINKED(node);
+}
+
+namespace {
+
+template <class K>
+std::unique_ptr<K> makeStructure(std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body,
+                                 std::vector<std::unique_ptr<Type>> inherits,
+                                 std::unique_ptr<GenericParameterList> genericParams) {
+  auto node = make<K>();
+  node->id = std::move(id);
+  node->body = std::move(body);
+  node->inherits = std::move(inherits);
+  node->genericParams = std::move(genericParams);
+  return node;
+}
+
+}  // namespace
+
+std::unique_ptr<InterfaceDeclaration> SyntaxTreeDelegate::createInterfaceDeclaration(
+    std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body,
+    std::vector<std::unique_ptr<Type>> inherits, std::unique_ptr<GenericParameterList> genericParams) {
+  auto node = makeStructure<InterfaceDeclaration>(std::move(id), std::move(body), std::move(inherits),
+                                                  std::move(genericParams));
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ClassDeclaration> SyntaxTreeDelegate::createClassDeclaration(
+    std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body,
+    std::vector<std::unique_ptr<Type>> inherits, std::unique_ptr<GenericParameterList> genericParams) {
+  auto node = makeStructure<ClassDeclaration>(std::move(id), std::move(body), std::move(inherits),
+                                              std::move(genericParams));
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ConstructorDeclaration> SyntaxTreeDelegate::createConstructorDeclaration(
+    std::vector<std::unique_ptr<Parameter>> params, std::unique_ptr<BlockStatement> body) {
+  auto node = make<ConstructorDeclaration>();
+  node->params = std::move(params);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+template <class T>
+std::unique_ptr<T> SyntaxTreeDelegate::createModifier(Modifiers modifier,
+                                                      std::unique_ptr<typename T::NodeType> wrapped) {
+  auto node = make<T>();
+  node->modifier = modifier;
+  node->wrapped = std::move(wrapped);
+  ZORV_LINKED(node);
+}
+
+template std::unique_ptr<StatementModifier> SyntaxTreeDelegate::createModifier<StatementModifier>(
+    Modifiers, std::unique_ptr<Statement>);
+template std::unique_ptr<ExpressionModifier> SyntaxTreeDelegate::createModifier<ExpressionModifier>(
+    Modifiers, std::unique_ptr<Expression>);
+template std::unique_ptr<ParameterModifier> SyntaxTreeDelegate::createModifier<ParameterModifier>(
+    Modifiers, std::unique_ptr<Parameter>);
+
+std::unique_ptr<ModuleDeclaration> SyntaxTreeDelegate::createModuleDeclaration(
+    bool wrapsNestedModule, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body) {
+  auto node = make<ModuleDeclaration>();
+  node->wrapsNestedModule = wrapsNestedModule;
+  node->id = std::move(id);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<FunctionDeclaration> SyntaxTreeDelegate::createFunctionDeclaration(
+    std::unique_ptr<Type> returnType, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Parameter>> params,
+    std::unique_ptr<BlockStatement> body, std::unique_ptr<GenericParameterList> genericParams) {
+  return createFunctionDeclarationWithExternalGenericConstraint(std::move(returnType), std::move(id), std::move(params),
+                                                                std::move(body), std::move(genericParams), nullptr);
+}
+
+std::unique_ptr<FunctionDeclaration> SyntaxTreeDelegate::createFunctionDeclarationWithExternalGenericConstraint(
+    std::unique_ptr<Type> returnType, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Parameter>> params,
+    std::unique_ptr<BlockStatement> body, std::unique_ptr<GenericParameterList> genericParams,
+    std::unique_ptr<GenericParameterList> externalGenericParams) {
+  auto node = make<FunctionDeclaration>();
+  node->returnType = std::move(returnType);
+  node->id = std::move(id);
+  node->params = std::move(params);
+  node->genericParams = std::move(genericParams);
+  node->externalGenericParams = std::move(externalGenericParams);
+  node->body = std::move(body);
+  // A function declaration always has a name; a missing one is tolerated here.
+  if (node->id) node->id->isReference = false;
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<VariableDeclarator> SyntaxTreeDelegate::createVariableDeclarator(std::unique_ptr<Identifier> id,
+                                                                                 std::unique_ptr<Expression> init) {
+  auto node = make<VariableDeclarator>();
+  node->id = std::move(id);
+  node->init = std::move(init);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<VariableDeclaration> SyntaxTreeDelegate::createVariableDeclaration(
+    std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> type) {
+  auto node = make<VariableDeclaration>();
+  node->declarators = std::move(declarators);
+  node->type = std::move(type);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<VariableStatement> SyntaxTreeDelegate::createVariableStatement(
+    std::unique_ptr<VariableDeclaration> declaration) {
+  auto node = make<VariableStatement>();
+  node->declaration = std::move(declaration);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ExternalDeclarator> SyntaxTreeDelegate::createExternalDeclarator(std::unique_ptr<Identifier> id,
+                                                                                 std::unique_ptr<Expression> init) {
+  auto node = make<ExternalDeclarator>();
+  node->id = std::move(id);
+  node->init = std::move(init);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ExternalStatement> SyntaxTreeDelegate::createExternalStatement(
+    std::vector<std::unique_ptr<ExternalDeclarator>> declarators) {
+  auto node = make<ExternalStatement>();
+  node->declarators = std::move(declarators);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ImportStatement> SyntaxTreeDelegate::createImportStatement(std::unique_ptr<Expression> expression) {
+  auto node = make<ImportStatement>();
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ExportStatement> SyntaxTreeDelegate::createExportStatement(std::unique_ptr<Expression> expression) {
+  auto node = make<ExportStatement>();
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ConversionRule> SyntaxTreeDelegate::createConversionRule(ConversionRule::Direction direction,
+                                                                         std::vector<std::unique_ptr<Parameter>> params,
+                                                                         std::unique_ptr<BlockStatement> body) {
+  auto node = make<ConversionRule>();
+  node->direction = direction;
+  node->params = std::move(params);
+  node->body = std::move(body);
+  ZORV_LINKED(node);
+}
+
+// ---- Expressions ----
+
+std::unique_ptr<GenericInstantiation> SyntaxTreeDelegate::createGenericInstantiation(
+    std::unique_ptr<Expression> expression, std::vector<std::unique_ptr<Type>> arguments) {
+  const size_t count = arguments.size();
+  return createGenericInstantiation(std::move(expression), std::move(arguments), noVariances(count));
+}
+
+std::unique_ptr<GenericInstantiation> SyntaxTreeDelegate::createGenericInstantiation(
+    std::unique_ptr<Expression> expression, std::vector<std::unique_ptr<Type>> arguments,
+    std::vector<VarianceKind> variances) {
+  auto node = make<GenericInstantiation>();
+  node->arguments = std::move(arguments);
+  node->variances = std::move(variances);
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<CastExpression> SyntaxTreeDelegate::createCastExpression(std::unique_ptr<Type> type,
+                                                                         std::unique_ptr<Expression> expression) {
+  auto node = make<CastExpression>();
+  node->type = std::move(type);
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ThisExpression> SyntaxTreeDelegate::createThisExpression() { return make<ThisExpression>(); }
+
+std::unique_ptr<SuperExpression> SyntaxTreeDelegate::createSuperExpression() { return make<SuperExpression>(); }
+
+std::unique_ptr<ArrayExpression> SyntaxTreeDelegate::createArrayExpression(
+    std::vector<std::unique_ptr<Expression>> elements) {
+  auto node = make<ArrayExpression>();
+  node->elements = std::move(elements);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<Property> SyntaxTreeDelegate::createProperty(const std::string& kind, std::unique_ptr<Expression> key,
+                                                             std::unique_ptr<Expression> value) {
+  auto node = make<Property>();
+  node->kind = kind;
+  node->key = std::move(key);
+  node->value = std::move(value);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<ObjectExpression> SyntaxTreeDelegate::createObjectExpression(
+    std::vector<std::unique_ptr<Property>> properties) {
+  auto node = make<ObjectExpression>();
+  node->properties = std::move(properties);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<FunctionExpression> SyntaxTreeDelegate::createFunctionExpression(
+    std::unique_ptr<Type> returnType, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Parameter>> params,
+    std::unique_ptr<BlockStatement> body) {
+  auto node = make<FunctionExpression>();
+  node->returnType = std::move(returnType);
+  node->id = std::move(id);
+  node->params = std::move(params);
+  node->body = std::move(body);
+  if (node->id) node->id->isReference = false;
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<GroupExpression> SyntaxTreeDelegate::createGroupExpression(std::unique_ptr<Expression> expression) {
+  auto node = make<GroupExpression>();
+  node->expression = std::move(expression);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<SequenceExpression> SyntaxTreeDelegate::createSequenceExpression(
+    std::vector<std::unique_ptr<Expression>> expressions) {
+  auto node = make<SequenceExpression>();
+  node->expressions = std::move(expressions);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<UnaryExpression> SyntaxTreeDelegate::createUnaryExpression(UnaryExpression::Op op,
+                                                                           std::unique_ptr<Expression> argument) {
+  auto node = make<UnaryExpression>();
+  node->op = op;
+  node->argument = std::move(argument);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<BinaryExpression> SyntaxTreeDelegate::createBinaryExpression(BinaryExpression::Op op,
+                                                                             std::unique_ptr<Expression> left,
+                                                                             std::unique_ptr<Expression> right) {
+  auto node = make<BinaryExpression>();
+  node->op = op;
+  node->left = std::move(left);
+  node->right = std::move(right);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<AssignmentExpression> SyntaxTreeDelegate::createAssignmentExpression(
+    AssignmentExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
+  auto node = make<AssignmentExpression>();
+  node->op = op;
+  node->left = std::move(left);
+  node->right = std::move(right);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<UpdateExpression> SyntaxTreeDelegate::createUpdateExpression(UpdateExpression::Op op,
+                                                                             std::unique_ptr<Expression> argument,
+                                                                             bool prefix) {
+  auto node = make<UpdateExpression>();
+  node->op = op;
+  node->argument = std::move(argument);
+  node->prefix = prefix;
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<LogicalExpression> SyntaxTreeDelegate::createLogicalExpression(LogicalExpression::Op op,
+                                                                               std::unique_ptr<Expression> left,
+                                                                               std::unique_ptr<Expression> right) {
+  auto node = make<LogicalExpression>();
+  node->op = op;
+  node->left = std::move(left);
+  node->right = std::move(right);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<Expression> SyntaxTreeDelegate::createBinaryOrLogicalExpression(const std::string& op,
+                                                                                std::unique_ptr<Expression> left,
+                                                                                std::unique_ptr<Expression> right) {
+  if (op == "||" || op == "&&")
+    return createLogicalExpression(LogicalExpression::opFromStr(op), std::move(left), std::move(right));
+  return createBinaryExpression(BinaryExpression::opFromStr(op), std::move(left), std::move(right));
+}
+
+std::unique_ptr<ConditionalExpression> SyntaxTreeDelegate::createConditionalExpression(
+    std::unique_ptr<Expression> test, std::unique_ptr<Expression> consequent, std::unique_ptr<Expression> alternate) {
+  auto node = make<ConditionalExpression>();
+  node->test = std::move(test);
+  node->consequent = std::move(consequent);
+  node->alternate = std::move(alternate);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<NewExpression> SyntaxTreeDelegate::createNewExpression(
+    std::unique_ptr<Expression> callee, std::vector<std::unique_ptr<Expression>> arguments) {
+  auto node = make<NewExpression>();
+  node->callee = std::move(callee);
+  node->arguments = std::move(arguments);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<CallExpression> SyntaxTreeDelegate::createCallExpression(
+    std::unique_ptr<Expression> callee, std::vector<std::unique_ptr<Expression>> arguments) {
+  auto node = make<CallExpression>();
+  node->callee = std::move(callee);
+  node->arguments = std::move(arguments);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<MemberExpression> SyntaxTreeDelegate::createMemberExpression(MemExprAccessor accessor,
+                                                                             std::unique_ptr<Expression> object,
+                                                                             std::unique_ptr<Expression> property) {
+  auto node = make<MemberExpression>();
+  node->object = std::move(object);
+  node->property = std::move(property);
+  node->computed = accessor == MemExprAccessor::BRACKETS;
+  node->safeNavigation = accessor == MemExprAccessor::QUESTION_DOT;
+  ZORV_LINKED(node);
+}
+
+// ---- Literals and special expressions ----
+
+std::unique_ptr<NullLiteral> SyntaxTreeDelegate::createNullLiteral() { return make<NullLiteral>(); }
+
+std::unique_ptr<UndefinedLiteral> SyntaxTreeDelegate::createUndefinedLiteral() { return make<UndefinedLiteral>(); }
+
+std::unique_ptr<StringLiteral> SyntaxTreeDelegate::createStringLiteral(const std::string& value,
+                                                                       const std::string& raw) {
+  auto node = make<StringLiteral>();
+  node->value = value;
+  node->raw = raw;
+  return node;
+}
+
+std::unique_ptr<CharLiteral> SyntaxTreeDelegate::createCharLiteral(char c) {
+  auto node = make<CharLiteral>();
+  node->value = std::string(1, c);
+  node->raw = std::string("`") + c + "`";
+  return node;
+}
+
+std::unique_ptr<NumericLiteral> SyntaxTreeDelegate::createNumericLiteral(const std::string& value) {
+  auto node = make<NumericLiteral>();
+  node->value = value;
+  return node;
+}
+
+std::unique_ptr<BooleanLiteral> SyntaxTreeDelegate::createBooleanLiteral(bool value) {
+  auto node = make<BooleanLiteral>();
+  node->value = value;
+  return node;
+}
+
+std::unique_ptr<RawExpression> SyntaxTreeDelegate::createRawExpression(std::string code) {
+  auto node = make<RawExpression>();
+  node->code = std::move(code);
+  return node;
+}
+
+std::unique_ptr<GlrForkExpression> SyntaxTreeDelegate::createGlrForkExpression(std::unique_ptr<Expression> first,
+                                                                               std::unique_ptr<Expression> second) {
+  std::vector<std::unique_ptr<Expression>> readings;
+  readings.reserve(2);
+  readings.push_back(std::move(first));
+  readings.push_back(std::move(second));
+  return createGlrForkExpression(std::move(readings));
+}
+
+std::unique_ptr<GlrForkExpression> SyntaxTreeDelegate::createGlrForkExpression(
+    std::vector<std::unique_ptr<Expression>> readings) {
+  auto node = make<GlrForkExpression>();
+  node->readings = std::move(readings);
+  ZORV_LINKED(node);
+}
+
+std::unique_ptr<IllegalExpression> SyntaxTreeDelegate::createIllegalExpression() { return make<IllegalExpression>(); }
+
+std::ostream& operator<<(std::ostream& os, SyntaxTreeDelegate::MemExprAccessor accessor) {
+  switch (accessor) {
+    case SyntaxTreeDelegate::MemExprAccessor::DOT:
+      return os << ".";
+    case SyntaxTreeDelegate::MemExprAccessor::QUESTION_DOT:
+      return os << "?.";
+    case SyntaxTreeDelegate::MemExprAccessor::BRACKETS:
+      return os << "[]";
+  }
+  return os << "<ERROR>";
+}
+
+// ---- Literals from tokens ----
+
+std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(Token* token) {
+  switch (token->type) {
+    case Token::Type::BooleanLiteral:
+      return createBooleanLiteral(token->value == "true");
+    case Token::Type::NullLiteral:
+      return createNullLiteral();
+    case Token::Type::UndefinedLiteral:
+      return createUndefinedLiteral();
+    case Token::Type::NumericLiteral: {
+      auto node = createNumericLiteral(token->numericValue);
+      node->suffix = token->numericSuffix;
+      return node;
+    }
+    case Token::Type::StringLiteral:
+      return createStringLiteral(token->value, token->rawValue);
+    case Token::Type::CharLiteral: {
+      auto node = make<CharLiteral>();
+      node->value = token->value;
+      node->raw = token->rawValue;
+      return node;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(RegExpToken* token) {
+  auto node = make<RegExpLiteral>();
+  node->pattern = token->pattern;
+  node->flags = token->flags;
+  return node;
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "TreeFixture.h"
+
+using namespace zorv::parser;
+using namespace zorv::parser::testing;
+using Opt = SyntaxTreeDelegate::Options;
+
+namespace {
+
+// The fixture's tree in visit order: each row is one top-level statement.
+const char* const EXPECTED_WALK[] = {
+    "Program",
+    "DocComment",
+    "EmptyStatement",
+    "WrongStatement",
+    "DebuggerStatement",
+    "ExpressionStatement AssignmentExpression BinaryExpression id:b NumericLiteral id:a",
+    "IfStatement LogicalExpression BooleanLiteral NullLiteral BlockStatement BreakStatement id:L ContinueStatement id:L",
+    "LabeledStatement id:L WhileStatement UnaryExpression UndefinedLiteral DoWhileStatement ThrowStatement "
+    "SuperExpression RegExpLiteral",
+    "WithStatement id:o ReturnStatement StringLiteral",
+    "SwitchStatement id:d SwitchCase CharLiteral EmptyStatement SwitchCase",
+    "TryStatement BlockStatement CatchClause FormalParameter type:Error id:e BlockStatement BlockStatement",
+    "ForStatement VariableDeclaration VariableDeclarator id:i NumericLiteral type:int BinaryExpression id:i id:n "
+    "UpdateExpression id:i EmptyStatement",
+    "ForInStatement ForHeaderStatement id:k id:obj EmptyStatement",
+    "ForEachStatement VariableDeclaration VariableDeclarator id:v NullableType type:int id:arr EmptyStatement",
+    "GlrForkStatement ExpressionStatement id:x VariableStatement VariableDeclaration VariableDeclarator id:y "
+    "GlrForkExpression id:p id:q ExistentType type:T",
+    "EnumDeclaration id:E type:int Enumerator id:A NumericLiteral Enumerator id:B",
+    "StatementModifier InterfaceDeclaration id:I FunctionDeclaration type:void id:m type:Base GenericParameter id:T "
+    "type:C",
+    // The link walks its target a second time; the method's external constraint W is never walked.
+    "ClassDeclaration id:K ConstructorDeclaration ParameterModifier FormalParameter type:int id:p0 BlockStatement "
+    "FunctionDeclaration ArrayType type:int id:f FormalParameter CallbackType type:void type:int id:cb "
+    "GenericParameter id:U BlockStatement ExpressionStatement CallExpression MemberExpression ThisExpression id:g "
+    "CastExpression MemberedType type:M type:N id:z "
+    "FunctionDeclarationLink FunctionDeclaration ArrayType type:int id:f FormalParameter CallbackType type:void "
+    "type:int id:cb GenericParameter id:U BlockStatement ExpressionStatement CallExpression MemberExpression "
+    "ThisExpression id:g CastExpression MemberedType type:M type:N id:z "
+    "ConversionRule FormalParameter type:int id:v0 BlockStatement GenericInstantiationType type:List type:int",
+    "ModuleDeclaration id:Mod ExternalStatement ExternalDeclarator id:ext ImportStatement MemberExpression id:a id:b "
+    "ExportStatement id:c",
+    "ExpressionStatement SequenceExpression ArrayExpression id:a1 ObjectExpression Property id:k NumericLiteral "
+    "ExpressionModifier FunctionExpression type:void id:fe BlockStatement GroupExpression id:g NewExpression id:C "
+    "id:arg ConditionalExpression id:t id:c id:a GenericInstantiation id:gen type:int RawExpression "
+    "IllegalExpression",
+};
+
+std::string expectedWalk() {
+  std::string result;
+  for (const char* row : EXPECTED_WALK) result += (result.empty() ? "" : " ") + std::string(row);
+  return result;
+}
+
+std::string joined(const std::vector<std::string>& faults) {
+  std::string result;
+  for (const auto& fault : faults) result += fault + "\n";
+  return result;
+}
+
+FunctionDeclaration* methodOf(Program* program) {
+  auto* cls = static_cast<ClassDeclaration*>(program->body[16].get());
+  return static_cast<FunctionDeclaration*>(cls->body[1].get());
+}
+
+}  // namespace
+
+TEST(NodeKindsTest, FactoryBuildsEveryKindLinkedAndWalkedInOrder) {
+  SyntaxTreeDelegateToken factory({Opt::LINK_PARENTS});
+  auto program = buildAllKinds(factory);
+
+  WalkRecorder recorder;
+  recorder.visitNode(program.get());
+  EXPECT_EQ(joined(recorder.faults), "");
+  EXPECT_EQ(recorder.walk, expectedWalk());
+  EXPECT_EQ(recorder.kindsSeen.size(), size_t{ZORV_AST_NODE_KIND_COUNT});
+
+  // Children that no walk reaches are linked too, except the external constraints.
+  FunctionDeclaration* method = methodOf(program.get());
+  auto* callback = static_cast<CallbackType*>(static_cast<FormalParameter*>(method->params[0].get())->type.get());
+  EXPECT_EQ(callback->cbParamNames[0]->parent, callback);
+  ASSERT_EQ(method->externalGenericParams->size(), 1u);
+  EXPECT_EQ((*method->externalGenericParams)[0]->parent, nullptr);
+  EXPECT_EQ((*method->externalGenericParams)[0]->id->parent, (*method->externalGenericParams)[0].get());
+}
+
+TEST(NodeKindsTest, CloneCopiesEveryKindWithParentsInsideTheCopy) {
+  SyntaxTreeDelegateToken factory({Opt::LINK_PARENTS});
+  auto program = buildAllKinds(factory);
+  program->parent = program.get();  // a copy's root never inherits a parent
+
+  auto copy = program->clone();
+  ASSERT_EQ(copy->kindId, Program::ID);
+  EXPECT_EQ(copy->parent, nullptr);
+  program->parent = nullptr;
+
+  WalkRecorder original, copied;
+  original.visitNode(program.get());
+  copied.visitNode(copy.get());
+  EXPECT_EQ(joined(copied.faults), "");
+  EXPECT_EQ(copied.walk, original.walk);
+
+  // No node of the copy belongs to the source, except what a link points at.
+  std::set<const Node*> sourceNodes(original.ownNodes.begin(), original.ownNodes.end());
+  for (const Node* node : copied.ownNodes) EXPECT_EQ(sourceNodes.count(node), 0u) << node->getAstNodeName();
+  EXPECT_EQ(copied.ownNodes.size(), original.ownNodes.size());
+
+  auto* copyProgram = static_cast<Program*>(copy.get());
+  auto* copyClass = static_cast<ClassDeclaration*>(copyProgram->body[16].get());
+  EXPECT_EQ(static_cast<FunctionDeclarationLink*>(copyClass->body[2].get())->target, methodOf(program.get()));
+
+  // The external constraints are copied but stay unlinked.
+  FunctionDeclaration* copyMethod = methodOf(copyProgram);
+  ASSERT_NE(copyMethod->externalGenericParams, nullptr);
+  ASSERT_EQ(copyMethod->externalGenericParams->size(), 1u);
+  EXPECT_NE((*copyMethod->externalGenericParams)[0].get(), (*methodOf(program.get())->externalGenericParams)[0].get());
+  EXPECT_EQ((*copyMethod->externalGenericParams)[0]->parent, nullptr);
+
+  // Destroying the source leaves the copy whole.
+  program.reset();
+  WalkRecorder afterwards;
+  copyClass->body.erase(copyClass->body.begin() + 2);  // the link pointed into the destroyed source
+  afterwards.visitNode(copy.get());
+  EXPECT_EQ(joined(afterwards.faults), "");
+}
+
+TEST(NodeKindsTest, FactoryWithoutLinkingLeavesEveryParentNull) {
+  SyntaxTreeDelegateToken factory({});
+  auto program = buildAllKinds(factory);
+
+  struct ParentCollector : VisitorVisitChildrenByDefault {
+#define ZORV_COLLECT(K, ...)   \
+  void visit(K* node) override { \
+    if (node->parent) linked.push_back(node->getAstNodeName()); \
+    visitChildren(node);         \
+  }
+    ZORV_AST_NODE_KINDS(ZORV_COLLECT)
+#undef ZORV_COLLECT
+    std::vector<std::string> linked;
+  } collector;
+  collector.visitNode(program.get());
+  EXPECT_EQ(joined(collector.linked), "");
+
+  // setParent and setParentForChildren do nothing either.
+  auto child = factory.createThisExpression();
+  auto holder = factory.createExpressionStatement(nullptr);
+  factory.setParent(holder.get(), child.get());
+  EXPECT_EQ(child->parent, nullptr);
+  holder->expression = std::move(child);
+  factory.setParentForChildren(holder.get());
+  EXPECT_EQ(holder->expression->parent, nullptr);
+}
+
+TEST(NodeKindsTest, FactoryNodesStartBare) {
+  SyntaxTreeDelegateToken factory({Opt::LINK_PARENTS});
+  auto program = buildAllKinds(factory);
+  WalkRecorder recorder;
+  recorder.visitNode(program.get());
+  for (const Node* node : recorder.ownNodes) {
+    SCOPED_TRACE(node->getAstNodeName());
+    EXPECT_EQ(node->loc, nullptr);
+    EXPECT_EQ(node->rangeStart, Node::NO_RANGE);
+    EXPECT_EQ(node->rangeEnd, Node::NO_RANGE);
+    EXPECT_FALSE(node->hasAnnotations());
+    EXPECT_TRUE(node->scope.expired());
+  }
+}
