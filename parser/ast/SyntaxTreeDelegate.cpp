@@ -68,8 +68,9 @@ std::unique_ptr<Program> SyntaxTreeDelegate::createProgram(std::vector<std::uniq
   node->body = std::move(body);
   node->path = std::move(path);
   node->errors.reserve(errors.size());
-  for (ParseError& error : errors)
-    node->errors.push_back(std::make_unique<ParseError>(std::move(error.text), error.index, error.line, error.column));
+  // The text is moved out of the caller's record and the numbers copied; the
+  // constructor is not used because it would prefix the line a second time.
+  for (ParseError& error : errors) node->errors.push_back(std::make_unique<ParseError>(std::move(error)));
   ZORV_LINKED(node);
 }
 

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "parser/ast/Nodes.h"
+#include "parser/ast/ParserAnnotations.h"
+
+using namespace zorv::parser;
+using namespace zorv::parser::annotation;
+
+namespace {
+
+// A record family that counts its live instances.
+struct Tag : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "test-tag";
+  static inline int alive = 0;
+  Tag() { ++alive; }
+  explicit Tag(std::string text) : text(std::move(text)) { ++alive; }
+  Tag(const Tag& other) : AnnotationsHolder::Annotation(other), text(other.text) { ++alive; }
+  ~Tag() override { --alive; }
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<Tag>(*this); }
+  std::string text;
+};
+
+// Another family under a different key.
+struct Other : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "test-other";
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<Other>(*this); }
+  int value = 0;
+};
+
+std::string tagText(const AnnotationsHolder& holder) {
+  auto* tag = holder.getAnnotation<Tag>();
+  return tag ? tag->text : "<none>";
+}
+
+}  // namespace
+
+TEST(AnnotationsTest, InsertingAKeyTwiceThrowsAndKeepsTheFirst) {
+  Identifier node;
+  node.insertAnnotation(Tag::KEY, std::make_unique<Tag>("first"));
+  std::unique_ptr<AnnotationsHolder::Annotation> second = std::make_unique<Tag>("second");
+  try {
+    node.insertAnnotation(Tag::KEY, std::move(second));
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Internal Error: AST annotation was already inserted.");
+  }
+  EXPECT_EQ(tagText(node), "first");
+  ASSERT_NE(second, nullptr);  // the record stays with the caller
+  EXPECT_EQ(static_cast<Tag*>(second.get())->text, "second");
+
+  EXPECT_THROW(node.makeAnnotation<Tag>("third"), std::runtime_error);
+  EXPECT_EQ(tagText(node), "first");
+}
+
+TEST(AnnotationsTest, SetFieldCreatesTheRecordOnceAndRefusesAForeignClass) {
+  Identifier node;
+  node.setAnnotationFieldTo(&Tag::text, std::string("a"));
+  node.setAnnotationFieldTo(&Tag::text, std::string("b"));
+  EXPECT_EQ(tagText(node), "b");
+  EXPECT_EQ(node.annotationCount(), 1u);
+
+  // A record of another class under the family's key is an internal error.
+  node.insertAnnotation(Other::KEY, std::make_unique<Tag>("wrong class"));
+  EXPECT_THROW(node.setAnnotationFieldTo(&Other::value, 5), std::runtime_error);
+}
+
+TEST(AnnotationsTest, MoveAllWithBothStrategies) {
+  struct Case {
+    AnnotationsHolder::MoveStrategy strategy;
+    const char* expectedTag;
+  };
+  for (const Case& c : {Case{AnnotationsHolder::MoveStrategy::OVERWRITE, "source"},
+                        Case{AnnotationsHolder::MoveStrategy::KEEP_EXISTING, "target"}}) {
+    SCOPED_TRACE(c.expectedTag);
+    Tag::alive = 0;
+    {
+      Identifier source, target;
+      source.makeAnnotation<Tag>("source");
+      Tag* moved = source.getAnnotation<Tag>();
+      source.makeAnnotation<Other>()->value = 7;
+      target.makeAnnotation<Tag>("target");
+
+      source.moveAllAnnotationsTo(&target, c.strategy);
+      EXPECT_FALSE(source.hasAnnotations());
+      EXPECT_EQ(tagText(target), c.expectedTag);
+      if (c.strategy == AnnotationsHolder::MoveStrategy::OVERWRITE) {
+        EXPECT_EQ(target.getAnnotation<Tag>(), moved);  // the same object, not a clone
+      }
+      ASSERT_NE(target.getAnnotation<Other>(), nullptr);
+      EXPECT_EQ(target.getAnnotation<Other>()->value, 7);
+      EXPECT_EQ(Tag::alive, 1);  // the losing record was destroyed
+    }
+    EXPECT_EQ(Tag::alive, 0);
+  }
+
+  Identifier empty, target;
+  target.makeAnnotation<Tag>("kept");
+  empty.moveAllAnnotationsTo(&target, AnnotationsHolder::MoveStrategy::OVERWRITE);
+  EXPECT_EQ(tagText(target), "kept");
+  EXPECT_EQ(target.annotationCount(), 1u);
+}
+
+TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
+  Identifier node;
+  node.makeAnnotation<Tag>("x");
+  node.rmAnnotation("missing");
+  EXPECT_EQ(tagText(node), "x");
+
+  auto copy = node.clone();
+  ASSERT_NE(copy->getAnnotation<Tag>(), nullptr);
+  EXPECT_NE(copy->getAnnotation<Tag>(), node.getAnnotation<Tag>());
+  EXPECT_EQ(tagText(*copy), "x");
+
+  // Copy assignment replaces records under the source's keys and keeps the others.
+  Identifier target;
+  target.makeAnnotation<Tag>("old");
+  target.makeAnnotation<Other>();
+  static_cast<Node&>(target) = static_cast<const Node&>(node);
+  EXPECT_EQ(tagText(target), "x");
+  EXPECT_NE(target.getAnnotation<Other>(), nullptr);
+
+  // A moved-from node is bare.
+  node.rangeStart = 1;
+  node.parent = &target;
+  node.loc = std::make_unique<SourceLocation>();
+  Identifier moved;
+  static_cast<Node&>(moved) = std::move(static_cast<Node&>(node));
+  EXPECT_EQ(tagText(moved), "x");
+  EXPECT_EQ(moved.parent, &target);
+  EXPECT_NE(moved.loc, nullptr);
+  EXPECT_FALSE(node.hasAnnotations());
+  EXPECT_EQ(node.loc, nullptr);
+  EXPECT_EQ(node.parent, nullptr);
+  EXPECT_EQ(node.rangeStart, Node::NO_RANGE);
+
+  node.makeAnnotation<Tag>("y");
+  node.rmAnnotation(Tag::KEY);
+  EXPECT_FALSE(node.hasAnnotations());
+}
+
+TEST(ParserAnnotationsTest, RelocationRecords) {
+  Program program;
+  EXPECT_EQ(getClassesToLookupInheritance(&program), nullptr);
+  clearClassesToLookupInheritance(&program);
+  clearNodesToRelocate(&program);
+  EXPECT_FALSE(program.hasAnnotations());
+
+  Identifier a, b, c;
+  IdentifierType t;
+  std::vector<Identifier*> first{&a, &b, &a};
+  std::vector<IdentifierType*> types{&t};
+  saveNodesToRelocate(&program, std::move(first), std::move(types));
+  EXPECT_TRUE(first.empty());
+  EXPECT_TRUE(types.empty());
+  auto* record = program.getAnnotation<RelocateInfo>();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::vector<Identifier*>(record->identifiersToRelocate.begin(), record->identifiersToRelocate.end()),
+            (std::vector<Identifier*>{&a, &b}));
+
+  // A second call replaces both sets.
+  saveNodesToRelocate(&program, {&c}, {});
+  EXPECT_EQ(std::vector<Identifier*>(record->identifiersToRelocate.begin(), record->identifiersToRelocate.end()),
+            (std::vector<Identifier*>{&c}));
+  EXPECT_TRUE(record->identifierTypesToRelocate.empty());
+
+  ClassDeclaration cls;
+  saveClassesToLookupInheritance(&program, {&cls});
+  ASSERT_NE(getClassesToLookupInheritance(&program), nullptr);
+  EXPECT_EQ(*getClassesToLookupInheritance(&program), (std::vector<Declaration*>{&cls}));
+  EXPECT_EQ(program.annotationCount(), 1u);
+
+  clearNodesToRelocate(&program);
+  EXPECT_TRUE(record->identifiersToRelocate.empty());
+  EXPECT_EQ(getClassesToLookupInheritance(&program)->size(), 1u);
+  clearClassesToLookupInheritance(&program);
+  ASSERT_NE(getClassesToLookupInheritance(&program), nullptr);
+  EXPECT_TRUE(getClassesToLookupInheritance(&program)->empty());
+}
+
+TEST(ParserAnnotationsTest, ClonedRecordsPointAtTheSameNodes) {
+  Program program;
+  Identifier a, b;
+  auto* conflicts = program.makeAnnotation<NodeToCheckForConflict>(std::vector<Identifier*>{&a, &b, &a});
+  EXPECT_EQ(conflicts->identifiers.size(), 2u);
+  saveNodesToRelocate(&program, {&b}, {});
+
+  auto copy = program.clone();
+  auto* copiedConflicts = copy->getAnnotation<NodeToCheckForConflict>();
+  auto* copiedRelocations = copy->getAnnotation<RelocateInfo>();
+  ASSERT_NE(copiedConflicts, nullptr);
+  ASSERT_NE(copiedRelocations, nullptr);
+  EXPECT_NE(copiedConflicts, conflicts);
+  EXPECT_TRUE(copiedConflicts->identifiers.contains(&a));
+  EXPECT_TRUE(copiedConflicts->identifiers.contains(&b));
+  EXPECT_TRUE(copiedRelocations->identifiersToRelocate.contains(&b));
+}
+
+TEST(ParserAnnotationsTest, ArgumentsObjectFlag) {
+  FormalParameter parameter;
+  EXPECT_FALSE(isArgumentsObject(&parameter));
+  parameter.makeAnnotation<ParamInfo>()->argumentsObject = true;
+  EXPECT_TRUE(isArgumentsObject(&parameter));
+  auto copy = parameter.clone();
+  EXPECT_TRUE(isArgumentsObject(static_cast<FormalParameter*>(copy.get())));
+
+  FormalParameter foreign;
+  foreign.insertAnnotation(ParamInfo::KEY, std::make_unique<Other>());
+  EXPECT_FALSE(isArgumentsObject(&foreign));
+}
