@@ -1,9 +1,13 @@
 #include "compiler/driver/Compiler.h"
 
 #include <iostream>
+#include <sstream>
 #include <unordered_set>
 
+#include "compiler/driver/GlobalInfo.h"
 #include "parser/ParseError.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 namespace {
@@ -84,18 +88,20 @@ class CompilerImpl final : public ICompiler {
   }
 
   void buildGlobalInfoAndLink() override {
-    // fileTypes = IFileTypes::create({mainFileRequired}); stops here when there is no program.
+    // fileTypes = IFileTypes::create({mainFileRequired}).
+    if (programs.empty()) return;
     // Then, in order: the used identifier names of every symbol table into reservedNames;
     // IFileTypes::classify(errorLog, programs); a DuplicationAcrossFileChecker runs
     // checkSymbolTable on every MODULE program, collectInfoAboutMainFileScopeClasses on the
     // main program, saveClassesInfoIntoAsts; DefaultConstructorAdder::addDefaultConstructors;
     // errorLog.mergeErrorsFrom(checker.takeErrors()); the module table from
     // addInfoAboutModulesInOtherFiles goes into the new GlobalSymbolFinder, then
-    // WrapperManager, NodeModifiersManager and ITypeUtils::create; the names of externals
-    // without initialiser (file level and modules at any depth) into externalNames; then
-    // the Linker over all symbol tables: ICastGlrResolver::resolve,
-    // saveInheritInfoIntoSymbolsOfAllClasses for every program, then resolveAndCheckRelocate
-    // for every program, simplifyRequiredAstNodes, DeclarationInfoCollector::collect.
+    // WrapperManager, NodeModifiersManager and ITypeUtils::create.
+    collectExternalNames(programs, externalNames);
+    // Then the Linker over all symbol tables (option NO_STD_LIB unless stdLibEnabled):
+    // ICastGlrResolver::resolve(programs), saveInheritInfoIntoSymbolsOfAllClasses for every
+    // program, then resolveAndCheckRelocate for every program, simplifyRequiredAstNodes,
+    // DeclarationInfoCollector::collect(programs).
   }
 
   void typeCheck() override {
@@ -132,16 +138,25 @@ class CompilerImpl final : public ICompiler {
 
   std::string generateCode() override {
     if (hasErrors()) return {};
-    // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree.
-    // Add the JavaScript reserved words to reservedNames, then ICodeGen::IBuilder with the
-    // stream, reservedNames, externalNames, debugMode, the main program, programs,
+    // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
+    // with the main program of fileTypes.
+    const auto& reserved = parser::Utils::getJavaScriptReservedWord();
+    reservedNames.insert(reserved.begin(), reserved.end());
+    std::ostringstream text;
+    // Then ICodeGen::IBuilder with the stream, reservedNames, externalNames, debugMode, the main program, programs,
     // dependencyGraph, dceResult, the services, errorLog and multiImplInterfaceInfo
     // (compact debug mode when compactOutput; a SourceMapBuilder as node listener in
     // debugMode); build and generate. Errors then give the empty text; in debugMode the
     // SourceMapBuilder's generator replaces sourceMapGenerator.
-    return {};
+    return text.str();
   }
 
+  Programs& getPrograms() override { return programs; }
+  Programs takePrograms() override {
+    Programs taken = std::move(programs);
+    programs.clear();
+    return taken;
+  }
   sourcemap::SourceMapGenerator takeSourceMapGenerator() override { return std::move(sourceMapGenerator); }
   bool hasErrors() const override { return !errorLog.getErrors().empty(); }
   bool hasWarnings() const override { return !errorLog.getWarnings().empty(); }
@@ -168,19 +183,19 @@ class CompilerImpl final : public ICompiler {
     // typeUtils, enumUtils)->validate(programs).
   }
 
-  // Whether programs holds a tree; always false until the parser exists.
-  bool hasPrograms() const { return false; }
+  bool hasPrograms() const { return !programs.empty(); }
 
-  // Declaration order is the reverse of destruction order: the trees go last. The fields
-  // for the trees and the services (programs, fileTypes, globalSymbolFinder, wrapperManager,
-  // nodeModifiersManager, typeUtils, castChecker, overloadChooser, enumUtils,
-  // dependencyGraph, staticConstructors, dce, transformer, multiImplInterfaceInfo,
-  // helpersHolder, dceResult) take their places in that order as their types appear.
+  // Declaration order is the reverse of destruction order: the trees go last. The
+  // services take their places in this order as their types appear: after programs
+  // fileTypes, globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
+  // castChecker, overloadChooser, enumUtils, dependencyGraph, staticConstructors; after
+  // sourceMapGenerator dce, transformer, multiImplInterfaceInfo, helpersHolder; dceResult last.
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
   bool stdLibEnabled = true;
   bool mainFileRequired = false;
+  Programs programs;
   std::unordered_set<std::string> reservedNames;
   std::unordered_set<std::string> externalNames;
   sourcemap::SourceMapGenerator sourceMapGenerator{"", "", false};

@@ -9,6 +9,10 @@
 #include "common/ErrorLog.h"
 #include "sourcemap/SourceMapGenerator.h"
 
+namespace zorv::parser {
+class Program;
+}
+
 namespace zorv::compiler {
 
 // One input of a compilation.
@@ -26,6 +30,7 @@ class ICompiler {
   enum class ParseFilesOpt { QUIET = 0 };  // parse errors are neither logged nor printed
   using ParseFilesOpts = common::EnumBitSet<ParseFilesOpt>;
   using CompileResult = std::pair<ErrorLog, sourcemap::SourceMapGenerator>;
+  using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
   static std::unique_ptr<ICompiler> create();
 
@@ -55,8 +60,10 @@ class ICompiler {
   virtual bool transformAfterDce() = 0;
   virtual std::string generateCode() = 0;
 
-  // Accessors for an embedding program. The accessors of the programs, the
-  // global symbol finder and the dead-code result join these once those types exist.
+  // Accessors for an embedding program. Those of the global symbol finder and
+  // the dead-code result join these once their types exist.
+  virtual Programs& getPrograms() = 0;
+  virtual Programs takePrograms() = 0;  // the compiler keeps an empty list
   virtual sourcemap::SourceMapGenerator takeSourceMapGenerator() = 0;
   virtual bool hasErrors() const = 0;
   virtual bool hasWarnings() const = 0;
