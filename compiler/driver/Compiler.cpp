@@ -4,10 +4,15 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "parser/ParseError.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+
+namespace zorv::symbol_table {
+class Symbol;
+}
 
 namespace zorv::compiler {
 namespace {
@@ -188,14 +193,17 @@ class CompilerImpl final : public ICompiler {
   // Declaration order is the reverse of destruction order: the trees go last. The
   // services take their places in this order as their types appear: after programs
   // fileTypes, globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
-  // castChecker, overloadChooser, enumUtils, dependencyGraph, staticConstructors; after
-  // sourceMapGenerator dce, transformer, multiImplInterfaceInfo, helpersHolder; dceResult last.
+  // castChecker, overloadChooser, enumUtils; after sourceMapGenerator dce, transformer,
+  // multiImplInterfaceInfo, helpersHolder; dceResult last.
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
   bool stdLibEnabled = true;
   bool mainFileRequired = false;
   Programs programs;
+  // Filled by semantic analysis; read by the transformer, dead-code elimination and the code generator.
+  DirectedGraph<symbol_table::Symbol*> dependencyGraph;
+  std::vector<symbol_table::Symbol*> staticConstructors;
   std::unordered_set<std::string> reservedNames;
   std::unordered_set<std::string> externalNames;
   sourcemap::SourceMapGenerator sourceMapGenerator{"", "", false};

@@ -52,15 +52,17 @@ struct RunResult {
   int code = -1;
 };
 
-// Runs zorvc with the arguments in the directory cwd and collects both output streams.
-RunResult runZorvc(const fs::path& cwd, const std::vector<std::string>& args) {
+// Runs zorvc with the arguments in the directory cwd and collects both output
+// streams; with combined, the standard error goes into the same pipe as the
+// standard output, in the order of writing, and result.err stays empty.
+RunResult runZorvc(const fs::path& cwd, const std::vector<std::string>& args, bool combined = false) {
   const std::string program = zorvcPath().string();
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
+    dup2(combined ? outPipe[1] : errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
     close(outPipe[1]);
@@ -292,10 +294,9 @@ TEST(DriverCli, OutputFilesAndBanner) {
       {"output in a missing directory", {"a.zorv=a"}, {"a.zorv", "-o", "nodir/out.js"}, "",
        "ERROR: Failed to open file `$T/nodir/out.js' for writing. Please check if you have write access.\n", 1,
        {{"a.zorv", "a"}}},
-      {"map in a missing directory is checked after the output", {"a.zorv=a", "nodir.js=old"},
-       {"-d", "a.zorv", "-o", "nodir.js/out.js"}, "",
-       "ERROR: Failed to open file `$T/nodir.js/out.js' for writing. Please check if you have write access.\n", 1,
-       {{"a.zorv", "a"}, {"nodir.js", "old"}}},
+      {"output is created before the map fails", {"a.zorv=a", "o.js=old", "o.js.map/"}, {"-d", "a.zorv", "-o", "o.js"},
+       "", "ERROR: Failed to open file `$T/o.js.map' for writing. Please check if you have write access.\n", 1,
+       {{"a.zorv", "a"}, {"o.js", ""}, {"o.js.map/", ""}}},
       {"output is a directory", {"a.zorv=a", "out/"}, {"a.zorv", "-o", "out"}, "",
        "ERROR: Failed to open file `$T/out' for writing. Please check if you have write access.\n", 1,
        {{"a.zorv", "a"}, {"out/", ""}}},
@@ -372,6 +373,17 @@ TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
                      "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
                      1, {{"a.zorv", "a"}, {"a.zorv.js", "-> /dev/full"}, {"a.zorv.js.map", ""}}};
   runCase(c);
+}
+
+TEST(DriverCli, LinesReachTheStreamsInTheOrderTheyAreWritten) {
+  TempDir dir;
+  makeTree(dir.path, {"a.zorv=a", "a.zorv.js->/dev/full"});
+  EXPECT_EQ(runZorvc(dir.path, {"a.zorv", "./a.zorv", "missing.zorv"}, true).out,
+            "WARNING: Duplicate input file `./a.zorv'\nERROR: Invalid input file `missing.zorv'\n");
+  EXPECT_EQ(runZorvc(dir.path, {"-d", "a.zorv"}, true).out,
+            expand(BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n" +
+                       "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
+                   dir.path));
 }
 
 }  // namespace
