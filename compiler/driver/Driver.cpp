@@ -120,16 +120,14 @@ bool writeFile(const std::string& path, const std::string& content) {
   return false;
 }
 
-// The same file on disk, also through links; false when either cannot be examined.
-bool isSameFile(const std::string& a, const std::string& b) {
-  Filesystem::FileId first{}, second{};
-  return Filesystem::getFileId(a, &first) && Filesystem::getFileId(b, &second) && first == second;
-}
-
-// Refuses an output path that is one of the inputs: creating the output would empty it.
+// Refuses an output path that is one of the inputs (the same file on disk, also
+// through links): creating the output would empty it.
 bool checkNotAnInput(const std::string& outputPath) {
+  Filesystem::FileId output{};
+  if (!Filesystem::getFileId(outputPath, &output)) return true;  // nothing there yet
   for (const std::string& input : CLI_Args::inputFiles) {
-    if (isSameFile(outputPath, input)) {
+    Filesystem::FileId id{};
+    if (Filesystem::getFileId(input, &id) && id == output) {
       std::cerr << "ERROR: Output file `" << outputPath << "' is the input file `" << input << "'." << std::endl;
       return false;
     }
