@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TreeFixture.h"
+#include "parser/ast/SyntaxTreeDelegate.h"
+
+using namespace zorv::parser;
+using namespace zorv::parser::testing;
+namespace st = zorv::symbol_table;
+
+namespace {
+
+SyntaxTreeDelegate factory({SyntaxTreeDelegate::Options::LINK_PARENTS});
+
+// Symbols and tables are only shared by nodes, never followed: a handle on an owned
+// int stands in for one.
+template <class T>
+std::shared_ptr<T> opaque() {
+  auto owner = std::make_shared<int>(0);
+  return std::shared_ptr<T>(owner, reinterpret_cast<T*>(owner.get()));
+}
+
+std::unique_ptr<IdentifierType> type(const char* name, bool builtIn = false) {
+  return factory.createIdentifierType(name, builtIn, false);
+}
+
+template <class T>
+std::unique_ptr<T> cloneOf(const T& node) {
+  return std::unique_ptr<T>(static_cast<T*>(node.clone().release()));
+}
+
+}  // namespace
+
+TEST(NodeCopyTest, CopyKeepsBaseStateAndSharesSymbolsScopesAndPaths) {
+  auto path = std::make_shared<std::string>("a.zorv");
+  auto parameter = factory.createParameter(type("int", true), factory.createIdentifier("p", false), true);
+  parameter->loc = std::make_unique<SourceLocation>(SourceLocation{{1, 2}, {1, 7}, path, false});
+  parameter->rangeStart = 10;
+  parameter->rangeEnd = 15;
+  auto scopeOwner = opaque<st::Scope>();
+  parameter->scope = scopeOwner;
+  parameter->setSymbol(opaque<st::Symbol>());
+  Identifier parent;
+  parameter->parent = &parent;
+
+  auto copy = cloneOf(*parameter);
+  EXPECT_EQ(copy->parent, nullptr);
+  ASSERT_NE(copy->loc, nullptr);
+  EXPECT_NE(copy->loc.get(), parameter->loc.get());
+  EXPECT_EQ(*copy->loc, *parameter->loc);
+  EXPECT_EQ(copy->loc->path, path);
+  EXPECT_EQ(copy->rangeStart, 10u);
+  EXPECT_EQ(copy->rangeEnd, 15u);
+  EXPECT_EQ(copy->scope.lock(), scopeOwner);
+  EXPECT_EQ(copy->symbol, parameter->symbol);
+  EXPECT_TRUE(copy->isVariadic);
+  EXPECT_NE(copy->id.get(), parameter->id.get());
+  EXPECT_EQ(copy->id->parent, copy.get());
+  EXPECT_EQ(copy->type->parent, copy.get());
+}
+
+TEST(NodeCopyTest, ProgramSharesTableAndPathButNotErrors) {
+  std::vector<ParseError> errors{ParseError("bad", 0, 1, 0)};
+  auto program = factory.createProgram(listOf<Statement>(factory.createEmptyStatement()),
+                                       std::make_shared<std::string>("p.zorv"), std::move(errors));
+  program->symbolTable = opaque<st::SymbolTable>();
+
+  auto copy = cloneOf(*program);
+  EXPECT_EQ(copy->symbolTable, program->symbolTable);
+  EXPECT_EQ(copy->path, program->path);
+  EXPECT_TRUE(copy->errors.empty());
+  EXPECT_EQ(program->errors.size(), 1u);
+  ASSERT_EQ(copy->body.size(), 1u);
+  EXPECT_EQ(copy->body[0]->parent, copy.get());
+}
+
+TEST(NodeCopyTest, ListsKeepNullEntriesAndOptionalListsTheirAbsence) {
+  auto cases = listOf<SwitchCase>(factory.createSwitchCase(nullptr, {}), nullptr,
+                                  factory.createSwitchCase(factory.createThisExpression(), {}));
+  auto switchStatement = factory.createSwitchStatement(factory.createThisExpression(), std::move(cases));
+  auto switchCopy = cloneOf(*switchStatement);
+  ASSERT_EQ(switchCopy->cases.size(), 3u);
+  EXPECT_EQ(switchCopy->cases[1], nullptr);
+  EXPECT_EQ(switchCopy->cases[0]->parent, switchCopy.get());
+  EXPECT_EQ(switchCopy->cases[0]->test, nullptr);
+  EXPECT_EQ(switchCopy->cases[2]->parent, switchCopy.get());
+
+  auto withoutGenerics = factory.createClassDeclaration(factory.createIdentifier("A", false), {}, {}, nullptr);
+  EXPECT_EQ(cloneOf(*withoutGenerics)->genericParams, nullptr);
+  auto emptyGenerics = factory.createClassDeclaration(factory.createIdentifier("B", false), {}, {},
+                                                      std::make_unique<GenericParameterList>());
+  auto emptyCopy = cloneOf(*emptyGenerics);
+  ASSERT_NE(emptyCopy->genericParams, nullptr);
+  EXPECT_TRUE(emptyCopy->genericParams->empty());
+  EXPECT_NE(emptyCopy->genericParams.get(), emptyGenerics->genericParams.get());
+
+  auto plain = factory.createCallbackType(type("void"), listOf<Type>(type("int"), type("int")),
+                                          listOf<Identifier>(nullptr, factory.createIdentifier("n", false)), -1,
+                                          nullptr);
+  auto plainCopy = cloneOf(*plain);
+  EXPECT_EQ(plainCopy->variadicIndex, -1);
+  EXPECT_EQ(plainCopy->variadicIndices, nullptr);
+  ASSERT_EQ(plainCopy->cbParamNames.size(), 2u);
+  EXPECT_EQ(plainCopy->cbParamNames[0], nullptr);
+  EXPECT_EQ(plainCopy->cbParamNames[1]->parent, plainCopy.get());
+
+  auto variadic = factory.createCallbackType(type("void"), {}, {}, 0,
+                                             std::make_unique<std::vector<uint32_t>>(std::vector<uint32_t>{0, 2}));
+  auto variadicCopy = cloneOf(*variadic);
+  ASSERT_NE(variadicCopy->variadicIndices, nullptr);
+  EXPECT_NE(variadicCopy->variadicIndices.get(), variadic->variadicIndices.get());
+  EXPECT_EQ(*variadicCopy->variadicIndices, (std::vector<uint32_t>{0, 2}));
+}
+
+TEST(NodeCopyTest, ModifierChainsAndLinks) {
+  auto function = factory.createFunctionDeclaration(type("void"), factory.createIdentifier("f", false), {}, nullptr,
+                                                    nullptr);
+  FunctionDeclaration* target = function.get();
+  auto chain = factory.createModifier<StatementModifier>(
+      Modifiers::PUBLIC, factory.createModifier<StatementModifier>(Modifiers::STATIC, std::move(function)));
+  auto copy = cloneOf(*chain);
+  EXPECT_EQ(copy->modifier, Modifiers::PUBLIC);
+  auto* inner = static_cast<StatementModifier*>(copy->wrapped.get());
+  ASSERT_EQ(inner->kindId, StatementModifier::ID);
+  EXPECT_EQ(inner->parent, copy.get());
+  EXPECT_EQ(inner->modifier, Modifiers::STATIC);
+  ASSERT_EQ(inner->wrapped->kindId, FunctionDeclaration::ID);
+  EXPECT_NE(inner->wrapped.get(), target);
+  EXPECT_EQ(inner->wrapped->parent, inner);
+
+  FunctionDeclarationLink link;
+  link.target = target;
+  auto linkCopy = cloneOf(link);
+  EXPECT_EQ(linkCopy->target, target);
+  EXPECT_EQ(linkCopy->kindId, 43u);
+  linkCopy.reset();
+  EXPECT_EQ(target->id->name, "f");  // the target outlives its links
+}
+
+TEST(NodeCopyTest, ExternalTypes) {
+  auto external = [] { return type("external", true); };
+  auto declaration = [&](std::unique_ptr<Type> declared) {
+    return factory.createVariableDeclaration(
+        listOf<VariableDeclarator>(factory.createVariableDeclarator(factory.createIdentifier("v", false), nullptr)),
+        std::move(declared));
+  };
+  auto externalDeclaration = declaration(external());
+  auto notBuiltIn = declaration(type("external"));
+  auto longerName = declaration(type("externals", true));
+  auto statement = factory.createVariableStatement(declaration(external()));
+  auto wrapped = factory.createModifier<StatementModifier>(Modifiers::PUBLIC,
+                                                           factory.createVariableStatement(declaration(external())));
+  auto forLoop = factory.createForStatement(declaration(external()), nullptr, nullptr, factory.createEmptyStatement());
+  auto parameter = factory.createParameter(external(), factory.createIdentifier("p", false), false);
+  auto function = factory.createFunctionDeclaration(external(), factory.createIdentifier("f", false), {}, nullptr,
+                                                    nullptr);
+  auto expression = factory.createFunctionExpression(external(), nullptr, {}, factory.createBlockStatement({}));
+  auto typedExpression = factory.createFunctionExpression(type("int", true), nullptr, {},
+                                                          factory.createBlockStatement({}));
+  auto externals = factory.createExternalStatement({});
+  auto externalDeclarator = factory.createExternalDeclarator(factory.createIdentifier("x", false), nullptr);
+  auto orphan = factory.createVariableDeclarator(factory.createIdentifier("o", false), nullptr);
+  auto cls = factory.createClassDeclaration(factory.createIdentifier("C", false), {}, {}, nullptr);
+  auto module = factory.createModuleDeclaration(false, factory.createIdentifier("M", false), {});
+
+  const std::pair<const st::NodeBase*, bool> cases[] = {
+      {externalDeclaration.get(), true},
+      {externalDeclaration->declarators[0].get(), true},
+      {notBuiltIn.get(), false},
+      {notBuiltIn->declarators[0].get(), false},
+      {longerName.get(), false},
+      {statement.get(), false},
+      {wrapped.get(), false},
+      {forLoop.get(), false},
+      {parameter.get(), true},
+      {function.get(), true},
+      {expression.get(), true},
+      {typedExpression.get(), false},
+      {externals.get(), true},
+      {externalDeclarator.get(), true},
+      {orphan.get(), false},
+      {cls.get(), false},
+      {module.get(), false},
+  };
+  for (const auto& [node, expected] : cases) EXPECT_EQ(node->hasExternalType(), expected) << node->getAstNodeName();
+}
+
+TEST(NodeCopyTest, IdentifierEqualityAndStructureAccess) {
+  auto a = factory.createIdentifier("x", true);
+  auto b = factory.createIdentifier("x", true);
+  auto declared = factory.createIdentifier("x", false);
+  auto other = factory.createIdentifier("y", true);
+  EXPECT_TRUE(*a == *a);
+  EXPECT_TRUE(*a == *b);
+  EXPECT_FALSE(*a == *declared);
+  EXPECT_FALSE(*a == *other);
+
+  auto cls = factory.createClassDeclaration(factory.createIdentifier("C", false), {}, {}, nullptr);
+  auto interface = factory.createInterfaceDeclaration(factory.createIdentifier("I", false), {}, {}, nullptr);
+  auto function = factory.createFunctionExpression(type("void"), nullptr, {}, nullptr);
+  EXPECT_EQ(cls->asStructure(), static_cast<Structure*>(cls.get()));
+  EXPECT_EQ(interface->asStructure(), static_cast<Structure*>(interface.get()));
+  EXPECT_EQ(function->asStructure(), nullptr);
+  EXPECT_EQ(a->asStructure(), nullptr);
+  // The mixin reaches its node.
+  EXPECT_EQ(cls->asStructure()->node(), cls.get());
+}
