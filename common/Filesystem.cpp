@@ -139,17 +139,16 @@ std::vector<std::string> Filesystem::list(std::string dir) {
   if (!isDirectory(dir)) {
     throw std::runtime_error("path:" + dir + " is not a directory");
   }
-  DIR* handle = ::opendir(dir.c_str());
-  if (handle == nullptr) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.c_str()), &::closedir);
+  if (!handle) {
     const int err = errno;
     throw std::runtime_error("Can't open dir:'" + dir + "' errno:" + std::to_string(err) +
                              " errMsg:" + std::strerror(err));
   }
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(handle)) {
+  while (const dirent* entry = ::readdir(handle.get())) {
     names.emplace_back(entry->d_name);
   }
-  ::closedir(handle);
   return names;
 }
 

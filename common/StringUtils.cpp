@@ -12,20 +12,20 @@ bool isSpace(char c) {
 
 template <typename IsSeparator>
 std::vector<std::string> splitWhere(const std::string& text, IsSeparator isSeparator) {
-  std::vector<std::string> pieces;
-  std::string::size_type pieceStart = 0;
+  std::vector<std::string> parts;
+  std::string::size_type partStart = 0;
   for (std::string::size_type i = 0; i < text.size(); ++i) {
     if (isSeparator(text[i])) {
-      if (i > pieceStart) {
-        pieces.push_back(text.substr(pieceStart, i - pieceStart));
+      if (i > partStart) {
+        parts.push_back(text.substr(partStart, i - partStart));
       }
-      pieceStart = i + 1;
+      partStart = i + 1;
     }
   }
-  if (text.size() > pieceStart) {
-    pieces.push_back(text.substr(pieceStart));
+  if (text.size() > partStart) {
+    parts.push_back(text.substr(partStart));
   }
-  return pieces;
+  return parts;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string join(It first, It last, const std::string& separator) {
 
 std::string join(const std::vector<std::string>& parts, const std::string& separator);
 
-// The non-empty pieces between separators, in order.
+// The non-empty parts between separators, in order.
 std::vector<std::string> split(const std::string& text, char separator);
 // split() where any run of white space separates.
 std::vector<std::string> splitBySpace(const std::string& text);

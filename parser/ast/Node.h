@@ -54,6 +54,7 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   bool isBefore(const Node& other) const;
   // The Structure part of an interface or class declaration, else null.
   Structure* asStructure();
+  const Structure* asStructure() const;
 
   std::unique_ptr<SourceLocation> loc;
   uint32_t rangeStart = NO_RANGE;

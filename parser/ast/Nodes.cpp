@@ -77,6 +77,8 @@ Structure* Node::asStructure() {
   return nullptr;
 }
 
+const Structure* Node::asStructure() const { return const_cast<Node*>(this)->asStructure(); }
+
 // ---- LocationKeeper ----
 
 LocationKeeper LocationKeeper::takeLocationFrom(Node* node) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,81 @@ TEST(DirectedGraphTest, ComponentsComeAfterEverythingReachableFromThem) {
       graphOf(7, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}, {4, 5}});
   EXPECT_EQ(componentsOf(graph), (std::vector<Ids>{{5}, {3, 4}, {0, 1, 2}, {6}}));
   EXPECT_TRUE(componentsOf(DirectedGraphBase()).empty());
+}
+
+// Random small graphs, some nodes deleted, checked against reachability
+// computed by brute force.
+TEST(DirectedGraphTest, AlgorithmsAgreeWithReachabilityOnRandomGraphs) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 500; ++round) {
+    const unsigned n = 1 + rng() % 8;
+    DirectedGraphBase graph;
+    for (unsigned i = 0; i < n; ++i) {
+      graph.addNode();
+    }
+    const unsigned edgeCount = rng() % (2 * n + 1);
+    for (unsigned e = 0; e < edgeCount; ++e) {
+      graph.addEdge(rng() % n, rng() % n);
+    }
+    if (n > 2 && rng() % 3 == 0) {
+      graph.delNode(rng() % n);
+    }
+    const Ids ids = graph.nodesIdList();
+
+    // reach[a][b]: a path of one or more edges leads from a to b.
+    std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+    for (unsigned a : ids) {
+      for (unsigned b : graph.childNodes(a)) {
+        reach[a][b] = true;
+      }
+    }
+    for (unsigned k : ids) {
+      for (unsigned a : ids) {
+        for (unsigned b : ids) {
+          if (reach[a][k] && reach[k][b]) {
+            reach[a][b] = true;
+          }
+        }
+      }
+    }
+    bool cyclic = false;
+    for (unsigned a : ids) {
+      cyclic = cyclic || reach[a][a];
+    }
+    ASSERT_EQ(graph.hasCycle(), cyclic) << "round " << round;
+
+    const auto components = graph.getStronglyConnectedComponents();
+    std::map<unsigned, size_t> componentOf;
+    for (size_t c = 0; c < components.size(); ++c) {
+      for (unsigned id : components[c]) {
+        ASSERT_TRUE(componentOf.emplace(id, c).second) << "round " << round;
+      }
+    }
+    ASSERT_EQ(componentOf.size(), ids.size()) << "round " << round;
+    for (unsigned a : ids) {
+      for (unsigned b : ids) {
+        const bool together = a == b || (reach[a][b] && reach[b][a]);
+        ASSERT_EQ(componentOf[a] == componentOf[b], together) << "round " << round;
+        if (reach[a][b] && !together) {
+          ASSERT_GT(componentOf[a], componentOf[b]) << "round " << round;
+        }
+      }
+    }
+
+    if (cyclic) {
+      ASSERT_THROW(graph.getTopSortedIds(), std::runtime_error);
+      continue;
+    }
+    const auto order = graph.getTopSortedIds();
+    ASSERT_EQ(std::set<unsigned>(order.begin(), order.end()),
+              std::set<unsigned>(ids.begin(), ids.end()));
+    ASSERT_EQ(order.size(), ids.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      for (size_t j = i + 1; j < order.size(); ++j) {
+        ASSERT_FALSE(reach[order[j]][order[i]]) << "round " << round;
+      }
+    }
+  }
 }
 
 TEST(DirectedGraphTest, LongChainsDoNotExhaustTheStack) {

@@ -120,13 +120,13 @@ std::string cleanUpByRepeatedReplacement(std::string p) {
 }
 
 TEST(FilesystemPathsTest, CleanUpMatchesTheStepwiseRulesOnRandomPaths) {
-  const Strings pieces{"/", "/", ".", "..", "a", "bc"};
+  const Strings fragments{"/", "/", ".", "..", "a", "bc"};
   std::mt19937 rng(12345);
   for (int round = 0; round < 3000; ++round) {
     std::string p = "/zorv-no-such-dir";
     const int length = static_cast<int>(rng() % 12);
     for (int i = 0; i < length; ++i) {
-      p += pieces[rng() % pieces.size()];
+      p += fragments[rng() % fragments.size()];
     }
     if (p.find("/..") == 17 && (p.size() == 20 || p[20] == '/')) {
       continue;  // "/zorv-no-such-dir/.." exists ("/"): realpath answers instead
@@ -136,6 +136,10 @@ TEST(FilesystemPathsTest, CleanUpMatchesTheStepwiseRulesOnRandomPaths) {
 }
 
 TEST(FilesystemPathsTest, ResolvePathExpandsLikeAShellWordButNeverRunsCommands) {
+  // Texts the shell would refuse (such as "|") are used as given.
+  EXPECT_EQ(Filesystem::resolvePath("/nowhere/a|b;c"), "/nowhere/a|b;c");
+  EXPECT_EQ(Filesystem::resolvePath("/nowhere/$((1+2))"), "/nowhere/3");
+
   const std::string missing = "zorv-missing-" + std::to_string(::getpid());
   EXPECT_EQ(Filesystem::resolvePath(missing + "a " + missing + "b"), cwd() + "/" + missing + "a");
   {

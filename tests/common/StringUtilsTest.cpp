@@ -30,14 +30,14 @@ TEST(StringUtilsTest, Join) {
 TEST(StringUtilsTest, SplitDropsEmptyPieces) {
   struct Case {
     std::string text;
-    Strings pieces;
+    Strings parts;
   };
   const Case cases[] = {
       {"", {}},         {".", {}},           {"a..b.", {"a", "b"}},
       {"abc", {"abc"}}, {".a.b", {"a", "b"}}, {"System.Console.log", {"System", "Console", "log"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(split(c.text, '.'), c.pieces) << c.text;
+    EXPECT_EQ(split(c.text, '.'), c.parts) << c.text;
   }
 }
 

@@ -54,7 +54,10 @@ const char* const EXPECTED_WALK[] = {
 
 std::string expectedWalk() {
   std::string result;
-  for (const char* row : EXPECTED_WALK) result += (result.empty() ? "" : " ") + std::string(row);
+  for (const char* row : EXPECTED_WALK) {
+    if (!result.empty()) result.push_back(' ');
+    result.append(row);
+  }
   return result;
 }
 
@@ -79,7 +82,9 @@ TEST(NodeKindsTest, FactoryBuildsEveryKindLinkedAndWalkedInOrder) {
   recorder.visitNode(program.get());
   EXPECT_EQ(joined(recorder.faults), "");
   EXPECT_EQ(recorder.walk, expectedWalk());
+  // Every kind, numbered densely from 0.
   EXPECT_EQ(recorder.kindsSeen.size(), size_t{ZORV_AST_NODE_KIND_COUNT});
+  EXPECT_EQ(*recorder.kindsSeen.rbegin(), uint32_t{ZORV_AST_NODE_KIND_COUNT - 1});
 
   // Children that no walk reaches are linked too, except the external constraints.
   FunctionDeclaration* method = methodOf(program.get());
@@ -170,4 +175,12 @@ TEST(NodeKindsTest, FactoryNodesStartBare) {
     EXPECT_FALSE(node->hasAnnotations());
     EXPECT_TRUE(node->scope.expired());
   }
+}
+
+TEST(NodeKindsTest, KindsWithoutAnIdConstant) {
+  SyntaxTreeDelegate factory({Opt::LINK_PARENTS});
+  EXPECT_EQ(factory.createIllegalExpression()->kindId, 80u);
+  EXPECT_EQ(factory.createNullableType(nullptr)->kindId, 81u);
+  EXPECT_EQ(factory.createExistentType(nullptr)->kindId, 82u);
+  EXPECT_EQ(FunctionDeclarationLink().kindId, 43u);
 }
