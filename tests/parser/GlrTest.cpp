@@ -233,6 +233,28 @@ TEST(GlrTest, ReadingsThatRecordTolerantErrorsAreDropped) {
   EXPECT_EQ(p.toleratedErrorCount, 1u);
 }
 
+TEST(GlrTest, ExpressionReadingsBecomeAnExpressionFork) {
+  ParserOver over("(a) - b;");
+  Parser& p = over.parser;
+  p.glrDecisions.clear();
+  auto expression = p.parseWithGlr<Expression>([&]() -> std::unique_ptr<Expression> {
+    Parser::WrapTrackingFunction tracker(p);
+    auto& map = p.glrDecisions.back();
+    const auto decision = map.emplace(p.lexer->getCurState().pos, Kind::TYPE).first->second;
+    std::string text = decision == Kind::TYPE ? "cast:" : "group:";
+    while (!p.matchSemicolon()) text += p.lexer->lex()->value;
+    return tracker.close(p.delegate.createIdentifier(text, true));
+  });
+  ASSERT_EQ(expression->kindId, GlrForkExpression::ID);
+  const auto* fork = static_cast<const GlrForkExpression*>(expression.get());
+  ASSERT_EQ(fork->readings.size(), 2u);
+  EXPECT_EQ(printTree(fork->readings[0].get()), "cast:(a)-b");
+  EXPECT_EQ(printTree(fork->readings[1].get()), "group:(a)-b");
+  EXPECT_EQ(fork->readings[0]->parent, fork);
+  EXPECT_EQ(std::make_pair(fork->rangeStart, fork->rangeEnd), std::make_pair(0u, 7u));
+  EXPECT_TRUE(p.matchSemicolon());
+}
+
 TEST(GlrTest, ErrorsGuardRestoresOnlyAChangedList) {
   ParserOver over("x", ParserOptions{ParserOpt::TOLERANT});
   Parser& p = over.parser;

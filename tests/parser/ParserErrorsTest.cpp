@@ -227,6 +227,24 @@ TEST(ParserErrorsTest, SourceElementAtTheEndOfInputIsNone) {
   EXPECT_TRUE(block.parser.glrDecisions.size() == 1);
 }
 
+TEST(ParserErrorsTest, LeftHandSidesAreNamesAndMemberAccesses) {
+  SyntaxTreeDelegate f(common::EnumBitSet<SyntaxTreeDelegate::Options>{});
+  auto name = f.createIdentifier("a", true);
+  auto member = f.createMemberExpression(SyntaxTreeDelegate::MemExprAccessor::DOT, f.createIdentifier("a", true),
+                                         f.createIdentifier("b", false));
+  auto self = f.createThisExpression();
+  EXPECT_TRUE(Parser::isLeftHandSide(name.get()));
+  EXPECT_TRUE(Parser::isLeftHandSide(member.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(self.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(static_cast<const Expression*>(nullptr)));
+  auto statement = f.createExpressionStatement(std::move(member));
+  auto other = f.createExpressionStatement(std::move(self));
+  auto empty = f.createEmptyStatement();
+  EXPECT_TRUE(Parser::isLeftHandSide(statement.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(other.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(empty.get()));
+}
+
 TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
   // a + b * c, built as the precedence loop builds it: only the operands located.
   ParserOver over("a + b * c");
