@@ -279,6 +279,66 @@ class Parser {
   std::unique_ptr<IdentifierType> parsePropertyAsTypeIdentifier();
   std::unique_ptr<Identifier> parseVariableIdentifier(bool isReference);
 
+  // Expressions
+  // The context of a left-hand-side expression.
+  enum class LhsExprParseCase : uint32_t {
+    GENERAL = 0,     // calls belong to the chain
+    NEW_CALLEE = 1,  // after "new": the argument list belongs to the NewExpression
+  };
+  std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup);
+  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
+  std::unique_ptr<GroupExpression> parseGroupExpression();
+  std::unique_ptr<Expression> trackGroupExpression();
+  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase);
+  bool matchGenericInstantiation(LhsExprParseCase parseCase);
+  std::unique_ptr<Expression> parseNewExpression();
+  std::vector<std::unique_ptr<Expression>> parseArguments();
+  std::unique_ptr<Identifier> parseNonComputedProperty();
+  std::unique_ptr<Identifier> parseNonComputedMember();
+  std::unique_ptr<Identifier> parseNullableNonComputedMember();
+  std::unique_ptr<Expression> parseComputedMember();
+  std::unique_ptr<Expression> parsePostfixExpression();
+  // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
+  // a "+" or "-" follows the ")" of a possible cast.
+  unsigned matchCast(bool* unaryAmbiguity, unsigned n);
+  std::unique_ptr<Expression> parseUnaryExpression();
+  std::unique_ptr<Expression> parserCastExpression();
+  std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp();
+  std::unique_ptr<Expression> parseGlrCastAndPostfixExpression();
+  // 0 when the token is no binary operator.
+  static int binaryPrecedence(const Token* token, bool allowIn);
+  std::unique_ptr<Expression> parseBinaryExpression();
+  std::unique_ptr<Expression> parseConditionalExpression();
+  std::unique_ptr<Expression> parseAssignmentExpression();
+  std::unique_ptr<Expression> parseExpression();
+  std::unique_ptr<ArrayExpression> parseArrayInitialiser();
+  std::unique_ptr<ObjectExpression> parseObjectInitialiser();
+  std::unique_ptr<Property> parseObjectProperty();
+  std::unique_ptr<Expression> parseObjectPropertyKey();
+  std::unique_ptr<FunctionExpression> parseFunctionExpression();
+  std::unique_ptr<FormalParameter> parseParameter();
+  std::vector<std::unique_ptr<Parameter>> parseParams();
+  std::unique_ptr<BlockStatement> parseFunctionSourceElements();
+
+  // Modifiers
+  // Reads one run of modifier words as a chain of T wrappers, the first word outermost,
+  // around the construct that follows (T::NodeType: a statement, a function expression
+  // or a parameter). Defined for StatementModifier, ExpressionModifier and ParameterModifier.
+  template <class T>
+  class ModifierParser {
+   public:
+    explicit ModifierParser(Parser& parser);
+    std::unique_ptr<T> parse();
+    Modifiers decodeModifierToken(const Token* token);
+    std::unique_ptr<typename T::NodeType> parseModified();
+
+   private:
+    Parser& parser;
+    Lexer& lexer;
+    ScopeManager& scopeManager;
+    SyntaxTreeDelegateToken& delegate;
+  };
+
   // ---- Position tracking ----
   // Gives binary and logical expressions without a position the span of their operands.
   void visit(Expression* node, Expression* left, Expression* right);
