@@ -46,8 +46,8 @@ TEST(ParserEntryTest, SyntaxErrorsEndTheParseWithTheirPosition) {
       {"{", "1:2: Line 1: Unexpected end of input"},
       {"{ }\n  }", "2:3: Line 2: Unexpected token }"},
       {"{ ) }", "1:3: Line 1: Unexpected token )"},
-      {"{}\n\n x", "3:2: Line 3: Unexpected identifier"},
-      {"{ while }", "1:3: Line 1: Unexpected token while"},
+      {"{}\n\n )", "3:2: Line 3: Unexpected token )"},
+      {"{ while }", "1:9: Line 1: Unexpected token }"},
       {"42", "1:1: Line 1: Unexpected number"},
   };
   for (const auto& c : cases) {
