@@ -213,6 +213,11 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
       // A class declared earlier in the file is a type: no fork.
       {"class a {} a < b > c;", "Class(a{}) Var(Gen(a;b);c)"},
       {"module M { class a {} } M.a < b > c;", "Module(M{Class(a{})}) Var(Gen(Mem(M,.a);b);c)"},
+      // A parenthesised name before "+" or "-": a cast of the signed operand, or a sum.
+      {"(x) + y;", "Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))]"},
+      {"class x {} (x) + y;", "Class(x{}) Expr(Cast(x,(+y)))"},
+      // A name before "+": an existent type, or a sum.
+      {"x + y;", "Fork[Var(Ex(x);y) | Expr((x+y))]"},
       // Only the declaration parses: it stands alone.
       {"a < b > c = 1;", "Var(Gen(a;b);c=1)"},
       // Forks nest: a block inside a forked statement reads its own statements again.
