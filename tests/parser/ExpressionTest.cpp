@@ -408,5 +408,50 @@ TEST(ExpressionTest, FunctionBodiesHaveTheirOwnScopeAndLabels) {
   }
 }
 
+
+std::string repeated(const std::string& part, size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (size_t i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// Deep input must end in the nesting error, never in a stack overflow while parsing
+// or while the partly built tree is destroyed.
+TEST(ExpressionTest, DeepInputIsRefusedWithTheNestingError) {
+  const size_t n = 100000;
+  const std::vector<std::string> sources = {
+      repeated("a+", n) + "a",
+      repeated("a.b", n),
+      "f" + repeated("()", n),
+      "a" + repeated("[0]", n),
+      repeated("(", n) + "a" + repeated(")", n),
+      repeated("-", n) + "a",
+      repeated("x = ", n) + "a",
+      repeated("a ? b : ", n) + "c",
+      repeated("[", n),
+      repeated("{a:", n),
+      repeated("new ", n) + "X",
+      repeated("(int) ", n) + "a",
+      repeated("(x)", n),
+      repeated("public ", n) + "function () {}",
+      "function () { " + repeated("{", n),
+  };
+  for (const std::string& source : sources) {
+    const std::string error = errorIn(source);
+    EXPECT_NE(error.find("Nesting is too deep: more than 500 levels"), std::string::npos)
+        << source.substr(0, 12) << ": " << error;
+  }
+  // Below the limit the same shapes parse.
+  EXPECT_EQ(parsed(repeated("a+", 300) + "a").substr(0, 6), "+(+(+(");
+  EXPECT_EQ(parsed(repeated("(", 200) + "a" + repeated(")", 200)).size(), 401u);
+}
+
+// Cast readings of "(x)" chains fork at every level; the work stays polynomial.
+TEST(ExpressionTest, ChainedPossibleCastsStayCheap) {
+  const std::string tree = parsed(repeated("(x)", 100) + "(y)", false, {}, true);
+  EXPECT_EQ(tree.substr(0, 12), "Fork[Cast(x;");
+}
+
 }  // namespace
 }  // namespace zorv::parser
