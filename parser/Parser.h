@@ -225,6 +225,53 @@ class Parser {
   std::unique_ptr<Statement> parseDocComment();
   std::unique_ptr<Statement> parseEmptyStatement();
 
+  // Statements and declarations
+  // ParserStatements.cpp: the statement forms and function declarations.
+  std::unique_ptr<Statement> parseLabeledStatement();
+  std::unique_ptr<Statement> parseExpressionStatement();
+  std::unique_ptr<Statement> parseIfStatement();
+  std::unique_ptr<Statement> parseWhileStatement();
+  std::unique_ptr<Statement> parseDoWhileStatement();
+  std::unique_ptr<Statement> parseForStatement();
+  std::unique_ptr<VariableDeclaration> parseForVariableDeclaration();
+  std::unique_ptr<ForHeaderStatement> parseForHeaderStatement();
+  std::unique_ptr<Statement> parseContinueStatement();
+  std::unique_ptr<Statement> parseBreakStatement();
+  std::unique_ptr<Statement> parseReturnStatement();
+  std::unique_ptr<Statement> parseThrowStatement();
+  std::unique_ptr<Statement> parseWithStatement();
+  std::unique_ptr<Statement> parseDebuggerStatement();
+  std::unique_ptr<Statement> parseSwitchStatement();
+  std::unique_ptr<SwitchCase> parseSwitchCase();
+  std::unique_ptr<Statement> parseTryStatement();
+  std::unique_ptr<CatchClause> parseCatchClause();
+  std::unique_ptr<FunctionDeclaration> parseFunctionDeclaration(ParseFuncType kind);
+  // ParserDeclarations.cpp: variables, externals, imports and exports, generic
+  // parameters, modules, enumerations and conversion rules.
+  std::unique_ptr<VariableStatement> parseVariableStatement();
+  std::vector<std::unique_ptr<VariableDeclarator>> parseVariableDeclarationList();
+  std::unique_ptr<VariableDeclarator> parseVariableDeclaration();
+  std::unique_ptr<ExternalStatement> parseExternalStatement();
+  std::unique_ptr<ExternalDeclarator> parseExternalDeclarator();
+  std::unique_ptr<ImportStatement> parseImportStatement();
+  std::unique_ptr<ExportStatement> parseExportStatement();
+  std::unique_ptr<GenericParameter> parseGenericParameter();
+  // Null when the next token is not "<".
+  std::unique_ptr<GenericParameterList> parseGenericParams();
+  // Merges each "where" clause into the parameter of its name in *params; a clause for
+  // another name goes to *external (created on demand), or is an error without it.
+  void parseWhereSyntaxParamConstraints(std::unique_ptr<GenericParameterList>* params,
+                                        std::unique_ptr<GenericParameterList>* external);
+  std::unique_ptr<ModuleDeclaration> parseModuleDeclaration();
+  std::unique_ptr<EnumDeclaration> parseEnumDeclaration();
+  std::unique_ptr<Enumerator> parseEnumerator();
+  std::unique_ptr<ConversionRule> parseConversionRule();
+  // ParserClasses.cpp: classes, interfaces and constructors.
+  std::vector<std::unique_ptr<Type>> parseInherits();
+  std::unique_ptr<ClassDeclaration> parseClassDeclaration();
+  std::unique_ptr<InterfaceDeclaration> parseInterfaceDeclaration();
+  std::unique_ptr<ConstructorDeclaration> parseConstructorDeclaration();
+
   // ---- Fork decisions and readings ----
   UserIdKind getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const;
   bool isValidGlrTypeDecisionToken(unsigned n) const;
