@@ -5,6 +5,7 @@
 
 #include "ExprPrinter.h"
 #include "ParserTestUtil.h"
+#include "StatementPrinter.h"
 
 namespace zorv::parser {
 namespace {
@@ -451,6 +452,34 @@ TEST(ExpressionTest, DeepInputIsRefusedWithTheNestingError) {
 TEST(ExpressionTest, ChainedPossibleCastsStayCheap) {
   const std::string tree = parsed(repeated("(x)", 100) + "(y)", false, {}, true);
   EXPECT_EQ(tree.substr(0, 12), "Fork[Cast(x;");
+}
+
+
+// Whole statements: the readings of initialisers and statements, and function bodies
+// judged on their own.
+TEST(ExpressionTest, ExpressionsInsideStatements) {
+  const std::vector<Case> cases = {
+      // A fork decision met in an initialiser forks the initialiser, one met elsewhere
+      // the statement; a type-only argument leaves one reading.
+      {"var v = f<T>(x);", "Var(#external;v=Fork[Inst(f;T)(x) | ((f<T)>G(x))])"},
+      {"f<T>(x);", "Fork[Expr(Inst(f;T)(x)) | Expr(((f<T)>G(x)))]"},
+      {"f<int>(x);", "Expr(Inst(f;#int)(x))"},
+      {"var v = (x)(y);", "Var(#external;v=Fork[Cast(x,G(y)) | G(x)(y)])"},
+      {"(x)(y);", "Expr(Fork[Cast(x,G(y)) | G(x)(y)])"},
+      {"(x) + y;", "Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))]"},
+      {"class T {} f<T>(x);", "Class(T{}) Expr(Inst(f;T)(x))"},
+      {"for (a in b) ;", "ForIn(Head(a),b,;)"},
+      {"for (var i = (a in b); i; ) ;", "For(Decl(#external;i=G((a in b))),i,-,;)"},
+      {"for (i = a ? b in c : d; i; ) ;", "For(Head((i=(a?(b in c):d))),i,-,;)"},
+      {"var f = function () { return 1; };", "Var(#external;f=Fn(#external(){Return(1)}))"},
+      {"while (a) { var f = function () { break; }; }", "1:41: Line 1: Illegal break statement"},
+      {"outer: while (a) { var f = function () { break outer; }; }", "1:53: Line 1: Undefined label 'outer'"},
+      {"outer: while (a) { var f = function () { inner: while (b) { break inner; } }; break outer; }",
+       "Label(outer,While(a,{Var(#external;f=Fn(#external(){Label(inner,While(b,{Break(inner)}))})) Break(outer)}))"},
+      {"var f = function () { a: ; }; break a;", "1:38: Line 1: Undefined label 'a'"},
+      {"public static void f(final int a, b) {}", "public(static(Fn(#void f(final(#int a),#external b){})))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(testing::parsed(c.source), c.expected) << c.source;
 }
 
 }  // namespace
