@@ -28,6 +28,15 @@ bool isLiteralToken(Token::Type type) {
   }
 }
 
+// Deep input is refused whichever reading meets the limit, so trying the other
+// readings of a fork would only repeat the work.
+bool isNestingError(const ParseError& error) {
+  static const std::string message =
+      ParserUtils::format(Parser::NestingTooDeep, std::to_string(Parser::MAX_NESTING_DEPTH));
+  return error.text.size() >= message.size() &&
+         error.text.compare(error.text.size() - message.size(), message.size(), message) == 0;
+}
+
 }  // namespace
 
 // ---- Primary expressions ----
@@ -383,7 +392,8 @@ std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
     if (!errors.isChanged()) {
       return cast;
     }
-  } catch (const ParseError&) {
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
   }
   lexer->restoreState(start);
   if (hasMap) {
@@ -406,8 +416,8 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression() {
     } else {
       afterCast = lexer->getCurState();
     }
-  } catch (const ParseError&) {
-    cast.reset();
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
   }
   lexer->restoreState(start);
   errors.restore();
@@ -417,8 +427,8 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression() {
   std::unique_ptr<Expression> postfix;
   try {
     postfix = parsePostfixExpression();
-  } catch (const ParseError&) {
-    postfix.reset();
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
   }
   if (!postfix || errors.isChanged() || lexer->getCurState() != afterCast) {
     lexer->restoreState(afterCast);

@@ -5,6 +5,7 @@
 
 #include "ExprPrinter.h"
 #include "ParserTestUtil.h"
+#include "StatementPrinter.h"
 
 namespace zorv::parser {
 namespace {
@@ -209,6 +210,276 @@ TEST(ExpressionTest, CastForksKeepBothReadingsInPathOrder) {
   // A declared type name leaves a single reading.
   EXPECT_EQ(parsed("(x) + y", false, {"x"}, true), "Cast(x;+(y))");
   EXPECT_EQ(parsed("(x)(y)", false, {"x"}, true), "Cast(x;(y))");
+}
+
+
+TEST(ExpressionTest, OperatorPrecedenceAndGrouping) {
+  expectTrees({
+      {"a + b * c", "+(a,*(b,c))"},
+      {"a * b + c", "+(*(a,b),c)"},
+      {"a - b - c", "-(-(a,b),c)"},
+      {"a / b % c * d", "*(%(/(a,b),c),d)"},
+      {"a || b && c", "||(a,&&(b,c))"},
+      {"a ?? b || c", "?\?(a,||(b,c))"},
+      {"a || b ?? c", "?\?(||(a,b),c)"},
+      {"a & b in c", "in(&(a,b),c)"},
+      {"a in b == c", "in(a,==(b,c))"},
+      {"a == b in c", "in(==(a,b),c)"},
+      {"a | b ^ c & d", "|(a,^(b,&(c,d)))"},
+      {"a < b << c + d", "<(a,<<(b,+(c,d)))"},
+      {"a << b >> c >>> d", ">>>(>>(<<(a,b),c),d)"},
+      {"a instanceof B === c !== d", "!==(===(instanceof(a,B),c),d)"},
+      {"a <= b >= c != d", "!=(>=(<=(a,b),c),d)"},
+      {"a * b + c * d - e", "-(+(*(a,b),*(c,d)),e)"},
+      {"-a * b", "*(-(a),b)"},
+      {"a ? b : c", "?:(a,b,c)"},
+      {"a ? b : c ? d : e", "?:(a,b,?:(c,d,e))"},
+      {"a || b ? c : d", "?:(||(a,b),c,d)"},
+      {"a ? b : c = d", "?:(a,b,=(c,d))"},
+      {"x = y = z", "=(x,=(y,z))"},
+      {"a.b += 1", "+=(.(a,.b),1)"},
+      {"x ?= y", "?=(x,y)"},
+      {"a[0] >>>= b ? c : d", ">>>=([](a,0),?:(b,c,d))"},
+      {"a, b, c", "Seq(a,b,c)"},
+      {"a = 1, b", "Seq(=(a,1),b)"},
+  });
+  // "||" and "&&" build logical nodes, every other operator a binary node.
+  ParserOver over("a ?? b || c");
+  std::unique_ptr<Expression> e = over.parser.parseExpression();
+  ASSERT_EQ(e->kindId, BinaryExpression::ID);
+  EXPECT_EQ(static_cast<BinaryExpression*>(e.get())->right->kindId, LogicalExpression::ID);
+}
+
+TEST(ExpressionTest, InIsExcludedWhereTheFlagIsClearedButNotInsideOperands) {
+  const auto withoutIn = [](const std::string& source) {
+    ParserOver over(source);
+    common::VarGuard<bool> noIn = over.parser.scopeManager.allowIn(false);
+    std::unique_ptr<Expression> e = over.parser.parseExpression();
+    std::string out = printExpr(e.get());
+    if (!over.parser.matchEof(0)) out += " <rest " + over.parser.lexer->peek()->value + ">";
+    EXPECT_FALSE(over.parser.scopeManager.allowInFlag) << source;
+    return out;
+  };
+  EXPECT_EQ(withoutIn("a in b"), "a <rest in>");
+  EXPECT_EQ(withoutIn("a + b in c"), "+(a,b) <rest in>");
+  EXPECT_EQ(withoutIn("(a in b)"), "(in(a,b))");
+  EXPECT_EQ(withoutIn("f(a in b)"), "Call(f;in(a,b))");
+  EXPECT_EQ(withoutIn("a ? b in c : d"), "?:(a,in(b,c),d)");
+  EXPECT_EQ(withoutIn("a ? b : c in d"), "?:(a,b,c) <rest in>");
+}
+
+TEST(ExpressionTest, AssignmentErrors) {
+  expectErrors({
+      {"f() = 1", "1:4: Invalid left-hand side in assignment"},
+      {"(a) = 1", "1:4: Invalid left-hand side in assignment"},
+      {"a + b = c", "1:6: Invalid left-hand side in assignment"},
+      {"(a ? b : c) = d", "1:12: Invalid left-hand side in assignment"},
+      {"1 += 2", "1:2: Invalid left-hand side in assignment"},
+      {"a ? b", "1:6: Unexpected end of input"},
+      {"a ? b ; c", "1:7: Unexpected token ;"},
+      {"a, ", "1:4: Unexpected end of input"},
+  });
+}
+
+// Ranges are "@start:end", end exclusive; binary nodes get theirs from their operands.
+TEST(ExpressionTest, Ranges) {
+  expectTrees(
+      {
+          {"a + b * c", "+(a@0:1,*(b@4:5,c@8:9)@4:9)@0:9"},
+          {"a * b + c", "+(*(a@0:1,b@4:5)@0:5,c@8:9)@0:9"},
+          {" /*c*/ a  ||  b ", "||(a@7:8,b@14:15)@7:15"},
+          {"(a + b) * c", "*((+(a@1:2,b@5:6)@1:6)@0:7,c@10:11)@0:11"},
+          {"x = a - b - c", "=(x@0:1,-(-(a@4:5,b@8:9)@4:9,c@12:13)@4:13)@0:13"},
+          {"f(a + b)", "Call(f@0:1;+(a@2:3,b@6:7)@2:7)@0:8"},
+          {"a.b(c)", "Call(.(a@0:1,.b@2:3)@0:3;c@4:5)@0:6"},
+          {"new X(a).b", ".(New(X@4:5;a@6:7)@0:8,.b@9:10)@0:10"},
+          {"a ? b : c", "?:(a@0:1,b@4:5,c@8:9)@0:9"},
+          {"-a++", "-((a@1:2)++@1:4)@0:4"},
+          {"(int) x", "Cast(#int;x@6:7)@0:7"},
+          {"a, b", "Seq(a@0:1,b@3:4)@0:4"},
+          {"[a, , b]", "[a@1:2,_,b@6:7]@0:8"},
+          {"{k: 1}", "{.k@1:2:1@4:5}@0:6"},
+          {"a\n  + b", "+(a@0:1,b@6:7)@0:7"},
+      },
+      true);
+  // Widened nodes carry the path and the standard-library flag as stamped ones do.
+  ParserOver over("a + b * c", ParserOptions{ParserOpt::STD_LIB});
+  std::unique_ptr<Expression> e = over.parser.parseExpression();
+  const Expression* inner = static_cast<BinaryExpression*>(e.get())->right.get();
+  ASSERT_TRUE(inner->loc && e->loc);
+  EXPECT_TRUE(inner->loc->isStdLib && e->loc->isStdLib);
+  ASSERT_TRUE(inner->loc->path);
+  EXPECT_EQ(*inner->loc->path, "test.zorv");
+  EXPECT_EQ(inner->loc->start.column, 4u);
+  EXPECT_EQ(inner->loc->end.column, 9u);
+}
+
+TEST(ExpressionTest, ArrayAndObjectInitialisers) {
+  expectTrees({
+      {"[]", "[]"},
+      {"[,]", "[_]"},
+      {"[,,a]", "[_,_,a]"},
+      {"[a,]", "[a]"},
+      {"[a,,]", "[a,_]"},
+      {"[a, b = 1, [c]]", "[a,=(b,1),[c]]"},
+      {"{}", "{}"},
+      {"{a: 1,}", "{.a:1}"},
+      {"{if: 1, class: 2, default: 3}", "{.if:1,.class:2,.default:3}"},
+      {"{true: 1, null: 2, undefined: 3}", "{.true:1,.null:2,.undefined:3}"},
+      {"{'k': 1, 5: 2, `c`: 3}", "{'k':1,5:2,`c`:3}"},
+      {"{a: 1, a: b ? c : d}", "{.a:1,.a:?:(b,c,d)}"},
+      {"{a: {b: [1]}}", "{.a:{.b:[1]}}"},
+  });
+}
+
+TEST(ExpressionTest, InitialiserErrors) {
+  expectErrors({
+      {"[a", "1:3: Unexpected end of input"},
+      {"[a,", "1:4: Unexpected end of input"},
+      {"[a b]", "1:4: Unexpected identifier"},
+      {"{,}", "1:2: Unexpected token ,"},
+      {"{a: 1,,}", "1:7: Unexpected token ,"},
+      {"{a}", "1:3: Unexpected token }"},
+      {"{get a: 1}", "1:6: Unexpected identifier"},
+      {"{[a]: 1}", "1:2: Unexpected token ["},
+      {"{a: 1 b: 2}", "1:7: Unexpected identifier"},
+      {"{a: 1", "1:6: Unexpected end of input"},
+  });
+}
+
+TEST(ExpressionTest, FunctionExpressionsAndParameters) {
+  expectTrees({
+      {"function () {}", "Fn(#external;;;{})"},
+      {"function f(a, b) {}", "Fn(#external;.f;#external a,#external b;{})"},
+      {"function (...rest) {}", "Fn(#external;;...#external rest;{})"},
+      {"function (int a, ...int b) {}", "Fn(#external;;#int a,...#int b;{})"},
+      {"function (List<T> a, int[] b, T? c) {}", "Fn(#external;;Gen(List;T) a,Arr(#int,1) b,Null(T) c;{})"},
+      {"function (public int a, b) {}", "Fn(#external;;public(#int a),#external b;{})"},
+      {"function (public static a) {}", "Fn(#external;;public(static(#external a));{})"},
+      {"function (a) { {} ; }", "Fn(#external;;#external a;{{} ;})"},
+      {"f(function () {}, 1)", "Call(f;Fn(#external;;;{}),1)"},
+  });
+  // A parameter without a type gets an "external" type with an empty range where the
+  // type would stand; its name is a declared name.
+  ParserOver over("function (a, ...b) {}");
+  std::unique_ptr<FunctionExpression> f = over.parser.parseFunctionExpression();
+  ASSERT_EQ(f->params.size(), 2u);
+  const auto* a = static_cast<const FormalParameter*>(f->params[0].get());
+  const auto* b = static_cast<const FormalParameter*>(f->params[1].get());
+  EXPECT_EQ(a->type->rangeStart, 10u);
+  EXPECT_EQ(a->type->rangeEnd, 10u);
+  EXPECT_EQ(a->rangeStart, 10u);
+  EXPECT_EQ(a->rangeEnd, 11u);
+  EXPECT_EQ(b->rangeStart, 13u);  // from the "..."
+  EXPECT_FALSE(a->id->isReference);
+  EXPECT_EQ(f->rangeStart, 0u);
+  EXPECT_EQ(f->rangeEnd, 21u);
+  EXPECT_EQ(f->body->rangeStart, 19u);
+}
+
+TEST(ExpressionTest, FunctionExpressionErrors) {
+  expectErrors({
+      {"function (a,) {}", "1:13: Unexpected token )"},
+      {"function (int) {}", "1:11: Unexpected token int"},
+      {"function (a = 1) {}", "1:13: Unexpected token ="},
+      {"function (a b c) {}", "1:15: Unexpected identifier"},
+      {"function (a) {", "1:15: Unexpected end of input"},
+      {"function (a) 1", "1:14: Unexpected number"},
+      {"function (a", "1:12: Unexpected end of input"},
+  });
+}
+
+TEST(ExpressionTest, FunctionBodiesHaveTheirOwnScopeAndLabels) {
+  // Inside the body: an empty label set and a function scope; both restored after,
+  // also when the body fails.
+  for (const char* source : {"{}", "{ {} ", "{ ) }"}) {
+    ParserOver over(source);
+    Parser& p = over.parser;
+    common::VarGuard<std::set<std::string>> labels = p.scopeManager.labelSet({"outer"});
+    ScopeManager::Guard loop = p.scopeManager.pushScope(ScopeManager::Type::LOOP);
+    const size_t depth = p.scopeManager.scopeTypes.size();
+    try {
+      p.parseFunctionSourceElements();
+    } catch (const ParseError&) {
+      EXPECT_NE(std::string(source), "{}");
+    }
+    EXPECT_EQ(p.scopeManager.scopeTypes.size(), depth) << source;
+    EXPECT_EQ(p.scopeManager.labels, std::set<std::string>{"outer"}) << source;
+    EXPECT_TRUE(p.scopeManager.inIteration()) << source;
+  }
+}
+
+
+std::string repeated(const std::string& part, size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (size_t i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// Deep input must end in the nesting error, never in a stack overflow while parsing
+// or while the partly built tree is destroyed.
+TEST(ExpressionTest, DeepInputIsRefusedWithTheNestingError) {
+  const size_t n = 100000;
+  const std::vector<std::string> sources = {
+      repeated("a+", n) + "a",
+      repeated("a.b", n),
+      "f" + repeated("()", 5000),  // the lookahead over a call chain scans it to its end
+      "a" + repeated("[0]", n),
+      repeated("(", n) + "a" + repeated(")", n),
+      repeated("-", n) + "a",
+      repeated("x = ", n) + "a",
+      repeated("a ? b : ", n) + "c",
+      repeated("[", n),
+      repeated("{a:", n),
+      repeated("new ", n) + "X",
+      repeated("(int) ", n) + "a",
+      repeated("(x)", n),
+      repeated("public ", n) + "function () {}",
+      "function () { " + repeated("{", n),
+  };
+  for (const std::string& source : sources) {
+    const std::string error = errorIn(source);
+    EXPECT_NE(error.find("Nesting is too deep: more than 500 levels"), std::string::npos)
+        << source.substr(0, 12) << ": " << error;
+  }
+  // Below the limit the same shapes parse.
+  EXPECT_EQ(parsed(repeated("a+", 300) + "a").substr(0, 6), "+(+(+(");
+  EXPECT_EQ(parsed(repeated("(", 200) + "a" + repeated(")", 200)).size(), 401u);
+}
+
+// Cast readings of "(x)" chains fork at every level; the work stays polynomial.
+TEST(ExpressionTest, ChainedPossibleCastsStayCheap) {
+  const std::string tree = parsed(repeated("(x)", 100) + "(y)", false, {}, true);
+  EXPECT_EQ(tree.substr(0, 12), "Fork[Cast(x;");
+}
+
+
+// Whole statements: the readings of initialisers and statements, and function bodies
+// judged on their own.
+TEST(ExpressionTest, ExpressionsInsideStatements) {
+  const std::vector<Case> cases = {
+      // A fork decision met in an initialiser forks the initialiser, one met elsewhere
+      // the statement; a type-only argument leaves one reading.
+      {"var v = f<T>(x);", "Var(#external;v=Fork[Inst(f;T)(x) | ((f<T)>G(x))])"},
+      {"f<T>(x);", "Fork[Expr(Inst(f;T)(x)) | Expr(((f<T)>G(x)))]"},
+      {"f<int>(x);", "Expr(Inst(f;#int)(x))"},
+      {"var v = (x)(y);", "Var(#external;v=Fork[Cast(x,G(y)) | G(x)(y)])"},
+      {"(x)(y);", "Expr(Fork[Cast(x,G(y)) | G(x)(y)])"},
+      {"(x) + y;", "Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))]"},
+      {"class T {} f<T>(x);", "Class(T{}) Expr(Inst(f;T)(x))"},
+      {"for (a in b) ;", "ForIn(Head(a),b,;)"},
+      {"for (var i = (a in b); i; ) ;", "For(Decl(#external;i=G((a in b))),i,-,;)"},
+      {"for (i = a ? b in c : d; i; ) ;", "For(Head((i=(a?(b in c):d))),i,-,;)"},
+      {"var f = function () { return 1; };", "Var(#external;f=Fn(#external(){Return(1)}))"},
+      {"while (a) { var f = function () { break; }; }", "1:41: Line 1: Illegal break statement"},
+      {"outer: while (a) { var f = function () { break outer; }; }", "1:53: Line 1: Undefined label 'outer'"},
+      {"outer: while (a) { var f = function () { inner: while (b) { break inner; } }; break outer; }",
+       "Label(outer,While(a,{Var(#external;f=Fn(#external(){Label(inner,While(b,{Break(inner)}))})) Break(outer)}))"},
+      {"var f = function () { a: ; }; break a;", "1:38: Line 1: Undefined label 'a'"},
+      {"public static void f(final int a, b) {}", "public(static(Fn(#void f(final(#int a),#external b){})))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(testing::parsed(c.source), c.expected) << c.source;
 }
 
 }  // namespace
