@@ -97,6 +97,10 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
        },
        {},
        {"D"}},
+      {"Same Same;", [](TreeBuilder& b) { return stmts(b.var("Same", {"Same"})); }, {}, {"Same"}},
+      {"void g(P P) {}", [](TreeBuilder& b) { return stmts(b.func("void", "g", list<Parameter>(b.param("P", "P")))); },
+       {},
+       {"P"}},
       {"Later v; class Later {}", [](TreeBuilder& b) { return stmts(b.var("Later", {"v"}), b.cls("Later")); }, {}, {"Later"}},
       {"class C<T> { T f; }",
        [](TreeBuilder& b) { return stmts(b.cls("C", stmts(b.var("T", {"f"})), {}, b.generics({"T"}))); },
@@ -133,11 +137,11 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
        [](TreeBuilder& b) { return stmts(b.labeled("L", b.block(stmts(b.breakTo("L")))), b.block(stmts(b.breakTo("M")))); },
        {"M"},
        {}},
-      {"enum E { a, b = a, c = E.a, d = e }",
+      {"enum E { a, b = b, c = E.a, d = e }",
        [](TreeBuilder& b) {
          std::vector<E> enumerators;
          enumerators.emplace_back("a", nullptr);
-         enumerators.emplace_back("b", b.path("a"));
+         enumerators.emplace_back("b", b.path("b"));
          enumerators.emplace_back("c", b.path("E.a"));
          enumerators.emplace_back("d", b.path("e"));
          return stmts(b.enm("E", std::move(enumerators)));
