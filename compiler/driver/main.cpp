@@ -1,6 +1,8 @@
 #include <iostream>
 
-int main() {
-  std::cout << "zorvc " << ZORV_VERSION << std::endl;
-  return 0;
+#include "compiler/driver/Driver.h"
+
+int main(int argc, char* argv[]) {
+  return zorv::compiler::runReportingInternalErrors(
+      [&] { return zorv::compiler::runCommandLine(argc, argv); }, std::cerr);
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/EnumBitSet.h"
+#include "common/ErrorLog.h"
+#include "sourcemap/SourceMapGenerator.h"
+
+namespace zorv::parser {
+class Program;
+}
+
+namespace zorv::compiler {
+
+// One input of a compilation.
+struct ZorvInputFile {
+  std::string path;     // as main resolved it; the parser stores it in every source location
+  std::string content;  // the whole file, bytes as stored
+  bool stdLib = false;  // parse as standard-library source (main always passes false)
+};
+
+// One compilation: runs every phase in a fixed order over the trees of all
+// files and hands back the diagnostics, the JavaScript text and the source map.
+// compile is called once per object.
+class ICompiler {
+ public:
+  enum class ParseFilesOpt { QUIET = 0 };  // parse errors are neither logged nor printed
+  using ParseFilesOpts = common::EnumBitSet<ParseFilesOpt>;
+  using CompileResult = std::pair<ErrorLog, sourcemap::SourceMapGenerator>;
+  using Programs = std::vector<std::unique_ptr<parser::Program>>;
+
+  static std::unique_ptr<ICompiler> create();
+
+  virtual ~ICompiler() = default;
+
+  // The whole compilation. The log and the source map are returned in every
+  // case; out receives the JavaScript text only when code generation ran.
+  virtual CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) = 0;
+
+  // Settings, made before compile.
+  virtual ICompiler& enableDebugMode() = 0;
+  virtual ICompiler& enableCompactOutput() = 0;
+  virtual ICompiler& disableJavaScriptAstTransform() = 0;
+  virtual ICompiler& disableStdLib() = 0;
+  virtual ICompiler& requireMainFile() = 0;
+
+  // The phases, in the order in which runAllPhases calls them. An embedding
+  // program that calls them one by one keeps that order.
+  virtual bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) = 0;
+  virtual bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) = 0;
+  virtual bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) = 0;
+  virtual void buildGlobalInfoAndLink() = 0;
+  virtual void typeCheck() = 0;
+  virtual void runSemanticAnalysis() = 0;
+  virtual bool prepareTransform() = 0;
+  virtual void runDce() = 0;
+  virtual bool transformAfterDce() = 0;
+  virtual std::string generateCode() = 0;
+
+  // Accessors for an embedding program. Those of the global symbol finder and
+  // the dead-code result join these once their types exist.
+  virtual Programs& getPrograms() = 0;
+  virtual Programs takePrograms() = 0;  // the compiler keeps an empty list
+  virtual sourcemap::SourceMapGenerator takeSourceMapGenerator() = 0;
+  virtual bool hasErrors() const = 0;
+  virtual bool hasWarnings() const = 0;
+  virtual void clearErrorLog() = 0;
+  virtual ErrorLog& getErrorLog() = 0;
+  virtual ErrorLog takeErrorLog() = 0;
+};
+
+}  // namespace zorv::compiler

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <set>
+#include <string>
+
+#include "common/Maybe.h"
+
+namespace zorv::compiler {
+
+// The settings of the command line: filled while the arguments are read, then only read.
+struct CLI_Args {
+  static std::set<std::string> inputFiles;  // resolved absolute paths, ascending
+  static Maybe<std::string> output;         // resolved path given with -o / --output
+  static bool execute;
+  static bool debug;
+};
+
+// The whole zorvc run on the process arguments; returns the exit code (0 or 1).
+int runCommandLine(int argc, const char* const argv[]);
+
+// Runs body and returns its result; an exception escaping it (an internal error)
+// is written to err as one line and gives exit code 1.
+int runReportingInternalErrors(const std::function<int()>& body, std::ostream& err);
+
+}  // namespace zorv::compiler

@@ -1,0 +1,408 @@
+// Runs the built zorvc binary on small file trees and compares its standard
+// output, standard error, exit code and the files it leaves behind, byte for byte.
+//
+// Finding the binary: CTest runs this test executable as build/<dir>/tests/test_compiler_driver
+// and the program is built as build/<dir>/zorvc, so zorvc is looked up as "../zorvc"
+// relative to the directory of this executable (/proc/self/exe). Each case runs in a
+// fresh temporary directory, which is also the working directory of zorvc.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The console style's escape sequences as zorvc writes them.
+const std::string BANNER = "\033[1m\033[37mCompiling:\033[0m ";
+const std::string INDENT = "           -> ";
+
+std::string summary(int errors, int warnings) {
+  auto count = [](int n, const char* nonZeroColor) {
+    return std::string(n == 0 ? "\033[32m" : nonZeroColor) + std::to_string(n) + "\033[0m";
+  };
+  return std::string("\033[37m") + (errors == 0 ? "\033[42m OK " : "\033[41m  FAILED   ") + "\033[0m (" +
+         count(errors, "\033[31m") + ") errors and (" + count(warnings, "\033[33m") + ") warnings\n";
+}
+const std::string OK = summary(0, 0);
+
+fs::path zorvcPath() {
+  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "zorvc";
+}
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+// Runs zorvc with the arguments in the directory cwd and collects both output
+// streams; with combined, the standard error goes into the same pipe as the
+// standard output, in the order of writing, and result.err stays empty.
+RunResult runZorvc(const fs::path& cwd, const std::vector<std::string>& args, bool combined = false) {
+  const std::string program = zorvcPath().string();
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outPipe[1], 1);
+    dup2(combined ? outPipe[1] : errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult result;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(fds, 2, 1000) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  if (open > 0) kill(pid, SIGKILL);
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// A fresh working directory per case, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zorvc-cli-XXXXXX").string();
+    path = fs::canonical(mkdtemp(pattern.data()));
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+// Every regular file under root (path relative to root -> content), plus "<dir>/" for directories.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string rel = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      files[rel] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[rel + "/"] = "";
+    } else if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      files[rel] = content.str();
+    }
+  }
+  return files;
+}
+
+// "$T" in expected texts stands for the absolute temporary directory.
+std::string expand(const std::string& text, const fs::path& dir) {
+  std::string result = text;
+  for (size_t at = result.find("$T"); at != std::string::npos; at = result.find("$T", at)) {
+    result.replace(at, 2, dir.string());
+    at += dir.string().size();
+  }
+  return result;
+}
+
+int currentYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+// Setup entries: "name=content" makes a file, "name/" a directory, "name->target" a symbolic link.
+void makeTree(const fs::path& root, const std::vector<std::string>& entries) {
+  for (const auto& entry : entries) {
+    if (const size_t arrow = entry.find("->"); arrow != std::string::npos) {
+      fs::create_symlink(entry.substr(arrow + 2), root / entry.substr(0, arrow));
+    } else if (const size_t eq = entry.find('='); eq != std::string::npos) {
+      const fs::path file = root / entry.substr(0, eq);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << entry.substr(eq + 1);
+    } else {
+      fs::create_directories(root / entry);
+    }
+  }
+}
+
+struct CliCase {
+  const char* name;
+  std::vector<std::string> setup;  // see makeTree
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int code;
+  // The complete tree after the run, as snapshot() lists it; "$T" expanded.
+  std::map<std::string, std::string> after;
+};
+
+void runCase(const CliCase& c) {
+  SCOPED_TRACE(c.name);
+  TempDir dir;
+  makeTree(dir.path, c.setup);
+  std::vector<std::string> args;
+  for (const auto& a : c.args) args.push_back(expand(a, dir.path));
+  const RunResult result = runZorvc(dir.path, args);
+  EXPECT_EQ(result.out, expand(c.out, dir.path));
+  EXPECT_EQ(result.err, expand(c.err, dir.path));
+  EXPECT_EQ(result.code, c.code);
+  std::map<std::string, std::string> expected;
+  for (const auto& [file, content] : c.after) expected[file] = expand(content, dir.path);
+  EXPECT_EQ(snapshot(dir.path), expected);
+}
+
+std::string helpText() {
+  return "Zorv(tm) v.0.9.0\n"
+         "Copyright (c) " +
+         std::to_string(currentYear()) +
+         " The Zorv Project\n"
+         "\n"
+         "  Usage: zorvc [options] [file]\n"
+         "\n"
+         "  Options:\n"
+         "\n"
+         "    -d, --debug   \t\tcompile in debug mode\n"
+         "    -e, --execute \t\texecute input Zorv program\n"
+         "    -o, --output <path>\t\tthe output target\n"
+         "    -v, --version\t\tdisplay the Zorv compiler version and exit\n"
+         "\n"
+         "  Example:\n"
+         "\n"
+         "    zorvc input.zorv\n"
+         "    zorvc input.zorv -o output.zorv.js\n"
+         "\n";
+}
+
+const std::string NO_INPUT = "No input file has been specified.\n";
+const std::string FATAL = "FATAL ERROR: Only one of '-e' and '-o' flags can be specified at the same time.\n";
+
+TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
+  const CliCase cases[] = {
+      {"no arguments", {}, {}, "", NO_INPUT, 1, {}},
+      {"-v", {}, {"-v"}, "Zorv(tm) v.0.9.0\n", "", 0, {}},
+      {"--version", {}, {"--version"}, "Zorv(tm) v.0.9.0\n", "", 0, {}},
+      {"-h", {}, {"-h"}, helpText(), "", 0, {}},
+      {"--help stops reading", {}, {"--help", "--bogus", "missing.zorv"}, helpText(), "", 0, {}},
+      {"-v before a missing file", {}, {"-v", "missing.zorv"}, "Zorv(tm) v.0.9.0\n", "", 0, {}},
+      {"missing file before -v", {}, {"missing.zorv", "-v"}, "",
+       "ERROR: Invalid input file `missing.zorv'\n", 1, {}},
+      {"unknown option before -h", {}, {"--bogus", "-h"}, "Unknown option --bogus\n", "", 1, {}},
+      {"lone dash", {}, {"-"}, "Unknown option -\n", "", 1, {}},
+      {"double dash", {}, {"--", "-h"}, "Unknown option --\n", "", 1, {}},
+      {"option joined with its path", {}, {"--output=x.js"}, "Unknown option --output=x.js\n", "", 1, {}},
+      {"-e -o without inputs", {}, {"-e", "-o", "x.js"}, "", NO_INPUT, 1, {}},
+      {"-e -o with an input", {"a.zorv=//a"}, {"-e", "a.zorv", "-o", "x.js"}, "", FATAL, 1, {{"a.zorv", "//a"}}},
+      {"-e -o after a missing input", {}, {"-e", "-o", "x.js", "missing.zorv"}, "",
+       "ERROR: Invalid input file `missing.zorv'\n", 1, {}},
+      {"-o as the last argument", {"a.zorv=//a"}, {"a.zorv", "-o"}, "",
+       "ERROR: Missing path after option `-o'.\n", 1, {{"a.zorv", "//a"}}},
+      {"--output as the last argument", {"a.zorv=//a"}, {"a.zorv", "--output"}, "",
+       "ERROR: Missing path after option `--output'.\n", 1, {{"a.zorv", "//a"}}},
+      {"-o with an empty path", {"a.zorv=//a"}, {"a.zorv", "-o", ""}, "", "ERROR: Invalid output path `'.\n", 1,
+       {{"a.zorv", "//a"}}},
+      {"empty argument", {}, {""}, "", "ERROR: Invalid input file `'\n", 1, {}},
+      {"neither file nor directory", {}, {"/dev/null"}, "", "ERROR: `/dev/null' is not a file or directory.\n", 1,
+       {}},
+      {"empty directory", {"src/", "src/notes.txt=//n"}, {"src"}, "", NO_INPUT, 1,
+       {{"src/", ""}, {"src/notes.txt", "//n"}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+TEST(DriverCli, OutputFilesAndBanner) {
+  const CliCase cases[] = {
+      {"single input", {"main.zorv=//x"}, {"main.zorv"},
+       BANNER + "$T/main.zorv\n" + INDENT + "$T/main.zorv.js\n" + OK, "", 0,
+       {{"main.zorv", "//x"}, {"main.zorv.js", ""}}},
+      {"upper-case extension", {"MAIN.ZORV=//x"}, {"MAIN.ZORV"},
+       BANNER + "$T/MAIN.ZORV\n" + INDENT + "$T/MAIN.zorv.js\n" + OK, "", 0,
+       {{"MAIN.ZORV", "//x"}, {"MAIN.zorv.js", ""}}},
+      {"other extension", {"notes.txt=//x"}, {"notes.txt"},
+       BANNER + "$T/notes.txt\n" + INDENT + "$T/notes.txt.js\n" + OK, "", 0,
+       {{"notes.txt", "//x"}, {"notes.txt.js", ""}}},
+      {"several inputs", {"b.zorv=//b", "a.zrv=//a"}, {"b.zorv", "a.zrv"},
+       BANNER + "$T/a.zrv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + OK, "", 0,
+       {{"a.zrv", "//a"}, {"b.zorv", "//b"}, {"app.zorv.js", ""}}},
+      {"-o -h takes -h as the path", {"a.zorv=//a"}, {"a.zorv", "-o", "-h"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/-h\n" + OK, "", 0, {{"a.zorv", "//a"}, {"-h", ""}}},
+      {"the last -o wins", {"a.zorv=//a", "out/"}, {"-o", "first.js", "a.zorv", "--output", "out/../second.js"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/second.js\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"out/", ""}, {"second.js", ""}}},
+      {"existing output is emptied", {"a.zorv=//a", "a.zorv.js=old"}, {"a.zorv"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"a.zorv.js", ""}}},
+      {"debug mode", {"a.zorv=//a"}, {"-d", "a.zorv"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n" + OK, "", 0,
+       {{"a.zorv", "//a"},
+        {"a.zorv.js", "\n//# sourceMappingURL=$T/a.zorv.js.map"},
+        {"a.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
+      {"debug mode, several inputs", {"a.zorv=//a", "b.zorv=//b"}, {"a.zorv", "--debug", "b.zorv"},
+       BANNER + "$T/a.zorv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + INDENT + "app.zorv.js.map\n" + OK, "", 0,
+       {{"a.zorv", "//a"},
+        {"b.zorv", "//b"},
+        {"app.zorv.js", "\n//# sourceMappingURL=$T/app.zorv.js.map"},
+        {"app.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
+      {"execute touches no file", {"a.zorv=//a", "a.zorv.js=old", "a.zorv.js.map=old map"}, {"-e", "-d", "a.zorv"},
+       BANNER + "$T/a.zorv\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"a.zorv.js", "old"}, {"a.zorv.js.map", "old map"}}},
+      {"output in a missing directory", {"a.zorv=//a"}, {"a.zorv", "-o", "nodir/out.js"}, "",
+       "ERROR: Failed to open file `$T/nodir/out.js' for writing. Please check if you have write access.\n", 1,
+       {{"a.zorv", "//a"}}},
+      {"output is created before the map fails", {"a.zorv=//a", "o.js=old", "o.js.map/"}, {"-d", "a.zorv", "-o", "o.js"},
+       "", "ERROR: Failed to open file `$T/o.js.map' for writing. Please check if you have write access.\n", 1,
+       {{"a.zorv", "//a"}, {"o.js", ""}, {"o.js.map/", ""}}},
+      {"output is a directory", {"a.zorv=//a", "out/"}, {"a.zorv", "-o", "out"}, "",
+       "ERROR: Failed to open file `$T/out' for writing. Please check if you have write access.\n", 1,
+       {{"a.zorv", "//a"}, {"out/", ""}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+TEST(DriverCli, InputDiscovery) {
+  const CliCase cases[] = {
+      {"directory walk sorts inputs and skips other files",
+       {"src/z.zorv=//z", "src/notes.txt=//n", "src/sub/y.ZRV=//y", "src/sub/lib.zorv/x.zorvc=//x", "src/.hidden.zorv=//h"},
+       {"src", "-o", "out.js"},
+       BANNER + "$T/src/.hidden.zorv, $T/src/sub/lib.zorv/x.zorvc, $T/src/sub/y.ZRV, $T/src/z.zorv\n" + INDENT +
+           "$T/out.js\n" + OK,
+       "", 0,
+       {{"src/", ""},
+        {"src/z.zorv", "//z"},
+        {"src/notes.txt", "//n"},
+        {"src/sub/", ""},
+        {"src/sub/y.ZRV", "//y"},
+        {"src/sub/lib.zorv/", ""},
+        {"src/sub/lib.zorv/x.zorvc", "//x"},
+        {"src/.hidden.zorv", "//h"},
+        {"out.js", ""}}},
+      {"duplicate input shows the path as typed", {"a.zorv=//a"}, {"a.zorv", "./a.zorv", "-o", "o.js"},
+       "WARNING: Duplicate input file `./a.zorv'\n" + BANNER + "$T/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"o.js", ""}}},
+      {"duplicate from a directory walk shows the walked path", {"d/a.zorv=//a"}, {"d/a.zorv", "d/", "-o", "o.js"},
+       "WARNING: Duplicate input file `d/a.zorv'\n" + BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
+       {{"d/", ""}, {"d/a.zorv", "//a"}, {"o.js", ""}}},
+      {"walked names are never expanded by a shell",
+       {"src/my file.zorv=//a", "src/$(touch pwned).zorv=//b", "src/`touch pwned2`.zrv=//c", "src/~x.zorv=//d"},
+       {"src", "-o", "o.js"},
+       BANNER + "$T/src/$(touch pwned).zorv, $T/src/`touch pwned2`.zrv, $T/src/my file.zorv, $T/src/~x.zorv\n" +
+           INDENT + "$T/o.js\n" + OK,
+       "", 0,
+       {{"src/", ""},
+        {"src/my file.zorv", "//a"},
+        {"src/$(touch pwned).zorv", "//b"},
+        {"src/`touch pwned2`.zrv", "//c"},
+        {"src/~x.zorv", "//d"},
+        {"o.js", ""}}},
+      {"symbolic-link cycle in a walked tree ends", {"d/a.zorv=//a", "d/loop->.", "d/loop2->."}, {"d", "-o", "o.js"},
+       BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
+       {{"d/", ""}, {"d/a.zorv", "//a"}, {"d/loop", "-> ."}, {"d/loop2", "-> ."}, {"o.js", ""}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+TEST(DriverCli, OutputThatIsAnInputIsRefused) {
+  const CliCase cases[] = {
+      {"-o names the input", {"a.zorv=//keep"}, {"a.zorv", "-o", "a.zorv"}, "",
+       "ERROR: Output file `$T/a.zorv' is the input file `$T/a.zorv'.\n", 1, {{"a.zorv", "//keep"}}},
+      {"-o names the input through a link", {"a.zorv=//keep", "link.js->a.zorv"}, {"a.zorv", "-o", "link.js"}, "",
+       "ERROR: Output file `$T/a.zorv' is the input file `$T/a.zorv'.\n", 1,
+       {{"a.zorv", "//keep"}, {"link.js", "-> a.zorv"}}},
+      {"default output of several inputs is an input", {"a.zorv=//a", "app.zorv.js=//keep"}, {"a.zorv", "app.zorv.js"},
+       "", "ERROR: Output file `app.zorv.js' is the input file `$T/app.zorv.js'.\n", 1,
+       {{"a.zorv", "//a"}, {"app.zorv.js", "//keep"}}},
+      {"map file is an input", {"a.zorv=//a", "o.js.map=//keep"}, {"-d", "a.zorv", "o.js.map", "-o", "o.js"}, "",
+       "ERROR: Output file `$T/o.js.map' is the input file `$T/o.js.map'.\n", 1,
+       {{"a.zorv", "//a"}, {"o.js.map", "//keep"}}},
+      {"execute mode writes nothing, so no conflict", {"a.zorv=//a", "app.zorv.js=//keep"}, {"a.zorv", "app.zorv.js", "-e"},
+       BANNER + "$T/a.zorv, $T/app.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"app.zorv.js", "//keep"}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
+  // The default output is a link to /dev/full: opening it succeeds, writing the
+  // source-map comment fails, which must not end in " OK " and exit code 0.
+  const CliCase c = {"write failure", {"a.zorv=//a", "a.zorv.js->/dev/full"}, {"-d", "a.zorv"},
+                     BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n",
+                     "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
+                     1, {{"a.zorv", "//a"}, {"a.zorv.js", "-> /dev/full"}, {"a.zorv.js.map", ""}}};
+  runCase(c);
+}
+
+TEST(DriverCli, LinesReachTheStreamsInTheOrderTheyAreWritten) {
+  TempDir dir;
+  makeTree(dir.path, {"a.zorv=//a", "a.zorv.js->/dev/full"});
+  EXPECT_EQ(runZorvc(dir.path, {"a.zorv", "./a.zorv", "missing.zorv"}, true).out,
+            "WARNING: Duplicate input file `./a.zorv'\nERROR: Invalid input file `missing.zorv'\n");
+  EXPECT_EQ(runZorvc(dir.path, {"-d", "a.zorv"}, true).out,
+            expand(BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n" +
+                       "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
+                   dir.path));
+}
+
+}  // namespace
+
+namespace zorv::compiler {
+namespace {
+
+// Parse errors are printed at once, file by file in path order, and the
+// compilation stops with the failure summary; the created output stays empty.
+TEST(DriverCli, ParseErrorsArePrintedInPathOrder) {
+  const CliCase cases[] = {
+      {"unterminated block and bad encoding", {"b.zorv={\n", "a.zorv=\xff", "c.zorv={}"}, {"c.zorv", "b.zorv", "a.zorv"},
+       BANNER + "$T/a.zorv, $T/b.zorv, $T/c.zorv\n" + INDENT + "app.zorv.js\n" +
+           "Parse Error: Invalid file encoding. 'UTF-8' is expected ($T/a.zorv)\n"
+           "Parse Error: Line 2: Unexpected end of input ($T/b.zorv)\n" + summary(2, 0),
+       "", 1, {{"a.zorv", "\xff"}, {"b.zorv", "{\n"}, {"c.zorv", "{}"}, {"app.zorv.js", ""}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+}  // namespace
+}  // namespace zorv::compiler
