@@ -35,9 +35,9 @@ std::shared_ptr<Interface> Symbol::asInterfaceShared() {
 std::shared_ptr<Enum> Symbol::asEnumShared() { return std::static_pointer_cast<Enum>(shared_from_this()); }
 
 std::ostream& operator<<(std::ostream& os, Symbol::Kind kind) {
-  static const char* const NAMES[] = {"NONE",          "ERROR",    "TYPED",    "MODULE",
-                                      "CLASS",         "INTERFACE", "ENUM",    "GENERIC_PARAM",
-                                      "OVERLOAD",      "GETTER_AND_SETTER", "LABEL"};
+  static const char* const NAMES[] = {"NONE",      "ERROR", "TYPED",         "MODULE",   "CLASS",
+                                      "INTERFACE", "ENUM",  "GENERIC_PARAM", "OVERLOAD", "GETTER_AND_SETTER",
+                                      "LABEL"};
   const auto value = static_cast<uint32_t>(kind);
   return os << (value < std::size(NAMES) ? NAMES[value] : "<ERROR>");
 }

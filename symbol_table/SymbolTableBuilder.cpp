@@ -115,8 +115,9 @@ void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const std::string& name) 
     return;
   }
   const symbol_table::NodeBase* declaring = existing->node;
-  if (declaring != nullptr && (declaring->kindId == ConstructorDeclaration::ID ||
-                               declaring->kindId == FunctionDeclaration::ID || declaring->kindId == ConversionRule::ID)) {
+  if (declaring != nullptr &&
+      (declaring->kindId == ConstructorDeclaration::ID || declaring->kindId == FunctionDeclaration::ID ||
+       declaring->kindId == ConversionRule::ID)) {
     auto overloads = std::make_shared<Overloaded>(existing->fqn);
     overloads->localFuncs.insert_back(existing);
     overloads->localFuncs.insert_back(symbol);

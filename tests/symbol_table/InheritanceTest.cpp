@@ -42,12 +42,12 @@ struct Hierarchy {
 std::vector<std::string> walk(Struct* start, Struct::VisitOpts options,
                               const std::map<std::string, OnVisitRes>& results = {}) {
   std::vector<std::string> seen;
-  start->visitAllInheritance(options, Struct::Callback([&](Struct* s, const Struct::VisitInfo& info) {
-                               seen.push_back(s->fqn + " " + std::to_string(info.depth) + " " +
-                                              (info.child ? info.child->fqn : "-"));
-                               auto found = results.find(s->fqn);
-                               return found == results.end() ? OnVisitRes::CONTINUE : found->second;
-                             }));
+  start->visitAllInheritance(
+      options, Struct::Callback([&](Struct* s, const Struct::VisitInfo& info) {
+        seen.push_back(s->fqn + " " + std::to_string(info.depth) + " " + (info.child ? info.child->fqn : "-"));
+        auto found = results.find(s->fqn);
+        return found == results.end() ? OnVisitRes::CONTINUE : found->second;
+      }));
   return seen;
 }
 

@@ -22,11 +22,10 @@ struct LookupsFixture : ::testing::Test {
     auto k = b.cls("K", stmts(b.ctor(list<Parameter>(b.param("int", "a"))),
                               b.func("int", "f", list<Parameter>(b.param("int", "p"))), b.var("int", {"s"})));
     auto generic = b.generic(b.type("M.K"), list<Type>(b.type("int")));
-    auto typed = b.f.createVariableStatement(
-        b.f.createVariableDeclaration(list<VariableDeclarator>(b.f.createVariableDeclarator(b.name("t"), nullptr)),
-                                      std::move(generic)));
-    Stmts body = stmts(b.module("M", stmts(b.module("N", stmts(b.var("int", {"x"}))), std::move(k))),
-                       b.external({"e"}), b.var("int", {"v"}), std::move(typed));
+    auto typed = b.f.createVariableStatement(b.f.createVariableDeclaration(
+        list<VariableDeclarator>(b.f.createVariableDeclarator(b.name("t"), nullptr)), std::move(generic)));
+    Stmts body = stmts(b.module("M", stmts(b.module("N", stmts(b.var("int", {"x"}))), std::move(k))), b.external({"e"}),
+                       b.var("int", {"v"}), std::move(typed));
     for (const char* use : {"M.N.x", "M.K.s", "e.a.b", "M.N.y", "v", "v.length", "M.z", "M.K.f"}) {
       body.push_back(b.exprStmt(b.path(use)));
     }
@@ -36,14 +35,16 @@ struct LookupsFixture : ::testing::Test {
   void build() { SymbolTableBuilder::buildFor(p.get()); }
 
   // The head identifier of the n-th expression statement.
-  Identifier* head(size_t n) { return Utils::getFirstObjectId(nodesOf<ExpressionStatement>(p.get())[n]->expression.get()); }
+  Identifier* head(size_t n) {
+    return Utils::getFirstObjectId(nodesOf<ExpressionStatement>(p.get())[n]->expression.get());
+  }
   std::shared_ptr<Symbol> at(const std::string& path) { return entry(p->symbolTable->fileScope, path); }
 };
 
 TEST_F(LookupsFixture, FoundLastPropertyFollowsTheMemberChainOfTheHead) {
   build();
   const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr,
-                                               at("v"),     nullptr,      nullptr, at("M.K.f")};
+                                              at("v"),     nullptr,     nullptr, at("M.K.f")};
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(Utils::foundLastProperty(head(i), {}), expected[i]) << i;
     const auto first = head(i)->scope.lock()->lookupSymbol(head(i)->name, {});

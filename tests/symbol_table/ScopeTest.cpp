@@ -17,8 +17,8 @@ TEST(ScopeTest, ComposesFqnAndNamedFlag) {
     bool named;
   };
   const Case cases[] = {
-      {"M", "", "M", false}, {"M", "C", "M.C", true}, {nullptr, "C", "C", true},
-      {nullptr, "", "", false}, {"", "C", "C", true}, {"A.B", "C", "A.B.C", true},
+      {"M", "", "M", false},    {"M", "C", "M.C", true}, {nullptr, "C", "C", true},
+      {nullptr, "", "", false}, {"", "C", "C", true},    {"A.B", "C", "A.B.C", true},
   };
   for (const auto& c : cases) {
     std::shared_ptr<Scope> parent;

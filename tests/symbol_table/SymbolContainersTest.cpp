@@ -13,7 +13,8 @@ using Kind = Symbol::Kind;
 // Symbols as the dependency graph holds them: by address, ids in the order they were added.
 TEST(SymbolContainersTest, DependencyGraphOrdersSymbolsAlongItsEdges) {
   std::vector<std::shared_ptr<Symbol>> symbols;
-  for (int i = 0; i < 4; ++i) symbols.push_back(std::make_shared<Symbol>(Kind::TYPED, nullptr, "s" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i)
+    symbols.push_back(std::make_shared<Symbol>(Kind::TYPED, nullptr, "s" + std::to_string(i)));
   DirectedGraph<Symbol*> graph;
   graph.addNodesAndEdge(symbols[2].get(), symbols[0].get());
   graph.addNodeIfNotExist(symbols[3].get());

@@ -67,13 +67,13 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
        {}},
       {"int x = x;", [](TreeBuilder& b) { return stmts(b.var("int", {"x"}, b.path("x"))); }, {}, {}},
       {"import A.B; import C;", [](TreeBuilder& b) { return stmts(b.import("A.B"), b.import("C")); }, {}, {}},
-      {"external e; e.a.b;", [](TreeBuilder& b) { return stmts(b.external({"e"}), b.exprStmt(b.path("e.a.b"))); },
+      {"external e; e.a.b;",
+       [](TreeBuilder& b) { return stmts(b.external({"e"}), b.exprStmt(b.path("e.a.b"))); },
        {},
        {}},
       {"module M { int x; } M.x; M.y;",
        [](TreeBuilder& b) {
-         return stmts(b.module("M", stmts(b.var("int", {"x"}))), b.exprStmt(b.path("M.x")),
-                      b.exprStmt(b.path("M.y")));
+         return stmts(b.module("M", stmts(b.var("int", {"x"}))), b.exprStmt(b.path("M.x")), b.exprStmt(b.path("M.y")));
        },
        {"M"},
        {}},
@@ -98,10 +98,14 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
        {},
        {"D"}},
       {"Same Same;", [](TreeBuilder& b) { return stmts(b.var("Same", {"Same"})); }, {}, {"Same"}},
-      {"void g(P P) {}", [](TreeBuilder& b) { return stmts(b.func("void", "g", list<Parameter>(b.param("P", "P")))); },
+      {"void g(P P) {}",
+       [](TreeBuilder& b) { return stmts(b.func("void", "g", list<Parameter>(b.param("P", "P")))); },
        {},
        {"P"}},
-      {"Later v; class Later {}", [](TreeBuilder& b) { return stmts(b.var("Later", {"v"}), b.cls("Later")); }, {}, {"Later"}},
+      {"Later v; class Later {}",
+       [](TreeBuilder& b) { return stmts(b.var("Later", {"v"}), b.cls("Later")); },
+       {},
+       {"Later"}},
       {"class C<T> { T f; }",
        [](TreeBuilder& b) { return stmts(b.cls("C", stmts(b.var("T", {"f"})), {}, b.generics({"T"}))); },
        {},
@@ -109,12 +113,13 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
       {"class C { C next; }", [](TreeBuilder& b) { return stmts(b.cls("C", stmts(b.var("C", {"next"})))); }, {}, {}},
       {"void g<T>(T p) { T l; }",
        [](TreeBuilder& b) {
-         return stmts(b.func("void", "g", list<Parameter>(b.param("T", "p")), stmts(b.var("T", {"l"})),
-                             b.generics({"T"})));
+         return stmts(
+             b.func("void", "g", list<Parameter>(b.param("T", "p")), stmts(b.var("T", {"l"})), b.generics({"T"})));
        },
        {},
        {"T"}},
-      {"void f() { f(); }", [](TreeBuilder& b) { return stmts(b.func("void", "f", {}, stmts(b.exprStmt(b.call(b.path("f")))))); },
+      {"void f() { f(); }",
+       [](TreeBuilder& b) { return stmts(b.func("void", "f", {}, stmts(b.exprStmt(b.call(b.path("f")))))); },
        {"f"},
        {}},
       {"void f() {} f();",
@@ -134,7 +139,9 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
        {"a"},
        {}},
       {"L: { break L; } { break M; }",
-       [](TreeBuilder& b) { return stmts(b.labeled("L", b.block(stmts(b.breakTo("L")))), b.block(stmts(b.breakTo("M")))); },
+       [](TreeBuilder& b) {
+         return stmts(b.labeled("L", b.block(stmts(b.breakTo("L")))), b.block(stmts(b.breakTo("M"))));
+       },
        {"M"},
        {}},
       {"enum E { a, b = b, c = E.a, d = e }",
@@ -201,8 +208,8 @@ TEST(SymbolTableBuilderTest, SkippedKindsGetNoScopeAndNothingBelowThemIsVisited)
   auto* rawNode = raw.get();
   auto illegal = b.f.createIllegalExpression();
   auto* illegalNode = illegal.get();
-  auto p = build(b, stmts(std::move(target), std::move(link), b.exprStmt(std::move(raw)),
-                          b.exprStmt(std::move(illegal))));
+  auto p =
+      build(b, stmts(std::move(target), std::move(link), b.exprStmt(std::move(raw)), b.exprStmt(std::move(illegal))));
   EXPECT_TRUE(linkNode->scope.expired());
   EXPECT_TRUE(rawNode->scope.expired());
   EXPECT_TRUE(illegalNode->scope.expired());
@@ -213,10 +220,13 @@ TEST(SymbolTableBuilderTest, SkippedKindsGetNoScopeAndNothingBelowThemIsVisited)
 TEST(SymbolTableBuilderTest, StatementScopesHoldTheirOwnDeclarations) {
   // if (c) int a; else int a;   for (int i;;) { int j; }   try {} catch (E e) { int k; }
   TreeBuilder b;
-  auto p = build(b, stmts(b.ifStmt(b.path("c"), b.var("int", {"a"}), b.var("int", {"a"})),
-                          b.forStmt(b.f.createVariableDeclaration(list<VariableDeclarator>(b.f.createVariableDeclarator(b.name("i"), nullptr)), b.type("int")),
-                                    b.block(stmts(b.var("int", {"j"})))),
-                          b.tryCatch({}, "E", "e", stmts(b.var("int", {"k"})))));
+  auto p = build(
+      b,
+      stmts(b.ifStmt(b.path("c"), b.var("int", {"a"}), b.var("int", {"a"})),
+            b.forStmt(b.f.createVariableDeclaration(
+                          list<VariableDeclarator>(b.f.createVariableDeclarator(b.name("i"), nullptr)), b.type("int")),
+                      b.block(stmts(b.var("int", {"j"})))),
+            b.tryCatch({}, "E", "e", stmts(b.var("int", {"k"})))));
   auto as = nodesOf<VariableDeclarator>(p.get(), "a");
   ASSERT_EQ(as.size(), 2u);
   const auto ifScope = as[0]->scope.lock();
@@ -257,8 +267,8 @@ TEST(SymbolTableBuilderTest, ForkReadingsShareTheScopeAndTheFirstReadingWins) {
 TEST(SymbolTableBuilderTest, RecordsEveryIdentifierNameButNoTypeName) {
   // external ext; Type v = (void(int cbParam)) w; obj.prop;
   TreeBuilder b;
-  auto callback = b.f.createCallbackType(b.type("void"), list<Type>(b.type("int")),
-                                         list<Identifier>(b.name("cbParam")), -1, nullptr);
+  auto callback = b.f.createCallbackType(b.type("void"), list<Type>(b.type("int")), list<Identifier>(b.name("cbParam")),
+                                         -1, nullptr);
   Identifier* cbParam = callback->cbParamNames[0].get();
   auto cast = b.f.createCastExpression(std::move(callback), b.path("w"));
   auto p = build(b, stmts(b.external({"ext"}), b.var("Type", {"v"}, std::move(cast)), b.exprStmt(b.path("obj.prop"))));

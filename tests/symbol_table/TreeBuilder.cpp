@@ -1,11 +1,11 @@
 #include "TreeBuilder.h"
 
+#include <type_traits>
+
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "parser/ast/Visitor.h"
-
-#include <type_traits>
 
 namespace zorv::symbol_table::testing {
 
@@ -185,9 +185,9 @@ namespace {
 class Collector : public VisitorVisitChildrenByDefault {
  public:
 // A link's target is declared elsewhere in the tree and is listed there.
-#define ZORV_COLLECT(K, ...)                                                         \
-  void visit(K* node) override {                                                     \
-    nodes.push_back(node);                                                           \
+#define ZORV_COLLECT(K, ...)                                                        \
+  void visit(K* node) override {                                                    \
+    nodes.push_back(node);                                                          \
     if constexpr (!std::is_same_v<K, FunctionDeclarationLink>) visitChildren(node); \
   }
   ZORV_AST_NODE_KINDS(ZORV_COLLECT)
