@@ -6,6 +6,7 @@
 
 #include "parser/ast/NestedModuleCorrector.h"
 #include "parser/lexer/ParserUtils.h"
+#include "symbol_table/SymbolTableBuilder.h"
 
 namespace zorv::parser {
 
@@ -45,9 +46,7 @@ std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::str
 }
 
 void buildSymbolTable(const std::unique_ptr<Program>& program) {
-  // HOOK(symbol tables): SymbolTableBuilder::buildFor(program.get()) runs here once the
-  // builder exists. Until then trees are returned without a table.
-  (void)program;
+  SymbolTableBuilder::buildFor(program.get());
 }
 
 Parser::Parser(const std::string& path, ParserOptions options)
