@@ -39,8 +39,10 @@ void buildSymbolTable(const std::unique_ptr<Program>& program);
 // prefix: parse* consume tokens and build a node, match* look ahead without consuming,
 // expect* consume a required token or fail, gen*/throw* build or throw errors.
 // The operations live in several source files: Parser.cpp (entry, errors, expectations,
-// statement lists, dispatch, position tracking), ParserGlr.cpp (fork readings),
-// ParserLookahead.cpp (lookahead predicates), ParserTypes.cpp (type annotations).
+// statement lists, position tracking), ParserGlr.cpp (fork readings),
+// ParserLookahead.cpp (lookahead predicates), ParserTypes.cpp (type annotations),
+// ParserStatements.cpp, ParserDeclarations.cpp, ParserClasses.cpp (statements and
+// declarations, the dispatcher included).
 class Parser {
  public:
   // How a lookahead predicate sees an identifier token.

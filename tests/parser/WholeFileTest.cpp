@@ -34,8 +34,10 @@ class KindCollector : public VisitorVisitChildrenByDefault {
 TEST(WholeFileTest, AFileWithEveryStatementAndDeclarationFormParses) {
   const std::string text = readFixture("AllForms.zorv");
   ASSERT_FALSE(text.empty());
+  // Also with the symbol table, which walks every kind of statement read here.
   for (const ParserOptions options : {ParserOptions{ParserOpt::NO_SYMBOL_TABLE},
-                                      ParserOptions{ParserOpt::NO_SYMBOL_TABLE, ParserOpt::DOC_COMMENTS}}) {
+                                      ParserOptions{ParserOpt::NO_SYMBOL_TABLE, ParserOpt::DOC_COMMENTS},
+                                      ParserOptions{}}) {
     std::unique_ptr<Program> program;
     ASSERT_EQ(testing::errorOf([&] { program = parse(text, "AllForms.zorv", options); }), "no error");
     EXPECT_EQ(program->body.size(), options.test(ParserOpt::DOC_COMMENTS) ? 9u : 8u);
