@@ -79,6 +79,7 @@ TEST(StatementTest, ForLoops) {
       {"foreach (;;) ;", "1:1: Line 1: `foreach` requires token `in`"},
       {"foreach (int x; ;) ;", "1:1: Line 1: `foreach` requires token `in`"},
       {"foreach (x; ;) ;", "1:1: Line 1: `foreach` requires token `in`"},
+      {"a;\n  foreach (x; ;) ;", "2:3: Line 2: `foreach` requires token `in`"},
       {"for ((a) in o) ;", "1:9: Line 1: Invalid left-hand side in for-in"},
       {"foreach (a * b in o) ;", "1:15: Line 1: Invalid left-hand side in foreach"},
       // "a +" is an existent type: a declaration of b.
