@@ -432,32 +432,6 @@ std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
   return parseWithGlr<Statement>([this] { return _parseStatement(); });
 }
 
-std::unique_ptr<Statement> Parser::_parseStatement() {
-  toleratedErrorCount = 0;
-  const TokenPtr next = lexer->peek();
-  if (next->type == Token::Type::EndOfFile) {
-    throwUnexpected(next);
-  }
-  if (next->type == Token::Type::DocCommentLiteral) {
-    return parseDocComment();
-  }
-  if (next->type == Token::Type::Punctuator) {
-    if (next->value == "{") {
-      return parseBlock();
-    }
-    if (next->value == ";") {
-      return parseEmptyStatement();
-    }
-    // "(" starts an expression statement: added with the expression parsers.
-  }
-  common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
-  // The keyword table, declarations, modifiers, labels and expression statements are
-  // dispatched here as their parsers are added; until then such a statement is refused
-  // at its first token.
-  const TokenPtr first = lexer->lex();
-  throwUnexpected(first);
-}
-
 void Parser::skipToNextAsi() {
   while (!matchAsi()) {
     lexer->lex();

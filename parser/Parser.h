@@ -225,6 +225,53 @@ class Parser {
   std::unique_ptr<Statement> parseDocComment();
   std::unique_ptr<Statement> parseEmptyStatement();
 
+  // Statements and declarations
+  // ParserStatements.cpp: the statement forms and function declarations.
+  std::unique_ptr<Statement> parseLabeledStatement();
+  std::unique_ptr<Statement> parseExpressionStatement();
+  std::unique_ptr<Statement> parseIfStatement();
+  std::unique_ptr<Statement> parseWhileStatement();
+  std::unique_ptr<Statement> parseDoWhileStatement();
+  std::unique_ptr<Statement> parseForStatement();
+  std::unique_ptr<VariableDeclaration> parseForVariableDeclaration();
+  std::unique_ptr<ForHeaderStatement> parseForHeaderStatement();
+  std::unique_ptr<Statement> parseContinueStatement();
+  std::unique_ptr<Statement> parseBreakStatement();
+  std::unique_ptr<Statement> parseReturnStatement();
+  std::unique_ptr<Statement> parseThrowStatement();
+  std::unique_ptr<Statement> parseWithStatement();
+  std::unique_ptr<Statement> parseDebuggerStatement();
+  std::unique_ptr<Statement> parseSwitchStatement();
+  std::unique_ptr<SwitchCase> parseSwitchCase();
+  std::unique_ptr<Statement> parseTryStatement();
+  std::unique_ptr<CatchClause> parseCatchClause();
+  std::unique_ptr<FunctionDeclaration> parseFunctionDeclaration(ParseFuncType kind);
+  // ParserDeclarations.cpp: variables, externals, imports and exports, generic
+  // parameters, modules, enumerations and conversion rules.
+  std::unique_ptr<VariableStatement> parseVariableStatement();
+  std::vector<std::unique_ptr<VariableDeclarator>> parseVariableDeclarationList();
+  std::unique_ptr<VariableDeclarator> parseVariableDeclaration();
+  std::unique_ptr<ExternalStatement> parseExternalStatement();
+  std::unique_ptr<ExternalDeclarator> parseExternalDeclarator();
+  std::unique_ptr<ImportStatement> parseImportStatement();
+  std::unique_ptr<ExportStatement> parseExportStatement();
+  std::unique_ptr<GenericParameter> parseGenericParameter();
+  // Null when the next token is not "<".
+  std::unique_ptr<GenericParameterList> parseGenericParams();
+  // Merges each "where" clause into the parameter of its name in *params; a clause for
+  // another name goes to *external (created on demand), or is an error without it.
+  void parseWhereSyntaxParamConstraints(std::unique_ptr<GenericParameterList>* params,
+                                        std::unique_ptr<GenericParameterList>* external);
+  std::unique_ptr<ModuleDeclaration> parseModuleDeclaration();
+  std::unique_ptr<EnumDeclaration> parseEnumDeclaration();
+  std::unique_ptr<Enumerator> parseEnumerator();
+  std::unique_ptr<ConversionRule> parseConversionRule();
+  // ParserClasses.cpp: classes, interfaces and constructors.
+  std::vector<std::unique_ptr<Type>> parseInherits();
+  std::unique_ptr<ClassDeclaration> parseClassDeclaration();
+  std::unique_ptr<InterfaceDeclaration> parseInterfaceDeclaration();
+  std::unique_ptr<ConstructorDeclaration> parseConstructorDeclaration();
+
   // ---- Fork decisions and readings ----
   UserIdKind getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const;
   bool isValidGlrTypeDecisionToken(unsigned n) const;
@@ -278,6 +325,66 @@ class Parser {
   bool parseVariadicPrefixIfExist();
   std::unique_ptr<IdentifierType> parsePropertyAsTypeIdentifier();
   std::unique_ptr<Identifier> parseVariableIdentifier(bool isReference);
+
+  // Expressions
+  // The context of a left-hand-side expression.
+  enum class LhsExprParseCase : uint32_t {
+    GENERAL = 0,     // calls belong to the chain
+    NEW_CALLEE = 1,  // after "new": the argument list belongs to the NewExpression
+  };
+  std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup);
+  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
+  std::unique_ptr<GroupExpression> parseGroupExpression();
+  std::unique_ptr<Expression> trackGroupExpression();
+  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase);
+  bool matchGenericInstantiation(LhsExprParseCase parseCase);
+  std::unique_ptr<Expression> parseNewExpression();
+  std::vector<std::unique_ptr<Expression>> parseArguments();
+  std::unique_ptr<Identifier> parseNonComputedProperty();
+  std::unique_ptr<Identifier> parseNonComputedMember();
+  std::unique_ptr<Identifier> parseNullableNonComputedMember();
+  std::unique_ptr<Expression> parseComputedMember();
+  std::unique_ptr<Expression> parsePostfixExpression();
+  // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
+  // a "+" or "-" follows the ")" of a possible cast.
+  unsigned matchCast(bool* unaryAmbiguity, unsigned n);
+  std::unique_ptr<Expression> parseUnaryExpression();
+  std::unique_ptr<Expression> parserCastExpression();
+  std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp();
+  std::unique_ptr<Expression> parseGlrCastAndPostfixExpression();
+  // 0 when the token is no binary operator.
+  static int binaryPrecedence(const Token* token, bool allowIn);
+  std::unique_ptr<Expression> parseBinaryExpression();
+  std::unique_ptr<Expression> parseConditionalExpression();
+  std::unique_ptr<Expression> parseAssignmentExpression();
+  std::unique_ptr<Expression> parseExpression();
+  std::unique_ptr<ArrayExpression> parseArrayInitialiser();
+  std::unique_ptr<ObjectExpression> parseObjectInitialiser();
+  std::unique_ptr<Property> parseObjectProperty();
+  std::unique_ptr<Expression> parseObjectPropertyKey();
+  std::unique_ptr<FunctionExpression> parseFunctionExpression();
+  std::unique_ptr<FormalParameter> parseParameter();
+  std::vector<std::unique_ptr<Parameter>> parseParams();
+  std::unique_ptr<BlockStatement> parseFunctionSourceElements();
+
+  // Modifiers
+  // Reads one run of modifier words as a chain of T wrappers, the first word outermost,
+  // around the construct that follows (T::NodeType: a statement, a function expression
+  // or a parameter). Defined for StatementModifier, ExpressionModifier and ParameterModifier.
+  template <class T>
+  class ModifierParser {
+   public:
+    explicit ModifierParser(Parser& parser);
+    std::unique_ptr<T> parse();
+    Modifiers decodeModifierToken(const Token* token);
+    std::unique_ptr<typename T::NodeType> parseModified();
+
+   private:
+    Parser& parser;
+    Lexer& lexer;
+    ScopeManager& scopeManager;
+    SyntaxTreeDelegateToken& delegate;
+  };
 
   // ---- Position tracking ----
   // Gives binary and logical expressions without a position the span of their operands.

@@ -46,9 +46,9 @@ TEST(ParserEntryTest, SyntaxErrorsEndTheParseWithTheirPosition) {
       {"{", "1:2: Line 1: Unexpected end of input"},
       {"{ }\n  }", "2:3: Line 2: Unexpected token }"},
       {"{ ) }", "1:3: Line 1: Unexpected token )"},
-      {"{}\n\n x", "3:2: Line 3: Unexpected identifier"},
-      {"{ while }", "1:3: Line 1: Unexpected token while"},
-      {"42", "1:1: Line 1: Unexpected number"},
+      {"{}\n\n )", "3:2: Line 3: Unexpected token )"},
+      {"{ while }", "1:9: Line 1: Unexpected token }"},
+      {"42", "1:3: Line 1: Expected semicolon (;)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(errorOf([&] { parseText(c.source); }), c.error) << c.source;
@@ -165,8 +165,8 @@ TEST(ParserEntryTest, TolerantModeRecordsErrorsAndReplacesFailedStatements) {
   };
   const Case cases[] = {
       {"{ ) }", "{Wrong}", {"Line 1: Unexpected token )"}},
-      {"{ x y\n{} }", "{Wrong {}}", {"Line 1: Unexpected identifier"}},
-      {"{ x", "{Wrong}", {"Line 1: Unexpected identifier", "Line 1: Unexpected end of input"}},
+      {"{ ) y\n{} }", "{Wrong {}}", {"Line 1: Unexpected token )"}},
+      {"{ )", "{Wrong}", {"Line 1: Unexpected token )", "Line 1: Unexpected end of input"}},
       {"{ ] ; } {}", "{Wrong} {}", {"Line 1: Unexpected token ]"}},
   };
   for (const auto& c : cases) {
@@ -181,7 +181,7 @@ TEST(ParserEntryTest, TolerantModeRecordsErrorsAndReplacesFailedStatements) {
 TEST(ParserEntryTest, AWrongStatementSpansTheSkippedText) {
   ParserOptions tolerant = NO_TABLE;
   tolerant.set(ParserOpt::TOLERANT);
-  auto program = parseText("{ a b c; }", tolerant);
+  auto program = parseText("{ ) b c; }", tolerant);
   const auto* block = static_cast<const BlockStatement*>(program->body[0].get());
   ASSERT_EQ(block->body.size(), 1u);
   EXPECT_EQ(block->body[0]->rangeStart, 2u);
