@@ -140,6 +140,7 @@ TEST(ExpressionTest, LeftHandSideErrors) {
       {"a.'s'", "1:3: Unexpected string"},
       {"a.", "1:3: Unexpected end of input"},
       {"a[1", "1:4: Unexpected end of input"},
+      {"a ?.5 : b", "1:5: Unexpected number"},  // "?." before a digit stays the member accessor
       {"f()++", "1:4: Invalid left-hand side in assignment"},
       {"1++", "1:2: Invalid left-hand side in assignment"},
       {"(a)++", "1:4: Invalid left-hand side in assignment"},
@@ -297,6 +298,8 @@ TEST(ExpressionTest, Ranges) {
           {"-a++", "-((a@1:2)++@1:4)@0:4"},
           {"(int) x", "Cast(#int;x@6:7)@0:7"},
           {"a, b", "Seq(a@0:1,b@3:4)@0:4"},
+          {"x = /a/g", "=(x@0:1,/a/g@4:8)@0:8"},
+          {"f( /*c*/ /=/ )", "Call(f@0:1;/=/@9:12)@0:14"},
           {"[a, , b]", "[a@1:2,_,b@6:7]@0:8"},
           {"{k: 1}", "{.k@1:2:1@4:5}@0:6"},
           {"a\n  + b", "+(a@0:1,b@6:7)@0:7"},
