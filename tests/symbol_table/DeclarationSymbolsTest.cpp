@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TreeBuilder.h"
+#include "Fixtures.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
 namespace zorv::symbol_table {
@@ -9,28 +9,14 @@ namespace {
 using namespace testing;
 using Kind = Symbol::Kind;
 using Names = std::vector<std::string>;
-using Direction = ConversionRule::Direction;
-
-std::unique_ptr<Program> build(TreeBuilder& b, Stmts body) {
-  auto program = b.program(std::move(body));
-  SymbolTableBuilder::buildFor(program.get());
-  return program;
-}
 
 std::vector<std::shared_ptr<Symbol>> funcsOf(const std::shared_ptr<Symbol>& set) {
   const auto& funcs = set->getLocalOverloadedFuncs();
   return {funcs.begin(), funcs.end()};
 }
 
-// module M { class C { int x; void f(int p) { int local; } enum E { a } interface I {} } }
 TEST(DeclarationSymbolsTest, SymbolsTakeKindsClassesAndQualifiedNamesFromTheirScopes) {
-  TreeBuilder b;
-  std::vector<std::pair<std::string, std::unique_ptr<Expression>>> enumerators;
-  enumerators.emplace_back("a", nullptr);
-  auto members = stmts(b.var("int", {"x"}),
-                       b.func("void", "f", list<Parameter>(b.param("int", "p")), stmts(b.var("int", {"local"}))),
-                       b.enm("E", std::move(enumerators)), b.iface("I"));
-  auto p = build(b, stmts(b.module("M", stmts(b.cls("C", std::move(members))))));
+  auto p = build("module M { class C { int x; void f(int p) { int local; } enum E { a } } interface I {} }");
   const auto& file = p->symbolTable->fileScope;
 
   struct Expect {
@@ -45,7 +31,7 @@ TEST(DeclarationSymbolsTest, SymbolsTakeKindsClassesAndQualifiedNamesFromTheirSc
       {"M.C.f", Kind::TYPED, "M.C.f"},
       {"M.C.E", Kind::ENUM, "M.C.E"},
       {"M.C.E.a", Kind::TYPED, "M.C.E.a"},
-      {"M.C.I", Kind::INTERFACE, "M.C.I"},
+      {"M.I", Kind::INTERFACE, "M.I"},
   };
   for (const auto& e : expected) {
     auto symbol = entry(file, e.path);
@@ -58,7 +44,7 @@ TEST(DeclarationSymbolsTest, SymbolsTakeKindsClassesAndQualifiedNamesFromTheirSc
   EXPECT_EQ(cls->node, c);
   EXPECT_EQ(c->symbol, cls);
   EXPECT_NE(std::dynamic_pointer_cast<Class>(cls), nullptr);
-  EXPECT_NE(std::dynamic_pointer_cast<Interface>(entry(file, "M.C.I")), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<Interface>(entry(file, "M.I")), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<Enum>(entry(file, "M.C.E")), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<Module>(entry(file, "M")), nullptr);
   EXPECT_EQ(cls->asClass()->scope->memberedSymbol, cls.get());
@@ -72,18 +58,17 @@ TEST(DeclarationSymbolsTest, SymbolsTakeKindsClassesAndQualifiedNamesFromTheirSc
   EXPECT_EQ(param->symbol->node, param);
   EXPECT_EQ(local->symbol->fqn, "local");
   EXPECT_EQ(conflictNames(p.get()), (Names{"M", "C", "x", "f", "p", "local", "E", "I"}));
-  EXPECT_EQ(inheritanceList(p.get()), (Names{"I", "C"}));
+  EXPECT_EQ(inheritanceList(p.get()), (Names{"C", "I"}));
 }
 
 TEST(DeclarationSymbolsTest, FunctionsOfOneNameFormOneOverloadSetInDeclarationOrder) {
+  const char* sources[] = {
+      "module M { void f(int a0) {} }",
+      "module M { void f(int a0) {} void f(int a1) {} }",
+      "module M { void f(int a0) {} void f(int a1) {} void f(int a2) {} }",
+  };
   for (int count = 1; count <= 3; ++count) {
-    // void f(int a0) {} ... void f(int a<count-1>) {} inside module M
-    TreeBuilder b;
-    Stmts body;
-    for (int i = 0; i < count; ++i) {
-      body.push_back(b.func("void", "f", list<Parameter>(b.param("int", "a" + std::to_string(i)))));
-    }
-    auto p = build(b, stmts(b.module("M", std::move(body))));
+    auto p = build(sources[count - 1]);
     auto decls = nodesOf<FunctionDeclaration>(p.get(), "f");
     auto f = entry(p->symbolTable->fileScope, "M.f");
     ASSERT_NE(f, nullptr);
@@ -109,13 +94,9 @@ TEST(DeclarationSymbolsTest, FunctionsOfOneNameFormOneOverloadSetInDeclarationOr
 }
 
 TEST(DeclarationSymbolsTest, ConstructorsAndConversionRulesUseFixedNames) {
-  // class C { C() {} C(int a) {} static C() {} export rule; export rule; import rule; }
-  // class D { D() {} }
-  TreeBuilder b;
-  auto p = build(b, stmts(b.cls("C", stmts(b.ctor(), b.ctor(list<Parameter>(b.param("int", "a"))), b.ctor({}, true),
-                                           b.conversion(Direction::EXPORT), b.conversion(Direction::EXPORT),
-                                           b.conversion(Direction::IMPORT))),
-                          b.cls("D", stmts(b.ctor()))));
+  auto p = build(
+      "class C { C() {} C(int a) {} static C() {} export(int v) {} export(int v) {} import(int v) {} }"
+      "class D { D() {} }");
   const auto& file = p->symbolTable->fileScope;
   auto ctors = nodesOf<ConstructorDeclaration>(p.get());
   auto rules = nodesOf<ConversionRule>(p.get());
@@ -141,25 +122,18 @@ TEST(DeclarationSymbolsTest, ConstructorsAndConversionRulesUseFixedNames) {
 TEST(DeclarationSymbolsTest, SecondDeclarationOfANameStaysOutOfTheScope) {
   struct Case {
     const char* source;
-    std::function<Stmts(TreeBuilder&)> make;
     uint32_t keptKind;  // kind ID of the node whose symbol the scope keeps
     uint32_t laterKind;
   };
   const Case cases[] = {
-      {"int v; void v() {}", [](TreeBuilder& b) { return stmts(b.var("int", {"v"}), b.func("void", "v")); },
-       VariableDeclarator::ID, FunctionDeclaration::ID},
-      {"void v() {} int v;", [](TreeBuilder& b) { return stmts(b.func("void", "v"), b.var("int", {"v"})); },
-       FunctionDeclaration::ID, VariableDeclarator::ID},
-      {"class v {} void v() {}", [](TreeBuilder& b) { return stmts(b.cls("v"), b.func("void", "v")); },
-       ClassDeclaration::ID, FunctionDeclaration::ID},
-      {"void v() {} class v {}", [](TreeBuilder& b) { return stmts(b.func("void", "v"), b.cls("v")); },
-       FunctionDeclaration::ID, ClassDeclaration::ID},
-      {"external v; enum v {}", [](TreeBuilder& b) { return stmts(b.external({"v"}), b.enm("v", {})); },
-       ExternalDeclarator::ID, EnumDeclaration::ID},
+      {"int v; void v() {}", VariableDeclarator::ID, FunctionDeclaration::ID},
+      {"void v() {} int v;", FunctionDeclaration::ID, VariableDeclarator::ID},
+      {"class v {} void v() {}", ClassDeclaration::ID, FunctionDeclaration::ID},
+      {"void v() {} class v {}", FunctionDeclaration::ID, ClassDeclaration::ID},
+      {"external v; enum v {}", ExternalDeclarator::ID, EnumDeclaration::ID},
   };
   for (const auto& c : cases) {
-    TreeBuilder b;
-    auto p = build(b, c.make(b));
+    auto p = build(c.source);
     Node* kept = nullptr;
     Node* later = nullptr;
     for (Node* node : allNodes(p.get())) {
@@ -181,9 +155,7 @@ TEST(DeclarationSymbolsTest, SecondDeclarationOfANameStaysOutOfTheScope) {
 }
 
 TEST(DeclarationSymbolsTest, TwoClassesOfOneNameGetTwoSymbolsAndTwoScopes) {
-  // class C {} class C {}  class A { class B {} }
-  TreeBuilder b;
-  auto p = build(b, stmts(b.cls("C"), b.cls("C"), b.cls("A", stmts(b.cls("B")))));
+  auto p = build("class C {} class C {} class A { class B {} }");
   auto cs = nodesOf<ClassDeclaration>(p.get(), "C");
   EXPECT_EQ(p->symbolTable->fileScope->lookupLocally("C"), cs[0]->symbol);
   auto first = cs[0]->symbol->asClass();
@@ -198,11 +170,7 @@ TEST(DeclarationSymbolsTest, TwoClassesOfOneNameGetTwoSymbolsAndTwoScopes) {
 }
 
 TEST(DeclarationSymbolsTest, AModuleDeclaredTwiceInOneFileSharesOneScope) {
-  // module A { void g() {} } module A { void g(int x) {} }  module A.B {} module A.C {}
-  TreeBuilder b;
-  auto p = build(b, stmts(b.module("A", stmts(b.func("void", "g"))),
-                          b.module("A", stmts(b.func("void", "g", list<Parameter>(b.param("int", "x"))))),
-                          b.module("A.B", {}), b.module("A.C", {})));
+  auto p = build("module A { void g() {} } module A { void g(int x) {} } module A.B {} module A.C {}");
   auto modules = nodesOf<ModuleDeclaration>(p.get(), "A");
   ASSERT_EQ(modules.size(), 4u);
   auto* first = modules[0]->symbol->asModule();
@@ -226,14 +194,11 @@ TEST(DeclarationSymbolsTest, AModuleDeclaredTwiceInOneFileSharesOneScope) {
   EXPECT_EQ(children, (Names{"A.B", "A.C"}));
   EXPECT_EQ(p->symbolTable->fileScope->children.size(), 1u);
   EXPECT_EQ(entry(p->symbolTable->fileScope, "A.B")->fqn, "A.B");
+  EXPECT_EQ(conflictNames(p.get()), (Names{"A", "g", "A", "g", "x", "A", "B", "A", "C"}));
 }
 
 TEST(DeclarationSymbolsTest, FunctionExpressionSymbolsLiveInTheirOwnScope) {
-  // f = function() {};  h = function h(int h) {};  k = function k() {};
-  TreeBuilder b;
-  auto p = build(b, stmts(b.exprStmt(b.assign(b.ref("f"), b.funcExpr("", {}, {}))),
-                          b.exprStmt(b.assign(b.ref("h"), b.funcExpr("h", list<Parameter>(b.param("int", "h")), {}))),
-                          b.exprStmt(b.assign(b.ref("k"), b.funcExpr("k", {}, {})))));
+  auto p = build("f = function() {};  h = function h(int h) {};  k = function k() {};");
   auto exprs = nodesOf<FunctionExpression>(p.get());
   ASSERT_EQ(exprs.size(), 3u);
   const auto anonymousScope = exprs[0]->body->scope.lock();
@@ -252,10 +217,7 @@ TEST(DeclarationSymbolsTest, FunctionExpressionSymbolsLiveInTheirOwnScope) {
 }
 
 TEST(DeclarationSymbolsTest, GenericParametersAndLabelsGetPlainSymbols) {
-  // class C<T> {}  void f<U>() {}  L: ;
-  TreeBuilder b;
-  auto p = build(b, stmts(b.cls("C", {}, {}, b.generics({"T"})), b.func("void", "f", {}, {}, b.generics({"U"})),
-                          b.labeled("L", b.f.createEmptyStatement())));
+  auto p = build("class C<T> {}  void f<U>() {}  L: ;");
   auto* t = nodesOf<GenericParameter>(p.get(), "T")[0];
   auto* u = nodesOf<GenericParameter>(p.get(), "U")[0];
   auto* label = nodesOf<LabeledStatement>(p.get())[0];

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "TreeBuilder.h"
+#include "Fixtures.h"
 
 namespace zorv::symbol_table {
 namespace {
@@ -11,31 +11,20 @@ using common::OnVisitRes;
 using Kind = Symbol::Kind;
 using Opt = Struct::VisitOpt;
 
-// Classes and interfaces by name, each with its own member scope; bases are
-// entered as the link stage enters them.
+using namespace testing;
+
+// The classes and interfaces of one source file, their bases entered as the
+// link stage enters them.
 struct Hierarchy {
-  std::map<std::string, std::shared_ptr<Struct>> structs;
+  std::unique_ptr<Program> program;
 
-  Struct* cls(const std::string& name) { return make<Class>(name); }
-  Struct* iface(const std::string& name) { return make<Interface>(name); }
-  Struct* operator[](const std::string& name) { return structs.at(name).get(); }
+  explicit Hierarchy(const char* source) : program(build(source)) { enterBases(program.get()); }
 
-  // "C : B I1" adds the bases of C in that order.
-  void extend(const std::string& name, std::vector<std::string> bases) {
-    for (const auto& base : bases) structs.at(name)->addBaseSymbol(structs.at(base).get());
+  Struct* operator[](const std::string& name) {
+    auto symbol = program->symbolTable->fileScope->lookupLocally(name);
+    return symbol ? symbol->asStruct() : nullptr;
   }
-  std::shared_ptr<Symbol> member(const std::string& owner, const std::string& name) {
-    auto& s = structs.at(owner);
-    return s->scope->insertSymbol(name, Kind::TYPED, nullptr);
-  }
-
-  template <class T>
-  Struct* make(const std::string& name) {
-    auto s = std::make_shared<T>(nullptr, std::make_shared<Scope>(nullptr, std::string(name), true));
-    s->fqn = name;
-    structs[name] = s;
-    return s.get();
-  }
+  std::shared_ptr<Symbol> at(const std::string& path) { return entry(program->symbolTable->fileScope, path); }
 };
 
 // "name depth child" per visit.
@@ -54,14 +43,11 @@ std::vector<std::string> walk(Struct* start, Struct::VisitOpts options,
 using Seen = std::vector<std::string>;
 
 TEST(StructBasesTest, BaseClassGoesFirstInterfacesKeepTheirOrder) {
-  Hierarchy h;
-  h.cls("C"), h.cls("A"), h.iface("I"), h.iface("J");
-  h.extend("C", {"I", "A", "J"});
+  Hierarchy h("class C : I, A, J {} class A {} interface I {} interface J {} class Z {}");
   EXPECT_EQ(h["C"]->bases, (std::vector<Struct*>{h["A"], h["I"], h["J"]}));
   EXPECT_TRUE(h["C"]->hasBaseClass);
   EXPECT_EQ(h["C"]->getBaseClassShared().get(), h["A"]);
 
-  h.cls("Z");
   h["C"]->replaceBaseClass(h["Z"]->asClass());
   EXPECT_EQ(h["C"]->bases, (std::vector<Struct*>{h["Z"], h["I"], h["J"]}));
   h["C"]->rmBaseClass();
@@ -74,13 +60,8 @@ TEST(StructBasesTest, BaseClassGoesFirstInterfacesKeepTheirOrder) {
   EXPECT_TRUE(h["C"]->hasBaseClass);
 }
 
-// C : B, I1; B : A, I2; I1 : I2
 TEST(InheritanceWalkTest, VisitsDepthFirstPreOrderEachStructOnce) {
-  Hierarchy h;
-  h.cls("C"), h.cls("B"), h.cls("A"), h.iface("I1"), h.iface("I2");
-  h.extend("C", {"B", "I1"});
-  h.extend("B", {"A", "I2"});
-  h.extend("I1", {"I2"});
+  Hierarchy h("class C : B, I1 {} class B : A, I2 {} class A {} interface I1 : I2 {} interface I2 {}");
   EXPECT_EQ(walk(h["C"], {Opt::INCLUDE_SELF}), (Seen{"C 0 -", "B 1 C", "A 2 B", "I2 2 B", "I1 1 C"}));
   EXPECT_EQ(walk(h["C"], {}), (Seen{"B 1 C", "A 2 B", "I2 2 B", "I1 1 C"}));
   EXPECT_EQ(walk(h["A"], {}), Seen{});
@@ -89,23 +70,13 @@ TEST(InheritanceWalkTest, VisitsDepthFirstPreOrderEachStructOnce) {
   EXPECT_EQ(walk(h["C"], {}, {{"B", static_cast<OnVisitRes>(9)}}), walk(h["C"], {}));
 }
 
-// C : A, B; A : I; B : I
 TEST(InheritanceWalkTest, DiamondVisitsTheSharedAncestorOnce) {
-  Hierarchy h;
-  h.cls("C"), h.iface("A"), h.iface("B"), h.iface("I");
-  h.extend("C", {"A", "B"});
-  h.extend("A", {"I"});
-  h.extend("B", {"I"});
+  Hierarchy h("class C : A, B {} interface A : I {} interface B : I {} interface I {}");
   EXPECT_EQ(walk(h["C"], {Opt::INCLUDE_SELF}), (Seen{"C 0 -", "A 1 C", "I 2 A", "B 1 C"}));
 }
 
-// class A : B {} class B : A {}, and a struct listed among its own bases.
 TEST(InheritanceWalkTest, EndsOnCycles) {
-  Hierarchy h;
-  h.cls("A"), h.cls("B"), h.iface("S");
-  h.extend("A", {"B"});
-  h.extend("B", {"A"});
-  h.extend("S", {"S"});
+  Hierarchy h("class A : B {} class B : A {} interface S : S {} class X {}");
   EXPECT_EQ(walk(h["A"], {Opt::INCLUDE_SELF}), (Seen{"A 0 -", "B 1 A"}));
   EXPECT_EQ(walk(h["A"], {}), (Seen{"B 1 A", "A 2 B"}));
   EXPECT_EQ(walk(h["S"], {}), Seen{});
@@ -115,28 +86,21 @@ TEST(InheritanceWalkTest, EndsOnCycles) {
   EXPECT_FALSE(h["S"]->isChildOf(h["S"]));
   EXPECT_EQ(h["A"]->lookupProperty("missing"), nullptr);
   EXPECT_EQ(h["A"]->getInheritChainToChild(h["A"]), (std::vector<const Struct*>{h["A"], h["B"], h["A"]}));
-
-  h.cls("X");
   EXPECT_TRUE(h["X"]->getInheritChainToChild(h["A"]).empty());
 }
 
 TEST(InheritanceWalkTest, EmptyCallbackThrowsOnlyWhenSomethingIsVisited) {
-  Hierarchy h;
-  h.cls("A"), h.cls("B");
-  EXPECT_NO_THROW(h["A"]->visitAllInheritance({}, Struct::Callback()));
-  h.extend("A", {"B"});
-  EXPECT_THROW(h["A"]->visitAllInheritance({}, Struct::Callback()), std::bad_function_call);
+  Hierarchy lone("class A {}");
+  EXPECT_NO_THROW(lone["A"]->visitAllInheritance({}, Struct::Callback()));
+  Hierarchy derived("class A : B {} class B {}");
+  EXPECT_THROW(derived["A"]->visitAllInheritance({}, Struct::Callback()), std::bad_function_call);
 }
 
-// C : B, J; B : A, I
 TEST(InheritanceQueryTest, IsChildOfExpandsInterfacesOnlyForInterfaceTargets) {
-  Hierarchy h;
-  h.cls("C"), h.cls("B"), h.cls("A"), h.iface("I"), h.iface("J"), h.iface("K"), h.cls("Hidden");
-  h.extend("C", {"B", "J"});
-  h.extend("B", {"A", "I"});
-  h.extend("J", {"K"});
-  h["K"]->bases.push_back(h["Hidden"]);  // a class reachable only through interfaces
-
+  // Hidden is a class reachable only through interfaces.
+  Hierarchy h(
+      "class C : B, J {} class B : A, I {} class A {} interface I {} interface J : K {} interface K : Hidden {}"
+      "class Hidden {}");
   EXPECT_TRUE(h["C"]->isChildOf(h["A"]));
   EXPECT_TRUE(h["C"]->isChildOf(h["I"]));
   EXPECT_TRUE(h["C"]->isChildOf(h["K"]));
@@ -146,59 +110,40 @@ TEST(InheritanceQueryTest, IsChildOfExpandsInterfacesOnlyForInterfaceTargets) {
 }
 
 TEST(InheritanceQueryTest, ChainToChildRunsFromAncestorDownToChild) {
-  // C : B, J; B : A; J : A
-  Hierarchy h;
-  h.cls("C"), h.cls("B"), h.cls("A"), h.iface("J"), h.cls("U");
-  h.extend("C", {"B", "J"});
-  h.extend("B", {"A"});
   using Chain = std::vector<const Struct*>;
+  Hierarchy h("class C : B, J {} class B : A {} class A {} interface J {} class U {}");
   EXPECT_EQ(h["A"]->getInheritChainToChild(h["C"]), (Chain{h["A"], h["B"], h["C"]}));
   EXPECT_EQ(h["B"]->getInheritChainToChild(h["C"]), (Chain{h["B"], h["C"]}));
   EXPECT_TRUE(h["U"]->getInheritChainToChild(h["C"]).empty());
   EXPECT_TRUE(h["C"]->getInheritChainToChild(h["C"]).empty());
 
   // Two chains: the last-listed base is searched first.
-  h["J"]->bases.push_back(h["A"]);
-  EXPECT_EQ(h["A"]->getInheritChainToChild(h["C"]), (Chain{h["A"], h["J"], h["C"]}));
+  Hierarchy two("class C : B, J {} class B : A {} class A {} interface J : A {}");
+  EXPECT_EQ(two["A"]->getInheritChainToChild(two["C"]), (Chain{two["A"], two["J"], two["C"]}));
 }
 
-// C : B, I; B : A, K; A has f and g; K has h; I has h and g; C has g.
 TEST(InheritanceQueryTest, MemberLookupTakesTheFirstStructOfTheWalk) {
-  Hierarchy h;
-  h.cls("C"), h.cls("B"), h.cls("A"), h.iface("I"), h.iface("K");
-  h.extend("C", {"B", "I"});
-  h.extend("B", {"A", "K"});
-  auto af = h.member("A", "f");
-  h.member("A", "g");
-  auto kh = h.member("K", "h");
-  h.member("I", "h");
-  h.member("I", "g");
-  auto cg = h.member("C", "g");
-  auto onlyI = h.member("I", "i");
-
-  EXPECT_EQ(h["C"]->lookupProperty("g"), cg);
-  EXPECT_EQ(h["C"]->lookupProperty("f"), af);
-  EXPECT_EQ(h["C"]->lookupProperty("h"), kh);  // the base class's interface before C's own
-  EXPECT_EQ(h["C"]->lookupProperty("i"), onlyI);
+  Hierarchy h(
+      "class C : B, I { void g() {} }  class B : A, K {}  class A { void f() {} void g() {} }"
+      "interface K { void h(); }  interface I { void h(); void g(); void i(); }");
+  EXPECT_EQ(h["C"]->lookupProperty("g"), h.at("C.g"));
+  EXPECT_EQ(h["C"]->lookupProperty("f"), h.at("A.f"));
+  EXPECT_EQ(h["C"]->lookupProperty("h"), h.at("K.h"));  // the base class's interface before C's own
+  EXPECT_EQ(h["C"]->lookupProperty("i"), h.at("I.i"));
   EXPECT_EQ(h["C"]->lookupPropertyLocally("f"), nullptr);
   EXPECT_EQ(h["C"]->lookupProperty("none"), nullptr);
+  ASSERT_NE(h.at("K.h"), nullptr);
+  EXPECT_NE(h.at("K.h"), h.at("I.h"));
 }
 
 TEST(InheritanceQueryTest, PathLookupResolvesTheWholePathInOneStruct) {
-  // class C : B {}  class B { enum E { x } }  and C declares an unrelated E without x.
-  Hierarchy h;
-  h.cls("C"), h.cls("B");
-  h.extend("C", {"B"});
-  auto inB = std::make_shared<Enum>(nullptr, std::make_shared<Scope>(nullptr, "B.E", true));
-  h["B"]->scope->insertSymbol("E", inB);
-  auto x = inB->scope->insertSymbol("x", Kind::TYPED, nullptr);
-  auto inC = std::make_shared<Enum>(nullptr, std::make_shared<Scope>(nullptr, "C.E", true));
-  h["C"]->scope->insertSymbol("E", inC);
-
-  EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E.x"), x);
-  EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E"), inC);
+  // C declares its own E without x; B's E has it.
+  Hierarchy h("class C : B { enum E {} }  class B { enum E { x } }");
+  EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E.x"), h.at("B.E.x"));
+  EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E"), h.at("C.E"));
   EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E.y"), nullptr);
   EXPECT_EQ(h["C"]->lookupMemberedProperty("C"), nullptr);
+  ASSERT_NE(h.at("B.E.x"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TreeBuilder.h"
+#include "Fixtures.h"
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
@@ -11,26 +11,15 @@ using namespace testing;
 using parser::Utils;
 using MemOpt = Utils::MemLookupOpt;
 
-// module M { module N { int x; } class K { K(int a) {} int f(int p) {} int s; } }
-// external e; int v; M.K<int> t;
-// M.N.x; M.K.s; e.a.b; M.N.y; v; v.length; M.z; M.K.f;
+constexpr const char* kSource =
+    "module M { module N { external x; } class K { K(int a) {} int f(int p) {} int s; } }"
+    "external e; int v; M.K<int> t;"
+    "M.N.x; M.K.s; e.a.b; M.N.y; v; v.length; M.z; M.K.f;";
+
 struct LookupsFixture : ::testing::Test {
-  TreeBuilder b;
   std::unique_ptr<Program> p;
 
-  void SetUp() override {
-    auto k = b.cls("K", stmts(b.ctor(list<Parameter>(b.param("int", "a"))),
-                              b.func("int", "f", list<Parameter>(b.param("int", "p"))), b.var("int", {"s"})));
-    auto generic = b.generic(b.type("M.K"), list<Type>(b.type("int")));
-    auto typed = b.f.createVariableStatement(b.f.createVariableDeclaration(
-        list<VariableDeclarator>(b.f.createVariableDeclarator(b.name("t"), nullptr)), std::move(generic)));
-    Stmts body = stmts(b.module("M", stmts(b.module("N", stmts(b.var("int", {"x"}))), std::move(k))), b.external({"e"}),
-                       b.var("int", {"v"}), std::move(typed));
-    for (const char* use : {"M.N.x", "M.K.s", "e.a.b", "M.N.y", "v", "v.length", "M.z", "M.K.f"}) {
-      body.push_back(b.exprStmt(b.path(use)));
-    }
-    p = b.program(std::move(body));
-  }
+  void SetUp() override { p = parseOnly(kSource); }
 
   void build() { SymbolTableBuilder::buildFor(p.get()); }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TreeBuilder.h"
+#include "Fixtures.h"
 
 namespace zorv::symbol_table {
 namespace {

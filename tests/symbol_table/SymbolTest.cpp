@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "TreeBuilder.h"
+#include "Fixtures.h"
 
 namespace zorv::symbol_table {
 namespace {
