@@ -459,6 +459,8 @@ void zorvLoad(CerealArchiveAdapter<InputArchive>& a, std::unique_ptr<T>& member)
 CerealAstSerializer::~CerealAstSerializer() = default;
 
 void CerealAstSerializer::saveInto(const Programs& programs, std::ostream& out) {
+  // The archive writes straight into the stream's buffer.
+  if (!out.rdbuf()) throw cereal::Exception("The output stream has no buffer");
   OutputArchive archive(out);
   CerealArchiveAdapter<OutputArchive>(archive).putSize(programs.size());
   for (const auto& program : programs) {
@@ -468,6 +470,7 @@ void CerealAstSerializer::saveInto(const Programs& programs, std::ostream& out) 
 }
 
 IAstSerializer::Programs CerealAstSerializer::loadFrom(std::istream& in) {
+  if (!in.rdbuf()) throw cereal::Exception("The input stream has no buffer");
   Programs programs;
   InputArchive archive(in);
   const uint64_t count = CerealArchiveAdapter<InputArchive>(archive).getSize();

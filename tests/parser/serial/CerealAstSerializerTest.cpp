@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "ArchiveFixture.h"
@@ -221,6 +222,24 @@ TEST(CerealAstSerializerTest, ReadingRefusesBrokenArchives) {
        "Archived NullableType does not fit a field of class Statement"},
   };
   for (const Case& c : cases) EXPECT_EQ(cerealMessage(c.data), c.message) << c.name;
+}
+
+TEST(CerealAstSerializerTest, StreamsThatCannotBeUsedThrow) {
+  // Accepts nothing: every write comes back short.
+  struct FullBuffer : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } full;
+  std::ostream fullStream(&full);
+  try {
+    CerealAstSerializer({}).saveInto({}, fullStream);
+    ADD_FAILURE() << "expected cereal::Exception";
+  } catch (const cereal::Exception& e) {
+    EXPECT_STREQ(e.what(), "Failed to write 8 bytes to output stream! Wrote 0");
+  }
+  std::ostream noOutput(nullptr);
+  EXPECT_THROW(CerealAstSerializer({}).saveInto({}, noOutput), cereal::Exception);
+  std::istream noInput(nullptr);
+  EXPECT_THROW(CerealAstSerializer({}).loadFrom(noInput), cereal::Exception);
 }
 
 TEST(CerealAstSerializerTest, EveryTruncationOfAnArchiveThrows) {
