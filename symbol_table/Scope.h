@@ -1,31 +1,80 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/EnumBitSet.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolMap.h"
 
 namespace zorv::symbol_table {
 
-class Symbol;
-
-// One region of a file in which names are declared. Only the lookups that the
-// syntax-tree utilities use are declared so far; the symbol tables complete
-// the class and define its operations.
+// One region of a file in which names are declared: the file, a module, a class,
+// an interface, an enumeration, a function, a block. Always owned through shared
+// pointers; a scope owns its symbols and its children and links its parent weakly.
 class Scope : public std::enable_shared_from_this<Scope> {
  public:
   enum class LookupOpt : uint32_t {
     SKIP_IMPORT_SCOPE = 0,  // pass over import scopes
     ACROSS_FILES = 1,       // answer module members through the module symbol
   };
+  using LookupOpts = common::EnumBitSet<LookupOpt>;
+
+  // Does not attach itself to the parent; use the factories below.
+  Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named);
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  ~Scope();
+
+  // A scope without parent, with empty fqn, not named.
+  static std::shared_ptr<Scope> createLonelyScope();
+  // A child of this scope, appended to children; fqn composed with the name.
+  std::shared_ptr<Scope> createChildScope(const std::string& name);
+  void addChild(const std::shared_ptr<Scope>& child);
+  void setMemberedSymbol(MemberedSymbol* symbol) { memberedSymbol = symbol; }
+  // Re-parents the scope; the former parent keeps it among its children.
+  void changeParentTo(const std::shared_ptr<Scope>& newParent);
+
+  // Gives the symbol an fqn unless it has one: this scope's fqn when named, then the name.
+  void setFqnToSymbol(const std::string& name, Symbol* symbol) const;
+  // First declaration wins; the symbol gets its fqn even when it is not entered.
+  void insertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol);
+  // Makes a plain symbol, enters it as above and returns it either way.
+  std::shared_ptr<Symbol> insertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node);
+  // Stores the symbol under the name, replacing any there.
+  void reinsertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol);
+  std::shared_ptr<Symbol> reinsertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node);
+  void removeSymbol(const std::string& name);
+  // Enters every entry of the other scope whose name is free here; fqns untouched.
+  void addSymbolsFrom(const Scope& other);
 
   // The symbol stored under exactly this name in this scope's own table, or null.
   std::shared_ptr<Symbol> lookupLocally(const std::string& name) const;
   // The symbol a possibly dotted name denotes from this scope outwards, or null.
-  std::shared_ptr<Symbol> lookupSymbol(const std::string& name, common::EnumBitSet<LookupOpt> options);
+  std::shared_ptr<Symbol> lookupSymbol(const std::string& name, LookupOpts options);
   // Resolves a dotted path whose first component names this scope's owner, or null.
-  std::shared_ptr<Symbol> traceDownMember(const std::string& path, common::EnumBitSet<LookupOpt> options);
+  std::shared_ptr<Symbol> traceDownMember(const std::string& path, LookupOpts options);
+
+  // The nearest scope outwards, this one included, that is a file scope; or null.
+  std::shared_ptr<Scope> getFileScope();
+  // Calls the callback on this scope and outwards until it returns true (result
+  // true); with stopAtNamed the walk ends after a named scope or a file scope.
+  bool visitAllNestedScopes(const std::function<bool(Scope*)>& callback, bool stopAtNamed);
+
+  std::shared_ptr<SymbolMap> symbols;
+  std::weak_ptr<Scope> parent;
+  std::string fqn;
+  bool named;
+  bool isFileScope = false;
+  bool isImportScope = false;
+  std::vector<std::shared_ptr<Scope>> children;
+  MemberedSymbol* memberedSymbol = nullptr;  // owner of the members, not owned
 };
+
+// The fqn of a scope named `name` below a scope with fqn `parentFqn`.
+std::string composeFqn(const std::string& parentFqn, const std::string& name);
 
 }  // namespace zorv::symbol_table

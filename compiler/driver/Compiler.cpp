@@ -7,6 +7,7 @@
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "parser/ParseError.h"
+#include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
@@ -174,9 +175,12 @@ class CompilerImpl final : public ICompiler {
   }
 
  private:
-  // Parses one input and appends its Program to programs:
-  // zorv::parser::parse(content, path, {STD_LIB when input.stdLib}).
-  void parseFile(const ZorvInputFile&) {}
+  // Parses one input and appends its Program; a ParseError passes to the caller.
+  void parseFile(const ZorvInputFile& input) {
+    parser::ParserOptions options;
+    if (input.stdLib) options.set(parser::ParserOpt::STD_LIB);
+    programs.push_back(parser::parse(input.content, input.path, options));
+  }
 
   // Appends Loader::StdLib::getBuiltInAsts() after the user programs. The stored library
   // always holds programs, so an empty result is an internal error (common::internalerror),

@@ -8,23 +8,10 @@
 #include "compiler/driver/CLIErrMsgPrinter.h"
 #include "compiler/driver/ConsoleStyle.h"
 #include "compiler/driver/ConsoleUtils.h"
+#include "tests/compiler/driver/MarkingStyle.h"
 
 namespace zorv::compiler {
 namespace {
-
-// Writes readable markers into the same stream as the text, so that the
-// place of every colour change shows in the expected strings.
-class MarkingStyle : public ConsoleStyle {
- public:
-  explicit MarkingStyle(std::ostream& sink) : sink(sink) {}
-  void bold() override { sink << "<b>"; }
-  void fg(Color color) override { sink << "<" << color << ">"; }
-  void bg(Color color) override { sink << "<bg " << color << ">"; }
-  void reset() override { sink << "</>"; }
-
- private:
-  std::ostream& sink;
-};
 
 const MessageTable TEMPLATES = {{0, "zero"}, {13, "unused @name"}, {7003, "big"}, {42, "three places"}, {5, "no place"}};
 

@@ -238,68 +238,68 @@ TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
       {"double dash", {}, {"--", "-h"}, "Unknown option --\n", "", 1, {}},
       {"option joined with its path", {}, {"--output=x.js"}, "Unknown option --output=x.js\n", "", 1, {}},
       {"-e -o without inputs", {}, {"-e", "-o", "x.js"}, "", NO_INPUT, 1, {}},
-      {"-e -o with an input", {"a.zorv=a"}, {"-e", "a.zorv", "-o", "x.js"}, "", FATAL, 1, {{"a.zorv", "a"}}},
+      {"-e -o with an input", {"a.zorv=//a"}, {"-e", "a.zorv", "-o", "x.js"}, "", FATAL, 1, {{"a.zorv", "//a"}}},
       {"-e -o after a missing input", {}, {"-e", "-o", "x.js", "missing.zorv"}, "",
        "ERROR: Invalid input file `missing.zorv'\n", 1, {}},
-      {"-o as the last argument", {"a.zorv=a"}, {"a.zorv", "-o"}, "",
-       "ERROR: Missing path after option `-o'.\n", 1, {{"a.zorv", "a"}}},
-      {"--output as the last argument", {"a.zorv=a"}, {"a.zorv", "--output"}, "",
-       "ERROR: Missing path after option `--output'.\n", 1, {{"a.zorv", "a"}}},
-      {"-o with an empty path", {"a.zorv=a"}, {"a.zorv", "-o", ""}, "", "ERROR: Invalid output path `'.\n", 1,
-       {{"a.zorv", "a"}}},
+      {"-o as the last argument", {"a.zorv=//a"}, {"a.zorv", "-o"}, "",
+       "ERROR: Missing path after option `-o'.\n", 1, {{"a.zorv", "//a"}}},
+      {"--output as the last argument", {"a.zorv=//a"}, {"a.zorv", "--output"}, "",
+       "ERROR: Missing path after option `--output'.\n", 1, {{"a.zorv", "//a"}}},
+      {"-o with an empty path", {"a.zorv=//a"}, {"a.zorv", "-o", ""}, "", "ERROR: Invalid output path `'.\n", 1,
+       {{"a.zorv", "//a"}}},
       {"empty argument", {}, {""}, "", "ERROR: Invalid input file `'\n", 1, {}},
       {"neither file nor directory", {}, {"/dev/null"}, "", "ERROR: `/dev/null' is not a file or directory.\n", 1,
        {}},
-      {"empty directory", {"src/", "src/notes.txt=n"}, {"src"}, "", NO_INPUT, 1,
-       {{"src/", ""}, {"src/notes.txt", "n"}}},
+      {"empty directory", {"src/", "src/notes.txt=//n"}, {"src"}, "", NO_INPUT, 1,
+       {{"src/", ""}, {"src/notes.txt", "//n"}}},
   };
   for (const auto& c : cases) runCase(c);
 }
 
 TEST(DriverCli, OutputFilesAndBanner) {
   const CliCase cases[] = {
-      {"single input", {"main.zorv=x"}, {"main.zorv"},
+      {"single input", {"main.zorv=//x"}, {"main.zorv"},
        BANNER + "$T/main.zorv\n" + INDENT + "$T/main.zorv.js\n" + OK, "", 0,
-       {{"main.zorv", "x"}, {"main.zorv.js", ""}}},
-      {"upper-case extension", {"MAIN.ZORV=x"}, {"MAIN.ZORV"},
+       {{"main.zorv", "//x"}, {"main.zorv.js", ""}}},
+      {"upper-case extension", {"MAIN.ZORV=//x"}, {"MAIN.ZORV"},
        BANNER + "$T/MAIN.ZORV\n" + INDENT + "$T/MAIN.zorv.js\n" + OK, "", 0,
-       {{"MAIN.ZORV", "x"}, {"MAIN.zorv.js", ""}}},
-      {"other extension", {"notes.txt=x"}, {"notes.txt"},
+       {{"MAIN.ZORV", "//x"}, {"MAIN.zorv.js", ""}}},
+      {"other extension", {"notes.txt=//x"}, {"notes.txt"},
        BANNER + "$T/notes.txt\n" + INDENT + "$T/notes.txt.js\n" + OK, "", 0,
-       {{"notes.txt", "x"}, {"notes.txt.js", ""}}},
-      {"several inputs", {"b.zorv=b", "a.zrv=a"}, {"b.zorv", "a.zrv"},
+       {{"notes.txt", "//x"}, {"notes.txt.js", ""}}},
+      {"several inputs", {"b.zorv=//b", "a.zrv=//a"}, {"b.zorv", "a.zrv"},
        BANNER + "$T/a.zrv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + OK, "", 0,
-       {{"a.zrv", "a"}, {"b.zorv", "b"}, {"app.zorv.js", ""}}},
-      {"-o -h takes -h as the path", {"a.zorv=a"}, {"a.zorv", "-o", "-h"},
-       BANNER + "$T/a.zorv\n" + INDENT + "$T/-h\n" + OK, "", 0, {{"a.zorv", "a"}, {"-h", ""}}},
-      {"the last -o wins", {"a.zorv=a", "out/"}, {"-o", "first.js", "a.zorv", "--output", "out/../second.js"},
+       {{"a.zrv", "//a"}, {"b.zorv", "//b"}, {"app.zorv.js", ""}}},
+      {"-o -h takes -h as the path", {"a.zorv=//a"}, {"a.zorv", "-o", "-h"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/-h\n" + OK, "", 0, {{"a.zorv", "//a"}, {"-h", ""}}},
+      {"the last -o wins", {"a.zorv=//a", "out/"}, {"-o", "first.js", "a.zorv", "--output", "out/../second.js"},
        BANNER + "$T/a.zorv\n" + INDENT + "$T/second.js\n" + OK, "", 0,
-       {{"a.zorv", "a"}, {"out/", ""}, {"second.js", ""}}},
-      {"existing output is emptied", {"a.zorv=a", "a.zorv.js=old"}, {"a.zorv"},
-       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + OK, "", 0, {{"a.zorv", "a"}, {"a.zorv.js", ""}}},
-      {"debug mode", {"a.zorv=a"}, {"-d", "a.zorv"},
+       {{"a.zorv", "//a"}, {"out/", ""}, {"second.js", ""}}},
+      {"existing output is emptied", {"a.zorv=//a", "a.zorv.js=old"}, {"a.zorv"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"a.zorv.js", ""}}},
+      {"debug mode", {"a.zorv=//a"}, {"-d", "a.zorv"},
        BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n" + OK, "", 0,
-       {{"a.zorv", "a"},
+       {{"a.zorv", "//a"},
         {"a.zorv.js", "\n//# sourceMappingURL=$T/a.zorv.js.map"},
         {"a.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
-      {"debug mode, several inputs", {"a.zorv=a", "b.zorv=b"}, {"a.zorv", "--debug", "b.zorv"},
+      {"debug mode, several inputs", {"a.zorv=//a", "b.zorv=//b"}, {"a.zorv", "--debug", "b.zorv"},
        BANNER + "$T/a.zorv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + INDENT + "app.zorv.js.map\n" + OK, "", 0,
-       {{"a.zorv", "a"},
-        {"b.zorv", "b"},
+       {{"a.zorv", "//a"},
+        {"b.zorv", "//b"},
         {"app.zorv.js", "\n//# sourceMappingURL=$T/app.zorv.js.map"},
         {"app.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
-      {"execute touches no file", {"a.zorv=a", "a.zorv.js=old", "a.zorv.js.map=old map"}, {"-e", "-d", "a.zorv"},
+      {"execute touches no file", {"a.zorv=//a", "a.zorv.js=old", "a.zorv.js.map=old map"}, {"-e", "-d", "a.zorv"},
        BANNER + "$T/a.zorv\n" + OK, "", 0,
-       {{"a.zorv", "a"}, {"a.zorv.js", "old"}, {"a.zorv.js.map", "old map"}}},
-      {"output in a missing directory", {"a.zorv=a"}, {"a.zorv", "-o", "nodir/out.js"}, "",
+       {{"a.zorv", "//a"}, {"a.zorv.js", "old"}, {"a.zorv.js.map", "old map"}}},
+      {"output in a missing directory", {"a.zorv=//a"}, {"a.zorv", "-o", "nodir/out.js"}, "",
        "ERROR: Failed to open file `$T/nodir/out.js' for writing. Please check if you have write access.\n", 1,
-       {{"a.zorv", "a"}}},
-      {"output is created before the map fails", {"a.zorv=a", "o.js=old", "o.js.map/"}, {"-d", "a.zorv", "-o", "o.js"},
+       {{"a.zorv", "//a"}}},
+      {"output is created before the map fails", {"a.zorv=//a", "o.js=old", "o.js.map/"}, {"-d", "a.zorv", "-o", "o.js"},
        "", "ERROR: Failed to open file `$T/o.js.map' for writing. Please check if you have write access.\n", 1,
-       {{"a.zorv", "a"}, {"o.js", ""}, {"o.js.map/", ""}}},
-      {"output is a directory", {"a.zorv=a", "out/"}, {"a.zorv", "-o", "out"}, "",
+       {{"a.zorv", "//a"}, {"o.js", ""}, {"o.js.map/", ""}}},
+      {"output is a directory", {"a.zorv=//a", "out/"}, {"a.zorv", "-o", "out"}, "",
        "ERROR: Failed to open file `$T/out' for writing. Please check if you have write access.\n", 1,
-       {{"a.zorv", "a"}, {"out/", ""}}},
+       {{"a.zorv", "//a"}, {"out/", ""}}},
   };
   for (const auto& c : cases) runCase(c);
 }
@@ -307,60 +307,60 @@ TEST(DriverCli, OutputFilesAndBanner) {
 TEST(DriverCli, InputDiscovery) {
   const CliCase cases[] = {
       {"directory walk sorts inputs and skips other files",
-       {"src/z.zorv=z", "src/notes.txt=n", "src/sub/y.ZRV=y", "src/sub/lib.zorv/x.zorvc=x", "src/.hidden.zorv=h"},
+       {"src/z.zorv=//z", "src/notes.txt=//n", "src/sub/y.ZRV=//y", "src/sub/lib.zorv/x.zorvc=//x", "src/.hidden.zorv=//h"},
        {"src", "-o", "out.js"},
        BANNER + "$T/src/.hidden.zorv, $T/src/sub/lib.zorv/x.zorvc, $T/src/sub/y.ZRV, $T/src/z.zorv\n" + INDENT +
            "$T/out.js\n" + OK,
        "", 0,
        {{"src/", ""},
-        {"src/z.zorv", "z"},
-        {"src/notes.txt", "n"},
+        {"src/z.zorv", "//z"},
+        {"src/notes.txt", "//n"},
         {"src/sub/", ""},
-        {"src/sub/y.ZRV", "y"},
+        {"src/sub/y.ZRV", "//y"},
         {"src/sub/lib.zorv/", ""},
-        {"src/sub/lib.zorv/x.zorvc", "x"},
-        {"src/.hidden.zorv", "h"},
+        {"src/sub/lib.zorv/x.zorvc", "//x"},
+        {"src/.hidden.zorv", "//h"},
         {"out.js", ""}}},
-      {"duplicate input shows the path as typed", {"a.zorv=a"}, {"a.zorv", "./a.zorv", "-o", "o.js"},
+      {"duplicate input shows the path as typed", {"a.zorv=//a"}, {"a.zorv", "./a.zorv", "-o", "o.js"},
        "WARNING: Duplicate input file `./a.zorv'\n" + BANNER + "$T/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
-       {{"a.zorv", "a"}, {"o.js", ""}}},
-      {"duplicate from a directory walk shows the walked path", {"d/a.zorv=a"}, {"d/a.zorv", "d/", "-o", "o.js"},
+       {{"a.zorv", "//a"}, {"o.js", ""}}},
+      {"duplicate from a directory walk shows the walked path", {"d/a.zorv=//a"}, {"d/a.zorv", "d/", "-o", "o.js"},
        "WARNING: Duplicate input file `d/a.zorv'\n" + BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
-       {{"d/", ""}, {"d/a.zorv", "a"}, {"o.js", ""}}},
+       {{"d/", ""}, {"d/a.zorv", "//a"}, {"o.js", ""}}},
       {"walked names are never expanded by a shell",
-       {"src/my file.zorv=a", "src/$(touch pwned).zorv=b", "src/`touch pwned2`.zrv=c", "src/~x.zorv=d"},
+       {"src/my file.zorv=//a", "src/$(touch pwned).zorv=//b", "src/`touch pwned2`.zrv=//c", "src/~x.zorv=//d"},
        {"src", "-o", "o.js"},
        BANNER + "$T/src/$(touch pwned).zorv, $T/src/`touch pwned2`.zrv, $T/src/my file.zorv, $T/src/~x.zorv\n" +
            INDENT + "$T/o.js\n" + OK,
        "", 0,
        {{"src/", ""},
-        {"src/my file.zorv", "a"},
-        {"src/$(touch pwned).zorv", "b"},
-        {"src/`touch pwned2`.zrv", "c"},
-        {"src/~x.zorv", "d"},
+        {"src/my file.zorv", "//a"},
+        {"src/$(touch pwned).zorv", "//b"},
+        {"src/`touch pwned2`.zrv", "//c"},
+        {"src/~x.zorv", "//d"},
         {"o.js", ""}}},
-      {"symbolic-link cycle in a walked tree ends", {"d/a.zorv=a", "d/loop->.", "d/loop2->."}, {"d", "-o", "o.js"},
+      {"symbolic-link cycle in a walked tree ends", {"d/a.zorv=//a", "d/loop->.", "d/loop2->."}, {"d", "-o", "o.js"},
        BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
-       {{"d/", ""}, {"d/a.zorv", "a"}, {"d/loop", "-> ."}, {"d/loop2", "-> ."}, {"o.js", ""}}},
+       {{"d/", ""}, {"d/a.zorv", "//a"}, {"d/loop", "-> ."}, {"d/loop2", "-> ."}, {"o.js", ""}}},
   };
   for (const auto& c : cases) runCase(c);
 }
 
 TEST(DriverCli, OutputThatIsAnInputIsRefused) {
   const CliCase cases[] = {
-      {"-o names the input", {"a.zorv=keep"}, {"a.zorv", "-o", "a.zorv"}, "",
-       "ERROR: Output file `$T/a.zorv' is the input file `$T/a.zorv'.\n", 1, {{"a.zorv", "keep"}}},
-      {"-o names the input through a link", {"a.zorv=keep", "link.js->a.zorv"}, {"a.zorv", "-o", "link.js"}, "",
+      {"-o names the input", {"a.zorv=//keep"}, {"a.zorv", "-o", "a.zorv"}, "",
+       "ERROR: Output file `$T/a.zorv' is the input file `$T/a.zorv'.\n", 1, {{"a.zorv", "//keep"}}},
+      {"-o names the input through a link", {"a.zorv=//keep", "link.js->a.zorv"}, {"a.zorv", "-o", "link.js"}, "",
        "ERROR: Output file `$T/a.zorv' is the input file `$T/a.zorv'.\n", 1,
-       {{"a.zorv", "keep"}, {"link.js", "-> a.zorv"}}},
-      {"default output of several inputs is an input", {"a.zorv=a", "app.zorv.js=keep"}, {"a.zorv", "app.zorv.js"},
+       {{"a.zorv", "//keep"}, {"link.js", "-> a.zorv"}}},
+      {"default output of several inputs is an input", {"a.zorv=//a", "app.zorv.js=//keep"}, {"a.zorv", "app.zorv.js"},
        "", "ERROR: Output file `app.zorv.js' is the input file `$T/app.zorv.js'.\n", 1,
-       {{"a.zorv", "a"}, {"app.zorv.js", "keep"}}},
-      {"map file is an input", {"a.zorv=a", "o.js.map=keep"}, {"-d", "a.zorv", "o.js.map", "-o", "o.js"}, "",
+       {{"a.zorv", "//a"}, {"app.zorv.js", "//keep"}}},
+      {"map file is an input", {"a.zorv=//a", "o.js.map=//keep"}, {"-d", "a.zorv", "o.js.map", "-o", "o.js"}, "",
        "ERROR: Output file `$T/o.js.map' is the input file `$T/o.js.map'.\n", 1,
-       {{"a.zorv", "a"}, {"o.js.map", "keep"}}},
-      {"execute mode writes nothing, so no conflict", {"a.zorv=a", "app.zorv.js=keep"}, {"a.zorv", "app.zorv.js", "-e"},
-       BANNER + "$T/a.zorv, $T/app.zorv.js\n" + OK, "", 0, {{"a.zorv", "a"}, {"app.zorv.js", "keep"}}},
+       {{"a.zorv", "//a"}, {"o.js.map", "//keep"}}},
+      {"execute mode writes nothing, so no conflict", {"a.zorv=//a", "app.zorv.js=//keep"}, {"a.zorv", "app.zorv.js", "-e"},
+       BANNER + "$T/a.zorv, $T/app.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"app.zorv.js", "//keep"}}},
   };
   for (const auto& c : cases) runCase(c);
 }
@@ -368,16 +368,16 @@ TEST(DriverCli, OutputThatIsAnInputIsRefused) {
 TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
   // The default output is a link to /dev/full: opening it succeeds, writing the
   // source-map comment fails, which must not end in " OK " and exit code 0.
-  const CliCase c = {"write failure", {"a.zorv=a", "a.zorv.js->/dev/full"}, {"-d", "a.zorv"},
+  const CliCase c = {"write failure", {"a.zorv=//a", "a.zorv.js->/dev/full"}, {"-d", "a.zorv"},
                      BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n",
                      "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
-                     1, {{"a.zorv", "a"}, {"a.zorv.js", "-> /dev/full"}, {"a.zorv.js.map", ""}}};
+                     1, {{"a.zorv", "//a"}, {"a.zorv.js", "-> /dev/full"}, {"a.zorv.js.map", ""}}};
   runCase(c);
 }
 
 TEST(DriverCli, LinesReachTheStreamsInTheOrderTheyAreWritten) {
   TempDir dir;
-  makeTree(dir.path, {"a.zorv=a", "a.zorv.js->/dev/full"});
+  makeTree(dir.path, {"a.zorv=//a", "a.zorv.js->/dev/full"});
   EXPECT_EQ(runZorvc(dir.path, {"a.zorv", "./a.zorv", "missing.zorv"}, true).out,
             "WARNING: Duplicate input file `./a.zorv'\nERROR: Invalid input file `missing.zorv'\n");
   EXPECT_EQ(runZorvc(dir.path, {"-d", "a.zorv"}, true).out,
@@ -387,3 +387,22 @@ TEST(DriverCli, LinesReachTheStreamsInTheOrderTheyAreWritten) {
 }
 
 }  // namespace
+
+namespace zorv::compiler {
+namespace {
+
+// Parse errors are printed at once, file by file in path order, and the
+// compilation stops with the failure summary; the created output stays empty.
+TEST(DriverCli, ParseErrorsArePrintedInPathOrder) {
+  const CliCase cases[] = {
+      {"unterminated block and bad encoding", {"b.zorv={\n", "a.zorv=\xff", "c.zorv={}"}, {"c.zorv", "b.zorv", "a.zorv"},
+       BANNER + "$T/a.zorv, $T/b.zorv, $T/c.zorv\n" + INDENT + "app.zorv.js\n" +
+           "Parse Error: Invalid file encoding. 'UTF-8' is expected ($T/a.zorv)\n"
+           "Parse Error: Line 2: Unexpected end of input ($T/b.zorv)\n" + summary(2, 0),
+       "", 1, {{"a.zorv", "\xff"}, {"b.zorv", "{\n"}, {"c.zorv", "{}"}, {"app.zorv.js", ""}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+}  // namespace
+}  // namespace zorv::compiler

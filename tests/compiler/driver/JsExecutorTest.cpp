@@ -6,23 +6,10 @@
 
 #include "compiler/driver/ConsoleStyle.h"
 #include "compiler/driver/JsExecutor.h"
+#include "tests/compiler/driver/MarkingStyle.h"
 
 namespace zorv::compiler {
 namespace {
-
-// Records the style calls in the error stream so that their place among the
-// error text can be checked.
-class MarkingStyle : public ConsoleStyle {
- public:
-  explicit MarkingStyle(std::ostream& sink) : sink(sink) {}
-  void bold() override { sink << "<b>"; }
-  void fg(Color color) override { sink << "<fg " << color << ">"; }
-  void bg(Color color) override { sink << "<bg " << color << ">"; }
-  void reset() override { sink << "<reset>"; }
-
- private:
-  std::ostream& sink;
-};
 
 TEST(JsExecutor, PrintAndAlertWriteJoinedLines) {
   struct Case {
@@ -88,7 +75,7 @@ TEST(JsExecutor, ExecuteProgramWritesTheFailureLine) {
   MarkingStyle style(err);
   EXPECT_TRUE(executeProgram("print('ran'); throw new TypeError('bad');", style, out, err));
   EXPECT_EQ(out.str(), "ran\n");
-  EXPECT_EQ(err.str(), "<bg RED><fg WHITE>Execution Error:<reset> TypeError: bad\n");
+  EXPECT_EQ(err.str(), "<bg RED><WHITE>Execution Error:</> TypeError: bad\n");
 
   std::ostringstream okOut, okErr;
   MarkingStyle quiet(okErr);

@@ -1,0 +1,54 @@
+#include "parser/Parser.h"
+#include "parser/lexer/ParserUtils.h"
+
+namespace zorv::parser {
+
+template <class T>
+Parser::ModifierParser<T>::ModifierParser(Parser& parser)
+    : parser(parser), lexer(*parser.lexer), scopeManager(parser.scopeManager), delegate(parser.delegate) {}
+
+template <>
+std::unique_ptr<Statement> Parser::ModifierParser<StatementModifier>::parseModified() {
+  return parser.parseStatement();
+}
+
+template <>
+std::unique_ptr<Expression> Parser::ModifierParser<ExpressionModifier>::parseModified() {
+  return parser.parseFunctionExpression();
+}
+
+template <>
+std::unique_ptr<Parameter> Parser::ModifierParser<ParameterModifier>::parseModified() {
+  return parser.parseParameter();
+}
+
+template <class T>
+std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
+  NestingGuard depth = parser.enterNesting();
+  WrapTrackingFunction tracker(parser);
+  const TokenPtr word = lexer.lex();
+  tracker.marker->end();  // the wrapper spans its keyword only
+  const Modifiers modifier = decodeModifierToken(word.get());
+  std::unique_ptr<typename T::NodeType> inner;
+  if (parser.matchModifier(0)) {
+    inner = ModifierParser<T>(parser).parse();
+  } else {
+    inner = parseModified();
+  }
+  return tracker.close(delegate.template createModifier<T>(modifier, std::move(inner)));
+}
+
+template <class T>
+Modifiers Parser::ModifierParser<T>::decodeModifierToken(const Token* token) {
+  const auto found = ParserUtils::MODIFIERS_MAP.find(token->value);
+  if (found == ParserUtils::MODIFIERS_MAP.end()) {
+    lexer.throwError(*token, ParserUtils::format(ErrorMessages::UnexpectedToken, token->value));
+  }
+  return found->second;
+}
+
+template class Parser::ModifierParser<StatementModifier>;
+template class Parser::ModifierParser<ExpressionModifier>;
+template class Parser::ModifierParser<ParameterModifier>;
+
+}  // namespace zorv::parser

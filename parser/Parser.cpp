@@ -1,0 +1,529 @@
+#include "parser/Parser.h"
+
+#include <utf8.h>
+
+#include <unordered_set>
+
+#include "parser/ast/NestedModuleCorrector.h"
+#include "parser/lexer/ParserUtils.h"
+#include "symbol_table/SymbolTableBuilder.h"
+
+namespace zorv::parser {
+
+namespace {
+
+// The operands of a binary or logical expression, or nulls for any other node.
+std::pair<Expression*, Expression*> operandsOf(Node* node) {
+  if (node->kindId == BinaryExpression::ID) {
+    auto* binary = static_cast<BinaryExpression*>(node);
+    return {binary->left.get(), binary->right.get()};
+  }
+  if (node->kindId == LogicalExpression::ID) {
+    auto* logical = static_cast<LogicalExpression*>(node);
+    return {logical->left.get(), logical->right.get()};
+  }
+  return {nullptr, nullptr};
+}
+
+}  // namespace
+
+const char* const Parser::NestingTooDeep = "Nesting is too deep: more than %0 levels";
+
+// ---- Entry ----
+
+std::unique_ptr<Program> parse(const std::string& text, const std::string& path, ParserOptions options) {
+  return parse(text, std::make_shared<std::string>(path), options);
+}
+
+std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::string> path, ParserOptions options) {
+  Parser parser(std::move(path), options);
+  std::unique_ptr<Program> program = parser.parse(text);
+  NestedModuleCorrector::correct(program.get());
+  if (!options.test(ParserOpt::NO_SYMBOL_TABLE)) {
+    buildSymbolTable(program);
+  }
+  return program;
+}
+
+void buildSymbolTable(const std::unique_ptr<Program>& program) {
+  SymbolTableBuilder::buildFor(program.get());
+}
+
+Parser::Parser(const std::string& path, ParserOptions options)
+    : Parser(std::make_shared<std::string>(path), options) {}
+
+Parser::Parser(std::shared_ptr<std::string> path, ParserOptions options)
+    : delegate(common::EnumBitSet<SyntaxTreeDelegate::Options>{SyntaxTreeDelegate::Options::LINK_PARENTS}),
+      sourcePath(std::move(path)),
+      parseDocComments(options.test(ParserOpt::DOC_COMMENTS)),
+      stdLibSource(options.test(ParserOpt::STD_LIB)),
+      tolerant(options.test(ParserOpt::TOLERANT)) {}
+
+// Members go in reverse order: recorded errors, decision maps, path, context stack, lexer.
+Parser::~Parser() = default;
+
+void Parser::setSource(const std::string& text) {
+  lexer = std::make_unique<Lexer>(text);
+  scopeManager = ScopeManager();
+  nestingDepth = 0;
+  glrReadingsRun = 0;
+}
+
+std::unique_ptr<Program> Parser::parse(const std::string& text) {
+  try {
+    setSource(text);
+    return parseProgram();
+  } catch (const utf8::invalid_utf8&) {
+    throw ParseError(ErrorMessages::InvalidFileEncoding, ParseError::NO_POSITION, ParseError::NO_POSITION,
+                     ParseError::NO_POSITION);
+  }
+}
+
+std::unique_ptr<Program> Parser::parseProgram() {
+  ScopeManager::Guard global = scopeManager.pushScope(ScopeManager::Type::GLOBAL);
+  common::VarGuardCb<bool> docComments = lexer->shouldParseDocComment(parseDocComments);
+  WrapTrackingFunction tracker(*this);
+  lexer->peek();
+  std::vector<std::unique_ptr<Statement>> body = parseSourceElements();
+  std::unique_ptr<Program> program = delegate.createProgram(std::move(body), sourcePath, std::move(tolerantErrors));
+  tolerantErrors.clear();
+  return tracker.close(std::move(program));
+}
+
+common::VarGuard<bool> Parser::strictTypeMatch(bool strict) {
+  common::VarGuard<bool> guard(&isStrictTypeMatch);
+  isStrictTypeMatch = strict;
+  return guard;
+}
+
+common::VarGuard<bool> Parser::parsingConversionRuleFrom(bool parsing) {
+  common::VarGuard<bool> guard(&isParsingConversionRuleFrom);
+  isParsingConversionRuleFrom = parsing;
+  return guard;
+}
+
+// ---- Errors and tolerant mode ----
+
+ParseError Parser::genErrorAt(const Token& token, const std::string& message) const {
+  const uint32_t index = token.start.index;
+  // The token's own line start: a token only looked at may stand on a later line
+  // than the lexer's current one. A token spanning lines starts before it.
+  const uint32_t lineStart = index >= token.lineStart ? token.lineStart : lexer->lineStart;
+  return ParseError(message, index, token.lineNumber, index + 1 - lineStart);
+}
+
+void Parser::throwErrorAt(const Token& token, const std::string& message) const {
+  throw genErrorAt(token, message);
+}
+
+ParseError Parser::genUnexpectedErr(const Token* token) const {
+  std::string message;
+  switch (token->type) {
+    case Token::Type::EndOfFile:
+      message = ErrorMessages::UnexpectedEOS;
+      break;
+    case Token::Type::Identifier:
+      message = ErrorMessages::UnexpectedIdentifier;
+      break;
+    case Token::Type::Keyword:
+      message = ParserUtils::isFutureReservedWord(token->value)
+                    ? std::string(ErrorMessages::UnexpectedReserved)
+                    : ParserUtils::format(ErrorMessages::UnexpectedToken, token->value);
+      break;
+    case Token::Type::NumericLiteral:
+      message = ErrorMessages::UnexpectedNumber;
+      break;
+    case Token::Type::StringLiteral:
+      message = ErrorMessages::UnexpectedString;
+      break;
+    case Token::Type::CharLiteral:
+      message = ErrorMessages::UnexpectedChar;
+      break;
+    default:
+      message = ParserUtils::format(ErrorMessages::UnexpectedToken, token->value);
+      break;
+  }
+  return genErrorAt(*token, message);
+}
+
+void Parser::throwUnexpected(const Token* token) const { throw genUnexpectedErr(token); }
+
+void Parser::throwUnexpected(const TokenPtr& token) const { throw genUnexpectedErr(token.get()); }
+
+ParseError Parser::genError(const Node* node, const std::string& message) const {
+  const SourceLocation& loc = node->getLoc();
+  return ParseError(message, node->rangeStart, loc.start.line, loc.start.column + 1);
+}
+
+void Parser::throwError(const Node* node, const std::string& message) const { throw genError(node, message); }
+
+void Parser::raiseNonFatalError(const Node* node, const std::string& message) {
+  raiseNonFatalError(genError(node, message));
+}
+
+void Parser::raiseNonFatalError(ParseError error) {
+  if (!tolerant) {
+    throw error;
+  }
+  tolerantErrors.push_back(std::move(error));
+}
+
+bool Parser::shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
+                                                const Token* actual) {
+  static const std::unordered_set<std::string> replaceable = {".", ",", "{", "}", "[", "]", "(", ")", "/"};
+  return expectedType == Token::Type::Punctuator && actual->type == Token::Type::Punctuator &&
+         replaceable.count(expected) != 0 && replaceable.count(actual->value) != 0;
+}
+
+Parser::ErrorsGuard::ErrorsGuard(Parser& parser)
+    : parser(parser),
+      errorCount(static_cast<uint32_t>(parser.tolerantErrors.size())),
+      toleratedCount(parser.toleratedErrorCount) {}
+
+bool Parser::ErrorsGuard::isChanged() const { return parser.tolerantErrors.size() != errorCount; }
+
+void Parser::ErrorsGuard::restore() {
+  if (!isChanged()) {
+    return;
+  }
+  if (parser.tolerantErrors.size() > errorCount) {
+    parser.tolerantErrors.erase(parser.tolerantErrors.begin() + errorCount, parser.tolerantErrors.end());
+  }
+  parser.toleratedErrorCount = toleratedCount;
+}
+
+std::unique_ptr<Statement> Parser::parseStatement() {
+  NestingGuard depth = enterNesting();
+  if (!tolerant) {
+    return _parseStatementWithGlr();
+  }
+  WrapTrackingFunction tracker(*this);
+  const Scanner::CodePos start = lexer->pos;
+  try {
+    return _parseStatementWithGlr();
+  } catch (const ParseError& error) {
+    const bool eof = error.isEofErr();
+    if (!(eof && eofErrorRecorded)) {
+      tolerantErrors.push_back(error);
+    }
+    if (eof) {
+      eofErrorRecorded = true;
+    }
+    skipToNextAsi();
+    // A statement that failed before its first token and stands at a statement end
+    // would be read again forever: take that token into the wrong statement.
+    if (lexer->pos == start && !matchEof(0)) {
+      lexer->lex();
+    }
+    return tracker.close(delegate.createWrongStatement());
+  }
+}
+
+Parser::NestingGuard Parser::enterNesting(unsigned n) {
+  if (nestingDepth >= MAX_NESTING_DEPTH) {
+    const TokenPtr at = lexer->lookahead(n);
+    throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
+  }
+  ++nestingDepth;
+  return NestingGuard(this);
+}
+
+// ---- Expectations and simple lookahead ----
+
+bool Parser::isPunctuator(unsigned n, const std::string& text) const {
+  const Token& t = tokenAt(n);
+  return t.type == Token::Type::Punctuator && t.value == text;
+}
+
+void Parser::expectPunctuator(const std::string& text) {
+  const TokenPtr next = lexer->peek();
+  if (next->type == Token::Type::Punctuator && next->value == text) {
+    lexer->lex();
+    return;
+  }
+  if (tolerant && toleratedErrorCount < 2) {
+    ++toleratedErrorCount;
+    tolerantErrors.push_back(genUnexpectedErr(next.get()));
+    if (shouldConsumeTokenAfterTolerantErr(Token::Type::Punctuator, text, next.get())) {
+      lexer->lex();
+    }
+    return;
+  }
+  lexer->lex();
+  throwUnexpected(next);
+}
+
+void Parser::expectKeyword(const std::string& text) {
+  const TokenPtr next = lexer->lex();
+  if (next->type != Token::Type::Keyword || next->value != text) {
+    throwUnexpected(next);
+  }
+}
+
+std::string Parser::expectIdentifier() {
+  const TokenPtr next = lexer->lex();
+  if (next->type != Token::Type::Identifier) {
+    throwUnexpected(next);
+  }
+  return next->value;
+}
+
+void Parser::expectSemicolon() {
+  // Reported right after the previous token, not at the offending one.
+  const Lexer::Pos at = lexer->curPos();
+  if (matchSemicolon()) {
+    lexer->lex();
+    return;
+  }
+  if (tolerant && toleratedErrorCount < 2) {
+    ++toleratedErrorCount;
+    tolerantErrors.push_back(lexer->genError(at, ErrorMessages::ExpectedSemicolon));
+    return;
+  }
+  lexer->lex();
+  lexer->throwError(at, ErrorMessages::ExpectedSemicolon);
+}
+
+bool Parser::match(const char* text, unsigned n) const { return isPunctuator(n, text); }
+
+bool Parser::match(const std::string& text, unsigned n) const { return isPunctuator(n, text); }
+
+bool Parser::match(const char* text, unsigned n, unsigned* next) const {
+  return match(std::string(text), n, next);
+}
+
+bool Parser::match(const std::string& text, unsigned n, unsigned* next) const {
+  if (!isPunctuator(n, text)) {
+    return false;
+  }
+  if (next != nullptr) {
+    *next = n + 1;
+  }
+  return true;
+}
+
+bool Parser::matchKeyword(const char* text, unsigned n) const { return matchKeyword(std::string(text), n); }
+
+bool Parser::matchKeyword(const std::string& text, unsigned n) const {
+  const Token& t = tokenAt(n);
+  return t.type == Token::Type::Keyword && t.value == text;
+}
+
+bool Parser::matchIdentifier(unsigned n) const { return tokenAt(n).type == Token::Type::Identifier; }
+
+bool Parser::matchEof(unsigned n) const { return tokenAt(n).type == Token::Type::EndOfFile; }
+
+bool Parser::matchAnyPunctuator(unsigned n) const { return tokenAt(n).type == Token::Type::Punctuator; }
+
+bool Parser::matchAnyLiteral(unsigned n) const {
+  switch (tokenAt(n).type) {
+    case Token::Type::BooleanLiteral:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::StringLiteral:
+    case Token::Type::CharLiteral:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Parser::matchWordLikeToken(unsigned n) const { return isIdentifierName(&tokenAt(n)); }
+
+bool Parser::matchGenericVarianceKeyword(unsigned n) const {
+  return matchKeyword("descend", n) || matchKeyword("ascend", n);
+}
+
+bool Parser::matchAssign(unsigned n) const {
+  const Token& t = tokenAt(n);
+  return t.type == Token::Type::Punctuator && ParserUtils::isAssignment(t.value);
+}
+
+bool Parser::matchModifier(unsigned n) const {
+  const Token& t = tokenAt(n);
+  return t.type == Token::Type::Keyword && ParserUtils::isModifier(t.value);
+}
+
+bool Parser::matchSemicolon() const { return isPunctuator(0, ";"); }
+
+bool Parser::matchAsi() const {
+  const TokenPtr next = lexer->peek();
+  if (next->type == Token::Type::EndOfFile) {
+    return true;
+  }
+  if (next->type == Token::Type::Punctuator && (next->value == ";" || next->value == "}")) {
+    return true;
+  }
+  return lexer->isTokenOnNextLine(next.get());
+}
+
+bool Parser::isLeftHandSide(const Statement* statement) {
+  if (statement == nullptr || statement->kindId != ExpressionStatement::ID) {
+    return false;
+  }
+  return isLeftHandSide(static_cast<const ExpressionStatement*>(statement)->expression.get());
+}
+
+bool Parser::isLeftHandSide(const Expression* expression) {
+  return expression != nullptr &&
+         (expression->kindId == Identifier::ID || expression->kindId == MemberExpression::ID);
+}
+
+// ---- Statement lists, blocks and dispatch ----
+
+std::vector<std::unique_ptr<Statement>> Parser::parseStatementList() {
+  std::vector<std::unique_ptr<Statement>> statements;
+  while (lexer->pos.codePointsLeft > 0) {
+    const TokenPtr next = lexer->peek();
+    if (next->type == Token::Type::EndOfFile || (next->type == Token::Type::Punctuator && next->value == "}")) {
+      break;
+    }
+    std::unique_ptr<Statement> statement = parseStatement();
+    if (!statement) {
+      break;
+    }
+    statements.push_back(std::move(statement));
+  }
+  return statements;
+}
+
+std::unique_ptr<Statement> Parser::parseSourceElement() {
+  if (matchEof(0)) {
+    return nullptr;
+  }
+  return parseStatement();
+}
+
+std::unique_ptr<BlockStatement> Parser::parseBlock() {
+  WrapTrackingFunction tracker(*this);
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("block");
+  }
+  ScopeManager::Guard scope = scopeManager.pushScope(ScopeManager::Type::OTHER);
+  expectPunctuator("{");
+  std::vector<std::unique_ptr<Statement>> body = parseStatementList();
+  expectPunctuator("}");
+  return tracker.close(delegate.createBlockStatement(std::move(body)));
+}
+
+void Parser::throwSuchStatementIsNotAllowedHere(const std::string& name) {
+  const TokenPtr first = lexer->lex();
+  throwErrorAt(*first, ParserUtils::format(ErrorMessages::SuchStatementIsNotAllowedHere,
+                                           name.empty() ? first->value : name));
+}
+
+std::vector<std::unique_ptr<Statement>> Parser::parseSourceElements() {
+  std::vector<std::unique_ptr<Statement>> statements;
+  while (lexer->pos.codePointsLeft > 0) {
+    if (matchEof(0)) {
+      break;
+    }
+    std::unique_ptr<Statement> statement = parseStatement();
+    if (!statement) {
+      break;
+    }
+    statements.push_back(std::move(statement));
+  }
+  return statements;
+}
+
+std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
+  return parseWithGlr<Statement>([this] { return _parseStatement(); });
+}
+
+void Parser::skipToNextAsi() {
+  while (!matchAsi()) {
+    lexer->lex();
+  }
+  if (matchSemicolon()) {
+    lexer->lex();
+  }
+}
+
+std::unique_ptr<Statement> Parser::parseDocComment() {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr comment = lexer->lex();
+  if (comment->type != Token::Type::DocCommentLiteral) {
+    throwUnexpected(comment);
+  }
+  return tracker.close(delegate.createDocComment(comment->rawValue));
+}
+
+std::unique_ptr<Statement> Parser::parseEmptyStatement() {
+  WrapTrackingFunction tracker(*this);
+  expectPunctuator(";");
+  return tracker.close(delegate.createEmptyStatement());
+}
+
+// ---- Position tracking ----
+
+Parser::WrapTrackingFunction::WrapTrackingFunction(Parser& parser) : parser(parser), sourcePath(parser.sourcePath) {
+  resetStartPosition();
+}
+
+void Parser::WrapTrackingFunction::resetStartPosition() {
+  parser.lexer->skipComment();
+  marker = parser.lexer->createLocationMarker();
+}
+
+void Parser::WrapTrackingFunction::closeNode(Node* node) {
+  if (!node->loc) {
+    if (marker->endIndex == Node::NO_RANGE) {
+      marker->end();
+    }
+    marker->apply(node);
+    node->loc->path = sourcePath;
+    node->loc->isStdLib = parser.stdLibSource;
+  }
+  parser.visitBinary(node);
+}
+
+void Parser::visitBinary(Node* node) {
+  const auto [left, right] = operandsOf(node);
+  if (left != nullptr) {
+    visit(static_cast<Expression*>(node), left, right);
+  }
+}
+
+void Parser::visit(Expression* node, Expression* left, Expression* right) {
+  // Children before parents, left before right; iterative, since an operator chain
+  // is as long as the input.
+  struct Entry {
+    Expression* node;
+    Expression* left;
+    Expression* right;
+    bool operandsDone;
+  };
+  std::vector<Entry> pending{{node, left, right, false}};
+  while (!pending.empty()) {
+    Entry& top = pending.back();
+    if (!top.operandsDone) {
+      top.operandsDone = true;
+      const Entry current = top;
+      for (Expression* operand : {current.right, current.left}) {
+        const auto [l, r] = operandsOf(operand);
+        if (l != nullptr) {
+          pending.push_back({operand, l, r, false});
+        }
+      }
+      continue;
+    }
+    const Entry current = top;
+    pending.pop_back();
+    if (current.node->rangeEnd == Node::NO_RANGE) {
+      current.node->rangeStart = current.left->rangeStart;
+      current.node->rangeEnd = current.right->rangeEnd;
+    }
+    if (!current.node->loc) {
+      auto loc = std::make_unique<SourceLocation>();
+      loc->start = current.left->getLoc().start;
+      loc->end = current.right->getLoc().end;
+      loc->path = sourcePath;
+      loc->isStdLib = stdLibSource;
+      current.node->loc = std::move(loc);
+    }
+  }
+}
+
+}  // namespace zorv::parser

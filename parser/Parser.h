@@ -1,0 +1,423 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common/EnumBitSet.h"
+#include "common/Guard.h"
+#include "parser/ParseError.h"
+#include "parser/ScopeManager.h"
+#include "parser/ast/SyntaxTreeDelegate.h"
+#include "parser/lexer/Lexer.h"
+
+namespace zorv::parser {
+
+// Options of one parse; bit n is the enumerator of value n.
+enum class ParserOpt : uint32_t {
+  DOC_COMMENTS = 0,     // doc comments become DocComment statements
+  STD_LIB = 1,          // every location gets the standard-library flag
+  NO_SYMBOL_TABLE = 2,  // parse returns the tree without its symbol table
+  TOLERANT = 3,         // a failing statement is recorded and becomes a WrongStatement
+};
+using ParserOptions = common::EnumBitSet<ParserOpt>;
+
+// Parses one source file. Throws ParseError on the first syntax error (outside
+// tolerant mode) and for text that is not UTF-8. The path may be a null pointer.
+std::unique_ptr<Program> parse(const std::string& text, const std::string& path, ParserOptions options);
+std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::string> path, ParserOptions options);
+// Builds the symbol table of a tree that did not come from parse.
+void buildSymbolTable(const std::unique_ptr<Program>& program);
+
+// The recursive-descent parser of one file. Parsing operations are members named by
+// prefix: parse* consume tokens and build a node, match* look ahead without consuming,
+// expect* consume a required token or fail, gen*/throw* build or throw errors.
+// The operations live in several source files: Parser.cpp (entry, errors, expectations,
+// statement lists, position tracking), ParserGlr.cpp (fork readings),
+// ParserLookahead.cpp (lookahead predicates), ParserTypes.cpp (type annotations),
+// ParserStatements.cpp, ParserDeclarations.cpp, ParserClasses.cpp (statements and
+// declarations, the dispatcher included).
+class Parser {
+ public:
+  // How a lookahead predicate sees an identifier token.
+  enum class UserIdKind : uint32_t {
+    NOT_IDENTIFIER = 0,
+    UNKNOWN = 1,   // not a declared type, no decision recorded
+    TYPE = 2,      // a declared type, or the decision to read it as a type
+    NOT_TYPE = 3,  // the decision to read it as a value
+  };
+
+  // Where a type annotation stands; decides where var, external and function may stand.
+  enum class TypeAnnotationCase : uint32_t {
+    VARIABLE = 0,
+    FUNCTION_RETURN = 1,
+    PARAMETER = 2,
+    GENERIC = 3,
+    INHERITANCE = 4,
+    CONVERSION_RULE_PARAMETER = 5,
+    CAST = 7,
+  };
+
+  enum class VarMatchKind : uint32_t {
+    STATEMENT = 0,   // the name must be followed by "=", ";" or a "," list
+    FOR_HEADER = 1,  // type and name suffice; strict type matching
+  };
+
+  enum class ParseFuncType : uint32_t {
+    DECLARATION = 0,       // body, or ";" where abstract functions are allowed
+    WITH_BODY = 1,
+    INTERFACE_METHOD = 2,  // ";" and no body
+  };
+
+  // Fork decisions of one statement, keyed by the source position of the ambiguity.
+  using DecisionMap = std::map<Scanner::CodePos, UserIdKind>;
+  using TokenPtr = Lexer::TokenPtr;
+
+  static constexpr uint32_t NO_TOKEN = 0xFFFFFFFFu;
+  // Nesting of statements, types and lookahead recursion beyond this is refused with
+  // a parse error, so that no input can exhaust the stack.
+  static constexpr unsigned MAX_NESTING_DEPTH = 500;
+  // A statement whose readings meet more decision positions than this stops exploring
+  // after the reading that met them: the readings found so far are kept (or, with none,
+  // the error of that reading is reported).
+  static constexpr size_t MAX_GLR_DECISIONS = 16;
+  // All fork readings run for one top-level statement, nested statements included;
+  // once spent, every running fork procedure stops after its current reading.
+  static constexpr uint32_t MAX_GLR_READINGS = 1u << 16;
+  static const char* const NestingTooDeep;
+
+  // Gives the node built by a parse operation the span from its first token to the
+  // end of the last consumed token, with the file's path and standard-library flag.
+  class WrapTrackingFunction {
+   public:
+    explicit WrapTrackingFunction(Parser& parser);
+    WrapTrackingFunction(const WrapTrackingFunction&) = delete;
+    WrapTrackingFunction& operator=(const WrapTrackingFunction&) = delete;
+
+    // Skips white space and comments and restarts the span at the next token.
+    void resetStartPosition();
+    // Stamps a node that has no location yet; a located node keeps its own.
+    template <class T>
+    std::unique_ptr<T> close(std::unique_ptr<T> node) {
+      closeNode(node.get());
+      return node;
+    }
+    void closeNode(Node* node);
+    // Lets the next close record a new end while keeping the start.
+    void clearEnd() { marker->endIndex = Node::NO_RANGE; }
+
+    Parser& parser;
+    std::unique_ptr<Lexer::Marker> marker;
+    std::shared_ptr<std::string> sourcePath;
+  };
+
+  // The tolerant-error state at its creation, to undo the errors of a rejected reading.
+  class ErrorsGuard {
+   public:
+    explicit ErrorsGuard(Parser& parser);
+    bool isChanged() const;
+    // Drops the errors recorded since, and the waivers they used.
+    void restore();
+
+    Parser& parser;
+    uint32_t errorCount;
+    uint32_t toleratedCount;
+  };
+
+  // Pairs every enterNesting with its exit.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser* parser) : parser(parser) {}
+    NestingGuard(NestingGuard&& other) noexcept : parser(std::exchange(other.parser, nullptr)) {}
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    NestingGuard& operator=(NestingGuard&&) = delete;
+    ~NestingGuard() {
+      if (parser != nullptr) --parser->nestingDepth;
+    }
+
+   private:
+    Parser* parser;
+  };
+
+  struct VarianceWord {
+    VarianceKind kind = VarianceKind::NONE;
+    TokenPtr token;  // null for NONE
+  };
+
+  struct GenericArguments {
+    std::vector<std::unique_ptr<Type>> types;
+    std::vector<VarianceKind> variances;
+  };
+
+  Parser(const std::string& path, ParserOptions options);
+  Parser(std::shared_ptr<std::string> path, ParserOptions options);
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser();
+
+  // ---- Entry ----
+  std::unique_ptr<Program> parse(const std::string& text);
+  // A new lexer over the text and a fresh context stack; the first steps of parse.
+  void setSource(const std::string& text);
+  std::unique_ptr<Program> parseProgram();
+  [[nodiscard]] common::VarGuard<bool> strictTypeMatch(bool strict);
+  [[nodiscard]] common::VarGuard<bool> parsingConversionRuleFrom(bool parsing);
+
+  // ---- Errors and tolerant mode ----
+  ParseError genUnexpectedErr(const Token* token) const;
+  [[noreturn]] void throwUnexpected(const Token* token) const;
+  [[noreturn]] void throwUnexpected(const TokenPtr& token) const;
+  // At the start of a node, which must carry a location.
+  ParseError genError(const Node* node, const std::string& message) const;
+  [[noreturn]] void throwError(const Node* node, const std::string& message) const;
+  // At the start of a token, its column counted from the start of the token's line.
+  ParseError genErrorAt(const Token& token, const std::string& message) const;
+  [[noreturn]] void throwErrorAt(const Token& token, const std::string& message) const;
+  // Recorded in tolerant mode, thrown otherwise.
+  void raiseNonFatalError(const Node* node, const std::string& message);
+  void raiseNonFatalError(ParseError error);
+  static bool shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
+                                                 const Token* actual);
+  ErrorsGuard saveTolerantErrState() { return ErrorsGuard(*this); }
+  // One statement; in tolerant mode a failing one becomes a WrongStatement.
+  std::unique_ptr<Statement> parseStatement();
+  // Counts one level of nesting; fails at token n when the limit is reached.
+  [[nodiscard]] NestingGuard enterNesting(unsigned n = 0);
+
+  // ---- Expectations and simple lookahead ----
+  void expectPunctuator(const std::string& text);
+  void expectKeyword(const std::string& text);
+  std::string expectIdentifier();
+  void expectSemicolon();
+  bool match(const char* text, unsigned n) const;
+  bool match(const std::string& text, unsigned n) const;
+  bool match(const char* text, unsigned n, unsigned* next) const;
+  bool match(const std::string& text, unsigned n, unsigned* next) const;
+  bool matchKeyword(const char* text, unsigned n) const;
+  bool matchKeyword(const std::string& text, unsigned n) const;
+  bool matchIdentifier(unsigned n) const;
+  bool matchEof(unsigned n) const;
+  bool matchAnyPunctuator(unsigned n) const;
+  bool matchAnyLiteral(unsigned n) const;
+  bool matchWordLikeToken(unsigned n) const;
+  bool matchGenericVarianceKeyword(unsigned n) const;
+  bool matchAssign(unsigned n) const;
+  bool matchModifier(unsigned n) const;
+  bool matchSemicolon() const;
+  bool matchAsi() const;
+  static bool isLeftHandSide(const Statement* statement);
+  static bool isLeftHandSide(const Expression* expression);
+
+  // ---- Statement lists, blocks and dispatch ----
+  std::vector<std::unique_ptr<Statement>> parseStatementList();
+  std::unique_ptr<Statement> parseSourceElement();
+  std::unique_ptr<BlockStatement> parseBlock();
+  [[noreturn]] void throwSuchStatementIsNotAllowedHere(const std::string& name);
+  std::vector<std::unique_ptr<Statement>> parseSourceElements();
+  std::unique_ptr<Statement> _parseStatementWithGlr();
+  std::unique_ptr<Statement> _parseStatement();
+  void skipToNextAsi();
+  std::unique_ptr<Statement> parseDocComment();
+  std::unique_ptr<Statement> parseEmptyStatement();
+
+  // Statements and declarations
+  // ParserStatements.cpp: the statement forms and function declarations.
+  std::unique_ptr<Statement> parseLabeledStatement();
+  std::unique_ptr<Statement> parseExpressionStatement();
+  std::unique_ptr<Statement> parseIfStatement();
+  std::unique_ptr<Statement> parseWhileStatement();
+  std::unique_ptr<Statement> parseDoWhileStatement();
+  std::unique_ptr<Statement> parseForStatement();
+  std::unique_ptr<VariableDeclaration> parseForVariableDeclaration();
+  std::unique_ptr<ForHeaderStatement> parseForHeaderStatement();
+  std::unique_ptr<Statement> parseContinueStatement();
+  std::unique_ptr<Statement> parseBreakStatement();
+  std::unique_ptr<Statement> parseReturnStatement();
+  std::unique_ptr<Statement> parseThrowStatement();
+  std::unique_ptr<Statement> parseWithStatement();
+  std::unique_ptr<Statement> parseDebuggerStatement();
+  std::unique_ptr<Statement> parseSwitchStatement();
+  std::unique_ptr<SwitchCase> parseSwitchCase();
+  std::unique_ptr<Statement> parseTryStatement();
+  std::unique_ptr<CatchClause> parseCatchClause();
+  std::unique_ptr<FunctionDeclaration> parseFunctionDeclaration(ParseFuncType kind);
+  // ParserDeclarations.cpp: variables, externals, imports and exports, generic
+  // parameters, modules, enumerations and conversion rules.
+  std::unique_ptr<VariableStatement> parseVariableStatement();
+  std::vector<std::unique_ptr<VariableDeclarator>> parseVariableDeclarationList();
+  std::unique_ptr<VariableDeclarator> parseVariableDeclaration();
+  std::unique_ptr<ExternalStatement> parseExternalStatement();
+  std::unique_ptr<ExternalDeclarator> parseExternalDeclarator();
+  std::unique_ptr<ImportStatement> parseImportStatement();
+  std::unique_ptr<ExportStatement> parseExportStatement();
+  std::unique_ptr<GenericParameter> parseGenericParameter();
+  // Null when the next token is not "<".
+  std::unique_ptr<GenericParameterList> parseGenericParams();
+  // Merges each "where" clause into the parameter of its name in *params; a clause for
+  // another name goes to *external (created on demand), or is an error without it.
+  void parseWhereSyntaxParamConstraints(std::unique_ptr<GenericParameterList>* params,
+                                        std::unique_ptr<GenericParameterList>* external);
+  std::unique_ptr<ModuleDeclaration> parseModuleDeclaration();
+  std::unique_ptr<EnumDeclaration> parseEnumDeclaration();
+  std::unique_ptr<Enumerator> parseEnumerator();
+  std::unique_ptr<ConversionRule> parseConversionRule();
+  // ParserClasses.cpp: classes, interfaces and constructors.
+  std::vector<std::unique_ptr<Type>> parseInherits();
+  std::unique_ptr<ClassDeclaration> parseClassDeclaration();
+  std::unique_ptr<InterfaceDeclaration> parseInterfaceDeclaration();
+  std::unique_ptr<ConstructorDeclaration> parseConstructorDeclaration();
+
+  // ---- Fork decisions and readings ----
+  UserIdKind getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const;
+  bool isValidGlrTypeDecisionToken(unsigned n) const;
+  bool isLastGlrPath() const;
+  void nextGlrPath();
+  static bool isIdentifierName(const Token* token);
+  // Reads one T once per decision path; several kept readings become a fork node
+  // (GlrForkStatement for Statement, GlrForkExpression for Expression).
+  template <class T, class F>
+  std::unique_ptr<T> parseWithGlr(const F& readOne) {
+    std::unique_ptr<Node> result = parseWithGlrNodes(
+        [&readOne]() -> std::unique_ptr<Node> { return readOne(); }, std::is_same_v<T, Statement>);
+    return std::unique_ptr<T>(static_cast<T*>(result.release()));
+  }
+  std::unique_ptr<Node> parseWithGlrNodes(const std::function<std::unique_ptr<Node>()>& readOne,
+                                          bool statementFork);
+
+  // ---- Lookahead predicates ----
+  bool matchAndSkipPunctuator(const std::string& text);
+  unsigned matchArrayPostfix(unsigned n, unsigned* cursor) const;
+  unsigned matchNullable(unsigned n, unsigned* cursor) const;
+  bool matchVariadicPrefix(unsigned n, unsigned* cursor) const;
+  unsigned matchBaseType(unsigned n, unsigned* cursor, const std::string& prefix);
+  unsigned matchType(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix);
+  unsigned matchGenericArguments(unsigned n, GuardedTokenNum* cursor);
+  unsigned matchGenericParameter(unsigned n, GuardedTokenNum* cursor);
+  unsigned matchGenericParameters(unsigned n, GuardedTokenNum* cursor);
+  unsigned matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed);
+  bool matchFunctionParameters(unsigned n);
+  unsigned matchTypeAnnotation(const std::string& word, unsigned n, GuardedTokenNum* cursor);
+  unsigned matchVariableType(unsigned n, GuardedTokenNum* cursor);
+  bool matchVariableDeclaration(unsigned n, VarMatchKind kind);
+  bool matchConstructorDeclaration(unsigned n);
+  bool matchFunctionDeclaration(unsigned n);
+  bool matchFunctionExpression(unsigned n);
+
+  // ---- Type annotations ----
+  std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
+  std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
+                                                bool* isExternalBase, bool* isFunctionBase);
+  std::string parseModifierAndType(const TokenPtr& modifier);
+  void validateTypeModifiedToken(const Token* modifier, const Token* modified) const;
+  unsigned parseArrayTypePostfix(bool isExternalBase, bool isFunctionBase);
+  void validateArrayType(bool isExternalBase, bool isFunctionBase);
+  std::unique_ptr<Type> createEmptyRangeExternalTypeAnnotation();
+  std::unique_ptr<Type> parseFunctionStart() { return parseTypeAnnotation(TypeAnnotationCase::FUNCTION_RETURN); }
+  std::unique_ptr<Type> parseVariableType() { return parseTypeAnnotation(TypeAnnotationCase::VARIABLE); }
+  VarianceWord parseVarianceKind();
+  GenericArguments parseGenericArguments();
+  std::unique_ptr<CallbackType> parserCallbackType(std::unique_ptr<Type> returnType, WrapTrackingFunction& marker);
+  bool parseVariadicPrefixIfExist();
+  std::unique_ptr<IdentifierType> parsePropertyAsTypeIdentifier();
+  std::unique_ptr<Identifier> parseVariableIdentifier(bool isReference);
+
+  // Expressions
+  // The context of a left-hand-side expression.
+  enum class LhsExprParseCase : uint32_t {
+    GENERAL = 0,     // calls belong to the chain
+    NEW_CALLEE = 1,  // after "new": the argument list belongs to the NewExpression
+  };
+  std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup);
+  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
+  std::unique_ptr<GroupExpression> parseGroupExpression();
+  std::unique_ptr<Expression> trackGroupExpression();
+  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase);
+  bool matchGenericInstantiation(LhsExprParseCase parseCase);
+  std::unique_ptr<Expression> parseNewExpression();
+  std::vector<std::unique_ptr<Expression>> parseArguments();
+  std::unique_ptr<Identifier> parseNonComputedProperty();
+  std::unique_ptr<Identifier> parseNonComputedMember();
+  std::unique_ptr<Identifier> parseNullableNonComputedMember();
+  std::unique_ptr<Expression> parseComputedMember();
+  std::unique_ptr<Expression> parsePostfixExpression();
+  // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
+  // a "+" or "-" follows the ")" of a possible cast.
+  unsigned matchCast(bool* unaryAmbiguity, unsigned n);
+  std::unique_ptr<Expression> parseUnaryExpression();
+  std::unique_ptr<Expression> parserCastExpression();
+  std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp();
+  std::unique_ptr<Expression> parseGlrCastAndPostfixExpression();
+  // 0 when the token is no binary operator.
+  static int binaryPrecedence(const Token* token, bool allowIn);
+  std::unique_ptr<Expression> parseBinaryExpression();
+  std::unique_ptr<Expression> parseConditionalExpression();
+  std::unique_ptr<Expression> parseAssignmentExpression();
+  std::unique_ptr<Expression> parseExpression();
+  std::unique_ptr<ArrayExpression> parseArrayInitialiser();
+  std::unique_ptr<ObjectExpression> parseObjectInitialiser();
+  std::unique_ptr<Property> parseObjectProperty();
+  std::unique_ptr<Expression> parseObjectPropertyKey();
+  std::unique_ptr<FunctionExpression> parseFunctionExpression();
+  std::unique_ptr<FormalParameter> parseParameter();
+  std::vector<std::unique_ptr<Parameter>> parseParams();
+  std::unique_ptr<BlockStatement> parseFunctionSourceElements();
+
+  // Modifiers
+  // Reads one run of modifier words as a chain of T wrappers, the first word outermost,
+  // around the construct that follows (T::NodeType: a statement, a function expression
+  // or a parameter). Defined for StatementModifier, ExpressionModifier and ParameterModifier.
+  template <class T>
+  class ModifierParser {
+   public:
+    explicit ModifierParser(Parser& parser);
+    std::unique_ptr<T> parse();
+    Modifiers decodeModifierToken(const Token* token);
+    std::unique_ptr<typename T::NodeType> parseModified();
+
+   private:
+    Parser& parser;
+    Lexer& lexer;
+    ScopeManager& scopeManager;
+    SyntaxTreeDelegateToken& delegate;
+  };
+
+  // ---- Position tracking ----
+  // Gives binary and logical expressions without a position the span of their operands.
+  void visit(Expression* node, Expression* left, Expression* right);
+  void visitBinary(Node* node);
+
+  // ---- State ----
+  std::unique_ptr<Lexer> lexer;
+  SyntaxTreeDelegateToken delegate;
+  ScopeManager scopeManager;
+  std::shared_ptr<std::string> sourcePath;
+  bool parseDocComments;
+  bool stdLibSource;
+  bool tolerant;
+  bool isStrictTypeMatch = false;
+  bool isParsingConversionRuleFrom = false;
+  uint32_t existentMarkTokenNum = NO_TOKEN;
+  std::deque<DecisionMap> glrDecisions;
+  std::vector<ParseError> tolerantErrors;
+  uint32_t toleratedErrorCount = 0;
+  bool eofErrorRecorded = false;
+  unsigned nestingDepth = 0;
+  uint32_t glrReadingsRun = 0;  // readings of the current top-level statement
+
+ private:
+  // The last construct a type annotation read, which decides the message of a "." after it.
+  enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
+  void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
+  // The token n places ahead; valid until the lookahead queue is emptied.
+  const Token& tokenAt(unsigned n) const { return *lexer->lookahead(n); }
+  bool isPunctuator(unsigned n, const std::string& text) const;
+};
+
+}  // namespace zorv::parser

@@ -1,0 +1,637 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "parser/Parser.h"
+#include "parser/lexer/ParserUtils.h"
+
+namespace zorv::parser {
+
+namespace {
+
+using MemExprAccessor = SyntaxTreeDelegate::MemExprAccessor;
+
+bool isPunct(const Token& token, const char* text) {
+  return token.type == Token::Type::Punctuator && token.value == text;
+}
+
+bool isLiteralToken(Token::Type type) {
+  switch (type) {
+    case Token::Type::BooleanLiteral:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::StringLiteral:
+    case Token::Type::CharLiteral:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Deep input is refused whichever reading meets the limit, so trying the other
+// readings of a fork would only repeat the work.
+bool isNestingError(const ParseError& error) {
+  static const std::string message =
+      ParserUtils::format(Parser::NestingTooDeep, std::to_string(Parser::MAX_NESTING_DEPTH));
+  return error.text.size() >= message.size() &&
+         error.text.compare(error.text.size() - message.size(), message.size(), message) == 0;
+}
+
+}  // namespace
+
+// ---- Primary expressions ----
+
+std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr t = lexer->peek();
+  switch (t->type) {
+    case Token::Type::Identifier:
+      if (matchFunctionExpression(0)) {
+        return parseFunctionExpression();
+      }
+      return parseIdentifier(scopeLookup);
+    case Token::Type::StringLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::CharLiteral:
+    case Token::Type::BooleanLiteral:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral: {
+      const TokenPtr literal = lexer->lex();
+      return tracker.close<Expression>(delegate.createLiteral(literal.get()));
+    }
+    case Token::Type::Keyword: {
+      if (t->value == "this") {
+        lexer->lex();
+        return tracker.close<Expression>(delegate.createThisExpression());
+      }
+      if (t->value == "super") {
+        lexer->lex();
+        return tracker.close<Expression>(delegate.createSuperExpression());
+      }
+      if (ParserUtils::isModifier(t->value)) {
+        return ModifierParser<ExpressionModifier>(*this).parse();
+      }
+      // A start that reads as a type begins a function expression: "function",
+      // a type word, "signed"/"unsigned" with their type.
+      bool typed = false;
+      bool parenFollows = false;
+      {
+        unsigned n = 0;
+        GuardedTokenNum cursor(&n);
+        if (matchTypeAnnotation("function", 0, &cursor) != 0) {
+          typed = true;
+        } else {
+          unsigned m = 0;
+          if (matchBaseType(0, &m, "") == 2) {
+            typed = true;
+            n = m;
+          }
+        }
+        parenFollows = typed && (isPunctuator(n, "(") || isPunctuator(n + 1, "("));
+      }
+      if (parenFollows) {
+        return parseFunctionExpression();
+      }
+      if (t->value == "import") {
+        const TokenPtr word = lexer->lex();
+        lexer->throwError(*word, ParserUtils::format(ErrorMessages::TopLevelScopeOnly, word->value));
+      }
+      if (t->value == "external") {
+        const TokenPtr word = lexer->lex();
+        lexer->throwError(*word, ParserUtils::format(ErrorMessages::ExternalIsNotAllowed, word->value));
+      }
+      if (typed) {
+        return parseFunctionExpression();
+      }
+      break;
+    }
+    case Token::Type::Punctuator:
+      if (t->value == "[") {
+        return parseArrayInitialiser();
+      }
+      if (t->value == "{") {
+        return parseObjectInitialiser();
+      }
+      if (t->value == "(") {
+        return parseGroupExpression();
+      }
+      if (t->value == "/" || t->value == "/=") {
+        // In operand position a slash always starts a pattern, "/=" included.
+        const std::shared_ptr<RegExpToken> regExp = lexer->lexAsRegExpToken();
+        return tracker.close<Expression>(delegate.createLiteral(regExp.get()));
+      }
+      break;
+    default:
+      break;
+  }
+  throwUnexpected(lexer->lex());
+}
+
+std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr token = lexer->lex();
+  if (!isIdentifierName(token.get())) {
+    throwUnexpected(token);
+  }
+  return tracker.close(delegate.createIdentifier(token->value, scopeLookup));
+}
+
+std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> inner = trackGroupExpression();
+  return tracker.close(delegate.createGroupExpression(std::move(inner)));
+}
+
+std::unique_ptr<Expression> Parser::trackGroupExpression() {
+  WrapTrackingFunction tracker(*this);
+  expectPunctuator("(");
+  std::unique_ptr<Expression> inner = parseExpression();
+  expectPunctuator(")");
+  return tracker.close(std::move(inner));
+}
+
+// ---- Left-hand-side expressions ----
+
+std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase parseCase) {
+  enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> chain;
+  Last last = Last::OTHER;
+  if (matchKeyword("new", 0)) {
+    chain = parseNewExpression();
+  } else {
+    chain = parsePrimaryExpression(true);
+    if (chain->kindId == Identifier::ID) {
+      last = Last::PLAIN_NAME;
+    }
+  }
+  // Every suffix nests the chain one level deeper; the levels count towards the
+  // nesting limit so that the tree stays shallow enough to be destroyed.
+  std::vector<NestingGuard> depth;
+  for (;;) {
+    if (parseCase == LhsExprParseCase::GENERAL && isPunctuator(0, "(")) {
+      depth.push_back(enterNesting());
+      std::vector<std::unique_ptr<Expression>> arguments = parseArguments();
+      chain = delegate.createCallExpression(std::move(chain), std::move(arguments));
+      last = Last::OTHER;
+    } else if (isPunctuator(0, "[")) {
+      depth.push_back(enterNesting());
+      std::unique_ptr<Expression> property = parseComputedMember();
+      chain = delegate.createMemberExpression(MemExprAccessor::BRACKETS, std::move(chain), std::move(property));
+      last = Last::OTHER;
+    } else if (isPunctuator(0, ".") || isPunctuator(0, "?.")) {
+      depth.push_back(enterNesting());
+      const bool nullable = isPunctuator(0, "?.");
+      expectPunctuator(nullable ? "?." : ".");
+      std::unique_ptr<Identifier> property = parseNonComputedProperty();
+      chain = delegate.createMemberExpression(nullable ? MemExprAccessor::QUESTION_DOT : MemExprAccessor::DOT,
+                                              std::move(chain), std::move(property));
+      last = Last::NAMED_MEMBER;
+    } else if (last != Last::OTHER && isPunctuator(0, "<") && matchGenericInstantiation(parseCase)) {
+      depth.push_back(enterNesting());
+      GenericArguments arguments = parseGenericArguments();
+      chain = delegate.createGenericInstantiation(std::move(chain), std::move(arguments.types),
+                                                  std::move(arguments.variances));
+      last = Last::OTHER;
+    } else {
+      break;
+    }
+    chain = tracker.close(std::move(chain));
+    tracker.clearEnd();
+  }
+  return chain;
+}
+
+bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
+  common::VarGuard<bool> strict = strictTypeMatch(true);
+  unsigned end = 0;
+  GuardedTokenNum cursor(&end);
+  const unsigned answer = matchGenericArguments(0, &cursor);
+  if (answer == 0) {
+    return false;
+  }
+  if (answer == 2 || parseCase == LhsExprParseCase::NEW_CALLEE) {
+    return true;
+  }
+  const Token& after = tokenAt(end);
+  if (after.type != Token::Type::Punctuator) {
+    return false;  // "a < b > c": comparisons
+  }
+  static const char* const valueStarts[] = {"(", "+", "-", "++", "--", "!", ">", ">>"};
+  const bool ambiguous = std::any_of(std::begin(valueStarts), std::end(valueStarts),
+                                     [&after](const char* text) { return after.value == text; });
+  if (!ambiguous) {
+    return true;
+  }
+  switch (getIdentifierTokenKind(lexer->lookahead(1).get(), 0, "")) {
+    case UserIdKind::TYPE:
+      return true;
+    case UserIdKind::UNKNOWN:
+      // Read as generic arguments first; the fork loop reads the comparisons next.
+      if (!glrDecisions.empty()) {
+        glrDecisions.back().emplace(tokenAt(0).start, UserIdKind::TYPE);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<Expression> Parser::parseNewExpression() {
+  NestingGuard depth = enterNesting();
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("new");
+  std::unique_ptr<Expression> callee = parseLeftHandSideExpression(LhsExprParseCase::NEW_CALLEE);
+  std::vector<std::unique_ptr<Expression>> arguments;
+  if (isPunctuator(0, "(")) {
+    arguments = parseArguments();
+  }
+  return tracker.close<Expression>(delegate.createNewExpression(std::move(callee), std::move(arguments)));
+}
+
+std::vector<std::unique_ptr<Expression>> Parser::parseArguments() {
+  std::vector<std::unique_ptr<Expression>> arguments;
+  expectPunctuator("(");
+  if (!isPunctuator(0, ")")) {
+    while (lexer->pos.codePointsLeft > 0) {
+      arguments.push_back(parseAssignmentExpression());
+      if (isPunctuator(0, ")")) {
+        break;
+      }
+      expectPunctuator(",");
+    }
+  }
+  expectPunctuator(")");
+  return arguments;
+}
+
+std::unique_ptr<Identifier> Parser::parseNonComputedProperty() { return parseIdentifier(false); }
+
+std::unique_ptr<Identifier> Parser::parseNonComputedMember() {
+  expectPunctuator(".");
+  return parseNonComputedProperty();
+}
+
+std::unique_ptr<Identifier> Parser::parseNullableNonComputedMember() {
+  expectPunctuator("?.");
+  return parseNonComputedProperty();
+}
+
+std::unique_ptr<Expression> Parser::parseComputedMember() {
+  expectPunctuator("[");
+  std::unique_ptr<Expression> property = parseExpression();
+  expectPunctuator("]");
+  return property;
+}
+
+std::unique_ptr<Expression> Parser::parsePostfixExpression() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL);
+  if (!isPunctuator(0, "++") && !isPunctuator(0, "--")) {
+    return operand;
+  }
+  if (!isLeftHandSide(operand.get())) {
+    lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+  }
+  const TokenPtr op = lexer->lex();
+  return tracker.close<Expression>(
+      delegate.createUpdateExpression(UpdateExpression::opFromStr(op->value), std::move(operand), false));
+}
+
+// ---- Unary expressions and casts ----
+
+unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n) {
+  *unaryAmbiguity = false;
+  if (!isPunctuator(n, "(")) {
+    return 0;
+  }
+  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  unsigned m = n + 1;
+  GuardedTokenNum cursor(&m);
+  const unsigned r = matchType(false, n + 1, &cursor, "");
+  if (r == 0 || !isPunctuator(m, ")")) {
+    return 0;
+  }
+  ++m;
+  const Token& x = tokenAt(m);
+  if (isPunct(x, "=") || isPunct(x, ")") || isPunct(x, ";")) {
+    return 0;  // "(a) = b", "f((a))", "(a);"
+  }
+  if (x.type == Token::Type::Identifier || isLiteralToken(x.type)) {
+    return 2;
+  }
+  if (r == 2 || (x.type == Token::Type::Keyword && x.value == "new")) {
+    return 2;
+  }
+  *unaryAmbiguity = isPunct(x, "+") || isPunct(x, "-");
+  return 1;
+}
+
+std::unique_ptr<Expression> Parser::parseUnaryExpression() {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr t = lexer->peek();
+  if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
+    return parsePostfixExpression();
+  }
+  const bool punctuator = t->type == Token::Type::Punctuator;
+  if (punctuator && (t->value == "++" || t->value == "--")) {
+    NestingGuard depth = enterNesting();
+    const TokenPtr op = lexer->lex();
+    std::unique_ptr<Expression> operand = parseUnaryExpression();
+    if (!isLeftHandSide(operand.get())) {
+      lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+    }
+    return tracker.close<Expression>(
+        delegate.createUpdateExpression(UpdateExpression::opFromStr(op->value), std::move(operand), true));
+  }
+  const bool unaryOp = punctuator ? (t->value == "+" || t->value == "-" || t->value == "~" || t->value == "!")
+                                  : (t->value == "delete" || t->value == "typeof" || t->value == "typeid");
+  if (unaryOp) {
+    NestingGuard depth = enterNesting();
+    const TokenPtr op = lexer->lex();
+    std::unique_ptr<Expression> operand = parseUnaryExpression();
+    return tracker.close<Expression>(
+        delegate.createUnaryExpression(UnaryExpression::opFromStr(op->value), std::move(operand)));
+  }
+  bool ambiguity = false;
+  switch (matchCast(&ambiguity, 0)) {
+    case 2:
+      return parserCastExpression();
+    case 1:
+      return ambiguity ? parseGlrCastWithAmbiguityUnaryOp() : parseGlrCastAndPostfixExpression();
+    default:
+      return parsePostfixExpression();
+  }
+}
+
+std::unique_ptr<Expression> Parser::parserCastExpression() {
+  NestingGuard depth = enterNesting();
+  WrapTrackingFunction tracker(*this);
+  expectPunctuator("(");
+  std::unique_ptr<Type> type = parseTypeAnnotation(TypeAnnotationCase::CAST);
+  expectPunctuator(")");
+  std::unique_ptr<Expression> operand = parseUnaryExpression();
+  return tracker.close<Expression>(delegate.createCastExpression(std::move(type), std::move(operand)));
+}
+
+std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
+  const Lexer::State start = lexer->getCurState();
+  const bool hasMap = !glrDecisions.empty();
+  const size_t mapIndex = glrDecisions.size() - 1;
+  if (hasMap) {
+    DecisionMap& map = glrDecisions[mapIndex];
+    const auto found = map.find(start.pos);
+    if (found != map.end()) {
+      return found->second == UserIdKind::NOT_TYPE ? parsePostfixExpression() : parserCastExpression();
+    }
+    map.emplace(start.pos, UserIdKind::TYPE);
+  }
+  ErrorsGuard errors(*this);
+  try {
+    std::unique_ptr<Expression> cast = parserCastExpression();
+    if (!errors.isChanged()) {
+      return cast;
+    }
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
+  }
+  lexer->restoreState(start);
+  if (hasMap) {
+    glrDecisions[mapIndex].erase(start.pos);
+  }
+  errors.restore();
+  return parsePostfixExpression();
+}
+
+std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression() {
+  WrapTrackingFunction tracker(*this);
+  const Lexer::State start = lexer->getCurState();
+  ErrorsGuard errors(*this);
+  std::unique_ptr<Expression> cast;
+  Lexer::State afterCast;
+  try {
+    cast = parserCastExpression();
+    if (errors.isChanged()) {
+      cast.reset();
+    } else {
+      afterCast = lexer->getCurState();
+    }
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
+  }
+  lexer->restoreState(start);
+  errors.restore();
+  if (!cast) {
+    return parsePostfixExpression();
+  }
+  std::unique_ptr<Expression> postfix;
+  try {
+    postfix = parsePostfixExpression();
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
+  }
+  if (!postfix || errors.isChanged() || lexer->getCurState() != afterCast) {
+    lexer->restoreState(afterCast);
+    errors.restore();
+    return cast;
+  }
+  return tracker.close<Expression>(delegate.createGlrForkExpression(std::move(cast), std::move(postfix)));
+}
+
+// ---- Binary, conditional and assignment expressions ----
+
+int Parser::binaryPrecedence(const Token* token, bool allowIn) {
+  if (token->type != Token::Type::Keyword && token->type != Token::Type::Punctuator) {
+    return 0;
+  }
+  static const std::unordered_map<std::string, int> precedences = {
+      {"??", 1}, {"||", 2},  {"&&", 3},  {"|", 4},   {"^", 5},   {"&", 7},          {"==", 8},
+      {"!=", 8}, {"===", 8}, {"!==", 8}, {"<", 9},   {">", 9},   {"<=", 9},         {">=", 9},
+      {"<<", 10}, {">>", 10}, {">>>", 10}, {"+", 11}, {"-", 11}, {"instanceof", 9}, {"*", 12},
+      {"/", 12},  {"%", 12},
+  };
+  if (token->value == "in") {
+    return allowIn ? 7 : 0;
+  }
+  const auto found = precedences.find(token->value);
+  return found == precedences.end() ? 0 : found->second;
+}
+
+std::unique_ptr<Expression> Parser::parseBinaryExpression() {
+  WrapTrackingFunction tracker(*this);
+  const bool allowInHere = scopeManager.allowInFlag;
+  common::VarGuard<bool> inGuard = scopeManager.allowIn(true);
+
+  std::unique_ptr<Expression> first = parseUnaryExpression();
+  int precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
+  if (precedence == 0) {
+    return first;
+  }
+
+  // An operand with the depth of the operator tree built over it (0 for a leaf).
+  struct Operand {
+    std::unique_ptr<Expression> expression;
+    unsigned depth;
+  };
+  std::vector<Operand> operands;
+  std::vector<TokenPtr> operators;
+  std::vector<int> precedences;
+  // One nesting level per level of the operator tree: a long chain of operators of
+  // one precedence builds a left-deep tree that must stay shallow enough to destroy.
+  std::vector<NestingGuard> depthGuards;
+  const auto combine = [&](const TokenPtr& op, Operand left, Operand right) {
+    const unsigned depth = std::max(left.depth, right.depth) + 1;
+    while (depthGuards.size() < depth) {
+      depthGuards.push_back(enterNesting());
+    }
+    return Operand{
+        delegate.createBinaryOrLogicalExpression(op->value, std::move(left.expression), std::move(right.expression)),
+        depth};
+  };
+
+  operands.push_back({std::move(first), 0});
+  operators.push_back(lexer->lex());
+  precedences.push_back(precedence);
+  operands.push_back({parseUnaryExpression(), 0});
+
+  for (;;) {
+    precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
+    if (precedence == 0) {
+      break;
+    }
+    while (operands.size() >= 2 && precedence <= precedences.back()) {
+      Operand right = std::move(operands.back());
+      operands.pop_back();
+      Operand left = std::move(operands.back());
+      operands.pop_back();
+      const TokenPtr op = std::move(operators.back());
+      operators.pop_back();
+      precedences.pop_back();
+      operands.push_back(combine(op, std::move(left), std::move(right)));
+    }
+    operators.push_back(lexer->lex());
+    precedences.push_back(precedence);
+    operands.push_back({parseUnaryExpression(), 0});
+  }
+
+  Operand result = std::move(operands.back());
+  operands.pop_back();
+  while (!operators.empty()) {
+    Operand left = std::move(operands.back());
+    operands.pop_back();
+    result = combine(operators.back(), std::move(left), std::move(result));
+    operators.pop_back();
+  }
+  return tracker.close(std::move(result.expression));
+}
+
+std::unique_ptr<Expression> Parser::parseConditionalExpression() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> test = parseBinaryExpression();
+  if (!isPunctuator(0, "?")) {
+    return test;
+  }
+  lexer->lex();
+  std::unique_ptr<Expression> consequent;
+  {
+    common::VarGuard<bool> inGuard = scopeManager.allowIn(true);
+    consequent = parseAssignmentExpression();
+  }
+  expectPunctuator(":");
+  std::unique_ptr<Expression> alternate = parseAssignmentExpression();
+  return tracker.close<Expression>(
+      delegate.createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate)));
+}
+
+std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
+  NestingGuard depth = enterNesting();
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> target = parseConditionalExpression();
+  if (!matchAssign(0)) {
+    return target;
+  }
+  if (!isLeftHandSide(target.get())) {
+    lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+  }
+  const TokenPtr op = lexer->lex();
+  std::unique_ptr<Expression> value = parseAssignmentExpression();
+  return tracker.close<Expression>(delegate.createAssignmentExpression(AssignmentExpression::opFromStr(op->value),
+                                                                       std::move(target), std::move(value)));
+}
+
+std::unique_ptr<Expression> Parser::parseExpression() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> first = parseAssignmentExpression();
+  if (!isPunctuator(0, ",")) {
+    return first;
+  }
+  std::vector<std::unique_ptr<Expression>> items;
+  items.push_back(std::move(first));
+  while (matchAndSkipPunctuator(",")) {
+    items.push_back(parseAssignmentExpression());
+  }
+  return tracker.close<Expression>(delegate.createSequenceExpression(std::move(items)));
+}
+
+// ---- Array and object initialisers ----
+
+std::unique_ptr<ArrayExpression> Parser::parseArrayInitialiser() {
+  WrapTrackingFunction tracker(*this);
+  std::vector<std::unique_ptr<Expression>> elements;
+  expectPunctuator("[");
+  while (!isPunctuator(0, "]")) {
+    if (isPunctuator(0, ",")) {
+      lexer->lex();
+      elements.emplace_back();  // a hole
+      continue;
+    }
+    elements.push_back(parseAssignmentExpression());
+    if (!isPunctuator(0, "]")) {
+      expectPunctuator(",");
+    }
+  }
+  expectPunctuator("]");
+  return tracker.close(delegate.createArrayExpression(std::move(elements)));
+}
+
+std::unique_ptr<ObjectExpression> Parser::parseObjectInitialiser() {
+  WrapTrackingFunction tracker(*this);
+  std::vector<std::unique_ptr<Property>> properties;
+  expectPunctuator("{");
+  while (!isPunctuator(0, "}")) {
+    properties.push_back(parseObjectProperty());
+    if (!isPunctuator(0, "}")) {
+      expectPunctuator(",");
+    }
+  }
+  expectPunctuator("}");
+  return tracker.close(delegate.createObjectExpression(std::move(properties)));
+}
+
+std::unique_ptr<Property> Parser::parseObjectProperty() {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr next = lexer->peek();
+  if (next->type == Token::Type::EndOfFile || next->type == Token::Type::Punctuator) {
+    throwUnexpected(next);
+  }
+  std::unique_ptr<Expression> key = parseObjectPropertyKey();
+  expectPunctuator(":");
+  std::unique_ptr<Expression> value = parseAssignmentExpression();
+  return tracker.close(delegate.createProperty("init", std::move(key), std::move(value)));
+}
+
+std::unique_ptr<Expression> Parser::parseObjectPropertyKey() {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr token = lexer->lex();
+  switch (token->type) {
+    case Token::Type::StringLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::CharLiteral:
+      return tracker.close<Expression>(delegate.createLiteral(token.get()));
+    default:
+      // Keywords and "true", "false", "null", "undefined" are names here.
+      return tracker.close<Expression>(delegate.createIdentifier(token->value, false));
+  }
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,160 @@
+#include <optional>
+
+#include "parser/Parser.h"
+
+namespace zorv::parser {
+
+Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const {
+  if (token->type != Token::Type::Identifier) {
+    return UserIdKind::NOT_IDENTIFIER;
+  }
+  if (scopeManager.isDeclaredObject(prefix + token->value)) {
+    return UserIdKind::TYPE;
+  }
+  if (isValidGlrTypeDecisionToken(n)) {
+    const Scanner::CodePos at = tokenAt(n).start;
+    for (auto map = glrDecisions.rbegin(); map != glrDecisions.rend(); ++map) {
+      const auto found = map->find(at);
+      if (found != map->end()) {
+        return found->second;
+      }
+    }
+  }
+  return UserIdKind::UNKNOWN;
+}
+
+bool Parser::isValidGlrTypeDecisionToken(unsigned n) const {
+  return n != NO_TOKEN && (isPunctuator(n, "<") || isPunctuator(n, "+"));
+}
+
+bool Parser::isLastGlrPath() const {
+  if (glrDecisions.empty()) {
+    return true;
+  }
+  for (const auto& entry : glrDecisions.back()) {
+    if (entry.second == UserIdKind::TYPE) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Parser::nextGlrPath() {
+  if (glrDecisions.empty()) {
+    return;
+  }
+  // A binary counter: TYPE is 0, NOT_TYPE is 1, the latest position the lowest digit.
+  DecisionMap& map = glrDecisions.back();
+  for (auto entry = map.rbegin(); entry != map.rend(); ++entry) {
+    if (entry->second == UserIdKind::NOT_TYPE) {
+      entry->second = UserIdKind::TYPE;
+      continue;
+    }
+    if (entry->second <= UserIdKind::TYPE) {
+      entry->second = UserIdKind::NOT_TYPE;
+      return;
+    }
+  }
+}
+
+bool Parser::isIdentifierName(const Token* token) {
+  switch (token->type) {
+    case Token::Type::BooleanLiteral:
+    case Token::Type::Identifier:
+    case Token::Type::Keyword:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<Node> Parser::parseWithGlrNodes(const std::function<std::unique_ptr<Node>()>& readOne,
+                                                bool statementFork) {
+  WrapTrackingFunction tracker(*this);
+  if (glrDecisions.empty()) {
+    glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
+  }
+  glrDecisions.emplace_back();
+  common::Guard popDecisions([this] { glrDecisions.pop_back(); });
+  const Lexer::State start = lexer->getCurState();
+  ErrorsGuard errors(*this);
+  std::vector<std::unique_ptr<Node>> kept;
+  std::optional<Lexer::State> end;
+  bool keptWithErrors = false;
+
+  // The last path: no TYPE decision left to turn, or a bound reached (then the
+  // readings found so far stand for the statement).
+  const auto isLast = [this] {
+    return isLastGlrPath() || glrDecisions.back().size() > MAX_GLR_DECISIONS || glrReadingsRun >= MAX_GLR_READINGS;
+  };
+
+  for (bool first = true;; first = false) {
+    if (!first) {
+      errors.restore();
+      lexer->restoreState(start);
+      nextGlrPath();
+    }
+    ++glrReadingsRun;
+    std::unique_ptr<Node> reading;
+    try {
+      reading = readOne();
+    } catch (const ParseError&) {
+      const bool last = isLast();
+      if (last && kept.empty()) {
+        throw;
+      }
+      if (last) {
+        break;
+      }
+      continue;
+    }
+    if (glrDecisions.back().empty()) {
+      return reading;  // no ambiguity met: the reading as it is
+    }
+    const bool last = isLast();
+    if (!errors.isChanged()) {
+      kept.push_back(std::move(reading));
+      if (!end) {
+        end = lexer->getCurState();
+      }
+    } else if (last) {
+      if (kept.empty()) {
+        // Tolerant mode: nothing parsed cleanly; the last reading stands, its errors kept.
+        kept.push_back(std::move(reading));
+        end = lexer->getCurState();
+        keptWithErrors = true;
+      } else {
+        errors.restore();
+      }
+    }
+    if (last) {
+      break;
+    }
+  }
+
+  if (!keptWithErrors) {
+    errors.restore();
+  }
+  lexer->restoreState(*end);
+  if (kept.size() == 1) {
+    return std::move(kept.front());
+  }
+  if (statementFork) {
+    std::vector<std::unique_ptr<Statement>> readings;
+    readings.reserve(kept.size());
+    for (auto& node : kept) {
+      readings.emplace_back(static_cast<Statement*>(node.release()));
+    }
+    return tracker.close(delegate.createGlrForkStatement(std::move(readings)));
+  }
+  std::vector<std::unique_ptr<Expression>> readings;
+  readings.reserve(kept.size());
+  for (auto& node : kept) {
+    readings.emplace_back(static_cast<Expression*>(node.release()));
+  }
+  return tracker.close(delegate.createGlrForkExpression(std::move(readings)));
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,561 @@
+#include "common/Guard.h"
+#include "parser/Parser.h"
+#include "parser/lexer/ParserUtils.h"
+
+namespace zorv::parser {
+
+namespace {
+
+// The generic-mode guard that a predicate hands on to its caller: the first one a
+// nested predicate passed up after switching the mode on. Guards of later nested
+// calls end with their cursors, before this one.
+class GuardSlot {
+ public:
+  explicit GuardSlot(const Lexer& lexer) : lexer(lexer) {}
+
+  // Takes the cursor's guard when the nested call left the mode switched on.
+  void takeFrom(GuardedTokenNum& cursor, bool modeBefore) {
+    if (!held && !modeBefore && lexer.genericMode) {
+      guard = std::move(cursor.guard);
+      held = true;
+    }
+  }
+
+  void handTo(GuardedTokenNum* cursor, unsigned n) {
+    if (cursor != nullptr) {
+      cursor->setTokenAndGuard(n, std::move(guard));
+    }
+  }
+
+ private:
+  const Lexer& lexer;
+  common::VarGuardCb<bool> guard;
+  bool held = false;
+};
+
+bool isLiteralType(Token::Type type) {
+  switch (type) {
+    case Token::Type::BooleanLiteral:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::StringLiteral:
+    case Token::Type::CharLiteral:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool Parser::matchAndSkipPunctuator(const std::string& text) {
+  if (!isPunctuator(0, text)) {
+    return false;
+  }
+  lexer->lex();
+  return true;
+}
+
+unsigned Parser::matchArrayPostfix(unsigned n, unsigned* cursor) const {
+  if (!isPunctuator(n, "[") && !isPunctuator(n, "]")) {
+    return 0;
+  }
+  bool malformed = false;
+  bool expectOpen = true;
+  unsigned length = 0;
+  for (;; ++n, ++length, expectOpen = !expectOpen) {
+    const bool open = isPunctuator(n, "[");
+    if (!open && !isPunctuator(n, "]")) {
+      break;
+    }
+    if (open != expectOpen) {
+      malformed = true;
+    }
+  }
+  const unsigned answer = (malformed || length % 2 != 0) ? 1 : 2;
+  if (answer == 1 && isStrictTypeMatch) {
+    return 0;
+  }
+  if (cursor != nullptr) {
+    *cursor = n;
+  }
+  return answer;
+}
+
+unsigned Parser::matchNullable(unsigned n, unsigned* cursor) const {
+  const Token& t = tokenAt(n);
+  if (t.type != Token::Type::Punctuator) {
+    return 0;
+  }
+  unsigned kind = 0;
+  if (t.value == "?") {
+    kind = 1;
+  } else if (t.value == "+") {
+    kind = 2;
+  } else if (t.value == "?+" || t.value == "+?") {
+    kind = 3;
+  }
+  if (kind != 0 && cursor != nullptr) {
+    *cursor = n + 1;
+  }
+  return kind;
+}
+
+bool Parser::matchVariadicPrefix(unsigned n, unsigned* cursor) const {
+  if (!isPunctuator(n, "...")) {
+    return false;
+  }
+  if (cursor != nullptr) {
+    *cursor = n + 1;
+  }
+  return true;
+}
+
+unsigned Parser::matchBaseType(unsigned n, unsigned* cursor, const std::string& prefix) {
+  const TokenPtr t = lexer->lookahead(n);
+  if (t->type == Token::Type::Keyword && ParserUtils::isTypeModifier(t->value)) {
+    const TokenPtr modified = lexer->lookahead(n + 1);
+    validateTypeModifiedToken(t.get(), modified.get());
+    *cursor = n + 2;
+    return 2;
+  }
+  if (t->type == Token::Type::Keyword && ParserUtils::isPrimitiveOrExternalTypeKeyword(t->value)) {
+    *cursor = n + 1;
+    return 2;
+  }
+  switch (getIdentifierTokenKind(t.get(), n + 1, prefix)) {
+    case UserIdKind::TYPE:
+      *cursor = n + 1;
+      return 2;
+    case UserIdKind::UNKNOWN:
+      *cursor = n + 1;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+unsigned Parser::matchType(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix) {
+  NestingGuard depth = enterNesting(n);
+  GuardSlot g(*lexer);
+  bool arrayCertain = false;
+  bool callbackCertain = false;
+
+  if (matchGenericVarianceKeyword(n)) {
+    ++n;
+  }
+  const TokenPtr t0 = lexer->lookahead(n);
+  if (t0->type != Token::Type::Identifier && t0->type != Token::Type::Keyword) {
+    return 0;
+  }
+  unsigned b = matchBaseType(n, &n, prefix);
+  if (b == 0) {
+    return 0;
+  }
+  if (matchNullable(n, &n) == 2 && existentMarkTokenNum == NO_TOKEN) {
+    existentMarkTokenNum = n - 1;  // the "+" just passed over
+  }
+  if (b == 1 && !lexer->genericMode && isPunctuator(n, "<") && existentMarkTokenNum == NO_TOKEN) {
+    existentMarkTokenNum = n;
+  }
+  {
+    unsigned m = n;
+    GuardedTokenNum c(&m);
+    const bool modeBefore = lexer->genericMode;
+    if (matchGenericArguments(n, &c) != 0) {
+      n = m;
+    }
+    g.takeFrom(c, modeBefore);
+  }
+  matchNullable(n, &n);
+  for (;;) {
+    if (matchArrayPostfix(n, &n) == 2) {
+      arrayCertain = true;
+    }
+    if (matchNullable(n, &n) == 0) {
+      break;
+    }
+  }
+  while (isPunctuator(n, "(")) {
+    unsigned m = n;
+    GuardedTokenNum c(&m);
+    const bool modeBefore = lexer->genericMode;
+    const unsigned p = matchParameters(n, &c, nullptr);
+    if (p == 0) {
+      return 0;
+    }
+    if (p == 2) {
+      callbackCertain = true;
+    }
+    g.takeFrom(c, modeBefore);
+    if (isPunctuator(m, "{")) {
+      if (!functionHead) {
+        return 0;
+      }
+      break;  // the list and the body after it belong to a function with this return type
+    }
+    n = m;
+    matchNullable(n, &n);
+    matchArrayPostfix(n, &n);
+    matchNullable(n, &n);
+  }
+  if (t0->type == Token::Type::Identifier && isPunctuator(n, ".")) {
+    ++n;
+    unsigned m = n;
+    GuardedTokenNum c(&m);
+    const bool modeBefore = lexer->genericMode;
+    const unsigned q = matchType(functionHead, n, &c, prefix + t0->value + ".");
+    if (q == 0) {
+      return 0;
+    }
+    b = q;
+    n = m;
+    g.takeFrom(c, modeBefore);
+  }
+  matchNullable(n, &n);
+  g.handTo(cursor, n);
+  return (b == 2 || arrayCertain || callbackCertain) ? 2 : 1;
+}
+
+unsigned Parser::matchGenericArguments(unsigned n, GuardedTokenNum* cursor) {
+  if (!isPunctuator(n, "<")) {
+    return 0;
+  }
+  ++n;
+  common::VarGuardCb<bool> g = lexer->inGenericMode(true);
+  if (isPunctuator(n, ">")) {
+    if (cursor != nullptr) cursor->setTokenAndGuard(n + 1, std::move(g));
+    return 1;
+  }
+  unsigned answer = 1;
+  for (;;) {
+    if (matchGenericVarianceKeyword(n)) {
+      ++n;
+    }
+    {
+      unsigned m = n;
+      GuardedTokenNum c(&m);
+      const unsigned r = matchType(false, n, &c, "");
+      if (r == 0 && isStrictTypeMatch) {
+        return 0;
+      }
+      if (r == 2) {
+        answer = 2;
+      }
+      if (r != 0) {
+        n = m;
+      }
+    }
+    if (!isPunctuator(n, ",")) {
+      break;
+    }
+    ++n;
+  }
+  if (isPunctuator(n, ">")) {
+    ++n;
+  } else if (isStrictTypeMatch) {
+    return 0;
+  }
+  if (cursor != nullptr) cursor->setTokenAndGuard(n, std::move(g));
+  return answer;
+}
+
+unsigned Parser::matchGenericParameter(unsigned n, GuardedTokenNum* cursor) {
+  if (tokenAt(n).type != Token::Type::Identifier) {
+    return 0;
+  }
+  ++n;
+  if (!isPunctuator(n, ":")) {
+    if (cursor != nullptr) cursor->setTokenAndGuard(n, common::VarGuardCb<bool>());
+    return 1;
+  }
+  unsigned answer = 1;
+  do {
+    ++n;  // past ":" or "&&"
+    if (isPunctuator(n, "*") || matchKeyword("function", n) || matchKeyword("enum", n)) {
+      ++n;
+      answer = 2;
+      continue;
+    }
+    unsigned m = n;
+    GuardedTokenNum c(&m);
+    const unsigned r = matchType(false, n, &c, "");
+    if (r == 0) {
+      return 0;
+    }
+    if (r == 2) {
+      answer = 2;
+    }
+    n = m;
+  } while (isPunctuator(n, "&&"));
+  if (cursor != nullptr) cursor->setTokenAndGuard(n, common::VarGuardCb<bool>());
+  return answer;
+}
+
+unsigned Parser::matchGenericParameters(unsigned n, GuardedTokenNum* cursor) {
+  if (!isPunctuator(n, "<")) {
+    return 0;
+  }
+  ++n;
+  common::VarGuardCb<bool> g = lexer->inGenericMode(true);
+  if (isPunctuator(n, ">")) {
+    if (cursor != nullptr) cursor->setTokenAndGuard(n + 1, std::move(g));
+    return 1;
+  }
+  unsigned answer = 1;
+  for (;;) {
+    unsigned m = n;
+    GuardedTokenNum c(&m);
+    const unsigned r = matchGenericParameter(n, &c);
+    if (r == 0) {
+      return 0;
+    }
+    if (r == 2) {
+      answer = 2;
+    }
+    n = m;
+    if (!isPunctuator(n, ",")) {
+      break;
+    }
+    ++n;
+  }
+  if (isPunctuator(n, ">")) {
+    ++n;
+  } else if (isStrictTypeMatch) {
+    return 0;
+  }
+  if (cursor != nullptr) cursor->setTokenAndGuard(n, std::move(g));
+  return answer;
+}
+
+unsigned Parser::matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed) {
+  if (!isPunctuator(n, "(")) {
+    return 0;
+  }
+  ++n;
+  GuardSlot g(*lexer);
+  unsigned answer = 1;
+  bool named = false;
+  if (!isPunctuator(n, ")")) {
+    for (bool first = true;; first = false) {
+      if (!first) {
+        ++n;  // past ","
+      }
+      if (isPunctuator(n, "...")) {
+        ++n;
+      }
+      while (matchModifier(n)) {
+        ++n;
+      }
+      const Token::Type type = tokenAt(n).type;
+      if (type == Token::Type::Punctuator || isLiteralType(type)) {
+        return 0;
+      }
+      {
+        unsigned m = n;
+        GuardedTokenNum c(&m);
+        const bool modeBefore = lexer->genericMode;
+        const unsigned r = matchType(false, n, &c, "");
+        if (r == 0) {
+          return 0;
+        }
+        if (r == 2) {
+          answer = 2;
+        }
+        n = m;
+        g.takeFrom(c, modeBefore);
+      }
+      if (matchIdentifier(n)) {
+        ++n;
+        named = true;
+        if (isPunctuator(n, "(")) {
+          // A named function with a body, such as a function expression passed as an argument.
+          unsigned m = n;
+          GuardedTokenNum c(&m);
+          if (matchParameters(n, &c, nullptr) != 0 && isPunctuator(m, "{")) {
+            return 0;
+          }
+        }
+      }
+      if (!isPunctuator(n, ",")) {
+        break;
+      }
+    }
+  }
+  if (isPunctuator(n, ".")) {
+    return 0;
+  }
+  if (isStrictTypeMatch && !isPunctuator(n, ")")) {
+    return 0;
+  }
+  ++n;  // without the strict flag whatever stands here is taken as the ")"
+  g.handTo(cursor, n);
+  if (anyNamed != nullptr) {
+    *anyNamed = named;
+  }
+  return answer;
+}
+
+bool Parser::matchFunctionParameters(unsigned n) {
+  unsigned m = n;
+  GuardedTokenNum c(&m);
+  if (matchParameters(n, &c, nullptr) != 0) {
+    n = m;
+  }
+  return isPunctuator(n, "{");
+}
+
+unsigned Parser::matchTypeAnnotation(const std::string& word, unsigned n, GuardedTokenNum* cursor) {
+  const Token& t = tokenAt(n);
+  if (t.type == Token::Type::Keyword && t.value == word) {
+    if (cursor != nullptr) cursor->setTokenAndGuard(n + 1, common::VarGuardCb<bool>());
+    return 2;
+  }
+  if (t.type == Token::Type::Keyword || t.type == Token::Type::Identifier) {
+    return matchType(true, n, cursor, "");
+  }
+  return 0;
+}
+
+unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
+  return matchTypeAnnotation("var", n, cursor);
+}
+
+bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
+  // Both fields get the caller's values back however the predicate ends.
+  common::VarGuard<bool> strict(&isStrictTypeMatch);
+  common::VarGuard<uint32_t> mark(&existentMarkTokenNum);
+  if (kind == VarMatchKind::FOR_HEADER) {
+    isStrictTypeMatch = true;
+  }
+  existentMarkTokenNum = NO_TOKEN;
+
+  const unsigned start = n;
+  unsigned m = n;
+  GuardedTokenNum c(&m);
+  const unsigned r = matchTypeAnnotation("var", n, &c);
+  if (r == 0) {
+    return false;
+  }
+  n = m;
+  const bool ambiguous =
+      r == 1 && existentMarkTokenNum != NO_TOKEN && tokenAt(start).type == Token::Type::Identifier;
+
+  bool answer = false;
+  if (matchIdentifier(n)) {
+    ++n;
+    if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
+      answer = true;
+    } else {
+      while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
+        n += 2;
+        if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
+          answer = true;
+          break;
+        }
+      }
+    }
+  }
+  if (answer && ambiguous && !glrDecisions.empty()) {
+    // First met, read as a type; an existing decision stands.
+    glrDecisions.back().emplace(tokenAt(existentMarkTokenNum).start, UserIdKind::TYPE);
+  }
+  return answer;
+}
+
+bool Parser::matchConstructorDeclaration(unsigned n) {
+  if (!scopeManager.inClassScope()) {
+    return false;
+  }
+  const Token& name = tokenAt(n);
+  if (name.type != Token::Type::Identifier || name.value != scopeManager.getParentClassName()) {
+    return false;
+  }
+  ++n;
+  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  unsigned m = n;
+  GuardedTokenNum c(&m);
+  bool named = false;
+  const unsigned r = matchParameters(n, &c, &named);
+  if (r != 0 && (r == 2 || named)) {
+    return true;
+  }
+  if (r != 0) {
+    n = m;
+  }
+  return isPunctuator(n, "{");
+}
+
+bool Parser::matchFunctionDeclaration(unsigned n) {
+  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  unsigned m = n;
+  GuardedTokenNum c(&m);
+  const unsigned r = matchTypeAnnotation("function", n, &c);
+  if (r == 0) {
+    return false;
+  }
+  n = m;
+  const bool strong = matchIdentifier(n) && (isPunctuator(n + 1, "(") || isPunctuator(n + 1, "<"));
+  if (!strong && !matchWordLikeToken(n)) {
+    return false;
+  }
+  ++n;
+  {
+    unsigned next = n;
+    GuardedTokenNum generics(&next);
+    if (matchGenericParameters(n, &generics) != 0) {
+      n = next;
+    }
+  }
+  unsigned next = n;
+  GuardedTokenNum params(&next);
+  const unsigned p = matchParameters(n, &params, nullptr);
+  if (p == 0) {
+    return r == 2 && strong;
+  }
+  n = next;
+  if (isPunctuator(n, "{") || matchKeyword("where", n)) {
+    return true;
+  }
+  if (isPunctuator(n, ";") && scopeManager.isAbstractFuncAllowed()) {
+    return true;
+  }
+  if (!strong) {
+    return false;
+  }
+  return r == 2 || p == 2 || matchEof(n);
+}
+
+bool Parser::matchFunctionExpression(unsigned n) {
+  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  unsigned m = n;
+  GuardedTokenNum c(&m);
+  const unsigned r = matchTypeAnnotation("function", n, &c);
+  if (r == 0) {
+    return false;
+  }
+  n = m;
+  if (!isPunctuator(n, "(")) {
+    if (!matchIdentifier(n) || !isPunctuator(n + 1, "(")) {
+      return false;
+    }
+    ++n;  // the name
+  }
+  if (r == 2) {
+    return true;
+  }
+  unsigned next = n;
+  GuardedTokenNum params(&next);
+  const unsigned p = matchParameters(n, &params, nullptr);
+  if (p == 0) {
+    return false;
+  }
+  if (p == 2) {
+    return true;
+  }
+  // A "{" whose second token after it is ":" opens an object literal, not a body.
+  return isPunctuator(next, "{") && !isPunctuator(next + 2, ":");
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,512 @@
+#include <unordered_map>
+
+#include "parser/Parser.h"
+#include "parser/lexer/ParserUtils.h"
+
+namespace zorv::parser {
+
+namespace {
+
+using Reader = std::unique_ptr<Statement> (*)(Parser&);
+
+// The keywords that start a statement of their own, with the parser of each.
+const std::unordered_map<std::string, Reader>& statementKeywords() {
+  static const std::unordered_map<std::string, Reader> table = {
+      {"break", [](Parser& p) { return p.parseBreakStatement(); }},
+      {"continue", [](Parser& p) { return p.parseContinueStatement(); }},
+      {"debugger", [](Parser& p) { return p.parseDebuggerStatement(); }},
+      {"do", [](Parser& p) { return p.parseDoWhileStatement(); }},
+      {"for", [](Parser& p) { return p.parseForStatement(); }},
+      {"foreach", [](Parser& p) { return p.parseForStatement(); }},
+      {"if", [](Parser& p) { return p.parseIfStatement(); }},
+      {"return", [](Parser& p) { return p.parseReturnStatement(); }},
+      {"switch", [](Parser& p) { return p.parseSwitchStatement(); }},
+      {"throw", [](Parser& p) { return p.parseThrowStatement(); }},
+      {"try", [](Parser& p) { return p.parseTryStatement(); }},
+      {"var", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseVariableStatement(); }},
+      {"while", [](Parser& p) { return p.parseWhileStatement(); }},
+      {"with", [](Parser& p) { return p.parseWithStatement(); }},
+      {"module", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseModuleDeclaration(); }},
+      {"enum", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseEnumDeclaration(); }},
+      {"interface", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseInterfaceDeclaration(); }},
+      {"class", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseClassDeclaration(); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+// ---- Dispatch ----
+
+std::unique_ptr<Statement> Parser::_parseStatement() {
+  toleratedErrorCount = 0;
+  {
+    const TokenPtr next = lexer->peek();
+    if (next->type == Token::Type::EndOfFile) {
+      throwUnexpected(next);
+    }
+    if (next->type == Token::Type::DocCommentLiteral) {
+      return parseDocComment();
+    }
+    if (next->type == Token::Type::Punctuator) {
+      if (next->value == "(") return parseExpressionStatement();
+      if (next->value == "{") return parseBlock();
+      if (next->value == ";") return parseEmptyStatement();
+    }
+  }
+  // Only the forms above see the doc-comment mode of the enclosing body.
+  common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
+  if (matchConstructorDeclaration(0)) {
+    return parseConstructorDeclaration();
+  }
+  const TokenPtr first = lexer->peek();
+  if (first->type == Token::Type::Keyword) {
+    const std::string& word = first->value;
+    const auto& table = statementKeywords();
+    if (const auto reader = table.find(word); reader != table.end()) {
+      return reader->second(*this);
+    }
+    const bool inClass = scopeManager.inClassScope();
+    if (!inClass && word == "import") return parseImportStatement();
+    if (!inClass && word == "export") return parseExportStatement();
+    if (word == "external" && !match("(", 1) && !match("(", 2)) {
+      return parseExternalStatement();
+    }
+    if (inClass && ParserUtils::isConversionRuleModifier(word)) {
+      return parseConversionRule();
+    }
+    if (ParserUtils::isModifier(word)) {
+      return ModifierParser<StatementModifier>(*this).parse();
+    }
+    if (scopeManager.inInterfaceScope()) {
+      return parseFunctionDeclaration(ParseFuncType::INTERFACE_METHOD);
+    }
+    if (ParserUtils::isTypeAnnotation(word)) {
+      if (matchFunctionDeclaration(0)) {
+        return parseFunctionDeclaration(ParseFuncType::DECLARATION);
+      }
+      if (word != "external" || match("(", 1)) {
+        return parseVariableStatement();
+      }
+    }
+  }
+  if (first->type == Token::Type::Identifier || matchGenericVarianceKeyword(0)) {
+    if (matchFunctionDeclaration(0)) {
+      return parseFunctionDeclaration(ParseFuncType::DECLARATION);
+    }
+    if (matchVariableDeclaration(0, VarMatchKind::STATEMENT)) {
+      return parseVariableStatement();
+    }
+  }
+  if (first->type == Token::Type::Identifier && match(":", 1)) {
+    return parseLabeledStatement();
+  }
+  return parseExpressionStatement();
+}
+
+std::unique_ptr<Statement> Parser::parseLabeledStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("labelled");
+  }
+  common::VarGuard<bool> labelled = scopeManager.inLabelledStatement(true);
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Identifier> label = parseVariableIdentifier(false);
+  lexer->lex();  // ":"
+  if (scopeManager.labels.count(label->name) != 0) {
+    lexer->throwError(0, ParserUtils::format(ErrorMessages::Redeclaration, "Label", label->name));
+  }
+  // Leaves the set before the labelled mark is restored.
+  common::ObjGuard<std::set<std::string>> inForce = scopeManager.labelSetInsert(label->name);
+  std::unique_ptr<Statement> body = parseStatement();
+  return tracker.close(delegate.createLabeledStatement(std::move(label), std::move(body)));
+}
+
+// ---- Simple and conditional statements ----
+
+std::unique_ptr<Statement> Parser::parseExpressionStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("expression");
+  }
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> expression = parseExpression();
+  expectSemicolon();
+  return tracker.close(delegate.createExpressionStatement(std::move(expression)));
+}
+
+std::unique_ptr<Statement> Parser::parseIfStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("if");
+  expectPunctuator("(");
+  std::unique_ptr<Expression> test = parseExpression();
+  expectPunctuator(")");
+  std::unique_ptr<Statement> consequent;
+  {
+    ScopeManager::Guard branch = scopeManager.pushScope(ScopeManager::Type::OTHER);
+    consequent = parseStatement();
+  }
+  std::unique_ptr<Statement> alternate;
+  if (matchKeyword("else", 0)) {
+    ScopeManager::Guard branch = scopeManager.pushScope(ScopeManager::Type::OTHER);
+    lexer->lex();
+    alternate = parseStatement();
+  }
+  return tracker.close(delegate.createIfStatement(std::move(test), std::move(consequent), std::move(alternate)));
+}
+
+std::unique_ptr<Statement> Parser::parseWhileStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("while");
+  expectPunctuator("(");
+  std::unique_ptr<Expression> test = parseExpression();
+  expectPunctuator(")");
+  ScopeManager::Guard loop = scopeManager.pushScope(ScopeManager::Type::LOOP);
+  std::unique_ptr<Statement> body = parseStatement();
+  return tracker.close(delegate.createWhileStatement(std::move(test), std::move(body)));
+}
+
+std::unique_ptr<Statement> Parser::parseDoWhileStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("do");
+  std::unique_ptr<Statement> body;
+  {
+    ScopeManager::Guard loop = scopeManager.pushScope(ScopeManager::Type::LOOP);
+    body = parseStatement();
+  }
+  // The closing test belongs to the enclosing context.
+  expectKeyword("while");
+  expectPunctuator("(");
+  std::unique_ptr<Expression> test = parseExpression();
+  expectPunctuator(")");
+  expectSemicolon();
+  return tracker.close(delegate.createDoWhileStatement(std::move(body), std::move(test)));
+}
+
+// ---- Loops ----
+
+std::unique_ptr<Statement> Parser::parseForStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr keyword = lexer->peek();
+  const bool isForeach = keyword->type == Token::Type::Keyword && keyword->value == "foreach";
+  expectKeyword(isForeach ? "foreach" : "for");
+  expectPunctuator("(");
+  const auto requireIn = [&] {
+    if (isForeach) throwErrorAt(*keyword, ErrorMessages::ForEachRequiresIn);
+  };
+
+  // The initialiser (classic form) or the left side (in form); "in" after it decides.
+  std::unique_ptr<Statement> head;
+  bool inForm = false;
+  if (match(";", 0)) {
+    lexer->lex();
+    requireIn();
+  } else if (matchVariableDeclaration(0, VarMatchKind::FOR_HEADER)) {
+    std::unique_ptr<VariableDeclaration> declaration;
+    {
+      common::VarGuard<bool> noIn = scopeManager.allowIn(false);
+      declaration = parseForVariableDeclaration();
+    }
+    if (declaration->declarators.size() == 1 && matchKeyword("in", 0)) {
+      inForm = true;
+    } else {
+      expectPunctuator(";");
+      requireIn();
+    }
+    head = std::move(declaration);
+  } else {
+    std::unique_ptr<ForHeaderStatement> header;
+    {
+      common::VarGuard<bool> noIn = scopeManager.allowIn(false);
+      header = parseForHeaderStatement();
+    }
+    if (matchKeyword("in", 0)) {
+      if (!isLeftHandSide(header->expression.get())) {
+        lexer->throwError(0, isForeach ? ErrorMessages::InvalidLHSInForEach : ErrorMessages::InvalidLHSInForIn);
+      }
+      inForm = true;
+    } else {
+      expectPunctuator(";");
+      requireIn();
+    }
+    head = std::move(header);
+  }
+
+  std::unique_ptr<Expression> test;
+  std::unique_ptr<Expression> update;
+  std::unique_ptr<Expression> object;
+  if (inForm) {
+    lexer->lex();  // "in"
+    object = parseExpression();
+  } else {
+    if (!match(";", 0)) test = parseExpression();
+    expectPunctuator(";");
+    if (!match(")", 0)) update = parseExpression();
+  }
+  expectPunctuator(")");
+
+  ScopeManager::Guard loop = scopeManager.pushScope(ScopeManager::Type::LOOP);
+  std::unique_ptr<Statement> body = parseStatement();
+  if (isForeach) {
+    return tracker.close(delegate.createForEachStatement(std::move(head), std::move(object), std::move(body)));
+  }
+  if (inForm) {
+    return tracker.close(delegate.createForInStatement(std::move(head), std::move(object), std::move(body)));
+  }
+  return tracker.close(
+      delegate.createForStatement(std::move(head), std::move(test), std::move(update), std::move(body)));
+}
+
+std::unique_ptr<VariableDeclaration> Parser::parseForVariableDeclaration() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Type> type = parseTypeAnnotation(TypeAnnotationCase::VARIABLE);
+  std::vector<std::unique_ptr<VariableDeclarator>> declarators = parseVariableDeclarationList();
+  return tracker.close(delegate.createVariableDeclaration(std::move(declarators), std::move(type)));
+}
+
+std::unique_ptr<ForHeaderStatement> Parser::parseForHeaderStatement() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> expression = parseExpression();
+  return tracker.close(delegate.createForHeaderStatement(std::move(expression)));
+}
+
+// ---- Jumps ----
+
+namespace {
+
+// The optional label of "break" and "continue": the label, or null when there is none.
+// Throws for an unknown label and for a token that cannot end the statement.
+std::unique_ptr<Identifier> parseJumpLabel(Parser& p) {
+  if (p.matchIdentifier(0)) {
+    std::unique_ptr<Identifier> label = p.parseVariableIdentifier(true);
+    if (p.scopeManager.labels.count(label->name) == 0) {
+      p.lexer->throwError(0, ParserUtils::format(ErrorMessages::UnknownLabel, label->name));
+    }
+    return label;
+  }
+  if (!p.matchAsi()) {
+    p.throwUnexpected(p.lexer->lex());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Statement> Parser::parseContinueStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("continue");
+  std::unique_ptr<Identifier> label;
+  if (!match(";", 0)) {
+    label = parseJumpLabel(*this);
+  }
+  expectSemicolon();
+  if (!label && !scopeManager.inIteration()) {
+    lexer->throwError(0, ErrorMessages::IllegalContinue);
+  }
+  return tracker.close(delegate.createContinueStatement(std::move(label)));
+}
+
+std::unique_ptr<Statement> Parser::parseBreakStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("break");
+  std::unique_ptr<Identifier> label;
+  if (!match(";", 0)) {
+    label = parseJumpLabel(*this);
+  }
+  expectSemicolon();
+  if (!label && !scopeManager.inIteration() && !scopeManager.inSwitch()) {
+    lexer->throwError(0, ErrorMessages::IllegalBreak);
+  }
+  return tracker.close(delegate.createBreakStatement(std::move(label)));
+}
+
+std::unique_ptr<Statement> Parser::parseReturnStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("return");
+  if (!scopeManager.inFunctionBody()) {
+    lexer->throwError(0, ErrorMessages::IllegalReturn);
+  }
+  std::unique_ptr<Expression> argument;
+  if (!match(";", 0)) {
+    argument = parseExpression();
+  }
+  expectSemicolon();
+  return tracker.close(delegate.createReturnStatement(std::move(argument)));
+}
+
+std::unique_ptr<Statement> Parser::parseThrowStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("throw");
+  std::unique_ptr<Expression> argument = parseExpression();
+  expectSemicolon();
+  return tracker.close(delegate.createThrowStatement(std::move(argument)));
+}
+
+std::unique_ptr<Statement> Parser::parseWithStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("with");
+  expectPunctuator("(");
+  std::unique_ptr<Expression> object = parseExpression();
+  expectPunctuator(")");
+  ScopeManager::Guard scope = scopeManager.pushScope(ScopeManager::Type::OTHER);
+  std::unique_ptr<Statement> body = parseStatement();
+  return tracker.close(delegate.createWithStatement(std::move(object), std::move(body)));
+}
+
+std::unique_ptr<Statement> Parser::parseDebuggerStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("debugger");
+  expectSemicolon();
+  return tracker.close(delegate.createDebuggerStatement());
+}
+
+// ---- Switch ----
+
+std::unique_ptr<Statement> Parser::parseSwitchStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("switch");
+  expectPunctuator("(");
+  std::unique_ptr<Expression> discriminant = parseExpression();
+  expectPunctuator(")");
+  expectPunctuator("{");
+  std::vector<std::unique_ptr<SwitchCase>> cases;
+  if (match("}", 0)) {
+    lexer->lex();
+    return tracker.close(delegate.createSwitchStatement(std::move(discriminant), std::move(cases)));
+  }
+  ScopeManager::Guard scope = scopeManager.pushScope(ScopeManager::Type::SWITCH);
+  bool defaultSeen = false;
+  while (lexer->pos.codePointsLeft > 0) {
+    if (match("}", 0)) {
+      break;
+    }
+    std::unique_ptr<SwitchCase> clause = parseSwitchCase();
+    if (!clause->test) {
+      if (defaultSeen) {
+        lexer->throwError(0, ErrorMessages::MultipleDefaultsInSwitch);
+      }
+      defaultSeen = true;
+    }
+    cases.push_back(std::move(clause));
+  }
+  expectPunctuator("}");
+  return tracker.close(delegate.createSwitchStatement(std::move(discriminant), std::move(cases)));
+}
+
+std::unique_ptr<SwitchCase> Parser::parseSwitchCase() {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Expression> test;
+  if (matchKeyword("default", 0)) {
+    lexer->lex();
+  } else {
+    expectKeyword("case");
+    test = parseExpression();
+  }
+  expectPunctuator(":");
+  std::vector<std::unique_ptr<Statement>> statements;
+  while (lexer->pos.codePointsLeft > 0) {
+    if (match("}", 0) || matchKeyword("default", 0) || matchKeyword("case", 0)) {
+      break;
+    }
+    statements.push_back(parseStatement());
+  }
+  return tracker.close(delegate.createSwitchCase(std::move(test), std::move(statements)));
+}
+
+// ---- Try ----
+
+std::unique_ptr<Statement> Parser::parseTryStatement() {
+  if (!scopeManager.isExpressionAllowed()) {
+    throwSuchStatementIsNotAllowedHere("");
+  }
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("try");
+  std::unique_ptr<BlockStatement> block = parseBlock();
+  std::vector<std::unique_ptr<CatchClause>> handlers;
+  while (matchKeyword("catch", 0)) {
+    handlers.push_back(parseCatchClause());
+  }
+  std::unique_ptr<BlockStatement> finalizer;
+  if (matchKeyword("finally", 0)) {
+    lexer->lex();
+    finalizer = parseBlock();
+  }
+  if (handlers.empty() && !finalizer) {
+    lexer->throwError(0, ErrorMessages::NoCatchOrFinally);
+  }
+  return tracker.close(delegate.createTryStatement(std::move(block), std::move(handlers), std::move(finalizer)));
+}
+
+std::unique_ptr<CatchClause> Parser::parseCatchClause() {
+  WrapTrackingFunction tracker(*this);
+  expectKeyword("catch");
+  expectPunctuator("(");
+  std::unique_ptr<FormalParameter> param;
+  if (match(")", 0)) {
+    throwUnexpected(lexer->peek());
+  }
+  if (match("...", 0)) {
+    expectPunctuator("...");  // the catch-all clause
+  } else {
+    param = parseParameter();
+  }
+  expectPunctuator(")");
+  std::unique_ptr<BlockStatement> body = parseBlock();
+  return tracker.close(delegate.createCatchClause(std::move(param), std::move(body)));
+}
+
+// ---- Function declarations ----
+
+std::unique_ptr<FunctionDeclaration> Parser::parseFunctionDeclaration(ParseFuncType kind) {
+  WrapTrackingFunction tracker(*this);
+  std::unique_ptr<Type> returnType = parseTypeAnnotation(TypeAnnotationCase::FUNCTION_RETURN);
+  std::unique_ptr<Identifier> name = parseVariableIdentifier(false);
+  std::unique_ptr<GenericParameterList> generics = parseGenericParams();
+  std::vector<std::unique_ptr<Parameter>> params = parseParams();
+  std::unique_ptr<GenericParameterList> external;
+  parseWhereSyntaxParamConstraints(&generics, &external);
+  std::unique_ptr<BlockStatement> body;
+  if (kind == ParseFuncType::INTERFACE_METHOD) {
+    expectSemicolon();
+  } else if (kind == ParseFuncType::DECLARATION && match(";", 0) && scopeManager.isAbstractFuncAllowed()) {
+    expectSemicolon();
+  } else {
+    body = parseFunctionSourceElements();
+  }
+  return tracker.close(delegate.createFunctionDeclarationWithExternalGenericConstraint(
+      std::move(returnType), std::move(name), std::move(params), std::move(body), std::move(generics),
+      std::move(external)));
+}
+
+}  // namespace zorv::parser

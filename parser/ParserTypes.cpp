@@ -1,0 +1,315 @@
+#include "common/TypeNames.h"
+#include "parser/Parser.h"
+#include "parser/lexer/ParserUtils.h"
+
+namespace zorv::parser {
+
+namespace {
+
+using Case = Parser::TypeAnnotationCase;
+
+bool allowsMaybeExternal(Case annotationCase) {
+  return annotationCase == Case::CONVERSION_RULE_PARAMETER || annotationCase == Case::CAST;
+}
+
+}  // namespace
+
+std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
+  NestingGuard depth = enterNesting();
+  WrapTrackingFunction tracker(*this);
+  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  // Every wrapper is one more level of the tree.
+  std::vector<NestingGuard> wrapperLevels;
+
+  VarianceWord pending = parseVarianceKind();
+  bool isVarBase = false;
+  bool isExternalBase = false;
+  bool isFunctionBase = false;
+  std::unique_ptr<Type> type = parseBaseTypeAnnotation(annotationCase, &isVarBase, &isExternalBase, &isFunctionBase);
+  if (isVarBase) {
+    return type;
+  }
+
+  const auto wrapped = [&](std::unique_ptr<Type> wrapper) {
+    wrapper = tracker.close(std::move(wrapper));
+    tracker.clearEnd();
+    return wrapper;
+  };
+
+  TypeConstruct last = TypeConstruct::NONE;
+  for (;;) {
+    if (isPunctuator(0, "<")) {
+      if (pending.kind != VarianceKind::NONE) {
+        raiseNonFatalError(genUnexpectedErr(pending.token.get()));
+      }
+      if (last == TypeConstruct::GENERIC_ARGUMENTS) {
+        throwUnexpected(lexer->lex());
+      }
+      wrapperLevels.push_back(enterNesting());
+      GenericArguments arguments = parseGenericArguments();
+      type = wrapped(delegate.createGenericInstantiationType(std::move(type), std::move(arguments.types),
+                                                             std::move(arguments.variances)));
+      pending = VarianceWord();
+      last = TypeConstruct::GENERIC_ARGUMENTS;
+      continue;
+    }
+    if (isPunctuator(0, ".")) {
+      lexer->lex();
+      wrapperLevels.push_back(enterNesting());
+      std::unique_ptr<IdentifierType> member = parsePropertyAsTypeIdentifier();
+      type = wrapped(delegate.createMemberedType(std::move(type), std::move(member)));
+      last = TypeConstruct::MEMBER;
+      continue;
+    }
+    break;
+  }
+
+  wrapperLevels.push_back(enterNesting());
+  parseNullablePostfixIfExist(type, last, tracker);
+  if ((isExternalBase || isFunctionBase) && isPunctuator(0, "[")) {
+    validateArrayType(isExternalBase, isFunctionBase);
+  }
+  if (isFunctionBase && annotationCase != Case::FUNCTION_RETURN && !isPunctuator(0, "(")) {
+    throwError(type.get(), allowsMaybeExternal(annotationCase)
+                               ? ParserUtils::format(ErrorMessages::CantBeUsedMaybeExternal, "function")
+                               : std::string(ErrorMessages::FunctionAllowedForReturnOnly));
+  }
+
+  for (;;) {
+    if (isPunctuator(0, "[")) {
+      wrapperLevels.push_back(enterNesting());
+      const unsigned dimensions = parseArrayTypePostfix(isExternalBase, isFunctionBase);
+      type = wrapped(delegate.createArrayType(std::move(type), dimensions, pending.kind));
+      pending = VarianceWord();
+      last = TypeConstruct::ARRAY;
+      wrapperLevels.push_back(enterNesting());
+      parseNullablePostfixIfExist(type, last, tracker);
+      continue;
+    }
+    if (isPunctuator(0, "(")) {
+      if (annotationCase == Case::FUNCTION_RETURN && matchFunctionParameters(0)) {
+        break;  // the "(" opens the parameters of the function this type is the result of
+      }
+      if (isExternalBase) {
+        throwError(type.get(), ErrorMessages::ExternalAllowedForArgsOnly);
+      }
+      wrapperLevels.push_back(enterNesting());
+      type = parserCallbackType(std::move(type), tracker);
+      tracker.clearEnd();
+      last = TypeConstruct::CALLBACK;
+      wrapperLevels.push_back(enterNesting());
+      parseNullablePostfixIfExist(type, last, tracker);
+      continue;
+    }
+    break;
+  }
+
+  if (pending.kind != VarianceKind::NONE) {
+    raiseNonFatalError(genUnexpectedErr(pending.token.get()));
+  }
+  if (isPunctuator(0, ".")) {
+    const TokenPtr dot = lexer->peek();
+    switch (last) {
+      case TypeConstruct::NULLABLE:
+        throwErrorAt(*dot, ErrorMessages::NullableTypeWithMember);
+      case TypeConstruct::ARRAY:
+        throwErrorAt(*dot, ErrorMessages::ArrayTypeWithMember);
+      case TypeConstruct::CALLBACK:
+        throwErrorAt(*dot, ErrorMessages::CallbackTypeWithMember);
+      default:
+        break;
+    }
+  }
+  return type;
+}
+
+void Parser::parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last,
+                                         WrapTrackingFunction& tracker) {
+  const unsigned kind = matchNullable(0, nullptr);
+  if (kind == 0) {
+    return;
+  }
+  lexer->lex();
+  last = TypeConstruct::NULLABLE;
+  if (kind == 1 || kind == 3) {
+    type = tracker.close(delegate.createNullableType(std::move(type)));
+  }
+  if (kind == 2 || kind == 3) {
+    // "?+" gives the existent type the nullable's range: the marker's end is still set.
+    type = tracker.close(delegate.createExistentType(std::move(type)));
+  }
+  tracker.clearEnd();
+}
+
+std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
+                                                      bool* isExternalBase, bool* isFunctionBase) {
+  *isVarBase = false;
+  *isExternalBase = false;
+  *isFunctionBase = false;
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr word = lexer->lex();
+  if (word->type != Token::Type::Identifier && word->type != Token::Type::Keyword) {
+    throwUnexpected(word);
+  }
+  const bool isKeyword = word->type == Token::Type::Keyword;
+  if (isKeyword && word->value == "var") {
+    if (annotationCase == Case::VARIABLE) {
+      *isVarBase = true;
+      return tracker.close(delegate.createIdentifierType(common::type::EXTERNAL, true, false));
+    }
+    if (allowsMaybeExternal(annotationCase)) {
+      if (isPunctuator(0, "(")) {
+        throwUnexpected(word);
+      }
+      throwErrorAt(*word, ParserUtils::format(ErrorMessages::CantBeUsedMaybeExternal, "var"));
+    }
+  }
+
+  std::string name;
+  if (!isKeyword) {
+    name = word->value;
+  } else if (ParserUtils::isTypeModifier(word->value)) {
+    name = parseModifierAndType(word);
+  } else if (ParserUtils::isPrimitiveTypeKeyword(word->value)) {
+    name = word->value;
+  } else if (word->value == "external") {
+    if (annotationCase == Case::VARIABLE || annotationCase == Case::FUNCTION_RETURN ||
+        annotationCase == Case::INHERITANCE) {
+      throwErrorAt(*word, ErrorMessages::ExternalAllowedForArgsOnly);
+    }
+    name = common::type::EXTERNAL;
+    *isExternalBase = true;
+  } else if (word->value == "function") {
+    name = common::type::EXTERNAL;
+    *isFunctionBase = true;
+  } else {
+    throwUnexpected(word);
+  }
+  return tracker.close(delegate.createIdentifierType(name, common::type::isBuiltIn(name), false));
+}
+
+std::string Parser::parseModifierAndType(const TokenPtr& modifier) {
+  const TokenPtr modified = lexer->lex();
+  validateTypeModifiedToken(modifier.get(), modified.get());
+  return ParserUtils::toShortestTypeAlias(modifier->value + " " + modified->value);
+}
+
+void Parser::validateTypeModifiedToken(const Token* modifier, const Token* modified) const {
+  if (modified->type != Token::Type::Keyword || ParserUtils::isTypeModifier(modified->value)) {
+    throwUnexpected(modified);
+  }
+  if (!ParserUtils::isAllowedModifierType(modified->value)) {
+    throwErrorAt(*modified, ParserUtils::format(ErrorMessages::IllegalModifiedType, modified->value, modifier->value));
+  }
+}
+
+unsigned Parser::parseArrayTypePostfix(bool isExternalBase, bool isFunctionBase) {
+  if (!isPunctuator(0, "[")) {
+    return 0;
+  }
+  validateArrayType(isExternalBase, isFunctionBase);
+  unsigned count = 0;
+  do {
+    expectPunctuator("[");
+    expectPunctuator("]");
+    ++count;
+  } while (isPunctuator(0, "["));
+  return count;
+}
+
+void Parser::validateArrayType(bool isExternalBase, bool isFunctionBase) {
+  if (!isExternalBase && !isFunctionBase) {
+    return;
+  }
+  const TokenPtr bracket = lexer->lex();
+  throwErrorAt(*bracket, isExternalBase ? ErrorMessages::ExternalCantBeUsedForArrays
+                                        : ErrorMessages::FunctionCantBeUsedForArrays);
+}
+
+std::unique_ptr<Type> Parser::createEmptyRangeExternalTypeAnnotation() {
+  WrapTrackingFunction tracker(*this);
+  return tracker.close(delegate.createIdentifierType(common::type::EXTERNAL, true, false));
+}
+
+Parser::VarianceWord Parser::parseVarianceKind() {
+  if (matchKeyword("descend", 0)) {
+    return {VarianceKind::COVARIANCE, lexer->lex()};
+  }
+  if (matchKeyword("ascend", 0)) {
+    return {VarianceKind::CONTRAVARIANCE, lexer->lex()};
+  }
+  return {};
+}
+
+Parser::GenericArguments Parser::parseGenericArguments() {
+  // ">>" never forms one token inside the list, also after an expression.
+  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  expectPunctuator("<");
+  GenericArguments arguments;
+  if (isPunctuator(0, ">")) {
+    lexer->lex();
+    return arguments;
+  }
+  do {
+    VarianceKind variance = VarianceKind::NONE;
+    if (matchKeyword("ascend", 0)) {
+      expectKeyword("ascend");
+      variance = VarianceKind::CONTRAVARIANCE;
+    } else if (matchKeyword("descend", 0)) {
+      lexer->lex();
+      variance = VarianceKind::COVARIANCE;
+    }
+    arguments.types.push_back(parseTypeAnnotation(Case::GENERIC));
+    arguments.variances.push_back(variance);
+  } while (matchAndSkipPunctuator(","));
+  expectPunctuator(">");
+  return arguments;
+}
+
+std::unique_ptr<CallbackType> Parser::parserCallbackType(std::unique_ptr<Type> returnType,
+                                                         WrapTrackingFunction& marker) {
+  expectPunctuator("(");
+  std::vector<std::unique_ptr<Type>> types;
+  std::vector<std::unique_ptr<Identifier>> names;
+  std::vector<uint32_t> variadic;
+  if (isPunctuator(0, ")")) {
+    lexer->lex();
+  } else {
+    uint32_t index = 0;
+    do {
+      if (parseVariadicPrefixIfExist()) {
+        variadic.push_back(index);
+      }
+      types.push_back(parseTypeAnnotation(Case::PARAMETER));
+      names.push_back(matchIdentifier(0) ? parseVariableIdentifier(false) : nullptr);
+      ++index;
+    } while (matchAndSkipPunctuator(","));
+    expectPunctuator(")");
+  }
+  const int32_t firstVariadic = variadic.empty() ? -1 : static_cast<int32_t>(variadic.front());
+  std::unique_ptr<std::vector<uint32_t>> allVariadic;
+  if (variadic.size() >= 2) {
+    allVariadic = std::make_unique<std::vector<uint32_t>>(std::move(variadic));
+  }
+  return marker.close(delegate.createCallbackType(std::move(returnType), std::move(types), std::move(names),
+                                                  firstVariadic, std::move(allVariadic)));
+}
+
+bool Parser::parseVariadicPrefixIfExist() { return matchAndSkipPunctuator("..."); }
+
+std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr name = lexer->lex();
+  if (!isIdentifierName(name.get())) {
+    throwUnexpected(name);
+  }
+  return tracker.close(delegate.createIdentifierType(name->value, false, true));
+}
+
+std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
+  WrapTrackingFunction tracker(*this);
+  const std::string name = expectIdentifier();
+  return tracker.close(delegate.createIdentifier(name, isReference));
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,155 @@
+#include "parser/ScopeManager.h"
+
+#include <ostream>
+
+namespace zorv::parser {
+
+ScopeManager::Guard::~Guard() {
+  if (manager != nullptr) {
+    manager->pop();
+  }
+}
+
+// Releases the fields in the reverse of their declaration order: labels, declared
+// names, named entries, context entries.
+ScopeManager::~ScopeManager() = default;
+
+ScopeManager::Guard ScopeManager::pushScope(Type type) {
+  scopeTypes.push_back(type);
+  return Guard(this);
+}
+
+ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& name) {
+  std::string qualified;
+  for (const auto& entry : namedScopes) {
+    qualified += entry.first;
+    qualified += '.';
+  }
+  qualified += name;
+  scopeTypes.push_back(type);
+  namedScopes.emplace_back(name, type);
+  declaredObjects.insert(std::move(qualified));
+  return Guard(this);
+}
+
+void ScopeManager::pop() {
+  if (scopeTypes.empty()) {
+    return;
+  }
+  const Type removed = scopeTypes.back();
+  scopeTypes.pop_back();
+  if ((removed == Type::MODULE || removed == Type::CLASS || removed == Type::INTERFACE) && !namedScopes.empty()) {
+    namedScopes.pop_back();
+  }
+}
+
+std::string ScopeManager::getParentClassName() const {
+  if (top() != Type::CLASS || namedScopes.empty()) {
+    return "";
+  }
+  const std::string& name = namedScopes.back().first;
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+bool ScopeManager::isDeclaredObject(const std::string& name) const {
+  if (declaredObjects.count(name) != 0) {
+    return true;
+  }
+  // Qualified by the enclosing names from the innermost outwards: C inside class B of
+  // module A is B.C, then A.B.C. A class refers to itself by its simple name, so the
+  // class entry named like the looked-up name adds nothing (M.C, not M.C.C).
+  std::string qualified = name;
+  for (auto it = namedScopes.rbegin(); it != namedScopes.rend(); ++it) {
+    if ((it->second == Type::CLASS || it->second == Type::INTERFACE) && it->first == name) {
+      continue;
+    }
+    qualified = it->first + "." + qualified;
+    if (declaredObjects.count(qualified) != 0) {
+      return true;
+    }
+  }
+  // Qualified by each enclosing path from the outermost: a sibling declared earlier in
+  // an enclosing module (A.X seen from inside A.Y) is declared too.
+  std::string path;
+  for (size_t i = 0; i + 1 < namedScopes.size(); ++i) {
+    path += namedScopes[i].first;
+    path += '.';
+    if (declaredObjects.count(path + name) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ScopeManager::inFunctionBody() const {
+  for (Type type : scopeTypes) {
+    if (type == Type::FUNCTION) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ScopeManager::findBeforeFunction(Type wanted) const {
+  for (auto it = scopeTypes.rbegin(); it != scopeTypes.rend(); ++it) {
+    if (*it == wanted) {
+      return true;
+    }
+    if (*it == Type::FUNCTION) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool ScopeManager::isExpressionAllowed() const {
+  const Type t = top();
+  return t != Type::MODULE && t != Type::CLASS && t != Type::INTERFACE;
+}
+
+bool ScopeManager::isVarStatementAllowed() const {
+  const Type t = top();
+  return t != Type::MODULE && t != Type::INTERFACE;
+}
+
+common::VarGuard<bool> ScopeManager::allowIn(bool allow) {
+  common::VarGuard<bool> guard(&allowInFlag);
+  allowInFlag = allow;
+  return guard;
+}
+
+common::VarGuard<bool> ScopeManager::inLabelledStatement(bool labelled) {
+  common::VarGuard<bool> guard(&labelledFlag);
+  labelledFlag = labelled;
+  return guard;
+}
+
+common::VarGuard<std::set<std::string>> ScopeManager::labelSet(std::set<std::string> newLabels) {
+  common::VarGuard<std::set<std::string>> guard(&labels, std::move(labels));
+  labels = std::move(newLabels);
+  return guard;
+}
+
+common::ObjGuard<std::set<std::string>> ScopeManager::labelSetInsert(const std::string& label) {
+  common::ObjGuard<std::set<std::string>> guard(&labels,
+                                                [label](std::set<std::string>* set) { set->erase(label); });
+  labels.insert(label);
+  return guard;
+}
+
+std::ostream& operator<<(std::ostream& os, ScopeManager::Type type) {
+  switch (type) {
+    case ScopeManager::Type::GLOBAL: return os << "GLOBAL";
+    case ScopeManager::Type::MODULE: return os << "MODULE";
+    case ScopeManager::Type::CLASS: return os << "CLASS";
+    case ScopeManager::Type::INTERFACE: return os << "INTERFACE";
+    case ScopeManager::Type::FUNCTION: return os << "FUNCTION";
+    case ScopeManager::Type::LOOP: return os << "LOOP";
+    case ScopeManager::Type::SWITCH: return os << "SWITCH";
+    case ScopeManager::Type::OTHER: return os << "OTHER";
+  }
+  return os << "<ERROR>";
+}
+
+}  // namespace zorv::parser

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "common/Guard.h"
+
+namespace zorv::parser {
+
+// The parser's stack of syntactic contexts: which kinds of construct enclose the
+// current place, which module, class and interface names the file has declared so
+// far, and which statement labels are in force. Purely syntactic; it knows nothing
+// of symbols. Entries are pushed through guards whose destruction pops them.
+class ScopeManager {
+ public:
+  enum class Type : uint32_t {
+    GLOBAL = 0,
+    MODULE = 1,
+    CLASS = 2,
+    INTERFACE = 3,
+    FUNCTION = 4,
+    LOOP = 5,
+    SWITCH = 6,
+    OTHER = 7,
+  };
+
+  // Pops the top entry (and its named entry for MODULE, CLASS, INTERFACE) when destroyed.
+  class Guard {
+   public:
+    explicit Guard(ScopeManager* manager) : manager(manager) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    Guard(Guard&& other) noexcept : manager(std::exchange(other.manager, nullptr)) {}
+    Guard& operator=(Guard&&) = delete;
+    ~Guard();
+
+   private:
+    ScopeManager* manager;
+  };
+
+  ScopeManager() = default;
+  ScopeManager(const ScopeManager&) = delete;
+  ScopeManager& operator=(const ScopeManager&) = delete;
+  ScopeManager(ScopeManager&&) = default;
+  ScopeManager& operator=(ScopeManager&&) = default;
+  ~ScopeManager();
+
+  [[nodiscard]] Guard pushScope(Type type);
+  // Also declares the name qualified by the enclosing named entries ("A.B.C").
+  [[nodiscard]] Guard pushNamedScope(Type type, const std::string& name);
+
+  // The innermost class's simple name, or "" when the top entry is not CLASS.
+  std::string getParentClassName() const;
+  // The name as written, or qualified by the enclosing named entries (see the .cpp).
+  bool isDeclaredObject(const std::string& name) const;
+
+  bool inGlobalScope() const { return top() == Type::GLOBAL; }
+  bool inModuleScope() const { return top() == Type::MODULE; }
+  bool inClassScope() const { return top() == Type::CLASS; }
+  bool inInterfaceScope() const { return top() == Type::INTERFACE; }
+  bool inFunctionBody() const;
+  // A LOOP (SWITCH) entry below the top and above the nearest FUNCTION entry.
+  bool inIteration() const { return findBeforeFunction(Type::LOOP); }
+  bool inSwitch() const { return findBeforeFunction(Type::SWITCH); }
+
+  bool isExpressionAllowed() const;
+  bool isVarStatementAllowed() const;
+  bool isModuleAllowed() const { return isTopLevelDeclarationAllowed(); }
+  bool isInterfaceAllowed() const { return isTopLevelDeclarationAllowed(); }
+  bool isClassAllowed() const { return top() == Type::CLASS || isTopLevelDeclarationAllowed(); }
+  bool isAbstractFuncAllowed() const { return top() == Type::CLASS || top() == Type::INTERFACE; }
+  bool isImportAllowed() const { return top() == Type::GLOBAL; }
+  bool isExternalStatementAllowed() const { return top() == Type::GLOBAL || top() == Type::MODULE; }
+
+  // Each sets its flag (set) and returns the guard that restores the previous value.
+  [[nodiscard]] common::VarGuard<bool> allowIn(bool allow);
+  [[nodiscard]] common::VarGuard<bool> inLabelledStatement(bool labelled);
+  [[nodiscard]] common::VarGuard<std::set<std::string>> labelSet(std::set<std::string> newLabels);
+  // Inserts the label; the guard erases it again. Duplicates are the caller's concern.
+  [[nodiscard]] common::ObjGuard<std::set<std::string>> labelSetInsert(const std::string& label);
+
+  std::deque<Type> scopeTypes;
+  std::deque<std::pair<std::string, Type>> namedScopes;
+  std::unordered_set<std::string> declaredObjects;
+  bool allowInFlag = true;
+  bool labelledFlag = false;
+  std::set<std::string> labels;
+
+ private:
+  // The stack is never empty while a file is parsed; an empty one answers GLOBAL's
+  // out-of-range neighbour so that predicates stay defined.
+  Type top() const { return scopeTypes.empty() ? static_cast<Type>(0xFFFFFFFFu) : scopeTypes.back(); }
+  bool findBeforeFunction(Type wanted) const;
+  bool isTopLevelDeclarationAllowed() const {
+    return (top() == Type::GLOBAL || top() == Type::MODULE) && !labelledFlag;
+  }
+  void pop();
+};
+
+// "GLOBAL" ... "OTHER", or "<ERROR>" for another value.
+std::ostream& operator<<(std::ostream& os, ScopeManager::Type type);
+
+}  // namespace zorv::parser

@@ -1,0 +1,149 @@
+#include "symbol_table/Scope.h"
+
+#include "common/StringUtils.h"
+
+namespace zorv::symbol_table {
+
+namespace {
+
+using Kind = Symbol::Kind;
+
+bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::ENUM; }
+
+// The part before the first ".", or the whole name.
+std::string headOf(const std::string& name) {
+  const auto dot = name.find('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+std::string composeFqn(const std::string& parentFqn, const std::string& name) {
+  if (parentFqn.empty()) return name;
+  if (name.empty()) return parentFqn;
+  return parentFqn + "." + name;
+}
+
+Scope::Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named)
+    : symbols(std::make_shared<SymbolMap>()), parent(parent), fqn(std::move(fqn)), named(named) {}
+
+Scope::~Scope() = default;
+
+std::shared_ptr<Scope> Scope::createLonelyScope() { return std::make_shared<Scope>(nullptr, std::string(), false); }
+
+std::shared_ptr<Scope> Scope::createChildScope(const std::string& name) {
+  auto child = std::make_shared<Scope>(shared_from_this(), composeFqn(fqn, name), !name.empty());
+  children.push_back(child);
+  return child;
+}
+
+void Scope::addChild(const std::shared_ptr<Scope>& child) { children.push_back(child); }
+
+void Scope::changeParentTo(const std::shared_ptr<Scope>& newParent) {
+  auto self = shared_from_this();
+  parent = newParent;
+  if (newParent) newParent->children.push_back(self);
+}
+
+void Scope::setFqnToSymbol(const std::string& name, Symbol* symbol) const {
+  if (!symbol->fqn.empty()) return;
+  std::string text;
+  if (named) {
+    text = fqn;
+    if (!text.empty()) text += '.';
+  }
+  text += name;
+  symbol->fqn = std::move(text);
+}
+
+void Scope::insertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
+  setFqnToSymbol(name, symbol.get());
+  symbols->insert(name, symbol);
+}
+
+std::shared_ptr<Symbol> Scope::insertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node) {
+  auto symbol = std::make_shared<Symbol>(kind, node);
+  insertSymbol(name, symbol);
+  return symbol;
+}
+
+void Scope::reinsertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
+  setFqnToSymbol(name, symbol.get());
+  symbols->assign(name, symbol);
+}
+
+std::shared_ptr<Symbol> Scope::reinsertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node) {
+  auto symbol = std::make_shared<Symbol>(kind, node);
+  reinsertSymbol(name, symbol);
+  return symbol;
+}
+
+void Scope::removeSymbol(const std::string& name) { symbols->erase(name); }
+
+void Scope::addSymbolsFrom(const Scope& other) {
+  if (&other == this) return;
+  for (const auto& [name, symbol] : *other.symbols) symbols->insert(name, symbol);
+}
+
+std::shared_ptr<Symbol> Scope::lookupLocally(const std::string& name) const { return symbols->find(name); }
+
+std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts options) {
+  const std::string head = headOf(name);
+  const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
+  const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
+
+  std::shared_ptr<Symbol> found;
+  for (std::shared_ptr<Scope> s = shared_from_this(); s != nullptr; s = s->parent.lock()) {
+    if (skipImports && s->isImportScope) continue;
+    const MemberedSymbol* owner = s->memberedSymbol;
+    if (owner != nullptr && (owner->kind != Kind::MODULE || acrossFiles)) {
+      found = owner->lookupProperty(head);
+    } else {
+      found = s->lookupLocally(head);
+    }
+    if (found) break;
+  }
+  if (head.size() == name.size()) return found;
+
+  if (!found || !ownsMemberScope(found->kind)) return nullptr;
+  if (found->kind == Kind::MODULE && !acrossFiles) {
+    const auto& own = found->asModule()->scope;
+    return own ? own->traceDownMember(name, {}) : nullptr;
+  }
+  return found->asMembered()->lookupMemberedProperty(name);
+}
+
+std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOpts options) {
+  const std::vector<std::string> parts = common::split(path, '.');
+  if (parts.size() < 2) return nullptr;
+  const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
+
+  std::shared_ptr<Symbol> found = lookupLocally(parts[1]);
+  for (size_t i = 2;; ++i) {
+    if (!found || i == parts.size()) return found;
+    if (found->isExternal()) return found;  // members of an external value are not resolved
+    if (!ownsMemberScope(found->kind)) return nullptr;
+    if (acrossFiles || found->kind != Kind::MODULE) {
+      found = found->asMembered()->lookupProperty(parts[i]);
+    } else {
+      found = found->asModule()->lookupPropertyLocally(parts[i]);
+    }
+  }
+}
+
+std::shared_ptr<Scope> Scope::getFileScope() {
+  for (std::shared_ptr<Scope> s = shared_from_this(); s != nullptr; s = s->parent.lock()) {
+    if (s->isFileScope) return s;
+  }
+  return nullptr;
+}
+
+bool Scope::visitAllNestedScopes(const std::function<bool(Scope*)>& callback, bool stopAtNamed) {
+  for (std::shared_ptr<Scope> s = shared_from_this(); s != nullptr; s = s->parent.lock()) {
+    if (callback(s.get())) return true;
+    if (stopAtNamed && (s->named || s->isFileScope)) return false;
+  }
+  return false;
+}
+
+}  // namespace zorv::symbol_table

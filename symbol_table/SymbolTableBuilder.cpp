@@ -1,0 +1,342 @@
+#include "symbol_table/SymbolTableBuilder.h"
+
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/ParserAnnotations.h"
+
+namespace zorv::parser {
+
+using symbol_table::Overloaded;
+using symbol_table::Scope;
+using symbol_table::Symbol;
+using Kind = symbol_table::Symbol::Kind;
+
+// Nodes that only take the current scope and pass the walk on to their children.
+#define ZORV_PLAIN_KINDS(V)                                                                                       \
+  V(MemberedType) V(NullableType) V(ExistentType) V(ArrayType) V(GenericInstantiationType) V(DocComment)        \
+  V(EmptyStatement) V(WrongStatement) V(ExpressionStatement) V(ForHeaderStatement) V(BreakStatement)           \
+  V(ContinueStatement) V(SwitchCase) V(ReturnStatement) V(ThrowStatement) V(TryStatement) V(DoWhileStatement)  \
+  V(DebuggerStatement) V(GlrForkStatement) V(StatementModifier) V(ExpressionModifier) V(ParameterModifier)     \
+  V(VariableStatement) V(ExternalStatement) V(ExportStatement) V(GenericInstantiation) V(CastExpression)       \
+  V(ThisExpression) V(SuperExpression) V(ArrayExpression) V(Property) V(ObjectExpression) V(GroupExpression)   \
+  V(SequenceExpression) V(UnaryExpression) V(BinaryExpression) V(AssignmentExpression) V(UpdateExpression)     \
+  V(LogicalExpression) V(ConditionalExpression) V(NewExpression) V(CallExpression) V(MemberExpression)         \
+  V(NullLiteral) V(UndefinedLiteral) V(RegExpLiteral) V(StringLiteral) V(CharLiteral) V(NumericLiteral)        \
+  V(BooleanLiteral) V(GlrForkExpression)
+
+// Statements whose parts lie in an unnamed scope of their own.
+#define ZORV_UNNAMED_SCOPE_KINDS(V)                                                                           \
+  V(BlockStatement) V(IfStatement) V(WithStatement) V(SwitchStatement) V(CatchClause) V(WhileStatement)     \
+  V(ForStatement) V(ForInStatement) V(ForEachStatement)
+
+// Nodes the walk does not enter: a link's target is visited where it is declared,
+// and generated code has no names to record.
+#define ZORV_SKIPPED_KINDS(V) V(FunctionDeclarationLink) V(RawExpression) V(IllegalExpression)
+
+void SymbolTableBuilder::buildFor(Program* program) {
+  SymbolTableBuilder builder;
+  builder.visit(program);
+}
+
+SymbolTableBuilder::SymbolTableBuilder() : symbolTable(std::make_shared<symbol_table::SymbolTable>()) {
+  trackExprSlots = false;
+  trackStmtSlots = false;
+  scopeStack.push_back(symbolTable->fileScope);
+}
+
+SymbolTableBuilder::~SymbolTableBuilder() = default;
+
+// ---- scope stack and records ----
+
+void SymbolTableBuilder::setScope(Node* node) { node->scope = curScope(); }
+
+common::Guard SymbolTableBuilder::enterScope(Node* /*node*/) {
+  scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), ""));
+  return common::Guard([this] { popScope(); });
+}
+
+common::Guard SymbolTableBuilder::pushNamedScope(const std::string& name) {
+  scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), name));
+  return common::Guard([this] { popScope(); });
+}
+
+common::Guard SymbolTableBuilder::enterScope(EnumDeclaration* node) { return pushNamedScope(node->id->name); }
+common::Guard SymbolTableBuilder::enterScope(InterfaceDeclaration* node) { return pushNamedScope(node->id->name); }
+common::Guard SymbolTableBuilder::enterScope(ClassDeclaration* node) { return pushNamedScope(node->id->name); }
+
+// A module name met again in the same file continues the scope of its first declaration.
+common::Guard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
+  const auto parent = node->scope.lock();
+  const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : std::string(), node->id->name);
+  auto known = moduleScopes.find(fqn);
+  if (known != moduleScopes.end()) {
+    scopeStack.push_back(known->second);
+    return common::Guard([this] { popScope(); });
+  }
+  auto guard = pushNamedScope(node->id->name);
+  moduleScopes.emplace(fqn, curScope());
+  return guard;
+}
+
+void SymbolTableBuilder::popScope() { scopeStack.pop_back(); }
+
+void SymbolTableBuilder::addUsedId(const std::string& name) { symbolTable->addUsedIdentifier(name); }
+void SymbolTableBuilder::addIdToRelocateList(Identifier* id) { idsToRelocate.push_back(id); }
+void SymbolTableBuilder::addIdToRelocateList(IdentifierType* type) { idTypesToRelocate.push_back(type); }
+void SymbolTableBuilder::addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name) {
+  nodesToCheckForConflict.push_back(name.get());
+}
+void SymbolTableBuilder::addStructToInheritanceLookupList(Declaration* declaration) {
+  structsToLookupInheritance.push_back(declaration);
+}
+
+// ---- declaration symbols ----
+
+template <class T>
+void SymbolTableBuilder::insertTypedSymbol(T* node) {
+  node->setSymbol(curScope()->insertSymbol(node->id->name, Kind::TYPED, node));
+}
+
+// A second function-like declaration of a name turns the entry into an overload set;
+// a name held by anything else keeps it, and the function's symbol stays with its node.
+template <class T>
+void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const std::string& name) {
+  const auto& scope = curScope();
+  auto symbol = std::make_shared<Symbol>(Kind::TYPED, node);
+  node->setSymbol(symbol);
+  auto existing = scope->lookupLocally(name);
+  if (!existing) {
+    scope->insertSymbol(name, symbol);
+    return;
+  }
+  symbol->fqn = existing->fqn;
+  if (existing->kind == Kind::OVERLOAD) {
+    existing->asOverloaded()->localFuncs.insert_back(symbol);
+    return;
+  }
+  const symbol_table::NodeBase* declaring = existing->node;
+  if (declaring != nullptr &&
+      (declaring->kindId == ConstructorDeclaration::ID || declaring->kindId == FunctionDeclaration::ID ||
+       declaring->kindId == ConversionRule::ID)) {
+    auto overloads = std::make_shared<Overloaded>(existing->fqn);
+    overloads->localFuncs.insert_back(existing);
+    overloads->localFuncs.insert_back(symbol);
+    scope->reinsertSymbol(name, overloads);
+  }
+}
+
+void SymbolTableBuilder::insertFuncDeclSymbol(FunctionDeclaration* node) { insertFuncDeclSymbol(node, node->id->name); }
+
+void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
+  static const std::string INSTANCE = "<this>";
+  static const std::string STATIC = "<this-static>";
+  insertFuncDeclSymbol(node, Utils::hasStaticModifier(node) ? STATIC : INSTANCE);
+}
+
+// ---- the generic rules ----
+
+#define ZORV_DEFINE_PLAIN_VISIT(K)            \
+  void SymbolTableBuilder::visit(K* node) { \
+    setScope(node);                         \
+    visitChildren(node);                    \
+  }
+ZORV_PLAIN_KINDS(ZORV_DEFINE_PLAIN_VISIT)
+#undef ZORV_DEFINE_PLAIN_VISIT
+
+#define ZORV_DEFINE_UNNAMED_SCOPE_VISIT(K)    \
+  void SymbolTableBuilder::visit(K* node) { \
+    setScope(node);                         \
+    auto guard = enterScope(node);          \
+    visitChildren(node);                    \
+  }
+ZORV_UNNAMED_SCOPE_KINDS(ZORV_DEFINE_UNNAMED_SCOPE_VISIT)
+#undef ZORV_DEFINE_UNNAMED_SCOPE_VISIT
+
+#define ZORV_DEFINE_SKIPPED_VISIT(K) \
+  void SymbolTableBuilder::visit(K*) {}
+ZORV_SKIPPED_KINDS(ZORV_DEFINE_SKIPPED_VISIT)
+#undef ZORV_DEFINE_SKIPPED_VISIT
+
+// ---- nodes with handling of their own ----
+
+void SymbolTableBuilder::visit(Program* node) {
+  node->symbolTable = symbolTable;
+  setScope(node);
+  visitChildren(node);
+  node->makeAnnotation<annotation::NodeToCheckForConflict>(std::move(nodesToCheckForConflict));
+  annotation::saveNodesToRelocate(node, std::move(idsToRelocate), std::move(idTypesToRelocate));
+  annotation::saveClassesToLookupInheritance(node, std::move(structsToLookupInheritance));
+}
+
+void SymbolTableBuilder::visit(Identifier* node) {
+  addUsedId(node->name);
+  setScope(node);
+  if (!node->isReference || inImport) return;
+  auto found = curScope()->lookupSymbol(node->name, {});
+  if (!found || !Utils::canFoundAllMembers(node, found, {})) addIdToRelocateList(node);
+}
+
+void SymbolTableBuilder::visit(IdentifierType* node) {
+  setScope(node);
+  if (node->isBuiltIn || node->isMemberName) return;
+  auto found = curScope()->lookupSymbol(node->name, {});
+  if (!found || !Utils::canFoundAllMembers(node, found, {})) addIdToRelocateList(node);
+}
+
+// The parameter names are visited too, which the generic walk leaves out.
+void SymbolTableBuilder::visit(CallbackType* node) {
+  setScope(node);
+  if (node->returnType) node->returnType->accept(this);
+  for (auto& type : node->cbParams) {
+    if (type) type->accept(this);
+  }
+  for (auto& name : node->cbParamNames) {
+    if (name) visit(name.get());
+  }
+}
+
+// The declared type before the declarators, so that the statement's type names are
+// looked up before any of its variables exists.
+void SymbolTableBuilder::visit(VariableDeclaration* node) {
+  setScope(node);
+  if (node->type) node->type->accept(this);
+  for (auto& declarator : node->declarators) {
+    if (declarator) visit(declarator.get());
+  }
+}
+
+// Imported names are resolved by the link stage alone.
+void SymbolTableBuilder::visit(ImportStatement* node) {
+  setScope(node);
+  inImport = true;
+  visitChildren(node);
+  inImport = false;
+}
+
+void SymbolTableBuilder::visit(LabeledStatement* node) {
+  setScope(node);
+  auto guard = enterScope(static_cast<Node*>(node));
+  node->setSymbol(curScope()->insertSymbol(node->label->name, Kind::LABEL, node));
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(GenericParameter* node) {
+  setScope(node);
+  visitChildren(node);
+  node->setSymbol(curScope()->insertSymbol(node->id->name, Kind::GENERIC_PARAM, node));
+}
+
+void SymbolTableBuilder::visit(FormalParameter* node) {
+  setScope(node);
+  addNodeToCheckForConflictList(node->id);
+  visitChildren(node);
+  insertTypedSymbol(node);
+}
+
+void SymbolTableBuilder::visit(Enumerator* node) {
+  setScope(node);
+  insertTypedSymbol(node);
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(VariableDeclarator* node) {
+  setScope(node);
+  addNodeToCheckForConflictList(node->id);
+  insertTypedSymbol(node);
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(ExternalDeclarator* node) {
+  setScope(node);
+  addNodeToCheckForConflictList(node->id);
+  addUsedId(node->id->name);
+  insertTypedSymbol(node);
+  visitChildren(node);
+}
+
+// Its own symbol lies in its own scope and is entered after the body.
+void SymbolTableBuilder::visit(FunctionExpression* node) {
+  static const std::string ANONYMOUS = "<anonymous>";
+  setScope(node);
+  auto guard = enterScope(static_cast<Node*>(node));
+  visitChildren(node);
+  if (node->id) {
+    addUsedId(node->id->name);
+    addNodeToCheckForConflictList(node->id);
+    insertTypedSymbol(node);
+  } else {
+    node->setSymbol(curScope()->insertSymbol(ANONYMOUS, Kind::TYPED, node));
+  }
+}
+
+void SymbolTableBuilder::visit(EnumDeclaration* node) {
+  const ScopePtr outer = curScope();
+  setScope(node);
+  addNodeToCheckForConflictList(node->id);
+  auto guard = enterScope(node);
+  auto symbol = std::make_shared<symbol_table::Enum>(node, curScope());
+  outer->insertSymbol(node->id->name, symbol);
+  node->setSymbol(symbol);
+  visitChildren(node);
+}
+
+template <class T, class S>
+void SymbolTableBuilder::visitStructure(T* node) {
+  const ScopePtr outer = curScope();
+  setScope(node);
+  addNodeToCheckForConflictList(node->id);
+  auto guard = enterScope(node);
+  auto symbol = std::make_shared<S>(node, curScope());
+  outer->insertSymbol(node->id->name, symbol);
+  node->setSymbol(symbol);
+  visitChildren(node);
+  addStructToInheritanceLookupList(node);
+}
+
+void SymbolTableBuilder::visit(InterfaceDeclaration* node) {
+  visitStructure<InterfaceDeclaration, symbol_table::Interface>(node);
+}
+
+void SymbolTableBuilder::visit(ClassDeclaration* node) { visitStructure<ClassDeclaration, symbol_table::Class>(node); }
+
+void SymbolTableBuilder::visit(ModuleDeclaration* node) {
+  setScope(node);
+  const ScopePtr outer = curScope();
+  addNodeToCheckForConflictList(node->id);
+  auto guard = enterScope(node);
+  auto symbol = std::make_shared<symbol_table::Module>(node, curScope());
+  outer->insertSymbol(node->id->name, symbol);
+  node->setSymbol(symbol);
+  visitChildren(node);
+}
+
+// The function's symbol is entered after its body: its name is not visible inside.
+void SymbolTableBuilder::visit(FunctionDeclaration* node) {
+  setScope(node);
+  addNodeToCheckForConflictList(node->id);
+  {
+    auto guard = enterScope(static_cast<Node*>(node));
+    visitChildren(node);
+  }
+  insertFuncDeclSymbol(node);
+}
+
+void SymbolTableBuilder::visit(ConstructorDeclaration* node) {
+  setScope(node);
+  {
+    auto guard = enterScope(static_cast<Node*>(node));
+    visitChildren(node);
+  }
+  insertConstructorSymbol(node);
+}
+
+void SymbolTableBuilder::visit(ConversionRule* node) {
+  setScope(node);
+  {
+    auto guard = enterScope(static_cast<Node*>(node));
+    visitChildren(node);
+  }
+  insertFuncDeclSymbol(node, node->getSymTableName());
+}
+
+}  // namespace zorv::parser

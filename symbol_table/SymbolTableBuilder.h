@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Guard.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::parser {
+
+class Declaration;
+
+// Gives one parsed file its symbol table in a single walk: opens the scopes, links
+// every node it reaches to its scope, enters a symbol for every declaration, and
+// records on the Program what the link stage must look at again (names not
+// resolvable inside the file, declaration names to check for conflicts, classes
+// and interfaces whose bases are looked up). Reports nothing and binds no name.
+class SymbolTableBuilder : public Visitor {
+ public:
+  // The only entry: builds the table of the program. A program is built once; a
+  // second run throws when the conflict record is inserted again.
+  static void buildFor(Program* program);
+
+  SymbolTableBuilder();
+  ~SymbolTableBuilder() override;
+
+#define ZORV_DECLARE_VISIT(K, ...) void visit(K* node) override;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
+#undef ZORV_DECLARE_VISIT
+
+ private:
+  using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+
+  const ScopePtr& curScope() const { return scopeStack.back(); }
+  void setScope(Node* node);
+  common::Guard enterScope(Node* node);
+  common::Guard pushNamedScope(const std::string& name);
+  common::Guard enterScope(EnumDeclaration* node);
+  common::Guard enterScope(InterfaceDeclaration* node);
+  common::Guard enterScope(ClassDeclaration* node);
+  common::Guard enterScope(ModuleDeclaration* node);
+  void popScope();
+
+  void addUsedId(const std::string& name);
+  void addIdToRelocateList(Identifier* id);
+  void addIdToRelocateList(IdentifierType* type);
+  void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);
+  void addStructToInheritanceLookupList(Declaration* declaration);
+
+  template <class T>
+  void insertTypedSymbol(T* node);
+  template <class T>
+  void insertFuncDeclSymbol(T* node, const std::string& name);
+  void insertFuncDeclSymbol(FunctionDeclaration* node);
+  void insertConstructorSymbol(ConstructorDeclaration* node);
+
+  // Shared by class and interface declarations.
+  template <class T, class S>
+  void visitStructure(T* node);
+
+  std::shared_ptr<symbol_table::SymbolTable> symbolTable;
+  std::vector<ScopePtr> scopeStack;
+  std::vector<Identifier*> nodesToCheckForConflict;
+  std::vector<Identifier*> idsToRelocate;
+  std::vector<IdentifierType*> idTypesToRelocate;
+  std::vector<Declaration*> structsToLookupInheritance;
+  std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
+  bool inImport = false;
+};
+
+}  // namespace zorv::parser

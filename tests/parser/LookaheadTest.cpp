@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "ParserTestUtil.h"
+
+namespace zorv::parser {
+namespace {
+
+using testing::errorOf;
+using testing::ParserOver;
+using Kind = Parser::VarMatchKind;
+
+// Declares the comma-separated type names, as if their declarations had been read.
+void declare(Parser& parser, const std::string& names) {
+  std::stringstream in(names);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    if (!name.empty()) parser.scopeManager.declaredObjects.insert(name);
+  }
+}
+
+std::string decisionsOf(const Parser& parser) {
+  std::string out;
+  for (const auto& [at, kind] : parser.glrDecisions.back()) {
+    out += " " + std::to_string(at.index) + (kind == Parser::UserIdKind::TYPE ? ":T" : ":V");
+  }
+  return out;
+}
+
+// Runs a predicate with a guarded cursor and describes its answer, the cursor, the
+// generic mode while the cursor is held and after it ends, and the marks it left.
+using GuardedPredicate = std::function<unsigned(Parser&, GuardedTokenNum*)>;
+std::string runGuarded(const std::string& source, const std::string& declared, bool strict,
+                       const GuardedPredicate& predicate) {
+  ParserOver over(source);
+  Parser& p = over.parser;
+  declare(p, declared);
+  p.isStrictTypeMatch = strict;
+  std::ostringstream out;
+  {
+    unsigned cursor = 99;
+    GuardedTokenNum c(&cursor);
+    const unsigned answer = predicate(p, &c);
+    out << answer << " @" << cursor << (p.lexer->genericMode ? " generic" : "");
+  }
+  if (p.lexer->genericMode) out << " LEAKED-GENERIC";
+  if (p.existentMarkTokenNum != Parser::NO_TOKEN) out << " mark=" << p.existentMarkTokenNum;
+  return out.str();
+}
+
+struct GuardedRow {
+  const char* source;
+  const char* declared;
+  bool strict;
+  const char* expected;  // "answer @cursor [generic] [mark=n]"; cursor 99 = not written
+};
+
+TEST(LookaheadTest, MatchTypeAnswersStrengthCursorModeAndMark) {
+  const GuardedRow rows[] = {
+      {"List<List<int>> x", "", false, "1 @7 generic mark=1"},
+      {"List<List<int>> x", "List", false, "2 @7 generic"},
+      {"a < b;", "", false, "1 @3 generic mark=1"},
+      {"a < b;", "", true, "1 @1 mark=1"},
+      {"int x", "", false, "2 @1"},
+      {"x[] y", "", false, "2 @3"},
+      {"x[][]", "", false, "2 @5"},
+      {"T(int)", "", false, "2 @4"},
+      {"x", "", false, "1 @1"},
+      {"x.y", "", false, "1 @3"},
+      {"x<y>", "", false, "1 @4 generic mark=1"},
+      {"f(a)", "", false, "1 @4"},
+      {"f(1)", "", false, "0 @99"},
+      {"5", "", false, "0 @99"},
+      {"(x)", "", false, "0 @99"},
+      {"a + b", "", false, "1 @2 mark=1"},
+      {"int + b", "", false, "2 @2 mark=1"},
+      {"T?[]?[] x", "", false, "2 @7"},
+      {"A<T>.B x", "", false, "1 @6 generic mark=1"},
+      {"A.B x", "A.B", false, "2 @3"},
+      {"descend Animal[] x", "", false, "2 @4"},
+      {"unsigned int x", "", false, "2 @2"},
+      {"f(a) { }", "", false, "0 @99"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(runGuarded(row.source, row.declared, row.strict,
+                         [](Parser& p, GuardedTokenNum* c) { return p.matchType(false, 0, c, ""); }),
+              row.expected)
+        << row.source << (row.strict ? " (strict)" : "");
+  }
+  // As a return type the parameters and body after the type belong to its function.
+  EXPECT_EQ(runGuarded("f(a) { }", "", false,
+                       [](Parser& p, GuardedTokenNum* c) { return p.matchType(true, 0, c, ""); }),
+            "1 @1");
+}
+
+TEST(LookaheadTest, GenericArgumentAndParameterListsAnswerTheirStrength) {
+  const GuardedRow arguments[] = {
+      {"a < b;", "", false, "1 @3 generic"},
+      {"a < b;", "", true, "0 @99"},
+      {"a < int > x", "", false, "2 @4 generic"},
+      {"a <> x", "", true, "1 @3 generic"},
+      {"a < b, descend c[] >", "", true, "2 @9 generic"},
+  };
+  for (const auto& row : arguments) {
+    EXPECT_EQ(runGuarded(row.source, row.declared, row.strict,
+                         [](Parser& p, GuardedTokenNum* c) { return p.matchGenericArguments(1, c); }),
+              row.expected)
+        << row.source;
+  }
+  const GuardedRow parameters[] = {
+      {"T", "", false, "1 @1"},
+      {"T : Base", "", false, "1 @3"},
+      {"T : *", "", false, "2 @3"},
+      {"T : function && enum", "", false, "2 @5"},
+      {"T : int", "", false, "2 @3"},
+      {"T : 5", "", false, "0 @99"},
+  };
+  for (const auto& row : parameters) {
+    EXPECT_EQ(runGuarded(row.source, row.declared, row.strict,
+                         [](Parser& p, GuardedTokenNum* c) { return p.matchGenericParameter(0, c); }),
+              row.expected)
+        << row.source;
+  }
+  const GuardedRow lists[] = {
+      {"<T, U : int> (", "", false, "2 @7 generic"},
+      {"<T> (", "", false, "1 @3 generic"},
+      {"<T (", "", true, "0 @99"},
+      {"<T (", "", false, "1 @2 generic"},
+      {"<5>", "", false, "0 @99"},
+  };
+  for (const auto& row : lists) {
+    EXPECT_EQ(runGuarded(row.source, row.declared, row.strict,
+                         [](Parser& p, GuardedTokenNum* c) { return p.matchGenericParameters(0, c); }),
+              row.expected)
+        << row.source;
+  }
+}
+
+TEST(LookaheadTest, MatchParametersAnswersAndReportsNames) {
+  struct Row {
+    const char* source;
+    bool strict;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"()", false, "1 @2 unnamed"},
+      {"(a, b)", false, "1 @5 unnamed"},
+      {"(a b)", false, "1 @4 named"},
+      {"(int a)", false, "2 @4 named"},
+      {"(...string s)", false, "2 @5 named"},
+      {"(final int a)", false, "2 @5 named"},
+      {"(5)", false, "0 @99"},
+      {"(-a)", false, "0 @99"},
+      {"(a b(c) { })", false, "0 @99"},
+      {"(a.b)", false, "1 @5 unnamed"},
+      {"(a .)", false, "0 @99"},
+      {"(int x;", false, "2 @4 named"},
+      {"(int x;", true, "0 @99"},
+  };
+  for (const auto& row : rows) {
+    bool named = false;
+    std::string result = runGuarded(row.source, "", row.strict, [&named](Parser& p, GuardedTokenNum* c) {
+      return p.matchParameters(0, c, &named);
+    });
+    if (result[0] != '0') result += named ? " named" : " unnamed";
+    EXPECT_EQ(result, row.expected) << row.source;
+  }
+}
+
+TEST(LookaheadTest, PlainCursorPredicates) {
+  struct Row {
+    const char* source;
+    bool strict;
+    unsigned arrayAnswer;
+    unsigned nullableAnswer;
+    bool variadic;
+  };
+  const Row rows[] = {
+      {"[]", false, 2, 0, false},   {"[][] x", false, 2, 0, false}, {"[", false, 1, 0, false},
+      {"[[]]", false, 1, 0, false}, {"[]]", false, 1, 0, false},    {"[[]]", true, 0, 0, false},
+      {"[]]", true, 0, 0, false},   {"x", false, 0, 0, false},      {"?", false, 0, 1, false},
+      {"+", false, 0, 2, false},    {"?+", false, 0, 3, false},     {"+?", false, 0, 3, false},
+      {"??", false, 0, 0, false},   {"...", false, 0, 0, true},     {".", false, 0, 0, false},
+  };
+  for (const auto& row : rows) {
+    ParserOver over(row.source);
+    over.parser.isStrictTypeMatch = row.strict;
+    unsigned cursor = 99;
+    EXPECT_EQ(over.parser.matchArrayPostfix(0, &cursor), row.arrayAnswer) << row.source;
+    EXPECT_EQ(over.parser.matchNullable(0, nullptr), row.nullableAnswer) << row.source;
+    EXPECT_EQ(over.parser.matchVariadicPrefix(0, nullptr), row.variadic) << row.source;
+  }
+  ParserOver over("[][] ] x");
+  unsigned cursor = 99;
+  EXPECT_EQ(over.parser.matchArrayPostfix(0, &cursor), 1u);
+  EXPECT_EQ(cursor, 5u);
+  EXPECT_EQ(over.parser.matchNullable(0, &cursor), 0u);
+  EXPECT_EQ(cursor, 5u);
+}
+
+TEST(LookaheadTest, MatchBaseTypeValidatesModifiedWordsWithoutConsuming) {
+  ParserOver over("x unsigned float");
+  unsigned cursor = 0;
+  EXPECT_EQ(errorOf([&] { over.parser.matchBaseType(1, &cursor, ""); }),
+            "1:12: Line 1: Illegal type. `float' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or "
+            "`long`");
+  EXPECT_EQ(over.parser.lexer->peek()->value, "x");
+  ParserOver more("signed 5");
+  EXPECT_EQ(errorOf([&] { more.parser.matchBaseType(0, &cursor, ""); }), "1:8: Line 1: Unexpected number");
+}
+
+struct DeclarationRow {
+  const char* source;
+  Kind kind;
+  const char* expected;  // answer and the decisions stored, as " index:T"
+};
+
+TEST(LookaheadTest, MatchVariableDeclarationAnswersAndRecordsTypeDecisions) {
+  const DeclarationRow rows[] = {
+      {"int a;", Kind::STATEMENT, "true"},
+      {"int a = 1", Kind::STATEMENT, "true"},
+      {"var a = 1", Kind::STATEMENT, "true"},
+      {"a b, c = 2", Kind::STATEMENT, "true"},
+      {"Foo<Bar> x;", Kind::STATEMENT, "true 3:T"},
+      {"a < b > c;", Kind::STATEMENT, "true 2:T"},
+      {"a + b;", Kind::STATEMENT, "true 2:T"},
+      {"int a + b;", Kind::STATEMENT, "false"},
+      {"int + b;", Kind::STATEMENT, "true"},
+      {"int a)", Kind::STATEMENT, "false"},
+      {"a b c;", Kind::STATEMENT, "false"},
+      {"a b, c d;", Kind::STATEMENT, "false"},
+      {"a < b;", Kind::STATEMENT, "false"},
+      {"5 a;", Kind::STATEMENT, "false"},
+      {"int a)", Kind::FOR_HEADER, "true"},
+      {"a < b > c in", Kind::FOR_HEADER, "true 2:T"},
+      {"descend a < b > c;", Kind::STATEMENT, "true"},
+  };
+  for (const auto& row : rows) {
+    ParserOver over(row.source);
+    Parser& p = over.parser;
+    p.existentMarkTokenNum = 7;
+    const bool answer = p.matchVariableDeclaration(0, row.kind);
+    EXPECT_EQ((answer ? "true" : "false") + decisionsOf(p), row.expected) << row.source;
+    EXPECT_EQ(p.existentMarkTokenNum, 7u) << row.source;
+    EXPECT_FALSE(p.isStrictTypeMatch) << row.source;
+    EXPECT_FALSE(p.lexer->genericMode) << row.source;
+    EXPECT_EQ(p.lexer->peek()->start.index, 0u) << row.source;
+  }
+}
+
+TEST(LookaheadTest, ARecordedDecisionIsKeptAndSteersTheTypeMatch) {
+  ParserOver over("a < b > c;");
+  Parser& p = over.parser;
+  ASSERT_TRUE(p.matchVariableDeclaration(0, Kind::STATEMENT));
+  p.nextGlrPath();
+  EXPECT_EQ(decisionsOf(p), " 2:V");
+  EXPECT_FALSE(p.matchVariableDeclaration(0, Kind::STATEMENT));
+  EXPECT_EQ(decisionsOf(p), " 2:V");
+  // A declared name is a type without any decision.
+  ParserOver declared("a < b > c;");
+  declare(declared.parser, "a");
+  EXPECT_TRUE(declared.parser.matchVariableDeclaration(0, Kind::STATEMENT));
+  EXPECT_EQ(decisionsOf(declared.parser), "");
+}
+
+TEST(LookaheadTest, ConstructorFunctionAndFunctionExpressionStarts) {
+  struct Row {
+    const char* source;
+    ScopeManager::Type scope;  // pushed above the global context; GLOBAL = nothing more
+    bool constructor;
+    bool function;
+    bool functionExpression;
+  };
+  using S = ScopeManager::Type;
+  const Row rows[] = {
+      {"Foo() {", S::CLASS, true, false, true},
+      {"Foo(int x);", S::CLASS, true, false, false},
+      {"Foo(a b)", S::CLASS, true, false, false},
+      {"Foo();", S::CLASS, false, false, false},
+      {"Bar() {", S::CLASS, false, false, true},
+      {"Foo() {", S::GLOBAL, false, false, true},
+      {"void f() {", S::GLOBAL, false, true, true},
+      {"int f();", S::GLOBAL, false, true, true},
+      {"T f<U>(U u) where", S::GLOBAL, false, true, false},
+      {"a b(c) {", S::GLOBAL, false, true, true},
+      {"a b(c);", S::GLOBAL, false, false, false},
+      {"a b(c);", S::CLASS, false, true, false},
+      {"a b(c);", S::INTERFACE, false, true, false},
+      {"a b(c)", S::GLOBAL, false, true, false},
+      {"List<int> f(a, b) {", S::GLOBAL, false, true, true},
+      {"int (x) { }", S::GLOBAL, false, false, true},
+      {"int f(x) { }", S::GLOBAL, false, true, true},
+      {"a f(int x)", S::GLOBAL, false, true, true},
+      {"a (x) { }", S::GLOBAL, false, false, true},
+      {"a (x) { b: 1 }", S::GLOBAL, false, false, false},
+      {"a (x) y", S::GLOBAL, false, false, false},
+      {"a b c", S::GLOBAL, false, false, false},
+      {"function (x) { }", S::GLOBAL, false, false, true},
+      {"x = 1;", S::GLOBAL, false, false, false},
+  };
+  for (const auto& row : rows) {
+    ParserOver over(row.source);
+    Parser& p = over.parser;
+    std::optional<ScopeManager::Guard> inner;
+    if (row.scope != S::GLOBAL) inner.emplace(p.scopeManager.pushNamedScope(row.scope, "Foo"));
+    EXPECT_EQ(p.matchConstructorDeclaration(0), row.constructor) << row.source;
+    EXPECT_EQ(p.matchFunctionDeclaration(0), row.function) << row.source;
+    EXPECT_EQ(p.matchFunctionExpression(0), row.functionExpression) << row.source;
+    EXPECT_FALSE(p.lexer->genericMode) << row.source;
+  }
+}
+
+TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
+  ParserOver over(", ;");
+  EXPECT_FALSE(over.parser.matchAndSkipPunctuator(";"));
+  EXPECT_TRUE(over.parser.matchAndSkipPunctuator(","));
+  EXPECT_EQ(over.parser.lexer->peek()->value, ";");
+}
+
+TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives) {
+  // After "List<List<int" the ">>" is two tokens while the cursor is held, and the
+  // queue is scanned again in the caller's mode once it ends.
+  ParserOver over("List<List<int>> x");
+  Parser& p = over.parser;
+  {
+    unsigned cursor = 0;
+    GuardedTokenNum c(&cursor);
+    ASSERT_EQ(p.matchType(false, 0, &c, ""), 1u);
+    EXPECT_EQ(p.lexer->lookahead(5)->value, ">");
+    EXPECT_EQ(p.lexer->lookahead(6)->value, ">");
+  }
+  EXPECT_EQ(p.lexer->lookahead(5)->value, ">>");
+}
+
+TEST(LookaheadTest, DeepLookaheadStopsWithAParseError) {
+  std::string qualified = "a";
+  for (int i = 0; i < 100000; ++i) qualified += ".a";
+  std::string generic;
+  for (int i = 0; i < 100000; ++i) generic += "a<";
+  for (const std::string& source : {qualified, generic}) {
+    ParserOver over(source + " x;");
+    const std::string error = errorOf([&] { over.parser.matchVariableDeclaration(0, Kind::STATEMENT); });
+    EXPECT_NE(error.find("Nesting is too deep"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace zorv::parser

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ParserTestUtil.h"
+
+namespace zorv::parser {
+namespace {
+
+using testing::describe;
+using testing::errorOf;
+using testing::printTree;
+
+const ParserOptions NO_TABLE{ParserOpt::NO_SYMBOL_TABLE};
+
+std::unique_ptr<Program> parseText(const std::string& text, ParserOptions options = NO_TABLE) {
+  return parse(text, "file.zorv", options);
+}
+
+struct TreeCase {
+  const char* source;
+  const char* tree;
+};
+
+TEST(ParserEntryTest, FilesOfBlocksGiveTheirTrees) {
+  const TreeCase cases[] = {
+      {"", ""},
+      {"  // only a comment\n /* and another */ ", ""},
+      {"{}", "{}"},
+      {"{ } ; { { } ; }", "{} ; {{} ;}"},
+      {"{\n  {\n    {}\n  }\n}\n{}", "{{{}}} {}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printTree(parseText(c.source).get()), c.tree) << c.source;
+  }
+}
+
+struct ErrorCase {
+  const char* source;
+  const char* error;  // "line:column: text"
+};
+
+TEST(ParserEntryTest, SyntaxErrorsEndTheParseWithTheirPosition) {
+  const ErrorCase cases[] = {
+      {"{", "1:2: Line 1: Unexpected end of input"},
+      {"{ }\n  }", "2:3: Line 2: Unexpected token }"},
+      {"{ ) }", "1:3: Line 1: Unexpected token )"},
+      {"{}\n\n )", "3:2: Line 3: Unexpected token )"},
+      {"{ while }", "1:9: Line 1: Unexpected token }"},
+      {"42", "1:3: Line 1: Expected semicolon (;)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf([&] { parseText(c.source); }), c.error) << c.source;
+  }
+}
+
+TEST(ParserEntryTest, TextThatIsNotUtf8GivesTheEncodingErrorWithoutPosition) {
+  const std::vector<std::string> texts = {
+      "\xFF{}",
+      "{}\n{}\xE2\x82",   // cut off inside a three-byte sequence
+      "{ \xC0\xAF }",     // overlong form
+  };
+  for (const auto& text : texts) {
+    try {
+      parseText(text);
+      ADD_FAILURE() << "no error";
+    } catch (const ParseError& error) {
+      EXPECT_EQ(error.text, "Invalid file encoding. 'UTF-8' is expected");
+      EXPECT_EQ(error.index, ParseError::NO_POSITION);
+      EXPECT_EQ(error.line, ParseError::NO_POSITION);
+      EXPECT_EQ(error.column, ParseError::NO_POSITION);
+    }
+  }
+}
+
+// Every location of the tree, with the path object it shares and its library flag.
+void collectLocations(const Node* node, std::vector<const SourceLocation*>& out) {
+  out.push_back(node->loc.get());
+  const std::vector<std::unique_ptr<Statement>>* body = nullptr;
+  if (node->kindId == Program::ID) body = &static_cast<const Program*>(node)->body;
+  if (node->kindId == BlockStatement::ID) body = &static_cast<const BlockStatement*>(node)->body;
+  if (body != nullptr) {
+    for (const auto& statement : *body) collectLocations(statement.get(), out);
+  }
+}
+
+TEST(ParserEntryTest, LocationsShareThePathAndCarryTheLibraryFlagOnlyWhenAsked) {
+  auto path = std::make_shared<std::string>("lib.zorv");
+  for (bool stdLib : {false, true}) {
+    ParserOptions options = NO_TABLE;
+    if (stdLib) options.set(ParserOpt::STD_LIB);
+    auto program = parse("{ { } ; }", path, options);
+    std::vector<const SourceLocation*> locations;
+    collectLocations(program.get(), locations);
+    ASSERT_EQ(locations.size(), 4u);
+    for (const SourceLocation* loc : locations) {
+      ASSERT_NE(loc, nullptr);
+      EXPECT_EQ(loc->path.get(), path.get());
+      EXPECT_EQ(loc->isStdLib, stdLib);
+    }
+    EXPECT_EQ(program->path.get(), path.get());
+  }
+}
+
+TEST(ParserEntryTest, AMissingPathIsNeverRead) {
+  auto program = parse("{}", std::shared_ptr<std::string>(), NO_TABLE);
+  EXPECT_EQ(printTree(program.get()), "{}");
+  EXPECT_EQ(program->body[0]->loc->path, nullptr);
+}
+
+TEST(ParserEntryTest, DocCommentsAreStatementsOnlyWhenAsked) {
+  const char* source = "/** about the block */\n{ /** inside */ }";
+  EXPECT_EQ(printTree(parseText(source).get()), "{}");
+  ParserOptions options = NO_TABLE;
+  options.set(ParserOpt::DOC_COMMENTS);
+  auto program = parseText(source, options);
+  EXPECT_EQ(printTree(program.get()), "Doc {Doc}");
+  EXPECT_EQ(static_cast<const DocComment*>(program->body[0].get())->text, "/** about the block */");
+}
+
+TEST(ParserEntryTest, RangesAndColumnsCountUtf16Units) {
+  // The emoji lies outside the BMP: two units. "/*😀*/" is six units long.
+  auto program = parseText("/*\xF0\x9F\x98\x80*/{}\n  { ; }");
+  ASSERT_EQ(program->body.size(), 2u);
+  const Node* first = program->body[0].get();
+  EXPECT_EQ(first->rangeStart, 6u);
+  EXPECT_EQ(first->rangeEnd, 8u);
+  EXPECT_EQ(first->loc->start, (Position{1, 6}));
+  EXPECT_EQ(first->loc->end, (Position{1, 8}));
+  const auto* second = static_cast<const BlockStatement*>(program->body[1].get());
+  EXPECT_EQ(second->rangeStart, 11u);
+  EXPECT_EQ(second->rangeEnd, 16u);
+  EXPECT_EQ(second->loc->start, (Position{2, 2}));
+  EXPECT_EQ(second->loc->end, (Position{2, 7}));
+  EXPECT_EQ(second->body[0]->loc->start, (Position{2, 4}));
+  EXPECT_EQ(program->rangeStart, 6u);
+  EXPECT_EQ(program->rangeEnd, 16u);
+
+  EXPECT_EQ(errorOf([] { parseText("/*\xF0\x9F\x98\x80*/ )"); }), "1:8: Line 1: Unexpected token )");
+}
+
+TEST(ParserEntryTest, DeepNestingStopsWithAParseErrorInsteadOfExhaustingTheStack) {
+  const std::string deep = std::string(100000, '{') + std::string(100000, '}');
+  const std::string error = errorOf([&] { parseText(deep); });
+  EXPECT_EQ(error, "1:501: Line 1: Nesting is too deep: more than 500 levels");
+
+  const std::string shallow = std::string(450, '{') + std::string(450, '}');
+  EXPECT_EQ(errorOf([&] { parseText(shallow); }), "no error");
+
+  ParserOptions tolerant = NO_TABLE;
+  tolerant.set(ParserOpt::TOLERANT);
+  auto program = parseText(deep, tolerant);
+  ASSERT_FALSE(program->errors.empty());
+  EXPECT_EQ(program->errors[0]->text, "Line 1: Nesting is too deep: more than 500 levels");
+}
+
+TEST(ParserEntryTest, TolerantModeRecordsErrorsAndReplacesFailedStatements) {
+  ParserOptions tolerant = NO_TABLE;
+  tolerant.set(ParserOpt::TOLERANT);
+  struct Case {
+    const char* source;
+    const char* tree;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"{ ) }", "{Wrong}", {"Line 1: Unexpected token )"}},
+      {"{ ) y\n{} }", "{Wrong {}}", {"Line 1: Unexpected token )"}},
+      {"{ )", "{Wrong}", {"Line 1: Unexpected token )", "Line 1: Unexpected end of input"}},
+      {"{ ] ; } {}", "{Wrong} {}", {"Line 1: Unexpected token ]"}},
+  };
+  for (const auto& c : cases) {
+    auto program = parseText(c.source, tolerant);
+    EXPECT_EQ(printTree(program.get()), c.tree) << c.source;
+    std::vector<std::string> texts;
+    for (const auto& error : program->errors) texts.push_back(error->text);
+    EXPECT_EQ(texts, c.errors) << c.source;
+  }
+}
+
+TEST(ParserEntryTest, AWrongStatementSpansTheSkippedText) {
+  ParserOptions tolerant = NO_TABLE;
+  tolerant.set(ParserOpt::TOLERANT);
+  auto program = parseText("{ ) b c; }", tolerant);
+  const auto* block = static_cast<const BlockStatement*>(program->body[0].get());
+  ASSERT_EQ(block->body.size(), 1u);
+  EXPECT_EQ(block->body[0]->rangeStart, 2u);
+  EXPECT_EQ(block->body[0]->rangeEnd, 8u);
+}
+
+}  // namespace
+}  // namespace zorv::parser

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParserTestUtil.h"
+
+namespace zorv::parser {
+namespace {
+
+using testing::errorOf;
+using testing::ParserOver;
+
+const ParserOptions TOLERANT{ParserOpt::TOLERANT};
+
+TEST(ParserErrorsTest, UnexpectedTokenMessagesFollowTheTokenType) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"x", "1:1: Line 1: Unexpected identifier"},
+      {"extends", "1:1: Line 1: Unexpected reserved word"},
+      {"while", "1:1: Line 1: Unexpected token while"},
+      {"int", "1:1: Line 1: Unexpected token int"},
+      {")", "1:1: Line 1: Unexpected token )"},
+      {"42", "1:1: Line 1: Unexpected number"},
+      {"'text'", "1:1: Line 1: Unexpected string"},
+      {"`c`", "1:1: Line 1: Unexpected char"},
+      {"true", "1:1: Line 1: Unexpected token true"},
+      {"null", "1:1: Line 1: Unexpected token null"},
+      {"undefined", "1:1: Line 1: Unexpected token undefined"},
+      {"{} ", "1:4: Line 1: Unexpected end of input"},
+      {"  \n\t  x", "2:4: Line 2: Unexpected identifier"},
+  };
+  for (const auto& c : cases) {
+    ParserOver over(c.source);
+    if (std::string(c.source) == "{} ") {
+      over.parser.lexer->lex();
+      over.parser.lexer->lex();
+    }
+    EXPECT_EQ(errorOf([&] { over.parser.throwUnexpected(over.parser.lexer->peek()); }), c.error) << c.source;
+  }
+}
+
+TEST(ParserErrorsTest, AnErrorAtATokenOnALaterLineCountsColumnsFromThatLine) {
+  ParserOver over("a\n   b");
+  over.parser.lexer->lex();
+  const ParseError error = over.parser.genUnexpectedErr(over.parser.lexer->peek().get());
+  EXPECT_EQ(error.line, 2u);
+  EXPECT_EQ(error.column, 4u);
+  EXPECT_EQ(error.index, 5u);
+}
+
+TEST(ParserErrorsTest, ExpectSemicolonReportsRightAfterThePreviousToken) {
+  ParserOver over("abc   \n  next");
+  Parser& p = over.parser;
+  p.lexer->lex();
+  EXPECT_EQ(errorOf([&] { p.expectSemicolon(); }), "1:4: Line 1: Expected semicolon (;)");
+  EXPECT_TRUE(p.matchEof(0));  // the offending token was consumed
+
+  ParserOver ok("a ;");
+  ok.parser.lexer->lex();
+  ok.parser.expectSemicolon();
+  EXPECT_TRUE(ok.parser.matchEof(0));
+}
+
+TEST(ParserErrorsTest, ExpectationsConsumeTheOffendingTokenAndThrow) {
+  const struct {
+    const char* source;
+    const char* expectation;
+    const char* error;
+  } cases[] = {
+      {"]", "punctuator )", "1:1: Line 1: Unexpected token ]"},
+      {"", "punctuator {", "0:1: Line 0: Unexpected end of input"},
+      {"x", "keyword while", "1:1: Line 1: Unexpected identifier"},
+      {"for", "keyword while", "1:1: Line 1: Unexpected token for"},
+      {"while", "identifier", "1:1: Line 1: Unexpected token while"},
+      {"5", "identifier", "1:1: Line 1: Unexpected number"},
+  };
+  for (const auto& c : cases) {
+    ParserOver over(c.source);
+    Parser& p = over.parser;
+    const std::string expectation = c.expectation;
+    EXPECT_EQ(errorOf([&] {
+                if (expectation.rfind("punctuator ", 0) == 0) p.expectPunctuator(expectation.substr(11));
+                if (expectation.rfind("keyword ", 0) == 0) p.expectKeyword(expectation.substr(8));
+                if (expectation == "identifier") p.expectIdentifier();
+              }),
+              c.error)
+        << c.source;
+    EXPECT_TRUE(p.matchEof(0)) << c.source;
+  }
+  ParserOver name("name");
+  EXPECT_EQ(name.parser.expectIdentifier(), "name");
+}
+
+TEST(ParserErrorsTest, TolerantModeWaivesTwoMissingPunctuatorsPerStatement) {
+  ParserOver over("] x ; y", TOLERANT);
+  Parser& p = over.parser;
+  p.expectPunctuator(")");  // "]" replaces the ")" and is consumed
+  EXPECT_EQ(p.lexer->peek()->value, "x");
+  p.expectSemicolon();  // "x" stays: a missing ";" is assumed
+  EXPECT_EQ(p.lexer->peek()->value, "x");
+  ASSERT_EQ(p.tolerantErrors.size(), 2u);
+  EXPECT_EQ(p.tolerantErrors[0].text, "Line 1: Unexpected token ]");
+  EXPECT_EQ(p.tolerantErrors[1].text, "Line 1: Expected semicolon (;)");
+  EXPECT_EQ(p.tolerantErrors[1].column, 2u);
+  EXPECT_EQ(errorOf([&] { p.expectPunctuator(")"); }), "1:3: Line 1: Unexpected identifier");
+
+  ParserOver identifier("x", TOLERANT);
+  identifier.parser.expectPunctuator(")");
+  EXPECT_EQ(identifier.parser.tolerantErrors.at(0).text, "Line 1: Unexpected identifier");
+  EXPECT_EQ(identifier.parser.lexer->peek()->value, "x");
+  EXPECT_EQ(errorOf([&] { identifier.parser.expectKeyword("while"); }), "1:1: Line 1: Unexpected identifier");
+}
+
+TEST(ParserErrorsTest, OnlyBracketsAndSeparatorsReplaceEachOther) {
+  ParserOver over("] ; + ( /");
+  Parser& p = over.parser;
+  const auto token = [&](unsigned n) { return p.lexer->lookahead(n).get(); };
+  using T = Token::Type;
+  EXPECT_TRUE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(0)));
+  EXPECT_TRUE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ".", token(4)));
+  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ";", token(0)));
+  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(1)));
+  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(2)));
+  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Keyword, ")", token(3)));
+}
+
+TEST(ParserErrorsTest, NonFatalErrorsAreRecordedOnlyInTolerantMode) {
+  ParserOver strict("x");
+  const ParseError error("Unexpected token descend", 0, 1, 1);
+  EXPECT_EQ(errorOf([&] { strict.parser.raiseNonFatalError(error); }), "1:1: Line 1: Unexpected token descend");
+  ParserOver tolerant("x", TOLERANT);
+  tolerant.parser.raiseNonFatalError(error);
+  EXPECT_EQ(tolerant.parser.tolerantErrors.size(), 1u);
+}
+
+TEST(ParserErrorsTest, SimpleLookaheadAnswers) {
+  ParserOver over("; x while 'a' 5 true null undefined += descend public ?? ");
+  Parser& p = over.parser;
+  const struct {
+    unsigned n;
+    bool identifier, punctuator, literal, wordLike, variance, assign, modifier;
+  } rows[] = {
+      {0, false, true, false, false, false, false, false},  {1, true, false, false, true, false, false, false},
+      {2, false, false, false, true, false, false, false},  {3, false, false, true, false, false, false, false},
+      {4, false, false, true, false, false, false, false},  {5, false, false, true, true, false, false, false},
+      {6, false, false, true, true, false, false, false},   {7, false, false, true, true, false, false, false},
+      {8, false, true, false, false, false, true, false},   {9, false, false, false, true, true, false, false},
+      {10, false, false, false, true, false, false, true},  {11, false, true, false, false, false, false, false},
+      {12, false, false, false, false, false, false, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(p.matchIdentifier(row.n), row.identifier) << row.n;
+    EXPECT_EQ(p.matchAnyPunctuator(row.n), row.punctuator) << row.n;
+    EXPECT_EQ(p.matchAnyLiteral(row.n), row.literal) << row.n;
+    EXPECT_EQ(p.matchWordLikeToken(row.n), row.wordLike) << row.n;
+    EXPECT_EQ(p.matchGenericVarianceKeyword(row.n), row.variance) << row.n;
+    EXPECT_EQ(p.matchAssign(row.n), row.assign) << row.n;
+    EXPECT_EQ(p.matchModifier(row.n), row.modifier) << row.n;
+  }
+  EXPECT_TRUE(p.matchEof(12));
+  EXPECT_TRUE(p.matchKeyword("while", 2));
+  EXPECT_FALSE(p.match("while", 2));
+  unsigned next = 77;
+  EXPECT_FALSE(p.match(";", 1, &next));
+  EXPECT_EQ(next, 77u);
+  EXPECT_TRUE(p.match(";", 0, &next));
+  EXPECT_EQ(next, 1u);
+  EXPECT_TRUE(p.match(std::string(";"), 0, nullptr));
+}
+
+TEST(ParserErrorsTest, DocCommentTokensAreNoLiterals) {
+  ParserOver over("/** doc */ x");
+  auto docs = over.parser.lexer->shouldParseDocComment(true);
+  EXPECT_EQ(over.parser.lexer->peek()->type, Token::Type::DocCommentLiteral);
+  EXPECT_FALSE(over.parser.matchAnyLiteral(0));
+  EXPECT_FALSE(over.parser.matchWordLikeToken(0));
+}
+
+TEST(ParserErrorsTest, MatchAsiAndSkipToNextAsiStopAtStatementEnds) {
+  const struct {
+    const char* source;  // the first token is consumed before the test
+    bool asi;
+    const char* nextAfterSkip;
+  } cases[] = {
+      {"a }", true, "}"},
+      {"a ;", true, "<eof>"},
+      {"a", true, "<eof>"},
+      {"a\nx", true, "x"},
+      {"a )", false, "<eof>"},
+      {"a b c d ; e", false, "e"},
+      {"a b c } d", false, "}"},
+      {"a b\nc", false, "c"},
+  };
+  for (const auto& c : cases) {
+    ParserOver over(c.source);
+    Parser& p = over.parser;
+    p.lexer->lex();
+    EXPECT_EQ(p.matchAsi(), c.asi) << c.source;
+    p.skipToNextAsi();
+    const Token& next = *p.lexer->peek();
+    EXPECT_EQ(next.type == Token::Type::EndOfFile ? "<eof>" : next.value, c.nextAfterSkip) << c.source;
+  }
+}
+
+TEST(ParserErrorsTest, RefusedStatementsNameThemselves) {
+  ParserOver over("if (x)");
+  EXPECT_EQ(errorOf([&] { over.parser.throwSuchStatementIsNotAllowedHere(""); }),
+            "1:1: Line 1: if statement is not allowed here");
+  using S = ScopeManager::Type;
+  for (const S scope : {S::CLASS, S::INTERFACE, S::MODULE}) {
+    ParserOver inBody("  { }");
+    auto guard = inBody.parser.scopeManager.pushNamedScope(scope, "C");
+    EXPECT_EQ(errorOf([&] { inBody.parser.parseBlock(); }), "1:3: Line 1: block statement is not allowed here");
+  }
+  ParserOver inFunction("{ { } }");
+  auto function = inFunction.parser.scopeManager.pushScope(S::FUNCTION);
+  EXPECT_EQ(testing::printTree(inFunction.parser.parseBlock().get()), "{{}}");
+}
+
+TEST(ParserErrorsTest, SourceElementAtTheEndOfInputIsNone) {
+  ParserOver over("  ");
+  EXPECT_EQ(over.parser.parseSourceElement(), nullptr);
+  ParserOver block("{}");
+  EXPECT_EQ(testing::printTree(block.parser.parseSourceElement().get()), "{}");
+  EXPECT_TRUE(block.parser.glrDecisions.size() == 1);
+}
+
+TEST(ParserErrorsTest, LeftHandSidesAreNamesAndMemberAccesses) {
+  SyntaxTreeDelegate f(common::EnumBitSet<SyntaxTreeDelegate::Options>{});
+  auto name = f.createIdentifier("a", true);
+  auto member = f.createMemberExpression(SyntaxTreeDelegate::MemExprAccessor::DOT, f.createIdentifier("a", true),
+                                         f.createIdentifier("b", false));
+  auto self = f.createThisExpression();
+  EXPECT_TRUE(Parser::isLeftHandSide(name.get()));
+  EXPECT_TRUE(Parser::isLeftHandSide(member.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(self.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(static_cast<const Expression*>(nullptr)));
+  auto statement = f.createExpressionStatement(std::move(member));
+  auto other = f.createExpressionStatement(std::move(self));
+  auto empty = f.createEmptyStatement();
+  EXPECT_TRUE(Parser::isLeftHandSide(statement.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(other.get()));
+  EXPECT_FALSE(Parser::isLeftHandSide(empty.get()));
+}
+
+TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
+  // a + b * c, built as the precedence loop builds it: only the operands located.
+  ParserOver over("a + b * c");
+  Parser& p = over.parser;
+  auto operand = [&]() -> std::unique_ptr<Expression> {
+    Parser::WrapTrackingFunction tracker(p);
+    const auto name = p.lexer->lex();
+    auto id = tracker.close(p.delegate.createIdentifier(name->value, true));
+    if (!p.matchEof(0)) p.lexer->lex();  // the operator after it
+    return id;
+  };
+  Parser::WrapTrackingFunction tracker(p);
+  auto a = operand();
+  auto b = operand();
+  auto c = operand();
+  auto product = p.delegate.createBinaryOrLogicalExpression("*", std::move(b), std::move(c));
+  auto sum = p.delegate.createBinaryOrLogicalExpression("+", std::move(a), std::move(product));
+  sum = tracker.close(std::move(sum));
+  const auto* outer = static_cast<const BinaryExpression*>(sum.get());
+  const Node* inner = outer->right.get();
+  EXPECT_EQ(std::make_pair(outer->rangeStart, outer->rangeEnd), std::make_pair(0u, 9u));
+  EXPECT_EQ(std::make_pair(inner->rangeStart, inner->rangeEnd), std::make_pair(4u, 9u));
+  ASSERT_NE(inner->loc, nullptr);
+  EXPECT_EQ(inner->loc->start, (Position{1, 4}));
+  EXPECT_EQ(inner->loc->end, (Position{1, 9}));
+  EXPECT_EQ(inner->loc->path.get(), p.sourcePath.get());
+  // A located node keeps its span when closed again.
+  Parser::WrapTrackingFunction later(p);
+  sum = later.close(std::move(sum));
+  EXPECT_EQ(std::make_pair(sum->rangeStart, sum->rangeEnd), std::make_pair(0u, 9u));
+}
+
+TEST(ParserErrorsTest, LongOperatorChainsAreWidenedWithoutRecursion) {
+  ParserOver over("x");
+  Parser& p = over.parser;
+  Parser::WrapTrackingFunction tracker(p);
+  p.lexer->lex();
+  std::unique_ptr<Expression> chain = tracker.close(p.delegate.createIdentifier("x", true));
+  for (int i = 0; i < 200000; ++i) {
+    auto right = tracker.close(p.delegate.createIdentifier("x", true));
+    chain = p.delegate.createBinaryOrLogicalExpression(i % 2 ? "&&" : "-", std::move(right), std::move(chain));
+  }
+  p.visitBinary(chain.get());
+  EXPECT_EQ(std::make_pair(chain->rangeStart, chain->rangeEnd), std::make_pair(0u, 1u));
+  // Taken apart one level at a time: the node destructors recurse.
+  while (chain->kindId == BinaryExpression::ID || chain->kindId == LogicalExpression::ID) {
+    std::unique_ptr<Expression> next = chain->kindId == BinaryExpression::ID
+                                           ? std::move(static_cast<BinaryExpression*>(chain.get())->right)
+                                           : std::move(static_cast<LogicalExpression*>(chain.get())->right);
+    chain = std::move(next);
+  }
+}
+
+}  // namespace
+}  // namespace zorv::parser

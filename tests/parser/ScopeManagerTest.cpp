@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/ScopeManager.h"
+
+namespace zorv::parser {
+namespace {
+
+using S = ScopeManager::Type;
+
+// The predicates' answers as letters, in the order
+// expression var module interface class abstract import external function iteration switch.
+std::string answers(const ScopeManager& m) {
+  std::string out;
+  for (bool b : {m.isExpressionAllowed(), m.isVarStatementAllowed(), m.isModuleAllowed(), m.isInterfaceAllowed(),
+                 m.isClassAllowed(), m.isAbstractFuncAllowed(), m.isImportAllowed(), m.isExternalStatementAllowed(),
+                 m.inFunctionBody(), m.inIteration(), m.inSwitch()}) {
+    out += b ? '1' : '0';
+  }
+  return out;
+}
+
+TEST(ScopeManagerTest, PredicatesFollowTheContextStack) {
+  const struct {
+    std::vector<S> stack;  // bottom first, above GLOBAL
+    bool labelled;
+    const char* answers;
+  } cases[] = {
+      {{}, false, "11111011000"},
+      {{}, true, "11000011000"},
+      {{S::MODULE}, false, "00111001000"},
+      {{S::CLASS}, false, "01001100000"},
+      {{S::INTERFACE}, false, "00000100000"},
+      {{S::FUNCTION}, false, "11000000100"},
+      {{S::FUNCTION, S::OTHER}, false, "11000000100"},
+      {{S::LOOP, S::SWITCH, S::OTHER}, false, "11000000011"},
+      {{S::LOOP, S::FUNCTION, S::OTHER}, false, "11000000100"},
+      {{S::FUNCTION, S::LOOP, S::OTHER}, false, "11000000110"},
+  };
+  for (const auto& c : cases) {
+    ScopeManager m;
+    std::vector<ScopeManager::Guard> guards;
+    guards.push_back(m.pushScope(S::GLOBAL));
+    for (S type : c.stack) {
+      guards.push_back(type == S::MODULE || type == S::CLASS || type == S::INTERFACE ? m.pushNamedScope(type, "N")
+                                                                                     : m.pushScope(type));
+    }
+    auto labelled = m.inLabelledStatement(c.labelled);
+    EXPECT_EQ(answers(m), c.answers) << c.stack.size() << (c.labelled ? " labelled" : "");
+  }
+}
+
+TEST(ScopeManagerTest, DeclaredObjectsAreFoundThroughEnclosingNames) {
+  ScopeManager m;
+  auto global = m.pushScope(S::GLOBAL);
+  {
+    auto a = m.pushNamedScope(S::MODULE, "A");
+    auto x = m.pushNamedScope(S::CLASS, "X");
+  }
+  EXPECT_FALSE(m.isDeclaredObject("X"));
+  EXPECT_TRUE(m.isDeclaredObject("A.X"));
+  EXPECT_TRUE(m.isDeclaredObject("A"));
+  {
+    auto a = m.pushNamedScope(S::MODULE, "A");
+    auto y = m.pushNamedScope(S::CLASS, "Y");
+    EXPECT_TRUE(m.isDeclaredObject("X"));  // the sibling A.X
+    EXPECT_TRUE(m.isDeclaredObject("Y"));  // itself, as A.Y rather than A.Y.Y
+    {
+      auto z = m.pushNamedScope(S::CLASS, "Z");
+    }
+    EXPECT_TRUE(m.isDeclaredObject("Z"));  // the nested A.Y.Z
+    EXPECT_FALSE(m.isDeclaredObject("W"));
+    EXPECT_EQ(m.getParentClassName(), "Y");
+    auto block = m.pushScope(S::OTHER);
+    EXPECT_EQ(m.getParentClassName(), "");
+  }
+  {
+    auto m1 = m.pushNamedScope(S::MODULE, "M");
+    auto m2 = m.pushNamedScope(S::MODULE, "N");
+    auto c = m.pushNamedScope(S::CLASS, "C");
+  }
+  EXPECT_TRUE(m.isDeclaredObject("M.N.C"));
+  EXPECT_TRUE(m.isDeclaredObject("M.N"));
+  EXPECT_FALSE(m.isDeclaredObject("C"));
+  EXPECT_FALSE(m.isDeclaredObject("N"));
+  EXPECT_TRUE(m.scopeTypes.size() == 1 && m.namedScopes.empty());
+}
+
+TEST(ScopeManagerTest, GuardsPopWhatIsOnTopAndMovedFromGuardsNothing) {
+  ScopeManager m;
+  auto global = m.pushScope(S::GLOBAL);
+  {
+    ScopeManager::Guard first = m.pushNamedScope(S::CLASS, "C");
+    ScopeManager::Guard moved(std::move(first));
+    EXPECT_EQ(m.scopeTypes.size(), 2u);
+  }
+  EXPECT_EQ(m.scopeTypes.size(), 1u);
+  EXPECT_TRUE(m.namedScopes.empty());
+}
+
+TEST(ScopeManagerTest, FlagsAndLabelsComeBackWithTheirGuards) {
+  ScopeManager m;
+  {
+    auto noIn = m.allowIn(false);
+    EXPECT_FALSE(m.allowInFlag);
+    EXPECT_TRUE(noIn.getSaved());
+  }
+  EXPECT_TRUE(m.allowInFlag);
+  {
+    auto outer = m.labelSetInsert("outer");
+    {
+      auto body = m.labelSet({});
+      EXPECT_TRUE(m.labels.empty());
+      auto inner = m.labelSetInsert("inner");
+      EXPECT_EQ(m.labels, (std::set<std::string>{"inner"}));
+    }
+    EXPECT_EQ(m.labels, (std::set<std::string>{"outer"}));
+  }
+  EXPECT_TRUE(m.labels.empty());
+}
+
+TEST(ScopeManagerTest, AFreshManagerReplacesEverything) {
+  ScopeManager m;
+  auto global = m.pushScope(S::GLOBAL);
+  auto c = m.pushNamedScope(S::CLASS, "C");
+  m.allowInFlag = false;
+  m = ScopeManager();
+  EXPECT_TRUE(m.scopeTypes.empty());
+  EXPECT_TRUE(m.declaredObjects.empty());
+  EXPECT_TRUE(m.allowInFlag);
+  // The guards of the replaced stack pop nothing that is not there.
+}
+
+TEST(ScopeManagerTest, TypesPrintTheirNames) {
+  std::ostringstream out;
+  out << S::GLOBAL << " " << S::MODULE << " " << S::CLASS << " " << S::INTERFACE << " " << S::FUNCTION << " "
+      << S::LOOP << " " << S::SWITCH << " " << S::OTHER << " " << static_cast<S>(8);
+  EXPECT_EQ(out.str(), "GLOBAL MODULE CLASS INTERFACE FUNCTION LOOP SWITCH OTHER <ERROR>");
+}
+
+}  // namespace
+}  // namespace zorv::parser

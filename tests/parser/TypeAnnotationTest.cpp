@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParserTestUtil.h"
+
+namespace zorv::parser {
+namespace {
+
+using Case = Parser::TypeAnnotationCase;
+using testing::errorOf;
+using testing::ParserOver;
+using testing::printTree;
+
+struct TypeCase {
+  Case annotationCase;
+  const char* source;
+  const char* tree;
+  const char* next;  // the value of the first token after the annotation
+};
+
+// The annotation read from the source, then the token it left.
+std::string readType(Case annotationCase, const std::string& source, ParserOptions options = {}) {
+  ParserOver over(source, options);
+  std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(annotationCase);
+  const Token& next = *over.parser.lexer->peek();
+  return printTree(type.get()) + " | " + (next.type == Token::Type::EndOfFile ? "<eof>" : next.value);
+}
+
+TEST(TypeAnnotationTest, AnnotationsBuildTheirTrees) {
+  const TypeCase cases[] = {
+      // base words
+      {Case::VARIABLE, "int x", "#int", "x"},
+      {Case::VARIABLE, "Foo x", "Foo", "x"},
+      {Case::VARIABLE, "unsigned int", "#unsigned int", "<eof>"},
+      {Case::VARIABLE, "signed int", "#int", "<eof>"},
+      {Case::VARIABLE, "unsigned byte", "#byte", "<eof>"},
+      {Case::VARIABLE, "signed byte", "#signed byte", "<eof>"},
+      // arrays and nullable postfixes
+      {Case::VARIABLE, "int[][] a", "Arr(#int,2)", "a"},
+      {Case::VARIABLE, "int[]?[]", "Arr(Null(Arr(#int,1)),1)", "<eof>"},
+      {Case::VARIABLE, "int?[]", "Arr(Null(#int),1)", "<eof>"},
+      {Case::VARIABLE, "int? ?", "Null(#int)", "?"},
+      {Case::VARIABLE, "int??", "#int", "??"},
+      {Case::VARIABLE, "int?+", "Ex(Null(#int))", "<eof>"},
+      {Case::VARIABLE, "int+?", "Ex(Null(#int))", "<eof>"},
+      {Case::VARIABLE, "Foo+ x", "Ex(Foo)", "x"},
+      // generic arguments and members
+      {Case::VARIABLE, "Foo<int>.Bar<string>", "Gen(Mem(Gen(Foo;#int),.Bar);#string)", "<eof>"},
+      {Case::VARIABLE, "Foo<>", "Gen(Foo;)", "<eof>"},
+      {Case::VARIABLE, "List<List<int>> x", "Gen(List;Gen(List;#int))", "x"},
+      {Case::VARIABLE, "List<int> >> x", "Gen(List;#int)", ">>"},
+      {Case::VARIABLE, "Map<string, descend Animal>", "Gen(Map;#string,descend Animal)", "<eof>"},
+      {Case::VARIABLE, "List<ascend Animal>", "Gen(List;ascend Animal)", "<eof>"},
+      {Case::VARIABLE, "List<descend descend Animal[]>", "Gen(List;descend Arr(Animal,1,descend))", "<eof>"},
+      {Case::VARIABLE, "Foo.default", "Mem(Foo,.default)", "<eof>"},
+      {Case::VARIABLE, "Foo.null.true", "Mem(Mem(Foo,.null),.true)", "<eof>"},
+      // variance before an array
+      {Case::VARIABLE, "descend Animal[]", "Arr(Animal,1,descend)", "<eof>"},
+      {Case::VARIABLE, "ascend Animal[][]?", "Null(Arr(Animal,2,ascend))", "<eof>"},
+      // callback types
+      {Case::PARAMETER, "void(int, string)", "Cb(#void;#int,#string;v=-1)", "<eof>"},
+      {Case::PARAMETER, "int[](string)", "Cb(Arr(#int,1);#string;v=-1)", "<eof>"},
+      {Case::PARAMETER, "void(int)[]", "Arr(Cb(#void;#int;v=-1),1)", "<eof>"},
+      {Case::PARAMETER, "void()", "Cb(#void;;v=-1)", "<eof>"},
+      {Case::PARAMETER, "void(int a, string)", "Cb(#void;#int a,#string;v=-1)", "<eof>"},
+      {Case::PARAMETER, "void(int, ...string rest)", "Cb(#void;#int,#string rest;v=1)", "<eof>"},
+      {Case::PARAMETER, "void(...int a, ...int b)", "Cb(#void;#int a,#int b;v=0;[0,1])", "<eof>"},
+      {Case::PARAMETER, "void(external)", "Cb(#void;#external;v=-1)", "<eof>"},
+      {Case::PARAMETER, "void(int)?", "Null(Cb(#void;#int;v=-1))", "<eof>"},
+      // the words var, external and function
+      {Case::VARIABLE, "var x", "#external", "x"},
+      {Case::VARIABLE, "var[]", "#external", "["},
+      {Case::FUNCTION_RETURN, "function f", "#external", "f"},
+      {Case::VARIABLE, "function(int)", "Cb(#external;#int;v=-1)", "<eof>"},
+      {Case::PARAMETER, "external x", "#external", "x"},
+      {Case::CAST, "external", "#external", "<eof>"},
+      // a return type stops before the parameters of its function
+      {Case::FUNCTION_RETURN, "int (x) { }", "#int", "("},
+      {Case::FUNCTION_RETURN, "int(x) y", "Cb(#int;x;v=-1)", "y"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readType(c.annotationCase, c.source), std::string(c.tree) + " | " + c.next) << c.source;
+  }
+}
+
+struct ErrorCase {
+  Case annotationCase;
+  const char* source;
+  const char* error;  // "line:column: text"
+};
+
+TEST(TypeAnnotationTest, FaultyAnnotationsRaiseTheirMessages) {
+  const ErrorCase cases[] = {
+      {Case::VARIABLE, "unsigned float",
+       "1:10: Line 1: Illegal type. `float' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or `long`"},
+      {Case::VARIABLE, "unsigned unsigned int", "1:10: Line 1: Unexpected token unsigned"},
+      {Case::VARIABLE, "signed x", "1:8: Line 1: Unexpected identifier"},
+      {Case::VARIABLE, "5", "1:1: Line 1: Unexpected number"},
+      {Case::VARIABLE, "if", "1:1: Line 1: Unexpected token if"},
+      {Case::VARIABLE, "", "0:1: Line 0: Unexpected end of input"},  // an empty text has no line 1
+      {Case::VARIABLE, "Foo<int><string>", "1:9: Line 1: Unexpected token <"},
+      {Case::VARIABLE, "List<int,>", "1:10: Line 1: Unexpected token >"},
+      {Case::VARIABLE, "List<int", "1:9: Line 1: Unexpected end of input"},
+      {Case::VARIABLE, "descend Animal", "1:1: Line 1: Unexpected token descend"},
+      {Case::VARIABLE, "descend List<int>[]", "1:1: Line 1: Unexpected token descend"},
+      {Case::VARIABLE, "int[", "1:5: Line 1: Unexpected end of input"},
+      {Case::VARIABLE, "int[5]", "1:5: Line 1: Unexpected number"},
+      {Case::VARIABLE, "Foo.'s'", "1:5: Line 1: Unexpected string"},
+      // var
+      {Case::PARAMETER, "var", "1:1: Line 1: Unexpected token var"},
+      {Case::FUNCTION_RETURN, "var f", "1:1: Line 1: Unexpected token var"},
+      {Case::PARAMETER, "void(var)", "1:6: Line 1: Unexpected token var"},
+      {Case::CAST, "var", "1:1: Line 1: `var' cannot be used here. Did you mean to use 'external' instead?"},
+      {Case::CONVERSION_RULE_PARAMETER, "var x",
+       "1:1: Line 1: `var' cannot be used here. Did you mean to use 'external' instead?"},
+      {Case::CAST, "var(", "1:1: Line 1: Unexpected token var"},
+      // external
+      {Case::VARIABLE, "external",
+       "1:1: Line 1: `external` can be used only as a statement or as the type for function parameters, class "
+       "conversions, or `alias`"},
+      {Case::INHERITANCE, "external",
+       "1:1: Line 1: `external` can be used only as a statement or as the type for function parameters, class "
+       "conversions, or `alias`"},
+      {Case::PARAMETER, "external[]",
+       "1:9: Line 1: `external` cannot be used for arrays. `external` implicitly accepts arrays"},
+      {Case::PARAMETER, "  external(int)",
+       "1:3: Line 1: `external` can be used only as a statement or as the type for function parameters, class "
+       "conversions, or `alias`"},
+      // function
+      {Case::VARIABLE, "function", "1:1: Line 1: `function` can be used only as return type"},
+      {Case::GENERIC, "function?", "1:1: Line 1: `function` can be used only as return type"},
+      {Case::CAST, "function", "1:1: Line 1: `function' cannot be used here. Did you mean to use 'external' instead?"},
+      {Case::VARIABLE, "function(int)[]",
+       "1:14: Line 1: Type `function` cannot be used for arrays. Type `function` implicitly accepts arrays"},
+      {Case::FUNCTION_RETURN, "function[]",
+       "1:9: Line 1: Type `function` cannot be used for arrays. Type `function` implicitly accepts arrays"},
+      // members after postfixes
+      {Case::VARIABLE, "Foo[].Bar",
+       "1:6: Line 1: Invalid type annotation. Array types cannot specify a member when used as a type"},
+      {Case::VARIABLE, "Foo? .Bar",
+       "1:6: Line 1: Invalid type annotation. Nullable or Existent types cannot specify a member when used as a "
+       "type"},
+      {Case::PARAMETER, "void(int).Bar",
+       "1:10: Line 1: Invalid type annotation. Callback types cannot specify a member when used as a type."},
+      // errors on a later line keep that line's columns
+      {Case::VARIABLE, "unsigned\n   float",
+       "2:4: Line 2: Illegal type. `float' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or `long`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf([&] { readType(c.annotationCase, c.source); }), c.error) << c.source;
+  }
+}
+
+TEST(TypeAnnotationTest, AVarianceErrorIsRecordedInTolerantMode) {
+  ParserOver over("descend Animal x", ParserOptions{ParserOpt::TOLERANT});
+  std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::VARIABLE);
+  EXPECT_EQ(printTree(type.get()), "Animal");
+  ASSERT_EQ(over.parser.tolerantErrors.size(), 1u);
+  EXPECT_EQ(over.parser.tolerantErrors[0].text, "Line 1: Unexpected token descend");
+}
+
+TEST(TypeAnnotationTest, WrappersStartWhereTheAnnotationStarts) {
+  ParserOver over("  descend Animal[]?  x");
+  std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::VARIABLE);
+  ASSERT_EQ(printTree(type.get()), "Null(Arr(Animal,1,descend))");
+  const auto* nullable = static_cast<const NullableType*>(type.get());
+  const auto* array = static_cast<const ArrayType*>(nullable->type.get());
+  const Node* name = array->elementType.get();
+  EXPECT_EQ(std::make_pair(nullable->rangeStart, nullable->rangeEnd), std::make_pair(2u, 19u));
+  EXPECT_EQ(std::make_pair(array->rangeStart, array->rangeEnd), std::make_pair(2u, 18u));
+  EXPECT_EQ(std::make_pair(name->rangeStart, name->rangeEnd), std::make_pair(10u, 16u));
+  EXPECT_EQ(array->loc->start, (Position{1, 2}));
+  EXPECT_EQ(array->loc->end, (Position{1, 18}));
+}
+
+TEST(TypeAnnotationTest, ExistentOverNullableFromOneTokenSharesItsRange) {
+  ParserOver over("Foo<int>?+");
+  std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::VARIABLE);
+  const auto* existent = static_cast<const ExistentType*>(type.get());
+  const Node* nullable = existent->type.get();
+  const Node* generic = static_cast<const NullableType*>(nullable)->type.get();
+  EXPECT_EQ(std::make_pair(existent->rangeStart, existent->rangeEnd), std::make_pair(0u, 10u));
+  EXPECT_EQ(std::make_pair(nullable->rangeStart, nullable->rangeEnd), std::make_pair(0u, 10u));
+  EXPECT_EQ(std::make_pair(generic->rangeStart, generic->rangeEnd), std::make_pair(0u, 8u));
+}
+
+TEST(TypeAnnotationTest, ACallbackTypeSpansFromItsReturnType) {
+  ParserOver over("int[](string s) x");
+  std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::PARAMETER);
+  const auto* callback = static_cast<const CallbackType*>(type.get());
+  EXPECT_EQ(std::make_pair(callback->rangeStart, callback->rangeEnd), std::make_pair(0u, 15u));
+  EXPECT_EQ(std::make_pair(callback->cbParamNames[0]->rangeStart, callback->cbParamNames[0]->rangeEnd),
+            std::make_pair(13u, 14u));
+  EXPECT_FALSE(callback->cbParamNames[0]->isReference);
+}
+
+TEST(TypeAnnotationTest, AnUntypedParameterGetsAnEmptyExternalRangeAtTheNextToken) {
+  ParserOver over("a,   b");
+  over.parser.lexer->lex();
+  over.parser.lexer->lex();
+  std::unique_ptr<Type> type = over.parser.createEmptyRangeExternalTypeAnnotation();
+  EXPECT_EQ(printTree(type.get()), "#external");
+  EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(5u, 5u));
+  EXPECT_EQ(over.parser.lexer->peek()->value, "b");
+}
+
+TEST(TypeAnnotationTest, SmallReadersConsumeOnlyWhatTheyRead) {
+  ParserOver over(". ... x");
+  EXPECT_FALSE(over.parser.parseVariadicPrefixIfExist());
+  EXPECT_EQ(over.parser.lexer->peek()->value, ".");
+  over.parser.lexer->lex();
+  EXPECT_TRUE(over.parser.parseVariadicPrefixIfExist());
+  const Parser::VarianceWord none = over.parser.parseVarianceKind();
+  EXPECT_EQ(none.kind, VarianceKind::NONE);
+  EXPECT_EQ(none.token, nullptr);
+  std::unique_ptr<Identifier> name = over.parser.parseVariableIdentifier(true);
+  EXPECT_EQ(name->name, "x");
+  EXPECT_TRUE(name->isReference);
+}
+
+TEST(TypeAnnotationTest, DeeplyNestedTypesStopWithAParseError) {
+  const struct {
+    std::string source;
+    const char* error;
+  } cases[] = {
+      {[] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "List<";
+         return s + "int";
+       }(),
+       "Nesting is too deep: more than 500 levels"},
+      {[] {
+         std::string s = "int";
+         for (int i = 0; i < 100000; ++i) s += "[]?";
+         return s;
+       }(),
+       "Nesting is too deep: more than 500 levels"},
+      {std::string(100000, '(') , "Unexpected token ("},
+      {[] {
+         std::string s = "void";
+         for (int i = 0; i < 100000; ++i) s += "(void";
+         return s;
+       }(),
+       "Nesting is too deep: more than 500 levels"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = errorOf([&] { readType(Case::PARAMETER, c.source); });
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace zorv::parser

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "TreeBuilder.h"
+#include "parser/ast/NodeUtils.h"
+#include "symbol_table/SymbolTableBuilder.h"
+
+namespace zorv::symbol_table {
+namespace {
+
+using namespace testing;
+using parser::Utils;
+using MemOpt = Utils::MemLookupOpt;
+
+// module M { module N { int x; } class K { K(int a) {} int f(int p) {} int s; } }
+// external e; int v; M.K<int> t;
+// M.N.x; M.K.s; e.a.b; M.N.y; v; v.length; M.z; M.K.f;
+struct LookupsFixture : ::testing::Test {
+  TreeBuilder b;
+  std::unique_ptr<Program> p;
+
+  void SetUp() override {
+    auto k = b.cls("K", stmts(b.ctor(list<Parameter>(b.param("int", "a"))),
+                              b.func("int", "f", list<Parameter>(b.param("int", "p"))), b.var("int", {"s"})));
+    auto generic = b.generic(b.type("M.K"), list<Type>(b.type("int")));
+    auto typed = b.f.createVariableStatement(b.f.createVariableDeclaration(
+        list<VariableDeclarator>(b.f.createVariableDeclarator(b.name("t"), nullptr)), std::move(generic)));
+    Stmts body = stmts(b.module("M", stmts(b.module("N", stmts(b.var("int", {"x"}))), std::move(k))), b.external({"e"}),
+                       b.var("int", {"v"}), std::move(typed));
+    for (const char* use : {"M.N.x", "M.K.s", "e.a.b", "M.N.y", "v", "v.length", "M.z", "M.K.f"}) {
+      body.push_back(b.exprStmt(b.path(use)));
+    }
+    p = b.program(std::move(body));
+  }
+
+  void build() { SymbolTableBuilder::buildFor(p.get()); }
+
+  // The head identifier of the n-th expression statement.
+  Identifier* head(size_t n) {
+    return Utils::getFirstObjectId(nodesOf<ExpressionStatement>(p.get())[n]->expression.get());
+  }
+  std::shared_ptr<Symbol> at(const std::string& path) { return entry(p->symbolTable->fileScope, path); }
+};
+
+TEST_F(LookupsFixture, FoundLastPropertyFollowsTheMemberChainOfTheHead) {
+  build();
+  const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr,
+                                              at("v"),     nullptr,     nullptr, at("M.K.f")};
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(Utils::foundLastProperty(head(i), {}), expected[i]) << i;
+    const auto first = head(i)->scope.lock()->lookupSymbol(head(i)->name, {});
+    EXPECT_EQ(Utils::canFoundAllMembers(head(i), first, {}), expected[i] != nullptr) << i;
+  }
+  auto* typeHead = nodesOf<IdentifierType>(p.get(), "M")[0];
+  EXPECT_EQ(Utils::foundLastProperty(typeHead, {}), at("M.K"));
+  EXPECT_EQ(Utils::foundLastProperty(head(0), nullptr, {}), nullptr);
+}
+
+TEST_F(LookupsFixture, ModulesAnswerThroughTheMergedScopeOnlyWhenSearchedAsMembered) {
+  build();
+  auto* m = at("M")->asModule();
+  auto z = std::make_shared<Symbol>(Symbol::Kind::TYPED, nullptr, "M.z");
+  m->mergedScope = Scope::createLonelyScope();
+  m->mergedScope->addSymbolsFrom(*m->scope);
+  m->mergedScope->insertSymbol("z", z);
+  EXPECT_EQ(Utils::foundLastProperty(head(6), {}), nullptr);
+  EXPECT_EQ(Utils::foundLastProperty(head(6), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), z);
+  EXPECT_EQ(Utils::foundLastProperty(head(0), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), at("M.N.x"));
+}
+
+TEST_F(LookupsFixture, LookupsWithoutATableFindNothing) {
+  EXPECT_EQ(Utils::foundLastProperty(head(4), {}), nullptr);
+  auto* f = nodesOf<FunctionDeclaration>(p.get(), "f")[0];
+  auto* ctor = nodesOf<ConstructorDeclaration>(p.get())[0];
+  EXPECT_EQ(Utils::funcSignatureAsString(f), "int f(int p)");
+  EXPECT_EQ(Utils::funcSignatureAsString(ctor), "K(int a)");
+}
+
+TEST_F(LookupsFixture, SignaturesUseTheQualifiedNamesOfTheTable) {
+  build();
+  auto* f = nodesOf<FunctionDeclaration>(p.get(), "f")[0];
+  auto* ctor = nodesOf<ConstructorDeclaration>(p.get())[0];
+  EXPECT_EQ(Utils::funcSignatureAsString(f), "int M.K.f(int p)");
+  EXPECT_EQ(Utils::funcSignatureAsString(ctor), "M.K(int a)");
+}
+
+}  // namespace
+}  // namespace zorv::symbol_table

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "TreeBuilder.h"
+
+namespace zorv::symbol_table {
+namespace {
+
+using testing::FakeNode;
+using Kind = Symbol::Kind;
+using Opt = Scope::LookupOpt;
+
+TEST(ScopeTest, ComposesFqnAndNamedFlag) {
+  struct Case {
+    const char* parentFqn;  // null: no parent
+    const char* name;
+    const char* fqn;
+    bool named;
+  };
+  const Case cases[] = {
+      {"M", "", "M", false},    {"M", "C", "M.C", true}, {nullptr, "C", "C", true},
+      {nullptr, "", "", false}, {"", "C", "C", true},    {"A.B", "C", "A.B.C", true},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<Scope> parent;
+    if (c.parentFqn) parent = std::make_shared<Scope>(nullptr, std::string(c.parentFqn), true);
+    auto viaTable = SymbolTable::newScope(parent, c.name);
+    EXPECT_EQ(viaTable->fqn, c.fqn) << c.name;
+    EXPECT_EQ(viaTable->named, c.named) << c.name;
+    EXPECT_EQ(viaTable->parent.lock(), parent);
+    if (parent) {
+      auto viaChild = parent->createChildScope(c.name);
+      EXPECT_EQ(viaChild->fqn, c.fqn);
+      EXPECT_EQ(viaChild->named, c.named);
+      EXPECT_EQ(parent->children, (std::vector<std::shared_ptr<Scope>>{viaTable, viaChild}));
+    }
+  }
+}
+
+TEST(ScopeTest, SymbolTableHasFileScopeBelowImportScope) {
+  SymbolTable table;
+  EXPECT_TRUE(table.fileScope->isFileScope);
+  EXPECT_FALSE(table.fileScope->isImportScope);
+  EXPECT_TRUE(table.importScope->isImportScope);
+  EXPECT_EQ(table.fileScope->parent.lock(), table.importScope);
+  EXPECT_TRUE(table.importScope->children.empty());
+  EXPECT_EQ(table.fileScope->fqn, "");
+  EXPECT_FALSE(table.fileScope->named);
+
+  table.addUsedIdentifier("b");
+  table.addUsedIdentifier("a");
+  table.addUsedIdentifier("b");
+  EXPECT_EQ(std::vector<std::string>(table.usedIdentifiers.begin(), table.usedIdentifiers.end()),
+            (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(ScopeTest, FirstInsertionWinsButEveryInsertedSymbolGetsItsFqn) {
+  SymbolTable table;
+  auto cls = SymbolTable::newScope(table.fileScope, "C");
+  auto block = SymbolTable::newScope(cls, "");
+  FakeNode n1, n2;
+
+  auto first = cls->insertSymbol("x", Kind::TYPED, &n1);
+  auto second = cls->insertSymbol("x", Kind::TYPED, &n2);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(cls->lookupLocally("x"), first);
+  EXPECT_EQ(first->fqn, "C.x");
+  EXPECT_EQ(second->fqn, "C.x");
+
+  auto inBlock = block->insertSymbol("y", Kind::TYPED, &n1);
+  EXPECT_EQ(inBlock->fqn, "y");  // unnamed scopes give the bare name
+  auto inFile = table.fileScope->insertSymbol("z", Kind::TYPED, &n1);
+  EXPECT_EQ(inFile->fqn, "z");
+
+  table.importScope->insertSymbol("moved", first);  // an fqn once set stays
+  EXPECT_EQ(first->fqn, "C.x");
+}
+
+TEST(ScopeTest, ReinsertReplacesInPlaceAndAddSymbolsFromKeepsPresentNames) {
+  auto scope = std::make_shared<Scope>(nullptr, "M", true);
+  auto a = scope->insertSymbol("a", Kind::TYPED, nullptr);
+  auto b = scope->insertSymbol("b", Kind::TYPED, nullptr);
+  auto a2 = scope->reinsertSymbol("a", Kind::TYPED, nullptr);
+  EXPECT_EQ(scope->lookupLocally("a"), a2);
+  EXPECT_EQ(a2->fqn, "M.a");
+  EXPECT_EQ(scope->symbols->begin()->second, a2);  // keeps its place in member order
+
+  auto merged = Scope::createLonelyScope();
+  auto own = merged->insertSymbol("b", Kind::TYPED, nullptr);
+  merged->addSymbolsFrom(*scope);
+  EXPECT_EQ(merged->lookupLocally("b"), own);
+  EXPECT_EQ(merged->lookupLocally("a"), a2);
+  EXPECT_EQ(a2->fqn, "M.a");
+
+  scope->removeSymbol("a");
+  EXPECT_EQ(scope->lookupLocally("a"), nullptr);
+  EXPECT_EQ(scope->lookupLocally("b"), b);
+}
+
+// file scope: module M { module N { var x; } class C : B {} class B { f } var v; }
+struct LookupFixture : ::testing::Test {
+  SymbolTable table;
+  FakeNode plainNode{0, false}, externalNode{0, true};
+  std::shared_ptr<Scope> mScope = SymbolTable::newScope(table.fileScope, "M");
+  std::shared_ptr<Module> m = std::make_shared<Module>(nullptr, mScope);
+  std::shared_ptr<Scope> nScope = SymbolTable::newScope(mScope, "N");
+  std::shared_ptr<Module> n = std::make_shared<Module>(nullptr, nScope);
+  std::shared_ptr<Symbol> x;
+  std::shared_ptr<Symbol> e;
+
+  void SetUp() override {
+    table.fileScope->insertSymbol("M", m);
+    mScope->insertSymbol("N", n);
+    x = nScope->insertSymbol("x", Kind::TYPED, &plainNode);
+    e = mScope->insertSymbol("e", Kind::TYPED, &externalNode);
+  }
+};
+
+TEST_F(LookupFixture, ResolvesDottedNamesThroughModules) {
+  auto block = SymbolTable::newScope(table.fileScope, "");
+  EXPECT_EQ(block->lookupSymbol("M", {}), m);
+  EXPECT_EQ(block->lookupSymbol("M.N.x", {}), x);
+  EXPECT_EQ(block->lookupSymbol("M.N", {}), n);
+  EXPECT_EQ(block->lookupSymbol("M.N.y", {}), nullptr);
+  EXPECT_EQ(block->lookupSymbol("M.e.length", {}), e);  // members of an external value stay open
+  EXPECT_EQ(block->lookupSymbol("M.N.x.length", {}), nullptr);
+  EXPECT_EQ(block->lookupSymbol("unknown", {}), nullptr);
+
+  auto v = table.fileScope->insertSymbol("v", Kind::TYPED, &plainNode);
+  EXPECT_EQ(block->lookupSymbol("v", {}), v);
+  EXPECT_EQ(block->lookupSymbol("v.length", {}), nullptr);
+}
+
+TEST_F(LookupFixture, TraceDownMemberSkipsTheOwnerComponent) {
+  EXPECT_EQ(mScope->traceDownMember("M", {}), nullptr);
+  EXPECT_EQ(mScope->traceDownMember("M.e.length", {}), e);
+  EXPECT_EQ(mScope->traceDownMember("anything.N.x", {}), x);
+  EXPECT_EQ(mScope->traceDownMember("M..N.x", {}), x);  // empty components are dropped
+  EXPECT_EQ(mScope->traceDownMember("M.x", {}), nullptr);
+}
+
+TEST_F(LookupFixture, AcrossFilesAnswersModuleScopesThroughTheMergedScope) {
+  auto fromOtherFile = std::make_shared<Symbol>(Kind::TYPED, &plainNode, "M.N.z");
+  n->mergedScope = Scope::createLonelyScope();
+  n->mergedScope->addSymbolsFrom(*nScope);
+  n->mergedScope->insertSymbol("z", fromOtherFile);
+
+  auto inside = SymbolTable::newScope(nScope, "");
+  EXPECT_EQ(inside->lookupSymbol("z", {}), nullptr);
+  EXPECT_EQ(inside->lookupSymbol("z", {Opt::ACROSS_FILES}), fromOtherFile);
+  EXPECT_EQ(inside->lookupSymbol("x", {Opt::ACROSS_FILES}), x);
+  EXPECT_EQ(table.fileScope->lookupSymbol("M.N.z", {}), nullptr);
+  EXPECT_EQ(table.fileScope->lookupSymbol("M.N.z", {Opt::ACROSS_FILES}), fromOtherFile);
+  EXPECT_EQ(mScope->traceDownMember("M.N.z", {}), nullptr);
+  EXPECT_EQ(mScope->traceDownMember("M.N.z", {Opt::ACROSS_FILES}), fromOtherFile);
+}
+
+TEST_F(LookupFixture, SkipImportScopeHidesImportedModules) {
+  auto imported = std::make_shared<Module>(nullptr, Scope::createLonelyScope());
+  table.importScope->insertSymbol("Lib", imported);
+  EXPECT_EQ(table.fileScope->lookupSymbol("Lib", {}), imported);
+  EXPECT_EQ(table.fileScope->lookupSymbol("Lib", {Opt::SKIP_IMPORT_SCOPE}), nullptr);
+  EXPECT_EQ(table.fileScope->lookupSymbol("M", {Opt::SKIP_IMPORT_SCOPE}), m);
+}
+
+TEST(ScopeLookupTest, InnerDeclarationsHideOuterOnesAndClassMembersIncludeBases) {
+  // var f; class A { f } class B : A { void g() { { ... } } }
+  SymbolTable table;
+  FakeNode node;
+  auto fileF = table.fileScope->insertSymbol("f", Kind::TYPED, &node);
+  auto aScope = SymbolTable::newScope(table.fileScope, "A");
+  auto a = std::make_shared<Class>(nullptr, aScope);
+  auto memberF = aScope->insertSymbol("f", Kind::TYPED, &node);
+  auto bScope = SymbolTable::newScope(table.fileScope, "B");
+  auto b = std::make_shared<Class>(nullptr, bScope);
+  b->addBaseSymbol(a.get());
+  auto body = SymbolTable::newScope(SymbolTable::newScope(bScope, ""), "");
+
+  EXPECT_EQ(body->lookupSymbol("f", {}), memberF);
+  b->bases.clear();
+  EXPECT_EQ(body->lookupSymbol("f", {}), fileF);
+
+  auto local = body->insertSymbol("f", Kind::TYPED, &node);
+  EXPECT_EQ(body->lookupSymbol("f", {}), local);
+}
+
+TEST(ScopeWalkTest, VisitAllNestedScopesStopsAtNamedOrFileScope) {
+  SymbolTable table;
+  auto cls = SymbolTable::newScope(table.fileScope, "C");
+  auto block = SymbolTable::newScope(cls, "");
+  auto plain = SymbolTable::newScope(table.fileScope, "");
+
+  auto walk = [](const std::shared_ptr<Scope>& from, bool stop) {
+    std::vector<Scope*> seen;
+    const bool result = from->visitAllNestedScopes(
+        [&](Scope* s) {
+          seen.push_back(s);
+          return false;
+        },
+        stop);
+    EXPECT_FALSE(result);
+    return seen;
+  };
+  using Seen = std::vector<Scope*>;
+  EXPECT_EQ(walk(block, true), (Seen{block.get(), cls.get()}));
+  EXPECT_EQ(walk(block, false), (Seen{block.get(), cls.get(), table.fileScope.get(), table.importScope.get()}));
+  EXPECT_EQ(walk(plain, true), (Seen{plain.get(), table.fileScope.get()}));
+
+  EXPECT_TRUE(block->visitAllNestedScopes([&](Scope* s) { return s == cls.get(); }, false));
+  EXPECT_THROW(block->visitAllNestedScopes(nullptr, false), std::bad_function_call);
+}
+
+TEST(ScopeWalkTest, FileScopeParentsAndOwnership) {
+  SymbolTable table;
+  auto block = SymbolTable::newScope(table.fileScope, "");
+  EXPECT_EQ(block->getFileScope(), table.fileScope);
+  EXPECT_EQ(table.importScope->getFileScope(), nullptr);
+
+  auto other = Scope::createLonelyScope();
+  block->changeParentTo(other);
+  EXPECT_EQ(block->parent.lock(), other);
+  EXPECT_EQ(other->children.back(), block);
+  EXPECT_EQ(table.fileScope->children.back(), block);  // the former parent still lists it
+  EXPECT_EQ(block->getFileScope(), nullptr);
+
+  Scope unowned(nullptr, "", false);
+  EXPECT_THROW(unowned.lookupSymbol("x", {}), std::bad_weak_ptr);
+  EXPECT_THROW(unowned.createChildScope("c"), std::bad_weak_ptr);
+  EXPECT_THROW(unowned.getFileScope(), std::bad_weak_ptr);
+
+  // A released parent ends a walk as if there were none.
+  std::shared_ptr<Scope> orphan;
+  {
+    auto parent = Scope::createLonelyScope();
+    parent->insertSymbol("x", Kind::TYPED, nullptr);
+    orphan = parent->createChildScope("");
+  }
+  EXPECT_EQ(orphan->lookupSymbol("x", {}), nullptr);
+}
+
+}  // namespace
+}  // namespace zorv::symbol_table
