@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
+#include "parser/Parser.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler::Loader {
 namespace {
@@ -89,6 +92,41 @@ TEST(StdLibTest, IsFakeStdLibNode) {
     Named* named = c.build(keep);
     EXPECT_EQ(StdLib::isFakeStdLibNode(named), c.expected) << c.name;
   }
+}
+
+// The parser's own marking decides: a user's file is never library code.
+TEST(StdLibTest, IntrinsicNamesOnlyInLibrarySources) {
+  for (bool stdLib : {false, true}) {
+    ParserOptions options;
+    if (stdLib) options.set(ParserOpt::STD_LIB);
+    auto program = parse("INTERNAL;\nx.INTERNAL;\n", std::make_shared<std::string>("/u.zorv"), options);
+    ASSERT_EQ(program->body.size(), 2u);
+    auto* statement = dynamic_cast<ExpressionStatement*>(program->body[0].get());
+    ASSERT_NE(statement, nullptr);
+    auto* name = dynamic_cast<Identifier*>(statement->expression.get());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(StdLib::isFakeStdLibNode(name), stdLib);
+
+    auto* member = dynamic_cast<ExpressionStatement*>(program->body[1].get());
+    ASSERT_NE(member, nullptr);
+    auto* access = dynamic_cast<MemberExpression*>(member->expression.get());
+    ASSERT_NE(access, nullptr);
+    EXPECT_FALSE(StdLib::isFakeStdLibNode(static_cast<Identifier*>(access->property.get())));
+  }
+}
+
+TEST(StdLibTest, FakeSymbolsAreExternalAndMadeOncePerName) {
+  auto native = StdLib::getFakeSymbol("NATIVE");
+  ASSERT_NE(native, nullptr);
+  EXPECT_TRUE(native->isExternal());
+  EXPECT_EQ(StdLib::getFakeSymbol("NATIVE"), native);
+  auto cast = StdLib::getFakeSymbol("unsafe_cast");
+  ASSERT_NE(cast, nullptr);
+  EXPECT_NE(cast, native);
+  EXPECT_TRUE(cast->isExternal());
+  // Other names are refused before anything is parsed.
+  EXPECT_THROW(StdLib::getFakeSymbol("native"), std::invalid_argument);
+  EXPECT_THROW(StdLib::getFakeSymbol("x; class C {}"), std::invalid_argument);
 }
 
 }  // namespace
