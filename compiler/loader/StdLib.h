@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorv::parser {
 class Named;
+class Program;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
@@ -13,9 +15,15 @@ class Symbol;
 
 namespace zorv::compiler::Loader {
 
-// The intrinsic names that standard-library code uses without declaring them.
+// The standard library stored in the compiler, and the intrinsic names that library
+// code uses without declaring them.
 class StdLib {
  public:
+  // The library's programs read afresh from the stored archive, in stored order, with
+  // parent links and symbol tables and without source locations. Nothing is shared
+  // with the programs of an earlier call.
+  static std::vector<std::unique_ptr<parser::Program>> getBuiltInAsts();
+
   // True when the named node is standard-library code, its name is one of the
   // intrinsic names (letter case counts), and it does not begin a chain of
   // non-computed member accesses or member types.
