@@ -315,19 +315,7 @@ bool Parser::matchEof(unsigned n) const { return tokenAt(n).type == Token::Type:
 
 bool Parser::matchAnyPunctuator(unsigned n) const { return tokenAt(n).type == Token::Type::Punctuator; }
 
-bool Parser::matchAnyLiteral(unsigned n) const {
-  switch (tokenAt(n).type) {
-    case Token::Type::BooleanLiteral:
-    case Token::Type::NullLiteral:
-    case Token::Type::UndefinedLiteral:
-    case Token::Type::NumericLiteral:
-    case Token::Type::StringLiteral:
-    case Token::Type::CharLiteral:
-      return true;
-    default:
-      return false;
-  }
-}
+bool Parser::matchAnyLiteral(unsigned n) const { return isLiteral(tokenAt(n).type); }
 
 bool Parser::matchWordLikeToken(unsigned n) const { return isIdentifierName(&tokenAt(n)); }
 

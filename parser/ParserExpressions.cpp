@@ -14,20 +14,6 @@ bool isPunct(const Token& token, const char* text) {
   return token.type == Token::Type::Punctuator && token.value == text;
 }
 
-bool isLiteralToken(Token::Type type) {
-  switch (type) {
-    case Token::Type::BooleanLiteral:
-    case Token::Type::NullLiteral:
-    case Token::Type::UndefinedLiteral:
-    case Token::Type::NumericLiteral:
-    case Token::Type::StringLiteral:
-    case Token::Type::CharLiteral:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Deep input is refused whichever reading meets the limit, so trying the other
 // readings of a fork would only repeat the work.
 bool isNestingError(const ParseError& error) {
@@ -317,7 +303,7 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n) {
   if (isPunct(x, "=") || isPunct(x, ")") || isPunct(x, ";")) {
     return 0;  // "(a) = b", "f((a))", "(a);"
   }
-  if (x.type == Token::Type::Identifier || isLiteralToken(x.type)) {
+  if (x.type == Token::Type::Identifier || isLiteral(x.type)) {
     return 2;
   }
   if (r == 2 || (x.type == Token::Type::Keyword && x.value == "new")) {

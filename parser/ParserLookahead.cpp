@@ -33,20 +33,6 @@ class GuardSlot {
   bool held = false;
 };
 
-bool isLiteralType(Token::Type type) {
-  switch (type) {
-    case Token::Type::BooleanLiteral:
-    case Token::Type::NullLiteral:
-    case Token::Type::UndefinedLiteral:
-    case Token::Type::NumericLiteral:
-    case Token::Type::StringLiteral:
-    case Token::Type::CharLiteral:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 bool Parser::matchAndSkipPunctuator(const std::string& text) {
@@ -349,7 +335,7 @@ unsigned Parser::matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyN
         ++n;
       }
       const Token::Type type = tokenAt(n).type;
-      if (type == Token::Type::Punctuator || isLiteralType(type)) {
+      if (type == Token::Type::Punctuator || isLiteral(type)) {
         return 0;
       }
       {

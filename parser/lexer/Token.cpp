@@ -21,4 +21,18 @@ std::ostream& operator<<(std::ostream& os, Token::Type type) {
   return os << "<ERROR>";
 }
 
+bool isLiteral(Token::Type type) {
+  switch (type) {
+    case Token::Type::BooleanLiteral:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::StringLiteral:
+    case Token::Type::CharLiteral:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace zorv::parser

@@ -38,6 +38,9 @@ struct Token {
 
 std::ostream& operator<<(std::ostream& os, Token::Type type);
 
+// True for the token kinds that make literal nodes: boolean, null, undefined, number, string, char.
+bool isLiteral(Token::Type type);
+
 // A regular-expression literal, scanned on the parser's request; not a Token.
 struct RegExpToken {
   RegExpToken(std::string text, std::string pattern, std::string flags, uint32_t startIndex,
