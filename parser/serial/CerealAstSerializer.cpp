@@ -21,7 +21,7 @@ using InputArchive = cereal::BinaryInputArchive;
 // Records nested deeper than this are refused on both sides, so that a damaged or
 // hostile archive cannot exhaust the stack; parsed trees stay far below it.
 constexpr unsigned MAX_RECORD_DEPTH = 2000;
-// Strings longer than this are read piecewise, so a damaged length fails at the end
+// Strings longer than this are read chunk by chunk, so a damaged length fails at the end
 // of the stream instead of allocating the whole claimed size first.
 constexpr uint64_t STRING_CHUNK = uint64_t{1} << 20;
 // Lists reserve at most this many entries up front for the same reason.
