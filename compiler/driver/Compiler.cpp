@@ -7,7 +7,7 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
-#include "compiler/loader/StdLib.h"
+#include "compiler/stdlib/StdLib.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "compiler/loader/StdLib.h"
-#include "compiler/loader/StoredStdLibArchive.h"
+#include "compiler/stdlib/StdLib.h"
+#include "compiler/stdlib/StoredStdLibArchive.h"
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
 #include "parser/serial/IAstSerializer.h"

@@ -1,4 +1,4 @@
-#include "compiler/loader/StdLib.h"
+#include "compiler/stdlib/StdLib.h"
 
 #include <gtest/gtest.h>
 
