@@ -416,7 +416,9 @@ class Parser {
   enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
   void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
   // The token n places ahead; valid until the lookahead queue is emptied.
-  const Token& tokenAt(unsigned n) const { return *lexer->lookahead(n); }
+  // The token n places ahead. A token beyond the next one that cannot be scanned
+  // reads as a token that matches nothing (see Parser.cpp).
+  const Token& tokenAt(unsigned n) const;
   bool isPunctuator(unsigned n, const std::string& text) const;
 };
 
