@@ -384,11 +384,11 @@ bool Parser::isLeftHandSide(const Expression* expression) {
 
 // ---- Statement lists, blocks and dispatch ----
 
-std::vector<std::unique_ptr<Statement>> Parser::parseStatementList() {
+// Statements up to the end of the text, or also up to a "}" for a block's list.
+std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClosingBrace) {
   std::vector<std::unique_ptr<Statement>> statements;
   while (lexer->pos.codePointsLeft > 0) {
-    const TokenPtr next = lexer->peek();
-    if (next->type == Token::Type::EndOfFile || (next->type == Token::Type::Punctuator && next->value == "}")) {
+    if (matchEof(0) || (atClosingBrace && isPunctuator(0, "}"))) {
       break;
     }
     std::unique_ptr<Statement> statement = parseStatement();
@@ -399,6 +399,8 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementList() {
   }
   return statements;
 }
+
+std::vector<std::unique_ptr<Statement>> Parser::parseStatementList() { return parseStatementsUntil(true); }
 
 std::unique_ptr<Statement> Parser::parseSourceElement() {
   if (matchEof(0)) {
@@ -425,20 +427,7 @@ void Parser::throwSuchStatementIsNotAllowedHere(const std::string& name) {
                                            name.empty() ? first->value : name));
 }
 
-std::vector<std::unique_ptr<Statement>> Parser::parseSourceElements() {
-  std::vector<std::unique_ptr<Statement>> statements;
-  while (lexer->pos.codePointsLeft > 0) {
-    if (matchEof(0)) {
-      break;
-    }
-    std::unique_ptr<Statement> statement = parseStatement();
-    if (!statement) {
-      break;
-    }
-    statements.push_back(std::move(statement));
-  }
-  return statements;
-}
+std::vector<std::unique_ptr<Statement>> Parser::parseSourceElements() { return parseStatementsUntil(false); }
 
 std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
   return parseWithGlr<Statement>([this] { return _parseStatement(); });

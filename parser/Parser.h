@@ -217,6 +217,7 @@ class Parser {
 
   // ---- Statement lists, blocks and dispatch ----
   std::vector<std::unique_ptr<Statement>> parseStatementList();
+  std::vector<std::unique_ptr<Statement>> parseStatementsUntil(bool atClosingBrace);
   std::unique_ptr<Statement> parseSourceElement();
   std::unique_ptr<BlockStatement> parseBlock();
   [[noreturn]] void throwSuchStatementIsNotAllowedHere(const std::string& name);
