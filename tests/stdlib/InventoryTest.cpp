@@ -65,9 +65,10 @@ std::vector<std::unique_ptr<Program>> libraryTrees() {
 //   "<kind> <qualified name> | <modifiers> | <signature> | <directives>"
 // Modifiers are in the order of their enumeration; a signature is
 // "<generic parameters>(<parameter types>) where <constraints> -> <result>" for a
-// function, "(<parameter types>)" for a constructor, ": <type>" for a field and
-// "= <value>" for an enumerator with a given value; directives are the intrinsic names
-// that begin a body (or a field's initialiser), in written order.
+// function, "(<parameter types>)" for a constructor, ": <type>" for a field or the
+// underlying type of an enumeration, and "= <value>" for an enumerator with a given
+// value; directives are the intrinsic names that begin a body (or a field's
+// initialiser), in written order.
 const char* const INVENTORY[] = {
     "class System.Object |  |  |",
     "constructor System.Object | public | () |",
@@ -140,7 +141,7 @@ const char* const INVENTORY[] = {
     "function System.Internal.createNullCastErrException |  | (string, string) -> Exceptions.CastException | FORCE_INLINE",
     "function System.Internal.createHighWithoutLowSurrogateString |  | (int) -> Exceptions.InvalidStringException | FORCE_INLINE DONT_CAUSE_SPLIT",
     "function System.Internal.createInvalidStringSurrogatePair |  | (int, int) -> Exceptions.InvalidStringException | FORCE_INLINE DONT_CAUSE_SPLIT",
-    "enum System.Comparison |  |  |",
+    "enum System.Comparison |  | : int |",
     "interface System.IComparable |  | <T: *> |",
     "class System.Inner | private |  |",
     "method System.Inner.extToString | static | (external) -> string |",
@@ -827,7 +828,7 @@ const char* const INVENTORY[] = {
     "enumerator System.Comparison.EQUAL |  | = 0 |",
     "enumerator System.Comparison.GREATER_THAN |  | = 1 |",
     "method System.IComparable.compare |  | (T) -> Comparison |",
-    "enum System.Date.Month | public |  |",
+    "enum System.Date.Month | public | : int |",
     "enumerator System.Date.Month.JAN |  |  |",
     "enumerator System.Date.Month.FEB |  |  |",
     "enumerator System.Date.Month.MAR |  |  |",
@@ -840,7 +841,7 @@ const char* const INVENTORY[] = {
     "enumerator System.Date.Month.OCT |  |  |",
     "enumerator System.Date.Month.NOV |  |  |",
     "enumerator System.Date.Month.DEC |  |  |",
-    "enum System.Date.Weekday | public |  |",
+    "enum System.Date.Weekday | public | : int |",
     "enumerator System.Date.Weekday.SUN |  |  |",
     "enumerator System.Date.Weekday.MON |  |  |",
     "enumerator System.Date.Weekday.TUES |  |  |",
@@ -1410,7 +1411,7 @@ class InventoryWalker {
       walkStructure(*iface, "interface", scope, modifiers);
     } else if (auto* enumeration = dynamic_cast<const EnumDeclaration*>(statement)) {
       const std::string name = qualify(scope, enumeration->id->name);
-      add("enum", name, modifiers, "");
+      add("enum", name, modifiers, ": " + typeText(enumeration->underlyingType.get()));
       for (const auto& enumerator : enumeration->enumerators) {
         const std::string value = literalText(enumerator->value.get());
         add("enumerator", qualify(name, enumerator->id->name), "", value.empty() ? "" : "= " + value);
