@@ -2,10 +2,12 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
+#include "compiler/loader/StdLib.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
@@ -182,10 +184,14 @@ class CompilerImpl final : public ICompiler {
     programs.push_back(parser::parse(input.content, input.path, options));
   }
 
-  // Appends Loader::StdLib::getBuiltInAsts() after the user programs. The stored library
-  // always holds programs, so an empty result is an internal error (common::internalerror),
-  // never an empty output reported as success.
-  void appendStandardLibrary() {}
+  // Appends the stored library's programs after the user programs. The stored library
+  // always holds programs, so an empty result is an internal error, never an empty
+  // output reported as success.
+  void appendStandardLibrary() {
+    Programs library = Loader::StdLib::getBuiltInAsts();
+    if (library.empty()) throw std::runtime_error("Internal Error: the stored standard library holds no programs.");
+    for (auto& program : library) programs.push_back(std::move(program));
+  }
 
   void validateInitialization() {
     // IInitializationValidator::create(finder, errorLog, fileTypes, nodeModifiersManager,

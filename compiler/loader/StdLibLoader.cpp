@@ -1,0 +1,28 @@
+// The loader of the stored archive, apart from the intrinsic names: only code that
+// loads the library needs the archive's bytes linked in.
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "compiler/loader/StdLib.h"
+#include "compiler/loader/StoredStdLibArchive.h"
+#include "parser/Parser.h"
+#include "parser/ast/Nodes.h"
+#include "parser/serial/IAstSerializer.h"
+
+namespace zorv::compiler::Loader {
+
+std::vector<std::unique_ptr<parser::Program>> StdLib::getBuiltInAsts() {
+  std::stringstream stream;
+  stream.str(std::string(reinterpret_cast<const char*>(STORED_STDLIB_ARCHIVE), STORED_STDLIB_ARCHIVE_SIZE));
+  auto programs = parser::IAstSerializer::create({})->deserialize(stream);
+  for (const auto& program : programs) {
+    // The build packs one program per library source, never an absent one.
+    if (!program) throw std::runtime_error("Internal Error: the stored standard library holds an absent program.");
+    parser::buildSymbolTable(program);
+  }
+  return programs;
+}
+
+}  // namespace zorv::compiler::Loader

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "common/EnumBitSet.h"
+
+namespace zorv::parser {
+
+class Program;
+
+// Writes lists of Program trees to the syntax-tree archive format and reads them back.
+class IAstSerializer {
+ public:
+  enum class Opt : uint32_t {
+    // serialize and deserialize print how long their steps took to the standard error.
+    MEASURE_TIME = 0,
+  };
+  using Opts = common::EnumBitSet<Opt>;
+  using Programs = std::vector<std::unique_ptr<Program>>;
+
+  explicit IAstSerializer(Opts options) : options(options) {}
+  IAstSerializer(const IAstSerializer&) = delete;
+  IAstSerializer& operator=(const IAstSerializer&) = delete;
+  virtual ~IAstSerializer();
+
+  // Writes the archive of the programs to the stream.
+  virtual void saveInto(const Programs& programs, std::ostream& out) = 0;
+  // Reads one archive; the trees have no parent links.
+  virtual Programs loadFrom(std::istream& in) = 0;
+
+  static std::unique_ptr<IAstSerializer> create(Opts options);
+
+  // saveInto, timed.
+  void serialize(const Programs& programs, std::ostream& out);
+  // loadFrom, then the parent links are restored; timed.
+  Programs deserialize(std::istream& in);
+
+  const Opts options;
+};
+
+// Gives every node of loaded trees its parent link, which the archive does not store.
+class IAstPostDeserialize {
+ public:
+  virtual ~IAstPostDeserialize();
+  // Every Program gets a null parent, every other node the node that owns it.
+  virtual void process(std::vector<std::unique_ptr<Program>>& programs) = 0;
+
+  static std::unique_ptr<IAstPostDeserialize> create();
+};
+
+}  // namespace zorv::parser
