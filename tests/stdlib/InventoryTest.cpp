@@ -6,60 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "parser/Parser.h"
+#include "compiler/loader/StdLib.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::parser {
 namespace {
 
-// The library files in stored order.
-const char* const LIBRARY_FILES[] = {
-    "Externals/DOM",         "Externals/JS",          "Externals/Time",        "System/Encoding/Base64",
-    "System/Encoding/URI",   "System/Encoding/UTF8",  "System/Encoding/UTF16", "System/Encoding/UTF32",
-    "System/Time/TimeUnits", "System/Array",          "System/Assert",         "System/Benchmark",
-    "System/Boolean",        "System/BoxedExternal",  "System/Character",      "System/Console",
-    "System/Date",           "System/Dictionary",     "System/Double",         "System/Enumeration",
-    "System/Exception",      "System/Exceptions",     "System/Function",       "System/IComparable",
-    "System/Inner",          "System/Integer8",       "System/Integer16",      "System/Integer32",
-    "System/Math",           "System/Object",         "System/Queue",          "System/RegExp",
-    "System/Stack",          "System/String",         "System/UInteger8",      "System/UInteger16",
-    "System/UInteger32",
-};
-
-std::unique_ptr<Program> parseLibraryFile(const std::string& name) {
-  const std::string path = std::string(ZORV_SOURCE_DIR) + "/stdlib/src/" + name + ".zorv";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    ADD_FAILURE() << "cannot read " << path;
-    return nullptr;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    return parse(text.str(), "stdlib/src/" + name + ".zorv", ParserOptions{ParserOpt::STD_LIB});
-  } catch (const ParseError& error) {
-    ADD_FAILURE() << name << ": " << error.text;
-    return nullptr;
-  }
-}
-
-// The trees the inventory is checked on: the library's sources, parsed as the build
-// parses them for the stored archive.
-std::vector<std::unique_ptr<Program>> libraryTrees() {
-  std::vector<std::unique_ptr<Program>> trees;
-  for (const char* name : LIBRARY_FILES) {
-    if (auto program = parseLibraryFile(name)) trees.push_back(std::move(program));
-  }
-  return trees;
-}
+// The trees the inventory is checked on: the stored library archive, as every
+// compilation loads it.
+std::vector<std::unique_ptr<Program>> libraryTrees() { return compiler::Loader::StdLib::getBuiltInAsts(); }
 
 // The inventory, one row per declaration:
 //   "<kind> <qualified name> | <modifiers> | <signature> | <directives>"
@@ -1485,7 +1445,7 @@ TEST(InventoryTest, TreesDeclareExactlyTheInventory) {
   const std::vector<std::string> expected(std::begin(INVENTORY), std::end(INVENTORY));
   InventoryWalker walker;
   const auto trees = libraryTrees();
-  ASSERT_EQ(trees.size(), std::size(LIBRARY_FILES));
+  ASSERT_EQ(trees.size(), 37u);
   for (const auto& tree : trees) walker.walkProgram(*tree);
   dropUngivenEnumeratorValues(walker.rows, expected);
 
