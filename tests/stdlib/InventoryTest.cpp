@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/loader/StdLib.h"
+#include "compiler/stdlib/StdLib.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::parser {
