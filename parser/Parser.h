@@ -300,6 +300,8 @@ class Parser {
   unsigned matchBaseType(unsigned n, unsigned* cursor, const std::string& prefix);
   unsigned matchType(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix);
   unsigned matchGenericArguments(unsigned n, GuardedTokenNum* cursor);
+  template <class Element>
+  unsigned matchAngleList(unsigned n, GuardedTokenNum* cursor, Element&& element);
   unsigned matchGenericParameter(unsigned n, GuardedTokenNum* cursor);
   unsigned matchGenericParameters(unsigned n, GuardedTokenNum* cursor);
   unsigned matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed);

@@ -204,7 +204,12 @@ unsigned Parser::matchType(bool functionHead, unsigned n, GuardedTokenNum* curso
   return (b == 2 || arrayCertain || callbackCertain) ? 2 : 1;
 }
 
-unsigned Parser::matchGenericArguments(unsigned n, GuardedTokenNum* cursor) {
+// Matches "<" element ("," element)* ">" in generic mode, the mode staying on for the
+// caller through the cursor's guard. `element(n)` moves n past one element and
+// answers 1 (weak) or 2 (strong), or 0 to fail the whole list. A missing ">" fails
+// only a strict match.
+template <class Element>
+unsigned Parser::matchAngleList(unsigned n, GuardedTokenNum* cursor, Element&& element) {
   if (!isPunctuator(n, "<")) {
     return 0;
   }
@@ -216,22 +221,12 @@ unsigned Parser::matchGenericArguments(unsigned n, GuardedTokenNum* cursor) {
   }
   unsigned answer = 1;
   for (;;) {
-    if (matchGenericVarianceKeyword(n)) {
-      ++n;
+    const unsigned r = element(n);
+    if (r == 0) {
+      return 0;
     }
-    {
-      unsigned m = n;
-      GuardedTokenNum c(&m);
-      const unsigned r = matchType(false, n, &c, "");
-      if (r == 0 && isStrictTypeMatch) {
-        return 0;
-      }
-      if (r == 2) {
-        answer = 2;
-      }
-      if (r != 0) {
-        n = m;
-      }
+    if (r == 2) {
+      answer = 2;
     }
     if (!isPunctuator(n, ",")) {
       break;
@@ -245,6 +240,23 @@ unsigned Parser::matchGenericArguments(unsigned n, GuardedTokenNum* cursor) {
   }
   if (cursor != nullptr) cursor->setTokenAndGuard(n, std::move(g));
   return answer;
+}
+
+unsigned Parser::matchGenericArguments(unsigned n, GuardedTokenNum* cursor) {
+  // An argument that is no type fails only a strict match; otherwise it is skipped.
+  return matchAngleList(n, cursor, [this](unsigned& k) -> unsigned {
+    if (matchGenericVarianceKeyword(k)) {
+      ++k;
+    }
+    unsigned m = k;
+    GuardedTokenNum c(&m);
+    const unsigned r = matchType(false, k, &c, "");
+    if (r == 0) {
+      return isStrictTypeMatch ? 0 : 1;
+    }
+    k = m;
+    return r;
+  });
 }
 
 unsigned Parser::matchGenericParameter(unsigned n, GuardedTokenNum* cursor) {
@@ -280,39 +292,15 @@ unsigned Parser::matchGenericParameter(unsigned n, GuardedTokenNum* cursor) {
 }
 
 unsigned Parser::matchGenericParameters(unsigned n, GuardedTokenNum* cursor) {
-  if (!isPunctuator(n, "<")) {
-    return 0;
-  }
-  ++n;
-  common::VarGuardCb<bool> g = lexer->inGenericMode(true);
-  if (isPunctuator(n, ">")) {
-    if (cursor != nullptr) cursor->setTokenAndGuard(n + 1, std::move(g));
-    return 1;
-  }
-  unsigned answer = 1;
-  for (;;) {
-    unsigned m = n;
+  return matchAngleList(n, cursor, [this](unsigned& k) -> unsigned {
+    unsigned m = k;
     GuardedTokenNum c(&m);
-    const unsigned r = matchGenericParameter(n, &c);
-    if (r == 0) {
-      return 0;
+    const unsigned r = matchGenericParameter(k, &c);
+    if (r != 0) {
+      k = m;
     }
-    if (r == 2) {
-      answer = 2;
-    }
-    n = m;
-    if (!isPunctuator(n, ",")) {
-      break;
-    }
-    ++n;
-  }
-  if (isPunctuator(n, ">")) {
-    ++n;
-  } else if (isStrictTypeMatch) {
-    return 0;
-  }
-  if (cursor != nullptr) cursor->setTokenAndGuard(n, std::move(g));
-  return answer;
+    return r;
+  });
 }
 
 unsigned Parser::matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed) {

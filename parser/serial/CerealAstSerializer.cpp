@@ -345,14 +345,9 @@ void archiveBody(A& a, N& node, OwnLayout) {
   a.field("alternate", node.alternate);
 }
 
-// The raw text comes first.
-template <class A, NodeOf<StringLiteral> N>
-void archiveBody(A& a, N& node, OwnLayout) {
-  a.field("raw", node.raw);
-  a.field("value", node.value);
-}
-
-template <class A, NodeOf<CharLiteral> N>
+// String and char literals store the raw text first.
+template <class A, class N>
+  requires NodeOf<N, StringLiteral> || NodeOf<N, CharLiteral>
 void archiveBody(A& a, N& node, OwnLayout) {
   a.field("raw", node.raw);
   a.field("value", node.value);
