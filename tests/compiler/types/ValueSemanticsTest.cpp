@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "TypeFixtures.h"
-#include "common/ErrorLog.h"
 #include "compiler/types/TypeContainers.h"
 
 namespace zorv::compiler::testing {
