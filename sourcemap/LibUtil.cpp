@@ -14,17 +14,17 @@ const std::regex URL_PATTERN(R"(^(?:([\w+\-.]+):)?\/\/(?:(\w+:\w+)@)?([\w.]*)(?:
                              std::regex::ECMAScript);
 const std::regex DATA_URL_PATTERN(R"(^data:.+\,.+$)", std::regex::ECMAScript);
 
-// The pieces between maximal runs of "/", keeping an empty first and last piece.
+// The segments between maximal runs of "/", keeping an empty first and last segment.
 std::vector<std::string> splitAtSlashRuns(const std::string& path) {
   static const std::regex slashes(R"(\/+)", std::regex::ECMAScript);
-  std::vector<std::string> pieces;
+  std::vector<std::string> segments;
   auto start = path.begin();
   for (std::sregex_iterator it(path.begin(), path.end(), slashes), end; it != end; ++it) {
-    pieces.emplace_back(start, (*it)[0].first);
+    segments.emplace_back(start, (*it)[0].first);
     start = (*it)[0].second;
   }
-  pieces.emplace_back(start, path.end());
-  return pieces;
+  segments.emplace_back(start, path.end());
+  return segments;
 }
 
 // A root with no path component left: nothing, slashes, or a scheme and slashes.
@@ -70,27 +70,27 @@ std::string normalize(const std::string& path) {
   }
   const bool absolute = isAbsolute(text);
 
-  // Walk the pieces from the last: a kept ".." waits for the piece before it
-  // and both go. The kept pieces are collected in reverse, so the piece right
+  // Walk the segments from the last: a kept ".." waits for the segment before it
+  // and both go. The kept segments are collected in reverse, so the segment right
   // after the current one is always the top of `kept`.
-  const std::vector<std::string> pieces = splitAtSlashRuns(text);
+  const std::vector<std::string> segments = splitAtSlashRuns(text);
   std::vector<std::string> kept;
   std::size_t up = 0;
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-    const std::string& piece = *it;
-    if (piece == ".") continue;
-    if (piece == "..") {
-      kept.push_back(piece);
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+    const std::string& segment = *it;
+    if (segment == ".") continue;
+    if (segment == "..") {
+      kept.push_back(segment);
       ++up;
-    } else if (up > 0 && piece.empty()) {
+    } else if (up > 0 && segment.empty()) {
       kept.resize(kept.size() - std::min(up, kept.size()));
-      kept.push_back(piece);
+      kept.push_back(segment);
       up = 0;
     } else if (up > 0) {
       kept.pop_back();
       --up;
     } else {
-      kept.push_back(piece);
+      kept.push_back(segment);
     }
   }
   std::string result = common::join(kept.rbegin(), kept.rend(), "/");

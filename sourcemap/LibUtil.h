@@ -6,6 +6,9 @@
 
 // URL and path helpers of the source-map library, and the JSON member lookup of
 // its reader. Paths are texts with "/" separators; nothing touches the disk.
+// URLs are recognised with std::regex, whose matcher recurses once per
+// character: a URL, data URL or path segment of some ten thousand characters
+// or more can exhaust the stack.
 namespace zorv::sourcemap::LibUtil {
 
 // A URL split into its parts; an empty part is absent. An empty Url is how
@@ -27,7 +30,7 @@ Url urlParse(const std::string& text);
 std::string urlGenerate(const Url& url);
 // A path starting with "/", or a URL.
 bool isAbsolute(const std::string& path);
-// Removes "." pieces, runs of "/" and each ".." with the piece before it; ".."
+// Removes "." segments, runs of "/" and each ".." with the segment before it; ".."
 // never climbs above the root of an absolute path. A URL's path part is
 // normalised and the URL kept.
 std::string normalize(const std::string& path);
