@@ -3,7 +3,9 @@
 // Stateless queries over the syntax tree shared by the compiler's phases.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "common/EnumBitSet.h"
 
@@ -19,6 +21,24 @@ class CallExpression;
 
 namespace zorv::symbol_table {
 class NodeBase;
+}  // namespace zorv::symbol_table
+
+// Used by the queries from declarations to their symbols.
+namespace zorv::parser {
+class Symboled;
+class Parameter;
+class FormalParameter;
+class FunctionDeclaration;
+class ClassDeclaration;
+class InterfaceDeclaration;
+class EnumDeclaration;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Class;
+class Interface;
+class Enum;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
@@ -100,6 +120,22 @@ class AstUtils {
   // The call of this(...) or super(...) that forms the constructor's first statement.
   static parser::CallExpression* getAnotherConstrCall(parser::ConstructorDeclaration* constructor);
   static int32_t getAnotherConstrCallStmtIndex(parser::ConstructorDeclaration* constructor);
+
+  // ---- Declarations and their symbols ----
+  // The nearest enclosing class declaration (searched from the parent) and its
+  // symbol; null and empty when there is none. For FunctionDeclaration and
+  // ConstructorDeclaration.
+  template <class T>
+  static std::tuple<parser::ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(
+      T* node);
+  // The declaration's symbol; empty when it has none or one of another kind.
+  static std::shared_ptr<symbol_table::Class> getSymbolOfNode(const parser::ClassDeclaration* node);
+  static std::shared_ptr<symbol_table::Interface> getSymbolOfNode(const parser::InterfaceDeclaration* node);
+  static std::shared_ptr<symbol_table::Enum> getSymbolOfNode(const parser::EnumDeclaration* node);
+  static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::Symboled* node);
+  static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::FormalParameter* node);
+  // The symbol of the formal parameter inside any parameter modifiers.
+  static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::Parameter* node);
 };
 
 }  // namespace zorv::compiler
