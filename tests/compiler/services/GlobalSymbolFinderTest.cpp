@@ -173,11 +173,35 @@ TEST(GlobalSymbolFinder, WithoutTheLibraryEverythingIsAbsent) {
   EXPECT_FALSE(finder.isSystemObject(TypeCreator::createStruct(object->asStructShared())));
 }
 
+TEST(GlobalSymbolFinder, FoundLibraryClassesStayCached) {
+  Compilation program({});
+  const auto& finder = program.finder();
+  const auto array = finder.getSystemArraySymbol();
+  ASSERT_NE(array, nullptr);
+  finder.getMainModuleSymbol("System")->mergedScope->removeSymbol("Array");
+  EXPECT_EQ(finder.getSymbolByFqnOrNull("System.Array"), nullptr);
+  EXPECT_EQ(finder.getSystemArraySymbol(), array);
+  EXPECT_TRUE(finder.isSystemArray(array));
+}
+
+TEST(GlobalSymbolFinder, LibraryGettersAreStrictOnTheRootModule) {
+  GlobalSymbolFinder finder(ModuleTable{}, true);
+  expectKeyNotFound([&] { finder.getSystemObjectSymbol(); });
+  expectKeyNotFound([&] { finder.getSystemObjectType(); });
+  expectKeyNotFound([&] { finder.getDownCastErrExceptionCreator(); });
+  GlobalSymbolFinder without(ModuleTable{}, false);
+  EXPECT_EQ(without.getSystemObjectSymbol(), nullptr);
+  EXPECT_FALSE(without.isException(Types::ERROR()));
+}
+
 TEST(GlobalSymbolFinder, LibraryNameOfAnotherKindIsNotCached) {
   // System.Array is an interface here: the class getter finds nothing and looks again.
-  Compilation program({"module System { interface Array {} class Object {} }"}, true);
-  EXPECT_EQ(program.finder().getSystemArraySymbol(), nullptr);
-  EXPECT_EQ(program.finder().getSystemArraySymbol(), nullptr);
+  Compilation program({"module System { interface Array {} class Other {} }"}, true);
+  const auto& finder = program.finder();
+  EXPECT_EQ(finder.getSystemArraySymbol(), nullptr);
+  auto other = finder.getValidSymbolByFqn("System.Other");
+  finder.getMainModuleSymbol("System")->mergedScope->reinsertSymbol("Array", other);
+  EXPECT_EQ(finder.getSystemArraySymbol(), other);
 }
 
 TEST(GlobalSymbolFinder, ModuleDeclaredInSeveralFiles) {
