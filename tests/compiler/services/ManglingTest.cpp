@@ -31,6 +31,13 @@ TEST(Mangling, FunctionNames) {
   }
 }
 
+TEST(Mangling, ReturnTypeTellsOverloadsApart) {
+  Compilation program({"class C { void f(int a) {} int f(int b) {} }"}, false);
+  auto functions = program.nodes<FunctionDeclaration>("f");
+  EXPECT_EQ(AstUtils::getMangledFunctionName(functions.at(0)), "void_f_PB_int_PE");
+  EXPECT_EQ(AstUtils::getMangledFunctionName(functions.at(1)), "int_f_PB_int_PE");
+}
+
 TEST(Mangling, ConstructorNames) {
   Compilation program({"class Foo { Foo() {} Foo(int a, ...Foo[] b) {} }"}, false);
   auto constructors = program.nodes<ConstructorDeclaration>();

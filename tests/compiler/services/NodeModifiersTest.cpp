@@ -135,6 +135,18 @@ TEST(NodeModifiersManagerTest, FullAndExplicitSets) {
   }
 }
 
+TEST(NodeModifiersManagerTest, ExplicitPartAndSharedAnswers) {
+  using M = Modifiers;
+  Compilation program({"class C { protected final void m() {} } external a;"}, false);
+  const NodeModifiersManager manager(program.finder());
+  const NodeModifiers method = manager.fromNode(program.node<FunctionDeclaration>("m"));
+  EXPECT_EQ(method.getExplicitOnly(), NodeModifiers({M::PROTECTED, M::FINAL}, {M::PROTECTED, M::FINAL}));
+  EXPECT_EQ(method.asList(), (std::vector<M>{M::PROTECTED, M::FINAL, M::VIRTUAL, M::OVERRIDE}));
+
+  auto* external = program.node<ExternalDeclarator>();
+  EXPECT_EQ(manager.fromNode(external), manager.fromNode(external->parent));
+}
+
 TEST(NodeModifiersManagerTest, BodilessMethodIsAbstractOnlyInAnInterface) {
   Compilation program({"class C { void m() {} }"}, false);
   auto* method = program.node<FunctionDeclaration>("m");
