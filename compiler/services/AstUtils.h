@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/EnumBitSet.h"
@@ -49,6 +50,24 @@ class Symbol;
 class Struct;
 class Class;
 class Module;
+}  // namespace zorv::symbol_table
+
+// Used by the queries from declarations to their symbols.
+namespace zorv::parser {
+class Symboled;
+class Parameter;
+class FormalParameter;
+class FunctionDeclaration;
+class ClassDeclaration;
+class InterfaceDeclaration;
+class EnumDeclaration;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Class;
+class Interface;
+class Enum;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
@@ -258,6 +277,8 @@ class AstUtils {
   static bool hasGenericParams(const symbol_table::Symbol* symbol);
   static std::vector<std::unique_ptr<parser::GenericParameter>>* getGenericParameterNodesBlock(
       const symbol_table::Symbol* symbol);
+  // One GENERIC_PARAMETER type per parameter of that list, in order; empty without one.
+  static std::vector<ZorvType> getGenericParametersAsTypes(const symbol_table::Symbol* symbol);
 
   // ---- Instance fields ----
   // The member-scope symbols of the struct's variables that are not statically
@@ -271,12 +292,33 @@ class AstUtils {
   // Whether a variable declared without initial value gets a default one.
   static bool isDefaultInitRequired(parser::VariableDeclarator* declarator);
 
-  // ==== Overload name mangling ====
+  // ==== Function signatures and overload name mangling ====
+  // Equal parameter lists: the same length, and at each position the same
+  // variadic flag and equal declared types. Names, parameter modifiers and
+  // return types do not count.
+  static bool eqFunctionSignature(parser::FunctionDeclaration* a, parser::FunctionDeclaration* b);
+  static bool eqFunctionSignature(parser::ConstructorDeclaration* a, parser::ConstructorDeclaration* b);
   // The output name of an overloaded function: return type, name and parameter
   // types as written, e.g. void_f_PB_int_unsigned_int_AR2_PE.
   static std::string getMangledFunctionName(parser::FunctionDeclaration* function);
   // The class name and parameter types, e.g. _Foo_PB_PE.
   static std::string getMangledFunctionName(parser::ConstructorDeclaration* constructor);
+
+  // ---- Declarations and their symbols ----
+  // The nearest enclosing class declaration (searched from the parent) and its
+  // symbol; null and empty when there is none. For FunctionDeclaration and
+  // ConstructorDeclaration.
+  template <class T>
+  static std::tuple<parser::ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(
+      T* node);
+  // The declaration's symbol; empty when it has none or one of another kind.
+  static std::shared_ptr<symbol_table::Class> getSymbolOfNode(const parser::ClassDeclaration* node);
+  static std::shared_ptr<symbol_table::Interface> getSymbolOfNode(const parser::InterfaceDeclaration* node);
+  static std::shared_ptr<symbol_table::Enum> getSymbolOfNode(const parser::EnumDeclaration* node);
+  static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::Symboled* node);
+  static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::FormalParameter* node);
+  // The symbol of the formal parameter inside any parameter modifiers.
+  static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::Parameter* node);
 };
 
 // "MODULE", "MAIN", "INIT_EXTERNAL_DECL", "EMPTY"; "<ERROR>" for another value.

@@ -4,6 +4,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TreeSteps.h"
+#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/Scope.h"
@@ -135,6 +136,15 @@ std::vector<std::unique_ptr<GenericParameter>>* AstUtils::getGenericParameterNod
     default:
       return nullptr;
   }
+}
+
+std::vector<ZorvType> AstUtils::getGenericParametersAsTypes(const Symbol* symbol) {
+  std::vector<ZorvType> types;
+  const auto* block = getGenericParameterNodesBlock(symbol);
+  if (block == nullptr) return types;
+  types.reserve(block->size());
+  for (const auto& parameter : *block) types.push_back(TypeCreator::createGenericParameter(parameter->symbol));
+  return types;
 }
 
 // ---- Instance fields ----

@@ -4,11 +4,14 @@
 // of the compilation, fully qualified names, and the standard-library classes
 // the compiler relies on, each looked up once and cached.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "common/EnumBitSet.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
@@ -58,6 +61,15 @@ class GlobalSymbolFinder {
   using InterfacePtr = std::shared_ptr<symbol_table::Interface>;
   using ModulePtr = std::shared_ptr<symbol_table::Module>;
   using ClassGetter = ClassPtr (GlobalSymbolFinder::*)() const;
+
+  enum class FindMethodOpt : uint32_t {
+    ACCEPT_NOT_OVERLOADED = 0,  // a single member is the answer, whatever its type
+    INCLUDE_INHERITED = 1,      // look in the bases too, not only among the own members
+  };
+  using FindMethodOpts = common::EnumBitSet<FindMethodOpt>;
+  // Adjusts a candidate's function type before its parameters are compared (for
+  // instance to put in the generic arguments of the class at hand); may be empty.
+  using TypeAdjuster = std::function<void(ZorvType&)>;
 
   GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib);
   GlobalSymbolFinder(const GlobalSymbolFinder&) = delete;
@@ -146,6 +158,57 @@ class GlobalSymbolFinder {
   bool isSystemEnumeration(const ZorvType& type) const;
   bool isSystemFunction(const ZorvType& type) const;
 
+  // ---- Members chosen by their exact signature; null when none fits ----
+  // A single member is taken as it is; an overload set yields the function whose
+  // parameter types equal the given ones, with the given variadic position.
+  SymbolPtr getValidMethodWithParams(symbol_table::Struct* symbol, const std::string& name,
+                                     const std::vector<ZorvType>& params) const;
+  SymbolPtr getValidMethodWithParams(symbol_table::Struct* symbol, const std::string& name,
+                                     const std::vector<ZorvType>& params, int32_t variadicIndex) const;
+  // Also a single member must have the parameter types.
+  SymbolPtr getMethodWithParamsOrNull(symbol_table::Struct* symbol, const std::string& name,
+                                      const std::vector<ZorvType>& params, const TypeAdjuster& adjust) const;
+  // The parameters and the variadic position of the function type.
+  SymbolPtr getMethodWithParamsOrNull(symbol_table::Struct* symbol, const std::string& name,
+                                      const ZorvType& functionType, const TypeAdjuster& adjust) const;
+  // Strict on the root module; null when the name denotes no class.
+  SymbolPtr getValidClassConstrWithParams(const std::string& classFqn, const std::vector<ZorvType>& params) const;
+  SymbolPtr getValidClassConstrWithParams(symbol_table::Class* symbol, const std::vector<ZorvType>& params,
+                                          const TypeAdjuster& adjust) const;
+
+  // The rule declared in the class itself that converts its values to external
+  // values, resp. external values to the class.
+  SymbolPtr getExportConversionRuleOrNull(symbol_table::Struct* symbol) const;
+  SymbolPtr getImportConversionRuleOrNull(symbol_table::Struct* symbol) const;
+
+  // Library members the compiler calls; null without the library.
+  SymbolPtr getSystemArraySortSym() const;
+  SymbolPtr getSystemArraySortForNumbersSym() const;
+  SymbolPtr getSystemArraySortForOtherNativesSym() const;
+  SymbolPtr getSystemArrayJoinSym() const;
+  SymbolPtr getSystemArrayJoinSepSym() const;
+  // The variadic overloads over System.Object, not those over external values.
+  SymbolPtr getSystemConsoleLogSym() const;
+  SymbolPtr getSystemConsoleErrorSym() const;
+  SymbolPtr getSystemFunctionLengthSym() const;
+  SymbolPtr getSystemFunctionLengthForExternalSym() const;
+  SymbolPtr getKeyUnavailableExceptionCreator() const;
+  SymbolPtr getCastExceptionStrConstructor() const;
+  // "toString" without parameters of a class or interface type (optional or
+  // not), inherited ones included.
+  SymbolPtr getToStringSymOf(const ZorvType& type) const;
+
+  // The library's polyfill of a method named "Class.member" (one of
+  // WrapperManager::POLYFILLED_METHODS), or null; answers are kept, null too.
+  SymbolPtr getPolyfill(const std::string& name) const;
+
+  // The member lookup behind the operations above, over methods
+  // (parser::FunctionDeclaration) or constructors (parser::ConstructorDeclaration).
+  template <class Decl>
+  SymbolPtr _getClassMethodWithParams(symbol_table::Struct* symbol, const std::string& name,
+                                      const std::vector<ZorvType>& params, int32_t variadicIndex,
+                                      FindMethodOpts options, const TypeAdjuster& adjust) const;
+
  private:
   ClassPtr getStdLibClassSym(const std::string& fqn, ClassPtr* cache) const;
   InterfacePtr getStdLibInterfaceSym(const std::string& fqn, InterfacePtr* cache) const;
@@ -187,6 +250,9 @@ class GlobalSymbolFinder {
   mutable ZorvType objectType;
   mutable ZorvType exceptionType;
   mutable ZorvType regExpType;
+
+  // Per class, per member name: the polyfill found, null included.
+  mutable std::unordered_map<symbol_table::Class*, std::unordered_map<std::string, SymbolPtr>> polyfills;
 };
 
 }  // namespace zorv::compiler

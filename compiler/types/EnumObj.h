@@ -11,8 +11,8 @@ namespace zorv::compiler::type {
 // values compare and hash by the enumeration symbol alone.
 class EnumObj {
  public:
-  // A null symbol throws std::invalid_argument. The underlying type is NONE
-  // until the type creator computes it from the declaration.
+  // A null symbol throws std::invalid_argument. The underlying type is that of
+  // the declaration's underlying-type annotation, computed once here.
   explicit EnumObj(std::shared_ptr<symbol_table::Enum> symbol);
 
   const std::shared_ptr<symbol_table::Enum>& getSymbol() const { return symbol; }

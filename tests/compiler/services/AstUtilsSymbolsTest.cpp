@@ -127,7 +127,7 @@ TEST(AstUtilsSymbols, MainModule) {
 // ---- Generic parameters ----
 
 TEST(AstUtilsGenerics, Parameters) {
-  Compilation program({"class G<T> {} class P {} interface H<U> {} enum E { A } void f<V>() {} void g() {}"}, false);
+  Compilation program({"class G<T, S> {} class P {} interface H<U> {} enum E { A } void f<V>() {} void g() {}"}, false);
   auto* g = program.node<ClassDeclaration>("G");
   const struct {
     const Symbol* symbol;
@@ -147,6 +147,12 @@ TEST(AstUtilsGenerics, Parameters) {
     EXPECT_EQ(AstUtils::getGenericParameterNodesBlock(c.symbol) != nullptr, c.generic);
   }
   EXPECT_EQ(AstUtils::getGenericParameterNodesBlock(g->symbol.get()), g->genericParams.get());
+  EXPECT_EQ(AstUtils::getGenericParametersAsTypes(g->symbol.get()),
+            (std::vector<ZorvType>{TypeCreator::createGenericParameter(program.node<GenericParameter>("T")->symbol),
+                                   TypeCreator::createGenericParameter(program.node<GenericParameter>("S")->symbol)}));
+  EXPECT_EQ(AstUtils::getGenericParametersAsTypes(program.node<FunctionDeclaration>("f")->symbol.get()).at(0).getKind(),
+            ZorvType::Kind::GENERIC_PARAMETER);
+  EXPECT_TRUE(AstUtils::getGenericParametersAsTypes(program.node<ClassDeclaration>("P")->symbol.get()).empty());
 
   // Class types ask the same question.
   EXPECT_TRUE(TypeCreator::createStruct(structOf(g)).isGeneric());

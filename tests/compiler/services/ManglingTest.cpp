@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/services/AstUtils.h"
+#include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
 
 namespace zorv::compiler {
@@ -52,6 +53,48 @@ TEST(Mangling, UnprintableTypeNames) {
   static_cast<IdentifierType*>(function->returnType.get())->name = "<ERROR>";
   static_cast<IdentifierType*>(static_cast<FormalParameter*>(function->params.at(1).get())->type.get())->name = "";
   EXPECT_EQ(AstUtils::getMangledFunctionName(function), "a_f_PB_int_a_PE");
+}
+
+// ---- Signatures ----
+
+TEST(Signatures, ParameterListsOfFunctions) {
+  Compilation program({"class Foo {} class C {"
+                       " void f(int a, string b) {} int f(int x, string y) {}"
+                       " void g(int a) {} void g(...int a) {}"
+                       " void h(int a) {} void h(long a) {}"
+                       " void k() {} void k() {}"
+                       " void m(int a) {} void m(int a, int b) {}"
+                       " void n(Foo a) {} void n(final Foo b) {}"
+                       " void p(int[] a) {} void p(int[][] a) {}"
+                       " void q(...string a) {} void q(...string b) {} }"},
+                      false);
+  testing::typeAnnotations(program);
+  const struct {
+    const char* name;
+    bool equal;
+  } cases[] = {
+      {"f", true}, {"g", false}, {"h", false}, {"k", true}, {"m", false}, {"n", true}, {"p", false}, {"q", true},
+  };
+  for (const auto& c : cases) {
+    auto pair = program.nodes<FunctionDeclaration>(c.name);
+    ASSERT_EQ(pair.size(), 2u) << c.name;
+    EXPECT_EQ(AstUtils::eqFunctionSignature(pair[0], pair[1]), c.equal) << c.name;
+    EXPECT_EQ(AstUtils::eqFunctionSignature(pair[1], pair[0]), c.equal) << c.name;
+    EXPECT_TRUE(AstUtils::eqFunctionSignature(pair[0], pair[0])) << c.name;
+  }
+  // Equal signatures, different output names.
+  auto f = program.nodes<FunctionDeclaration>("f");
+  EXPECT_NE(AstUtils::getMangledFunctionName(f[0]), AstUtils::getMangledFunctionName(f[1]));
+}
+
+TEST(Signatures, ParameterListsOfConstructors) {
+  Compilation program({"class D { D(int a) {} D(int b) {} D(string s) {} D() {} }"}, false);
+  testing::typeAnnotations(program);
+  auto constructors = program.nodes<ConstructorDeclaration>();
+  EXPECT_TRUE(AstUtils::eqFunctionSignature(constructors[0], constructors[1]));
+  EXPECT_FALSE(AstUtils::eqFunctionSignature(constructors[0], constructors[2]));
+  EXPECT_FALSE(AstUtils::eqFunctionSignature(constructors[0], constructors[3]));
+  EXPECT_TRUE(AstUtils::eqFunctionSignature(constructors[3], constructors[3]));
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// The symbols of declarations, and the class that encloses a member.
+
+#include "compiler/services/AstUtils.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using symbol_table::Symbol;
+
+namespace {
+
+// The node's symbol when it is of the kind; a symbol of another kind (or none)
+// gives empty, so the unchecked conversions below never see a wrong class.
+std::shared_ptr<Symbol> symbolOfKind(const Symboled* node, Symbol::Kind kind) {
+  const auto& symbol = node != nullptr ? node->symbol : nullptr;
+  return symbol && symbol->kind == kind ? symbol : nullptr;
+}
+
+}  // namespace
+
+template <class T>
+std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::getParentClassNodeAndSymbol(T* node) {
+  for (Node* ancestor = node != nullptr ? node->parent : nullptr; ancestor != nullptr; ancestor = ancestor->parent) {
+    if (ancestor->kindId == ClassDeclaration::ID) {
+      auto* declaration = static_cast<ClassDeclaration*>(ancestor);
+      return {declaration, getSymbolOfNode(declaration)};
+    }
+  }
+  return {nullptr, nullptr};
+}
+
+template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::getParentClassNodeAndSymbol(
+    FunctionDeclaration* node);
+template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::getParentClassNodeAndSymbol(
+    ConstructorDeclaration* node);
+
+std::shared_ptr<symbol_table::Class> AstUtils::getSymbolOfNode(const ClassDeclaration* node) {
+  const auto symbol = symbolOfKind(node, Symbol::Kind::CLASS);
+  return symbol ? symbol->asClassShared() : nullptr;
+}
+
+std::shared_ptr<symbol_table::Interface> AstUtils::getSymbolOfNode(const InterfaceDeclaration* node) {
+  const auto symbol = symbolOfKind(node, Symbol::Kind::INTERFACE);
+  return symbol ? symbol->asInterfaceShared() : nullptr;
+}
+
+std::shared_ptr<symbol_table::Enum> AstUtils::getSymbolOfNode(const EnumDeclaration* node) {
+  const auto symbol = symbolOfKind(node, Symbol::Kind::ENUM);
+  return symbol ? symbol->asEnumShared() : nullptr;
+}
+
+std::shared_ptr<Symbol> AstUtils::getSymbolOfNode(const Symboled* node) { return node ? node->symbol : nullptr; }
+
+std::shared_ptr<Symbol> AstUtils::getSymbolOfNode(const FormalParameter* node) {
+  return node ? node->symbol : nullptr;
+}
+
+std::shared_ptr<Symbol> AstUtils::getSymbolOfNode(const Parameter* node) {
+  return getSymbolOfNode(Utils::getFormalParameter(node));
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,12 @@
+#include "compiler/types/ITypeUtils.h"
+
+namespace zorv::compiler {
+
+ITypeUtils::~ITypeUtils() = default;
+
+ZorvType ITypeUtils::substituteGenericParams(const ZorvType& type, const std::vector<GenericArgsMapPtr>& maps) const {
+  if (maps.empty()) return type;
+  return substituteGenericParamsByMap(type, maps.front());
+}
+
+}  // namespace zorv::compiler
