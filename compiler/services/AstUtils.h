@@ -3,9 +3,11 @@
 // Stateless queries over the syntax tree shared by the compiler's phases.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/EnumBitSet.h"
 
@@ -19,8 +21,35 @@ class ConstructorDeclaration;
 class CallExpression;
 }  // namespace zorv::parser
 
+// Declarations, members, scopes, symbols and fields.
+namespace zorv::parser {
+class Node;
+class Statement;
+class Program;
+class Structure;
+class ModuleDeclaration;
+class ClassDeclaration;
+class EnumDeclaration;
+class FunctionDeclaration;
+class VariableStatement;
+class VariableDeclaration;
+class VariableDeclarator;
+class ExternalStatement;
+class ExternalDeclarator;
+class GenericParameter;
+struct SourceLocation;
+}  // namespace zorv::parser
+
 namespace zorv::symbol_table {
 class NodeBase;
+}  // namespace zorv::symbol_table
+
+// Declarations, members, scopes, symbols and fields.
+namespace zorv::symbol_table {
+class Symbol;
+class Struct;
+class Class;
+class Module;
 }  // namespace zorv::symbol_table
 
 // Used by the queries from declarations to their symbols.
@@ -45,6 +74,7 @@ namespace zorv::compiler {
 
 class ZorvType;
 class GlobalSymbolFinder;
+class NodeModifiersManager;
 
 class AstUtils {
  public:
@@ -121,6 +151,159 @@ class AstUtils {
   static parser::CallExpression* getAnotherConstrCall(parser::ConstructorDeclaration* constructor);
   static int32_t getAnotherConstrCallStmtIndex(parser::ConstructorDeclaration* constructor);
 
+  // ==== Declarations, members and scopes ====
+  // A constructor's forms answer for its nearest enclosing class, and false when
+  // there is none. "Statically marked": a static wrapper is written around the
+  // declaration or its statement; "static in the full set": the manager's answer.
+
+  enum class FileType : uint32_t {
+    MODULE = 0,
+    MAIN = 1,
+    INIT_EXTERNAL_DECL = 2,
+    EMPTY = 3,
+  };
+
+  // ---- Statement shape ----
+  // The statement inside any number of modifier wrappers.
+  static parser::Statement* getModified(parser::Statement* statement);
+  static bool isAllowedBeforeImport(parser::Node* node);
+  static bool isAllowedInModuleFile(parser::Node* node);
+  // The nearest Program above the node; null when there is none.
+  static parser::Program* getProgramNode(parser::Node* node);
+  static bool hasAtLeastOneInit(const parser::ExternalStatement* statement);
+
+  // ---- Scope position ----
+  // Some scope around the node belongs to a module.
+  static bool ifInModuleFile(parser::Node* node);
+  static bool ifInModuleFile(symbol_table::Symbol* symbol);
+  // The first ancestor that is no type, expression, modifier or variable or
+  // external statement part is a module declaration.
+  static bool ifParentScopeIsModule(parser::Node* node);
+  static bool ifParentScopeIsModule(parser::ConstructorDeclaration* constructor);
+  // The Program is reached passing only statements that are no declarations.
+  static bool ifParentScopeIsFile(parser::Node* node);
+  static bool ifParentScopeIsFile(parser::ConstructorDeclaration* constructor);
+  // The first ancestor that is no expression, modifier or variable statement part is a class.
+  static bool ifParentScopeIsClass(parser::Node* node);
+  static bool ifTopScopeIsModule(parser::Node* node);
+  // The same nearest module (class) declaration around both, or none around either.
+  static bool ifInSameModule(parser::Node* a, parser::Node* b);
+  static bool ifInSameClass(parser::Node* a, parser::Node* b);
+  // Whether the code generator mangles the output name of the declaration.
+  static bool shouldApplyMangling(parser::ExternalDeclarator* declarator);
+  static bool shouldApplyMangling(parser::FunctionDeclaration* function);
+  static bool shouldApplyMangling(parser::ClassDeclaration* declaration);
+  static bool shouldApplyMangling(parser::ConstructorDeclaration* constructor);
+
+  // ---- Members ----
+  // A function whose first non-modifier ancestor is a class or interface.
+  static bool ifStructMethod(const parser::FunctionDeclaration* function);
+  static bool ifStructMethod(const std::shared_ptr<symbol_table::Symbol>& symbol);
+  static bool ifNonStaticStructMethod(parser::FunctionDeclaration* function);
+  static bool ifNonStaticStructMethod(const std::shared_ptr<symbol_table::Symbol>& symbol);
+  // The recorded owner is an interface.
+  static bool isInterfaceMethod(const parser::FunctionDeclaration* function);
+  static bool isInterfaceMethod(symbol_table::Symbol* symbol);
+  // A declarator of a variable statement whose first non-modifier ancestor is a class.
+  static bool ifClassField(parser::VariableDeclarator* declarator);
+  static bool ifClassField(parser::VariableDeclaration* declaration);
+  static bool ifClassField(parser::VariableStatement* statement);
+  // The name, looked up in the identifier's own scope only, declares a class field.
+  static bool ifClassField(parser::Identifier* identifier);
+  static bool ifStaticClassField(parser::VariableStatement* statement);
+  static bool ifStaticClassField(parser::VariableDeclaration* declaration);
+  static bool ifStaticClassField(parser::VariableDeclarator* declarator);
+  static bool ifNonStaticClassField(parser::VariableDeclarator* declarator);
+  static bool ifNonStaticClassField(const std::shared_ptr<symbol_table::Symbol>& symbol);
+  // The class a field statement stands in; null for anything else.
+  static parser::ClassDeclaration* getTopClassOfField(parser::VariableStatement* statement);
+  static parser::ClassDeclaration* getTopClassOfField(parser::VariableDeclaration* declaration);
+  static parser::ClassDeclaration* getTopClassOfField(parser::VariableDeclarator* declarator);
+  // Constructors, conversion rules, methods, fields and enumerations of a class;
+  // nested classes and interfaces are not members.
+  static bool ifStructMember(parser::Node* node);
+  static bool ifStructMember(symbol_table::Symbol* symbol);
+  static bool ifClassMember(parser::EnumDeclaration* declaration);
+  // The nearest declaration around the symbol's declaration is the struct's.
+  static bool isMemberOfSpecifiedStruct(symbol_table::Symbol* symbol, symbol_table::Struct* structure);
+  static bool ifExternalStatement(const std::shared_ptr<symbol_table::Symbol>& symbol);
+  // A method "toString" without parameters.
+  static bool isDefaultToString(parser::FunctionDeclaration* function);
+  // "getMessage" of System.Exception itself.
+  static bool isExceptionGetMessage(parser::FunctionDeclaration* function, const GlobalSymbolFinder& finder);
+  static bool wasMethodOverridden(parser::FunctionDeclaration* function);
+  static bool wasMethodOverridden(symbol_table::Symbol* symbol);
+
+  // ---- Static members and global objects ----
+  // Static methods and static class fields are emitted as global objects.
+  static bool isCompiledAsGlobalObject(parser::FunctionDeclaration* function, const NodeModifiersManager& modifiers);
+  static bool isCompiledAsGlobalObject(parser::VariableDeclarator* declarator, const NodeModifiersManager& modifiers);
+  static bool isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers);
+  static bool isCompiledAsGlobalObject(symbol_table::Symbol* symbol, const NodeModifiersManager& modifiers);
+  // Whether the declaration is a node of the symbol dependency graph.
+  static bool isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers);
+  static bool isPresentInDependencyGraph(symbol_table::Symbol* symbol, const NodeModifiersManager& modifiers);
+  static bool isPresentInDependencyGraph(parser::FunctionDeclaration* function, const NodeModifiersManager& modifiers);
+  static bool isPresentInDependencyGraph(parser::VariableDeclarator* declarator, const NodeModifiersManager& modifiers);
+  static bool isPresentInDependencyGraph(parser::ConstructorDeclaration* constructor,
+                                         const NodeModifiersManager& modifiers);
+
+  // ==== Symbols, inheritance lists, generic parameters and fields ====
+  // Queries of a symbol without declaration node answer false, null or empty.
+
+  // ---- Symbols of declarations ----
+  // The symbol of the module's main declaration as the link stage recorded it.
+  static std::shared_ptr<symbol_table::Module> getMainModuleSymbolOfNode(const parser::ModuleDeclaration* declaration);
+  // The class or interface owning a member: the owner recorded on a function,
+  // constructor or conversion rule, else the nearest enclosing class or interface.
+  static std::shared_ptr<symbol_table::Struct> getStructSymbolOfMember(symbol_table::Symbol* symbol);
+  static parser::Structure* getStructNode(symbol_table::Struct* symbol);
+  // The symbol of the class, interface, constructor or function declaring a generic parameter type.
+  static std::shared_ptr<symbol_table::Symbol> getGenericParamOwnerSym(const ZorvType& type);
+
+  // ---- Inheritance lists ----
+  // The type nodes written after the name of the struct's declaration.
+  static const std::vector<std::unique_ptr<parser::Type>>& getInheritNodesBlock(const symbol_table::Struct* symbol);
+  // The entries of b's list that name a, in list order.
+  static std::vector<parser::Type*> getInheritNodesList(const symbol_table::Struct* a, const symbol_table::Struct* b);
+  // The entry naming the base class; null when there is none.
+  static parser::Type* getOfClassInheritIdNode(parser::ClassDeclaration* declaration);
+  // Its location; FAKE_LOCATION without one.
+  static const parser::SourceLocation& getLocationOfClassInheritId(parser::ClassDeclaration* declaration);
+  static const parser::SourceLocation& getLocationOfClassInheritId(parser::ConstructorDeclaration* constructor);
+
+  // ---- Generic parameters ----
+  // A class, interface or function declaration with a generic-parameter list.
+  static bool hasGenericParams(const symbol_table::Symbol* symbol);
+  static std::vector<std::unique_ptr<parser::GenericParameter>>* getGenericParameterNodesBlock(
+      const symbol_table::Symbol* symbol);
+  // One GENERIC_PARAMETER type per parameter of that list, in order; empty without one.
+  static std::vector<ZorvType> getGenericParametersAsTypes(const symbol_table::Symbol* symbol);
+
+  // ---- Instance fields ----
+  // The member-scope symbols of the struct's variables that are not statically
+  // marked, in member-scope order; empty for an interface. The manager is not consulted.
+  static std::vector<std::shared_ptr<symbol_table::Symbol>> getNonStaticFieldsList(
+      symbol_table::Struct* symbol, const NodeModifiersManager& modifiers);
+  static bool hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& modifiers);
+  // The first of them; std::out_of_range when there is none.
+  static std::shared_ptr<symbol_table::Symbol> getSingleField(symbol_table::Class* symbol,
+                                                              const NodeModifiersManager& modifiers);
+  // Whether a variable declared without initial value gets a default one.
+  static bool isDefaultInitRequired(parser::VariableDeclarator* declarator);
+
+  // ==== Function signatures and overload name mangling ====
+  // Equal parameter lists: the same length, and at each position the same
+  // variadic flag and equal declared types. Names, parameter modifiers and
+  // return types do not count.
+  static bool eqFunctionSignature(parser::FunctionDeclaration* a, parser::FunctionDeclaration* b);
+  static bool eqFunctionSignature(parser::ConstructorDeclaration* a, parser::ConstructorDeclaration* b);
+  // The output name of an overloaded function: return type, name and parameter
+  // types as written, e.g. void_f_PB_int_unsigned_int_AR2_PE.
+  static std::string getMangledFunctionName(parser::FunctionDeclaration* function);
+  // The class name and parameter types, e.g. _Foo_PB_PE.
+  static std::string getMangledFunctionName(parser::ConstructorDeclaration* constructor);
+
   // ---- Declarations and their symbols ----
   // The nearest enclosing class declaration (searched from the parent) and its
   // symbol; null and empty when there is none. For FunctionDeclaration and
@@ -137,5 +320,8 @@ class AstUtils {
   // The symbol of the formal parameter inside any parameter modifiers.
   static std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::Parameter* node);
 };
+
+// "MODULE", "MAIN", "INIT_EXTERNAL_DECL", "EMPTY"; "<ERROR>" for another value.
+std::ostream& operator<<(std::ostream& os, AstUtils::FileType type);
 
 }  // namespace zorv::compiler

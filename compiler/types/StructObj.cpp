@@ -5,32 +5,12 @@
 
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/TypeHash.h"
-#include "parser/ast/DeclarationNodes.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler::type {
-
-namespace {
-
-// Whether the symbol's class, interface or function declaration has a
-// generic-parameter list (an empty one counts).
-bool declaresGenericParams(const symbol_table::Symbol& symbol) {
-  const auto* node = dynamic_cast<const parser::Node*>(symbol.node);
-  if (node == nullptr) return false;
-  switch (node->kindId) {
-    case parser::ClassDeclaration::ID:
-    case parser::InterfaceDeclaration::ID:
-      return node->asStructure()->genericParams != nullptr;
-    case parser::FunctionDeclaration::ID:
-      return static_cast<const parser::FunctionDeclaration*>(node)->genericParams != nullptr;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 StructObj::StructObj(std::shared_ptr<symbol_table::Struct> symbol) : StructObj(std::move(symbol), nullptr) {}
 
@@ -43,7 +23,7 @@ const std::string& StructObj::getFqn() const { return symbol->fqn; }
 
 bool StructObj::isBaseOf(const StructObj& other) const { return other.symbol->isChildOf(symbol.get()); }
 
-bool StructObj::isGeneric() const { return genericArgs == nullptr && declaresGenericParams(*symbol); }
+bool StructObj::isGeneric() const { return genericArgs == nullptr && AstUtils::hasGenericParams(symbol.get()); }
 
 bool StructObj::operator==(const StructObj& other) const {
   if (symbol != other.symbol) return false;

@@ -1,0 +1,369 @@
+#include <ostream>
+
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "parser/ast/NodeUtils.h"
+#include "symbol_table/Scope.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using namespace zorv::compiler::tree_steps;
+using symbol_table::Symbol;
+
+std::ostream& operator<<(std::ostream& os, AstUtils::FileType type) {
+  switch (type) {
+    case AstUtils::FileType::MODULE:
+      return os << "MODULE";
+    case AstUtils::FileType::MAIN:
+      return os << "MAIN";
+    case AstUtils::FileType::INIT_EXTERNAL_DECL:
+      return os << "INIT_EXTERNAL_DECL";
+    case AstUtils::FileType::EMPTY:
+      return os << "EMPTY";
+  }
+  return os << "<ERROR>";
+}
+
+namespace {
+
+bool isStaticInFullSet(const Node* node, const NodeModifiersManager& modifiers) {
+  return modifiers.fromNode(node).modifiers.test(Modifiers::STATIC);
+}
+
+bool isStructDeclaration(const Node* node) { return is<ClassDeclaration>(node) || is<InterfaceDeclaration>(node); }
+
+}  // namespace
+
+// ---- Statement shape ----
+
+Statement* AstUtils::getModified(Statement* statement) {
+  while (auto* wrapper = as<StatementModifier>(statement)) statement = wrapper->wrapped.get();
+  return statement;
+}
+
+bool AstUtils::isAllowedBeforeImport(Node* node) {
+  return is<ExternalStatement>(node) || is<ImportStatement>(node) || is<EmptyStatement>(node);
+}
+
+bool AstUtils::isAllowedInModuleFile(Node* node) {
+  while (auto* wrapper = as<StatementModifier>(node)) node = wrapper->wrapped.get();
+  return is<ModuleDeclaration>(node) || isAllowedBeforeImport(node);
+}
+
+Program* AstUtils::getProgramNode(Node* node) { return nearestAncestor<Program>(node); }
+
+bool AstUtils::hasAtLeastOneInit(const ExternalStatement* statement) {
+  if (statement == nullptr) return false;
+  for (const auto& declarator : statement->declarators) {
+    if (declarator && declarator->init) return true;
+  }
+  return false;
+}
+
+// ---- Scope position ----
+
+bool AstUtils::ifInModuleFile(Node* node) {
+  const auto scope = node != nullptr ? node->scope.lock() : nullptr;
+  if (!scope) return false;
+  return scope->visitAllNestedScopes(
+      [](symbol_table::Scope* s) {
+        return s->memberedSymbol != nullptr && s->memberedSymbol->kind == Symbol::Kind::MODULE;
+      },
+      false);
+}
+
+bool AstUtils::ifInModuleFile(Symbol* symbol) { return ifInModuleFile(nodeOf(firstIfOverload(symbol))); }
+
+bool AstUtils::ifParentScopeIsModule(Node* node) {
+  for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
+    switch (p->kindId) {
+      case StatementModifier::ID:
+      case VariableDeclarator::ID:
+      case VariableDeclaration::ID:
+      case VariableStatement::ID:
+      case ExternalDeclarator::ID:
+      case ExternalStatement::ID:
+        continue;
+      case ModuleDeclaration::ID:
+        return true;
+      default:
+        // Type annotations and expressions are passed too.
+        if (dynamic_cast<Type*>(p) != nullptr || dynamic_cast<Expression*>(p) != nullptr) continue;
+        return false;
+    }
+  }
+  return false;
+}
+
+bool AstUtils::ifParentScopeIsModule(ConstructorDeclaration* constructor) {
+  auto* owner = nearestAncestor<ClassDeclaration>(constructor);
+  return owner != nullptr && ifParentScopeIsModule(static_cast<Node*>(owner));
+}
+
+bool AstUtils::ifParentScopeIsFile(Node* node) {
+  for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
+    if (is<Program>(p)) return true;
+    if (dynamic_cast<Statement*>(p) == nullptr || dynamic_cast<Declaration*>(p) != nullptr) return false;
+  }
+  return false;
+}
+
+bool AstUtils::ifParentScopeIsFile(ConstructorDeclaration* constructor) {
+  auto* owner = nearestAncestor<ClassDeclaration>(constructor);
+  return owner != nullptr && ifParentScopeIsFile(static_cast<Node*>(owner));
+}
+
+bool AstUtils::ifParentScopeIsClass(Node* node) {
+  for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
+    switch (p->kindId) {
+      case VariableDeclarator::ID:
+      case VariableDeclaration::ID:
+      case VariableStatement::ID:
+      case StatementModifier::ID:
+        continue;
+      case ClassDeclaration::ID:
+        return true;
+      default:
+        if (dynamic_cast<Expression*>(p) != nullptr) continue;
+        return false;
+    }
+  }
+  return false;
+}
+
+bool AstUtils::ifTopScopeIsModule(Node* node) { return nearestAncestor<ModuleDeclaration>(node) != nullptr; }
+
+bool AstUtils::ifInSameModule(Node* a, Node* b) {
+  return nearestAncestor<ModuleDeclaration>(a) == nearestAncestor<ModuleDeclaration>(b);
+}
+
+bool AstUtils::ifInSameClass(Node* a, Node* b) {
+  return nearestAncestor<ClassDeclaration>(a) == nearestAncestor<ClassDeclaration>(b);
+}
+
+bool AstUtils::shouldApplyMangling(ExternalDeclarator* declarator) {
+  Node* statement = declarator != nullptr ? declarator->parent : nullptr;
+  return statement != nullptr && ifParentScopeIsFile(statement);
+}
+
+bool AstUtils::shouldApplyMangling(FunctionDeclaration* function) {
+  return ifParentScopeIsFile(static_cast<Node*>(function));
+}
+
+bool AstUtils::shouldApplyMangling(ClassDeclaration* declaration) {
+  return ifParentScopeIsFile(static_cast<Node*>(declaration));
+}
+
+bool AstUtils::shouldApplyMangling(ConstructorDeclaration* constructor) {
+  if (constructor == nullptr) return false;
+  return Utils::hasStaticModifier(constructor) || ifParentScopeIsFile(constructor);
+}
+
+// ---- Members ----
+
+bool AstUtils::ifStructMethod(const FunctionDeclaration* function) {
+  return function != nullptr && isStructDeclaration(firstNonModifierAncestor(function));
+}
+
+bool AstUtils::ifStructMethod(const std::shared_ptr<Symbol>& symbol) {
+  return ifStructMethod(as<FunctionDeclaration>(nodeOf(symbol.get())));
+}
+
+bool AstUtils::ifNonStaticStructMethod(FunctionDeclaration* function) {
+  return ifStructMethod(function) && !Utils::hasStaticModifier(function);
+}
+
+bool AstUtils::ifNonStaticStructMethod(const std::shared_ptr<Symbol>& symbol) {
+  return ifNonStaticStructMethod(as<FunctionDeclaration>(nodeOf(symbol.get())));
+}
+
+bool AstUtils::isInterfaceMethod(const FunctionDeclaration* function) {
+  if (function == nullptr || !global_annotation::hasStructSymbol(function)) return false;
+  const auto* owner = global_annotation::getStructSymbol(function);
+  return *owner != nullptr && (*owner)->kind == Symbol::Kind::INTERFACE;
+}
+
+bool AstUtils::isInterfaceMethod(Symbol* symbol) { return isInterfaceMethod(as<FunctionDeclaration>(nodeOf(symbol))); }
+
+bool AstUtils::ifClassField(VariableStatement* statement) {
+  return statement != nullptr && is<ClassDeclaration>(firstNonModifierAncestor(statement));
+}
+
+bool AstUtils::ifClassField(VariableDeclaration* declaration) {
+  return declaration != nullptr && ifClassField(as<VariableStatement>(declaration->parent));
+}
+
+bool AstUtils::ifClassField(VariableDeclarator* declarator) { return ifClassField(statementOfDeclarator(declarator)); }
+
+bool AstUtils::ifClassField(Identifier* identifier) {
+  const auto scope = identifier != nullptr ? identifier->scope.lock() : nullptr;
+  if (!scope) return false;
+  const auto symbol = scope->lookupLocally(identifier->name);
+  return ifClassField(as<VariableDeclarator>(nodeOf(symbol.get())));
+}
+
+bool AstUtils::ifStaticClassField(VariableStatement* statement) {
+  return ifClassField(statement) && Utils::hasStaticModifier(statement);
+}
+
+bool AstUtils::ifStaticClassField(VariableDeclaration* declaration) {
+  return ifClassField(declaration) && Utils::hasStaticModifier(declaration);
+}
+
+bool AstUtils::ifStaticClassField(VariableDeclarator* declarator) {
+  return ifClassField(declarator) && Utils::hasStaticModifier(declarator);
+}
+
+bool AstUtils::ifNonStaticClassField(VariableDeclarator* declarator) {
+  return ifClassField(declarator) && !Utils::hasStaticModifier(declarator);
+}
+
+bool AstUtils::ifNonStaticClassField(const std::shared_ptr<Symbol>& symbol) {
+  return ifNonStaticClassField(as<VariableDeclarator>(nodeOf(symbol.get())));
+}
+
+ClassDeclaration* AstUtils::getTopClassOfField(VariableStatement* statement) {
+  return statement != nullptr ? as<ClassDeclaration>(firstNonModifierAncestor(statement)) : nullptr;
+}
+
+ClassDeclaration* AstUtils::getTopClassOfField(VariableDeclaration* declaration) {
+  return declaration != nullptr ? getTopClassOfField(as<VariableStatement>(declaration->parent)) : nullptr;
+}
+
+ClassDeclaration* AstUtils::getTopClassOfField(VariableDeclarator* declarator) {
+  return getTopClassOfField(statementOfDeclarator(declarator));
+}
+
+bool AstUtils::ifStructMember(Node* node) {
+  if (node == nullptr) return false;
+  switch (node->kindId) {
+    case EnumDeclaration::ID:
+      return ifClassMember(static_cast<EnumDeclaration*>(node));
+    case ConstructorDeclaration::ID:
+    case ConversionRule::ID:
+      return true;
+    case FunctionDeclaration::ID:
+      return ifStructMethod(static_cast<const FunctionDeclaration*>(node));
+    case VariableDeclarator::ID:
+      return ifClassField(static_cast<VariableDeclarator*>(node));
+    default:
+      return false;
+  }
+}
+
+bool AstUtils::ifStructMember(Symbol* symbol) {
+  if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
+  return ifStructMember(nodeOf(symbol));
+}
+
+bool AstUtils::ifClassMember(EnumDeclaration* declaration) {
+  return declaration != nullptr && is<ClassDeclaration>(firstNonModifierAncestor(declaration));
+}
+
+bool AstUtils::isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* structure) {
+  Node* node = nodeOf(firstIfOverload(symbol));
+  if (node == nullptr || structure == nullptr) return false;
+  Node* owner = nullptr;
+  switch (node->kindId) {
+    case InterfaceDeclaration::ID:
+    case ClassDeclaration::ID:
+    case ConstructorDeclaration::ID:
+    case FunctionDeclaration::ID:
+      owner = nearestDeclaration(node);
+      break;
+    case VariableDeclarator::ID:
+      // Above the declarator's statement: its VariableDeclaration is a declaration too.
+      if (node->parent != nullptr && node->parent->parent != nullptr) owner = nearestDeclaration(node->parent->parent);
+      break;
+    default:
+      return false;
+  }
+  return isStructDeclaration(owner) && static_cast<symbol_table::NodeBase*>(owner) == structure->node;
+}
+
+bool AstUtils::ifExternalStatement(const std::shared_ptr<Symbol>& symbol) {
+  return is<ExternalDeclarator>(nodeOf(symbol.get()));
+}
+
+bool AstUtils::isDefaultToString(FunctionDeclaration* function) {
+  return function != nullptr && function->id && function->id->name == "toString" && function->params.empty() &&
+         ifStructMethod(function);
+}
+
+bool AstUtils::isExceptionGetMessage(FunctionDeclaration* function, const GlobalSymbolFinder& finder) {
+  if (function == nullptr || !global_annotation::hasStructSymbol(function)) return false;
+  if (!function->id || function->id->name != "getMessage") return false;
+  return finder.isSystemException(*global_annotation::getStructSymbol(function));
+}
+
+bool AstUtils::wasMethodOverridden(FunctionDeclaration* function) {
+  return function != nullptr && !global_annotation::getChildrenOverrideMethods(function).empty();
+}
+
+bool AstUtils::wasMethodOverridden(Symbol* symbol) {
+  return wasMethodOverridden(as<FunctionDeclaration>(nodeOf(symbol)));
+}
+
+// ---- Static members and global objects ----
+
+bool AstUtils::isCompiledAsGlobalObject(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
+  return ifStructMethod(function) && isStaticInFullSet(function, modifiers);
+}
+
+bool AstUtils::isCompiledAsGlobalObject(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
+  return ifClassField(declarator) && isStaticInFullSet(declarator, modifiers);
+}
+
+bool AstUtils::isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
+  auto* astNode = dynamic_cast<Node*>(node);
+  if (auto* function = as<FunctionDeclaration>(astNode)) return isCompiledAsGlobalObject(function, modifiers);
+  if (auto* declarator = as<VariableDeclarator>(astNode)) return isCompiledAsGlobalObject(declarator, modifiers);
+  return false;
+}
+
+bool AstUtils::isCompiledAsGlobalObject(Symbol* symbol, const NodeModifiersManager& modifiers) {
+  Node* node = nodeOf(symbol);
+  return node != nullptr && isCompiledAsGlobalObject(static_cast<symbol_table::NodeBase*>(node), modifiers);
+}
+
+bool AstUtils::isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
+  auto* astNode = dynamic_cast<Node*>(node);
+  if (astNode == nullptr) return false;
+  switch (astNode->kindId) {
+    case ClassDeclaration::ID:
+    case ModuleDeclaration::ID:
+    case ExternalDeclarator::ID:
+      return true;
+    case ConstructorDeclaration::ID:
+      return isPresentInDependencyGraph(static_cast<ConstructorDeclaration*>(astNode), modifiers);
+    case FunctionDeclaration::ID:
+      return isPresentInDependencyGraph(static_cast<FunctionDeclaration*>(astNode), modifiers);
+    case VariableDeclarator::ID:
+      return isPresentInDependencyGraph(static_cast<VariableDeclarator*>(astNode), modifiers);
+    default:
+      return false;
+  }
+}
+
+bool AstUtils::isPresentInDependencyGraph(Symbol* symbol, const NodeModifiersManager& modifiers) {
+  Node* node = nodeOf(symbol);
+  return node != nullptr && isPresentInDependencyGraph(static_cast<symbol_table::NodeBase*>(node), modifiers);
+}
+
+bool AstUtils::isPresentInDependencyGraph(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
+  return ifStructMethod(function) && ifInModuleFile(function) && isStaticInFullSet(function, modifiers);
+}
+
+bool AstUtils::isPresentInDependencyGraph(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
+  return ifClassField(declarator) && ifInModuleFile(declarator) && isStaticInFullSet(declarator, modifiers);
+}
+
+bool AstUtils::isPresentInDependencyGraph(ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers) {
+  return constructor != nullptr && isStaticInFullSet(constructor, modifiers) && ifInModuleFile(constructor);
+}
+
+}  // namespace zorv::compiler

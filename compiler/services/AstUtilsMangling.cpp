@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/StringUtils.h"
+#include "common/TypeNames.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+
+namespace {
+
+// Collects the parts of a type annotation's code; the parts of a child are
+// added in place. Other node kinds add nothing.
+class _TypeMangler : public VisitorAssertByDefault {
+ public:
+  using VisitorAssertByDefault::visit;
+
+  void visit(IdentifierType* node) override {
+    if (common::type::isNonPrintable(node->name)) {
+      parts.emplace_back("a");
+      return;
+    }
+    std::string name = node->name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    parts.push_back(std::move(name));
+  }
+
+  void visit(MemberedType* node) override {
+    add(node->object.get());
+    add(node->member.get());
+  }
+
+  void visit(NullableType* node) override {
+    add(node->type.get());
+    parts.emplace_back("NL");
+  }
+
+  void visit(ExistentType* node) override {
+    add(node->type.get());
+    parts.emplace_back("EX");
+  }
+
+  void visit(ArrayType* node) override {
+    add(node->elementType.get());
+    parts.push_back("AR" + std::to_string(node->dimensions));
+  }
+
+  void visit(CallbackType* node) override {
+    add(node->returnType.get());
+    parts.emplace_back("GAB");
+    for (size_t i = 0; i < node->cbParams.size(); ++i) {
+      if (node->variadicIndex >= 0 && static_cast<size_t>(node->variadicIndex) == i) parts.emplace_back("V");
+      add(node->cbParams[i].get());
+    }
+    parts.emplace_back("GAE");
+  }
+
+  void visit(GenericInstantiationType* node) override {
+    parts.emplace_back("CB");
+    add(node->genericType.get());
+    for (const auto& argument : node->arguments) add(argument.get());
+    parts.emplace_back("CE");
+  }
+
+  std::vector<std::string> parts;
+
+ private:
+  void add(Node* node) {
+    if (node != nullptr) node->accept(this);
+  }
+};
+
+std::string typeCode(Type* type) {
+  _TypeMangler mangler;
+  if (type != nullptr) type->accept(&mangler);
+  return common::join(mangler.parts, "_");
+}
+
+std::string parameterCode(Parameter* parameter) {
+  if (auto* modifier = dynamic_cast<ParameterModifier*>(parameter)) {
+    return to_string(modifier->modifier) + "_" + parameterCode(modifier->wrapped.get());
+  }
+  auto* formal = dynamic_cast<FormalParameter*>(parameter);
+  return formal != nullptr ? typeCode(formal->type.get()) : std::string();
+}
+
+// [return type code] "_" name "_PB_" { ["V"] parameter code "_" } "PE"
+std::string mangleFunctionName(const std::string& name, Type* returnType, const Utils::ParamList& params) {
+  std::string mangled = returnType != nullptr ? typeCode(returnType) : std::string();
+  mangled += '_';
+  mangled += name;
+  mangled += "_PB_";
+  for (const auto& parameter : params) {
+    const FormalParameter* formal = parameter ? Utils::getFormalParameter(parameter.get()) : nullptr;
+    if (formal != nullptr && formal->isVariadic) mangled += 'V';
+    mangled += parameterCode(parameter.get());
+    mangled += '_';
+  }
+  mangled += "PE";
+  return mangled;
+}
+
+bool eqParameterLists(const Utils::ParamList& a, const Utils::ParamList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    FormalParameter* first = a[i] ? Utils::getFormalParameter(a[i].get()) : nullptr;
+    FormalParameter* second = b[i] ? Utils::getFormalParameter(b[i].get()) : nullptr;
+    if (first == nullptr || second == nullptr) {
+      if (first != second) return false;
+      continue;
+    }
+    if (first->isVariadic != second->isVariadic) return false;
+    if (TypeCreator::getTypeOfNode(first, false) != TypeCreator::getTypeOfNode(second, false)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AstUtils::eqFunctionSignature(FunctionDeclaration* a, FunctionDeclaration* b) {
+  return eqParameterLists(a->params, b->params);
+}
+
+bool AstUtils::eqFunctionSignature(ConstructorDeclaration* a, ConstructorDeclaration* b) {
+  return eqParameterLists(a->params, b->params);
+}
+
+std::string AstUtils::getMangledFunctionName(FunctionDeclaration* function) {
+  const std::string name = function->id ? function->id->name : std::string();
+  return mangleFunctionName(name, function->returnType.get(), function->params);
+}
+
+std::string AstUtils::getMangledFunctionName(ConstructorDeclaration* constructor) {
+  return mangleFunctionName(Utils::getConstructorClassName(constructor), nullptr, constructor->params);
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,189 @@
+#include <stdexcept>
+
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "symbol_table/Scope.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using namespace zorv::compiler::tree_steps;
+using symbol_table::Symbol;
+
+namespace {
+
+// The symbol a declaration node carries; empty for a node without one.
+const std::shared_ptr<Symbol>* symbolOf(const Node* node) {
+  const auto* symboled = dynamic_cast<const Symboled*>(node);
+  return symboled != nullptr ? &symboled->symbol : nullptr;
+}
+
+const Structure* structureOf(const symbol_table::Struct* symbol) {
+  const Node* node = nodeOf(symbol);
+  return node != nullptr ? node->asStructure() : nullptr;
+}
+
+}  // namespace
+
+// ---- Symbols of declarations ----
+
+std::shared_ptr<symbol_table::Module> AstUtils::getMainModuleSymbolOfNode(const ModuleDeclaration* declaration) {
+  const ModuleDeclaration* main = declaration != nullptr ? annotation::getMainModuleNode(declaration) : nullptr;
+  if (main == nullptr || !main->symbol || main->symbol->kind != Symbol::Kind::MODULE) return nullptr;
+  return std::static_pointer_cast<symbol_table::Module>(main->symbol);
+}
+
+std::shared_ptr<symbol_table::Struct> AstUtils::getStructSymbolOfMember(Symbol* symbol) {
+  if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) {
+    symbol = symbol->asGetterAndSetter()->getter.get();
+  }
+  Node* node = nodeOf(symbol);
+  if (node == nullptr) return nullptr;
+  switch (node->kindId) {
+    case ConstructorDeclaration::ID:
+    case FunctionDeclaration::ID:
+    case ConversionRule::ID: {
+      const auto* owner = global_annotation::getStructSymbol(static_cast<Declaration*>(node));
+      return owner != nullptr ? *owner : nullptr;
+    }
+    default:
+      break;
+  }
+  for (Node* p = node->parent; p != nullptr; p = p->parent) {
+    if (is<ClassDeclaration>(p) || is<InterfaceDeclaration>(p)) {
+      const auto& owner = p->asStructure()->symbol;
+      const bool isStruct = owner && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE);
+      return isStruct ? std::static_pointer_cast<symbol_table::Struct>(owner) : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+Structure* AstUtils::getStructNode(symbol_table::Struct* symbol) {
+  Node* node = nodeOf(symbol);
+  return node != nullptr ? node->asStructure() : nullptr;
+}
+
+std::shared_ptr<Symbol> AstUtils::getGenericParamOwnerSym(const ZorvType& type) {
+  const auto parameter = type.getGenericParameterSymbol();
+  const Node* declaration = nodeOf(parameter.get());
+  const Node* owner = declaration != nullptr ? declaration->parent : nullptr;
+  if (owner == nullptr) return nullptr;
+  switch (owner->kindId) {
+    case InterfaceDeclaration::ID:
+    case ClassDeclaration::ID:
+    case ConstructorDeclaration::ID:
+    case FunctionDeclaration::ID: {
+      const auto* symbol = symbolOf(owner);
+      return symbol != nullptr ? *symbol : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// ---- Inheritance lists ----
+
+const std::vector<std::unique_ptr<Type>>& AstUtils::getInheritNodesBlock(const symbol_table::Struct* symbol) {
+  static const std::vector<std::unique_ptr<Type>> none;
+  const Structure* structure = structureOf(symbol);
+  return structure != nullptr ? structure->inherits : none;
+}
+
+std::vector<Type*> AstUtils::getInheritNodesList(const symbol_table::Struct* a, const symbol_table::Struct* b) {
+  std::vector<Type*> entries;
+  for (const auto& type : getInheritNodesBlock(b)) {
+    if (type && global_annotation::getSymbolOfDecl(type.get()).get() == a) entries.push_back(type.get());
+  }
+  return entries;
+}
+
+Type* AstUtils::getOfClassInheritIdNode(ClassDeclaration* declaration) {
+  if (declaration == nullptr) return nullptr;
+  for (const auto& type : declaration->inherits) {
+    if (!type) continue;
+    const auto symbol = global_annotation::getSymbolOfDecl(type.get());
+    if (symbol && symbol->kind == Symbol::Kind::CLASS) return type.get();
+  }
+  return nullptr;
+}
+
+const SourceLocation& AstUtils::getLocationOfClassInheritId(ClassDeclaration* declaration) {
+  const Type* base = getOfClassInheritIdNode(declaration);
+  return base != nullptr ? base->getLoc() : SourceLocation::FAKE_LOCATION;
+}
+
+const SourceLocation& AstUtils::getLocationOfClassInheritId(ConstructorDeclaration* constructor) {
+  return getLocationOfClassInheritId(nearestAncestor<ClassDeclaration>(constructor));
+}
+
+// ---- Generic parameters ----
+
+bool AstUtils::hasGenericParams(const Symbol* symbol) { return getGenericParameterNodesBlock(symbol) != nullptr; }
+
+std::vector<std::unique_ptr<GenericParameter>>* AstUtils::getGenericParameterNodesBlock(const Symbol* symbol) {
+  Node* node = nodeOf(symbol);
+  if (node == nullptr) return nullptr;
+  switch (node->kindId) {
+    case InterfaceDeclaration::ID:
+    case ClassDeclaration::ID:
+      return node->asStructure()->genericParams.get();
+    case FunctionDeclaration::ID:
+      return static_cast<FunctionDeclaration*>(node)->genericParams.get();
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<ZorvType> AstUtils::getGenericParametersAsTypes(const Symbol* symbol) {
+  std::vector<ZorvType> types;
+  const auto* block = getGenericParameterNodesBlock(symbol);
+  if (block == nullptr) return types;
+  types.reserve(block->size());
+  for (const auto& parameter : *block) types.push_back(TypeCreator::createGenericParameter(parameter->symbol));
+  return types;
+}
+
+// ---- Instance fields ----
+
+std::vector<std::shared_ptr<Symbol>> AstUtils::getNonStaticFieldsList(symbol_table::Struct* symbol,
+                                                                      const NodeModifiersManager& /*modifiers*/) {
+  std::vector<std::shared_ptr<Symbol>> fields;
+  if (symbol == nullptr || symbol->kind == Symbol::Kind::INTERFACE || !symbol->scope || !symbol->scope->symbols) {
+    return fields;
+  }
+  for (const auto& [name, member] : *symbol->scope->symbols) {
+    auto* declarator = as<VariableDeclarator>(nodeOf(member.get()));
+    if (declarator != nullptr && !Utils::hasStaticModifier(declarator)) fields.push_back(member);
+  }
+  return fields;
+}
+
+bool AstUtils::hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& modifiers) {
+  return !getNonStaticFieldsList(symbol, modifiers).empty();
+}
+
+std::shared_ptr<Symbol> AstUtils::getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& modifiers) {
+  auto fields = getNonStaticFieldsList(symbol, modifiers);
+  if (fields.empty()) throw std::out_of_range("getSingleField: the class has no instance field");
+  return fields.front();
+}
+
+bool AstUtils::isDefaultInitRequired(VariableDeclarator* declarator) {
+  auto* declaration = declarator != nullptr ? as<VariableDeclaration>(declarator->parent) : nullptr;
+  if (declaration == nullptr || !is<VariableStatement>(declaration->parent)) return false;
+  // Without a recorded type no default value can be made.
+  const ZorvType* type = declaration->type ? global_annotation::getValidZorvType(declaration->type.get()) : nullptr;
+  if (type == nullptr) return false;
+  const auto kind = type->getKind();
+  if (kind == ZorvType::Kind::CALLABLE || kind == ZorvType::Kind::GENERIC_PARAMETER) return false;
+  if (!type->isExternal()) return true;
+  return ifClassField(declarator);
+}
+
+}  // namespace zorv::compiler

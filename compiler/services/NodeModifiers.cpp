@@ -1,0 +1,199 @@
+#include "compiler/services/NodeModifiers.h"
+
+#include <ostream>
+
+#include "compiler/services/GlobalAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Modifiers;
+using symbol_table::Symbol;
+
+const std::vector<Modifiers> NodeModifiers::ALL_MODIFIERS = {
+    Modifiers::PUBLIC,   Modifiers::PROTECTED, Modifiers::PRIVATE, Modifiers::STATIC,
+    Modifiers::FINAL,    Modifiers::PROPERTY,  Modifiers::ABSTRACT, Modifiers::VIRTUAL,
+    Modifiers::OVERRIDE, Modifiers::OVERWRITE, Modifiers::PROTOTYPE,
+};
+
+std::vector<Modifiers> NodeModifiers::asList() const {
+  std::vector<Modifiers> list;
+  for (Modifiers m : ALL_MODIFIERS) {
+    if (modifiers.test(m)) list.push_back(m);
+  }
+  return list;
+}
+
+std::vector<Modifiers> NodeModifiers::listOfAllBut(const std::vector<Modifiers>& excluded) {
+  Set set;
+  for (Modifiers m : excluded) set.set(m);
+  std::vector<Modifiers> list;
+  for (Modifiers m : ALL_MODIFIERS) {
+    if (!set.test(m)) list.push_back(m);
+  }
+  return list;
+}
+
+namespace {
+
+// The values of the set, bit 0 first, separated by ", ".
+void printSet(std::ostream& os, NodeModifiers::Set set) {
+  const uint64_t bits = set.getBits();
+  const char* separator = "";
+  for (uint32_t bit = 0; bit < 64; ++bit) {
+    if (((bits >> bit) & 1u) == 0) continue;
+    os << separator << static_cast<Modifiers>(bit);
+    separator = ", ";
+  }
+}
+
+bool hasAccess(NodeModifiers::Set set) {
+  return set.test(Modifiers::PUBLIC) || set.test(Modifiers::PROTECTED) || set.test(Modifiers::PRIVATE);
+}
+
+bool isDeclaration(const parser::Node* node) { return dynamic_cast<const parser::Declaration*>(node) != nullptr; }
+
+// The function, or variable declarator, whose modifiers a symbol stands for; null
+// when the symbol leads to no such declaration.
+const parser::Node* declarationOf(const Symbol* symbol) {
+  if (symbol == nullptr) return nullptr;
+  if (symbol->kind == Symbol::Kind::GETTER_AND_SETTER) {
+    symbol = symbol->asGetterAndSetter()->setter.get();
+  } else if (symbol->kind == Symbol::Kind::OVERLOAD) {
+    const auto& funcs = symbol->getAllOverloadedFuncs();
+    symbol = funcs.empty() ? nullptr : funcs.begin()->get();
+  }
+  if (symbol == nullptr || symbol->kind != Symbol::Kind::TYPED) return nullptr;
+  const auto* node = dynamic_cast<const parser::Node*>(symbol->node);
+  if (node == nullptr) return nullptr;
+  if (node->kindId != parser::FunctionDeclaration::ID && node->kindId != parser::VariableDeclarator::ID) return nullptr;
+  return node;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const NodeModifiers& modifiers) {
+  os << "modifiers: ";
+  printSet(os, modifiers.modifiers);
+  os << "; explicitModifiers: ";
+  printSet(os, modifiers.explicitModifiers);
+  return os;
+}
+
+NodeModifiersManager::NodeModifiersManager(const GlobalSymbolFinder& /*finder*/) {}
+
+NodeModifiersManager::~NodeModifiersManager() = default;
+
+NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
+  if (node == nullptr) return {};
+  if (auto cached = cache.find(node); cached != cache.end()) return cached->second;
+
+  const parser::Node* parent = node->parent;
+  switch (node->kindId) {
+    case parser::VariableDeclarator::ID:
+      // A declarator of a variable statement shares the statement's entry; any
+      // other (a loop variable) stands for itself, without explicit modifiers.
+      if (parent != nullptr && parent->parent != nullptr && parent->parent->kindId == parser::VariableStatement::ID) {
+        return fromNode(parent->parent);
+      }
+      return compute(node, {});
+    case parser::VariableDeclaration::ID:
+    case parser::ExternalDeclarator::ID:
+      if (parent != nullptr) return fromNode(parent);
+      return compute(node, {});
+    default:
+      break;
+  }
+
+  NodeModifiers::Set explicitModifiers;
+  for (const parser::Node* p = parent; p != nullptr && p->kindId == parser::StatementModifier::ID; p = p->parent) {
+    explicitModifiers.set(static_cast<const parser::StatementModifier*>(p)->modifier);
+  }
+  return compute(node, explicitModifiers);
+}
+
+NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const {
+  NodeModifiers::Set full = explicitModifiers;
+  if (node->kindId == parser::FunctionDeclaration::ID) {
+    const bool isFinal = explicitModifiers.test(Modifiers::FINAL);
+    const bool isAbstract = explicitModifiers.test(Modifiers::ABSTRACT);
+    if (isFinal || isAbstract || explicitModifiers.test(Modifiers::OVERRIDE)) full.set(Modifiers::VIRTUAL);
+    if (isFinal) full.set(Modifiers::OVERRIDE);
+    if (!isAbstract && !static_cast<const parser::FunctionDeclaration*>(node)->body) {
+      // A method signature in an interface.
+      const parser::Node* owner = node->parent;
+      while (owner != nullptr && !isDeclaration(owner)) owner = owner->parent;
+      if (owner != nullptr && owner->kindId == parser::InterfaceDeclaration::ID) {
+        full.set(Modifiers::ABSTRACT);
+        full.set(Modifiers::VIRTUAL);
+      }
+    }
+  } else if (node->kindId == parser::InterfaceDeclaration::ID) {
+    full.set(Modifiers::ABSTRACT);
+  }
+  if (!hasAccess(explicitModifiers)) full.set(getDefaultAccessModifier(node));
+
+  NodeModifiers result(full, explicitModifiers);
+  if (node->kindId != parser::FunctionDeclaration::ID || cacheFunctionModifiers) cache.emplace(node, result);
+  return result;
+}
+
+NodeModifiers NodeModifiersManager::fromSymbol(const Symbol* symbol) const {
+  const parser::Node* node = declarationOf(symbol);
+  return node != nullptr ? fromNode(node) : NodeModifiers();
+}
+
+bool NodeModifiersManager::isProperty(const Symbol* symbol) const {
+  if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
+  const parser::Node* node = declarationOf(symbol);
+  return node != nullptr && fromNode(node).modifiers.test(Modifiers::PROPERTY);
+}
+
+bool NodeModifiersManager::isStatic(const Symbol* symbol) const {
+  const parser::Node* node = declarationOf(symbol);
+  return node != nullptr && fromNode(node).modifiers.test(Modifiers::STATIC);
+}
+
+bool NodeModifiersManager::isRefToProperty(const parser::Identifier* identifier) const {
+  return _isRefToProperty(identifier);
+}
+
+bool NodeModifiersManager::isRefToProperty(const parser::MemberExpression* member) const {
+  return member != nullptr && !member->computed && _isRefToProperty(member);
+}
+
+bool NodeModifiersManager::isRefToProperty(const parser::Expression* expression) const {
+  if (expression == nullptr) return false;
+  if (expression->kindId == parser::MemberExpression::ID) {
+    return isRefToProperty(static_cast<const parser::MemberExpression*>(expression));
+  }
+  return expression->kindId == parser::Identifier::ID && _isRefToProperty(expression);
+}
+
+bool NodeModifiersManager::_isRefToProperty(const parser::Expression* expression) const {
+  if (expression == nullptr) return false;
+  const auto symbol = global_annotation::getSymbolOfDecl(expression);
+  return symbol != nullptr && isProperty(symbol.get());
+}
+
+Modifiers NodeModifiersManager::getDefaultAccessModifier(const parser::Node* node) {
+  if (node == nullptr) return Modifiers::PRIVATE;
+  switch (node->kindId) {
+    case parser::EnumDeclaration::ID:
+    case parser::Enumerator::ID:
+    case parser::InterfaceDeclaration::ID:
+    case parser::ClassDeclaration::ID:
+    case parser::ConstructorDeclaration::ID:
+    case parser::ModuleDeclaration::ID:
+    case parser::FunctionDeclaration::ID:
+    case parser::ExternalDeclarator::ID:
+    case parser::ExternalStatement::ID:
+    case parser::ConversionRule::ID:
+      return Modifiers::PUBLIC;
+    default:
+      return Modifiers::PRIVATE;
+  }
+}
+
+}  // namespace zorv::compiler
