@@ -65,6 +65,9 @@ def zorvc_stages(zorvc):
                   zorvc_check)]
 
 
+# The TypeScript compiler written in JavaScript (its parser runs in the JIT).
+TSC_PACKAGE = "typescript@5"
+
 TSC_PARSE = r"""
 const ts = require(process.argv[2]);
 const text = require('fs').readFileSync(process.argv[3], 'utf8');
@@ -85,7 +88,7 @@ def tsc_stage(scratch):
         print(f"Installing typescript into {scratch} ...", flush=True)
         os.makedirs(scratch, exist_ok=True)
         subprocess.run(["npm", "install", "--prefix", scratch, "--no-save", "--no-audit", "--no-fund",
-                        "--loglevel=error", "typescript"], check=True)
+                        "--loglevel=error", TSC_PACKAGE], check=True)
     version = subprocess.run(["node", "-p", f"require('{tsdir}').version"], capture_output=True,
                              text=True, check=True).stdout.strip()
     script = os.path.join(scratch, "parse.js")
