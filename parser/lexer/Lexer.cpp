@@ -190,6 +190,14 @@ void Lexer::skipComment() {
   enum class In { Code, LineComment, BlockComment };
   In state = In::Code;
   while (pos.codePointsLeft > 0) {
+    // Comment text up to the next line end, "*" or non-ASCII character goes in one step.
+    if (state == In::LineComment) {
+      skipAsciiWhile([](char32_t a) { return a != '\n' && a != '\r'; });
+      if (pos.codePointsLeft == 0) return;
+    } else if (state == In::BlockComment) {
+      skipAsciiWhile([](char32_t a) { return a != '*' && a != '\n' && a != '\r'; });
+      if (pos.codePointsLeft == 0) throwIllegal();
+    }
     const char32_t c = nextChar;
     if (state == In::LineComment) {
       next();
@@ -227,6 +235,8 @@ void Lexer::skipComment() {
       } else {
         return;
       }
+    } else if (c == ' ' || c == '\t') {
+      skipAsciiWhile([](char32_t a) { return a == ' ' || a == '\t'; });
     } else if (ParserUtils::isWhiteSpace(c)) {
       next();
     } else if (ParserUtils::isLineTerminator(c)) {
@@ -259,6 +269,7 @@ Lexer::TokenPtr Lexer::scanIdentifier() {
 std::string Lexer::getIdentifier() {
   const CodePos start = pos;
   next();
+  skipAsciiWhile([](char32_t a) { return a != '\\' && ParserUtils::isIdentifierPart(a); });
   while (pos.codePointsLeft > 0) {
     if (nextChar == '\\') {
       restorePos(start);
