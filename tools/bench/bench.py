@@ -3,8 +3,8 @@
 
 For every program (the empty one and the generated sizes) and every stage it
 runs the command several times in a fresh process and prints the median wall
-time, lines per second and the peak resident set size of the process (taken
-from wait4, so no external tool is needed). A stage is one way of running a
+time, CPU time, lines per second and peak resident set size (measured with GNU
+time, /usr/bin/time). A stage is one way of running a
 compiler on a program: later phases of zorvc add their stages to STAGES, and
 --with-tsc adds the TypeScript compiler's parser on the same program written
 in TypeScript, for comparison.
@@ -31,19 +31,24 @@ import genprog  # noqa: E402
 # Programs: (label, number of classes); None is the empty program.
 PROGRAMS = [("empty", None), ("100 classes", 100), ("2,500 classes", 2500)]
 
+GNU_TIME = "/usr/bin/time"
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
 CLEAN = "(0) errors and (0) warnings"
 
 
 def run_measured(argv, cwd):
-    """Runs argv once; returns (wall seconds, peak RSS in KiB, exit code, stdout text)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return wall, usage.ru_maxrss, proc.returncode, out.decode("utf-8", "replace")
+    """Runs argv once under GNU time; returns (wall seconds, CPU seconds, peak RSS in KiB,
+    exit code, output). GNU time forks the command from its own small process, so the
+    peak RSS is the command's alone (a process started straight from Python would
+    report Python's own footprint as its peak)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        proc = subprocess.run([GNU_TIME, "-q", "-o", report.name, "-f", "%M %U %S"] + argv, cwd=cwd,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        wall = time.perf_counter() - start
+        fields = report.read().split()
+    maxrss, user, system = int(fields[-3]), float(fields[-2]), float(fields[-1])
+    return wall, user + system, maxrss, proc.returncode, proc.stdout.decode("utf-8", "replace")
 
 
 class Stage:
@@ -140,6 +145,8 @@ def main():
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit("bench: needs GNU time (Debian package time) at /usr/bin/time")
     if not os.access(args.zorvc, os.X_OK):
         sys.exit(f"bench: {args.zorvc} not found; build it with scripts/build")
     if os.path.realpath(args.tsc_dir).startswith(ROOT + os.sep):
@@ -154,29 +161,33 @@ def main():
     folder = args.keep or tempfile.mkdtemp(prefix="zorv-bench-")
     os.makedirs(folder, exist_ok=True)
     try:
-        print(f"{'program':<15} {'lines':>7}  {'stage':<22} {'median':>9} {'lines/s':>9} {'peak RSS':>9}")
+        print(f"{'program':<15} {'lines':>7}  {'stage':<22} {'wall':>9} {'CPU':>9} {'lines/s':>9} {'peak RSS':>9}")
         for label, classes in PROGRAMS:
             for stage in stages:
                 src, lines = write_program(folder, classes, stage.lang)
                 if stage.lang == "ts" and classes is not None and not tsc_typecheck(tsdir, src):
                     sys.exit(f"bench: tsc reports errors for {src}")
-                walls, rss = [], []
+                walls, cpus, rss = [], [], []
                 for _ in range(args.runs):
-                    wall, maxrss, rc, out = run_measured(stage.command(src, folder), folder)
+                    wall, cpu, maxrss, rc, out = run_measured(stage.command(src, folder), folder)
                     if not stage.check(rc, out):
                         sys.exit(f"bench: {stage.name} did not accept {src} cleanly:\n{out}")
                     if stage.parse_time:
-                        wall = stage.parse_time(out)
+                        wall = cpu = stage.parse_time(out)
                     walls.append(wall)
+                    cpus.append(cpu)
                     rss.append(maxrss)
                 median = statistics.median(walls)
-                print(f"{label:<15} {lines:>7}  {stage.name:<22} {median * 1000:>6.1f} ms {fmt_rate(lines, median):>9}"
+                cpu = statistics.median(cpus)
+                print(f"{label:<15} {lines:>7}  {stage.name:<22} {median * 1000:>6.1f} ms {cpu * 1000:>6.0f} ms"
+                      f" {fmt_rate(lines, median):>9}"
                       f" {statistics.median(rss) / 1024:>6.1f} MB", flush=True)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
-    print(f"(median of {args.runs} runs; peak RSS of the whole process"
-          + ("; the tsc row times createSourceFile inside one fresh node process" if args.with_tsc else "") + ")")
+    print(f"(medians of {args.runs} runs; wall and CPU (user + system, 10 ms steps) time and peak RSS of the"
+          " whole process; lines per second by wall time"
+          + ("; the tsc rows time createSourceFile inside a fresh node process" if args.with_tsc else "") + ")")
 
 
 if __name__ == "__main__":
