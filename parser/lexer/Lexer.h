@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Guard.h"
 #include "parser/ParseError.h"
@@ -139,6 +140,23 @@ class Lexer : public Scanner {
 
  private:
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
+  // advance(), or the token that an earlier scan from the same place in the same
+  // modes gave: backtracking reads the same text again and again.
+  TokenPtr advanceRemembered();
+
+  // The tokens scanned lately, each in the slot of its starting offset and mode, so
+  // the memory stays the same whatever the size of the text.
+  struct RememberedToken {
+    const char* from = nullptr;  // where the token starts, after white space and comments
+    uint32_t lineNumber = 0;
+    uint32_t lineStart = 0;
+    bool docCommentMode = false;
+    TokenPtr token;
+  };
+  // True when the token is scanned the same in the generic and the normal mode.
+  static bool readsAlikeInBothModes(const Token& token);
+  static constexpr size_t REMEMBERED_TOKENS = 1024;
+  std::vector<RememberedToken> rememberedTokens;
   TokenPtr makeToken(Token::Type type, Scanner::CodePos start, std::string value) const;
   [[noreturn]] void throwIllegal(int offset = 0) const;
 };
