@@ -30,8 +30,7 @@ Lexer::Lexer(const std::string& text)
 
 // ---- Queue and state ----
 
-Lexer::TokenPtr& Lexer::lookahead(unsigned n) {
-  if (lookaheadQueue.size() > n) return lookaheadQueue[n];
+Lexer::TokenPtr& Lexer::scanAhead(unsigned n) {
   if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
     return lookaheadQueue.back();
 

@@ -76,7 +76,7 @@ class Lexer : public Scanner {
   Lexer& operator=(const Lexer&) = delete;
 
   // The token n places ahead (0 = next); the reference stays valid while the token is queued.
-  TokenPtr& lookahead(unsigned n);
+  TokenPtr& lookahead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
   TokenPtr& peek() { return lookahead(0); }
   TokenPtr lex();
   // Scans one token at the current position without touching the queue.
@@ -140,6 +140,8 @@ class Lexer : public Scanner {
 
  private:
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
+  // lookahead(n) for a token not queued yet: scans up to it.
+  TokenPtr& scanAhead(unsigned n);
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   TokenPtr advanceRemembered();
