@@ -222,6 +222,9 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
 }
 
 void Lexer::skipComment() {
+  // Most calls already stand at a token: an ASCII character above the space that
+  // cannot open a comment.
+  if (nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<') return;
   enum class In { Code, LineComment, BlockComment };
   In state = In::Code;
   while (pos.codePointsLeft > 0) {

@@ -5,7 +5,7 @@ For every program (the empty one and the generated sizes) and every stage it
 runs the command several times in a fresh process and prints the median wall
 time, CPU time, lines per second and peak resident set size (measured with GNU
 time, /usr/bin/time). A stage is one way of running a
-compiler on a program: later phases of zorvc add their stages to STAGES, and
+compiler on a program: later phases of zorvc add theirs in zorvc_stages(), and
 --with-tsc adds the TypeScript compiler's parser on the same program written
 in TypeScript, for comparison.
 
