@@ -135,9 +135,10 @@ def fmt_rate(lines, seconds):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Times zorvc on generated programs.")
+    parser = argparse.ArgumentParser(prog="scripts/bench", description="Times zorvc on generated programs.")
     parser.add_argument("--runs", type=int, default=5, help="runs of each measurement (default 5)")
-    parser.add_argument("--zorvc", default=os.path.join(ROOT, "build", "release", "zorvc"))
+    parser.add_argument("--zorvc", default=os.path.join(ROOT, "build", "release", "zorvc"),
+                        help="the zorvc to time (default: the release build)")
     parser.add_argument("--with-tsc", action="store_true", help="also time the TypeScript parser")
     parser.add_argument("--tsc-dir", default=os.path.join(tempfile.gettempdir(), "zorv-bench-tsc"),
                         help="scratch folder for the typescript package (outside the repository)")
