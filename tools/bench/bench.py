@@ -26,6 +26,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # leaves no cache folder in the source tree
 import genprog  # noqa: E402
 
 # Programs: (label, number of classes); None is the empty program.
