@@ -1,6 +1,5 @@
 #include "Fixtures.h"
 
-
 #include "common/StringUtils.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
