@@ -23,7 +23,8 @@ class SourceMapGenerator {
  private:
   std::string file;
   std::string sourceRoot;
-  bool skipValidation;
+  // Kept for the mapping checks of the full generator; nothing reads it yet.
+  [[maybe_unused]] bool skipValidation;
 };
 
 }  // namespace zorv::sourcemap
