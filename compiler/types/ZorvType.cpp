@@ -1,39 +1,574 @@
 #include "compiler/types/ZorvType.h"
 
-#include <utility>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+#include "common/StringUtils.h"
+#include "common/TypeNames.h"
+#include "compiler/types/Array.h"
+#include "compiler/types/Base.h"
+#include "compiler/types/Callable.h"
+#include "compiler/types/EnumObj.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/GenericParameter.h"
+#include "compiler/types/Optional.h"
+#include "compiler/types/StructObj.h"
+#include "compiler/types/TypeHash.h"
+#include "parser/ast/BasicNodes.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
-ZorvType::ZorvType(Kind kind) : kind(kind) {}
+namespace {
 
-ZorvType::ZorvType(ZorvType&& other) noexcept
-    : word(std::exchange(other.word, 0)),
-      payload(std::move(other.payload)),
-      kind(std::exchange(other.kind, Kind::NONE)) {}
+using BaseKind = type::Base::Kind;
+using Kind = ZorvType::Kind;
 
-ZorvType& ZorvType::operator=(ZorvType&& other) noexcept {
+constexpr uint32_t wordOf(BaseKind kind) { return static_cast<uint32_t>(kind); }
+
+// Neutral answers of the accessors asked about another kind.
+const ZorvType::TypeListPtr& noTypeList() {
+  static const ZorvType::TypeListPtr none;
+  return none;
+}
+
+const ZorvType::GenericArgListPtr& noGenericArgs() {
+  static const ZorvType::GenericArgListPtr none;
+  return none;
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+bool ZorvType::holdsPayload(Kind kind) {
+  switch (kind) {
+    case Kind::ARRAY:
+    case Kind::CALLABLE:
+    case Kind::STRUCT:
+    case Kind::ENUM:
+    case Kind::GENERIC_PARAMETER:
+    case Kind::OPTIONAL:
+    case Kind::AMBIGUOUS_INTEGRAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ZorvType::ZorvType(Kind kind) : kind(kind) {
+  if (holdsPayload(kind)) {
+    this->kind = Kind::NONE;
+    throw std::invalid_argument("ZorvType: this kind of type needs a type node");
+  }
+}
+
+ZorvType::ZorvType(type::Base base) noexcept : kind(Kind::BASE) { content.word = wordOf(base.getKind()); }
+
+ZorvType::ZorvType(std::shared_ptr<type::Array>&& node) { setPayload(Kind::ARRAY, std::move(node)); }
+
+ZorvType::ZorvType(std::shared_ptr<type::Callable>&& node) { setPayload(Kind::CALLABLE, std::move(node)); }
+
+ZorvType::ZorvType(std::shared_ptr<type::EnumObj>&& node) { setPayload(Kind::ENUM, std::move(node)); }
+
+ZorvType::ZorvType(std::shared_ptr<type::GenericParameter>&& node) {
+  setPayload(Kind::GENERIC_PARAMETER, std::move(node));
+}
+
+ZorvType::ZorvType(std::shared_ptr<type::Optional>&& node) { setPayload(Kind::OPTIONAL, std::move(node)); }
+
+ZorvType::ZorvType(Kind kind, std::shared_ptr<type::StructObj>&& node) {
+  if (kind != Kind::STRUCT) throw std::invalid_argument("ZorvType: a class type node makes a STRUCT type");
+  setPayload(Kind::STRUCT, std::move(node));
+}
+
+void ZorvType::setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload) {
+  if (!payload) throw std::invalid_argument("ZorvType: empty type node");
+  std::construct_at(&content.payload, std::move(payload));
+  kind = payloadKind;
+}
+
+ZorvType ZorvType::withWord(Kind kind, uint32_t word) noexcept {
+  ZorvType result;
+  result.kind = kind;
+  result.content.word = word;
+  return result;
+}
+
+ZorvType ZorvType::createEmptyArray(uint32_t depth) noexcept { return withWord(Kind::EMPTY_ARRAY, depth); }
+
+ZorvType ZorvType::createEmptyDict(uint32_t depth) noexcept { return withWord(Kind::EMPTY_DICT, depth); }
+
+ZorvType ZorvType::createAmbiguousIntegral(MultiChoiceSet&& alternatives) {
+  // A multi-choice without alternatives would have no first one to answer for.
+  if (alternatives.empty()) return ZorvType();
+  if (alternatives.size() == 1) {
+    ZorvType only = alternatives.front();
+    alternatives.clear();
+    return only;
+  }
+  ZorvType result;
+  result.setPayload(Kind::AMBIGUOUS_INTEGRAL, std::make_shared<MultiChoiceSet>(std::move(alternatives)));
+  return result;
+}
+
+ZorvType::ZorvType(const ZorvType& other) noexcept : kind(other.kind) {
+  if (holdsPayload(kind)) {
+    std::construct_at(&content.payload, other.content.payload);
+  } else {
+    content.word = other.content.word;
+  }
+}
+
+ZorvType::ZorvType(ZorvType&& other) noexcept { takeFrom(other); }
+
+// The source is taken over before this value lets go of its payload: the
+// source may live inside that payload (t = t.getOptionalBaseType()).
+ZorvType& ZorvType::operator=(const ZorvType& other) noexcept {
   if (this != &other) {
-    word = std::exchange(other.word, 0);
-    payload = std::move(other.payload);
-    kind = std::exchange(other.kind, Kind::NONE);
+    ZorvType copy(other);
+    clear();
+    takeFrom(copy);
   }
   return *this;
 }
 
+ZorvType& ZorvType::operator=(ZorvType&& other) noexcept {
+  if (this != &other) {
+    ZorvType taken(std::move(other));
+    clear();
+    takeFrom(taken);
+  }
+  return *this;
+}
+
+void ZorvType::takeFrom(ZorvType& source) noexcept {
+  if (holdsPayload(source.kind)) {
+    std::construct_at(&content.payload, std::move(source.content.payload));
+    std::destroy_at(&source.content.payload);
+    source.content.word = 0;
+  } else {
+    content.word = source.content.word;
+    source.content.word = 0;
+  }
+  kind = source.kind;
+  source.kind = Kind::NONE;
+}
+
+void ZorvType::clear() noexcept {
+  const bool hadPayload = holdsPayload(kind);
+  kind = Kind::NONE;
+  if (hadPayload) std::destroy_at(&content.payload);
+  content.word = 0;
+}
+
+// ---- Tests ----
+
+bool ZorvType::isBase(uint32_t baseKind) const { return kind == Kind::BASE && content.word == baseKind; }
+
+bool ZorvType::isRegularSingleType() const {
+  return (kind >= Kind::ARRAY && kind <= Kind::OPTIONAL) || (kind >= Kind::MIXED_ARRAY && kind <= Kind::MIXED_DICT);
+}
+
+bool ZorvType::isExternal() const { return isBase(wordOf(BaseKind::EXTERNAL)); }
+bool ZorvType::isVoid() const { return isBase(wordOf(BaseKind::VOID)); }
+bool ZorvType::isNull() const { return isBase(wordOf(BaseKind::NULL_T)); }
+bool ZorvType::isAuto() const { return isBase(wordOf(BaseKind::AUTO)); }
+bool ZorvType::isAny() const { return isBase(wordOf(BaseKind::ANY)); }
+bool ZorvType::isConstraintAny() const { return isBase(wordOf(BaseKind::CONSTRAINT_ANY)); }
+bool ZorvType::isConstraintEnum() const { return isBase(wordOf(BaseKind::CONSTRAINT_ENUM)); }
+bool ZorvType::isConstraintFunction() const { return isBase(wordOf(BaseKind::CONSTRAINT_FUNCTION)); }
+
+bool ZorvType::isPrimitive() const {
+  return kind == Kind::BASE && type::Base(static_cast<BaseKind>(content.word)).isPrimitive();
+}
+
+bool ZorvType::isPrimitiveOrExternal() const { return isExternal() || isPrimitive(); }
+
+bool ZorvType::isAnySizeInteger() const {
+  return kind == Kind::BASE && type::Base(static_cast<BaseKind>(content.word)).isAnySizeInteger();
+}
+
+bool ZorvType::isExternalFunc() const {
+  if (kind != Kind::CALLABLE) return false;
+  const ZorvType* returned = this;
+  while (returned->kind == Kind::CALLABLE) returned = &returned->node<type::Callable>().getReturnType();
+  return returned->isExternal();
+}
+
+bool ZorvType::isExternalOrExternalFunc() const { return isExternal() || isExternalFunc(); }
+
+bool ZorvType::isExternalLike() const {
+  return kind == Kind::MIXED_ARRAY || kind == Kind::MIXED_DICT || isExternalOrExternalFunc();
+}
+
+bool ZorvType::isStructOrOptionalStruct() const {
+  return kind == Kind::STRUCT || (kind == Kind::OPTIONAL && node<type::Optional>().getBaseType().kind == Kind::STRUCT);
+}
+
+bool ZorvType::isClassObject() const {
+  return kind == Kind::STRUCT && node<type::StructObj>().getSymbol()->kind == symbol_table::Symbol::Kind::CLASS;
+}
+
+bool ZorvType::isInterfaceObject() const {
+  return kind == Kind::STRUCT && node<type::StructObj>().getSymbol()->kind == symbol_table::Symbol::Kind::INTERFACE;
+}
+
+bool ZorvType::isNullable() const {
+  return kind == Kind::OPTIONAL && node<type::Optional>().getKind() != OptionalKind::EXISTENT;
+}
+
+bool ZorvType::isExistent() const {
+  return kind == Kind::OPTIONAL && node<type::Optional>().getKind() != OptionalKind::NULLABLE;
+}
+
+bool ZorvType::isNullableAndExistent() const {
+  return kind == Kind::OPTIONAL && node<type::Optional>().getKind() == OptionalKind::NULLABLE_AND_EXISTENT;
+}
+
+bool ZorvType::isUnmappedFuncGenericParam() const {
+  return kind == Kind::GENERIC_PARAMETER && node<type::GenericParameter>().isUnmapped();
+}
+
+bool ZorvType::isCallbackWithGenericParams() const {
+  return kind == Kind::CALLABLE && node<type::Callable>().getGenericParams() != nullptr;
+}
+
+bool ZorvType::isGeneric() const {
+  if (kind == Kind::STRUCT) return node<type::StructObj>().isGeneric();
+  if (kind == Kind::CALLABLE) return node<type::Callable>().isGeneric();
+  return false;
+}
+
+bool ZorvType::hasGenericArgs() const {
+  return (kind == Kind::STRUCT || kind == Kind::CALLABLE) && getGenericArgs() != nullptr;
+}
+
+// ---- Queries through a multi-choice ----
+
+const ZorvType& ZorvType::firstAlternative() const {
+  const ZorvType* reached = this;
+  while (reached->kind == Kind::AMBIGUOUS_INTEGRAL) {
+    const auto& alternatives = reached->node<MultiChoiceSet>();
+    if (alternatives.empty()) return Types::NONE();
+    reached = &alternatives.front();
+  }
+  return *reached;
+}
+
+bool ZorvType::isNonEmptyTypedArray() const { return firstAlternative().kind == Kind::ARRAY; }
+
+uint32_t ZorvType::countArrayDepth() const {
+  const ZorvType& reached = firstAlternative();
+  if (reached.kind == Kind::EMPTY_ARRAY) return reached.content.word;
+  if (reached.kind == Kind::ARRAY) return reached.node<type::Array>().getDepth();
+  return 0;
+}
+
+parser::VarianceKind ZorvType::getArrayVariance() const {
+  const ZorvType& reached = firstAlternative();
+  return reached.kind == Kind::ARRAY ? reached.node<type::Array>().getVariance() : parser::VarianceKind::NONE;
+}
+
+ZorvType ZorvType::getArrayElementType() const {
+  const ZorvType& reached = firstAlternative();
+  switch (reached.kind) {
+    case Kind::ARRAY:
+      return reached.node<type::Array>().getArrayElType();
+    case Kind::EMPTY_ARRAY:
+      // Depth 0 is no array: its depth must not wrap around.
+      return reached.content.word > 0 ? createEmptyArray(reached.content.word - 1) : Types::ERROR();
+    case Kind::MIXED_ARRAY:
+      return Types::EXTERNAL();
+    default:
+      return reached.isExternalOrExternalFunc() ? Types::EXTERNAL() : Types::ERROR();
+  }
+}
+
+const ZorvType& ZorvType::getMultiArrayElementType() const {
+  const ZorvType& reached = firstAlternative();
+  if (reached.kind == Kind::ARRAY) return reached.node<type::Array>().getElementType();
+  if (reached.kind == Kind::MIXED_ARRAY || reached.isExternalOrExternalFunc()) return Types::EXTERNAL();
+  return reached;
+}
+
+ZorvType ZorvType::reduceToSingleType() const {
+  if (kind != Kind::AMBIGUOUS_INTEGRAL) return *this;
+  const auto& alternatives = node<MultiChoiceSet>();
+  return alternatives.empty() ? ZorvType() : alternatives.front();
+}
+
+// ---- Accessors by kind ----
+
+const ZorvType& ZorvType::getOptionalBaseType() const {
+  return kind == Kind::OPTIONAL ? node<type::Optional>().getBaseType() : *this;
+}
+
+ZorvType::OptionalKind ZorvType::getOptionalKind() const {
+  return kind == Kind::OPTIONAL ? node<type::Optional>().getKind() : OptionalKind::NULLABLE;
+}
+
+uint32_t ZorvType::getFormalParamsNumber() const {
+  return kind == Kind::CALLABLE ? node<type::Callable>().getFormalParamsNumber() : 0;
+}
+
+int ZorvType::getVariadicParamIndx() const {
+  return kind == Kind::CALLABLE ? node<type::Callable>().getVariadicParamIndx() : -1;
+}
+
+std::pair<uint32_t, uint32_t> ZorvType::getMinMaxArity() const {
+  return kind == Kind::CALLABLE ? node<type::Callable>().getMinMaxArity() : std::pair<uint32_t, uint32_t>(0, 0);
+}
+
+bool ZorvType::matchArity(uint32_t count) const {
+  return kind == Kind::CALLABLE && node<type::Callable>().matchArity(count);
+}
+
+const std::vector<std::string>& ZorvType::getParamNames() const {
+  static const std::vector<std::string> noNames;
+  return kind == Kind::CALLABLE ? node<type::Callable>().getParamNames() : noNames;
+}
+
+const ZorvType::TypeListPtr& ZorvType::getCallbackGenericParams() const {
+  return kind == Kind::CALLABLE ? node<type::Callable>().getGenericParams() : noTypeList();
+}
+
+const ZorvType::GenericArgListPtr& ZorvType::getGenericArgs() const {
+  if (kind == Kind::STRUCT) return node<type::StructObj>().getGenericArgs();
+  if (kind == Kind::CALLABLE) return node<type::Callable>().getGenericArgs();
+  return noGenericArgs();
+}
+
+namespace {
+
+// A class type standing for a function type (the function wrapper class) answers
+// the function questions through its first generic argument, past nested class types.
+const ZorvType& throughClassTypes(const ZorvType& type) {
+  const ZorvType* reached = &type;
+  while (reached->getKind() == ZorvType::Kind::STRUCT) {
+    const auto& args = reached->getGenericArgs();
+    if (!args || args->empty()) throw std::out_of_range("ZorvType: class type without generic arguments");
+    reached = &args->front().type;
+  }
+  return *reached;
+}
+
+}  // namespace
+
+const ZorvType& ZorvType::getReturnType() const {
+  const ZorvType& reached = throughClassTypes(*this);
+  if (reached.kind == Kind::CALLABLE) return reached.node<type::Callable>().getReturnType();
+  if (reached.isExternal()) return Types::EXTERNAL();
+  return reached;
+}
+
+ZorvType::TypeListPtr ZorvType::getParamTypes(int count) const {
+  const ZorvType& reached = throughClassTypes(*this);
+  if (reached.kind == Kind::CALLABLE) return reached.node<type::Callable>().getParamTypes(count);
+  if (reached.isExternal()) {
+    return std::make_shared<const TypeList>(count < 1 ? 0 : static_cast<size_t>(count), Types::EXTERNAL());
+  }
+  return nullptr;
+}
+
+const std::shared_ptr<symbol_table::Struct>& ZorvType::getStructSymbol() const {
+  static const std::shared_ptr<symbol_table::Struct> noStruct;
+  if (kind == Kind::STRUCT) return node<type::StructObj>().getSymbol();
+  if (kind == Kind::OPTIONAL && node<type::Optional>().getBaseType().kind == Kind::STRUCT) {
+    return node<type::Optional>().getBaseType().getStructSymbol();
+  }
+  return noStruct;
+}
+
+bool ZorvType::isBaseOf(const ZorvType& other) const {
+  return kind == Kind::STRUCT && other.kind == Kind::STRUCT &&
+         node<type::StructObj>().isBaseOf(other.node<type::StructObj>());
+}
+
+const std::shared_ptr<symbol_table::Enum>& ZorvType::getEnumObjSymbol() const {
+  static const std::shared_ptr<symbol_table::Enum> noEnum;
+  return kind == Kind::ENUM ? node<type::EnumObj>().getSymbol() : noEnum;
+}
+
+const ZorvType& ZorvType::getEnumUnderlyingType() const {
+  return kind == Kind::ENUM ? node<type::EnumObj>().getUnderlyingType() : Types::NONE();
+}
+
+std::shared_ptr<symbol_table::Symbol> ZorvType::getGenericParameterSymbol() const {
+  return kind == Kind::GENERIC_PARAMETER ? node<type::GenericParameter>().getSymbol() : nullptr;
+}
+
+uint32_t ZorvType::getEmptyDictDepth() const { return kind == Kind::EMPTY_DICT ? content.word : 0; }
+
+const ZorvType::MultiChoiceSet& ZorvType::splitMultiChoiceTypes() const {
+  static const MultiChoiceSet noAlternatives;
+  return kind == Kind::AMBIGUOUS_INTEGRAL ? node<MultiChoiceSet>() : noAlternatives;
+}
+
+// ---- Multi-choice membership ----
+
+bool ZorvType::hasTypeAsMultiChoice(const ZorvType& type) const {
+  return kind == Kind::AMBIGUOUS_INTEGRAL && node<MultiChoiceSet>().contains(type);
+}
+
+bool ZorvType::hasMixedArrayAsMultiChoice() const { return hasTypeAsMultiChoice(Types::MIXED_ARRAY()); }
+
+bool ZorvType::hasMixedDictAsMultiChoice() const { return hasTypeAsMultiChoice(Types::MIXED_DICT()); }
+
+bool ZorvType::hasExternalLikeAsMultiChoice() const {
+  for (const auto& alternative : splitMultiChoiceTypes()) {
+    if (alternative.isExternalLike()) return true;
+  }
+  return false;
+}
+
+bool ZorvType::hasAnyIntegerTypeAsMultiChoice() const {
+  for (const auto& alternative : splitMultiChoiceTypes()) {
+    if (alternative.isAnySizeInteger()) return true;
+  }
+  return false;
+}
+
+// ---- Equality, hash, text ----
+
 bool ZorvType::operator==(const ZorvType& other) const {
-  return kind == other.kind && word == other.word && payload == other.payload;
+  if (this == &other) return true;
+  if (kind != other.kind) return false;
+  if (holdsPayload(kind) && content.payload == other.content.payload) return true;
+  switch (kind) {
+    case Kind::BASE:
+    case Kind::EMPTY_ARRAY:
+    case Kind::EMPTY_DICT:
+      return content.word == other.content.word;
+    case Kind::ARRAY:
+      return node<type::Array>() == other.node<type::Array>();
+    case Kind::CALLABLE:
+      return node<type::Callable>() == other.node<type::Callable>();
+    case Kind::STRUCT:
+      return node<type::StructObj>() == other.node<type::StructObj>();
+    case Kind::ENUM:
+      return node<type::EnumObj>().getSymbol() == other.node<type::EnumObj>().getSymbol();
+    case Kind::GENERIC_PARAMETER:
+      return node<type::GenericParameter>() == other.node<type::GenericParameter>();
+    case Kind::OPTIONAL:
+      return node<type::Optional>() == other.node<type::Optional>();
+    case Kind::AMBIGUOUS_INTEGRAL:
+      return node<MultiChoiceSet>() == other.node<MultiChoiceSet>();
+    default:
+      return true;
+  }
 }
 
 uint32_t ZorvType::hashCode() const {
-  // Kinds without content hash by kind alone; the word distinguishes the rest.
-  uint32_t h = static_cast<uint32_t>(kind);
-  h ^= word + 0x9e3779b9u + (h << 6) + (h >> 2);
-  return h;
+  uint32_t seed = type::HASH_SEED;
+  common::hashCombine(&seed, static_cast<uint32_t>(kind));
+  switch (kind) {
+    case Kind::BASE:
+    case Kind::EMPTY_ARRAY:
+    case Kind::EMPTY_DICT:
+      common::hashCombine(&seed, content.word);
+      break;
+    case Kind::ARRAY:
+      common::hashCombine(&seed, node<type::Array>().hashCode());
+      break;
+    case Kind::CALLABLE:
+      common::hashCombine(&seed, node<type::Callable>().hashCode());
+      break;
+    case Kind::STRUCT:
+      common::hashCombine(&seed, node<type::StructObj>().hashCode());
+      break;
+    case Kind::ENUM:
+      common::hashCombine(&seed, type::hashOfAddress(node<type::EnumObj>().getSymbol().get()));
+      break;
+    case Kind::GENERIC_PARAMETER:
+      common::hashCombine(&seed, node<type::GenericParameter>().hashCode());
+      break;
+    case Kind::OPTIONAL:
+      common::hashCombine(&seed, node<type::Optional>().hashCode());
+      break;
+    case Kind::AMBIGUOUS_INTEGRAL: {
+      const auto& alternatives = node<MultiChoiceSet>();
+      common::hashCombine(&seed, static_cast<uint32_t>(alternatives.size()));
+      for (const auto& alternative : alternatives) common::hashCombine(&seed, alternative.hashCode());
+      break;
+    }
+    default:
+      break;
+  }
+  return seed;
 }
 
-const ZorvType& Types::ERROR() {
-  static const ZorvType value(ZorvType::Kind::ERROR);
-  return value;
+std::string ZorvType::toString() const {
+  switch (kind) {
+    case Kind::NONE:
+      return "<NONE>";
+    case Kind::ARRAY:
+      return node<type::Array>().toString();
+    case Kind::BASE:
+      return type::Base(static_cast<BaseKind>(content.word)).toString();
+    case Kind::CALLABLE:
+      return node<type::Callable>().toString();
+    case Kind::STRUCT:
+      return node<type::StructObj>().toString();
+    case Kind::ENUM:
+      return node<type::EnumObj>().toString();
+    case Kind::GENERIC_PARAMETER:
+      return node<type::GenericParameter>().toString();
+    case Kind::OPTIONAL:
+      return node<type::Optional>().toString();
+    case Kind::ERROR:
+      return common::type::ERROR;
+    case Kind::MODULE:
+      return common::type::MODULE;
+    case Kind::OVERLOAD:
+      return common::type::OVERLOAD;
+    case Kind::LABEL:
+      return common::type::LABEL;
+    case Kind::MIXED_ARRAY:
+      return "external[]";
+    case Kind::EMPTY_ARRAY:
+      return common::multiply("[]", content.word);
+    case Kind::EMPTY_DICT: {
+      // Depth 0 prints a lone "{"; the inner openings must not wrap around.
+      const uint32_t depth = content.word;
+      return "{" + common::multiply("_: {", depth > 0 ? depth - 1 : 0) + common::multiply("}", depth);
+    }
+    case Kind::MIXED_DICT:
+      return "System.Dictionary<external>";
+    case Kind::AMBIGUOUS_INTEGRAL:
+      return firstAlternative().toString();
+    default:
+      return "";
+  }
+}
+
+std::string ZorvType::toDebugString() const {
+  switch (kind) {
+    case Kind::MIXED_ARRAY:
+      return common::type::MIXED_ARRAY;
+    case Kind::MIXED_DICT:
+      return "<MIXED_DICT>";
+    case Kind::AMBIGUOUS_INTEGRAL: {
+      std::string text;
+      for (const auto& alternative : node<MultiChoiceSet>()) {
+        if (!text.empty()) text += ",";
+        text += alternative.toDebugString();
+      }
+      return text;
+    }
+    default:
+      return toString();
+  }
+}
+
+std::ostream& operator<<(std::ostream& os, ZorvType::Kind kind) {
+  static const char* const NAMES[] = {
+      "NONE",    "ARRAY",  "BASE",     "CALLABLE",    "STRUCT",      "ENUM",       "GENERIC_PARAMETER",
+      "OPTIONAL", "ERROR", "MODULE",   "OVERLOAD",    "LABEL",       "MIXED_ARRAY", "EMPTY_ARRAY",
+      "EMPTY_DICT", "MIXED_DICT", "AMBIGUOUS_INTEGRAL"};
+  const auto value = static_cast<uint32_t>(kind);
+  return os << (value < std::size(NAMES) ? NAMES[value] : "<ERROR>");
 }
 
 }  // namespace zorv::compiler

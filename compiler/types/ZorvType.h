@@ -1,61 +1,276 @@
 #pragma once
 
+// The value of a static type. Kept light: common/ErrorLog.h includes it, so the
+// type nodes are only declared here and live in their own headers.
+
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/LinkedHashSet.h"
+
+namespace zorv::parser {
+enum class VarianceKind : uint32_t;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Struct;
+class Enum;
+}  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
-// The value of a static type: a kind tag plus either one inline 32-bit word or
-// a shared, immutable payload. Copies share the payload; comparison and
-// hashing go by value.
+class GenericArgType;
+class GlobalSymbolFinder;
+
+namespace type {
+class Base;
+class Array;
+class Callable;
+class StructObj;
+class EnumObj;
+class GenericParameter;
+class Optional;
+}  // namespace type
+
+// A static type: a kind tag plus either one inline 32-bit word or a shared,
+// immutable payload (a type node, or the ordered alternatives of a multi-choice
+// type). Copies share the payload; comparison, hashing and printing go by value.
 class ZorvType {
  public:
   enum class Kind : uint32_t {
     NONE = 0,
-    ARRAY = 1,
-    BASE = 2,
-    CALLABLE = 3,
-    STRUCT = 4,
-    ENUM = 5,
-    GENERIC_PARAMETER = 6,
-    OPTIONAL = 7,
+    ARRAY = 1,               // type::Array
+    BASE = 2,                // word: type::Base::Kind
+    CALLABLE = 3,            // type::Callable
+    STRUCT = 4,              // type::StructObj
+    ENUM = 5,                // type::EnumObj
+    GENERIC_PARAMETER = 6,   // type::GenericParameter
+    OPTIONAL = 7,            // type::Optional
     ERROR = 8,
     MODULE = 9,
     OVERLOAD = 10,
     LABEL = 11,
     MIXED_ARRAY = 12,
-    EMPTY_ARRAY = 13,
-    EMPTY_DICT = 14,
+    EMPTY_ARRAY = 13,        // word: depth
+    EMPTY_DICT = 14,         // word: depth
     MIXED_DICT = 15,
-    AMBIGUOUS_INTEGRAL = 16,
+    AMBIGUOUS_INTEGRAL = 16, // the alternatives, the first one preferred
   };
 
-  ZorvType() = default;
-  // A value of a kind that holds nothing (NONE, ERROR, MODULE, ...).
-  explicit ZorvType(Kind kind);
+  enum class OptionalKind : uint32_t {
+    NULLABLE = 0,               // "?"
+    EXISTENT = 1,               // "+"
+    NULLABLE_AND_EXISTENT = 2,  // "?+"
+  };
 
-  ZorvType(const ZorvType&) = default;
-  ZorvType& operator=(const ZorvType&) = default;
+  using TypeList = std::vector<ZorvType>;
+  using TypeListPtr = std::shared_ptr<const TypeList>;
+  using GenericArgList = std::vector<GenericArgType>;
+  using GenericArgListPtr = std::shared_ptr<const GenericArgList>;
+  using MultiChoiceSet = common::LinkedHashSet<ZorvType>;
+
+  // NONE.
+  ZorvType() noexcept {}
+  // A kind that holds nothing (NONE, ERROR, MODULE, OVERLOAD, LABEL, MIXED_ARRAY,
+  // MIXED_DICT); a kind that needs a node throws std::invalid_argument.
+  explicit ZorvType(Kind kind);
+  explicit ZorvType(type::Base base) noexcept;
+  // Each takes the node over (the argument is left empty); a null node throws
+  // std::invalid_argument.
+  explicit ZorvType(std::shared_ptr<type::Array>&& node);
+  explicit ZorvType(std::shared_ptr<type::Callable>&& node);
+  explicit ZorvType(std::shared_ptr<type::EnumObj>&& node);
+  explicit ZorvType(std::shared_ptr<type::GenericParameter>&& node);
+  explicit ZorvType(std::shared_ptr<type::Optional>&& node);
+  // The kind must be STRUCT.
+  ZorvType(Kind kind, std::shared_ptr<type::StructObj>&& node);
+
+  static ZorvType createEmptyArray(uint32_t depth) noexcept;
+  static ZorvType createEmptyDict(uint32_t depth) noexcept;
+  // One alternative gives that alternative, none gives NONE, more give a
+  // multi-choice type. The set is left empty.
+  static ZorvType createAmbiguousIntegral(MultiChoiceSet&& alternatives);
+
+  ZorvType(const ZorvType& other) noexcept;
   // Moving takes the payload over and leaves the source NONE.
   ZorvType(ZorvType&& other) noexcept;
+  ZorvType& operator=(const ZorvType& other) noexcept;
   ZorvType& operator=(ZorvType&& other) noexcept;
-  ~ZorvType() = default;
+  ~ZorvType() { clear(); }
+
+  // Releases the payload; the value becomes NONE.
+  void clear() noexcept;
 
   Kind getKind() const { return kind; }
 
+  // ---- Tests ----
+  bool isRegularSingleType() const;  // ARRAY to OPTIONAL, MIXED_ARRAY to MIXED_DICT
+  bool canBeSubType() const { return isRegularSingleType(); }
+  bool isExternal() const;
+  bool isVoid() const;
+  bool isNull() const;
+  bool isAuto() const;
+  bool isAny() const;
+  bool isConstraintAny() const;
+  bool isConstraintEnum() const;
+  bool isConstraintFunction() const;
+  bool isPrimitive() const;
+  bool isPrimitiveOrExternal() const;
+  bool isAnySizeInteger() const;
+  // A callable whose return type, followed through nested callables, is external.
+  bool isExternalFunc() const;
+  bool isExternalOrExternalFunc() const;
+  // External, an external callable, MIXED_ARRAY or MIXED_DICT; never a multi-choice.
+  bool isExternalLike() const;
+  bool isStructOrOptionalStruct() const;
+  bool isClassObject() const;
+  bool isInterfaceObject() const;
+  bool isNullable() const;
+  bool isExistent() const;
+  bool isNullableAndExistent() const;
+  bool isUnmappedFuncGenericParam() const;
+  bool isCallbackWithGenericParams() const;
+  // A generic class, interface or callable that has not been given arguments.
+  bool isGeneric() const;
+  // A CALLABLE or STRUCT with an argument list (an empty one counts).
+  bool hasGenericArgs() const;
+
+  // ---- Queries that answer for the first alternative of a multi-choice ----
+  bool isNonEmptyTypedArray() const;
+  uint32_t countArrayDepth() const;
+  parser::VarianceKind getArrayVariance() const;
+  // One dimension less; EXTERNAL for MIXED_ARRAY and external-like callables or
+  // external; ERROR for a type that is no array (EMPTY_ARRAY of depth 0 included).
+  ZorvType getArrayElementType() const;
+  // The innermost element of an array; EXTERNAL for external, MIXED_ARRAY and
+  // external callables; any other type is its own innermost element.
+  const ZorvType& getMultiArrayElementType() const;
+  // The first alternative of a multi-choice (one step), else a copy of this value.
+  ZorvType reduceToSingleType() const;
+
+  // ---- Accessors by kind; another kind gets an empty or neutral answer ----
+  const ZorvType& getOptionalBaseType() const;  // this value when not OPTIONAL
+  OptionalKind getOptionalKind() const;
+  const ZorvType& toNonOptionalIfOptional() const { return getOptionalBaseType(); }
+
+  uint32_t getFormalParamsNumber() const;
+  int getVariadicParamIndx() const;
+  bool hasVariadicParam() const { return getVariadicParamIndx() != -1; }
+  std::pair<uint32_t, uint32_t> getMinMaxArity() const;
+  bool matchArity(uint32_t count) const;
+  const std::vector<std::string>& getParamNames() const;
+  const TypeListPtr& getCallbackGenericParams() const;
+  // Of a STRUCT or a CALLABLE; the pointer may be empty.
+  const GenericArgListPtr& getGenericArgs() const;
+  // CALLABLE: its return type; external: EXTERNAL; STRUCT: the answer for its
+  // first generic argument (std::out_of_range without one); else this value.
+  const ZorvType& getReturnType() const;
+  // CALLABLE: the parameter types for count arguments (-1: as declared);
+  // external: count times EXTERNAL; STRUCT: as getReturnType(); else empty.
+  TypeListPtr getParamTypes(int count) const;
+
+  // The class or interface of a STRUCT or of an OPTIONAL over a STRUCT.
+  const std::shared_ptr<symbol_table::Struct>& getStructSymbol() const;
+  // Both STRUCT, and this class or interface is an ancestor of the other's.
+  bool isBaseOf(const ZorvType& other) const;
+
+  const std::shared_ptr<symbol_table::Enum>& getEnumObjSymbol() const;
+  const ZorvType& getEnumUnderlyingType() const;
+
+  std::shared_ptr<symbol_table::Symbol> getGenericParameterSymbol() const;
+  // Some constraint of the parameter's declaration is typed nullable.
+  bool isNullConstraintGenericParameter() const;
+  // The recorded constraint types, completed by the finder's default constraint
+  // or its System.Object type.
+  std::vector<ZorvType> getGenericParameterConstraintTypes(const GlobalSymbolFinder& finder) const;
+
+  uint32_t getEmptyDictDepth() const;
+
+  // The alternatives of a multi-choice type; an empty set for other kinds.
+  const MultiChoiceSet& splitMultiChoiceTypes() const;
+
+  // ---- Multi-choice membership; false for every other kind ----
+  bool hasTypeAsMultiChoice(const ZorvType& type) const;
+  bool hasMixedArrayAsMultiChoice() const;
+  bool hasMixedDictAsMultiChoice() const;
+  bool hasExternalLikeAsMultiChoice() const;
+  bool hasAnyIntegerTypeAsMultiChoice() const;
+
+  // ---- Value semantics ----
   bool operator==(const ZorvType& other) const;
   uint32_t hashCode() const;
+  // The text used in diagnostics and generated code.
+  std::string toString() const;
+  // As toString(), but marker kinds by name and every alternative of a multi-choice.
+  std::string toDebugString() const;
 
  private:
-  uint32_t word = 0;
-  std::shared_ptr<const void> payload;
+  // Which alternative of Content is live follows from the kind alone.
+  union Content {
+    Content() noexcept : word(0) {}
+    ~Content() {}
+    uint32_t word;
+    std::shared_ptr<const void> payload;
+  };
+
+  static bool holdsPayload(Kind kind);
+  static ZorvType withWord(Kind kind, uint32_t word) noexcept;
+  // Stores the node as the payload of the kind; a null node throws std::invalid_argument.
+  void setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload);
+  // Takes the source's content over; this value must hold no payload.
+  void takeFrom(ZorvType& source) noexcept;
+  template <class Node>
+  const Node& node() const {
+    return *static_cast<const Node*>(content.payload.get());
+  }
+  // This value, or the first alternative reached through nested multi-choices.
+  const ZorvType& firstAlternative() const;
+  bool isBase(uint32_t baseKind) const;
+
+  Content content;
   Kind kind = Kind::NONE;
 };
 
-// Built-in type values, built on first use and kept for the process's life.
+// "NONE" ... "AMBIGUOUS_INTEGRAL"; "<ERROR>" for a value outside the enumeration.
+std::ostream& operator<<(std::ostream& os, ZorvType::Kind kind);
+
+// The built-in values, built on first use and kept for the process's life.
 class Types {
  public:
+  static const ZorvType& NONE();
   static const ZorvType& ERROR();
+  static const ZorvType& MODULE();
+  static const ZorvType& OVERLOAD();
+  static const ZorvType& LABEL();
+  static const ZorvType& EXTERNAL();
+  static const ZorvType& VOID();
+  static const ZorvType& NULL_T();
+  static const ZorvType& STRING();
+  static const ZorvType& BOOLEAN();
+  static const ZorvType& BYTE();
+  static const ZorvType& SIGNED_BYTE();
+  static const ZorvType& SHORT();
+  static const ZorvType& UNSIGNED_SHORT();
+  static const ZorvType& INT();
+  static const ZorvType& UNSIGNED_INT();
+  static const ZorvType& LONG();
+  static const ZorvType& UNSIGNED_LONG();
+  static const ZorvType& FLOAT();
+  static const ZorvType& DOUBLE();
+  static const ZorvType& CHAR();
+  static const ZorvType& AUTO();
+  static const ZorvType& ANY();
+  static const ZorvType& CONSTRAINT_ANY();
+  static const ZorvType& MIXED_ARRAY();
+  static const ZorvType& MIXED_DICT();
+  // void() and string(): no parameters, no variadic parameter, not generic.
+  static const ZorvType& VOID_NO_ARG_CB();
+  static const ZorvType& STRING_NO_ARG_CB();
 };
 
 }  // namespace zorv::compiler
@@ -64,3 +279,6 @@ template <>
 struct std::hash<zorv::compiler::ZorvType> {
   size_t operator()(const zorv::compiler::ZorvType& t) const noexcept { return t.hashCode(); }
 };
+
+// The set of alternatives is compiled once, in TypeContainers.cpp.
+extern template class zorv::common::LinkedHashSet<zorv::compiler::ZorvType>;

@@ -62,16 +62,25 @@ class AnnotationsHolder {
     return result;
   }
 
-  // Moves the value into a field of the record of family T, creating a default
-  // record first when there is none (throws when the key holds another class).
+  // Copies or moves the value into a field of the record of family T, creating a
+  // default record first when there is none (throws when the key holds another
+  // class). Every other field keeps its value.
+  template <class T, class F>
+  void setAnnotationFieldTo(F T::*field, const F& value) {
+    recordToWrite<T>()->*field = value;
+  }
   template <class T, class F>
   void setAnnotationFieldTo(F T::*field, F&& value) {
-    T* record = getAnnotation<T>();
-    if (!record) record = makeAnnotation<T>();
-    record->*field = std::move(value);
+    recordToWrite<T>()->*field = std::move(value);
   }
 
  private:
+  template <class T>
+  T* recordToWrite() {
+    T* record = getAnnotation<T>();
+    return record ? record : makeAnnotation<T>();
+  }
+
   std::unordered_map<std::string, std::unique_ptr<Annotation>> annotations;
 };
 

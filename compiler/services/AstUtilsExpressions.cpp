@@ -1,0 +1,404 @@
+#include <limits>
+
+#include "common/InternalError.h"
+#include "common/StringUtils.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+
+namespace {
+
+template <class T>
+T* as(Node* node) {
+  return node != nullptr && node->kindId == T::ID ? static_cast<T*>(node) : nullptr;
+}
+
+template <class T>
+bool is(const Node* node) {
+  return node != nullptr && node->kindId == T::ID;
+}
+
+}  // namespace
+
+// ---- Dotted names ----
+
+std::string AstUtils::getRootName(const std::string& name) {
+  const auto dot = name.find('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string AstUtils::getScopeName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(0, dot);
+}
+
+std::string AstUtils::getMemberName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+bool AstUtils::isSuperModuleOf(const std::string& a, const std::string& b) {
+  return b.size() >= a.size() + 2 && b.starts_with(a) && b[a.size()] == '.';
+}
+
+std::string AstUtils::getCommonFqnPrefix(const std::string& a, const std::string& b) {
+  if (a.size() > b.size()) return getCommonFqnPrefix(b, a);
+  std::string prefix = common::getCommonPrefix(a, b);
+  if (prefix.empty()) return prefix;
+  if (prefix.size() == a.size() && (b.size() == a.size() || b[a.size()] == '.')) return prefix;
+  const auto dot = prefix.rfind('.');
+  return dot == std::string::npos ? std::string() : prefix.substr(0, dot);
+}
+
+// ---- Identifier expressions ----
+
+namespace {
+
+bool isAllowedLeaf(const Node* node, bool allowThis) {
+  return is<Identifier>(node) || (allowThis && is<ThisExpression>(node));
+}
+
+// An allowed leaf, or a member chain whose accesses are all non-computed and whose
+// objects and final property pass the same test.
+bool isNameChain(Expression* expression, bool allowThis) {
+  if (isAllowedLeaf(expression, allowThis)) return true;
+  for (auto* member = as<MemberExpression>(expression); member != nullptr;) {
+    if (member->computed || !isNameChain(member->object.get(), allowThis)) return false;
+    Expression* property = member->property.get();
+    if (auto* next = as<MemberExpression>(property)) {
+      member = next;
+      continue;
+    }
+    return isAllowedLeaf(property, allowThis);
+  }
+  return false;
+}
+
+std::string chainText(Expression* expression) {
+  if (auto* id = as<Identifier>(expression)) return id->name;
+  if (is<ThisExpression>(expression)) return "this";
+  auto* member = static_cast<MemberExpression*>(expression);
+  return chainText(member->object.get()) + "." + chainText(member->property.get());
+}
+
+}  // namespace
+
+std::string AstUtils::identifierNodeToStr(Identifier* id) { return id->name; }
+
+std::string AstUtils::identifierNodeToStr(Expression* expression) {
+  if (auto* id = as<Identifier>(expression)) return id->name;
+  return identifierExpressionWithThisSuperToString(expression);
+}
+
+std::string AstUtils::identifierNodeToStr(Type* type) { return Utils::annotationTypeToString(type); }
+
+bool AstUtils::isIdentifierExpression(Expression* expression) { return isNameChain(expression, false); }
+
+bool AstUtils::isStringifiableExpression(Expression* expression) { return isNameChain(expression, true); }
+
+std::string AstUtils::identifierExpressionToString(Expression* expression) {
+  if (!isIdentifierExpression(expression)) common::internalerror(1);
+  return chainText(expression);
+}
+
+std::string AstUtils::identifierExpressionWithThisSuperToString(Expression* expression) {
+  if (!isStringifiableExpression(expression)) common::internalerror(4);
+  return chainText(expression);
+}
+
+bool AstUtils::isSuperMemberNonComputeExpression(Expression* expression) {
+  auto* member = as<MemberExpression>(expression);
+  return member != nullptr && isSuperMemberNonComputeExpression(member);
+}
+
+bool AstUtils::isSuperMemberNonComputeExpression(MemberExpression* expression) {
+  for (MemberExpression* member = expression; member != nullptr;) {
+    if (member->computed) return false;
+    Expression* object = member->object.get();
+    if (is<SuperExpression>(object)) return true;
+    member = as<MemberExpression>(object);
+  }
+  return false;
+}
+
+// ---- Literals ----
+
+bool AstUtils::isNonNullLiteral(Expression* expression) {
+  switch (expression->kindId) {
+    case ArrayExpression::ID:
+    case ObjectExpression::ID:
+    case RegExpLiteral::ID:
+    case StringLiteral::ID:
+    case NumericLiteral::ID:
+    case BooleanLiteral::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AstUtils::isUnsuffixedPositiveNumber(Expression* expression) {
+  auto* literal = as<NumericLiteral>(expression);
+  return literal != nullptr && literal->suffix.empty();
+}
+
+bool AstUtils::isUnsuffixedNegativeNumber(Expression* expression) {
+  auto* unary = as<UnaryExpression>(expression);
+  return unary != nullptr && unary->op == UnaryExpression::Op::MINUS && isUnsuffixedPositiveNumber(unary->argument.get());
+}
+
+bool AstUtils::isUnsuffixedNumericExpression(Expression* expression) {
+  return isUnsuffixedPositiveNumber(expression) || isUnsuffixedNegativeNumber(expression);
+}
+
+namespace {
+
+constexpr uint64_t kMagnitudeOfMin = uint64_t{1} << 63;
+
+// A number read from a literal's text: sign and saturated magnitude.
+struct ReadNumber {
+  bool negative = false;
+  uint64_t magnitude = 0;
+
+  int64_t clamped() const {
+    if (negative) {
+      return magnitude >= kMagnitudeOfMin ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    }
+    return magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+               ? std::numeric_limits<int64_t>::max()
+               : static_cast<int64_t>(magnitude);
+  }
+};
+
+int digitValue(char c, unsigned base) {
+  int value = -1;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+// Leading white space and a sign are accepted; "0x"/"0X" starts hexadecimal
+// digits; reading stops at the first other character (so a fraction is dropped).
+ReadNumber readNumber(const std::string& text) {
+  ReadNumber result;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) result.negative = text[i++] == '-';
+  unsigned base = 10;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  for (; i < text.size(); ++i) {
+    const int digit = digitValue(text[i], base);
+    if (digit < 0) break;
+    const auto d = static_cast<uint64_t>(digit);
+    result.magnitude = result.magnitude > (kMax - d) / base ? kMax : result.magnitude * base + d;
+  }
+  return result;
+}
+
+Expression* withoutGroups(Expression* expression) {
+  while (auto* group = as<GroupExpression>(expression)) expression = group->expression.get();
+  return expression;
+}
+
+}  // namespace
+
+int64_t AstUtils::getNumericLiteralValue(Expression* expression) {
+  expression = withoutGroups(expression);
+  if (auto* unary = as<UnaryExpression>(expression)) {
+    if (unary->op != UnaryExpression::Op::MINUS) return getNumericLiteralValue(unary->argument.get());
+    // Negating the literal's magnitude itself keeps the lowest value reachable.
+    if (auto* literal = as<NumericLiteral>(withoutGroups(unary->argument.get()))) {
+      ReadNumber number = readNumber(literal->value);
+      number.negative = !number.negative;
+      return number.clamped();
+    }
+    const int64_t value = getNumericLiteralValue(unary->argument.get());
+    return value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -value;
+  }
+  if (auto* literal = as<NumericLiteral>(expression)) return readNumber(literal->value).clamped();
+  return 0;
+}
+
+// ---- Position of an expression in its parent ----
+
+bool AstUtils::isLeftHandSideOfAssignExpr(Expression* expression) {
+  auto* assignment = as<AssignmentExpression>(expression->parent);
+  return assignment != nullptr && assignment->left.get() == expression;
+}
+
+bool AstUtils::isLeftHandSideOfForEach(Expression* expression) {
+  const Node* parent = expression->parent;
+  const Node* grandParent = parent ? parent->parent : nullptr;
+  return is<ForInStatement>(grandParent) || is<ForEachStatement>(grandParent);
+}
+
+bool AstUtils::isLeftHandSide(Expression* expression) {
+  return is<UpdateExpression>(expression->parent) || isLeftHandSideOfAssignExpr(expression) ||
+         isLeftHandSideOfForEach(expression);
+}
+
+bool AstUtils::isPureLeftHandSide(Expression* expression) {
+  auto* assignment = as<AssignmentExpression>(expression->parent);
+  if (assignment != nullptr && assignment->left.get() == expression) {
+    return assignment->op == AssignmentExpression::Op::ASSIGN;
+  }
+  return isLeftHandSideOfForEach(expression);
+}
+
+bool AstUtils::isLeftAndRightHandSide(Expression* expression) {
+  if (is<UpdateExpression>(expression->parent)) return true;
+  auto* assignment = as<AssignmentExpression>(expression->parent);
+  return assignment != nullptr && assignment->left.get() == expression &&
+         assignment->op != AssignmentExpression::Op::ASSIGN;
+}
+
+bool AstUtils::isRightHandSide(Expression* expression) {
+  Node* node = expression;
+  Node* parent = expression->parent;
+  while (is<GroupExpression>(parent)) {
+    node = parent;
+    parent = parent->parent;
+  }
+  auto* assignment = as<AssignmentExpression>(parent);
+  return assignment == nullptr || assignment->op != AssignmentExpression::Op::ASSIGN ||
+         assignment->right.get() == node;
+}
+
+bool AstUtils::isResultUsed(Expression* expression) {
+  Node* parent = expression->parent;
+  if (is<ExpressionStatement>(parent)) return false;
+  auto* loop = as<ForStatement>(parent);
+  return loop == nullptr || loop->update.get() != expression;
+}
+
+bool AstUtils::isCallExprCallee(Expression* expression) {
+  Node* node = expression;
+  Node* parent = expression->parent;
+  for (;; node = parent, parent = parent->parent) {
+    if (auto* instantiation = as<GenericInstantiation>(parent)) {
+      if (instantiation->expression.get() != node) return false;
+    } else if (!is<GroupExpression>(parent)) {
+      break;
+    }
+  }
+  auto* call = as<CallExpression>(parent);
+  return call != nullptr && call->callee.get() == node;
+}
+
+// ---- Other expression queries ----
+
+Expression* AstUtils::unpackGroupExpressions(Expression* expression) { return withoutGroups(expression); }
+
+Expression* AstUtils::unwrapNopExpr(Expression* expression, UnwrapNopExprOpts options) {
+  for (;;) {
+    if (auto* call = as<CallExpression>(expression)) {
+      if (!global_annotation::isTransparentCall(call) || call->arguments.empty()) return expression;
+      expression = call->arguments.back().get();
+    } else if (auto* group = as<GroupExpression>(expression)) {
+      expression = group->expression.get();
+    } else if (auto* cast = as<CastExpression>(expression); cast && options.test(UnwrapNopExprOpt::CAST)) {
+      expression = cast->expression.get();
+    } else if (auto* instantiation = as<GenericInstantiation>(expression);
+               instantiation && options.test(UnwrapNopExprOpt::GENERIC_INSTANTIATION)) {
+      expression = instantiation->expression.get();
+    } else {
+      return expression;
+    }
+  }
+}
+
+bool AstUtils::isFunctionLikeNode(symbol_table::NodeBase* node) {
+  if (node == nullptr) return false;
+  switch (node->kindId) {
+    case ConstructorDeclaration::ID:
+    case FunctionDeclaration::ID:
+    case ConversionRule::ID:
+    case FunctionExpression::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AstUtils::isDownCast(CastExpression* cast) {
+  const ZorvType* target = global_annotation::getValidZorvType(cast->type.get());
+  const ZorvType* source = global_annotation::getValidZorvType(cast->expression.get());
+  if (target == nullptr || source == nullptr) return false;
+  const auto targetKind = target->getKind();
+  if ((targetKind != ZorvType::Kind::STRUCT && targetKind != ZorvType::Kind::GENERIC_PARAMETER) ||
+      source->getKind() != ZorvType::Kind::STRUCT) {
+    return false;
+  }
+  if (targetKind == ZorvType::Kind::GENERIC_PARAMETER) return true;
+  if (source->isBaseOf(*target)) return true;
+  if (target->isInterfaceObject()) return !target->isBaseOf(*source);
+  return false;
+}
+
+bool AstUtils::isOptionalUnwrap(const ZorvType& from, const ZorvType& to) {
+  if (from.getKind() != ZorvType::Kind::OPTIONAL || to.isExternal()) return false;
+  if (to.getKind() != ZorvType::Kind::OPTIONAL) return true;
+  if (to.getOptionalKind() == ZorvType::OptionalKind::NULLABLE_AND_EXISTENT) return false;
+  return from.getOptionalKind() != to.getOptionalKind();
+}
+
+bool AstUtils::isDictIndexOp(const Expression* expression, const GlobalSymbolFinder& finder) {
+  if (expression->kindId != MemberExpression::ID) return false;
+  const auto* member = static_cast<const MemberExpression*>(expression);
+  return member->computed && finder.isSystemDictionary(global_annotation::getExistingZorvType(member->object.get()));
+}
+
+namespace {
+
+uint32_t kindCodeOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  if (!symbol) return 0;
+  switch (symbol->kind) {
+    case symbol_table::Symbol::Kind::CLASS:
+    case symbol_table::Symbol::Kind::INTERFACE:
+      return 1;
+    case symbol_table::Symbol::Kind::ENUM:
+      return 2;
+    case symbol_table::Symbol::Kind::MODULE:
+      return 3;
+    case symbol_table::Symbol::Kind::GENERIC_PARAM:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t AstUtils::getKindOfNodeDecl(Expression* expression) {
+  if (is<ThisExpression>(expression) || is<SuperExpression>(expression)) return 0;
+  return kindCodeOf(global_annotation::getSymbolOfDecl(expression));
+}
+
+uint32_t AstUtils::getKindOfNodeDecl(Type* type) { return kindCodeOf(global_annotation::getSymbolOfDecl(type)); }
+
+CallExpression* AstUtils::getAnotherConstrCall(ConstructorDeclaration* constructor) {
+  if (!constructor->body || constructor->body->body.empty()) return nullptr;
+  auto* statement = as<ExpressionStatement>(constructor->body->body.front().get());
+  auto* call = statement ? as<CallExpression>(statement->expression.get()) : nullptr;
+  if (call == nullptr) return nullptr;
+  const Node* callee = call->callee.get();
+  return is<ThisExpression>(callee) || is<SuperExpression>(callee) ? call : nullptr;
+}
+
+int32_t AstUtils::getAnotherConstrCallStmtIndex(ConstructorDeclaration* constructor) {
+  return getAnotherConstrCall(constructor) ? 0 : -1;
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,66 @@
+// The constraints of a generic-parameter type, read from the types recorded on
+// its declaration's constraint annotations.
+
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+// The constraint annotations of the parameter's declaration; null when the type is
+// no generic parameter or its symbol records no GenericParameter node.
+const std::vector<std::unique_ptr<parser::Type>>* constraintsOf(const ZorvType& type) {
+  if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return nullptr;
+  const auto symbol = type.getGenericParameterSymbol();
+  auto* declaration = symbol ? dynamic_cast<parser::GenericParameter*>(dynamic_cast<parser::Node*>(symbol->node))
+                             : nullptr;
+  return declaration ? &declaration->constraints : nullptr;
+}
+
+}  // namespace
+
+std::vector<ZorvType> ZorvType::getGenericParameterConstraintTypes(const GlobalSymbolFinder& finder) const {
+  std::vector<ZorvType> result;
+  const auto* constraints = constraintsOf(*this);
+  if (constraints == nullptr) return result;
+  result.reserve(constraints->size());
+
+  bool needsDefault = finder.isStdLibUsed();
+  bool needsObject = finder.isStdLibUsed();
+  for (const auto& constraint : *constraints) {
+    const ZorvType& type = global_annotation::getZorvType(constraint.get());
+    const auto kind = type.getKind();
+    if (kind == Kind::NONE || kind == Kind::ERROR) continue;
+    const bool keyword = type.isConstraintAny() || type.isConstraintEnum() || type.isConstraintFunction();
+    if (keyword || (kind == Kind::STRUCT && type.getStructSymbol()->kind == symbol_table::Symbol::Kind::CLASS)) {
+      needsObject = false;
+    }
+    result.push_back(type);
+    needsDefault = false;
+  }
+  if (needsDefault) {
+    result.push_back(TypeCreator::getDefaultConstraint(finder));
+  } else if (needsObject) {
+    result.push_back(finder.getSystemObjectType());
+  }
+  return result;
+}
+
+bool ZorvType::isNullConstraintGenericParameter() const {
+  const auto* constraints = constraintsOf(*this);
+  if (constraints == nullptr) return false;
+  for (const auto& constraint : *constraints) {
+    const ZorvType& type = global_annotation::getZorvType(constraint.get());
+    if (type.getKind() != Kind::OPTIONAL) continue;
+    const auto optionalKind = type.getOptionalKind();
+    if (optionalKind == OptionalKind::NULLABLE || optionalKind == OptionalKind::NULLABLE_AND_EXISTENT) return true;
+  }
+  return false;
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,215 @@
+#include "compiler/services/GlobalAnnotations.h"
+
+#include "compiler/services/RecordAccess.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler::global_annotation {
+
+using parser::AnnotationsHolder;
+using records::find;
+using records::findOrMake;
+
+const std::string TypeInfo::KEY = "type-info-global";
+const std::string SymbolInfo::KEY = "symbol-info-global";
+const std::string ExpressionInfo::KEY = "expression-info-global";
+const std::string FunctionInfo::KEY = "function-info-global";
+const std::string DeclarationInfo::KEY = "declaration-info-global";
+const std::string NameKindInfo::KEY = "name-kind-info-global";
+
+std::unique_ptr<AnnotationsHolder::Annotation> TypeInfo::clone() const { return std::make_unique<TypeInfo>(*this); }
+std::unique_ptr<AnnotationsHolder::Annotation> SymbolInfo::clone() const {
+  return std::make_unique<SymbolInfo>(*this);
+}
+std::unique_ptr<AnnotationsHolder::Annotation> ExpressionInfo::clone() const {
+  return std::make_unique<ExpressionInfo>(*this);
+}
+std::unique_ptr<AnnotationsHolder::Annotation> FunctionInfo::clone() const {
+  return std::make_unique<FunctionInfo>(*this);
+}
+std::unique_ptr<AnnotationsHolder::Annotation> DeclarationInfo::clone() const {
+  return std::make_unique<DeclarationInfo>(*this);
+}
+std::unique_ptr<AnnotationsHolder::Annotation> NameKindInfo::clone() const {
+  return std::make_unique<NameKindInfo>(*this);
+}
+
+// ---- Types ----
+
+void insertType(parser::Node* node, ZorvType type) {
+  if (auto* record = node->getAnnotation<TypeInfo>()) {
+    record->type = std::move(type);
+  } else {
+    node->makeAnnotation<TypeInfo>(std::move(type));
+  }
+}
+
+void insertTypeIfAbsent(parser::Node* node, const ZorvType& type) {
+  auto* record = node->getAnnotation<TypeInfo>();
+  if (!record) {
+    node->makeAnnotation<TypeInfo>(type);
+  } else if (record->type.getKind() == ZorvType::Kind::NONE) {
+    record->type = type;
+  }
+}
+
+bool hasTypeAnnotation(const parser::Node* node) { return find<TypeInfo>(node) != nullptr; }
+
+const ZorvType& getZorvType(const parser::Node* node) {
+  const auto* record = find<TypeInfo>(node);
+  return record ? record->type : Types::NONE();
+}
+
+const ZorvType& getExistingZorvType(const parser::Node* node) {
+  const auto* record = find<TypeInfo>(node);
+  return record ? record->type : Types::ERROR();
+}
+
+ZorvType* getValidZorvType(parser::Node* node) {
+  auto* record = node->getAnnotation<TypeInfo>();
+  return record ? &record->type : nullptr;
+}
+
+// ---- Symbols ----
+
+namespace {
+
+void storeSymbol(parser::Node* node, const SymbolPtr& symbol) {
+  node->setAnnotationFieldTo(&SymbolInfo::symbol, symbol);
+}
+
+SymbolPtr storedSymbol(const parser::Node* node) {
+  const auto* record = find<SymbolInfo>(node);
+  return record ? record->symbol : nullptr;
+}
+
+}  // namespace
+
+void setSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
+void setSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
+void setSymbolNodeRefersTo(parser::Named* node, const SymbolPtr& symbol) { storeSymbol(node->node(), symbol); }
+void setSymbolNodeRefersTo(parser::Identifier* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
+void setSymbolNodeRefersTo(parser::IdentifierType* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
+void resetSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
+void resetSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
+
+SymbolPtr getSymbolOfDecl(const parser::Expression* node) { return storedSymbol(node); }
+SymbolPtr getSymbolOfDecl(const parser::Type* node) { return storedSymbol(node); }
+SymbolPtr getSymbolOfDecl(const parser::Named* node) {
+  // node() is not const-qualified; reading through it changes nothing.
+  return storedSymbol(const_cast<parser::Named*>(node)->node());
+}
+SymbolPtr getSymbolOfDecl(const parser::Identifier* node) { return storedSymbol(node); }
+SymbolPtr getSymbolOfDecl(const parser::IdentifierType* node) { return storedSymbol(node); }
+
+// ---- Call flags ----
+
+void markAsTransparentCall(parser::CallExpression* call) {
+  call->setAnnotationFieldTo(&ExpressionInfo::transparentCall, true);
+}
+bool isTransparentCall(const parser::CallExpression* call) {
+  const auto* record = find<ExpressionInfo>(call);
+  return record && record->transparentCall;
+}
+void markAsAuxFullInlineFuncCall(parser::CallExpression* call) {
+  call->setAnnotationFieldTo(&ExpressionInfo::auxFullInlineFuncCall, true);
+}
+bool isAuxFullInlineFuncCall(const parser::Expression* expression) {
+  const auto* record = find<ExpressionInfo>(expression);
+  return record && record->auxFullInlineFuncCall;
+}
+void markAsVariadicParamPassing(parser::CallExpression* call) {
+  call->setAnnotationFieldTo(&ExpressionInfo::variadicParamPassing, true);
+}
+bool isVariadicParamPassing(const parser::CallExpression* call) {
+  const auto* record = find<ExpressionInfo>(call);
+  return record && record->variadicParamPassing;
+}
+
+// ---- Methods ----
+
+template <class Decl>
+void setStructSymbol(Decl* declaration, const StructPtr& symbol) {
+  declaration->setAnnotationFieldTo(&FunctionInfo::structSymbol, symbol);
+}
+template void setStructSymbol(parser::FunctionDeclaration*, const StructPtr&);
+template void setStructSymbol(parser::ConstructorDeclaration*, const StructPtr&);
+template void setStructSymbol(parser::ConversionRule*, const StructPtr&);
+
+const StructPtr* getStructSymbol(const parser::Declaration* declaration) {
+  const auto* record = find<FunctionInfo>(declaration);
+  return record ? &record->structSymbol : nullptr;
+}
+
+bool hasStructSymbol(const parser::FunctionDeclaration* function) {
+  const auto* record = find<FunctionInfo>(function);
+  return record && record->structSymbol != nullptr;
+}
+
+void addParentOverrideMethod(parser::FunctionDeclaration* function, SymbolPtr method) {
+  findOrMake<FunctionInfo>(function)->parentOverrideMethods.push_back(std::move(method));
+}
+
+const std::vector<SymbolPtr>& getParentOverrideMethods(const parser::FunctionDeclaration* function) {
+  static const std::vector<SymbolPtr> none;
+  const auto* record = find<FunctionInfo>(function);
+  return record ? record->parentOverrideMethods : none;
+}
+
+void insertChildOverrideMethod(parser::FunctionDeclaration* function, symbol_table::Symbol* method) {
+  findOrMake<FunctionInfo>(function)->childrenOverrideMethods.push_back(method);
+}
+
+const std::vector<symbol_table::Symbol*>& getChildrenOverrideMethods(const parser::FunctionDeclaration* function) {
+  static const std::vector<symbol_table::Symbol*> none;
+  const auto* record = find<FunctionInfo>(function);
+  return record ? record->childrenOverrideMethods : none;
+}
+
+void setParentGenericStructTypeOfMethod(parser::FunctionDeclaration* function, const ZorvType& type) {
+  function->setAnnotationFieldTo(&FunctionInfo::parentGenericStructType, type);
+}
+
+const ZorvType& getParentGenericStructTypeOfMethod(const parser::FunctionDeclaration* function) {
+  const auto* record = find<FunctionInfo>(function);
+  return record ? record->parentGenericStructType : Types::NONE();
+}
+
+void overloadManglingIsRequired(parser::Declaration* declaration) {
+  declaration->setAnnotationFieldTo(&FunctionInfo::overloadManglingRequired, true);
+}
+
+bool isOverloadManglingRequired(parser::Declaration* declaration) {
+  const auto* record = find<FunctionInfo>(declaration);
+  return record && record->overloadManglingRequired;
+}
+
+// ---- Output names ----
+
+void setNameSameAs(parser::VariableDeclarator* declarator, SymbolPtr symbol) {
+  declarator->setAnnotationFieldTo(&DeclarationInfo::sameNameSymbol, std::move(symbol));
+}
+
+SymbolPtr getSymbolOfSameNameDecl(const parser::VariableDeclarator* declarator) {
+  const auto* record = find<DeclarationInfo>(declarator);
+  return record ? record->sameNameSymbol : nullptr;
+}
+
+SymbolPtr getSymbolOfSameNameDecl(const parser::VariableDeclaration* declaration) {
+  if (declaration->declarators.size() != 1) return nullptr;
+  return getSymbolOfSameNameDecl(declaration->declarators.front().get());
+}
+
+void setNameTypeToNode(parser::Node* node, NameType nameType) {
+  if (auto* record = node->getAnnotation<NameKindInfo>()) {
+    record->nameType = nameType;
+  } else {
+    node->makeAnnotation<NameKindInfo>(nameType);
+  }
+}
+
+NameType getNameTypeOfNode(const parser::Node* node) {
+  const auto* record = find<NameKindInfo>(node);
+  return record ? record->nameType : NameType::NONE;
+}
+
+}  // namespace zorv::compiler::global_annotation

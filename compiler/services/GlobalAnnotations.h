@@ -1,0 +1,169 @@
+#pragma once
+
+// The records that nearly every phase after type checking reads: the static type
+// of a node, the symbol it refers to, call flags, method facts, the symbol whose
+// output name a variable shares, and the kind of generated name of a node.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Annotations.h"
+
+namespace zorv::parser {
+class Node;
+class Expression;
+class Type;
+class Named;
+class Identifier;
+class IdentifierType;
+class CallExpression;
+class Declaration;
+class FunctionDeclaration;
+class VariableDeclarator;
+class VariableDeclaration;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Struct;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler::global_annotation {
+
+using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+using StructPtr = std::shared_ptr<symbol_table::Struct>;
+
+class TypeInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "type-info-global"
+
+  TypeInfo() = default;
+  explicit TypeInfo(ZorvType type) : type(std::move(type)) {}
+  std::unique_ptr<Annotation> clone() const override;
+
+  ZorvType type;
+};
+
+class SymbolInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "symbol-info-global"
+
+  std::unique_ptr<Annotation> clone() const override;
+
+  SymbolPtr symbol;
+};
+
+class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "expression-info-global"
+
+  std::unique_ptr<Annotation> clone() const override;
+
+  bool transparentCall = false;
+  bool auxFullInlineFuncCall = false;
+  bool variadicParamPassing = false;
+};
+
+// What is known of a method, constructor or conversion rule.
+class FunctionInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "function-info-global"
+
+  FunctionInfo() = default;
+  FunctionInfo(const FunctionInfo& other) = default;
+  std::unique_ptr<Annotation> clone() const override;
+
+  StructPtr structSymbol;                                  // the owning class or interface
+  std::vector<SymbolPtr> parentOverrideMethods;            // overridden, in insertion order
+  std::vector<symbol_table::Symbol*> childrenOverrideMethods;  // overriding, in insertion order
+  ZorvType parentGenericStructType;                        // the generic type declaring the method
+  bool overloadManglingRequired = false;
+};
+
+class DeclarationInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "declaration-info-global"
+
+  std::unique_ptr<Annotation> clone() const override;
+
+  SymbolPtr sameNameSymbol;  // the declaration whose output name the declarator shares
+};
+
+// Nodes tagged with the same non-zero value are printed under one generated name.
+enum class NameType : uint32_t {
+  NONE = 0,
+};
+
+class NameKindInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "name-kind-info-global"
+
+  NameKindInfo() = default;
+  explicit NameKindInfo(NameType nameType) : nameType(nameType) {}
+  std::unique_ptr<Annotation> clone() const override;
+
+  NameType nameType = NameType::NONE;
+};
+
+// Types.
+void insertType(parser::Node* node, ZorvType type);
+// Stores the type unless the node holds a type other than NONE.
+void insertTypeIfAbsent(parser::Node* node, const ZorvType& type);
+bool hasTypeAnnotation(const parser::Node* node);
+// NONE without record.
+const ZorvType& getZorvType(const parser::Node* node);
+// ERROR without record.
+const ZorvType& getExistingZorvType(const parser::Node* node);
+// The stored type, changeable; null without record.
+ZorvType* getValidZorvType(parser::Node* node);
+
+// Symbols. A Named stores its record on the node it belongs to.
+void setSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);
+void setSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol);
+void setSymbolNodeRefersTo(parser::Named* node, const SymbolPtr& symbol);
+void setSymbolNodeRefersTo(parser::Identifier* node, const SymbolPtr& symbol);
+void setSymbolNodeRefersTo(parser::IdentifierType* node, const SymbolPtr& symbol);
+void resetSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);
+void resetSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol);
+SymbolPtr getSymbolOfDecl(const parser::Expression* node);
+SymbolPtr getSymbolOfDecl(const parser::Type* node);
+SymbolPtr getSymbolOfDecl(const parser::Named* node);
+SymbolPtr getSymbolOfDecl(const parser::Identifier* node);
+SymbolPtr getSymbolOfDecl(const parser::IdentifierType* node);
+
+// Call flags.
+void markAsTransparentCall(parser::CallExpression* call);
+bool isTransparentCall(const parser::CallExpression* call);
+void markAsAuxFullInlineFuncCall(parser::CallExpression* call);
+bool isAuxFullInlineFuncCall(const parser::Expression* expression);
+void markAsVariadicParamPassing(parser::CallExpression* call);
+bool isVariadicParamPassing(const parser::CallExpression* call);
+
+// Methods. setStructSymbol exists for FunctionDeclaration, ConstructorDeclaration
+// and ConversionRule.
+template <class Decl>
+void setStructSymbol(Decl* declaration, const StructPtr& symbol);
+// Null without record; the pointed-to symbol may be empty.
+const StructPtr* getStructSymbol(const parser::Declaration* declaration);
+bool hasStructSymbol(const parser::FunctionDeclaration* function);
+void addParentOverrideMethod(parser::FunctionDeclaration* function, SymbolPtr method);
+const std::vector<SymbolPtr>& getParentOverrideMethods(const parser::FunctionDeclaration* function);
+void insertChildOverrideMethod(parser::FunctionDeclaration* function, symbol_table::Symbol* method);
+const std::vector<symbol_table::Symbol*>& getChildrenOverrideMethods(const parser::FunctionDeclaration* function);
+void setParentGenericStructTypeOfMethod(parser::FunctionDeclaration* function, const ZorvType& type);
+const ZorvType& getParentGenericStructTypeOfMethod(const parser::FunctionDeclaration* function);
+void overloadManglingIsRequired(parser::Declaration* declaration);
+bool isOverloadManglingRequired(parser::Declaration* declaration);
+
+// Output names.
+void setNameSameAs(parser::VariableDeclarator* declarator, SymbolPtr symbol);
+SymbolPtr getSymbolOfSameNameDecl(const parser::VariableDeclarator* declarator);
+// The answer of the only declarator; empty with several.
+SymbolPtr getSymbolOfSameNameDecl(const parser::VariableDeclaration* declaration);
+void setNameTypeToNode(parser::Node* node, NameType nameType);
+NameType getNameTypeOfNode(const parser::Node* node);
+
+}  // namespace zorv::compiler::global_annotation

@@ -1,0 +1,192 @@
+#pragma once
+
+// The compiler's single place of program-wide lookup: the table of every module
+// of the compilation, fully qualified names, and the standard-library classes
+// the compiler relies on, each looked up once and cached.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/types/ZorvType.h"
+
+namespace zorv::parser {
+class ModuleDeclaration;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Module;
+class Struct;
+class Class;
+class Interface;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+// One module of the compilation: the declarations that make it up and its submodules.
+class ModuleInfo {
+ public:
+  // One declaration of the module.
+  class FilePart {
+   public:
+    // Node and path come from the symbol's declaration node.
+    explicit FilePart(const std::shared_ptr<symbol_table::Module>& module);
+
+    std::shared_ptr<symbol_table::Module> module;
+    parser::ModuleDeclaration* node;  // not owned
+    // The very path object of the node's location, so the parts of one file can
+    // be recognised by identity.
+    std::shared_ptr<std::string> sourcePath;
+  };
+
+  void addFilePart(const std::shared_ptr<symbol_table::Module>& module);
+  void addSubmodule(std::string name);
+
+  std::vector<FilePart> fileParts;      // in registration order; the first is the main part
+  std::vector<std::string> submodules;  // full names, one per registered declaration
+};
+
+using ModuleTable = std::unordered_map<std::string, ModuleInfo>;
+
+class GlobalSymbolFinder {
+ public:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using StructPtr = std::shared_ptr<symbol_table::Struct>;
+  using ClassPtr = std::shared_ptr<symbol_table::Class>;
+  using InterfacePtr = std::shared_ptr<symbol_table::Interface>;
+  using ModulePtr = std::shared_ptr<symbol_table::Module>;
+  using ClassGetter = ClassPtr (GlobalSymbolFinder::*)() const;
+
+  GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib);
+  GlobalSymbolFinder(const GlobalSymbolFinder&) = delete;
+  GlobalSymbolFinder& operator=(const GlobalSymbolFinder&) = delete;
+  ~GlobalSymbolFinder();
+
+  bool isStdLibUsed() const { return useStdLib; }
+
+  // ---- Module table; the strict operations throw std::out_of_range ----
+  bool hasModule(const std::string& name) const;
+  const ModuleInfo& getModuleInfo(const std::string& name) const;
+  const ModulePtr& getMainModuleSymbol(const std::string& name) const;
+  ModulePtr getMainModuleSymbolOrNull(const std::string& name) const;
+  parser::ModuleDeclaration* getMainModuleNode(const std::string& name) const;
+  // The symbol of a dotted name below its root module; null when not resolved
+  // (a bare module name included).
+  SymbolPtr getSymbolByFqnOrNull(const std::string& fqn) const;
+  // As above, strict on the root module.
+  SymbolPtr getValidSymbolByFqn(const std::string& fqn) const;
+  // Registers a module declaration made during transformation; an existing entry
+  // is kept, the parent's submodules grow all the same.
+  void addNewModuleInfo(parser::ModuleDeclaration* declaration);
+
+  // ---- Standard-library symbols, null without the library ----
+  ClassPtr getSystemObjectSymbol() const;
+  ClassPtr getSystemArraySymbol() const;
+  ClassPtr getSystemEnumerationSymbol() const;
+  ClassPtr getSystemFunctionSymbol() const;
+  ClassPtr getSystemBooleanSymbol() const;
+  ClassPtr getSystemConsoleSymbol() const;
+  ClassPtr getSystemCharacterSymbol() const;
+  ClassPtr getSystemDoubleSymbol() const;
+  ClassPtr getSystemDictionarySymbol() const;
+  ClassPtr getSystemInteger8Symbol() const;
+  ClassPtr getSystemInteger16Symbol() const;
+  ClassPtr getSystemInteger32Symbol() const;
+  ClassPtr getSystemUInteger8Symbol() const;
+  ClassPtr getSystemUInteger16Symbol() const;
+  ClassPtr getSystemUInteger32Symbol() const;
+  ClassPtr getSystemStringSymbol() const;
+  ClassPtr getExceptionSymbol() const;
+  ClassPtr getKeyUnavailableExceptionSymbol() const;
+  ClassPtr getRegExpSymbol() const;
+  InterfacePtr getSystemIComparableSymbol() const;
+  ClassPtr getSystemInnerSymbol() const;
+  SymbolPtr getDownCastErrExceptionCreator() const;
+  SymbolPtr getNullCastErrExceptionCreator() const;
+
+  // Class types without generic arguments; NONE without the library.
+  const ZorvType& getSystemObjectType() const;
+  const ZorvType& getSystemExceptionType() const;
+  const ZorvType& getSystemRegExpType() const;
+
+  // The getter of a short name ("Object", "Array", ...); any other name throws
+  // std::out_of_range.
+  ClassPtr getSystemClassSymbolByName(const std::string& name) const;
+  // System.Double's own member POSITIVE_INFINITY, or null.
+  SymbolPtr getPositiveInfinitySymbol() const;
+
+  // ---- Predicates on classes and interfaces; false without the library ----
+  bool isSystemObject(const StructPtr& symbol) const;
+  bool isSystemArray(const StructPtr& symbol) const;
+  bool isSystemDictionary(const StructPtr& symbol) const;
+  bool isSystemEnumeration(const StructPtr& symbol) const;
+  bool isSystemEnumeration(symbol_table::Struct* symbol) const;
+  bool isSystemFunction(const StructPtr& symbol) const;
+  bool isSystemBoolean(const symbol_table::Struct* symbol) const;
+  bool isSystemString(const symbol_table::Struct* symbol) const;
+  bool isSystemException(const StructPtr& symbol) const;
+  // System.Exception or a class derived from it.
+  bool isException(const StructPtr& symbol) const;
+  bool isSystemRegExp(const StructPtr& symbol) const;
+  bool isSystemIComparable(symbol_table::Struct* symbol) const;
+
+  // ---- Predicates on types ----
+  // A STRUCT whose class or interface satisfies the symbol predicate.
+  bool isSystemObject(const ZorvType& type) const;
+  bool isSystemException(const ZorvType& type) const;
+  bool isException(const ZorvType& type) const;
+  bool isSystemRegExp(const ZorvType& type) const;
+  // A STRUCT of the named class that carries its generic arguments: an
+  // instantiation qualifies, the bare generic class does not.
+  bool isSystemArray(const ZorvType& type) const;
+  bool isSystemBoolean(const ZorvType& type) const;
+  bool isSystemDictionary(const ZorvType& type) const;
+  bool isSystemEnumeration(const ZorvType& type) const;
+  bool isSystemFunction(const ZorvType& type) const;
+
+ private:
+  ClassPtr getStdLibClassSym(const std::string& fqn, ClassPtr* cache) const;
+  InterfacePtr getStdLibInterfaceSym(const std::string& fqn, InterfacePtr* cache) const;
+  SymbolPtr getStdLibSymbol(const std::string& fqn, SymbolPtr* cache) const;
+  const ZorvType& getStdLibType(ClassGetter getter, ZorvType* cache) const;
+  // Identity with the class its getter finds.
+  bool isClass(const symbol_table::Struct* symbol, ClassGetter getter) const;
+  // The instantiation test of the second group of type predicates.
+  bool isInstanceOfClass(const ZorvType& type, ClassGetter getter) const;
+
+  ModuleTable modules;
+  bool useStdLib;
+
+  // Filled on first success, never emptied.
+  mutable ClassPtr objectSym;
+  mutable ClassPtr arraySym;
+  mutable ClassPtr enumerationSym;
+  mutable ClassPtr functionSym;
+  mutable ClassPtr booleanSym;
+  mutable ClassPtr consoleSym;
+  mutable ClassPtr characterSym;
+  mutable ClassPtr doubleSym;
+  mutable ClassPtr dictionarySym;
+  mutable ClassPtr integer8Sym;
+  mutable ClassPtr integer16Sym;
+  mutable ClassPtr integer32Sym;
+  mutable ClassPtr uinteger8Sym;
+  mutable ClassPtr uinteger16Sym;
+  mutable ClassPtr uinteger32Sym;
+  mutable ClassPtr stringSym;
+  mutable ClassPtr exceptionSym;
+  mutable ClassPtr keyUnavailableExceptionSym;
+  mutable ClassPtr regExpSym;
+  mutable InterfacePtr iComparableSym;
+  mutable ClassPtr innerSym;
+  mutable SymbolPtr downCastErrExceptionCreator;
+  mutable SymbolPtr nullCastErrExceptionCreator;
+
+  mutable ZorvType objectType;
+  mutable ZorvType exceptionType;
+  mutable ZorvType regExpType;
+};
+
+}  // namespace zorv::compiler

@@ -1,0 +1,17 @@
+#include "compiler/types/EnumObj.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler::type {
+
+EnumObj::EnumObj(std::shared_ptr<symbol_table::Enum> symbol)
+    : symbol(std::move(symbol)), underlyingType(std::make_shared<ZorvType>()) {
+  if (!this->symbol) throw std::invalid_argument("EnumObj: empty symbol");
+}
+
+const std::string& EnumObj::toString() const { return symbol->fqn; }
+
+}  // namespace zorv::compiler::type

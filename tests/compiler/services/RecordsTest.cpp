@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "support/Compilation.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TypeAnnotations.h"
+#include "compiler/types/TypeCreator.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+namespace {
+
+using namespace zorv::parser;
+using symbol_table::Symbol;
+using testing::Compilation;
+
+namespace ga = global_annotation;
+namespace ta = transformation_annotation;
+
+std::shared_ptr<Symbol> newSymbol() { return std::make_shared<Symbol>(Symbol::Kind::TYPED, nullptr); }
+
+// One file with a node of every kind the accessors take.
+class Records : public ::testing::Test {
+ protected:
+  Records()
+      : program({"class C { C(int p) {} void m<T>(int a) {} }\n"
+                 "module M {}\n"
+                 "var one = 1;\n"
+                 "var a = 1, b = 2;\n"
+                 "f(x + y);\n"},
+                false) {}
+
+  FunctionDeclaration* method() const { return program.node<FunctionDeclaration>("m"); }
+  ClassDeclaration* cls() const { return program.node<ClassDeclaration>("C"); }
+  CallExpression* call() const { return program.node<CallExpression>(); }
+  BinaryExpression* sum() const { return program.node<BinaryExpression>(); }
+  VariableDeclaration* declaration(size_t i) const { return program.nodes<VariableDeclaration>().at(i); }
+  FormalParameter* param() const { return program.node<FormalParameter>("a"); }
+
+  Compilation program;
+};
+
+TEST(RecordKeys, AreFixedTexts) {
+  const std::pair<const std::string*, const char*> keys[] = {
+      {&ga::TypeInfo::KEY, "type-info-global"},
+      {&ga::SymbolInfo::KEY, "symbol-info-global"},
+      {&ga::ExpressionInfo::KEY, "expression-info-global"},
+      {&ga::FunctionInfo::KEY, "function-info-global"},
+      {&ga::DeclarationInfo::KEY, "declaration-info-global"},
+      {&ga::NameKindInfo::KEY, "name-kind-info-global"},
+      {&ta::OrigMemberedExpressionInfo::KEY, "orig_membered_expression_info"},
+      {&ta::ExpressionInfo::KEY, "expression_info-ast_transformation"},
+      {&ta::FunctionInfo::KEY, "function_info-ast_transformation"},
+      {&ta::ParamInfo::KEY, "param_info-ast_transformation"},
+      {&ta::GenericParamInfo::KEY, "generic_param_info-ast_transformation"},
+      {&type_annotation::ClassInfo::KEY, "class_info-type"},
+      {&annotation::NodeInfo::KEY, "node-info"},
+      {&annotation::ExpressionInfo::KEY, "expression-info"},
+      {&annotation::BinExprInfo::KEY, "bin-expr-info"},
+      {&annotation::DeclarationInfo::KEY, "declaration-node-info"},
+      {&annotation::ClassInfo::KEY, "class-info"},
+      {&annotation::OperatorInfo::KEY, "operator-info"},
+      {&annotation::ModuleInfo::KEY, "module-info"},
+      {&annotation::FunctionInfo::KEY, "func-info"},
+  };
+  for (const auto& [key, text] : keys) EXPECT_EQ(*key, text);
+}
+
+TEST_F(Records, BareNodeReadsDefaultsAndGainsNoRecord) {
+  FunctionDeclaration* f = method();
+  EXPECT_EQ(ga::getZorvType(f).getKind(), ZorvType::Kind::NONE);
+  EXPECT_EQ(ga::getExistingZorvType(f).getKind(), ZorvType::Kind::ERROR);
+  EXPECT_EQ(ga::getValidZorvType(f), nullptr);
+  EXPECT_FALSE(ga::hasTypeAnnotation(f));
+  EXPECT_EQ(ga::getSymbolOfDecl(static_cast<Named*>(f->id.get())), nullptr);
+  EXPECT_EQ(ga::getStructSymbol(f), nullptr);
+  EXPECT_FALSE(ga::hasStructSymbol(f));
+  EXPECT_TRUE(ga::getParentOverrideMethods(f).empty());
+  EXPECT_TRUE(ga::getChildrenOverrideMethods(f).empty());
+  EXPECT_EQ(ga::getParentGenericStructTypeOfMethod(f).getKind(), ZorvType::Kind::NONE);
+  EXPECT_FALSE(ga::isOverloadManglingRequired(f));
+  EXPECT_EQ(ga::getNameTypeOfNode(f), ga::NameType::NONE);
+  EXPECT_FALSE(ga::isTransparentCall(call()));
+  EXPECT_FALSE(ga::isAuxFullInlineFuncCall(call()));
+  EXPECT_FALSE(ga::isVariadicParamPassing(call()));
+  EXPECT_EQ(annotation::getLeftRightTypes(sum()), nullptr);
+  EXPECT_EQ(annotation::getOriginalInstanceofTypes(sum()), nullptr);
+  EXPECT_FALSE(annotation::isOriginallyInstanceof(sum()));
+  EXPECT_FALSE(annotation::isMarkedAsFake(f));
+  EXPECT_FALSE(annotation::isMarkAsUnsafeCast(call()));
+  EXPECT_FALSE(annotation::isMarkedAsOverloaded(f));
+  EXPECT_FALSE(annotation::hasOrigFuncType(f));
+  EXPECT_TRUE(annotation::getClassesMethodWasCopiedTo(f).empty());
+  EXPECT_EQ(annotation::getFakeConstructor(cls()), nullptr);
+  EXPECT_EQ(annotation::getMainModuleNode(program.node<ModuleDeclaration>("M")), nullptr);
+  EXPECT_FALSE(annotation::isMainModuleNode(program.node<ModuleDeclaration>("M")));
+  EXPECT_EQ(ta::getCorrespondingField(param()), nullptr);
+  EXPECT_FALSE(ta::getSymbolOfVariableWithEvaluatedRes(call()).has_value());
+  EXPECT_EQ(type_annotation::getClassObjType(cls()).getKind(), ZorvType::Kind::NONE);
+  EXPECT_FALSE(f->hasAnnotations());
+  EXPECT_FALSE(call()->hasAnnotations());
+  EXPECT_FALSE(cls()->hasAnnotations());
+}
+
+TEST_F(Records, TypeRecords) {
+  Node* node = sum();
+  ga::insertType(node, Types::NONE());
+  EXPECT_TRUE(ga::hasTypeAnnotation(node));
+  ga::insertTypeIfAbsent(node, Types::INT());  // a stored NONE is replaced
+  EXPECT_EQ(ga::getZorvType(node), Types::INT());
+  ga::insertTypeIfAbsent(node, Types::STRING());  // any other type stays
+  EXPECT_EQ(ga::getZorvType(node), Types::INT());
+  ga::insertType(node, Types::STRING());
+  EXPECT_EQ(ga::getExistingZorvType(node), Types::STRING());
+  *ga::getValidZorvType(node) = Types::BOOLEAN();
+  EXPECT_EQ(ga::getZorvType(node), Types::BOOLEAN());
+  EXPECT_EQ(node->annotationCount(), 1u);
+
+  Node* fresh = call();
+  ga::insertTypeIfAbsent(fresh, Types::INT());
+  EXPECT_EQ(ga::getZorvType(fresh), Types::INT());
+}
+
+TEST_F(Records, SymbolOfANamedSitsOnItsNode) {
+  auto first = newSymbol();
+  auto second = newSymbol();
+  Identifier* callee = program.node<Identifier>("f");
+  ga::setSymbolNodeRefersTo(static_cast<Named*>(callee), first);
+  EXPECT_EQ(ga::getSymbolOfDecl(static_cast<Expression*>(callee)), first);
+  ga::resetSymbolNodeRefersTo(static_cast<Expression*>(callee), second);
+  EXPECT_EQ(ga::getSymbolOfDecl(callee), second);
+  EXPECT_EQ(callee->annotationCount(), 1u);
+}
+
+TEST_F(Records, MethodFacts) {
+  FunctionDeclaration* f = method();
+  auto parent = newSymbol();
+  ga::addParentOverrideMethod(f, parent);
+  // The record exists now, its owner is still empty.
+  ASSERT_NE(ga::getStructSymbol(f), nullptr);
+  EXPECT_EQ(*ga::getStructSymbol(f), nullptr);
+  EXPECT_FALSE(ga::hasStructSymbol(f));
+
+  ga::addParentOverrideMethod(f, parent);
+  auto child = newSymbol();
+  ga::insertChildOverrideMethod(f, child.get());
+  auto owner = cls()->symbol->asStructShared();
+  ga::setStructSymbol(f, owner);
+  ga::overloadManglingIsRequired(f);
+  EXPECT_TRUE(ga::hasStructSymbol(f));
+  EXPECT_EQ(*ga::getStructSymbol(f), owner);
+  EXPECT_EQ(ga::getParentOverrideMethods(f), (std::vector<std::shared_ptr<Symbol>>{parent, parent}));
+  EXPECT_EQ(ga::getChildrenOverrideMethods(f), std::vector<Symbol*>{child.get()});
+  EXPECT_TRUE(ga::isOverloadManglingRequired(f));
+
+  // A copy has lists of its own that start with the same elements.
+  auto copy = f->clone();
+  auto* copied = static_cast<FunctionDeclaration*>(copy.get());
+  ga::addParentOverrideMethod(copied, newSymbol());
+  EXPECT_EQ(ga::getParentOverrideMethods(copied).size(), 3u);
+  EXPECT_EQ(ga::getParentOverrideMethods(f).size(), 2u);
+  EXPECT_EQ(*ga::getStructSymbol(copied), owner);
+  EXPECT_EQ(ga::getChildrenOverrideMethods(copied), std::vector<Symbol*>{child.get()});
+}
+
+TEST_F(Records, MarkersThatWriteTwoRecords) {
+  annotation::markAsDceFlagCall(call());
+  EXPECT_TRUE(annotation::isMarkAsDceFlagCall(call()));
+  EXPECT_TRUE(ga::isTransparentCall(call()));
+  EXPECT_FALSE(annotation::isMarkAsUnsafeCast(call()));
+  EXPECT_FALSE(annotation::isMarkAsAllowPrivate(call()));
+  EXPECT_EQ(call()->annotationCount(), 2u);
+
+  annotation::markAsOverloaded(method());
+  EXPECT_TRUE(annotation::isMarkedAsOverloaded(method()));
+  EXPECT_TRUE(ga::isOverloadManglingRequired(method()));
+  EXPECT_EQ(method()->annotationCount(), 2u);
+}
+
+TEST_F(Records, DeclarationFormsAnswerOnlyForASingleDeclarator) {
+  auto same = newSymbol();
+  VariableDeclaration* single = declaration(0);
+  VariableDeclaration* pair = declaration(1);
+  ga::setNameSameAs(single->declarators[0].get(), same);
+  annotation::markAsTargetedByDce(single->declarators[0].get());
+  EXPECT_EQ(ga::getSymbolOfSameNameDecl(single), same);
+  EXPECT_TRUE(annotation::isMarkedAsTargetedByDce(single));
+
+  for (auto& declarator : pair->declarators) {
+    ga::setNameSameAs(declarator.get(), same);
+    annotation::markAsTargetedByDce(declarator.get());
+  }
+  EXPECT_EQ(ga::getSymbolOfSameNameDecl(pair->declarators[0].get()), same);
+  EXPECT_EQ(ga::getSymbolOfSameNameDecl(pair), nullptr);
+  EXPECT_FALSE(annotation::isMarkedAsTargetedByDce(pair));
+}
+
+TEST_F(Records, StoreRefusesASecondRecordAndReadsAForeignClassAsAbsent) {
+  call()->makeAnnotation<ga::ExpressionInfo>();
+  try {
+    call()->makeAnnotation<ga::ExpressionInfo>();
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Internal Error: AST annotation was already inserted.");
+  }
+
+  // A record of another class under a key: readers see nothing, writers fail.
+  class Foreign : public AnnotationsHolder::Annotation {
+   public:
+    std::unique_ptr<Annotation> clone() const override { return std::make_unique<Foreign>(); }
+  };
+  Node* node = sum();
+  node->insertAnnotation(ga::TypeInfo::KEY, std::make_unique<Foreign>());
+  EXPECT_FALSE(ga::hasTypeAnnotation(node));
+  EXPECT_EQ(ga::getZorvType(node).getKind(), ZorvType::Kind::NONE);
+  EXPECT_THROW(ga::insertTypeIfAbsent(node, Types::INT()), std::runtime_error);
+}
+
+TEST_F(Records, TransformationRecords) {
+  Expression* expression = sum();
+  ta::setSymbolOfVariableWithEvaluatedRes(expression, nullptr);
+  const auto held = ta::getSymbolOfVariableWithEvaluatedRes(expression);
+  ASSERT_TRUE(held.has_value());  // an empty pointer, unlike "never set"
+  EXPECT_EQ(held.value(), nullptr);
+
+  ta::markAsNotToBeSplit(call());
+  EXPECT_TRUE(call()->hasAnnotations());
+  EXPECT_FALSE(ta::isMarkAsToBeSplit(call()));
+  ta::markAsToBeSplit(call());
+  EXPECT_TRUE(ta::isMarkAsToBeSplit(call()));
+
+  Identifier* id = program.node<Identifier>("x");
+  ta::setOriginalMemExprObjectType(id, Types::NONE());
+  EXPECT_FALSE(ta::hasOriginalMemExprObjectType(id));
+  ta::setOriginalMemExprObjectType(id, Types::INT());
+  EXPECT_TRUE(ta::hasOriginalMemExprObjectType(id));
+  EXPECT_EQ(ta::getOriginalMemExprObjectType(id), Types::INT());
+
+  // Keyed by node identity.
+  FunctionDeclaration* f = method();
+  GenericParameter* t = program.node<GenericParameter>("T");
+  GenericParameter other(*t);
+  auto rtti = newSymbol();
+  ta::setFormalParamSymOfGenericTypeInfo(f, t, rtti);
+  EXPECT_EQ(ta::getFormalParamSymOfGenericTypeInfo(f, t), rtti);
+  EXPECT_EQ(ta::getFormalParamSymOfGenericTypeInfo(f, &other), nullptr);
+
+  ta::markAsUsedOnce(param());
+  ASSERT_NE(ta::getCorrespondingField(param()), nullptr);
+  EXPECT_EQ(*ta::getCorrespondingField(param()), nullptr);
+  EXPECT_TRUE(ta::isUsedOnce(param()));
+}
+
+TEST_F(Records, NodeRecords) {
+  // Both types of a pair may be read from the very record being written.
+  BinaryExpression* b = sum();
+  annotation::markAsOriginallyInstanceof(b, Types::NONE(), Types::INT());
+  EXPECT_FALSE(annotation::isOriginallyInstanceof(b));
+  ASSERT_NE(annotation::getLeftRightTypes(b), nullptr);
+  EXPECT_EQ(annotation::getLeftRightTypes(b)->first.getKind(), ZorvType::Kind::NONE);
+  annotation::setLeftRightTypes(b, Types::INT(), Types::STRING());
+  const auto& stored = *annotation::getLeftRightTypes(b);
+  annotation::setLeftRightTypes(b, stored.second, stored.first);
+  EXPECT_EQ(*annotation::getLeftRightTypes(b), std::make_pair(Types::STRING(), Types::INT()));
+
+  // A copied class keeps pointing at the source's fake constructor.
+  annotation::setFakeConstructor(cls(), method());
+  auto copy = cls()->clone();
+  EXPECT_EQ(annotation::getFakeConstructor(static_cast<ClassDeclaration*>(copy.get())), method());
+
+  auto* m = program.node<ModuleDeclaration>("M");
+  ModuleDeclaration second(*m);
+  annotation::setMainModuleNode(m, m);
+  annotation::setMainModuleNode(&second, m);
+  EXPECT_TRUE(annotation::isMainModuleNode(m));
+  EXPECT_FALSE(annotation::isMainModuleNode(&second));
+  EXPECT_EQ(annotation::getMainModuleNode(&second), m);
+}
+
+TEST_F(Records, FunctionRecord) {
+  FunctionDeclaration* f = method();
+  annotation::markAsNonInternal(f);
+  EXPECT_TRUE(f->hasAnnotations());
+  EXPECT_FALSE(annotation::isMarkedAsInternal(f));
+  annotation::markAsInternal(f);
+  EXPECT_TRUE(annotation::isMarkedAsInternal(f));
+  EXPECT_FALSE(annotation::isMarkedAsNative(f));
+
+  VariableDeclarator* one = declaration(0)->declarators[0].get();
+  annotation::markAsForceInline(one);
+  EXPECT_TRUE(annotation::isMarkedAsForceInline(one));
+  EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(one));
+
+  // The type before the rewrite when recorded, else the current one.
+  EXPECT_EQ(annotation::getOrigFuncType(f).getKind(), ZorvType::Kind::NONE);
+  ga::insertType(f, Types::VOID_NO_ARG_CB());
+  annotation::setOrigFuncType(f, Types::NONE());
+  EXPECT_FALSE(annotation::hasOrigFuncType(f));
+  EXPECT_EQ(annotation::getOrigFuncType(f), Types::VOID_NO_ARG_CB());
+  annotation::setOrigFuncType(f, Types::STRING_NO_ARG_CB());
+  EXPECT_EQ(annotation::getOrigFuncType(f), Types::STRING_NO_ARG_CB());
+
+  ClassDeclaration other(*cls());
+  f->getAnnotation<annotation::FunctionInfo>()->classesMethodWasCopiedTo.insert(cls());
+  EXPECT_TRUE(annotation::wasMergedMergedInto(cls(), f));
+  EXPECT_FALSE(annotation::wasMergedMergedInto(&other, f));
+}
+
+TEST_F(Records, CopiedClassSharesItsRecordedType) {
+  const ZorvType type = TypeCreator::createStruct(cls()->symbol->asStructShared());
+  EXPECT_EQ(type_annotation::getClassObjType(cls()), type);
+  auto copy = cls()->clone();
+  const ZorvType copied = type_annotation::getClassObjType(static_cast<ClassDeclaration*>(copy.get()));
+  EXPECT_EQ(copied, type);
+  // A second request answers the recorded value.
+  EXPECT_EQ(TypeCreator::createStruct(cls()->symbol->asStructShared()), type);
+}
+
+}  // namespace
+}  // namespace zorv::compiler

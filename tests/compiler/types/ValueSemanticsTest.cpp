@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "TypeFixtures.h"
+#include "compiler/types/TypeContainers.h"
+
+namespace zorv::compiler::testing {
+namespace {
+
+TEST(ValueSemanticsTest, CopySharesMoveTakesOverClearEmpties) {
+  auto original = arrayOf(Types::STRING(), 2);
+  ZorvType copy = original;
+  EXPECT_EQ(copy, original);
+
+  ZorvType moved = std::move(original);
+  EXPECT_EQ(original.getKind(), Kind::NONE);
+  EXPECT_EQ(moved, copy);
+
+  ZorvType assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(moved.getKind(), Kind::NONE);
+  EXPECT_EQ(assigned.toString(), "string[][]");
+
+  assigned.clear();
+  EXPECT_EQ(assigned, Types::NONE());
+  assigned = Types::INT();
+  EXPECT_EQ(assigned, Types::INT());
+}
+
+// The assigned value lives inside the payload that the target lets go of.
+TEST(ValueSemanticsTest, AssigningAPartOfItselfKeepsThePart) {
+  auto type = optionalOf(arrayOf(structOf(makeClass("Only.Owner")), 1), OptionalKind::NULLABLE);
+  type = type.getOptionalBaseType();
+  EXPECT_EQ(type.toString(), "Only.Owner[]");
+  type = type.getMultiArrayElementType();
+  EXPECT_EQ(type.toString(), "Only.Owner");
+
+  auto choice = multi({arrayOf(Types::INT(), 1), Types::LONG()});
+  choice = choice.splitMultiChoiceTypes().front();
+  EXPECT_EQ(choice.toString(), "int[]");
+
+  auto self = arrayOf(Types::INT(), 1);
+  auto& alias = self;
+  self = alias;
+  self = std::move(alias);
+  EXPECT_EQ(self.toString(), "int[]");
+}
+
+TEST(ValueSemanticsTest, ValuesWithoutTheirNodeAreRejected) {
+  for (auto kind : {Kind::ARRAY, Kind::CALLABLE, Kind::STRUCT, Kind::ENUM, Kind::GENERIC_PARAMETER, Kind::OPTIONAL,
+                    Kind::AMBIGUOUS_INTEGRAL}) {
+    EXPECT_THROW(ZorvType{kind}, std::invalid_argument) << kind;
+  }
+  EXPECT_THROW(ZorvType(std::shared_ptr<type::Array>()), std::invalid_argument);
+  EXPECT_THROW(ZorvType(Kind::ENUM, std::make_shared<type::StructObj>(makeClass("C"))), std::invalid_argument);
+  EXPECT_THROW(type::StructObj(nullptr), std::invalid_argument);
+  EXPECT_THROW(type::EnumObj(nullptr), std::invalid_argument);
+  EXPECT_THROW(type::GenericParameter(nullptr, type::GenericParameter::Type::REGULAR), std::invalid_argument);
+}
+
+TEST(ValueSemanticsTest, NodeConstructorsTakeThePointerOver) {
+  auto node = std::make_shared<type::Array>(Types::INT(), 1, VarianceKind::NONE);
+  const ZorvType type(std::move(node));
+  EXPECT_EQ(node, nullptr);
+  EXPECT_EQ(type.toString(), "int[]");
+}
+
+TEST(ValueSemanticsTest, MovedArrayNodeLeavesDepthZero) {
+  type::Array source(Types::INT(), 2, VarianceKind::COVARIANCE);
+  const auto hash = source.hashCode();
+  type::Array target(std::move(source));
+  EXPECT_EQ(source.getDepth(), 0u);
+  EXPECT_EQ(target.getDepth(), 2u);
+  EXPECT_EQ(target.hashCode(), hash);
+  EXPECT_EQ(target.hashCode(), target.calcHashCode());
+}
+
+TEST(SingletonsTest, EachCallReturnsTheSameObject) {
+  EXPECT_EQ(&Types::INT(), &Types::INT());
+  EXPECT_EQ(&Types::VOID_NO_ARG_CB(), &Types::VOID_NO_ARG_CB());
+  EXPECT_EQ(Types::VOID_NO_ARG_CB().getReturnType(), Types::VOID());
+  EXPECT_EQ(Types::STRING_NO_ARG_CB().getReturnType(), Types::STRING());
+  EXPECT_EQ(Types::CONSTRAINT_ANY().toString(), "*");
+  EXPECT_EQ(Types::ANY().toString(), "?");
+  EXPECT_EQ(Types::NULL_T().toString(), "null");
+  EXPECT_EQ(Types::BOOLEAN().toString(), "bool");
+}
+
+TEST(TypeContainersTest, OrderedSetAndUnionFindKeyTypesByValue) {
+  common::LinkedHashSet<ZorvType> set;
+  set.insert_back(arrayOf(Types::INT(), 2));
+  set.insert_back(Types::LONG());
+  set.insert_back(arrayOf(arrayOf(Types::INT(), 1), 1));  // equal to the first
+  set.insert_front(Types::LONG());
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set.front().toString(), "int[][]");
+  set.erase(arrayOf(Types::INT(), 2));
+  EXPECT_EQ(set.front(), Types::LONG());
+
+  UnionFind<ZorvType> sets;
+  const auto a = sets.addNodeIfNotExist(callable(Types::VOID(), {Types::INT()}, {"a"}));
+  const auto b = sets.addNodeIfNotExist(callable(Types::VOID(), {Types::INT()}, {"b"}));
+  const auto c = sets.addNodeIfNotExist(Types::INT());
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  sets.join(a, c);
+  EXPECT_TRUE(sets.connected(b, c));
+  EXPECT_EQ(sets.getValue(c), Types::INT());
+}
+
+}  // namespace
+}  // namespace zorv::compiler::testing

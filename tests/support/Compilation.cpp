@@ -1,0 +1,157 @@
+#include "Compilation.h"
+
+#include <type_traits>
+
+#include "common/StrictLookup.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/stdlib/StdLib.h"
+#include "parser/Parser.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::testing {
+
+using namespace zorv::parser;
+using compiler::ModuleTable;
+using symbol_table::Symbol;
+
+Compilation::Compilation(const std::vector<std::string>& sources, bool withStdLib) : userFileCount(sources.size()) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    programs.push_back(parse(sources[i], "file" + std::to_string(i + 1) + ".zorv", ParserOptions{}));
+  }
+  if (withStdLib) {
+    for (auto& program : compiler::Loader::StdLib::getBuiltInAsts()) programs.push_back(std::move(program));
+  }
+  ModuleTable table = buildModuleTable(programs);
+  mergeModuleScopes(table);
+  symbolFinder = std::make_unique<compiler::GlobalSymbolFinder>(std::move(table), withStdLib);
+  for (const auto& program : programs) enterBases(program.get(), *symbolFinder);
+}
+
+Compilation::~Compilation() = default;
+
+namespace {
+
+Statement* unwrapModifiers(Statement* statement) {
+  while (statement != nullptr && statement->kindId == StatementModifier::ID) {
+    statement = static_cast<StatementModifier*>(statement)->wrapped.get();
+  }
+  return statement;
+}
+
+void registerModule(ModuleDeclaration* declaration, ModuleTable& table) {
+  const auto& symbol = declaration->symbol;
+  if (symbol && symbol->kind == Symbol::Kind::MODULE) {
+    const std::string name = symbol->fqn;
+    table[name].addFilePart(symbol->asModuleShared());
+    if (Utils::isMemberedId(name)) {
+      common::strictAt(table, compiler::AstUtils::getScopeName(name)).addSubmodule(name);
+    }
+  }
+  for (const auto& member : declaration->body) {
+    Statement* inner = unwrapModifiers(member.get());
+    if (inner != nullptr && inner->kindId == ModuleDeclaration::ID) {
+      registerModule(static_cast<ModuleDeclaration*>(inner), table);
+    }
+  }
+}
+
+}  // namespace
+
+ModuleTable buildModuleTable(const std::vector<std::unique_ptr<Program>>& programs) {
+  ModuleTable table;
+  for (const auto& program : programs) {
+    for (const auto& statement : program->body) {
+      Statement* inner = unwrapModifiers(statement.get());
+      if (inner != nullptr && inner->kindId == ModuleDeclaration::ID) {
+        registerModule(static_cast<ModuleDeclaration*>(inner), table);
+      }
+    }
+  }
+  return table;
+}
+
+void mergeModuleScopes(const ModuleTable& table) {
+  for (const auto& [name, info] : table) {
+    if (info.fileParts.size() < 2) continue;
+    auto merged = symbol_table::Scope::createLonelyScope();
+    for (const auto& part : info.fileParts) merged->addSymbolsFrom(*part.module->scope);
+    for (const auto& part : info.fileParts) part.module->mergedScope = merged;
+  }
+}
+
+void enterBases(Program* program, const compiler::GlobalSymbolFinder& finder) {
+  using Opt = symbol_table::Scope::LookupOpt;
+  for (Node* node : allNodes(program)) {
+    if (node->kindId != ClassDeclaration::ID && node->kindId != InterfaceDeclaration::ID) continue;
+    auto* structure = node->asStructure();
+    auto* self = structure->symbol->asStruct();
+    for (const auto& type : structure->inherits) {
+      IdentifierType* head = Utils::getBaseIdOfMemberedType(type.get());
+      if (head == nullptr) continue;
+      const std::string name = Utils::getFullMemberedNonComputedId(head);
+      std::shared_ptr<Symbol> base;
+      if (auto scope = head->scope.lock()) base = scope->lookupSymbol(name, symbol_table::Scope::LookupOpts{Opt::ACROSS_FILES});
+      if (!base) base = finder.getSymbolByFqnOrNull(name);
+      if (base && base.get() != self && (base->kind == Symbol::Kind::CLASS || base->kind == Symbol::Kind::INTERFACE)) {
+        self->addBaseSymbol(base->asStruct());
+      }
+    }
+  }
+}
+
+namespace {
+
+class Collector : public VisitorVisitChildrenByDefault {
+ public:
+// A link's target is declared elsewhere in the tree and is listed there.
+#define ZORV_COLLECT(K, ...)                                                        \
+  void visit(K* node) override {                                                    \
+    nodes.push_back(node);                                                          \
+    if constexpr (!std::is_same_v<K, FunctionDeclarationLink>) visitChildren(node); \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_COLLECT)
+#undef ZORV_COLLECT
+
+  std::vector<Node*> nodes;
+};
+
+}  // namespace
+
+std::vector<Node*> allNodes(Program* program) {
+  Collector collector;
+  collector.visit(program);
+  return collector.nodes;
+}
+
+std::string nameOf(const Node* node) {
+  switch (node->kindId) {
+    case Identifier::ID:
+      return static_cast<const Identifier*>(node)->name;
+    case IdentifierType::ID:
+      return static_cast<const IdentifierType*>(node)->name;
+    case ClassDeclaration::ID:
+    case InterfaceDeclaration::ID:
+      return node->asStructure()->id->name;
+    case EnumDeclaration::ID:
+      return static_cast<const EnumDeclaration*>(node)->id->name;
+    case ModuleDeclaration::ID:
+      return static_cast<const ModuleDeclaration*>(node)->id->name;
+    case FunctionDeclaration::ID: {
+      const auto* id = static_cast<const FunctionDeclaration*>(node)->id.get();
+      return id ? id->name : std::string();
+    }
+    case VariableDeclarator::ID:
+      return static_cast<const VariableDeclarator*>(node)->id->name;
+    case FormalParameter::ID:
+      return static_cast<const FormalParameter*>(node)->id->name;
+    case GenericParameter::ID:
+      return static_cast<const GenericParameter*>(node)->id->name;
+    default:
+      return {};
+  }
+}
+
+}  // namespace zorv::testing

@@ -1,0 +1,75 @@
+#pragma once
+
+// Programs as the link stage hands them to the later phases: source snippets
+// parsed with their symbol tables, the standard library appended, the module
+// table registered as the cross-file checker registers it, one merged scope per
+// module declared in several places, and the bases of classes and interfaces
+// entered. Shared by the test folders of the type model and the compiler services.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::testing {
+
+class Compilation {
+ public:
+  // Each text is one file ("file1.zorv", "file2.zorv", ... in order); the library's
+  // programs follow them when withStdLib is set.
+  explicit Compilation(const std::vector<std::string>& sources, bool withStdLib = true);
+  Compilation(const Compilation&) = delete;
+  Compilation& operator=(const Compilation&) = delete;
+  ~Compilation();
+
+  parser::Program* file(size_t index = 0) const { return programs.at(index).get(); }
+  compiler::GlobalSymbolFinder& finder() const { return *symbolFinder; }
+
+  // The nodes of class T (by kind ID) of one program in walk order, only those
+  // with the given name when one is given (declarations by their name).
+  template <class T>
+  std::vector<T*> nodes(const std::string& name = "", size_t index = 0) const;
+  // The first of them; throws std::out_of_range when there is none.
+  template <class T>
+  T* node(const std::string& name = "", size_t index = 0) const;
+
+  std::vector<std::unique_ptr<parser::Program>> programs;  // the user's files first
+  size_t userFileCount;
+  std::unique_ptr<compiler::GlobalSymbolFinder> symbolFinder;
+};
+
+// Registers every top-level module declaration (through modifier wrappers) and
+// every module nested in a module body, program by program.
+compiler::ModuleTable buildModuleTable(const std::vector<std::unique_ptr<parser::Program>>& programs);
+// Gives each module of several parts one scope holding the members of all its
+// parts, in part order.
+void mergeModuleScopes(const compiler::ModuleTable& table);
+// Enters the bases of every class and interface of the program; a name that the
+// file's scopes do not resolve is looked up as a fully qualified name.
+void enterBases(parser::Program* program, const compiler::GlobalSymbolFinder& finder);
+
+// Every node of the tree in walk order (link targets left out).
+std::vector<parser::Node*> allNodes(parser::Program* program);
+// The name of an identifier, identifier type or named declaration; else empty.
+std::string nameOf(const parser::Node* node);
+
+template <class T>
+std::vector<T*> Compilation::nodes(const std::string& name, size_t index) const {
+  std::vector<T*> result;
+  for (parser::Node* n : allNodes(file(index))) {
+    if (n->kindId == T::ID && (name.empty() || nameOf(n) == name)) result.push_back(static_cast<T*>(n));
+  }
+  return result;
+}
+
+template <class T>
+T* Compilation::node(const std::string& name, size_t index) const {
+  auto found = nodes<T>(name, index);
+  if (found.empty()) throw std::out_of_range("no node named \"" + name + "\"");
+  return found.front();
+}
+
+}  // namespace zorv::testing
