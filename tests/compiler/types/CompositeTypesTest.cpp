@@ -259,7 +259,7 @@ class RecordingTypeUtils : public ITypeUtils {
   std::shared_ptr<GenericParamsVarianceMap> buildGenericParamsVarianceMap(const ZorvType&) const override {
     return nullptr;
   }
-  std::unordered_set<ZorvType> collectGenericParams(const ZorvType&) const override { return {}; }
+  GenericParamSet collectGenericParams(const ZorvType&) const override { return {}; }
   bool isIndexableContainer(const ZorvType&) const override { return false; }
   bool isIterableContainer(const ZorvType&) const override { return false; }
 
