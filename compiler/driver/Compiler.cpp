@@ -224,10 +224,7 @@ class CompilerImpl final : public ICompiler {
     // typeUtils = ITypeUtils::create(*globalSymbolFinder, *wrapperManager) once it exists.
   }
 
-  // Resolves names across files. Still to come between the linker's creation and
-  // resolveAndCheckRelocate: ICastGlrResolver::resolve(programs) and
-  // saveInheritInfoIntoSymbolsOfAllClasses for every program; after
-  // simplifyRequiredAstNodes: DeclarationInfoCollector::collect(programs).
+  // Resolves names across files with a linker that lives for this step only.
   void link() {
     std::vector<symbol_table::SymbolTable*> tables;
     for (const auto& program : programs) tables.push_back(program->symbolTable.get());
@@ -235,8 +232,11 @@ class CompilerImpl final : public ICompiler {
     if (!stdLibEnabled) options.set(Linker::Opt::NO_STD_LIB);
     Linker linker(tables, *globalSymbolFinder, errorLog, options);
     tables.clear();
+    // ICastGlrResolver::create(linker)->resolve(programs).
+    // linker.saveInheritInfoIntoSymbolsOfAllClasses(program) for every program.
     for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
     linker.simplifyRequiredAstNodes();
+    // DeclarationInfoCollector::collect(programs).
   }
 
   void validateInitialization() {
