@@ -1,37 +1,142 @@
 #include "sourcemap/SourceMapGenerator.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "sourcemap/Base64.h"
+#include "sourcemap/LibUtil.h"
 
 namespace zorv::sourcemap {
+
+namespace {
+
+std::string describeInvalid(const Mapping& m) {
+  return "Invalid mapping: { generated: {" + std::to_string(m.generated.line) + ", " +
+         std::to_string(m.generated.column) + "}, source: " + m.source + ", original: {" +
+         std::to_string(m.original.line) + ", " + std::to_string(m.original.column) +
+         "},name: " + m.name + "}";
+}
+
+// Deltas wrap in 32 bits like the VLQ values that carry them, so fields of
+// unvalidated mappings never overflow.
+std::int32_t delta(std::int32_t value, std::int32_t previous) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(previous));
+}
+
+rapidjson::Value jsonString(const std::string& text, rapidjson::Document::AllocatorType& allocator) {
+  return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+}
+
+rapidjson::Value jsonStrings(const std::vector<std::string>& texts,
+                             rapidjson::Document::AllocatorType& allocator) {
+  rapidjson::Value array(rapidjson::kArrayType);
+  array.Reserve(static_cast<rapidjson::SizeType>(texts.size()), allocator);
+  for (const std::string& text : texts) array.PushBack(jsonString(text, allocator), allocator);
+  return array;
+}
+
+}  // namespace
 
 SourceMapGenerator::SourceMapGenerator(const std::string& file, const std::string& sourceRoot,
                                        bool skipValidation)
     : file(file), sourceRoot(sourceRoot), skipValidation(skipValidation) {}
 
+void SourceMapGenerator::addMapping(const Mapping& mapping) {
+  if (!skipValidation && !mapping.isValid()) throw SourceMapException(describeInvalid(mapping));
+  if (!mapping.source.empty() && !sources.has(mapping.source)) sources.add(mapping.source, false);
+  if (!mapping.name.empty() && !names.has(mapping.name)) names.add(mapping.name, false);
+  mappings.add(mapping);
+}
+
+void SourceMapGenerator::setFile(const std::string& newFile) { file = newFile; }
+
+void SourceMapGenerator::setSourceContent(const std::string& sourceFile, const std::string& content) {
+  const std::string key = sourceRoot.empty() ? sourceFile : LibUtil::relative(sourceRoot, sourceFile);
+  if (content.empty()) {
+    sourceContents.erase(key);
+  } else {
+    sourceContents[key] = content;
+  }
+}
+
+std::vector<std::string> SourceMapGenerator::generateSourcesContent(const std::vector<std::string>& paths,
+                                                                    const std::string& root) const {
+  std::vector<std::string> result;
+  result.reserve(paths.size());
+  for (const std::string& path : paths) {
+    const auto it = sourceContents.find(root.empty() ? path : LibUtil::relative(root, path));
+    result.push_back(it == sourceContents.end() ? std::string() : it->second);
+  }
+  return result;
+}
+
+std::string SourceMapGenerator::serializeMappings() const {
+  const std::vector<Mapping>& sorted = mappings.toArray();
+  std::int32_t previousGeneratedLine = 1;
+  std::int32_t previousGeneratedColumn = 0;
+  std::int32_t previousSource = 0;
+  std::int32_t previousOriginalLine = 0;
+  std::int32_t previousOriginalColumn = 0;
+  std::int32_t previousName = 0;
+  std::string result;
+
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const Mapping& m = sorted[i];
+    if (m.generated.line != previousGeneratedLine) {
+      // Sorted lines only grow from here, but an unvalidated line below 1
+      // would never be reached by counting up.
+      if (m.generated.line < previousGeneratedLine) throw SourceMapException(describeInvalid(m));
+      previousGeneratedColumn = 0;
+      result.append(static_cast<std::size_t>(m.generated.line - previousGeneratedLine), ';');
+      previousGeneratedLine = m.generated.line;
+    } else if (i > 0) {
+      if (Mapping::compareByGeneratedPositionsInflated(m, sorted[i - 1]) == 0) continue;
+      result += ',';
+    }
+
+    result += Base64Vlq::encode(delta(m.generated.column, previousGeneratedColumn));
+    previousGeneratedColumn = m.generated.column;
+    if (m.source.empty()) continue;
+
+    const auto source = static_cast<std::int32_t>(sources.indexOf(m.source));
+    result += Base64Vlq::encode(delta(source, previousSource));
+    previousSource = source;
+    const std::int32_t originalLine = delta(m.original.line, 1);
+    result += Base64Vlq::encode(delta(originalLine, previousOriginalLine));
+    previousOriginalLine = originalLine;
+    result += Base64Vlq::encode(delta(m.original.column, previousOriginalColumn));
+    previousOriginalColumn = m.original.column;
+    if (m.name.empty()) continue;
+
+    const auto name = static_cast<std::int32_t>(names.indexOf(m.name));
+    result += Base64Vlq::encode(delta(name, previousName));
+    previousName = name;
+  }
+  return result;
+}
+
+rapidjson::Document SourceMapGenerator::toJson() const {
+  rapidjson::Document json(rapidjson::kObjectType);
+  auto& allocator = json.GetAllocator();
+  json.AddMember("version", version, allocator);
+  if (!file.empty()) json.AddMember("file", jsonString(file, allocator), allocator);
+  if (!sourceRoot.empty()) json.AddMember("sourceRoot", jsonString(sourceRoot, allocator), allocator);
+  const std::vector<std::string> sourceList = sources.toArray();
+  json.AddMember("sources", jsonStrings(sourceList, allocator), allocator);
+  if (!sourceContents.empty()) {
+    rapidjson::Value contents(rapidjson::kArrayType);
+    for (const std::string& content : generateSourcesContent(sourceList, sourceRoot)) {
+      contents.PushBack(content.empty() ? rapidjson::Value() : jsonString(content, allocator), allocator);
+    }
+    json.AddMember("sourcesContent", contents, allocator);
+  }
+  json.AddMember("names", jsonStrings(names.toArray(), allocator), allocator);
+  json.AddMember("mappings", jsonString(serializeMappings(), allocator), allocator);
+  return json;
+}
+
 std::string SourceMapGenerator::toString() const {
+  const rapidjson::Document json = toJson();
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  writer.StartObject();
-  writer.Key("version");
-  writer.Int(3);
-  if (!file.empty()) {
-    writer.Key("file");
-    writer.String(file.c_str(), static_cast<rapidjson::SizeType>(file.size()));
-  }
-  if (!sourceRoot.empty()) {
-    writer.Key("sourceRoot");
-    writer.String(sourceRoot.c_str(), static_cast<rapidjson::SizeType>(sourceRoot.size()));
-  }
-  writer.Key("sources");
-  writer.StartArray();
-  writer.EndArray();
-  writer.Key("names");
-  writer.StartArray();
-  writer.EndArray();
-  writer.Key("mappings");
-  writer.String("");
-  writer.EndObject();
+  json.Accept(writer);
   return {buffer.GetString(), buffer.GetSize()};
 }
 

@@ -1,14 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sourcemap/ArraySet.h"
+#include "sourcemap/Json.h"
+#include "sourcemap/Mapping.h"
 
 namespace zorv::sourcemap {
 
-// Minimal source-map generator: holds no mappings yet and writes the JSON of
-// an empty Revision 3 map. It stands in for the full generator (mappings,
-// sources, names) until that is built, with the same constructor and toString.
+// Collects mappings between the generated JavaScript and its source files and
+// writes them as one Source Map Revision 3 JSON text. Sources and names are
+// numbered in the order of their first mapping.
 class SourceMapGenerator {
  public:
+  // With `skipValidation` mappings are taken as given; the caller must then
+  // still supply generated lines of at least 1.
   SourceMapGenerator(const std::string& file, const std::string& sourceRoot, bool skipValidation);
 
   SourceMapGenerator(SourceMapGenerator&&) noexcept = default;
@@ -16,13 +25,38 @@ class SourceMapGenerator {
   SourceMapGenerator(const SourceMapGenerator&) = delete;
   SourceMapGenerator& operator=(const SourceMapGenerator&) = delete;
 
-  // The whole map as compact JSON: "version", then "file" and "sourceRoot"
-  // when not empty, then "sources", "names" and "mappings".
+  // Throws SourceMapException for an invalid mapping (unless validation is
+  // off), registering nothing.
+  void addMapping(const Mapping& mapping);
+  void setFile(const std::string& newFile);
+  // Stores the content of a source (keyed relative to the source root); an
+  // empty content removes the stored one.
+  void setSourceContent(const std::string& sourceFile, const std::string& content);
+  // For each path in order, its stored content (keyed relative to `root`), or
+  // the empty text.
+  std::vector<std::string> generateSourcesContent(const std::vector<std::string>& paths,
+                                                  const std::string& root) const;
+
+  // The "mappings" text: segments of the generated column, then source index,
+  // original line (from 0) and column, then name index, each as a VLQ delta;
+  // lines separated by ";", segments by ",". Exact repeats are written once.
+  std::string serializeMappings() const;
+  // The whole map: "version", then "file" and "sourceRoot" when not empty,
+  // "sources", "sourcesContent" when any content is stored, "names" and
+  // "mappings".
+  rapidjson::Document toJson() const;
+  // toJson() as compact JSON.
   std::string toString() const;
 
  private:
+  std::int32_t version = 3;
   std::string file;
   std::string sourceRoot;
+  ArraySet sources;
+  std::unordered_map<std::string, std::string> sourceContents;
+  ArraySet names;
+  // Sorted on first use by the const writers; the set of mappings never changes.
+  mutable MappingList mappings;
   bool skipValidation;
 };
 

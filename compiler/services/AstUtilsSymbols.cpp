@@ -34,7 +34,7 @@ const Structure* structureOf(const symbol_table::Struct* symbol) {
 
 std::shared_ptr<symbol_table::Module> AstUtils::getMainModuleSymbolOfNode(const ModuleDeclaration* declaration) {
   const ModuleDeclaration* main = declaration != nullptr ? annotation::getMainModuleNode(declaration) : nullptr;
-  if (main == nullptr || !main->symbol) return nullptr;
+  if (main == nullptr || !main->symbol || main->symbol->kind != Symbol::Kind::MODULE) return nullptr;
   return std::static_pointer_cast<symbol_table::Module>(main->symbol);
 }
 
@@ -56,7 +56,9 @@ std::shared_ptr<symbol_table::Struct> AstUtils::getStructSymbolOfMember(Symbol* 
   }
   for (Node* p = node->parent; p != nullptr; p = p->parent) {
     if (is<ClassDeclaration>(p) || is<InterfaceDeclaration>(p)) {
-      return std::static_pointer_cast<symbol_table::Struct>(p->asStructure()->symbol);
+      const auto& owner = p->asStructure()->symbol;
+      const bool isStruct = owner && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE);
+      return isStruct ? std::static_pointer_cast<symbol_table::Struct>(owner) : nullptr;
     }
   }
   return nullptr;

@@ -168,7 +168,8 @@ class GlobalSymbolFinder {
   // Also a single member must have the parameter types.
   SymbolPtr getMethodWithParamsOrNull(symbol_table::Struct* symbol, const std::string& name,
                                       const std::vector<ZorvType>& params, const TypeAdjuster& adjust) const;
-  // The parameters and the variadic position of the function type.
+  // The parameters and the variadic position of the function type; null for
+  // a type that is no function type.
   SymbolPtr getMethodWithParamsOrNull(symbol_table::Struct* symbol, const std::string& name,
                                       const ZorvType& functionType, const TypeAdjuster& adjust) const;
   // Strict on the root module; null when the name denotes no class.

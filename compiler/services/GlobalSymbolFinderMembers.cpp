@@ -163,8 +163,9 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getMethodWithParamsOrNull(symb
                                                                             const std::string& name,
                                                                             const ZorvType& functionType,
                                                                             const TypeAdjuster& adjust) const {
-  const auto params = paramTypesOf(functionType, -1);
-  return _getClassMethodWithParams<FunctionDeclaration>(symbol, name, params ? *params : std::vector<ZorvType>(),
+  // Anything but a function type has no parameters to look for.
+  if (functionType.getKind() != Kind::CALLABLE) return nullptr;
+  return _getClassMethodWithParams<FunctionDeclaration>(symbol, name, *functionType.getParamTypes(-1),
                                                         functionType.getVariadicParamIndx(), {}, adjust);
 }
 

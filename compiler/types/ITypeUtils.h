@@ -6,11 +6,11 @@
 // questions about generic parameters and containers. One instance per compilation.
 
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "common/LinkedHashSet.h"
 #include "compiler/types/GenericArgType.h"
+#include "compiler/types/TypeMap.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
@@ -31,9 +31,11 @@ class WrapperManager;
 // From a GENERIC_PARAMETER type to the argument that stands for it. Maps are
 // handed out shared and never change afterwards; an empty pointer means "no map"
 // and differs from an empty map.
-using GenericArgsMap = std::unordered_map<ZorvType, GenericArgType>;
+using GenericArgsMap = TypeMap<GenericArgType>;
 using GenericArgsMapPtr = std::shared_ptr<const GenericArgsMap>;
-using GenericParamsVarianceMap = std::unordered_map<ZorvType, parser::VarianceKind>;
+using GenericParamsVarianceMap = TypeMap<parser::VarianceKind>;
+// Generic parameters in the order in which a walk meets them.
+using GenericParamSet = common::LinkedHashSet<ZorvType>;
 
 class ITypeUtils {
  public:
@@ -61,7 +63,7 @@ class ITypeUtils {
   virtual ZorvType instantiateWithGenericArgNodes(const ZorvType& function,
                                                   parser::GenericInstantiation* instantiation) const = 0;
   virtual std::shared_ptr<GenericParamsVarianceMap> buildGenericParamsVarianceMap(const ZorvType& type) const = 0;
-  virtual std::unordered_set<ZorvType> collectGenericParams(const ZorvType& type) const = 0;
+  virtual GenericParamSet collectGenericParams(const ZorvType& type) const = 0;
   virtual bool isIndexableContainer(const ZorvType& type) const = 0;
   virtual bool isIterableContainer(const ZorvType& type) const = 0;
 

@@ -130,6 +130,10 @@ TEST_F(Positions, Mangling) {
 
   ExternalDeclarator detached;
   EXPECT_FALSE(AstUtils::shouldApplyMangling(&detached));
+
+  EXPECT_TRUE(AstUtils::ifExternalStatement(externals.at(0)->symbol));
+  EXPECT_FALSE(AstUtils::ifExternalStatement(program.node<VariableDeclarator>("z")->symbol));
+  EXPECT_FALSE(AstUtils::ifExternalStatement(nullptr));
 }
 
 TEST(AstUtilsPositions, StaticConstructorIsMangledEvenInAModule) {

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "sourcemap/SourceMapGenerator.h"
+#include "tests/sourcemap/SourceMapTestUtil.h"
+
+namespace zorv::sourcemap {
+namespace {
+
+using test::errorOf;
+
+Mapping from(Position generated, Position original, const std::string& source, const std::string& name = "") {
+  return Mapping(generated, original, source, name);
+}
+
+std::string mappingsOf(const std::vector<Mapping>& added) {
+  SourceMapGenerator generator("", "", false);
+  for (const Mapping& m : added) generator.addMapping(m);
+  return generator.serializeMappings();
+}
+
+TEST(SourceMapGeneratorTest, Mappings) {
+  struct Case {
+    const char* what;
+    std::vector<Mapping> added;
+    std::string mappings;
+  };
+  const Case cases[] = {
+      {"none", {}, ""},
+      {"one", {from({1, 0}, {1, 0}, "a.js")}, "AAAA"},
+      {"generated only", {Mapping(Position(3, 4))}, ";;I"},
+      {"same line", {from({1, 0}, {1, 0}, "a.js"), from({1, 5}, {1, 5}, "a.js")}, "AAAA,KAAK"},
+      {"next line", {from({1, 0}, {1, 0}, "a.js"), from({2, 0}, {2, 0}, "a.js")}, "AAAA;AACA"},
+      {"deltas run on across lines",
+       {from({1, 0}, {1, 0}, "a.js"), from({1, 5}, {1, 5}, "a.js"), from({2, 0}, {2, 0}, "a.js"),
+        Mapping(Position(3, 4)), from({3, 4}, {2, 1}, "a.js", "x")},
+       "AAAA,KAAK;AACL;I,AAACA"},
+      {"repeat written once", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {1, 0}, "a.js")}, "EAAA"},
+      {"same place, other source", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {1, 0}, "b.js")}, "EAAA,ACAA"},
+      {"same place, other original", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {3, 0}, "a.js")}, "EAAA,AAEA"},
+      {"sources and names by first use",
+       {from({1, 0}, {1, 0}, "b.js", "y"), from({1, 1}, {1, 0}, "a.js", "x"), from({1, 2}, {1, 0}, "b.js", "x")},
+       "AAAAA,CCAAC,CDAAA"},
+      {"out of order is sorted", {from({2, 0}, {2, 0}, "a.js"), from({1, 0}, {1, 0}, "a.js")}, "AAAA;AACA"},
+      {"blank lines", {from({1, 3}, {1, 0}, "a.js"), from({4, 1}, {1, 0}, "a.js")}, "GAAA;;;CAAA"},
+      {"original column back", {from({1, 0}, {2, 7}, "a.js"), from({1, 3}, {2, 1}, "a.js")}, "AACO,GAAN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mappingsOf(c.added), c.mappings) << c.what;
+}
+
+TEST(SourceMapGeneratorTest, WholeText) {
+  EXPECT_EQ(SourceMapGenerator("", "", false).toString(), R"({"version":3,"sources":[],"names":[],"mappings":""})");
+
+  SourceMapGenerator generator("", "", false);
+  generator.addMapping(from({1, 0}, {1, 0}, "a.js"));
+  generator.addMapping(from({1, 5}, {1, 5}, "a.js"));
+  generator.addMapping(from({2, 0}, {2, 0}, "a.js"));
+  generator.addMapping(Mapping(Position(3, 4)));
+  generator.addMapping(from({3, 4}, {2, 1}, "a.js", "x"));
+  EXPECT_EQ(generator.toString(),
+            R"({"version":3,"sources":["a.js"],"names":["x"],"mappings":"AAAA,KAAK;AACL;I,AAACA"})");
+}
+
+TEST(SourceMapGeneratorTest, FileAndSourceRoot) {
+  SourceMapGenerator generator("", "", false);
+  generator.setFile("out.js");
+  EXPECT_EQ(generator.toString(), R"({"version":3,"file":"out.js","sources":[],"names":[],"mappings":""})");
+  generator.setFile("");
+  EXPECT_EQ(generator.toString(), R"({"version":3,"sources":[],"names":[],"mappings":""})");
+
+  EXPECT_EQ(SourceMapGenerator("o.js", "/src/", true).toString(),
+            R"({"version":3,"file":"o.js","sourceRoot":"/src/","sources":[],"names":[],"mappings":""})");
+  EXPECT_EQ(SourceMapGenerator("", "web://h", false).toString(),
+            R"({"version":3,"sourceRoot":"web://h","sources":[],"names":[],"mappings":""})");
+}
+
+TEST(SourceMapGeneratorTest, SourcesContent) {
+  SourceMapGenerator generator("", "", false);
+  generator.addMapping(from({1, 0}, {1, 0}, "a.js"));
+  generator.setSourceContent("a.js", "x");
+  EXPECT_EQ(generator.toString(),
+            R"({"version":3,"sources":["a.js"],"sourcesContent":["x"],"names":[],"mappings":"AAAA"})");
+  generator.addMapping(from({1, 1}, {1, 0}, "b.js"));
+  EXPECT_EQ(generator.toString(),
+            R"({"version":3,"sources":["a.js","b.js"],"sourcesContent":["x",null],"names":[],"mappings":"AAAA,CCAA"})");
+  generator.setSourceContent("a.js", "y");
+  generator.setSourceContent("c.js", "unused");
+  EXPECT_EQ(generator.toString(),
+            R"({"version":3,"sources":["a.js","b.js"],"sourcesContent":["y",null],"names":[],"mappings":"AAAA,CCAA"})");
+  generator.setSourceContent("a.js", "");
+  generator.setSourceContent("c.js", "");
+  EXPECT_EQ(generator.toString(), R"({"version":3,"sources":["a.js","b.js"],"names":[],"mappings":"AAAA,CCAA"})");
+  EXPECT_EQ(generator.generateSourcesContent({"a.js", "b.js"}, ""), (std::vector<std::string>{"", ""}));
+}
+
+TEST(SourceMapGeneratorTest, SourceContentKeysAreRelativeToTheRoot) {
+  SourceMapGenerator generator("", "/src", false);
+  generator.addMapping(from({1, 0}, {1, 0}, "/src/lib/a.js"));
+  generator.setSourceContent("/src/lib/a.js", "A");
+  generator.setSourceContent("b.js", "B");
+  EXPECT_EQ(generator.generateSourcesContent({"/src/lib/a.js", "lib/a.js", "/src/b.js", "b.js"}, "/src"),
+            (std::vector<std::string>{"A", "A", "B", "B"}));
+  EXPECT_EQ(generator.generateSourcesContent({"lib/a.js", "b.js"}, ""), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(generator.toString(),
+            R"({"version":3,"sourceRoot":"/src","sources":["/src/lib/a.js"],"sourcesContent":["A"],"names":[],"mappings":"AAAA"})");
+}
+
+TEST(SourceMapGeneratorTest, StringsAreEscapedLikeJson) {
+  SourceMapGenerator generator("", "", false);
+  generator.addMapping(from({1, 0}, {1, 0}, "dir/\"q\"\\.js", std::string("a\nb\t\x01\x1f\0\x7f\xc3\xa9/", 11)));
+  EXPECT_EQ(generator.toString(),
+            "{\"version\":3,\"sources\":[\"dir/\\\"q\\\"\\\\.js\"],"
+            "\"names\":[\"a\\nb\\t\\u0001\\u001F\\u0000\x7f\xc3\xa9/\"],\"mappings\":\"AAAAA\"}");
+}
+
+TEST(SourceMapGeneratorTest, InvalidMappingsRegisterNothing) {
+  SourceMapGenerator generator("", "", false);
+  EXPECT_EQ(errorOf([&] { generator.addMapping(from({1, 0}, {0, -1}, "", "x")); }),
+            "Invalid mapping: { generated: {1, 0}, source: , original: {0, -1},name: x}");
+  EXPECT_EQ(errorOf([&] { generator.addMapping(from({1, 0}, {0, 3}, "a.js")); }),
+            "Invalid mapping: { generated: {1, 0}, source: a.js, original: {0, 3},name: }");
+  EXPECT_EQ(errorOf([&] { generator.addMapping(Mapping(Position(-7, -2))); }),
+            "Invalid mapping: { generated: {-7, -2}, source: , original: {0, -1},name: }");
+  EXPECT_EQ(generator.toString(), R"({"version":3,"sources":[],"names":[],"mappings":""})");
+}
+
+TEST(SourceMapGeneratorTest, WithoutValidation) {
+  SourceMapGenerator generator("", "", true);
+  generator.addMapping(from({1, 0}, {0, -1}, "", "x"));  // a name without a source is not written
+  generator.addMapping(from({1, 2}, {INT_MIN, INT_MAX}, "a.js"));
+  EXPECT_EQ(generator.toString(), R"({"version":3,"sources":["a.js"],"names":["x"],"mappings":"A,EA+/////D+/////D"})");
+
+  // A generated line below 1 cannot be reached by counting lines from 1.
+  SourceMapGenerator belowFirstLine("", "", true);
+  belowFirstLine.addMapping(Mapping(Position(0, 0)));
+  belowFirstLine.addMapping(Mapping(Position(2, 0)));
+  EXPECT_EQ(errorOf([&] { belowFirstLine.toString(); }),
+            "Invalid mapping: { generated: {0, 0}, source: , original: {0, -1},name: }");
+}
+
+TEST(SourceMapGeneratorTest, MovesKeepEverything) {
+  static_assert(!std::is_copy_constructible_v<SourceMapGenerator>);
+  SourceMapGenerator first("f.js", "", false);
+  first.addMapping(from({1, 0}, {1, 0}, "a.js", "n"));
+  first.setSourceContent("a.js", "c");
+  SourceMapGenerator second(std::move(first));
+  SourceMapGenerator third("", "", false);
+  third = std::move(second);
+  EXPECT_EQ(third.toString(),
+            R"({"version":3,"file":"f.js","sources":["a.js"],"sourcesContent":["c"],"names":["n"],"mappings":"AAAAA"})");
+}
+
+TEST(SourceMapGeneratorTest, JsonDocument) {
+  SourceMapGenerator generator("", "", false);
+  generator.addMapping(from({1, 0}, {1, 0}, "a.js"));
+  const rapidjson::Document json = generator.toJson();
+  ASSERT_TRUE(json.IsObject());
+  EXPECT_EQ(json["version"].GetInt(), 3);
+  EXPECT_STREQ(json["sources"][0].GetString(), "a.js");
+  EXPECT_STREQ(json["mappings"].GetString(), "AAAA");
+  // Misusing the document throws instead of aborting.
+  EXPECT_EQ(errorOf([&] { json["sources"].GetString(); }), "JSON value not IsString()");
+}
+
+}  // namespace
+}  // namespace zorv::sourcemap
