@@ -221,7 +221,7 @@ class CompilerImpl final : public ICompiler {
     globalSymbolFinder = std::make_unique<GlobalSymbolFinder>(std::move(modules), stdLibEnabled);
     wrapperManager = std::make_unique<WrapperManager>(*globalSymbolFinder);
     nodeModifiersManager = std::make_unique<NodeModifiersManager>(*globalSymbolFinder);
-    // typeUtils = ITypeUtils::create(*globalSymbolFinder, *wrapperManager) once it exists.
+    typeUtils = ITypeUtils::create(*globalSymbolFinder, *wrapperManager);
   }
 
   // Resolves names across files with a linker that lives for this step only.
