@@ -145,5 +145,18 @@ TEST(Linker, ConflictsOfDeclarationsWithImportedNames) {
   EXPECT_EQ(front.program("main")->getAnnotation(parser::annotation::NodeToCheckForConflict::KEY), nullptr);
 }
 
+TEST(Linker, DiagnosticsInPhaseOrderAndWithoutTheLibrary) {
+  FrontEnd front({{"a", "import Nowhere;\nint a = 1;"},
+                  {"b", "int b = 2;"},
+                  {"m1", "module M {\nclass C { }\n}"},
+                  {"m2", "module M {\nclass C { }\n}"}},
+                 false);
+  std::vector<uint32_t> codes;
+  for (const auto& entry : front.log().getErrors()) codes.push_back(entry.id);
+  EXPECT_EQ(codes, (std::vector<uint32_t>{302, 107, 104}));
+  EXPECT_FALSE(front.finder().isStdLibUsed());
+  EXPECT_EQ(front.finder().getSystemObjectSymbol(), nullptr);
+}
+
 }  // namespace
 }  // namespace zorv::compiler
