@@ -230,7 +230,7 @@ Parser::NestingGuard Parser::enterNesting(unsigned n) {
 
 // ---- Expectations and simple lookahead ----
 
-bool Parser::isPunctuator(unsigned n, const std::string& text) const {
+bool Parser::isPunctuator(unsigned n, std::string_view text) const {
   const Token& t = tokenAt(n);
   return t.type == Token::Type::Punctuator && t.value == text;
 }
@@ -289,10 +289,6 @@ bool Parser::match(const char* text, unsigned n) const { return isPunctuator(n, 
 bool Parser::match(const std::string& text, unsigned n) const { return isPunctuator(n, text); }
 
 bool Parser::match(const char* text, unsigned n, unsigned* next) const {
-  return match(std::string(text), n, next);
-}
-
-bool Parser::match(const std::string& text, unsigned n, unsigned* next) const {
   if (!isPunctuator(n, text)) {
     return false;
   }
@@ -302,7 +298,12 @@ bool Parser::match(const std::string& text, unsigned n, unsigned* next) const {
   return true;
 }
 
-bool Parser::matchKeyword(const char* text, unsigned n) const { return matchKeyword(std::string(text), n); }
+bool Parser::match(const std::string& text, unsigned n, unsigned* next) const { return match(text.c_str(), n, next); }
+
+bool Parser::matchKeyword(const char* text, unsigned n) const {
+  const Token& t = tokenAt(n);
+  return t.type == Token::Type::Keyword && t.value == text;
+}
 
 bool Parser::matchKeyword(const std::string& text, unsigned n) const {
   const Token& t = tokenAt(n);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -422,7 +423,7 @@ class Parser {
   // The token n places ahead. A token beyond the next one that cannot be scanned
   // reads as a token that matches nothing (see Parser.cpp).
   const Token& tokenAt(unsigned n) const;
-  bool isPunctuator(unsigned n, const std::string& text) const;
+  bool isPunctuator(unsigned n, std::string_view text) const;
 };
 
 }  // namespace zorv::parser

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ErrorLog.h"
+#include "common/Guard.h"
 #include "common/Filesystem.h"
 #include "common/StringUtils.h"
 #include "compiler/driver/CLIErrMsgPrinter.h"
@@ -268,7 +269,7 @@ void printBanner(ConsoleStyle& style, const std::string& outputPath) {
   std::cout << std::endl;
 }
 
-int run(int argc, const char* const argv[]) {
+int run(int argc, const char* const argv[], Teardown teardown) {
   if (const Exit exit = readCommandLine(argc, argv)) return *exit;
 
   const std::unique_ptr<ConsoleStyle> style = ConsoleStyle::create();
@@ -284,7 +285,12 @@ int run(int argc, const char* const argv[]) {
   printBanner(*style, outputPath);
 
   std::string javaScript;
-  ICompiler::CompileResult result = ICompiler::create()->compile(inputs, javaScript, CLI_Args::debug);
+  std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  // Every return below comes after the output is written; the process ends right after.
+  common::Guard leaveTrees([&] {
+    if (teardown == Teardown::LEAVE) static_cast<void>(compiler.release());
+  });
+  ICompiler::CompileResult result = compiler->compile(inputs, javaScript, CLI_Args::debug);
   const ErrorLog& log = result.first;
 
   CLIErrMsgPrinter::print(log, std::cout, *style, CLI_Args::inputFiles);
@@ -307,7 +313,7 @@ int run(int argc, const char* const argv[]) {
 
 }  // namespace
 
-int runCommandLine(int argc, const char* const argv[]) { return run(argc, argv); }
+int runCommandLine(int argc, const char* const argv[], Teardown teardown) { return run(argc, argv, teardown); }
 
 int runReportingInternalErrors(const std::function<int()>& body, std::ostream& err) {
   try {

@@ -17,8 +17,14 @@ struct CLI_Args {
   static bool debug;
 };
 
+// How a run parts with the compiler's trees once everything is written.
+enum class Teardown {
+  FULL,   // destroys everything, so that leak checkers see every allocation
+  LEAVE,  // leaves the trees to the ending process: destroying them costs time and changes nothing
+};
+
 // The whole zorvc run on the process arguments; returns the exit code (0 or 1).
-int runCommandLine(int argc, const char* const argv[]);
+int runCommandLine(int argc, const char* const argv[], Teardown teardown = Teardown::FULL);
 
 // Runs body and returns its result; an exception escaping it (an internal error)
 // is written to err as one line and gives exit code 1.

@@ -24,9 +24,10 @@ class TypeMap {
     index.reserve(count);
   }
 
-  // Adds the entry unless the key is present, whose entry then stays; true when added.
-  bool insert(const ZorvType& key, V value) {
-    if (index.find(key) != index.end()) return false;
+  // Adds the entry unless the key is present, whose entry then stays; true when
+  // added. Iterators are not kept valid across insertions.
+  std::pair<const_iterator, bool> emplace(const ZorvType& key, V value) {
+    if (const auto found = index.find(key); found != index.end()) return {entries.begin() + static_cast<std::ptrdiff_t>(found->second), false};
     entries.emplace_back(key, std::move(value));
     try {
       index.emplace(key, entries.size() - 1);
@@ -34,15 +35,14 @@ class TypeMap {
       entries.pop_back();
       throw;
     }
-    return true;
+    return {entries.end() - 1, true};
   }
 
-  // The value of the key; null when absent. Valid until the next insertion.
-  const V* find(const ZorvType& key) const {
+  const_iterator find(const ZorvType& key) const {
     const auto found = index.find(key);
-    return found == index.end() ? nullptr : &entries[found->second].second;
+    return found == index.end() ? entries.end() : entries.begin() + static_cast<std::ptrdiff_t>(found->second);
   }
-  bool contains(const ZorvType& key) const { return index.find(key) != index.end(); }
+  std::size_t count(const ZorvType& key) const { return index.count(key); }
 
   std::size_t size() const noexcept { return entries.size(); }
   bool empty() const noexcept { return entries.empty(); }

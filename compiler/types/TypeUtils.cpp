@@ -261,7 +261,7 @@ std::shared_ptr<GenericParamsVarianceMap> TypeUtilsImpl::buildGenericParamsVaria
       calculator.visitType(args[k].type);
       variance = calculator.variance;
     }
-    variances->insert(params[k], variance);
+    variances->emplace(params[k], variance);
   }
   return variances;
 }
@@ -283,7 +283,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeTypeMap(const ZorvType& type) const {
       const ZorvType::TypeList& params = *type.getCallbackGenericParams();
       const ZorvType::GenericArgList& args = *type.getGenericArgs();
       auto map = std::make_shared<GenericArgsMap>();
-      for (size_t k = 0; k < params.size() && k < args.size(); ++k) map->insert(params[k], args[k]);
+      for (size_t k = 0; k < params.size() && k < args.size(); ++k) map->emplace(params[k], args[k]);
       return map;
     }
     case Kind::GENERIC_PARAMETER:
@@ -307,7 +307,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeConstraintsMap(const ZorvType& param) co
     if (constraint.getKind() == Kind::GENERIC_PARAMETER) continue;
     const GenericArgsMapPtr constraintMap = buildGenericArgsMap(constraint);
     if (!constraintMap) continue;
-    for (const auto& [key, value] : *constraintMap) map->insert(key, value);
+    for (const auto& [key, value] : *constraintMap) map->emplace(key, value);
   }
   return map;
 }
@@ -321,7 +321,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeStructMap(const ZorvType& type) const {
   const ZorvType::GenericArgList& args = *type.getGenericArgs();
   auto map = std::make_shared<GenericArgsMap>();
   for (size_t k = 0; k < block->size() && k < args.size(); ++k) {
-    map->insert(TypeCreator::createFromSymbol((*block)[k]->symbol), args[k]);
+    map->emplace(TypeCreator::createFromSymbol((*block)[k]->symbol), args[k]);
   }
 
   // Only whole values naming one of the class's own parameters are resolved; the
@@ -331,11 +331,11 @@ GenericArgsMapPtr TypeUtilsImpl::computeStructMap(const ZorvType& type) const {
   for (const auto& [key, value] : *inheritance) {
     if (value.type.getKind() != Kind::GENERIC_PARAMETER) {
       inherited.emplace_back(key, value);
-    } else if (const GenericArgType* own = map->find(value.type)) {
-      inherited.emplace_back(key, *own);
+    } else if (const auto own = map->find(value.type); own != map->end()) {
+      inherited.emplace_back(key, own->second);
     }
   }
-  for (auto& [key, value] : inherited) map->insert(key, std::move(value));
+  for (auto& [key, value] : inherited) map->emplace(key, std::move(value));
   return map;
 }
 
@@ -345,7 +345,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeSingleArgMap(const std::shared_ptr<symbo
   const auto params = AstUtils::getGenericParametersAsTypes(symbol.get());
   if (params.size() != 1) return nullptr;
   auto map = std::make_shared<GenericArgsMap>();
-  map->insert(params.front(), GenericArgType(arg, VarianceKind::NONE));
+  map->emplace(params.front(), GenericArgType(arg, VarianceKind::NONE));
   return map;
 }
 
@@ -371,11 +371,11 @@ GenericArgsMapPtr TypeUtilsImpl::computeInheritanceMap(Struct* symbol) const {
                                 const auto maps = buildGenericArgsMapsFromAncestor(ancestor, info.child);
                                 if (maps.empty()) return common::OnVisitRes::CONTINUE;
                                 for (const auto& [key, value] : *maps.front()) {
-                                  const GenericArgType* translated = value.type.getKind() == Kind::GENERIC_PARAMETER
-                                                                         ? accumulated->find(value.type)
-                                                                         : nullptr;
-                                  GenericArgType entry = translated != nullptr ? *translated : value;
-                                  accumulated->insert(key, std::move(entry));
+                                  const auto translated = value.type.getKind() == Kind::GENERIC_PARAMETER
+                                                              ? accumulated->find(value.type)
+                                                              : accumulated->end();
+                                  GenericArgType entry = translated != accumulated->end() ? translated->second : value;
+                                  accumulated->emplace(key, std::move(entry));
                                 }
                                 return common::OnVisitRes::CONTINUE;
                               }));
@@ -405,7 +405,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* 
   auto mapOf = [&params](const std::vector<ZorvType>& keys) {
     auto map = std::make_shared<GenericArgsMap>();
     map->reserve(params.size());
-    for (size_t k = 0; k < params.size(); ++k) map->insert(params[k], GenericArgType(keys[k], VarianceKind::NONE));
+    for (size_t k = 0; k < params.size(); ++k) map->emplace(params[k], GenericArgType(keys[k], VarianceKind::NONE));
     return GenericArgsMapPtr(std::move(map));
   };
 
@@ -451,7 +451,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* 
       // Re-keying moves every parameter that shares a key together.
       if (const GenericArgsMapPtr clauseMap = buildGenericArgsMap(clauseType)) {
         for (ZorvType& k : keys) {
-          if (const GenericArgType* value = clauseMap->find(k)) k = value->type;
+          if (const auto value = clauseMap->find(k); value != clauseMap->end()) k = value->second.type;
         }
       }
       stack.push_back({state.level + 1, std::move(keys), next});
@@ -492,7 +492,7 @@ TypeUtilsImpl::Substituted TypeUtilsImpl::substitute(const ZorvType& type, const
     }
     case Kind::GENERIC_PARAMETER: {
       // An unmapped parameter does not match its plain form.
-      if (const GenericArgType* arg = map.find(type)) return {arg->type, true};
+      if (const auto arg = map.find(type); arg != map.end()) return {arg->second.type, true};
       return {type, false};
     }
     case Kind::ARRAY:
@@ -541,8 +541,8 @@ TypeUtilsImpl::Substituted TypeUtilsImpl::substituteStruct(const ZorvType& type,
   // replaced when the map holds it; this counts as a change even when none is.
   ZorvType::GenericArgList args;
   for (ZorvType& param : AstUtils::getGenericParametersAsTypes(type.getStructSymbol().get())) {
-    if (const GenericArgType* arg = map.find(param)) {
-      args.push_back(*arg);
+    if (const auto arg = map.find(param); arg != map.end()) {
+      args.push_back(arg->second);
     } else {
       args.emplace_back(std::move(param), VarianceKind::NONE);
     }

@@ -25,12 +25,12 @@ std::string hex4(char32_t value) { return common::toHex(value, 4); }
 
 }  // namespace
 
-Lexer::Lexer(const std::string& text) : Scanner(text), lineNumber(text.empty() ? 0 : 1) {}
+Lexer::Lexer(const std::string& text)
+    : Scanner(text), lineNumber(text.empty() ? 0 : 1), rememberedTokens(REMEMBERED_TOKENS) {}
 
 // ---- Queue and state ----
 
-Lexer::TokenPtr& Lexer::lookahead(unsigned n) {
-  if (lookaheadQueue.size() > n) return lookaheadQueue[n];
+Lexer::TokenPtr& Lexer::scanAhead(unsigned n) {
   if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
     return lookaheadQueue.back();
 
@@ -42,7 +42,7 @@ Lexer::TokenPtr& Lexer::lookahead(unsigned n) {
     lineStart = last.lineStart;
   }
   while (lookaheadQueue.size() <= n) {
-    lookaheadQueue.push_back(advance());
+    lookaheadQueue.push_back(advanceRemembered());
     if (lookaheadQueue.back()->type == Token::Type::EndOfFile) break;
   }
   restorePos(saved.pos);
@@ -72,6 +72,41 @@ Lexer::TokenPtr Lexer::advance() {
   if ((c == '.' && ParserUtils::isDecimalDigit(peekNext(1))) || ParserUtils::isDecimalDigit(c))
     return scanNumericLiteral();
   return scanPunctuator();
+}
+
+Lexer::TokenPtr Lexer::advanceRemembered() {
+  // Keyed by where the token itself starts: the same token is reached from before and
+  // from after the white space in front of it.
+  skipComment();
+  const auto offset = static_cast<size_t>(pos.ptr - text.data());
+  RememberedToken& slot = rememberedTokens[(offset * 2 + (genericMode ? 1 : 0)) % REMEMBERED_TOKENS];
+  const RememberedToken& otherMode = rememberedTokens[(offset * 2 + (genericMode ? 0 : 1)) % REMEMBERED_TOKENS];
+  const auto scannedHere = [this](const RememberedToken& r) {
+    return r.token && r.from == pos.ptr && r.lineNumber == lineNumber && r.lineStart == lineStart &&
+           r.docCommentMode == docCommentMode;
+  };
+  TokenPtr token;
+  if (scannedHere(slot)) {
+    token = slot.token;
+  } else if (scannedHere(otherMode) && readsAlikeInBothModes(*otherMode.token)) {
+    token = otherMode.token;
+  }
+  if (token) {
+    // Tokens are never changed once scanned, so the same one serves again.
+    restorePos(token->end);
+    lineNumber = token->lineNumber;
+    lineStart = token->lineStart;
+    return token;
+  }
+  RememberedToken scanned{pos.ptr, lineNumber, lineStart, docCommentMode, nullptr};
+  scanned.token = advance();
+  slot = std::move(scanned);
+  return slot.token;
+}
+
+bool Lexer::readsAlikeInBothModes(const Token& token) {
+  // The generic mode only changes how punctuators with these first characters end.
+  return token.type != Token::Type::Punctuator || token.value.empty() || !oneOf(token.value[0], "!%&*+-/<=>?^|");
 }
 
 Lexer::TokenPtr Lexer::createEOF() { return makeToken(Token::Type::EndOfFile, pos, {}); }
@@ -187,9 +222,20 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
 }
 
 void Lexer::skipComment() {
+  // Most calls already stand at a token: an ASCII character above the space that
+  // cannot open a comment.
+  if (nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<') return;
   enum class In { Code, LineComment, BlockComment };
   In state = In::Code;
   while (pos.codePointsLeft > 0) {
+    // Comment text up to the next line end, "*" or non-ASCII character goes in one step.
+    if (state == In::LineComment) {
+      skipAsciiWhile([](char32_t a) { return a != '\n' && a != '\r'; });
+      if (pos.codePointsLeft == 0) return;
+    } else if (state == In::BlockComment) {
+      skipAsciiWhile([](char32_t a) { return a != '*' && a != '\n' && a != '\r'; });
+      if (pos.codePointsLeft == 0) throwIllegal();
+    }
     const char32_t c = nextChar;
     if (state == In::LineComment) {
       next();
@@ -227,6 +273,8 @@ void Lexer::skipComment() {
       } else {
         return;
       }
+    } else if (c == ' ' || c == '\t') {
+      skipAsciiWhile([](char32_t a) { return a == ' ' || a == '\t'; });
     } else if (ParserUtils::isWhiteSpace(c)) {
       next();
     } else if (ParserUtils::isLineTerminator(c)) {
@@ -259,6 +307,7 @@ Lexer::TokenPtr Lexer::scanIdentifier() {
 std::string Lexer::getIdentifier() {
   const CodePos start = pos;
   next();
+  skipAsciiWhile([](char32_t a) { return a != '\\' && ParserUtils::isIdentifierPart(a); });
   while (pos.codePointsLeft > 0) {
     if (nextChar == '\\') {
       restorePos(start);

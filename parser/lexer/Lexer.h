@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Guard.h"
 #include "parser/ParseError.h"
@@ -75,7 +76,7 @@ class Lexer : public Scanner {
   Lexer& operator=(const Lexer&) = delete;
 
   // The token n places ahead (0 = next); the reference stays valid while the token is queued.
-  TokenPtr& lookahead(unsigned n);
+  TokenPtr& lookahead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
   TokenPtr& peek() { return lookahead(0); }
   TokenPtr lex();
   // Scans one token at the current position without touching the queue.
@@ -139,6 +140,25 @@ class Lexer : public Scanner {
 
  private:
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
+  // lookahead(n) for a token not queued yet: scans up to it.
+  TokenPtr& scanAhead(unsigned n);
+  // advance(), or the token that an earlier scan from the same place in the same
+  // modes gave: backtracking reads the same text again and again.
+  TokenPtr advanceRemembered();
+
+  // The tokens scanned lately, each in the slot of its starting offset and mode, so
+  // the memory stays the same whatever the size of the text.
+  struct RememberedToken {
+    const char* from = nullptr;  // where the token starts, after white space and comments
+    uint32_t lineNumber = 0;
+    uint32_t lineStart = 0;
+    bool docCommentMode = false;
+    TokenPtr token;
+  };
+  // True when the token is scanned the same in the generic and the normal mode.
+  static bool readsAlikeInBothModes(const Token& token);
+  static constexpr size_t REMEMBERED_TOKENS = 1024;
+  std::vector<RememberedToken> rememberedTokens;
   TokenPtr makeToken(Token::Type type, Scanner::CodePos start, std::string value) const;
   [[noreturn]] void throwIllegal(int offset = 0) const;
 };

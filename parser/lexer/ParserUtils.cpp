@@ -1,8 +1,10 @@
 #include "parser/lexer/ParserUtils.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "common/StringUtils.h"
 #include "parser/lexer/IdentifierCodePoints.h"
@@ -11,9 +13,39 @@ namespace zorv::parser {
 
 namespace {
 
-bool isAsciiIdentifierStart(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '\\';
-}
+// A fixed set of words, bucketed by length and first letter so that a lookup
+// compares with the few words of its bucket and hashes nothing; words outside
+// the buckets' range are compared one by one.
+class WordIndex {
+ public:
+  explicit WordIndex(const std::unordered_set<std::string>& words) {
+    for (const std::string& word : words) {
+      if (fits(word)) {
+        buckets[slot(word)].push_back(word);
+      } else {
+        others.push_back(word);
+      }
+    }
+  }
+
+  bool contains(const std::string& word) const {
+    const std::vector<std::string>& candidates = fits(word) ? buckets[slot(word)] : others;
+    for (const std::string& candidate : candidates) {
+      if (candidate == word) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t MAX_LENGTH = 15;
+  static bool fits(const std::string& word) {
+    return !word.empty() && word.size() <= MAX_LENGTH && word[0] >= 'a' && word[0] <= 'z';
+  }
+  static size_t slot(const std::string& word) { return word.size() * 26 + static_cast<size_t>(word[0] - 'a'); }
+
+  std::array<std::vector<std::string>, (MAX_LENGTH + 1) * 26> buckets;
+  std::vector<std::string> others;
+};
 
 }  // namespace
 
@@ -45,25 +77,19 @@ bool ParserUtils::isHexDigit(char32_t c) {
 
 bool ParserUtils::isOctalDigit(char32_t c) { return c >= '0' && c <= '7'; }
 
-bool ParserUtils::isWhiteSpace(char32_t c) {
-  static const std::unordered_set<char32_t> spaces = {
-      0x0009, 0x000B, 0x000C, 0x0020, 0x00A0, 0x1680, 0x180E, 0x2000, 0x2001, 0x2002, 0x2003,
-      0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x202F, 0x205F, 0x3000, 0xFEFF};
+bool ParserUtils::isNonAsciiWhiteSpace(char32_t c) {
+  static const std::unordered_set<char32_t> spaces = {0x00A0, 0x1680, 0x180E, 0x2000, 0x2001, 0x2002,
+                                                      0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                                      0x2009, 0x200A, 0x202F, 0x205F, 0x3000, 0xFEFF};
   return spaces.count(c) != 0;
 }
 
-bool ParserUtils::isLineTerminator(char32_t c) {
-  return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029;
-}
-
-bool ParserUtils::isIdentifierStart(char32_t c) {
-  if (c < 0x80) return isAsciiIdentifierStart(c);
+bool ParserUtils::isNonAsciiIdentifierStart(char32_t c) {
   if (c > 0xFFFF) return false;
   return IdentifierCodePoints::IDENTIFIER_START.count(CodePointRange{c}) != 0;
 }
 
-bool ParserUtils::isIdentifierPart(char32_t c) {
-  if (c < 0x80) return isAsciiIdentifierStart(c) || isDecimalDigit(c);
+bool ParserUtils::isNonAsciiIdentifierPart(char32_t c) {
   if (c > 0xFFFF) return false;
   return IdentifierCodePoints::IDENTIFIER_PART.count(CodePointRange{c}) != 0;
 }
@@ -80,7 +106,8 @@ bool ParserUtils::isKeyword(const std::string& word) {
       "class",    "super",    "where",    "ascend",     "descend"};
   static const StringSet keywords = common::mergeSets(baseKeywords, TYPE_ANNOTATION_KEYWORDS,
                                                       common::keysAsSet(MODIFIERS_MAP), FUTURE_RESERVED_WORDS);
-  return keywords.count(word) != 0;
+  static const WordIndex index(keywords);
+  return index.contains(word);
 }
 
 bool ParserUtils::isFutureReservedWord(const std::string& word) {

@@ -31,11 +31,19 @@ class ParserUtils {
   static bool isDecimalDigit(char32_t c);
   static bool isHexDigit(char32_t c);
   static bool isOctalDigit(char32_t c);
-  static bool isWhiteSpace(char32_t c);
-  static bool isLineTerminator(char32_t c);
+  // ASCII is decided inline; the tables are consulted for other code points only.
+  static bool isWhiteSpace(char32_t c) {
+    return c < 0x80 ? c == ' ' || c == '\t' || c == 0x0B || c == 0x0C : isNonAsciiWhiteSpace(c);
+  }
+  static bool isLineTerminator(char32_t c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
   // The backslash counts as both: it opens a "\u" escape inside identifiers.
-  static bool isIdentifierStart(char32_t c);
-  static bool isIdentifierPart(char32_t c);
+  static bool isIdentifierStart(char32_t c) { return c < 0x80 ? isAsciiIdentifierStart(c) : isNonAsciiIdentifierStart(c); }
+  static bool isIdentifierPart(char32_t c) {
+    return c < 0x80 ? isAsciiIdentifierStart(c) || (c >= '0' && c <= '9') : isNonAsciiIdentifierPart(c);
+  }
+  static bool isAsciiIdentifierStart(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '\\';
+  }
 
   // Word tables.
   static bool isKeyword(const std::string& word);
@@ -59,6 +67,11 @@ class ParserUtils {
   // Replaces the first "%0" of the template (and then the first "%1" of the result).
   static std::string format(std::string tmpl, const std::string& arg0);
   static std::string format(std::string tmpl, const std::string& arg0, const std::string& arg1);
+
+ private:
+  static bool isNonAsciiWhiteSpace(char32_t c);
+  static bool isNonAsciiIdentifierStart(char32_t c);
+  static bool isNonAsciiIdentifierPart(char32_t c);
 };
 
 }  // namespace zorv::parser

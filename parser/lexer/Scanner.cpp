@@ -16,7 +16,11 @@ uint32_t countCodePoints(const char* begin, const char* end) {
   const char* it = begin;
   try {
     while (it != end) {
-      utf8::next(it, end);
+      if (static_cast<unsigned char>(*it) < 0x80) {
+        ++it;
+      } else {
+        utf8::next(it, end);
+      }
       ++count;
     }
   } catch (const utf8::exception&) {
@@ -40,13 +44,10 @@ Scanner::CodePos::CodePos(const std::string& s)
       index(0),
       codePointsLeft(countCodePoints(s.data(), s.data() + s.size())) {}
 
-Scanner::CodePos& Scanner::CodePos::operator+=(unsigned n) {
-  for (; n > 0 && codePointsLeft > 0; --n) {
-    const char32_t c = utf8::next(ptr, end);
-    index += c < 0x10000 ? 1 : 2;
-    --codePointsLeft;
-  }
-  return *this;
+void Scanner::CodePos::stepNonAscii() {
+  const char32_t c = utf8::next(ptr, end);
+  index += c < 0x10000 ? 1 : 2;
+  --codePointsLeft;
 }
 
 Scanner::CodePos Scanner::CodePos::operator++(int) {
@@ -102,18 +103,11 @@ Scanner& Scanner::operator=(Scanner&& other) noexcept {
   return *this;
 }
 
-char32_t Scanner::next() {
-  if (pos.codePointsLeft == 0) return 0;
-  const char32_t c = nextChar;
-  pos += 1;
-  saveNextChar();
-  return c;
-}
-
 char32_t Scanner::peekNext(unsigned n) const {
   if (pos.codePointsLeft <= n) return 0;
   CodePos p = pos;
   p += n;
+  if (static_cast<unsigned char>(*p.ptr) < 0x80) return static_cast<unsigned char>(*p.ptr);
   return decodeAt(p.ptr, p.end);
 }
 
@@ -139,19 +133,12 @@ int Scanner::compare(CodePos p, unsigned n, const std::string& s) const {
   return text.compare(static_cast<size_t>(p.ptr - text.data()), n, s);
 }
 
-void Scanner::restorePos(CodePos p) {
-  pos = p;
-  saveNextChar();
-}
-
 std::string Scanner::substr(CodePos a, CodePos b) const {
   if (b.ptr <= a.ptr) return {};
   return std::string(a.ptr, b.ptr);
 }
 
-void Scanner::saveNextChar() {
-  nextChar = pos.codePointsLeft == 0 ? 0 : decodeAt(pos.ptr, pos.end);
-}
+char32_t Scanner::decodeNonAscii(const char* ptr, const char* end) { return decodeAt(ptr, end); }
 
 bool Scanner::isHighUtf16SurrogatePair(char32_t c) { return (c & ~char32_t{0x3FF}) == 0xD800; }
 

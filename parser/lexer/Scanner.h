@@ -19,7 +19,19 @@ class Scanner {
     CodePos() = default;
     explicit CodePos(const std::string& s);
 
-    CodePos& operator+=(unsigned n);
+    // ASCII bytes move on inline; other code points go through the decoder.
+    CodePos& operator+=(unsigned n) {
+      for (; n > 0 && codePointsLeft > 0; --n) {
+        if (static_cast<unsigned char>(*ptr) < 0x80) {
+          ++ptr;
+          ++index;
+          --codePointsLeft;
+        } else {
+          stepNonAscii();
+        }
+      }
+      return *this;
+    }
     CodePos operator++(int);
     // Re-points this position into another copy of the same text, keeping the distance from the end.
     void moveToNewStr(const std::string& s);
@@ -27,6 +39,9 @@ class Scanner {
     bool operator==(const CodePos& o) const { return ptr == o.ptr && end == o.end; }
     bool operator!=(const CodePos& o) const { return !(*this == o); }
     bool operator<(const CodePos& o) const { return ptr < o.ptr || (ptr == o.ptr && end < o.end); }
+
+   private:
+    void stepNonAscii();
   };
 
   Scanner();
@@ -37,15 +52,44 @@ class Scanner {
   Scanner& operator=(Scanner&& other) noexcept;
   virtual ~Scanner() = default;
 
-  char32_t next();
+  char32_t next() {
+    if (pos.codePointsLeft == 0) return 0;
+    const char32_t c = nextChar;
+    pos += 1;
+    saveNextChar();
+    return c;
+  }
   char32_t peekNext(unsigned n) const;
   void skipCharacters(unsigned n);
+  // Moves over the ASCII characters for which keep(c) holds, up to the first
+  // other character (or a non-ASCII one) or the end of the text.
+  template <typename Keep>
+  void skipAsciiWhile(Keep keep) {
+    const char* p = pos.ptr;
+    while (p != pos.end && static_cast<unsigned char>(*p) < 0x80 && keep(static_cast<char32_t>(*p))) ++p;
+    const auto n = static_cast<uint32_t>(p - pos.ptr);
+    pos.ptr = p;
+    pos.index += n;
+    pos.codePointsLeft -= n;
+    saveNextChar();
+  }
   bool match(const std::string& s) const;
   bool match(const char* s) const;
   int compare(CodePos p, unsigned n, const std::string& s) const;
-  void restorePos(CodePos p);
+  void restorePos(CodePos p) {
+    pos = p;
+    saveNextChar();
+  }
   std::string substr(CodePos a, CodePos b) const;
-  void saveNextChar();
+  void saveNextChar() {
+    if (pos.codePointsLeft == 0) {
+      nextChar = 0;
+    } else if (static_cast<unsigned char>(*pos.ptr) < 0x80) {
+      nextChar = static_cast<unsigned char>(*pos.ptr);
+    } else {
+      nextChar = decodeNonAscii(pos.ptr, pos.end);
+    }
+  }
 
   static bool isHighUtf16SurrogatePair(char32_t c);
   static bool isLowUtf16SurrogatePair(char32_t c);
@@ -55,6 +99,9 @@ class Scanner {
   std::string text;
   CodePos pos;
   char32_t nextChar = 0;
+
+ private:
+  static char32_t decodeNonAscii(const char* ptr, const char* end);
 };
 
 std::ostream& operator<<(std::ostream& os, const Scanner::CodePos& pos);

@@ -215,7 +215,7 @@ TEST_F(TypeUtilsTest, SubstitutionByMap) {
   const ZorvType t = param("D");
   auto mapOf = [](std::vector<std::pair<ZorvType, GenericArgType>> entries) {
     auto map = std::make_shared<GenericArgsMap>();
-    for (auto& [key, value] : entries) map->insert(key, value);
+    for (auto& [key, value] : entries) map->emplace(key, value);
     return GenericArgsMapPtr(std::move(map));
   };
   const auto tInt = mapOf({{t, {Types::INT(), DESCEND}}});

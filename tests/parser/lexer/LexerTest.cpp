@@ -179,6 +179,25 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndEmptiesTheQueueOnChange) {
   EXPECT_EQ(lexer.lookahead(4)->value, ">>");
 }
 
+TEST(LexerModesTest, TextReadAgainGivesTheTokensOfTheModeInForce) {
+  const std::string text = "a>>=b && c\n  >> d";
+  Lexer lexer(text);
+  const auto start = lexer.getCurState();
+  std::vector<std::string> generic;
+  {
+    auto guard = lexer.inGenericMode(true);
+    for (unsigned i = 0; i < 10; ++i) generic.push_back(lexer.lookahead(i)->value);
+  }
+  EXPECT_EQ(generic, (std::vector<std::string>{"a", ">", ">", "=", "b", "&&", "c", ">", ">", "d"}));
+  // Read first in the generic mode, then in the normal one, then again after a restore:
+  // every reading equals that of a fresh lexer, positions and lines included.
+  Lexer fresh(text);
+  const auto expected = testing::lexAll(fresh);
+  EXPECT_EQ(testing::lexAll(lexer), expected);
+  lexer.restoreState(start);
+  EXPECT_EQ(testing::lexAll(lexer), expected);
+}
+
 TEST(LexerModesTest, DocCommentModeIsIndependentOfRestoreState) {
   Lexer lexer("/** d */ x");
   const auto start = lexer.getCurState();

@@ -50,6 +50,9 @@ TEST(TokenScanningTest, WhiteSpaceCommentsAndLines) {
       {"\xC2\xA0x\xEF\xBB\xBFy\xE1\xA0\x8Ez", {"Identifier x [1,2) L1@0", "Identifier y [3,4) L1@0",
                                               "Identifier z [5,6) L1@0"}},
       {"/**/a/***/", {"Identifier a [4,5) L1@0"}},
+      // Non-ASCII text and U+2028 inside comments
+      {"/* \xC3\xA9 \xE2\x80\xA8 */x// \xC3\xA9\xE2\x80\xA8y",
+       {"Identifier x [9,10) L2@6", "Identifier y [15,16) L3@15"}},
       // A character outside the BMP counts two units in every later index.
       {"'\xF0\x9D\x84\x9E' x", {"StringLiteral \xF0\x9D\x84\x9E raw='\xF0\x9D\x84\x9E' [0,4) L1@0",
                                 "Identifier x [5,6) L1@0"}},
@@ -125,6 +128,8 @@ TEST(TokenScanningTest, Errors) {
       {"x\n  \xE2\x82\xAC", "Line 2: Unexpected token ILLEGAL @4 2:3"},
       {"/* abc", "Line 1: Unexpected token ILLEGAL @6 1:7"},
       {"/*", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      {"/* a *", "Line 1: Unexpected token ILLEGAL @6 1:7"},
+      {"/* \xC3\xA9", "Line 1: Unexpected token ILLEGAL @4 1:5"},
       {"a /*\n", "Line 2: Unexpected token ILLEGAL @5 2:1"},
       {"\\x41", "Line 1: Unexpected token ILLEGAL @1 1:2"},
       {"a\\u005C", "Line 1: Unexpected token ILLEGAL @7 1:8"},
