@@ -145,10 +145,16 @@ std::string nameOf(const Node* node) {
     }
     case VariableDeclarator::ID:
       return static_cast<const VariableDeclarator*>(node)->id->name;
+    case ExternalDeclarator::ID:
+      return static_cast<const ExternalDeclarator*>(node)->id->name;
     case FormalParameter::ID:
       return static_cast<const FormalParameter*>(node)->id->name;
+    case Enumerator::ID:
+      return static_cast<const Enumerator*>(node)->id->name;
     case GenericParameter::ID:
       return static_cast<const GenericParameter*>(node)->id->name;
+    case LabeledStatement::ID:
+      return static_cast<const LabeledStatement*>(node)->label->name;
     default:
       return {};
   }

@@ -1,7 +1,5 @@
 #include "Fixtures.h"
 
-#include <type_traits>
-
 #include "common/StringUtils.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
@@ -30,62 +28,6 @@ void enterBases(Program* program) {
         self->asStruct()->addBaseSymbol(base->asStruct());
       }
     }
-  }
-}
-
-namespace {
-
-class Collector : public VisitorVisitChildrenByDefault {
- public:
-// A link's target is declared elsewhere in the tree and is listed there.
-#define ZORV_COLLECT(K, ...)                                                        \
-  void visit(K* node) override {                                                    \
-    nodes.push_back(node);                                                          \
-    if constexpr (!std::is_same_v<K, FunctionDeclarationLink>) visitChildren(node); \
-  }
-  ZORV_AST_NODE_KINDS(ZORV_COLLECT)
-#undef ZORV_COLLECT
-
-  std::vector<Node*> nodes;
-};
-
-}  // namespace
-
-std::vector<Node*> allNodes(Program* program) {
-  Collector collector;
-  collector.visit(program);
-  return collector.nodes;
-}
-
-std::string nameOf(const Node* node) {
-  switch (node->kindId) {
-    case Identifier::ID:
-      return static_cast<const Identifier*>(node)->name;
-    case IdentifierType::ID:
-      return static_cast<const IdentifierType*>(node)->name;
-    case ClassDeclaration::ID:
-    case InterfaceDeclaration::ID:
-      return node->asStructure()->id->name;
-    case EnumDeclaration::ID:
-      return static_cast<const EnumDeclaration*>(node)->id->name;
-    case ModuleDeclaration::ID:
-      return static_cast<const ModuleDeclaration*>(node)->id->name;
-    case FunctionDeclaration::ID:
-      return static_cast<const FunctionDeclaration*>(node)->id->name;
-    case VariableDeclarator::ID:
-      return static_cast<const VariableDeclarator*>(node)->id->name;
-    case ExternalDeclarator::ID:
-      return static_cast<const ExternalDeclarator*>(node)->id->name;
-    case FormalParameter::ID:
-      return static_cast<const FormalParameter*>(node)->id->name;
-    case Enumerator::ID:
-      return static_cast<const Enumerator*>(node)->id->name;
-    case GenericParameter::ID:
-      return static_cast<const GenericParameter*>(node)->id->name;
-    case LabeledStatement::ID:
-      return static_cast<const LabeledStatement*>(node)->label->name;
-    default:
-      return {};
   }
 }
 

@@ -12,6 +12,7 @@
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
+#include "support/Compilation.h"
 
 namespace zorv::symbol_table::testing {
 
@@ -26,11 +27,8 @@ std::unique_ptr<Program> parseOnly(const std::string& source);
 // stage does: each inherited type name is resolved from the scope it stands in.
 void enterBases(Program* program);
 
-// Every node of the tree in walk order (link targets left out).
-std::vector<Node*> allNodes(Program* program);
-
-// The name of an identifier, identifier type or named declaration; else empty.
-std::string nameOf(const Node* node);
+using zorv::testing::allNodes;
+using zorv::testing::nameOf;
 
 // The nodes of class T (by kind ID) in walk order, only those with the given name
 // when one is given (declarations by their name identifier).
