@@ -232,7 +232,7 @@ class RecordingTypeUtils : public ITypeUtils {
     asked = type;
     auto map = std::make_shared<GenericArgsMap>();
     const auto& params = *type.getCallbackGenericParams();
-    for (size_t i = 0; i < params.size(); ++i) map->insert(params[i], (*type.getGenericArgs())[i]);
+    for (size_t i = 0; i < params.size(); ++i) map->emplace(params[i], (*type.getGenericArgs())[i]);
     return map;
   }
   GenericArgsMapPtr buildGenericArgsMapFromInheritance(symbol_table::Struct*) const override { return nullptr; }
@@ -244,9 +244,9 @@ class RecordingTypeUtils : public ITypeUtils {
   ZorvType getSuperType(ClassDeclaration*) const override { return {}; }
   // Replaces the return type only, which is all the test looks at.
   ZorvType substituteGenericParamsByMap(const ZorvType& type, const GenericArgsMapPtr& map) const override {
-    const GenericArgType* found = map->find(type.getReturnType());
-    return found == nullptr ? type
-                            : TypeCreator::createFunctionType(found->type, type.getParamTypes(-1),
+    auto it = map->find(type.getReturnType());
+    return it == map->end() ? type
+                            : TypeCreator::createFunctionType(it->second.type, type.getParamTypes(-1),
                                                               type.getParamNames(), type.getVariadicParamIndx());
   }
   ZorvType substituteGenericParamsOfStruct(const ZorvType& type, const symbol_table::Struct*) const override {
