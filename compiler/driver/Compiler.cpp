@@ -7,11 +7,21 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/DefaultConstructorAdder.h"
+#include "compiler/link/DuplicationAcrossFileChecker.h"
+#include "compiler/link/FileTypes.h"
+#include "compiler/link/Linker.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/types/ITypeUtils.h"
 #include "compiler/stdlib/StdLib.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/SymbolTable.h"
+
 
 namespace zorv::symbol_table {
 class Symbol;
@@ -67,7 +77,6 @@ class CompilerImpl final : public ICompiler {
     if (!parseFiles(inputs, {})) return false;
     buildGlobalInfoAndLink();
     typeCheck();
-    // Set NodeModifiersManager::cacheFunctionModifiers, then run the analysis.
     runSemanticAnalysis();
     if (hasErrors()) return false;
     if (hasWarnings()) return true;
@@ -96,20 +105,30 @@ class CompilerImpl final : public ICompiler {
   }
 
   void buildGlobalInfoAndLink() override {
-    // fileTypes = IFileTypes::create({mainFileRequired}).
+    IFileTypes::Options fileTypeOptions;
+    if (mainFileRequired) fileTypeOptions.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
+    fileTypes = IFileTypes::create(fileTypeOptions);
     if (programs.empty()) return;
-    // Then, in order: the used identifier names of every symbol table into reservedNames;
-    // IFileTypes::classify(errorLog, programs); a DuplicationAcrossFileChecker runs
-    // checkSymbolTable on every MODULE program, collectInfoAboutMainFileScopeClasses on the
-    // main program, saveClassesInfoIntoAsts; DefaultConstructorAdder::addDefaultConstructors;
-    // errorLog.mergeErrorsFrom(checker.takeErrors()); the module table from
-    // addInfoAboutModulesInOtherFiles goes into the new GlobalSymbolFinder, then
-    // WrapperManager, NodeModifiersManager and ITypeUtils::create.
+    for (const auto& program : programs) {
+      if (!program->symbolTable) continue;
+      for (const std::string& name : program->symbolTable->usedIdentifiers) reservedNames.insert(name);
+    }
+    fileTypes->classify(errorLog, programs);
+    {
+      DuplicationAcrossFileChecker checker;
+      for (const auto& program : programs) {
+        if (fileTypes->getType(program.get()) == IFileTypes::Type::MODULE) checker.checkSymbolTable(program.get());
+      }
+      if (auto main = fileTypes->getMainProgram(); main && (*main)->symbolTable) {
+        checker.collectInfoAboutMainFileScopeClasses(*(*main)->symbolTable);
+      }
+      checker.saveClassesInfoIntoAsts(programs);
+      DefaultConstructorAdder::addDefaultConstructors(programs);
+      errorLog.mergeErrorsFrom(checker.takeErrors());
+      createServices(checker.addInfoAboutModulesInOtherFiles());
+    }
     collectExternalNames(programs, externalNames);
-    // Then the Linker over all symbol tables (option NO_STD_LIB unless stdLibEnabled):
-    // ICastGlrResolver::resolve(programs), saveInheritInfoIntoSymbolsOfAllClasses for every
-    // program, then resolveAndCheckRelocate for every program, simplifyRequiredAstNodes,
-    // DeclarationInfoCollector::collect(programs).
+    link();
   }
 
   void typeCheck() override {
@@ -118,7 +137,9 @@ class CompilerImpl final : public ICompiler {
   }
 
   void runSemanticAnalysis() override {
-    // nodeModifiersManager->cacheFunctionModifiers = true; unless there is no program:
+    // From here on the modifiers of function declarations are cached like all others.
+    if (nodeModifiersManager) nodeModifiersManager->cacheFunctionModifiers = true;
+    // Unless there is no program:
     // ISemanticAnalysis::create(finder, wrapperManager, nodeModifiersManager, fileTypes,
     // typeUtils, castChecker, overloadChooser, dependencyGraph, staticConstructors,
     // &errorLog)->analyze(programs).
@@ -165,6 +186,8 @@ class CompilerImpl final : public ICompiler {
     programs.clear();
     return taken;
   }
+  std::unique_ptr<GlobalSymbolFinder> takeGlobalSymbolFinder() override { return std::move(globalSymbolFinder); }
+  GlobalSymbolFinder* getGlobalSymbolFinder() override { return globalSymbolFinder.get(); }
   sourcemap::SourceMapGenerator takeSourceMapGenerator() override { return std::move(sourceMapGenerator); }
   bool hasErrors() const override { return !errorLog.getErrors().empty(); }
   bool hasWarnings() const override { return !errorLog.getWarnings().empty(); }
@@ -193,6 +216,29 @@ class CompilerImpl final : public ICompiler {
     for (auto& program : library) programs.push_back(std::move(program));
   }
 
+  // The program-wide services over the module table; each replaces the one held before.
+  void createServices(ModuleTable&& modules) {
+    globalSymbolFinder = std::make_unique<GlobalSymbolFinder>(std::move(modules), stdLibEnabled);
+    wrapperManager = std::make_unique<WrapperManager>(*globalSymbolFinder);
+    nodeModifiersManager = std::make_unique<NodeModifiersManager>(*globalSymbolFinder);
+    typeUtils = ITypeUtils::create(*globalSymbolFinder, *wrapperManager);
+  }
+
+  // Resolves names across files with a linker that lives for this step only.
+  void link() {
+    std::vector<symbol_table::SymbolTable*> tables;
+    for (const auto& program : programs) tables.push_back(program->symbolTable.get());
+    Linker::Opts options;
+    if (!stdLibEnabled) options.set(Linker::Opt::NO_STD_LIB);
+    Linker linker(tables, *globalSymbolFinder, errorLog, options);
+    tables.clear();
+    // ICastGlrResolver::create(linker)->resolve(programs).
+    // linker.saveInheritInfoIntoSymbolsOfAllClasses(program) for every program.
+    for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
+    linker.simplifyRequiredAstNodes();
+    // DeclarationInfoCollector::collect(programs).
+  }
+
   void validateInitialization() {
     // IInitializationValidator::create(finder, errorLog, fileTypes, nodeModifiersManager,
     // typeUtils, enumUtils)->validate(programs).
@@ -202,8 +248,8 @@ class CompilerImpl final : public ICompiler {
 
   // Declaration order is the reverse of destruction order: the trees go last. The
   // services take their places in this order as their types appear: after programs
-  // fileTypes, globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
-  // castChecker, overloadChooser, enumUtils; after sourceMapGenerator dce, transformer,
+  // castChecker, overloadChooser, enumUtils after
+  // typeUtils; after sourceMapGenerator dce, transformer,
   // multiImplInterfaceInfo, helpersHolder; dceResult last.
   bool debugMode = false;
   bool compactOutput = false;
@@ -211,6 +257,11 @@ class CompilerImpl final : public ICompiler {
   bool stdLibEnabled = true;
   bool mainFileRequired = false;
   Programs programs;
+  std::unique_ptr<IFileTypes> fileTypes;
+  std::unique_ptr<GlobalSymbolFinder> globalSymbolFinder;
+  std::unique_ptr<WrapperManager> wrapperManager;
+  std::unique_ptr<NodeModifiersManager> nodeModifiersManager;
+  std::unique_ptr<ITypeUtils> typeUtils;
   // Filled by semantic analysis; read by the transformer, dead-code elimination and the code generator.
   DirectedGraph<symbol_table::Symbol*> dependencyGraph;
   std::vector<symbol_table::Symbol*> staticConstructors;

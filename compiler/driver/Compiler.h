@@ -15,6 +15,8 @@ class Program;
 
 namespace zorv::compiler {
 
+class GlobalSymbolFinder;
+
 // One input of a compilation.
 struct ZorvInputFile {
   std::string path;     // as main resolved it; the parser stores it in every source location
@@ -60,10 +62,14 @@ class ICompiler {
   virtual bool transformAfterDce() = 0;
   virtual std::string generateCode() = 0;
 
-  // Accessors for an embedding program. Those of the global symbol finder and
-  // the dead-code result join these once their types exist.
+  // Accessors for an embedding program. Those of the dead-code result join
+  // these once its type exists.
   virtual Programs& getPrograms() = 0;
   virtual Programs takePrograms() = 0;  // the compiler keeps an empty list
+  // The finder made by the global-information phase; null before it and when
+  // there was no program. take leaves null behind.
+  virtual std::unique_ptr<GlobalSymbolFinder> takeGlobalSymbolFinder() = 0;
+  virtual GlobalSymbolFinder* getGlobalSymbolFinder() = 0;
   virtual sourcemap::SourceMapGenerator takeSourceMapGenerator() = 0;
   virtual bool hasErrors() const = 0;
   virtual bool hasWarnings() const = 0;

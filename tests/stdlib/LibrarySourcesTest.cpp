@@ -168,7 +168,7 @@ std::string exceptionsOutline() {
       "CastException", "InvalidDateException", "InvalidNumberException", "InvalidBooleanException",
       "IntegerOutOfRangeException", "DoubleOutOfRangeException", "InvalidURIException", "InvalidStringException",
       "InvalidUTF8Exception", "InvalidUTF16Exception", "InvalidUTF32Exception"};
-  std::string text = "module System.Exceptions {";
+  std::string text = "import System | module System.Exceptions {";
   for (size_t i = 0; i < std::size(names); ++i) {
     text += std::string(i ? "; " : " ") + "public class " + names[i] + " : System.Exception";
   }
@@ -200,7 +200,7 @@ const std::vector<LibraryFile>& libraryFiles() {
       {"System/Time/TimeUnits", "module System.Time { module TimeUnits { 5 functions } }"},
       {"System/Array",
        "import Externals | import System.Exceptions | module System { public final class Array<T: *> }"},
-      {"System/Assert", "module System.Assert { 2 functions }"},
+      {"System/Assert", "import System | module System.Assert { 2 functions }"},
       {"System/Benchmark", "import Externals | module System { class Benchmark }"},
       {"System/Boolean", wrapperOutline("Boolean", false)},
       {"System/BoxedExternal", "module System { class BoxedExternal }"},

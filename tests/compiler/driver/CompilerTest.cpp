@@ -7,6 +7,7 @@
 #include "common/InternalError.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
+#include "compiler/services/GlobalSymbolFinder.h"
 
 namespace zorv::compiler {
 namespace {
@@ -22,6 +23,24 @@ TEST(Compiler, ErrorsStopThePhasesAndLeaveWithTheLog) {
   EXPECT_EQ(out, "untouched");
   EXPECT_EQ(result.second.toString(), R"({"version":3,"sources":[],"names":[],"mappings":""})");
   EXPECT_FALSE(compiler->hasErrors());
+}
+
+TEST(Compiler, GlobalInformationMakesTheFinderOnlyForPrograms) {
+  for (bool withStdLib : {true, false}) {
+    auto compiler = ICompiler::create();
+    if (!withStdLib) compiler->disableStdLib();
+    EXPECT_EQ(compiler->getGlobalSymbolFinder(), nullptr);
+    compiler->parseAndAnalyse({{"/a.zorv", "int x = 1;", false}});
+    ASSERT_NE(compiler->getGlobalSymbolFinder(), nullptr) << withStdLib;
+    EXPECT_EQ(compiler->getGlobalSymbolFinder()->isStdLibUsed(), withStdLib);
+    std::unique_ptr<GlobalSymbolFinder> taken = compiler->takeGlobalSymbolFinder();
+    EXPECT_NE(taken, nullptr);
+    EXPECT_EQ(compiler->getGlobalSymbolFinder(), nullptr);
+  }
+  auto empty = ICompiler::create();
+  empty->disableStdLib();
+  empty->parseAndAnalyse({});
+  EXPECT_EQ(empty->getGlobalSymbolFinder(), nullptr);
 }
 
 TEST(Driver, InternalErrorsBecomeExitCodeOne) {

@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -402,6 +404,94 @@ TEST(DriverCli, ParseErrorsArePrintedInPathOrder) {
        "", 1, {{"a.zorv", "\xff"}, {"b.zorv", "{\n"}, {"c.zorv", "{}"}, {"app.zorv.js", ""}}},
   };
   for (const auto& c : cases) runCase(c);
+}
+
+// One printed diagnostic: "E0107" or "W0014", the message, and the locations
+// as (file without ".zorv", line, column); continuation lines are indented up to
+// the first " at line".
+struct Printed {
+  std::string code;
+  std::string message;
+  std::vector<std::tuple<std::string, int, int>> at;
+};
+
+std::string printed(const Printed& p) {
+  const std::string head = std::string(p.code[0] == 'E' ? "[  ERROR  ]" : "[ WARNING ]") + " ZORV" + p.code + ": " + p.message;
+  std::string text = head;
+  bool first = true;
+  for (const auto& [file, line, column] : p.at) {
+    if (!first) text += "\n" + std::string(head.size(), ' ');
+    first = false;
+    text += " at line " + std::to_string(line) + " char " + std::to_string(column) + " at " + file + ".zorv";
+  }
+  return text + "\n";
+}
+
+std::string plainSummary(int errors, int warnings) {
+  return std::string(errors == 0 ? " OK " : "  FAILED   ") + " (" + std::to_string(errors) + ") errors and (" +
+         std::to_string(warnings) + ") warnings\n";
+}
+
+TEST(DriverCli, LinkDiagnostics) {
+  const std::string conflict = "conflicts with `@2'. Try renaming one of the symbols to resolve the collision";
+  auto symbolConflict = [&](const std::string& a, const std::string& b) {
+    std::string text = "Symbol `" + a + "' " + conflict;
+    return text.replace(text.find("@2"), 2, b);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // "name=content", name without ".zorv"
+    std::vector<Printed> diagnostics;  // warnings first, then errors, as printed
+    int errors;
+    int code;
+  } cases[] = {
+      {"no main file", {"m=module M { }"}, {{"E0301", "No main file provided. Please provide a \"main file\" as the application entry point", {}}}, 1, 1},
+      {"two main files", {"a=int a = 1;", "b=int b = 2;"},
+       {{"E0302", "More than one \"main file\" detected. Only one \"main file\" is allowed as the application entry point", {{"a", 1, 0}, {"b", 1, 0}}}}, 1, 1},
+      {"module member in two files", {"a=module M {\nclass C { }\n}", "b=module M {\nclass C { }\n}", "main=import M;"},
+       {{"E0107", "Duplicate definition for module member `M.C'. Rename or remove the duplicate definition", {{"a", 2, 0}, {"b", 2, 0}}}}, 1, 1},
+      {"imports", {"main=import Nowhere;\nimport System.Console;\nimport System;\nimport System;\nint x = 1;"},
+       {{"E0104", "The module `Nowhere' could not be found", {{"main", 1, 0}}},
+        {"E0105", "`System.Console' cannot be imported. Only modules can be imported", {{"main", 2, 0}}},
+        {"E0111", "Module `System' has already been imported", {{"main", 4, 0}, {"main", 3, 0}}}}, 3, 1},
+      {"open names", {"main=int x = y;\nint f() {\nreturn arguments;\n}\nFORCE_INLINE;"},
+       {{"E0001", "`y' has not been declared", {{"main", 1, 8}}},
+        {"E0005", "The 'arguments' object is not automatically created. Consider adding an '...arguments' variadic parameter", {{"main", 3, 7}}},
+        {"E0001", "`FORCE_INLINE' has not been declared", {{"main", 5, 0}}}}, 3, 1},
+      {"imported names in conflict", {"a=module A {\nvoid f() { }\n}", "b=module B {\nvoid f() { }\n}", "main=import A;\nimport B;\nf();"},
+       {{"E0190", "Imported `A.f' conflicts with imported `B.f'. Try further qualifying the names to disambiguate", {{"main", 3, 0}, {"a", 2, 5}, {"b", 2, 5}}}}, 1, 1},
+      {"declaration against an imported module", {"k=module K {\nclass Z { }\n}", "main=import K;\nclass K { }"},
+       {{"E0197", symbolConflict("K", "K"), {{"main", 2, 6}, {"k", 1, 7}}}}, 1, 1},
+      {"one direct name among several", {"x=module X {\nmodule f { }\n}", "a=module A {\nvoid f() { }\n}", "main=import X.f;\nimport A;\nf;"},
+       {{"W0014", symbolConflict("X.f", "A.f"), {{"main", 3, 0}, {"x", 2, 7}, {"a", 2, 5}}}}, 0, 0},
+      {"the library links cleanly", {"main=import System;\nConsole.log(\"Hello\");"}, {}, 0, 0},
+  };
+  const std::regex colour("\033\\[[0-9;]*m");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> setup, args;
+    for (const auto& file : c.files) {
+      const size_t eq = file.find('=');
+      setup.push_back(file.substr(0, eq) + ".zorv" + file.substr(eq));
+      args.push_back(file.substr(0, eq) + ".zorv");
+    }
+    makeTree(dir.path, setup);
+    const RunResult result = runZorvc(dir.path, args);
+    std::string expected;
+    int warnings = 0;
+    for (const auto& d : c.diagnostics) {
+      expected += printed(d);
+      if (d.code[0] == 'W') ++warnings;
+    }
+    expected += plainSummary(c.errors, warnings);
+    // Everything after the banner, without colours.
+    const std::string out = std::regex_replace(result.out, colour, "");
+    const size_t banner = out.find(" -> ");
+    const size_t body = banner == std::string::npos ? 0 : out.find('\n', banner) + 1;
+    EXPECT_EQ(out.substr(body), expected);
+    EXPECT_EQ(result.code, c.code);
+  }
 }
 
 }  // namespace

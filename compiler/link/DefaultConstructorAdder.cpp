@@ -1,0 +1,43 @@
+#include "compiler/link/DefaultConstructorAdder.h"
+
+#include "compiler/link/LinkerAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/SyntaxTreeDelegate.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+
+namespace {
+const std::string CONSTRUCTOR_NAME = "<this>";
+}
+
+void DefaultConstructorAdder::addDefaultConstructors(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+  using symbol_table::Symbol;
+  parser::SyntaxTreeDelegate make{{parser::SyntaxTreeDelegate::Options::LINK_PARENTS}};
+  for (const auto& program : programs) {
+    for (const auto& [name, classSymbol] : linker_annotation::getClassSymbolsDict(program.get())) {
+      auto* declaration = dynamic_cast<parser::ClassDeclaration*>(classSymbol->node);
+      const auto& memberScope = classSymbol->scope;
+      if (declaration == nullptr || !memberScope) continue;
+      if (memberScope->lookupLocally(CONSTRUCTOR_NAME)) continue;
+
+      auto constructor = make.createConstructorDeclaration({}, make.createBlockStatement({}));
+      parser::ConstructorDeclaration* added = constructor.get();
+      constructor->parent = declaration;
+      declaration->body.push_back(std::move(constructor));
+
+      auto functionScope = symbol_table::SymbolTable::newScope(memberScope, "");
+      auto blockScope = symbol_table::SymbolTable::newScope(functionScope, "");
+      added->body->scope = blockScope;
+
+      auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, added);
+      memberScope->insertSymbol(CONSTRUCTOR_NAME, symbol);
+      added->setSymbol(symbol);
+      added->scope = memberScope;
+    }
+  }
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,186 @@
+#include "compiler/link/DuplicationAcrossFileChecker.h"
+
+#include "common/StrictLookup.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+constexpr uint32_t DUPLICATE_MODULE_MEMBER_ERROR = 107;
+
+using symbol_table::Symbol;
+
+const parser::SourceLocation& locationOf(parser::Node* node) {
+  return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+}
+
+parser::Node* declaringNode(const std::shared_ptr<Symbol>& symbol) {
+  return symbol ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+}
+
+bool countsAsFunction(const std::shared_ptr<Symbol>& symbol) {
+  if (symbol->kind == Symbol::Kind::OVERLOAD) return true;
+  parser::Node* node = declaringNode(symbol);
+  return node != nullptr && node->kindId == parser::FunctionDeclaration::ID;
+}
+
+}  // namespace
+
+DuplicationAcrossFileChecker::DuplicationAcrossFileChecker()
+    : classSymbolsDict(std::make_shared<linker_annotation::ClassSymbolsDict>()) {}
+
+DuplicationAcrossFileChecker::~DuplicationAcrossFileChecker() = default;
+
+void DuplicationAcrossFileChecker::checkSymbolTable(parser::Program* program) {
+  for (const auto& entry : program->body) {
+    parser::Statement* statement = AstUtils::getModified(entry.get());
+    if (statement != nullptr && statement->kindId == parser::ModuleDeclaration::ID) {
+      checkModule(static_cast<parser::ModuleDeclaration*>(statement));
+    }
+  }
+}
+
+void DuplicationAcrossFileChecker::checkModule(parser::ModuleDeclaration* declaration) {
+  if (!declaration->symbol || declaration->symbol->kind != Symbol::Kind::MODULE) return;
+  auto* module = static_cast<symbol_table::Module*>(declaration->symbol.get());
+  auto found = modules.find(module->fqn);
+  if (found != modules.end()) {
+    // Copy: registering below may grow the part list.
+    const std::vector<ModuleInfo::FilePart> parts = found->second.fileParts;
+    for (const auto& part : parts) checkForDuplication(part.module.get(), module);
+  }
+  collectInfoAboutSubModules(declaration);
+}
+
+void DuplicationAcrossFileChecker::checkForDuplication(symbol_table::Module* first, symbol_table::Module* second) {
+  if (first == second || !first->scope || !second->scope) return;
+  // Copy of the entries: turning functions into overload sets reassigns entries.
+  std::vector<std::pair<std::string, std::shared_ptr<Symbol>>> members(second->scope->symbols->begin(),
+                                                                       second->scope->symbols->end());
+  for (const auto& [name, secondSymbol] : members) {
+    std::shared_ptr<Symbol> firstSymbol = first->scope->lookupLocally(name);
+    if (!firstSymbol || firstSymbol == secondSymbol) continue;
+    const bool firstIsModule = firstSymbol->kind == Symbol::Kind::MODULE;
+    const bool secondIsModule = secondSymbol->kind == Symbol::Kind::MODULE;
+    if (firstIsModule && secondIsModule) {
+      checkForDuplication(static_cast<symbol_table::Module*>(firstSymbol.get()),
+                          static_cast<symbol_table::Module*>(secondSymbol.get()));
+      continue;
+    }
+    if (firstIsModule || secondIsModule || !countsAsFunction(firstSymbol) || !countsAsFunction(secondSymbol)) {
+      duplicationError(firstSymbol, secondSymbol);
+      continue;
+    }
+    // Functions of one name in different parts of a module overload each other.
+    for (auto [scope, symbol] : {std::pair{first->scope.get(), firstSymbol}, std::pair{second->scope.get(), secondSymbol}}) {
+      if (symbol->kind == Symbol::Kind::OVERLOAD) continue;
+      auto set = std::make_shared<symbol_table::Overloaded>(symbol->fqn);
+      set->localFuncs.insert_back(symbol);
+      scope->reinsertSymbol(name, set);
+    }
+  }
+}
+
+void DuplicationAcrossFileChecker::collectInfoAboutSubModules(parser::ModuleDeclaration* declaration) {
+  if (!declaration->symbol || declaration->symbol->kind != Symbol::Kind::MODULE) return;
+  addModuleToPerFileInfoMap(declaration->symbol->asModuleShared());
+  for (const auto& entry : declaration->body) {
+    parser::Statement* statement = AstUtils::getModified(entry.get());
+    if (statement == nullptr) continue;
+    if (statement->kindId == parser::ClassDeclaration::ID) {
+      auto* classDeclaration = static_cast<parser::ClassDeclaration*>(statement);
+      if (classDeclaration->symbol && classDeclaration->symbol->kind == Symbol::Kind::CLASS) {
+        collectInfoAboutClass(classDeclaration->symbol->asClassShared());
+      }
+    } else if (statement->kindId == parser::ModuleDeclaration::ID) {
+      collectInfoAboutSubModules(static_cast<parser::ModuleDeclaration*>(statement));
+    }
+  }
+}
+
+void DuplicationAcrossFileChecker::addModuleToPerFileInfoMap(const std::shared_ptr<symbol_table::Module>& module) {
+  const std::string& name = module->fqn;
+  auto [entry, added] = modules.try_emplace(name);
+  if (added) moduleOrder.push_back(name);
+  entry->second.addFilePart(module);
+  if (name.find('.') != std::string::npos) {
+    common::strictAt(modules, AstUtils::getScopeName(name)).addSubmodule(name);
+  }
+}
+
+void DuplicationAcrossFileChecker::collectInfoAboutMainFileScopeClasses(symbol_table::SymbolTable& table) {
+  if (table.fileScope) collectInfoAboutClasses(*table.fileScope);
+}
+
+void DuplicationAcrossFileChecker::collectInfoAboutClasses(const symbol_table::Scope& scope) {
+  // Copy: the walk is not disturbed by anything entered meanwhile.
+  std::vector<std::shared_ptr<Symbol>> members;
+  for (const auto& entry : *scope.symbols) members.push_back(entry.second);
+  for (const auto& symbol : members) {
+    if (symbol && symbol->kind == Symbol::Kind::CLASS) collectInfoAboutClass(symbol->asClassShared());
+  }
+}
+
+void DuplicationAcrossFileChecker::collectInfoAboutClass(const std::shared_ptr<symbol_table::Class>& symbol) {
+  classSymbolsDict->try_emplace(symbol->fqn, symbol);
+  if (symbol->scope) collectInfoAboutClasses(*symbol->scope);
+}
+
+void DuplicationAcrossFileChecker::saveClassesInfoIntoAsts(const Programs& programs) {
+  for (const auto& program : programs) linker_annotation::setClassSymbolsDict(program.get(), classSymbolsDict);
+}
+
+ErrorLog DuplicationAcrossFileChecker::takeErrors() {
+  ErrorLog taken = std::move(errorLog);
+  errorLog.clear();
+  return taken;
+}
+
+ModuleTable DuplicationAcrossFileChecker::addInfoAboutModulesInOtherFiles() {
+  for (const std::string& name : moduleOrder) {
+    const ModuleInfo& info = modules.at(name);
+    const auto& parts = info.fileParts;
+    if (parts.size() == 1) {
+      parts.front().module->mergedScope = parts.front().module->scope;
+      if (parts.front().node != nullptr) annotation::setMainModuleNode(parts.front().node, parts.front().node);
+      continue;
+    }
+    auto merged = symbol_table::Scope::createLonelyScope();
+    for (const auto& part : parts) {
+      part.module->mergedScope = merged;
+      if (part.module->scope) merged->addSymbolsFrom(*part.module->scope);
+      if (part.node != nullptr) annotation::setMainModuleNode(part.node, parts.front().node);
+    }
+    for (const auto& [memberName, symbol] : *merged->symbols) {
+      if (symbol->kind != Symbol::Kind::OVERLOAD) continue;
+      auto complete = std::make_shared<Symbol::FuncSet>();
+      for (const auto& part : parts) {
+        auto own = part.module->scope ? part.module->scope->lookupLocally(memberName) : nullptr;
+        if (!own || own->kind != Symbol::Kind::OVERLOAD) continue;
+        auto* set = own->asOverloaded();
+        set->allFuncs = complete;
+        for (const auto& function : set->localFuncs) complete->insert_back(function);
+      }
+    }
+  }
+  moduleOrder.clear();
+  return std::move(modules);
+}
+
+void DuplicationAcrossFileChecker::duplicationError(parser::Node* first, parser::Node* second,
+                                                    const std::string& member) {
+  errorLog.error(DUPLICATE_MODULE_MEMBER_ERROR, {locationOf(first), locationOf(second)}, {{"member", member}});
+}
+
+void DuplicationAcrossFileChecker::duplicationError(const std::shared_ptr<Symbol>& first,
+                                                    const std::shared_ptr<Symbol>& second) {
+  duplicationError(declaringNode(first), declaringNode(second), first->fqn);
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,319 @@
+#include "compiler/link/Linker.h"
+
+#include <unordered_set>
+
+#include "common/ErrorLog.h"
+#include "common/StringUtils.h"
+#include "compiler/link/SimplifierAfterLinker.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/DeclarationIdGetter.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/stdlib/StdLib.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/ParserAnnotations.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+constexpr uint32_t MODULE_NOT_FOUND_ERROR = 104;
+constexpr uint32_t NOT_A_MODULE_ERROR = 105;
+constexpr uint32_t MODULE_IMPORTED_TWICE_ERROR = 111;
+constexpr uint32_t IMPORT_CONFLICT_ERROR = 190;
+constexpr uint32_t DECLARATION_CONFLICT_ERROR = 197;
+constexpr uint32_t CONFLICT_WARNING = 14;
+constexpr uint32_t SHADOWS_MEMBER_WARNING = 15;
+constexpr uint32_t SHADOWS_MODULE_WARNING = 16;
+
+using symbol_table::Symbol;
+
+// Where a symbol is declared: the identifier naming its declaration; an overload
+// set stands for its first function.
+parser::SourceLocation declarationLocation(const Linker::SymbolPtr& symbol) {
+  Symbol* declared = symbol.get();
+  if (declared != nullptr && declared->kind == Symbol::Kind::OVERLOAD) {
+    const auto& functions = declared->getAllOverloadedFuncs();
+    declared = functions.empty() ? nullptr : functions.begin()->get();
+  }
+  auto* node = declared != nullptr ? dynamic_cast<parser::Node*>(declared->node) : nullptr;
+  parser::Identifier* id = node != nullptr ? DeclarationIdGetter::get(node) : nullptr;
+  return id != nullptr ? id->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+}
+
+std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
+  return node != nullptr ? node->scope.lock() : nullptr;
+}
+
+}  // namespace
+
+// ---- Import lists ----
+
+parser::ImportStatement* Linker::ImportList::find(const std::string& name) const {
+  auto found = index.find(name);
+  return found == index.end() ? nullptr : list[found->second].second;
+}
+
+void Linker::ImportList::add(const std::string& name, parser::ImportStatement* statement) {
+  if (index.emplace(name, list.size()).second) list.emplace_back(name, statement);
+}
+
+Linker::Linker(const std::vector<symbol_table::SymbolTable*>& symbolTables,
+               const GlobalSymbolFinder& globalSymbolFinder, ErrorLog& errorLog, Opts options)
+    : errorLog(errorLog), symbolTables(symbolTables), globalSymbolFinder(globalSymbolFinder), options(options) {
+  if (!this->options.test(Opt::NO_STD_LIB)) systemObjectSymbol = globalSymbolFinder.getSystemObjectSymbol();
+}
+
+Linker::~Linker() = default;
+
+void Linker::resolveAndCheckRelocate(parser::Program* program) {
+  const ImportList& importList = getImportedModulesList(program);
+  resolveRelocates(program);
+  checkForConflicts(program, importList);
+  addTopImportedModulesIntoImportScope(program);
+}
+
+const Linker::ImportList& Linker::getImportedModulesList(parser::Program* program) {
+  auto cached = importListCache.find(program);
+  if (cached != importListCache.end()) return *cached->second;
+  auto importList = std::make_unique<ImportList>();
+  for (const auto& entry : program->body) {
+    if (entry == nullptr || entry->kindId != parser::ImportStatement::ID) continue;
+    auto* statement = static_cast<parser::ImportStatement*>(entry.get());
+    if (statement->expression == nullptr) continue;
+    const std::string name = AstUtils::identifierExpressionToString(statement->expression.get());
+    if (!globalSymbolFinder.hasModule(name)) {
+      bool declared = false;
+      for (symbol_table::SymbolTable* table : symbolTables) {
+        if (table != nullptr && table->fileScope && table->fileScope->lookupSymbol(name, {})) {
+          declared = true;
+          break;
+        }
+      }
+      errorLog.error(declared ? NOT_A_MODULE_ERROR : MODULE_NOT_FOUND_ERROR, {statement->getLoc()}, {{"fqn", name}});
+    } else if (parser::ImportStatement* earlier = importList->find(name)) {
+      errorLog.error(MODULE_IMPORTED_TWICE_ERROR, {statement->getLoc(), earlier->getLoc()}, {{"module", name}});
+    } else {
+      setSymbolOfTypeForFirstObjectId(statement->expression.get());
+      importList->add(name, statement);
+    }
+  }
+  return *importListCache.emplace(program, std::move(importList)).first->second;
+}
+
+void Linker::setSymbolOfTypeForFirstObjectId(parser::Expression* expression) {
+  parser::Identifier* head = parser::Utils::getFirstObjectId(expression);
+  if (head == nullptr) return;
+  if (auto module = globalSymbolFinder.getMainModuleSymbolOrNull(head->name)) {
+    global_annotation::setSymbolNodeRefersTo(head, std::static_pointer_cast<Symbol>(module));
+  }
+}
+
+void Linker::addTopImportedModulesIntoImportScope(parser::Program* program) {
+  const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
+  if (!importScope) return;
+  for (const auto& [name, statement] : getImportedModulesList(program).entries()) {
+    parser::Identifier* head = parser::Utils::getFirstObjectId(statement->expression.get());
+    if (head == nullptr) continue;
+    if (auto module = globalSymbolFinder.getMainModuleSymbolOrNull(head->name)) {
+      importScope->insertSymbol(head->name, std::static_pointer_cast<Symbol>(module));
+    }
+  }
+}
+
+// ---- Open names ----
+
+void Linker::resolveRelocates(parser::Program* program) {
+  const ImportList& importList = getImportedModulesList(program);
+  auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
+  const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
+  if (record == nullptr || !importScope) return;
+  for (parser::Identifier* identifier : record->identifiersToRelocate) resolveRelocate(identifier, importScope, importList);
+  for (parser::IdentifierType* type : record->identifierTypesToRelocate) resolveRelocate(type, importScope, importList);
+  parser::annotation::clearNodesToRelocate(program);
+}
+
+bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
+                             const ImportList& importList) {
+  parser::Node* node = named->node();
+  if (Loader::StdLib::isFakeStdLibNode(named)) {
+    auto* identifier = dynamic_cast<parser::Identifier*>(node);
+    if (identifier != nullptr && setFakeSymbol(identifier)) return true;
+  }
+  const auto scope = scopeOf(node);
+  SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
+  if (found && parser::Utils::canFoundAllMembers(named, found, {})) return true;
+
+  const std::vector<Hit> hits =
+      resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
+  if (hits.size() == 1) {
+    importScope->insertSymbol(named->name, hits.front().first);
+    return true;
+  }
+  if (hits.empty()) {
+    if (found && found->kind != Symbol::Kind::MODULE) return false;
+    if (found) recordErrorSymbol(named, found);
+    errorLog.raiseNotFoundError(named);
+    return false;
+  }
+  std::vector<const Hit*> direct;
+  for (const Hit& hit : hits) {
+    if (hit.second) direct.push_back(&hit);
+  }
+  if (direct.size() == 1) {
+    const Hit& taken = *direct.front();
+    const Hit& other = &hits[0] == &taken ? hits[1] : hits[0];
+    errorLog.warn(CONFLICT_WARNING, {named->getLoc(), declarationLocation(taken.first), declarationLocation(other.first)},
+                  {{"fqn1", taken.first->fqn}, {"fqn2", other.first->fqn}});
+    importScope->insertSymbol(named->name, taken.first);
+    return false;
+  }
+  if (direct.size() >= 2) {
+    raiseImportConflict(named, found, *direct[0], *direct[1]);
+  } else {
+    raiseImportConflict(named, found, hits[0], hits[1]);
+  }
+  return false;
+}
+
+void Linker::recordErrorSymbol(parser::Named* named, const SymbolPtr& found) {
+  auto error = std::make_shared<Symbol>(Symbol::Kind::ERROR, found->node, found->fqn);
+  global_annotation::setSymbolNodeRefersTo(named, error);
+}
+
+void Linker::raiseImportConflict(parser::Named* named, const SymbolPtr& found, const Hit& first, const Hit& second) {
+  if (found) recordErrorSymbol(named, found);
+  errorLog.error(IMPORT_CONFLICT_ERROR,
+                 {named->getLoc(), declarationLocation(first.first), declarationLocation(second.first)},
+                 {{"fqn1", first.first->fqn}, {"fqn2", second.first->fqn}});
+}
+
+Linker::SymbolPtr Linker::findWithoutRelocate(parser::Named* named, parser::Program* program) {
+  const ImportList& importList = getImportedModulesList(program);
+  if (Loader::StdLib::isFakeStdLibNode(named)) return Loader::StdLib::getFakeSymbol(named->name);
+  parser::Node* node = named->node();
+  const auto scope = scopeOf(node);
+  if (SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr) return found;
+  const std::vector<Hit> hits =
+      resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
+  return hits.size() == 1 ? hits.front().first : nullptr;
+}
+
+std::string Linker::getModuleScopeName(parser::Node* node) const {
+  const auto scope = scopeOf(node);
+  std::string name = scope ? scope->fqn : std::string();
+  while (!name.empty()) {
+    if (globalSymbolFinder.hasModule(name)) return name;
+    name = AstUtils::getScopeName(name);
+  }
+  return name;
+}
+
+std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* named, const std::string& moduleScopeName,
+                                                              const ImportList& importList, bool onlyImports) const {
+  const std::string& name = named->name;
+  const std::string fullName = parser::Utils::getFullMemberedNonComputedId(named);
+  const bool headsLongerName = fullName.size() > name.size();
+  const std::vector<std::string> path = common::split(fullName, '.');
+  std::vector<Candidate> candidates;
+  bool found = false;
+
+  if (!onlyImports && globalSymbolFinder.hasModule(name)) {
+    const auto& ownPath = named->getLoc().path;
+    for (const auto& part : globalSymbolFinder.getModuleInfo(name).fileParts) {
+      if (ownPath && part.sourcePath == ownPath) {
+        candidates.emplace_back(name, true);
+        found = true;
+        break;
+      }
+    }
+  }
+
+  auto moduleStep = [&](const std::string& module) {
+    if (!module.empty()) candidates.emplace_back(module + "." + name, false);
+    if (!headsLongerName) {
+      if (found) return;
+      if (AstUtils::getMemberName(module) == name) {
+        found = true;
+        candidates.emplace_back(module, true);
+      }
+      return;
+    }
+    const std::vector<std::string> components = common::split(module, '.');
+    const size_t limit = std::min(path.size() - 1, components.size());
+    for (size_t i = 1; i <= limit; ++i) {
+      if (!std::equal(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i),
+                      components.end() - static_cast<std::ptrdiff_t>(i))) {
+        continue;
+      }
+      std::string joined =
+          common::join(std::vector<std::string>(components.begin(), components.end() - static_cast<std::ptrdiff_t>(i)), ".");
+      if (found && joined.empty()) return;
+      if (joined.empty()) {
+        found = true;
+      } else {
+        joined += ".";
+      }
+      const bool direct = joined.empty();
+      candidates.emplace_back(joined + name, direct);
+    }
+  };
+
+  for (const auto& entry : importList.entries()) moduleStep(entry.first);
+  if (!onlyImports) moduleStep(moduleScopeName);
+  return candidates;
+}
+
+std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candidate>& candidates,
+                                                        const symbol_table::SymbolTable* skipped) const {
+  std::vector<Hit> hits;
+  std::unordered_set<std::string> seen;
+  for (symbol_table::SymbolTable* table : symbolTables) {
+    if (table == nullptr || table == skipped || !table->fileScope) continue;
+    for (const auto& [name, direct] : candidates) {
+      SymbolPtr symbol = table->fileScope->lookupSymbol(name, {});
+      if (symbol && seen.insert(symbol->fqn).second) hits.emplace_back(symbol, direct);
+    }
+  }
+  return hits;
+}
+
+void Linker::checkForConflicts(parser::Program* program, const ImportList& importList) {
+  auto* record = program->getAnnotation<parser::annotation::NodeToCheckForConflict>();
+  if (record == nullptr) return;
+  for (parser::Identifier* identifier : record->identifiers) {
+    const std::vector<Hit> hits =
+        resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true), program->symbolTable.get());
+    if (hits.empty()) continue;
+    const auto scope = scopeOf(identifier->parent);
+    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
+    if (!declared) continue;
+    const SymbolPtr& imported = hits.front().first;
+    if ((imported->kind == Symbol::Kind::CLASS || imported->kind == Symbol::Kind::INTERFACE) &&
+        AstUtils::isMemberOfSpecifiedStruct(declared.get(), imported->asStruct())) {
+      continue;
+    }
+    const ErrorLog::Locations locations{identifier->getLoc(), declarationLocation(imported)};
+    const ErrorLog::Params params{{"fqn1", declared->fqn}, {"fqn2", imported->fqn}};
+    if (imported->fqn.find('.') != std::string::npos) {
+      errorLog.warn(SHADOWS_MEMBER_WARNING, locations, params);
+    } else if (declared->kind == Symbol::Kind::MODULE) {
+      errorLog.warn(SHADOWS_MODULE_WARNING, locations, params);
+    } else {
+      errorLog.error(DECLARATION_CONFLICT_ERROR, locations, params);
+    }
+  }
+  program->rmAnnotation(parser::annotation::NodeToCheckForConflict::KEY);
+}
+
+void Linker::simplifyRequiredAstNodes() {
+  auto simplifier = ISimplifierAfterLinker::create();
+  simplifier->unwrapForceInlineInitializers(forceInlineDeclarators);
+  simplifier->removeFakeStatements(blocksWithFakeStatements);
+}
+
+}  // namespace zorv::compiler

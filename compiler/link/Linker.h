@@ -1,0 +1,118 @@
+#pragma once
+
+// Resolves what one file cannot resolve alone: the modules a file imports, the
+// names its own scopes do not declare, and the intrinsics of the standard
+// library. One Linker lives during the link stage only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/EnumBitSet.h"
+
+namespace zorv::parser {
+class BlockStatement;
+class Expression;
+class Identifier;
+class ImportStatement;
+class Named;
+class Node;
+class Program;
+class VariableDeclarator;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Class;
+class Scope;
+class Symbol;
+class SymbolTable;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class ErrorLog;
+class GlobalSymbolFinder;
+
+class Linker {
+ public:
+  enum class Opt : uint32_t {
+    NO_STD_LIB = 0,  // the standard library is not part of the compilation
+  };
+  using Opts = common::EnumBitSet<Opt>;
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
+  // The modules a program imports, in the order of their import statements.
+  class ImportList {
+   public:
+    using Entry = std::pair<std::string, parser::ImportStatement*>;
+
+    bool contains(const std::string& name) const { return index.contains(name); }
+    parser::ImportStatement* find(const std::string& name) const;
+    void add(const std::string& name, parser::ImportStatement* statement);
+    const std::vector<Entry>& entries() const { return list; }
+
+   private:
+    std::vector<Entry> list;
+    std::unordered_map<std::string, size_t> index;
+  };
+
+  // A dotted name under which an open name may be declared; direct when it
+  // denotes the name itself, not a member of an imported module.
+  using Candidate = std::pair<std::string, bool>;
+  // A symbol found for a candidate, with the candidate's direct flag.
+  using Hit = std::pair<SymbolPtr, bool>;
+
+  Linker(const std::vector<symbol_table::SymbolTable*>& symbolTables, const GlobalSymbolFinder& globalSymbolFinder,
+         ErrorLog& errorLog, Opts options);
+  Linker(const Linker&) = delete;
+  Linker& operator=(const Linker&) = delete;
+  ~Linker();
+
+  // Imports, open names, conflicts, then the imported modules into the import scope.
+  void resolveAndCheckRelocate(parser::Program* program);
+  // Built and reported (104, 105, 111) on the first request for the program.
+  const ImportList& getImportedModulesList(parser::Program* program);
+  void addTopImportedModulesIntoImportScope(parser::Program* program);
+  void setSymbolOfTypeForFirstObjectId(parser::Expression* expression);
+
+  void resolveRelocates(parser::Program* program);
+  bool resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
+                       const ImportList& importList);
+  // The symbol the name would resolve to, without reporting or recording anything.
+  SymbolPtr findWithoutRelocate(parser::Named* named, parser::Program* program);
+  std::string getModuleScopeName(parser::Node* node) const;
+  std::vector<Candidate> getNamesToImportLookup(parser::Named* named, const std::string& moduleScopeName,
+                                                const ImportList& importList, bool onlyImports) const;
+  // Hits in the order found: table by table, candidate by candidate; one per fqn.
+  std::vector<Hit> resolveSymbolViaImport(const std::vector<Candidate>& candidates,
+                                          const symbol_table::SymbolTable* skipped) const;
+  void checkForConflicts(parser::Program* program, const ImportList& importList);
+
+  // Handles an intrinsic of the standard library; false when it is refused in its place.
+  bool setFakeSymbol(parser::Identifier* identifier);
+  void setUnsafeCastSym(parser::Identifier* identifier);
+  // Unwraps the marked initialisers and removes the fake statements.
+  void simplifyRequiredAstNodes();
+
+ private:
+  void raiseImportConflict(parser::Named* named, const SymbolPtr& found, const Hit& first, const Hit& second);
+  // Records an ERROR symbol carrying the fqn of what the name's head denotes.
+  void recordErrorSymbol(parser::Named* named, const SymbolPtr& found);
+  void placementError(parser::Node* at, const std::string& text);
+  void listBody(parser::Node* declaration);
+
+  std::vector<parser::VariableDeclarator*> forceInlineDeclarators;
+  std::vector<parser::BlockStatement*> blocksWithFakeStatements;
+  ErrorLog& errorLog;
+  std::vector<symbol_table::SymbolTable*> symbolTables;
+  const GlobalSymbolFinder& globalSymbolFinder;
+  Opts options;
+  std::shared_ptr<symbol_table::Class> systemObjectSymbol;
+  SymbolPtr unsafeCastSymbol;
+  std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
+};
+
+}  // namespace zorv::compiler

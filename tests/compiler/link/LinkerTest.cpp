@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
+#include "common/ErrorLog.h"
+#include "compiler/link/Linker.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "parser/ast/ParserAnnotations.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+namespace {
+
+using testing::FrontEnd;
+using symbol_table::Symbol;
+using Strings = std::vector<std::string>;
+using Candidates = std::vector<Linker::Candidate>;
+
+// A fresh linker over a linked front end, with a log of its own.
+struct FreshLinker {
+  explicit FreshLinker(FrontEnd& front) {
+    for (const auto& program : front.compiler().getPrograms()) tables.push_back(program->symbolTable.get());
+    linker = std::make_unique<Linker>(tables, front.finder(), log, Linker::Opts{});
+  }
+  std::vector<symbol_table::SymbolTable*> tables;
+  ErrorLog log;
+  std::unique_ptr<Linker> linker;
+};
+
+// The n-th identifier of the name in the program, in walk order.
+parser::Identifier* identifier(FrontEnd& front, const std::string& file, const std::string& name, size_t n = 0) {
+  std::vector<parser::Identifier*> found;
+  for (parser::Node* node : testing::allNodes(front.program(file))) {
+    if (node->kindId == parser::Identifier::ID && testing::nameOf(node) == name) {
+      found.push_back(static_cast<parser::Identifier*>(node));
+    }
+  }
+  return found.at(n);
+}
+
+TEST(Linker, CandidateNamesThroughAnImportedModule) {
+  FrontEnd front({{"a", "module Sys {\nmodule Con {\nvoid log() { }\n}\n}"},
+                  {"main", "import Sys.Con;\nCon.log();\nSys.Con.log();\nCon;"}},
+                 false);
+  EXPECT_EQ(front.diagnostics(), Strings{});
+  FreshLinker fresh(front);
+  const auto& imports = fresh.linker->getImportedModulesList(front.program("main"));
+  auto candidates = [&](parser::Identifier* id) { return fresh.linker->getNamesToImportLookup(id, "", imports, false); };
+  EXPECT_EQ(candidates(identifier(front, "main", "Con", 1)), (Candidates{{"Sys.Con.Con", false}, {"Sys.Con", false}}));
+  EXPECT_EQ(candidates(identifier(front, "main", "Sys", 1)), (Candidates{{"Sys.Con.Sys", false}, {"Sys", true}}));
+  EXPECT_EQ(candidates(identifier(front, "main", "Con", 3)), (Candidates{{"Sys.Con.Con", false}, {"Sys.Con", true}}));
+  // Inside a module the module's own name is searched too; only imports when asked so.
+  EXPECT_EQ(fresh.linker->getNamesToImportLookup(identifier(front, "main", "Con", 3), "Sys", imports, false),
+            (Candidates{{"Sys.Con.Con", false}, {"Sys.Con", true}, {"Sys.Con", false}}));
+  EXPECT_EQ(fresh.linker->getNamesToImportLookup(identifier(front, "main", "Con", 3), "Sys", imports, true),
+            (Candidates{{"Sys.Con.Con", false}, {"Sys.Con", true}}));
+  EXPECT_EQ(fresh.log.getErrors().size(), 0u);
+}
+
+TEST(Linker, ResolvedNamesGoIntoTheImportScope) {
+  FrontEnd front({{"a", "module A {\nvoid f() { }\nclass K { }\n}"},
+                  {"b", "module A.B {\n}\nmodule A.C {\n}"},
+                  {"main", "import A;\nimport A.B;\nimport A.C;\nf();\nK k;"}},
+                 false);
+  EXPECT_EQ(front.diagnostics(), Strings{});
+  const auto& importScope = front.program("main")->symbolTable->importScope;
+  EXPECT_EQ(importScope->lookupLocally("f"), front.finder().getSymbolByFqnOrNull("A.f"));
+  EXPECT_EQ(importScope->lookupLocally("K"), front.finder().getSymbolByFqnOrNull("A.K"));
+  EXPECT_EQ(importScope->lookupLocally("A"), front.finder().getMainModuleSymbol("A"));
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(identifier(front, "main", "A", 1)), front.finder().getMainModuleSymbol("A"));
+  EXPECT_EQ(importScope->symbols->size(), 3u);
+}
+
+TEST(Linker, ImportListsAreReportedOnce) {
+  FrontEnd front({{"a", "module A {\nclass K { }\nmodule B { }\n}"},
+                  {"main", "import A.B;\nimport A.K;\nimport A.B;\nimport Q;"}},
+                 false);
+  EXPECT_EQ(front.diagnostics(),
+            (Strings{"E0105 `A.K' cannot be imported. Only modules can be imported @ main 2:0",
+                     "E0111 Module `A.B' has already been imported @ main 3:0, main 1:0",
+                     "E0104 The module `Q' could not be found @ main 4:0"}));
+  FreshLinker fresh(front);
+  const auto& first = fresh.linker->getImportedModulesList(front.program("main"));
+  EXPECT_EQ(&fresh.linker->getImportedModulesList(front.program("main")), &first);
+  EXPECT_EQ(fresh.log.getErrors().size(), 3u);
+  ASSERT_EQ(first.entries().size(), 1u);
+  EXPECT_EQ(first.entries()[0].first, "A.B");
+  // Nothing is recorded on the heads of refused imports.
+  EXPECT_FALSE(global_annotation::getSymbolOfDecl(identifier(front, "main", "A", 1)));
+  EXPECT_FALSE(global_annotation::getSymbolOfDecl(identifier(front, "main", "Q", 0)));
+}
+
+TEST(Linker, UnresolvedHeadsOfDottedNames) {
+  FrontEnd front({{"a", "module M {\nexternal a;\n}"}, {"main", "class K {\nstatic int s = 1;\n}\nint x = K.zz;\nint y = M.zz;"}},
+                 false);
+  FreshLinker fresh(front);
+  parser::Program* main = front.program("main");
+  const auto& importScope = main->symbolTable->importScope;
+  const auto& imports = fresh.linker->getImportedModulesList(main);
+  // Head found as a class: later phases report the member.
+  parser::Identifier* classHead = identifier(front, "main", "K", 1);
+  EXPECT_FALSE(fresh.linker->resolveRelocate(classHead, importScope, imports));
+  EXPECT_FALSE(global_annotation::getSymbolOfDecl(classHead));
+  EXPECT_EQ(fresh.log.getErrors().size(), 0u);
+  // Head found as a module without such a member: an ERROR symbol with the module's name.
+  importScope->insertSymbol("M", front.finder().getMainModuleSymbol("M"));
+  parser::Identifier* moduleHead = identifier(front, "main", "M", 0);
+  EXPECT_FALSE(fresh.linker->resolveRelocate(moduleHead, importScope, imports));
+  const auto recorded = global_annotation::getSymbolOfDecl(moduleHead);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->kind, Symbol::Kind::ERROR);
+  EXPECT_EQ(recorded->fqn, "M");
+  ASSERT_EQ(fresh.log.getErrors().size(), 1u);
+  EXPECT_EQ(fresh.log.getErrors()[0].message, "`M' has not been declared");
+  // Without relocation: the own scope's answer, whatever the members.
+  EXPECT_EQ(fresh.linker->findWithoutRelocate(classHead, main), main->symbolTable->fileScope->lookupLocally("K"));
+}
+
+TEST(Linker, FindWithoutRelocateReportsNothing) {
+  FrontEnd front({{"a", "module A {\nvoid f() { }\nvoid g() { }\n}"},
+                  {"b", "module B {\nvoid f() { }\n}"},
+                  {"main", "import A;\nimport B;\nf();\ng();"}},
+                 false);
+  EXPECT_EQ(front.diagnostics(190).size(), 1u);
+  FreshLinker fresh(front);
+  EXPECT_EQ(fresh.linker->findWithoutRelocate(identifier(front, "main", "f"), front.program("main")), nullptr);
+  EXPECT_EQ(fresh.linker->findWithoutRelocate(identifier(front, "main", "g"), front.program("main")),
+            front.finder().getSymbolByFqnOrNull("A.g"));
+  EXPECT_EQ(fresh.log.getErrors().size() + fresh.log.getWarnings().size(), 0u);
+}
+
+TEST(Linker, ConflictsOfDeclarationsWithImportedNames) {
+  FrontEnd front({{"k", "module K {\nclass Z { }\nmodule Q { }\n}"},
+                  {"main", "import K;\nimport K.Q;\nclass K { }\nclass Z { }\nmodule Q { }"}},
+                 false);
+  // Shadowing a member of an imported module (15, 16) is never reported.
+  EXPECT_EQ(front.diagnostics(),
+            Strings{"E0197 Symbol `K' conflicts with `K'. Try renaming one of the symbols to resolve the collision @ main 3:6, k 1:7"});
+  EXPECT_EQ(front.program("main")->getAnnotation(parser::annotation::NodeToCheckForConflict::KEY), nullptr);
+}
+
+TEST(Linker, DiagnosticsInPhaseOrderAndWithoutTheLibrary) {
+  FrontEnd front({{"a", "import Nowhere;\nint a = 1;"},
+                  {"b", "int b = 2;"},
+                  {"m1", "module M {\nclass C { }\n}"},
+                  {"m2", "module M {\nclass C { }\n}"}},
+                 false);
+  std::vector<uint32_t> codes;
+  for (const auto& entry : front.log().getErrors()) codes.push_back(entry.id);
+  EXPECT_EQ(codes, (std::vector<uint32_t>{302, 107, 104}));
+  EXPECT_FALSE(front.finder().isStdLibUsed());
+  EXPECT_EQ(front.finder().getSystemObjectSymbol(), nullptr);
+}
+
+}  // namespace
+}  // namespace zorv::compiler

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
+#include "compiler/link/DefaultConstructorAdder.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+namespace {
+
+using testing::FrontEnd;
+using symbol_table::Symbol;
+using Strings = std::vector<std::string>;
+
+std::shared_ptr<Symbol> member(FrontEnd& front, const std::string& file, const std::string& module,
+                               const std::string& name) {
+  for (parser::Node* node : testing::allNodes(front.program(file))) {
+    if (node->kindId == parser::ModuleDeclaration::ID) {
+      auto* module_ = static_cast<parser::ModuleDeclaration*>(node);
+      if (module_->symbol && module_->symbol->fqn == module) {
+        return static_cast<symbol_table::Module*>(module_->symbol.get())->scope->lookupLocally(name);
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST(ModuleChecks, FunctionsOfThreePartsShareOneCompleteSet) {
+  FrontEnd front({{"a", "module M {\nvoid f() { }\n}"},
+                  {"b", "module M {\nvoid f(int x) { }\n}"},
+                  {"c", "module M {\nvoid f(string s) { }\n}"},
+                  {"main", "import M;"}},
+                 false);
+  EXPECT_EQ(front.diagnostics(), Strings{});
+  const auto a = member(front, "a", "M", "f"), b = member(front, "b", "M", "f"), c = member(front, "c", "M", "f");
+  for (const auto& set : {a, b, c}) {
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->kind, Symbol::Kind::OVERLOAD);
+    EXPECT_EQ(set->getLocalOverloadedFuncs().size(), 1u);
+    EXPECT_EQ(&set->getAllOverloadedFuncs(), &a->getAllOverloadedFuncs());
+  }
+  std::vector<Symbol*> all;
+  for (const auto& function : a->getAllOverloadedFuncs()) all.push_back(function.get());
+  EXPECT_EQ(all, (std::vector<Symbol*>{a->getLocalOverloadedFuncs().begin()->get(),
+                                       b->getLocalOverloadedFuncs().begin()->get(),
+                                       c->getLocalOverloadedFuncs().begin()->get()}));
+  EXPECT_EQ(front.finder().getModuleInfo("M").fileParts.size(), 3u);
+}
+
+TEST(ModuleChecks, FunctionAndVariableOfOneNameInBothOrders) {
+  const std::string function = "module M {\nvoid g() { }\n}", variable = "module M {\nexternal g;\n}";
+  {
+    FrontEnd front({{"a", function}, {"b", variable}, {"main", "import M;"}}, false);
+    EXPECT_EQ(front.diagnostics(), Strings{"E0107 Duplicate definition for module member `M.g'. Rename or remove the "
+                                           "duplicate definition @ a 2:0, b 2:9"});
+    // Neither becomes an overload set; the merged scope keeps the first part's function.
+    const auto functionSymbol = member(front, "a", "M", "g");
+    EXPECT_EQ(functionSymbol->kind, Symbol::Kind::TYPED);
+    EXPECT_EQ(member(front, "b", "M", "g")->kind, Symbol::Kind::TYPED);
+    EXPECT_EQ(front.finder().getMainModuleSymbol("M")->mergedScope->lookupLocally("g"), functionSymbol);
+  }
+  {
+    FrontEnd front({{"a", variable}, {"b", function + "\nmodule M {\nvoid g(int x) { }\n}"}, {"main", "import M;"}},
+                   false);
+    EXPECT_EQ(front.diagnostics(107).size(), 1u);
+    const auto variableSymbol = member(front, "a", "M", "g");
+    EXPECT_EQ(front.finder().getMainModuleSymbol("M")->mergedScope->lookupLocally("g"), variableSymbol);
+  }
+  {
+    // Two functions and a variable: the functions' parts share their set, the variable's part is passed over.
+    FrontEnd front({{"a", function}, {"b", "module M {\nvoid g(int x) { }\n}"}, {"c", variable}, {"main", "import M;"}},
+                   false);
+    // Reported against both function parts; overload sets have no location, so the log keeps one.
+    EXPECT_EQ(front.diagnostics(), Strings{"E0107 Duplicate definition for module member `M.g'. Rename or remove the "
+                                           "duplicate definition @ c 2:9"});
+    const auto set = member(front, "a", "M", "g");
+    ASSERT_EQ(set->kind, Symbol::Kind::OVERLOAD);
+    EXPECT_EQ(set->getAllOverloadedFuncs().size(), 2u);
+    EXPECT_EQ(&member(front, "b", "M", "g")->getAllOverloadedFuncs(), &set->getAllOverloadedFuncs());
+    EXPECT_EQ(front.finder().getMainModuleSymbol("M")->mergedScope->lookupLocally("g"), set);
+  }
+}
+
+TEST(ModuleChecks, NestedModuleInTwoFilesAndClassDictionary) {
+  FrontEnd front({{"a", "module M {\nmodule N {\nclass C { }\n}\n}"},
+                  {"b", "module M {\nmodule N {\nclass C { }\n}\n}"},
+                  {"main", "class Top {\n}\nclass Other { }"},
+                  {"z", "module Z {\nclass D { }\n}"}},
+                 false);
+  EXPECT_EQ(front.diagnostics(), Strings{"E0107 Duplicate definition for module member `M.N.C'. Rename or remove the "
+                                         "duplicate definition @ a 3:0, b 3:0"});
+  const auto& info = front.finder().getModuleInfo("M.N");
+  EXPECT_EQ(info.fileParts.size(), 2u);
+  EXPECT_EQ(front.finder().getModuleInfo("M").submodules, (Strings{"M.N", "M.N"}));
+  EXPECT_EQ(annotation::getMainModuleNode(info.fileParts[1].node), info.fileParts[0].node);
+  const auto& single = front.finder().getModuleInfo("Z").fileParts.front();
+  EXPECT_EQ(single.module->mergedScope, single.module->scope);
+  EXPECT_EQ(annotation::getMainModuleNode(single.node), single.node);
+}
+
+// Counts the constructors each class declaration of a program holds, in walk order.
+std::vector<size_t> constructorCounts(parser::Program* program) {
+  std::vector<size_t> counts;
+  for (parser::Node* node : testing::allNodes(program)) {
+    if (node->kindId != parser::ClassDeclaration::ID) continue;
+    size_t count = 0;
+    for (const auto& statement : node->asStructure()->body) {
+      parser::Statement* inner = statement.get();
+      while (inner->kindId == parser::StatementModifier::ID) inner = static_cast<parser::StatementModifier*>(inner)->wrapped.get();
+      if (inner->kindId == parser::ConstructorDeclaration::ID) ++count;
+    }
+    counts.push_back(count);
+  }
+  return counts;
+}
+
+TEST(DefaultConstructors, ClassesOfModulesAndOfTheMainFileOnly) {
+  FrontEnd front({{"a", "module M {\nclass C {\nint x;\n}\nclass K {\npublic K(int x) { }\n}\nmodule N {\nclass D { }\n}\n}"},
+                  {"main", "class Top { }\nvoid f() {\n}"},
+                  {"other", "external e = 1;\nclass Loose { }"}},
+                 false);
+  EXPECT_EQ(constructorCounts(front.program("a")), (std::vector<size_t>{1, 1, 1}));
+  EXPECT_EQ(constructorCounts(front.program("main")), (std::vector<size_t>{1}));
+  EXPECT_EQ(constructorCounts(front.program("other")), (std::vector<size_t>{0}));
+
+  for (parser::Node* node : testing::allNodes(front.program("a"))) {
+    if (node->kindId != parser::ClassDeclaration::ID || node->asStructure()->id->name != "C") continue;
+    auto* added = dynamic_cast<parser::ConstructorDeclaration*>(node->asStructure()->body.back().get());
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->params.empty());
+    EXPECT_TRUE(added->body->body.empty());
+    EXPECT_EQ(added->parent, node);
+    EXPECT_EQ(added->loc, nullptr);
+    EXPECT_EQ(added->body->loc, nullptr);
+    const auto& memberScope = node->asStructure()->symbol->asStruct()->scope;
+    EXPECT_EQ(added->scope.lock(), memberScope);
+    ASSERT_TRUE(added->symbol);
+    EXPECT_EQ(added->symbol->kind, Symbol::Kind::TYPED);
+    EXPECT_EQ(memberScope->lookupLocally("<this>"), added->symbol);
+    EXPECT_EQ(added->body->scope.lock()->parent.lock()->parent.lock(), memberScope);
+  }
+
+  DefaultConstructorAdder::addDefaultConstructors(front.compiler().getPrograms());
+  EXPECT_EQ(constructorCounts(front.program("a")), (std::vector<size_t>{1, 1, 1}));
+  EXPECT_EQ(constructorCounts(front.program("main")), (std::vector<size_t>{1}));
+}
+
+}  // namespace
+}  // namespace zorv::compiler

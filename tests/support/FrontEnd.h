@@ -1,0 +1,52 @@
+#pragma once
+
+// A compilation run through the driver's front end up to the end of linking:
+// named snippets (user or library code) parsed with parseFiles, with or without
+// the standard library, then buildGlobalInfoAndLink. Gives the programs, the
+// program-wide services and the diagnostics as short lines.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/driver/Compiler.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+class GlobalSymbolFinder;
+}
+
+namespace zorv::testing {
+
+class FrontEnd {
+ public:
+  struct Snippet {
+    std::string name;  // the file is "<name>.zorv"
+    std::string text;
+    bool library = false;  // parsed as standard-library source
+  };
+
+  // A missing main file is not reported unless requireMainFile is set.
+  explicit FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib = true, bool requireMainFile = false);
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+  ~FrontEnd();
+
+  compiler::ICompiler& compiler() { return *instance; }
+  compiler::GlobalSymbolFinder& finder();
+  const compiler::ErrorLog& log() { return instance->getErrorLog(); }
+  // The program of a snippet; throws std::out_of_range for an unknown name.
+  parser::Program* program(const std::string& name);
+
+  // Every diagnostic in log order, errors before warnings:
+  // "E0107 <message> @ a 2:0, b 2:0" ("W" for warnings; no "@" part without location).
+  std::vector<std::string> diagnostics();
+  // Only those of one code.
+  std::vector<std::string> diagnostics(uint32_t code);
+
+ private:
+  std::unique_ptr<compiler::ICompiler> instance;
+  std::vector<std::string> names;
+};
+
+}  // namespace zorv::testing
