@@ -94,22 +94,15 @@ ZorvType TypeCreator::createOptional(ZorvType type, ZorvType::OptionalKind kind)
   return ZorvType(std::make_shared<type::Optional>(std::move(type), kind));
 }
 
+// Unlike createOptional, both leave external callables unwrapped.
 ZorvType TypeCreator::createNullable(ZorvType type) {
   if (type.isNullable() || type.isExternalOrExternalFunc()) return type;
-  if (type.isExistent()) {
-    return ZorvType(std::make_shared<type::Optional>(type.getOptionalBaseType(),
-                                                     ZorvType::OptionalKind::NULLABLE_AND_EXISTENT));
-  }
-  return ZorvType(std::make_shared<type::Optional>(std::move(type), ZorvType::OptionalKind::NULLABLE));
+  return createOptional(std::move(type), ZorvType::OptionalKind::NULLABLE);
 }
 
 ZorvType TypeCreator::createExistent(ZorvType type) {
   if (type.isExistent() || type.isExternalOrExternalFunc()) return type;
-  if (type.isNullable()) {
-    return ZorvType(std::make_shared<type::Optional>(type.getOptionalBaseType(),
-                                                     ZorvType::OptionalKind::NULLABLE_AND_EXISTENT));
-  }
-  return ZorvType(std::make_shared<type::Optional>(std::move(type), ZorvType::OptionalKind::EXISTENT));
+  return createOptional(std::move(type), ZorvType::OptionalKind::EXISTENT);
 }
 
 ZorvType TypeCreator::createMultiChoice(ZorvType::MultiChoiceSet&& alternatives) {

@@ -101,34 +101,33 @@ LANGUAGES = {
     "zorv": {
         "class": ZORV_CLASS,
         "param": "Node{p} other",
-        "open": "module Bench {",
+        "open": "import System;",
         "main": ["int checksum = 0;", "System.Console.log(\"checksum \" + checksum.toString());"],
     },
     "ts": {
         "class": TS_CLASS,
         "param": "other: Node{p}",
-        "open": "namespace Bench {",
+        "open": "",
         "main": ["let checksum: number = 0;", "console.log(\"checksum \" + checksum.toString());"],
     },
 }
 
 
 def program(classes, lang):
-    spec = LANGUAGES[lang]
-    out = [f"// Generated benchmark program: {classes} classes.", spec["open"]]
+    forms = LANGUAGES[lang]
+    out = [f"// Generated benchmark program: {classes} classes.", forms["open"]]
     for i in range(classes):
         first = i == 0
-        out.append(spec["class"].format(
+        out.append(forms["class"].format(
             i=i, mul=i % 13 + 1, ratio=f"{i % 97}.5",
-            stepParams="" if first else spec["param"].format(p=i - 1),
+            stepParams="" if first else forms["param"].format(p=i - 1),
             stepInit="this.count" if first else "this.count + other.sum()",
             parts='this.describe("a")' if first else 'this.describe("a"), other.describe("b")'))
-    out.append("}")
     out.append("")
-    out.append(spec["main"][0])
+    out.append(forms["main"][0])
     for i in range(0, classes, 10):
-        out.append(f"checksum += new Bench.Node{i}({i % 5}).sum();")
-    out.append(spec["main"][1])
+        out.append(f"checksum += new Node{i}({i % 5}).sum();")
+    out.append(forms["main"][1])
     return "\n".join(out) + "\n"
 
 
