@@ -14,14 +14,13 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/stdlib/StdLib.h"
+#include "compiler/types/ITypeUtils.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/SymbolTable.h"
-
 
 namespace zorv::symbol_table {
 class Symbol;
@@ -248,9 +247,8 @@ class CompilerImpl final : public ICompiler {
 
   // Declaration order is the reverse of destruction order: the trees go last. The
   // services take their places in this order as their types appear: after programs
-  // castChecker, overloadChooser, enumUtils after
-  // typeUtils; after sourceMapGenerator dce, transformer,
-  // multiImplInterfaceInfo, helpersHolder; dceResult last.
+  // castChecker, overloadChooser, enumUtils after typeUtils; after sourceMapGenerator
+  // dce, transformer, multiImplInterfaceInfo, helpersHolder; dceResult last.
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
