@@ -232,7 +232,7 @@ class CompilerImpl final : public ICompiler {
     Linker linker(tables, *globalSymbolFinder, errorLog, options);
     tables.clear();
     // ICastGlrResolver::create(linker)->resolve(programs).
-    // linker.saveInheritInfoIntoSymbolsOfAllClasses(program) for every program.
+    for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
     for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
     linker.simplifyRequiredAstNodes();
     // DeclarationInfoCollector::collect(programs).
