@@ -7,6 +7,7 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/DeclarationInfoCollector.h"
 #include "compiler/link/DefaultConstructorAdder.h"
 #include "compiler/link/DuplicationAcrossFileChecker.h"
 #include "compiler/link/FileTypes.h"
@@ -235,7 +236,7 @@ class CompilerImpl final : public ICompiler {
     for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
     for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
     linker.simplifyRequiredAstNodes();
-    // DeclarationInfoCollector::collect(programs).
+    DeclarationInfoCollector::collect(programs);
   }
 
   void validateInitialization() {
