@@ -7,6 +7,7 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/DeclarationInfoCollector.h"
 #include "compiler/link/DefaultConstructorAdder.h"
 #include "compiler/link/DuplicationAcrossFileChecker.h"
 #include "compiler/link/FileTypes.h"
@@ -232,10 +233,10 @@ class CompilerImpl final : public ICompiler {
     Linker linker(tables, *globalSymbolFinder, errorLog, options);
     tables.clear();
     // ICastGlrResolver::create(linker)->resolve(programs).
-    // linker.saveInheritInfoIntoSymbolsOfAllClasses(program) for every program.
+    for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
     for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
     linker.simplifyRequiredAstNodes();
-    // DeclarationInfoCollector::collect(programs).
+    DeclarationInfoCollector::collect(programs);
   }
 
   void validateInitialization() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,18 +16,21 @@
 
 namespace zorv::parser {
 class BlockStatement;
+class Declaration;
 class Expression;
 class Identifier;
 class ImportStatement;
 class Named;
 class Node;
 class Program;
+class Structure;
 class VariableDeclarator;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
 class Class;
 class Scope;
+class Struct;
 class Symbol;
 class SymbolTable;
 }  // namespace zorv::symbol_table
@@ -91,6 +95,14 @@ class Linker {
                                           const symbol_table::SymbolTable* skipped) const;
   void checkForConflicts(parser::Program* program, const ImportList& importList);
 
+  // Records the bases of every class and interface the program declares.
+  void saveInheritInfoIntoSymbolsOfAllClasses(parser::Program* program);
+  // Resolves and records the bases of one class or interface once; a base not
+  // handled yet is handled at once with its own file's imports. False when a
+  // base was not recorded.
+  bool saveInheritInfoIntoClassSymbol(parser::Program* program, parser::Declaration* declaration,
+                                      parser::Structure* structure);
+
   // Handles an intrinsic of the standard library; false when it is refused in its place.
   bool setFakeSymbol(parser::Identifier* identifier);
   void setUnsafeCastSym(parser::Identifier* identifier);
@@ -111,6 +123,7 @@ class Linker {
   const GlobalSymbolFinder& globalSymbolFinder;
   Opts options;
   std::shared_ptr<symbol_table::Class> systemObjectSymbol;
+  std::unordered_set<const symbol_table::Struct*> structsWithInheritInfo;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
 };

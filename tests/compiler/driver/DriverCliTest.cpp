@@ -464,6 +464,10 @@ TEST(DriverCli, LinkDiagnostics) {
        {{"E0197", symbolConflict("K", "K"), {{"main", 2, 6}, {"k", 1, 7}}}}, 1, 1},
       {"one direct name among several", {"x=module X {\nmodule f { }\n}", "a=module A {\nvoid f() { }\n}", "main=import X.f;\nimport A;\nf;"},
        {{"W0014", symbolConflict("X.f", "A.f"), {{"main", 3, 0}, {"x", 2, 7}, {"a", 2, 5}}}}, 0, 0},
+      {"each unknown base reported once", {"main=class A : Nope1 { }\nclass B : Nope2 { }"},
+       {{"E0001", "`Nope1' has not been declared", {{"main", 1, 10}}},
+        {"E0001", "`Nope2' has not been declared", {{"main", 2, 10}}}}, 2, 1},
+      {"a base class from an imported module", {"shapes=module Shapes {\nclass Shape { }\n}", "main=import Shapes;\nclass Circle : Shape { }\nCircle c = new Circle();"}, {}, 0, 0},
       {"the library links cleanly", {"main=import System;\nConsole.log(\"Hello\");"}, {}, 0, 0},
   };
   const std::regex colour("\033\\[[0-9;]*m");
