@@ -178,14 +178,9 @@ ZorvType TypeCreator::createFunctionType(const ZorvType& returnType, TypeListPtr
 ZorvType TypeCreator::createGenericFunctionType(const ZorvType& returnType, TypeListPtr params,
                                                 const std::vector<std::string>& names, int variadicIndex,
                                                 TypeListPtr genericParams) {
-  if (returnType.getKind() == Kind::ERROR) return Types::ERROR();
-  type::Callable::Builder builder;
-  builder.setReturnType(returnType)
-      .setParamTypes(std::move(params))
-      .setParamNames(names)
-      .setVariadicParamIndx(variadicIndex)
-      .setGenericParams(std::move(genericParams));
-  return buildCallable(builder);
+  // Not yet given arguments: an empty argument-list pointer.
+  return createInstantiatedGenericFunctionType(returnType, std::move(params), names, variadicIndex,
+                                               std::move(genericParams), nullptr);
 }
 
 ZorvType TypeCreator::createInstantiatedGenericFunctionType(const ZorvType& returnType, TypeListPtr params,
