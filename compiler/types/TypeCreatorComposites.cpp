@@ -234,12 +234,8 @@ ZorvType TypeCreator::createFunctionTypeWithExtraParam(const ZorvType& f, const 
   int variadicIndex = f.getVariadicParamIndx();
   if (variadicIndex != -1 && variadicIndex >= static_cast<int64_t>(position)) ++variadicIndex;
 
-  type::Callable::Builder builder;
-  builder.setReturnType(f.getReturnType())
-      .setParamTypes(std::make_shared<const TypeList>(std::move(params)))
-      .setParamNames(std::move(names))
-      .setVariadicParamIndx(variadicIndex);
-  return buildCallable(builder);
+  return createFunctionType(f.getReturnType(), std::make_shared<const TypeList>(std::move(params)), names,
+                            variadicIndex);
 }
 
 ZorvType TypeCreator::createFunctionTypeWithExtraParam(const ZorvType& f, const ZorvType& extra, uint32_t position) {
@@ -262,12 +258,8 @@ ZorvType TypeCreator::createFunctionTypeByRemovingParam(const ZorvType& f, uint3
     --variadicIndex;
   }
 
-  type::Callable::Builder builder;
-  builder.setReturnType(f.getReturnType())
-      .setParamTypes(std::make_shared<const TypeList>(std::move(params)))
-      .setParamNames(std::move(names))
-      .setVariadicParamIndx(variadicIndex);
-  return buildCallable(builder);
+  return createFunctionType(f.getReturnType(), std::make_shared<const TypeList>(std::move(params)), names,
+                            variadicIndex);
 }
 
 ZorvType TypeCreator::instantiateGenericFunction(const ZorvType& f, GenericArgListPtr args, const ITypeUtils& utils) {
