@@ -1,0 +1,73 @@
+#pragma once
+
+// The type checker as the rest of the compiler sees it. The driver creates it
+// once per compilation, runs `check` over all programs and then takes over the
+// three services that outlive it. The enumeration utilities and the
+// type-annotation checker call back into it to type single nodes while `check`
+// runs.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/types/ZorvType.h"
+
+namespace zorv::parser {
+class Program;
+class Type;
+class Identifier;
+class Expression;
+class MemberedType;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class ErrorLog;
+class GlobalSymbolFinder;
+class WrapperManager;
+class NodeModifiersManager;
+class ITypeUtils;
+class CastChecker;
+class IOverloadChooser;
+class IEnumUtils;
+
+// What a member lookup on a membered type annotation found: the member's symbol
+// (null when there is none) and its type.
+struct MemberAccessResult {
+  std::shared_ptr<symbol_table::Symbol> symbol;
+  ZorvType type;
+};
+
+class ITypeChecker {
+ public:
+  virtual ~ITypeChecker() = default;
+
+  // Types all programs: user programs first, then the library's.
+  virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;
+  // Move the owned services out; each returns an empty pointer the second time.
+  virtual std::unique_ptr<CastChecker> takeCastChecker() = 0;
+  virtual std::unique_ptr<IOverloadChooser> takeOverloadChooser() = 0;
+  virtual std::unique_ptr<IEnumUtils> takeEnumUtils() = 0;
+  // Types a type-annotation node and records the result; an empty slot is NONE.
+  virtual ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) = 0;
+  // Runs the identifier rule directly; the result is returned, not recorded.
+  virtual ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) = 0;
+  // Types an expression through the visitor; an empty slot is NONE.
+  virtual ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) = 0;
+  // Looks a member up for a membered type annotation.
+  virtual MemberAccessResult typeOfMemberAccess(const std::string& memberName,
+                                                parser::MemberedType* node,
+                                                const ZorvType& objectType) = 0;
+
+  static std::unique_ptr<ITypeChecker> create(ErrorLog& errorLog,
+                                              const GlobalSymbolFinder& globalSymbolFinder,
+                                              const WrapperManager& wrapperManager,
+                                              const NodeModifiersManager& nodeModifiersManager,
+                                              const ITypeUtils& typeUtils);
+};
+
+}  // namespace zorv::compiler
