@@ -22,6 +22,7 @@ namespace zorv::parser {
 class Statement;
 class Expression;
 class BlockStatement;
+class ForEach;
 }  // namespace zorv::parser
 
 namespace zorv::compiler {
