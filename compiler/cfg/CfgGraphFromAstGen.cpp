@@ -10,6 +10,7 @@
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -20,8 +21,18 @@ using ScopeKind = CfgGraph::Builder::ScopeKind;
 
 namespace {
 
-symbol_table::Symbol* symbolOf(const Expression* node) {
+using symbol_table::Symbol;
+
+Symbol* symbolOf(const Expression* node) {
   return node != nullptr ? global_annotation::getSymbolOfDecl(node).get() : nullptr;
+}
+
+// The label a break or continue names: the recorded symbol, else the label
+// that the name denotes where it stands.
+Symbol* labelOf(Identifier* name) {
+  if (Symbol* recorded = symbolOf(name)) return recorded;
+  auto scope = name->scope.lock();
+  return scope ? scope->lookupSymbol(name->name, {}).get() : nullptr;
 }
 
 }  // namespace
@@ -403,7 +414,7 @@ void CfgGraphFromAstGen::visitBreakOrContinueStmt(Jump* node) {
   const auto [cur, next] = builder.splitCurBasicBlockAtEnd();
   uint32_t target = 0;
   if (node->label) {
-    Symbol* label = symbolOf(node->label.get());
+    Symbol* label = labelOf(node->label.get());
     builder.exitAllScopesUpTo(builder.getScopeIdOfLabel(label));
     target = builder.getEndOfLabelBlockId(label);
   } else {

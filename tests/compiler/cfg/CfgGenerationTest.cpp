@@ -541,5 +541,16 @@ TEST(CfgGeneration, BlockFacts) {
   }
 }
 
+// A label whose name carries no recorded symbol is the label the name denotes.
+TEST(CfgGeneration, UnrecordedLabel) {
+  Generated g("bool c = true; int x; L: while (c) { break L; } int y = x;");
+  for (auto* jump : testing::nodesOf<BreakStatement>(g.program)) {
+    records::resetSymbolNodeRefersTo(static_cast<Expression*>(jump->label.get()), nullptr);
+  }
+  EXPECT_EQ(oneLine(g.print(NO_SCOPES)),
+            "L0: SCOPE_START 0 DECL c INIT c DECL x JMP L2 / L2: USE c JMP L3, L4 / L4: JMP L1 / L1: USE x DECL y "
+            "INIT y SCOPE_END 0 / L3: JMP L1");
+}
+
 }  // namespace
 }  // namespace zorv::compiler

@@ -184,6 +184,7 @@ TEST(CfgReversePostOrder, Table) {
       {"unreachable", 4, {{0, 2}, {1, 2}, {3, 0}}, 0, {0, 2}, {{}, {}, {0}, {}}},
       {"later start", 3, {{0, 1}, {1, 2}}, 1, {1, 2}, {{}, {}, {1}}},
       {"jump back into a start", 3, {{0, 1}, {1, 2}, {2, 1}}, 0, {0, 1, 2}, {{}, {0, 2}, {1}}},
+      {"start that is no block", 2, {{0, 1}}, 5, {}, {{}, {}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
