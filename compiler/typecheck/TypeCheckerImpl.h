@@ -32,7 +32,7 @@
 
 namespace zorv::parser {
 class Node;
-class SourceLocation;
+struct SourceLocation;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
