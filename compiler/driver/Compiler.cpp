@@ -12,11 +12,15 @@
 #include "compiler/link/DefaultConstructorAdder.h"
 #include "compiler/link/DuplicationAcrossFileChecker.h"
 #include "compiler/link/FileTypes.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/casts/IOverloadChooser.h"
 #include "compiler/link/Linker.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/stdlib/StdLib.h"
+#include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
@@ -133,8 +137,13 @@ class CompilerImpl final : public ICompiler {
   }
 
   void typeCheck() override {
-    // ITypeChecker::create(errorLog, finder, wrapperManager, nodeModifiersManager, typeUtils),
-    // check(programs), then take the cast checker, overload chooser and enum utilities.
+    if (!hasPrograms() || !globalSymbolFinder) return;
+    std::unique_ptr<ITypeChecker> typeChecker =
+        ITypeChecker::create(errorLog, *globalSymbolFinder, *wrapperManager, *nodeModifiersManager, *typeUtils);
+    typeChecker->check(programs);
+    castChecker = typeChecker->takeCastChecker();
+    overloadChooser = typeChecker->takeOverloadChooser();
+    enumUtils = typeChecker->takeEnumUtils();
   }
 
   void runSemanticAnalysis() override {
@@ -248,8 +257,7 @@ class CompilerImpl final : public ICompiler {
   bool hasPrograms() const { return !programs.empty(); }
 
   // Declaration order is the reverse of destruction order: the trees go last. The
-  // services take their places in this order as their types appear: after programs
-  // castChecker, overloadChooser, enumUtils after typeUtils; after sourceMapGenerator
+  // services take their places in this order as their types appear: after sourceMapGenerator
   // dce, transformer, multiImplInterfaceInfo, helpersHolder; dceResult last.
   bool debugMode = false;
   bool compactOutput = false;
@@ -262,6 +270,9 @@ class CompilerImpl final : public ICompiler {
   std::unique_ptr<WrapperManager> wrapperManager;
   std::unique_ptr<NodeModifiersManager> nodeModifiersManager;
   std::unique_ptr<ITypeUtils> typeUtils;
+  std::unique_ptr<CastChecker> castChecker;
+  std::unique_ptr<IOverloadChooser> overloadChooser;
+  std::unique_ptr<IEnumUtils> enumUtils;
   // Filled by semantic analysis; read by the transformer, dead-code elimination and the code generator.
   DirectedGraph<symbol_table::Symbol*> dependencyGraph;
   std::vector<symbol_table::Symbol*> staticConstructors;

@@ -28,7 +28,7 @@ std::string formatEntry(const compiler::ErrorLog::Err& entry) {
 
 }  // namespace
 
-FrontEnd::FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib, bool requireMainFile)
+FrontEnd::FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib, bool requireMainFile, bool typeCheck)
     : instance(compiler::ICompiler::create()) {
   std::vector<compiler::ZorvInputFile> inputs;
   for (const auto& snippet : snippets) {
@@ -42,6 +42,7 @@ FrontEnd::FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib, bool r
   common::Guard restore([testing] { compiler::TESTING = testing; });
   if (!instance->parseFiles(inputs, {})) throw std::runtime_error("snippets do not parse");
   instance->buildGlobalInfoAndLink();
+  if (typeCheck) instance->typeCheck();
 }
 
 FrontEnd::~FrontEnd() = default;

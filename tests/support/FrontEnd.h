@@ -2,8 +2,9 @@
 
 // A compilation run through the driver's front end up to the end of linking:
 // named snippets (user or library code) parsed with parseFiles, with or without
-// the standard library, then buildGlobalInfoAndLink. Gives the programs, the
-// program-wide services and the diagnostics as short lines.
+// the standard library, then buildGlobalInfoAndLink, and on request the type
+// checking phase. Gives the programs, the program-wide services and the
+// diagnostics as short lines.
 
 #include <memory>
 #include <string>
@@ -26,8 +27,10 @@ class FrontEnd {
     bool library = false;  // parsed as standard-library source
   };
 
-  // A missing main file is not reported unless requireMainFile is set.
-  explicit FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib = true, bool requireMainFile = false);
+  // A missing main file is not reported unless requireMainFile is set; with
+  // typeCheck the driver's type checking phase runs after linking.
+  explicit FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib = true, bool requireMainFile = false,
+                    bool typeCheck = false);
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
   ~FrontEnd();

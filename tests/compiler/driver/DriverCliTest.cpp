@@ -1,17 +1,8 @@
 // Runs the built zorvc binary on small file trees and compares its standard
 // output, standard error, exit code and the files it leaves behind, byte for byte.
 //
-// Finding the binary: CTest runs this test executable as build/<dir>/tests/test_compiler_driver
-// and the program is built as build/<dir>/zorvc, so zorvc is looked up as "../zorvc"
-// relative to the directory of this executable (/proc/self/exe). Each case runs in a
-// fresh temporary directory, which is also the working directory of zorvc.
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Each case runs in a fresh temporary directory, which is also the working
+// directory of zorvc (ZorvcProcess.h finds the binary).
 
 #include <gtest/gtest.h>
 
@@ -26,6 +17,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "support/ZorvcProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -44,84 +37,8 @@ std::string summary(int errors, int warnings) {
 }
 const std::string OK = summary(0, 0);
 
-fs::path zorvcPath() {
-  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "zorvc";
-}
-
-struct RunResult {
-  std::string out;
-  std::string err;
-  int code = -1;
-};
-
-// Runs zorvc with the arguments in the directory cwd and collects both output
-// streams; with combined, the standard error goes into the same pipe as the
-// standard output, in the order of writing, and result.err stays empty.
-RunResult runZorvc(const fs::path& cwd, const std::vector<std::string>& args, bool combined = false) {
-  const std::string program = zorvcPath().string();
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outPipe[1], 1);
-    dup2(combined ? outPipe[1] : errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  RunResult result;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (poll(fds, 2, 1000) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  if (open > 0) kill(pid, SIGKILL);
-  for (auto& f : fds)
-    if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-// A fresh working directory per case, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zorvc-cli-XXXXXX").string();
-    path = fs::canonical(mkdtemp(pattern.data()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
+using zorv::testing::runZorvc;
+using zorv::testing::TempDir;
 
 // Every regular file under root (path relative to root -> content), plus "<dir>/" for directories.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
@@ -191,7 +108,7 @@ void runCase(const CliCase& c) {
   makeTree(dir.path, c.setup);
   std::vector<std::string> args;
   for (const auto& a : c.args) args.push_back(expand(a, dir.path));
-  const RunResult result = runZorvc(dir.path, args);
+  const zorv::testing::ZorvcRun result = runZorvc(dir.path, args);
   EXPECT_EQ(result.out, expand(c.out, dir.path));
   EXPECT_EQ(result.err, expand(c.err, dir.path));
   EXPECT_EQ(result.code, c.code);
@@ -485,7 +402,7 @@ TEST(DriverCli, LinkDiagnostics) {
       args.push_back(file.substr(0, eq) + ".zorv");
     }
     makeTree(dir.path, setup);
-    const RunResult result = runZorvc(dir.path, args);
+    const zorv::testing::ZorvcRun result = runZorvc(dir.path, args);
     std::string expected;
     int warnings = 0;
     for (const auto& d : c.diagnostics) {

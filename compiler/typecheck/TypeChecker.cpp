@@ -1,0 +1,144 @@
+#include <type_traits>
+
+#include "common/ErrorLog.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/casts/IOverloadChooser.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/typecheck/AmbiguousTypeResolver.h"
+#include "compiler/typecheck/ErrorMarker.h"
+#include "compiler/typecheck/FuncMaybeSendToExternalGetter.h"
+#include "compiler/typecheck/IForInEachTypeValidator.h"
+#include "compiler/typecheck/IGenericArgsInferencer.h"
+#include "compiler/typecheck/TcUtils.h"
+#include "compiler/typecheck/TypeAnnotationChecker.h"
+#include "compiler/typecheck/TypeCheckerImpl.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+// The kinds whose visit result becomes the node's type.
+template <class N>
+constexpr bool isRecordedKind =
+    std::is_base_of_v<parser::Expression, N> || std::is_base_of_v<parser::Type, N> ||
+    std::is_base_of_v<parser::Parameter, N> || std::is_same_v<N, parser::GenericParameter> ||
+    std::is_same_v<N, parser::Property> || std::is_same_v<N, parser::Enumerator> ||
+    std::is_same_v<N, parser::VariableDeclaration> || std::is_same_v<N, parser::ForHeaderStatement> ||
+    std::is_same_v<N, parser::ReturnStatement>;
+
+#define ZORV_TC_COUNT_RECORDED(K, ...) +(isRecordedKind<parser::K> ? 1 : 0)
+static_assert(0 ZORV_AST_NODE_KINDS(ZORV_TC_COUNT_RECORDED) == 45, "45 kinds record their visit result");
+#undef ZORV_TC_COUNT_RECORDED
+
+}  // namespace
+
+const ZorvType NONE_RESULT{};
+
+template <class N>
+void TypeCheckerOnAfterVisitObj::onAfterVisit(N* node, const ZorvType& result) const {
+  if constexpr (isRecordedKind<N>) {
+    if (result.getKind() != ZorvType::Kind::NONE) global_annotation::insertTypeIfAbsent(node, result);
+  }
+}
+
+}  // namespace zorv::compiler
+
+template class zorv::parser::VisitorWithResult<zorv::compiler::ZorvType, zorv::compiler::TypeCheckerOnAfterVisitObj>;
+
+namespace zorv::compiler {
+
+std::unique_ptr<ITypeChecker> ITypeChecker::create(ErrorLog& errorLog, const GlobalSymbolFinder& globalSymbolFinder,
+                                                   const WrapperManager& wrapperManager,
+                                                   const NodeModifiersManager& nodeModifiersManager,
+                                                   const ITypeUtils& typeUtils) {
+  auto checker = std::make_unique<TypeCheckerImpl>(errorLog, globalSymbolFinder, wrapperManager,
+                                                   nodeModifiersManager, typeUtils);
+  checker->createComponents();
+  return checker;
+}
+
+TypeCheckerImpl::TypeCheckerImpl(ErrorLog& errorLog, const GlobalSymbolFinder& globalSymbolFinder,
+                                 const WrapperManager& wrapperManager,
+                                 const NodeModifiersManager& nodeModifiersManager, const ITypeUtils& typeUtils)
+    : errorLog(errorLog),
+      globalSymbolFinder(globalSymbolFinder),
+      wrapperManager(wrapperManager),
+      nodeModifiersManager(nodeModifiersManager),
+      typeUtils(typeUtils),
+      syntaxTreeDelegate({parser::SyntaxTreeDelegate::Options::LINK_PARENTS}) {
+  result = Types::NONE();
+}
+
+TypeCheckerImpl::~TypeCheckerImpl() = default;
+
+void TypeCheckerImpl::createComponents() {
+  enumUtils = IEnumUtils::create(typeUtils);
+  castChecker = std::make_unique<CastChecker>(wrapperManager, globalSymbolFinder, typeUtils);
+  // funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
+  overloadChooser = IOverloadChooser::create(globalSymbolFinder, wrapperManager, *castChecker);
+  tcUtils = std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
+                                      *castChecker);
+  // forInEachTypeValidator =
+  //     IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
+  typeAnnotationChecker = std::make_unique<TypeAnnotationChecker>(*this, errorLog, typeUtils);
+  errorMarker = std::make_unique<ErrorMarker>();
+  // genericArgsInferencer = IGenericArgsInferencer::create(globalSymbolFinder, typeUtils, *castChecker);
+  iComparableSymbol = globalSymbolFinder.getSystemIComparableSymbol();
+}
+
+void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+  if (programs.empty()) return;
+  checkingTypeAnnotations = true;
+  for (const auto& program : programs) {
+    for (parser::Type* type : TypeAnnotationCollector::getAllTopTypes(program.get())) visitNode(type);
+  }
+  checkingTypeAnnotations = false;
+  for (const auto& program : programs) visit(program.get());
+  AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, programs);
+}
+
+std::unique_ptr<CastChecker> TypeCheckerImpl::takeCastChecker() { return std::move(castChecker); }
+std::unique_ptr<IOverloadChooser> TypeCheckerImpl::takeOverloadChooser() { return std::move(overloadChooser); }
+std::unique_ptr<IEnumUtils> TypeCheckerImpl::takeEnumUtils() { return std::move(enumUtils); }
+
+ZorvType TypeCheckerImpl::typeOfNode(std::unique_ptr<parser::Type>& node) {
+  if (!node) return Types::NONE();
+  node->accept(this);
+  return std::move(result);
+}
+
+ZorvType TypeCheckerImpl::typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) { return visitRes(node.get()); }
+
+ZorvType TypeCheckerImpl::typeOfExpression(std::unique_ptr<parser::Expression>& node) {
+  if (!node) return Types::NONE();
+  visitNode(node);
+  return std::move(result);
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::Program* node) {
+  // Statements appended to the program while it is walked are not visited.
+  const size_t count = node->body.size();
+  for (size_t i = 0; i < count; ++i) visitNode(node->body[i]);
+  return NONE_RESULT;
+}
+
+// In the first pass a written type is validated; afterwards it answers with the
+// type recorded then, NONE when it was not reached.
+#define ZORV_TC_TYPE_ANNOTATION_RULE(K)                                           \
+  ZorvType TypeCheckerImpl::visitRes(parser::K* node) {                           \
+    if (checkingTypeAnnotations) return typeAnnotationChecker->validateType(node); \
+    return global_annotation::getZorvType(node);                                  \
+  }
+ZORV_TC_TYPE_ANNOTATION_RULE(IdentifierType)
+ZORV_TC_TYPE_ANNOTATION_RULE(MemberedType)
+ZORV_TC_TYPE_ANNOTATION_RULE(NullableType)
+ZORV_TC_TYPE_ANNOTATION_RULE(ExistentType)
+ZORV_TC_TYPE_ANNOTATION_RULE(ArrayType)
+ZORV_TC_TYPE_ANNOTATION_RULE(CallbackType)
+ZORV_TC_TYPE_ANNOTATION_RULE(GenericInstantiationType)
+#undef ZORV_TC_TYPE_ANNOTATION_RULE
+
+}  // namespace zorv::compiler

@@ -1,0 +1,231 @@
+#pragma once
+
+// The type checker's implementation class, internal to compiler/typecheck/ and
+// its tests. One class holds every typing rule; the rules are spread over
+// source files by topic:
+//   TypeChecker.cpp       the frame: create, check, the ITypeChecker queries,
+//                         recording, Program and the seven type-annotation kinds
+//   TcMemberAccess.cpp    member access in type annotations, member-not-found
+//   TcDeclarationChecks.cpp  nesting, bases, return-type stack, current class,
+//                         variadic parameters, case mismatch, refused declarations
+//   TcIdentifiers.cpp     identifiers, literals, unary operators, variable and
+//                         external declarations, imports, exports, conversion
+//                         rules, generic instantiations, casts
+//   TcStatements.cpp      statements, generic parameters, enumerations, classes,
+//                         interfaces, constructors, functions, modules, modifier
+//                         wrappers, this, super, array and object literals,
+//                         function expressions, groups, sequences, loops
+//   TcOperators.cpp       binary, assignment, update, logical and conditional
+//                         operators, member expressions and member lookup
+//   TcCalls.cpp           calls, new, overload choice, argument checks
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Guard.h"
+#include "common/Maybe.h"
+#include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/SyntaxTreeDelegate.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::parser {
+class Node;
+struct SourceLocation;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Struct;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class TcUtils;
+class FuncMaybeSendToExternalGetter;
+class IForInEachTypeValidator;
+class TypeAnnotationChecker;
+class ErrorMarker;
+class IGenericArgsInferencer;
+struct TypeCheckerTestPeer;
+
+// The after-visit policy of the type checker's visitor: the result of a visit of
+// a recorded kind (every expression, type-annotation and parameter kind, and
+// GenericParameter, Property, Enumerator, VariableDeclaration,
+// ForHeaderStatement, ReturnStatement) becomes the node's type unless it is NONE
+// or the node already holds a type other than NONE.
+struct TypeCheckerOnAfterVisitObj {
+  template <class N>
+  void onAfterVisit(N* node, const ZorvType& result) const;
+};
+
+using TypeCheckerVisitor = parser::VisitorWithResult<ZorvType, TypeCheckerOnAfterVisitObj>;
+
+// The result of a member lookup of a member expression; the same pair as the
+// lookup of a membered type annotation gives.
+using MemberLookupResult = MemberAccessResult;
+
+// The types of a call's or new expression's arguments, in slot order (an empty
+// slot is NONE), and whether none of them is ERROR.
+struct ArgumentTypes {
+  std::vector<ZorvType> types;
+  bool allValid = true;
+};
+
+// The type that statements and declarations return when they give no type.
+extern const ZorvType NONE_RESULT;
+
+class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
+ public:
+  TypeCheckerImpl(ErrorLog& errorLog, const GlobalSymbolFinder& globalSymbolFinder,
+                  const WrapperManager& wrapperManager, const NodeModifiersManager& nodeModifiersManager,
+                  const ITypeUtils& typeUtils);
+  TypeCheckerImpl(const TypeCheckerImpl&) = delete;
+  TypeCheckerImpl& operator=(const TypeCheckerImpl&) = delete;
+  ~TypeCheckerImpl() override;
+
+  // Makes the owned components, in their fixed order.
+  void createComponents();
+
+  void check(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
+  std::unique_ptr<CastChecker> takeCastChecker() override;
+  std::unique_ptr<IOverloadChooser> takeOverloadChooser() override;
+  std::unique_ptr<IEnumUtils> takeEnumUtils() override;
+  ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) override;
+  ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override;
+  ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) override;
+  MemberAccessResult typeOfMemberAccess(const std::string& memberName, parser::MemberedType* node,
+                                        const ZorvType& objectType) override;
+
+  // The typing rule of every node kind, in the visitor's order.
+#define ZORV_TC_DECLARE_VISIT_RES(K, ...) ZorvType visitRes(parser::K* node) override;
+  ZORV_AST_NODE_KINDS(ZORV_TC_DECLARE_VISIT_RES)
+#undef ZORV_TC_DECLARE_VISIT_RES
+
+ private:
+  friend struct TypeCheckerTestPeer;
+
+  // Puts the saved current class back when it goes out of scope, unless disarmed.
+  class CurrentStructRestorer {
+   public:
+    explicit CurrentStructRestorer(TypeCheckerImpl& checker);
+    CurrentStructRestorer(const CurrentStructRestorer&) = delete;
+    CurrentStructRestorer& operator=(const CurrentStructRestorer&) = delete;
+    CurrentStructRestorer(CurrentStructRestorer&& other) noexcept;
+    CurrentStructRestorer& operator=(CurrentStructRestorer&&) = delete;
+    ~CurrentStructRestorer();
+    void disarm() { checker = nullptr; }
+
+   private:
+    TypeCheckerImpl* checker;
+    ZorvType savedType;
+    std::shared_ptr<symbol_table::Struct> savedStruct;
+  };
+
+  // ---- Declaration checks and context (TcDeclarationChecks.cpp) ----
+
+  // False after 7000 when the declaration stands directly in a class or
+  // interface; its whole subtree is then marked ERROR.
+  bool checkNestedStructure(parser::Structure* declaration);
+  // 5009 for every base type that is not a class or interface.
+  void checkBaseTypes(parser::Structure* declaration);
+  // Pushes the expected return type; the guard pops it.
+  common::Guard pushReturnType(ZorvType type);
+  // Sets inConstructor and pushes void; the guard undoes both.
+  common::Guard pushConstructorReturnType();
+  // Makes the given class current; the restorer puts the previous one back.
+  CurrentStructRestorer setCurrentStruct(ZorvType type, std::shared_ptr<symbol_table::Struct> symbol);
+  // One 5047 at the declaration when it has a second variadic parameter.
+  void checkVariadicParameters(parser::ConstructorDeclaration* declaration);
+  void checkVariadicParameters(parser::FunctionDeclaration* declaration);
+  void checkVariadicParameters(parser::FunctionExpression* declaration);
+  // The report of the scans above.
+  static ZorvType checkVariadicParameters(ErrorLog& log, const parser::SourceLocation& location,
+                                          const std::string& signature);
+  // 5053 at the case test and the switch discriminant.
+  void raiseCaseTypeMismatch(parser::SwitchCase* switchCase);
+  // ERROR on the declaration and its type annotation; returns ERROR.
+  ZorvType markDeclarationAsError(parser::VariableDeclaration* declaration);
+
+  // ---- Member access (TcMemberAccess.cpp; shared with TcOperators.cpp) ----
+
+  // 5044 for the six JavaScript object methods, else 2; returns ERROR.
+  ZorvType raiseMemberNotFound(const parser::SourceLocation& location, const std::string& memberName,
+                               const std::string& ownerName);
+  // Objects whose members are all external: external, MIXED_ARRAY, MIXED_DICT,
+  // the empty literals; never an external callable.
+  static bool hasOnlyExternalMembers(const ZorvType& objectType);
+  // The first alternative of a multi-choice, then the base of an optional.
+  static ZorvType normalizeMemberObjectType(const ZorvType& objectType);
+  // The member in the first class or interface constraint (or optional one) of
+  // a generic parameter type that has it; null when none has.
+  std::shared_ptr<symbol_table::Symbol> lookupMemberInConstraints(const ZorvType& genericParameter,
+                                                                  const std::string& memberName) const;
+  // The member in the wrapper class of the type; null without wrapper or member.
+  std::shared_ptr<symbol_table::Symbol> lookupMemberInWrapper(const ZorvType& type,
+                                                              const std::string& memberName) const;
+  // The type with the generic arguments of the object type (and its ancestors)
+  // put in for the parameters they bind.
+  ZorvType substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const;
+
+  // ---- Member expressions (TcOperators.cpp) ----
+
+  // Looks the named member of a member expression up in its object's type.
+  MemberLookupResult checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
+                                           ZorvType objectType);
+
+  // ---- Calls (TcCalls.cpp) ----
+
+  // Visits every argument through its slot.
+  ArgumentTypes getArgumentTypes(std::vector<std::unique_ptr<parser::Expression>>& arguments);
+  // Chooses and checks the constructor of the class type for a new expression or
+  // a this(...) / super(...) call; the class type, or ERROR.
+  template <class T>
+  ZorvType checkConstructorCall(T* expression, const ZorvType& classType);
+  // The type of the function an overload-set callee resolves to, or ERROR.
+  ZorvType checkAsOverloadedCallById(parser::CallExpression* call, std::vector<ZorvType>* argumentTypes);
+  // 5041 at the expression, then the candidates' declarations; returns ERROR.
+  ZorvType raiseAmbiguousCallError(parser::Expression* expression,
+                                   const std::vector<std::shared_ptr<symbol_table::Symbol>>& candidates);
+
+  // ---- Rules not built yet (TcStubRule.h) ----
+
+  // Walks the node's children and reports nothing of its own; an expression is
+  // ERROR, any other kind NONE.
+  template <class N>
+  ZorvType stubRule(N* node);
+
+  // ---- Fields, in this order ----
+  ErrorLog& errorLog;
+  const GlobalSymbolFinder& globalSymbolFinder;
+  const WrapperManager& wrapperManager;
+  const NodeModifiersManager& nodeModifiersManager;
+  const ITypeUtils& typeUtils;
+  std::unique_ptr<IEnumUtils> enumUtils;
+  std::unique_ptr<CastChecker> castChecker;
+  std::unique_ptr<FuncMaybeSendToExternalGetter> funcMaybeSendToExternalGetter;
+  std::unique_ptr<IOverloadChooser> overloadChooser;
+  std::unique_ptr<TcUtils> tcUtils;
+  std::unique_ptr<IForInEachTypeValidator> forInEachTypeValidator;
+  std::unique_ptr<TypeAnnotationChecker> typeAnnotationChecker;
+  std::unique_ptr<ErrorMarker> errorMarker;
+  std::unique_ptr<IGenericArgsInferencer> genericArgsInferencer;
+  parser::SyntaxTreeDelegate syntaxTreeDelegate;
+  std::shared_ptr<symbol_table::Symbol> iComparableSymbol;
+  std::vector<ZorvType> returnTypes;
+  bool inConstructor = false;
+  bool inClassBody = false;
+  bool inMethod = false;
+  bool inNestedFunction = false;
+  bool checkingTypeAnnotations = false;
+  ZorvType currentStructType;
+  std::shared_ptr<symbol_table::Struct> currentStruct;
+  ZorvType switchDiscriminantType;
+  Maybe<ZorvType::OptionalKind> pendingCallOptionalKind;
+  Maybe<ZorvType::OptionalKind> pendingAssignOptionalKind;
+};
+
+}  // namespace zorv::compiler
+
+extern template class zorv::parser::VisitorWithResult<zorv::compiler::ZorvType,
+                                                      zorv::compiler::TypeCheckerOnAfterVisitObj>;

@@ -1,0 +1,39 @@
+#pragma once
+
+// Runs the built zorvc binary in a directory and collects what it prints.
+// CTest runs a test executable as build/<dir>/tests/test_<name> and the program
+// is built as build/<dir>/zorvc, so zorvc is found as "../zorvc" relative to the
+// directory of the running executable (/proc/self/exe).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zorv::testing {
+
+struct ZorvcRun {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+std::filesystem::path zorvcPath();
+
+// Runs zorvc with the arguments in the directory cwd and collects both output
+// streams; with combined, the standard error goes into the same pipe as the
+// standard output, in the order of writing, and err stays empty. A run longer
+// than a minute is killed.
+ZorvcRun runZorvc(const std::filesystem::path& cwd, const std::vector<std::string>& args, bool combined = false);
+
+// A fresh temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  std::filesystem::path path;
+};
+
+}  // namespace zorv::testing
