@@ -68,10 +68,10 @@ struct Expectation {
 };
 
 // One "// expect:" line as zorvc prints it.
-Expectation expand(const std::string& spec) {
+Expectation expand(const std::string& written) {
   static const std::regex form(R"(^(W?)(\d{4}) @(\d+):(\d+)((?: \+\d+:\d+)*)(?: \{(.*)\})?\s*$)");
   std::smatch match;
-  if (!std::regex_match(spec, match, form)) throw std::invalid_argument("bad expectation: " + spec);
+  if (!std::regex_match(written, match, form)) throw std::invalid_argument("bad expectation: " + written);
   Expectation result;
   result.warning = match[1] == "W";
   const uint32_t code = static_cast<uint32_t>(std::stoul(match[2]));
@@ -91,7 +91,7 @@ Expectation expand(const std::string& spec) {
       values.push_back(text.substr(from));
     }
   }
-  if (values.size() != names.size()) throw std::invalid_argument("wrong number of values: " + spec);
+  if (values.size() != names.size()) throw std::invalid_argument("wrong number of values: " + written);
   zorv::compiler::ErrorLog::Params params;
   for (size_t i = 0; i < names.size(); ++i) params[names[i]] = values[i];
 
