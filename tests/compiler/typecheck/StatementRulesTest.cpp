@@ -44,9 +44,9 @@ TEST(StatementRules, ReturnThrowAndCatchAreCheckedAgainstTheirContext) {
       {"class A { A() { return this; } }", {"E0135 Class constructors cannot return a value @ t 1:16"}},
       {"class A { A() { return; } }", {}},
       // A function nested in a constructor returns to its own caller.
-      {"class A { A() { var f = void () { return this; }; } }",
-       {"E5000 Cannot convert `A' to `void' @ t 1:41"}},
-      {"class A { A() { var f = A () { return this; }; } }", {}},
+      {"class A { A() { (void () { return this; }); } }",
+       {"E5000 Cannot convert `A' to `void' @ t 1:34"}},
+      {"class A { A() { (A () { return this; }); } }", {}},
       {"class A { int f() { return this; } }", {"E5000 Cannot convert `A' to `int' @ t 1:27"}},
       {"class A { A f() { return this; } void g() { return; } }", {}},
       {"class NotExc { void f() { throw this; } }",
@@ -109,7 +109,7 @@ TEST(StatementRules, EveryStatementKindTypesTheExpressionsInside) {
       "for (this.k in this) { this; }\n"
       "foreach (this.v in this) { this; }\n"
       "(this, this);\n"
-      "var f = function() { this; };\n"
+      "(function() { this; });\n"
       "} }");
   f.check();
   const std::vector<parser::ThisExpression*> uses = f.nodes<parser::ThisExpression>();
@@ -186,8 +186,8 @@ TEST(DeclarationRules, DeclarationShapesAreReported) {
       {"void f(...int a, ...int b, ...int c) { }\nclass A {\nA(...int a, ...int b) { }\n}",
        {"E5047 `void f(...int a, ...int b, ...int c)' cannot have more than one variadic parameter @ t 1:0",
         "E5047 `A(...int a, ...int b)' cannot have more than one variadic parameter @ t 3:0"}},
-      {"var f = void (...int a, ...int b) { };",
-       {"E5047 `void(...int a, ...int b)' cannot have more than one variadic parameter @ t 1:8"}},
+      {"(void (...int a, ...int b) { });",
+       {"E5047 `void(...int a, ...int b)' cannot have more than one variadic parameter @ t 1:1"}},
   });
 }
 
@@ -331,8 +331,8 @@ TEST(FunctionContext, FlagsOnEntryToAFunctionBodyAndBack) {
 TEST(FunctionContext, NestedFunctionsKeepTheClassContextAndAreLeftBehindCleanly) {
   CheckerFixture f(
       "class A {\n"
-      "var field = function() { this; };\n"
-      "void m() { void inner() { this; } var g = function() { this; }; }\n"
+      "void() field = void () { this; };\n"
+      "void m() { void inner() { this; } (function() { this; }); }\n"
       "A() { void inner() { this; } }\n"
       "}");
   f.check();
@@ -351,7 +351,7 @@ TEST(ContextExpressions, ThisAndSuperDependOnTheEnclosingClass) {
       {"void f() { this; }",
        {"E0115 'this' can only be used in external functions and class instance fields, methods, and constructors "
         "@ t 1:11"}},
-      {"function f() { this; }\nclass A { var a = this; A() { this; } void m() { this; } }", {}},
+      {"function f() { this; }\nclass A { A a = this; A() { this; } void m() { this; } }", {}},
       {"super;", {"E0120 'super' can only be used inside a subclass instance field, method, or constructor @ t 1:0"}},
       {"function f() { super; }",
        {"E0120 'super' can only be used inside a subclass instance field, method, or constructor @ t 1:15"}},
@@ -411,43 +411,43 @@ TEST(ContextExpressions, ArrayAndDictionaryLiteralTypes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.literal);
-    CheckerFixture f(std::string("class A { void m() { var v = ") + row.literal + "; } }");
+    CheckerFixture f(std::string("class A { void m() { (") + row.literal + "); } }");
     f.check();
-    EXPECT_EQ(recordedType(f.node<parser::VariableDeclarator>()->init.get()), row.type);
+    EXPECT_EQ(recordedType(f.node<parser::GroupExpression>()->expression.get()), row.type);
     EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
   }
 }
 
 TEST(ContextExpressions, LiteralsWithoutCommonTypeAndWithoutLibrary) {
   // An object does not convert to the external of an elision.
-  CheckerFixture mixed("class A { void m() { var v = [, this]; var w = {a: this, b: [,]}; } }");
+  CheckerFixture mixed("class A { void m() { ([, this]); ({a: this, b: [,]}); } }");
   mixed.check();
-  const auto values = mixed.nodes<parser::VariableDeclarator>();
-  EXPECT_EQ(recordedType(values[0]->init.get()), "<ERROR>");
-  EXPECT_EQ(recordedType(values[1]->init.get()), "<ERROR>");
+  const auto values = mixed.nodes<parser::GroupExpression>();
+  EXPECT_EQ(recordedType(values[0]->expression.get()), "<ERROR>");
+  EXPECT_EQ(recordedType(values[1]->expression.get()), "<ERROR>");
   EXPECT_EQ(mixed.diagnostics(),
             (std::vector<std::string>{
                 "E5034 Could not determine type for array literal. All elements in array literal must be the same, a "
-                "mixture of primitive types, or descendants of the same base class @ t 1:29",
+                "mixture of primitive types, or descendants of the same base class @ t 1:22",
                 "E5058 Could not determine type for dictionary literal. All values in dictionary literal must be the "
-                "same, a mixture of primitive types, or descendants of the same base class @ t 1:47"}));
+                "same, a mixture of primitive types, or descendants of the same base class @ t 1:34"}));
   // An element in error has been reported by its own rule.
-  EXPECT_EQ(checkedDiagnostics("class A { void m() { var v = [this, [, this]]; var w = {a: [, this]}; } }"),
+  EXPECT_EQ(checkedDiagnostics("class A { void m() { ([this, [, this]]); ({a: [, this]}); } }"),
             (std::vector<std::string>{
                 "E5034 Could not determine type for array literal. All elements in array literal must be the same, a "
-                "mixture of primitive types, or descendants of the same base class @ t 1:36",
+                "mixture of primitive types, or descendants of the same base class @ t 1:29",
                 "E5034 Could not determine type for array literal. All elements in array literal must be the same, a "
-                "mixture of primitive types, or descendants of the same base class @ t 1:59"}));
+                "mixture of primitive types, or descendants of the same base class @ t 1:46"}));
 
-  CheckerFixture f("class A { void m() { var e = {}; var d = {a: this}; } }", false);
+  CheckerFixture f("class A { void m() { ({}); ({a: this}); } }", false);
   f.check();
-  const auto declarators = f.nodes<parser::VariableDeclarator>();
-  EXPECT_EQ(recordedType(declarators[0]->init.get()), "<MIXED_DICT>");
-  EXPECT_EQ(recordedType(declarators[1]->init.get()), "<ERROR>");
+  const auto groups = f.nodes<parser::GroupExpression>();
+  EXPECT_EQ(recordedType(groups[0]->expression.get()), "<MIXED_DICT>");
+  EXPECT_EQ(recordedType(groups[1]->expression.get()), "<ERROR>");
   EXPECT_EQ(f.diagnostics(),
             std::vector<std::string>{
                 "E5058 Could not determine type for dictionary literal. All values in dictionary literal must be the "
-                "same, a mixture of primitive types, or descendants of the same base class @ t 1:41"});
+                "same, a mixture of primitive types, or descendants of the same base class @ t 1:28"});
 }
 
 // Rules of other topics that depend on the class context set up here; they
@@ -456,7 +456,7 @@ TEST(ContextExpressions, DISABLED_InheritedGenericFieldsAndExternalThisCasts) {
   CheckerFixture f(
       "class A<T> { T value; void a() { value; } }\n"
       "class B : A<int> { void b() { value; } }\n"
-      "class C { void m() { var g = function () { return (external) this; }; } }");
+      "class C { void m() { (function () { return (external) this; }); } }");
   f.check();
   std::vector<std::string> types;
   for (auto* use : f.nodes<parser::Identifier>("value")) {
