@@ -81,8 +81,7 @@ void TypeCheckerImpl::createComponents() {
   overloadChooser = IOverloadChooser::create(globalSymbolFinder, wrapperManager, *castChecker);
   tcUtils = std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
                                       *castChecker);
-  // forInEachTypeValidator =
-  //     IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
+  forInEachTypeValidator = IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
   typeAnnotationChecker = std::make_unique<TypeAnnotationChecker>(*this, errorLog, typeUtils);
   errorMarker = std::make_unique<ErrorMarker>();
   // genericArgsInferencer = IGenericArgsInferencer::create(globalSymbolFinder, typeUtils, *castChecker);

@@ -147,6 +147,23 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // ERROR on the declaration and its type annotation; returns ERROR.
   ZorvType markDeclarationAsError(parser::VariableDeclaration* declaration);
 
+  // ---- Function contexts and constructors (TcDeclarationRules.cpp) ----
+
+  // Sets inMethod, inNestedFunction and inClassBody for the body of a function
+  // declaration, or of a function expression; the guard restores all three.
+  common::Guard enterFunctionDeclarationContext();
+  common::Guard enterFunctionExpressionContext();
+  // The rule shared by class and interface declarations.
+  template <class D>
+  ZorvType visitStructureDeclaration(D* node);
+  // Puts a call super() without location in front of the constructor's body.
+  void insertImplicitSuperCall(parser::ConstructorDeclaration* constructor);
+
+  // ---- Switch cases (TcStatements.cpp) ----
+
+  // Whether the case test's type T is accepted by the switch type D (not external).
+  bool isCaseTypeAccepted(const ZorvType& caseType, const ZorvType& switchType) const;
+
   // ---- Member access (TcMemberAccess.cpp; shared with TcOperators.cpp) ----
 
   // 5044 for the six JavaScript object methods, else 2; returns ERROR.

@@ -23,6 +23,14 @@ struct TypeCheckerTestPeer {
   ZorvType& result() { return impl.result; }
   std::vector<ZorvType>& returnTypes() { return impl.returnTypes; }
   bool& inConstructor() { return impl.inConstructor; }
+  bool& inClassBody() { return impl.inClassBody; }
+  bool& inMethod() { return impl.inMethod; }
+  bool& inNestedFunction() { return impl.inNestedFunction; }
+  common::Guard enterFunctionDeclarationContext() { return impl.enterFunctionDeclarationContext(); }
+  common::Guard enterFunctionExpressionContext() { return impl.enterFunctionExpressionContext(); }
+  bool isCaseTypeAccepted(const ZorvType& caseType, const ZorvType& switchType) {
+    return impl.isCaseTypeAccepted(caseType, switchType);
+  }
   bool& checkingTypeAnnotations() { return impl.checkingTypeAnnotations; }
   ZorvType& currentStructType() { return impl.currentStructType; }
   std::shared_ptr<symbol_table::Struct>& currentStruct() { return impl.currentStruct; }

@@ -40,7 +40,8 @@ TEST(TypeAnnotationChecker, VarianceWordsStandOnlyInDeclaredTypes) {
       {"class A { }\nclass G<T> { }\nG<descend A> g(G<ascend A> p) { return null; }", {}},
       {"class A { }\nvar c = (descend A[]) null;", {"E5100 @ t 2:9"}},
       {"class A { }\nclass G<T> { }\nvar c = (G<descend A>) null;", {"E5100 @ t 3:9"}},
-      {"class A { }\ntry { } catch (descend A[] e) { }", {"E5100 @ t 2:15"}},
+      // The array is no exception either.
+      {"class A { }\ntry { } catch (descend A[] e) { }", {"E5100 @ t 2:15", "E5050 @ t 2:15"}},
       {"class A { }\nvar f = descend A[] (a) { return a; };", {"E5100 @ t 2:8"}},
       {"class A { }\nclass G<T : descend A[]> { }", {"E5100 @ t 2:12"}},
       // A variance inside a part that already has one: the inner annotation is
