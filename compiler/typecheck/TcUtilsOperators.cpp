@@ -74,10 +74,10 @@ ZorvType TcUtils::validateCharBinOp(BinOp op, const ZorvType& left, const ZorvTy
 }
 
 ZorvType TcUtils::checkBitwise(parser::Expression* expression, ZorvType left, ZorvType right, ErrorLog& log) const {
-  BinOp op;
-  bool isBinary;
-  parser::Expression* leftOperand;
-  parser::Expression* rightOperand;
+  BinOp op = BinOp::BIT_AND;
+  bool isBinary = true;
+  parser::Expression* leftOperand = nullptr;
+  parser::Expression* rightOperand = nullptr;
   if (expression->kindId == parser::BinaryExpression::ID) {
     auto* binary = static_cast<parser::BinaryExpression*>(expression);
     op = binary->op;
