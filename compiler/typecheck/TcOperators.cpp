@@ -81,10 +81,10 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
   const BinOp op = node->op;
   const ZorvType l = wrapperManager.unwrapIfWrapper(left);
   const ZorvType r = wrapperManager.unwrapIfWrapper(right);
-  if (!TcUtils::hasArithmeticOpSupport(l)) {
+  if (!tcUtils->hasArithmeticOpSupport(l)) {
     return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", left.toString()}});
   }
-  if (!TcUtils::hasArithmeticOpSupport(r)) {
+  if (!tcUtils->hasArithmeticOpSupport(r)) {
     return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", right.toString()}});
   }
 
@@ -157,10 +157,10 @@ ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const Z
   if (!parser::Utils::isEqualOperator(node->op)) {
     const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
     const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
-    if (!TcUtils::hasNonEqComparisonOpSupport(lc)) {
+    if (!tcUtils->hasNonEqComparisonOpSupport(lc)) {
       return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", left.toString()}});
     }
-    if (!TcUtils::hasNonEqComparisonOpSupport(rc)) {
+    if (!tcUtils->hasNonEqComparisonOpSupport(rc)) {
       return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", right.toString()}});
     }
   }
@@ -231,10 +231,10 @@ ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* n
   const uint32_t verdict = assignedLiteralVerdict(target, node->right.get());
 
   if (parser::Utils::isArithmeticOperator(op)) {
-    if (!TcUtils::hasArithmeticOpSupport(lu)) {
+    if (!tcUtils->hasArithmeticOpSupport(lu)) {
       return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", target.toString()}});
     }
-    if (!TcUtils::hasArithmeticOpSupport(ru)) {
+    if (!tcUtils->hasArithmeticOpSupport(ru)) {
       return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", value.toString()}});
     }
   }

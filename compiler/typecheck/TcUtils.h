@@ -5,8 +5,15 @@
 // must outlive it; its operations keep no state between calls.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "parser/ast/ExpressionNodes.h"
+
+namespace zorv::symbol_table {
+class Symbol;
+}
 
 namespace zorv::compiler {
 
@@ -31,47 +38,64 @@ class TcUtils {
   // any other type, which has no range here.
   bool isValueInRangeForType(long long value, const ZorvType& type) const;
 
-  // ---- Operand rules of the arithmetic, ordering and bitwise operators ----
+  // ---- Numeric literals and initialisers ----
+  // The type of a numeric literal, read with a minus sign when negative.
+  ZorvType getAllIntegralTypes(parser::NumericLiteral* literal, bool negative) const;
+  ZorvType getIntegralType(parser::NumericLiteral* literal, bool negative) const;
+  // 0: the literal fits the target; 1: 5013 reported; 2: the check does not apply.
+  uint32_t checkInitExpression(const ZorvType& target, parser::Expression* init, ErrorLog& log) const;
+  // True when checkInitExpression settles the initialiser (0 or 1).
+  bool skipOnIntegralRangeCheck(const ZorvType& target, parser::Expression* init, ErrorLog& log) const;
+  // A primitive type, a typed array that is not empty, or a callable type.
+  bool isImplicitCastCodeRequired(const ZorvType& type) const;
 
-  // False for bool, void, classes and interfaces, arrays (typed, mixed, empty),
-  // generic parameters and callables that do not return external.
-  static bool hasArithmeticOpSupport(const ZorvType& type);
-  // As hasArithmeticOpSupport, but bool is accepted.
-  static bool hasNonEqComparisonOpSupport(const ZorvType& type);
-  // Records (left, right) as the operand coercion types; narrow when an operand
-  // of the narrow type meets a numeric literal written as the other operand,
-  // else wide.
+  // ---- Operators ----
+  bool hasArithmeticOpSupport(const ZorvType& type) const;
+  bool hasNonEqComparisonOpSupport(const ZorvType& type) const;
+  // The narrow or the wide type; writes the expression's coercion record.
   ZorvType coerceBinaryExpressionIntegers(parser::BinaryExpression* expression, const ZorvType& left,
-                                          const ZorvType& right, const ZorvType& narrow,
-                                          const ZorvType& wide) const;
-  // The rule of '+' and '-' with a char operand: NONE when it does not apply,
-  // char when the other operand converts to unsigned short, else ERROR after the
-  // conversion error from right to left at the right operand.
+                                         const ZorvType& right, const ZorvType& narrow, const ZorvType& wide) const;
+  // NONE when the char rule does not apply, char when it holds, ERROR after a diagnostic.
   ZorvType validateCharBinOp(parser::BinaryExpression::Op op, const ZorvType& left, const ZorvType& right,
                              parser::Expression* rightOperand, ErrorLog& log) const;
-  // The whole typing of '&', '|', '^', '<<', '>>', '>>>' as a binary expression
-  // or as the compound assignment of one; left and right as visited.
+  // The type of a bitwise binary expression or compound assignment.
   ZorvType checkBitwise(parser::Expression* expression, ZorvType left, ZorvType right, ErrorLog& log) const;
-  // The bitwise rule when bool is involved; only checkBitwise calls it.
   ZorvType checkBoolBitwise(parser::Expression* expression, const ZorvType& left, const ZorvType& right,
                             parser::Expression* leftOperand, parser::Expression* rightOperand, ErrorLog& log,
                             parser::BinaryExpression::Op op, bool isBinary) const;
-
-  // ---- '??', '?=' and 'instanceof' ----
-
-  // The common type of the left operand's base type and the right operand; 5202
-  // when the left operand is not optional, 5045/5046 without a common type.
   ZorvType checkBinaryNullCoalescing(parser::BinaryExpression* expression, ZorvType left, ZorvType right,
                                      ErrorLog& log) const;
-  // The target's type when the value converts to it; 5039 unless the target is
-  // external or optional.
-  ZorvType checkAssignNullCoalescing(parser::AssignmentExpression* assignment, ZorvType left, ZorvType right,
+  ZorvType checkAssignNullCoalescing(parser::AssignmentExpression* expression, ZorvType left, ZorvType right,
                                      ErrorLog& log) const;
-  // bool for an external right operand or one naming a class, interface or
-  // generic parameter; 5001 otherwise.
+  // bool, or ERROR after a diagnostic.
   ZorvType checkInstanceOf(parser::BinaryExpression* expression, ErrorLog& log) const;
 
+  // ---- Calls ----
+  // Whether the call may proceed with this callee type.
+  bool expectCallable(parser::CallExpression* call, const ZorvType& calleeType, ErrorLog& log) const;
+  // The callee's text for diagnostics.
+  std::string calleeToString(parser::Expression* callee) const;
+  std::string symboledCalleeToString(parser::Expression* callee,
+                                     const std::shared_ptr<symbol_table::Symbol>& symbol) const;
+  // Whether the arguments fit the parameters; reports 5023 or 5024 when not.
+  bool typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,
+                          parser::CallExpression* call, ErrorLog& log) const;
+  bool typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,
+                          parser::NewExpression* expression, ErrorLog& log) const;
+  bool typeCheckExternalCall(const std::vector<ZorvType>& argTypes, parser::CallExpression* call,
+                             ErrorLog& log) const;
+
  private:
+  template <class T>
+  bool _typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,
+                           T* expression, ErrorLog& log) const;
+  template <class T>
+  ZorvType raiseNoOverloadForNumArgsError(const std::vector<ZorvType>& argTypes, T* expression,
+                                          ErrorLog& log) const;
+  template <class T>
+  ZorvType raiseNoOverloadMatchingSignError(const std::vector<ZorvType>& argTypes, T* expression,
+                                            ErrorLog& log) const;
+
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& nodeModifiersManager;

@@ -47,11 +47,11 @@ bool isNumericLiteralNode(const parser::Expression* expression) {
 
 }  // namespace
 
-bool TcUtils::hasArithmeticOpSupport(const ZorvType& type) {
+bool TcUtils::hasArithmeticOpSupport(const ZorvType& type) const {
   return type != Types::BOOLEAN() && !isRefusedOperand(type);
 }
 
-bool TcUtils::hasNonEqComparisonOpSupport(const ZorvType& type) { return !isRefusedOperand(type); }
+bool TcUtils::hasNonEqComparisonOpSupport(const ZorvType& type) const { return !isRefusedOperand(type); }
 
 ZorvType TcUtils::coerceBinaryExpressionIntegers(parser::BinaryExpression* expression, const ZorvType& left,
                                                  const ZorvType& right, const ZorvType& narrow,

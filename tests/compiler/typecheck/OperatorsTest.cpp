@@ -719,5 +719,42 @@ TEST(MemberLookup, Properties) {
 }
 
 
+TEST(OperandSupport, ArithmeticAndOrdering) {
+  OperatorRules rules("void gen<T : *>(T tv) { }\n");
+  TcUtils tcUtils(rules.front.finder(), rules.wrappers, rules.modifiers, *rules.typeUtils, rules.casts);
+  struct Row {
+    ZorvType type;
+    bool arithmetic;
+    bool ordering;
+  } rows[] = {
+      {Types::INT(), true, true},
+      {Types::STRING(), true, true},
+      {Types::EXTERNAL(), true, true},
+      {Types::NULL_T(), true, true},
+      {Types::BOOLEAN(), false, true},
+      {Types::VOID(), false, false},
+      {rules.type("a"), false, false},
+      {rules.type("wi"), false, false},
+      {rules.type("ia"), false, false},
+      {multi({rules.type("ia"), Types::EXTERNAL()}), false, false},
+      {Types::MIXED_ARRAY(), false, false},
+      {ZorvType::createEmptyArray(2), false, false},
+      {rules.type("tv"), false, false},
+      {rules.type("cb"), false, false},
+      {rules.type("ef"), true, true},
+      {rules.type("e"), true, true},
+      {rules.type("ni"), true, true},
+      {rules.type("ian"), true, true},
+      {Types::MIXED_DICT(), true, true},
+      {ZorvType::createEmptyDict(1), true, true},
+      {smallLiteral(), true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type.toDebugString());
+    EXPECT_EQ(tcUtils.hasArithmeticOpSupport(row.type), row.arithmetic);
+    EXPECT_EQ(tcUtils.hasNonEqComparisonOpSupport(row.type), row.ordering);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
