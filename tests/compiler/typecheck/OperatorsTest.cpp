@@ -60,6 +60,7 @@ struct TcOperatorsTestPeer {
     return checker.checkMemberExpression(id->name, node, object);
   }
   Maybe<ZorvType::OptionalKind>& pendingAssign() { return checker.pendingAssignOptionalKind; }
+  void visit(parser::Node* node) { checker.visitNode(node); }
   Maybe<ZorvType::OptionalKind>& pendingCall() { return checker.pendingCallOptionalKind; }
 };
 
@@ -753,6 +754,16 @@ TEST(OperandSupport, ArithmeticAndOrdering) {
     SCOPED_TRACE(row.type.toDebugString());
     EXPECT_EQ(tcUtils.hasArithmeticOpSupport(row.type), row.arithmetic);
     EXPECT_EQ(tcUtils.hasNonEqComparisonOpSupport(row.type), row.ordering);
+  }
+}
+
+TEST(Assignments, VisitLeavesNoMarkerBehind) {
+  // A marker that a loop target left is not the assignment's, and none outlives it.
+  OperatorRules rules("i = 1;\nia[0] = ia[1];\n");
+  for (parser::AssignmentExpression* node : rules.rows<parser::AssignmentExpression>()) {
+    rules.peer.pendingAssign() = OK::EXISTENT;
+    rules.peer.visit(node);
+    EXPECT_FALSE(rules.peer.pendingAssign().has_value());
   }
 }
 
