@@ -104,6 +104,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
  private:
   friend struct TypeCheckerTestPeer;
+  friend struct TcOperatorsTestPeer;
 
   // Puts the saved current class back when it goes out of scope, unless disarmed.
   class CurrentStructRestorer {
@@ -190,6 +191,40 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // Looks the named member of a member expression up in its object's type.
   MemberLookupResult checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
                                            ZorvType objectType);
+
+  // ---- Operator rules over typed operands (TcOperators.cpp) ----
+
+  // Each runs once its visit has typed the operands, with their types as visited.
+  ZorvType typeBinaryExpression(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right);
+  ZorvType typeArithmetic(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right);
+  ZorvType typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right);
+  // targetKind is what the target's typing left for the assignment.
+  ZorvType typeAssignment(parser::AssignmentExpression* node, const ZorvType& target,
+                          Maybe<ZorvType::OptionalKind> targetKind, const ZorvType& value);
+  ZorvType typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
+                                  const ZorvType& value);
+  ZorvType typeUpdate(parser::UpdateExpression* node, const ZorvType& operand);
+  ZorvType typeLogical(parser::LogicalExpression* node, const ZorvType& left, const ZorvType& right);
+  ZorvType typeConditional(parser::ConditionalExpression* node, const ZorvType& consequent,
+                           const ZorvType& alternate);
+  // '.' and '?.' on a typed object.
+  ZorvType typeNamedAccess(parser::MemberExpression* node, const ZorvType& objectType);
+  // '[]' on a typed object: checks the base, types the index, then the element.
+  ZorvType typeIndexAccess(parser::MemberExpression* node, const ZorvType& objectType);
+  ZorvType typeIndexElement(parser::MemberExpression* node, const ZorvType& objectType, const ZorvType& indexType);
+  // The getter, setter or pair a property member refers to, and its type.
+  MemberLookupResult resolvePropertyAccessor(parser::MemberExpression* node,
+                                             const std::shared_ptr<symbol_table::Symbol>& member,
+                                             const ZorvType& objectType);
+  // 0 when the value is a whole-number literal in the target's range, 1 after
+  // reporting one out of range, 2 when the range check does not apply.
+  uint32_t assignedLiteralVerdict(const ZorvType& target, parser::Expression* value);
+  // Marks the functions the value can yield as possibly handed to external code.
+  void markFuncsMaybeSentToExternal(parser::Expression* value);
+  // The written-type checks of a named member used as a value: false after
+  // reporting a generic type without arguments, or a type where a value belongs.
+  bool checkMemberGenericUse(parser::MemberExpression* node, ZorvType* type);
+  bool checkMemberIsNotAType(parser::MemberExpression* node, const ZorvType& type);
 
   // ---- Calls (TcCalls.cpp) ----
 
