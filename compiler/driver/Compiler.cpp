@@ -7,6 +7,7 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
 #include "compiler/link/DefaultConstructorAdder.h"
 #include "compiler/link/DuplicationAcrossFileChecker.h"
@@ -241,7 +242,7 @@ class CompilerImpl final : public ICompiler {
     if (!stdLibEnabled) options.set(Linker::Opt::NO_STD_LIB);
     Linker linker(tables, *globalSymbolFinder, errorLog, options);
     tables.clear();
-    // ICastGlrResolver::create(linker)->resolve(programs).
+    ICastGlrResolver::create(linker)->resolve(programs);
     for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
     for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
     linker.simplifyRequiredAstNodes();

@@ -385,6 +385,10 @@ TEST(DriverCli, LinkDiagnostics) {
        {{"E0001", "`Nope1' has not been declared", {{"main", 1, 10}}},
         {"E0001", "`Nope2' has not been declared", {{"main", 2, 10}}}}, 2, 1},
       {"a base class from an imported module", {"shapes=module Shapes {\nclass Shape { }\n}", "main=import Shapes;\nclass Circle : Shape { }\nCircle c = new Circle();"}, {}, 0, 0},
+      {"dropped cast readings' type names are not resolved", {"main=int y = (x) - 1;\nint z = (w) - 1;"},
+       {{"E0001", "`x' has not been declared", {{"main", 1, 9}}},
+        {"E0001", "`w' has not been declared", {{"main", 2, 9}}}}, 2, 1},
+      {"a cast to an imported class", {"shapes=module Shapes {\nclass Shape { }\n}", "main=import Shapes;\nclass Circle : Shape { }\nCircle c = new Circle();\nShape s = (Shape)(c);"}, {}, 0, 0},
       {"the library links cleanly", {"main=import System;\nConsole.log(\"Hello\");"}, {}, 0, 0},
   };
   const std::regex colour("\033\\[[0-9;]*m");

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "support/Compilation.h"
+#include "common/ErrorLog.h"
+#include "compiler/link/CastGlrResolver.h"
+#include "compiler/link/Linker.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/ParserAnnotations.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+namespace {
+
+using namespace zorv::parser;
+using testing::Compilation;
+using Strings = std::vector<std::string>;
+
+// The direct children of a node, in the order the visitor framework walks them.
+class ChildLister : public Visitor {
+ public:
+#define ZORV_LIST_CHILD(K, ...)   \
+  void visit(K* node) override {  \
+    if (!started) {               \
+      started = true;             \
+      visitChildren(node);        \
+    } else {                      \
+      children.push_back(node);   \
+    }                             \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_LIST_CHILD)
+#undef ZORV_LIST_CHILD
+
+  bool started = false;
+  std::vector<Node*> children;
+};
+
+std::string print(const Node* node);
+
+template <class List>
+std::string list(const List& nodes, const char* separator = ",") {
+  std::string out;
+  for (const auto& node : nodes) out += (out.empty() ? "" : separator) + print(node.get());
+  return out;
+}
+
+// One line per tree: "(a - 1)", "Cast(T,e)", "G(e)" a group, "f(a)", "a.b", "a[b]",
+// "Var(type;a=1)", "e;", "{...}", "Fn(f{...})", "Class(A{...})", "Fork[a | b]";
+// other nodes print their class name over their children.
+std::string print(const Node* node) {
+  if (node == nullptr) return "-";
+  switch (node->kindId) {
+    case Program::ID:
+      return list(static_cast<const Program*>(node)->body, " ");
+    case Identifier::ID:
+      return static_cast<const Identifier*>(node)->name;
+    case IdentifierType::ID:
+      return static_cast<const IdentifierType*>(node)->name;
+    case MemberedType::ID: {
+      auto* type = static_cast<const MemberedType*>(node);
+      return print(type->object.get()) + "." + print(type->member.get());
+    }
+    case GenericInstantiationType::ID: {
+      auto* type = static_cast<const GenericInstantiationType*>(node);
+      return print(type->genericType.get()) + "<" + list(type->arguments) + ">";
+    }
+    case 82:  // ExistentType
+      return print(static_cast<const ExistentType*>(node)->type.get()) + "+";
+    case NumericLiteral::ID:
+      return static_cast<const NumericLiteral*>(node)->value;
+    case ExpressionStatement::ID:
+      return print(static_cast<const ExpressionStatement*>(node)->expression.get()) + ";";
+    case VariableStatement::ID: {
+      auto* declaration = static_cast<const VariableStatement*>(node)->declaration.get();
+      std::string out = "Var(" + print(declaration->type.get()) + ";";
+      for (size_t i = 0; i < declaration->declarators.size(); ++i) {
+        const auto& declarator = *declaration->declarators[i];
+        out += (i > 0 ? "," : "") + print(declarator.id.get());
+        if (declarator.init) out += "=" + print(declarator.init.get());
+      }
+      return out + ")";
+    }
+    case BlockStatement::ID:
+      return "{" + list(static_cast<const BlockStatement*>(node)->body, " ") + "}";
+    case FunctionDeclaration::ID: {
+      auto* function = static_cast<const FunctionDeclaration*>(node);
+      return "Fn(" + print(function->id.get()) + "(" + list(function->params) + ")" + print(function->body.get()) + ")";
+    }
+    case FormalParameter::ID: {
+      auto* parameter = static_cast<const FormalParameter*>(node);
+      return print(parameter->type.get()) + " " + print(parameter->id.get());
+    }
+    case ClassDeclaration::ID:
+      return "Class(" + print(node->asStructure()->id.get()) + "{" + list(node->asStructure()->body, " ") + "})";
+    case BinaryExpression::ID: {
+      auto* binary = static_cast<const BinaryExpression*>(node);
+      return "(" + print(binary->left.get()) + " " + binary->opAsStr() + " " + print(binary->right.get()) + ")";
+    }
+    case UnaryExpression::ID: {
+      auto* unary = static_cast<const UnaryExpression*>(node);
+      return "(" + unary->opAsStr() + print(unary->argument.get()) + ")";
+    }
+    case CastExpression::ID: {
+      auto* cast = static_cast<const CastExpression*>(node);
+      return "Cast(" + print(cast->type.get()) + "," + print(cast->expression.get()) + ")";
+    }
+    case GroupExpression::ID:
+      return "G(" + print(static_cast<const GroupExpression*>(node)->expression.get()) + ")";
+    case CallExpression::ID: {
+      auto* call = static_cast<const CallExpression*>(node);
+      return print(call->callee.get()) + "(" + list(call->arguments) + ")";
+    }
+    case MemberExpression::ID: {
+      auto* member = static_cast<const MemberExpression*>(node);
+      return member->computed ? print(member->object.get()) + "[" + print(member->property.get()) + "]"
+                              : print(member->object.get()) + "." + print(member->property.get());
+    }
+    case GlrForkStatement::ID:
+      return "Fork[" + list(static_cast<const GlrForkStatement*>(node)->readings, " | ") + "]";
+    case GlrForkExpression::ID:
+      return "Fork[" + list(static_cast<const GlrForkExpression*>(node)->readings, " | ") + "]";
+    default: {
+      ChildLister lister;
+      const_cast<Node*>(node)->accept(&lister);
+      std::string out;
+      for (const Node* child : lister.children) out += (out.empty() ? "" : ",") + print(child);
+      return node->getAstNodeName() + "(" + out + ")";
+    }
+  }
+}
+
+// Every fork of the program gets its readings in reverse order.
+void reverseForks(Program* program) {
+  for (Node* node : testing::allNodes(program)) {
+    if (node->kindId == GlrForkStatement::ID) {
+      auto& readings = static_cast<GlrForkStatement*>(node)->readings;
+      std::reverse(readings.begin(), readings.end());
+    } else if (node->kindId == GlrForkExpression::ID) {
+      auto& readings = static_cast<GlrForkExpression*>(node)->readings;
+      std::reverse(readings.begin(), readings.end());
+    }
+  }
+}
+
+// The files parsed with their symbol tables; `resolve` runs the fork resolver
+// through a fresh linker, as the link stage does before any name is relocated.
+struct Forks {
+  explicit Forks(const Strings& sources) : compilation(sources, false) {}
+
+  std::string printed(size_t file = 0) { return print(compilation.file(file)); }
+
+  void resolve() {
+    std::vector<symbol_table::SymbolTable*> tables;
+    for (const auto& program : compilation.programs) tables.push_back(program->symbolTable.get());
+    Linker linker(tables, compilation.finder(), log, Linker::Opts{Linker::Opt::NO_STD_LIB});
+    ICastGlrResolver::create(linker)->resolve(compilation.programs);
+  }
+
+  // The names in the program's link records: "x" an identifier to relocate, "T:x" an
+  // identifier type to relocate, "D:x" a declaring identifier to check for conflicts.
+  // An entry that is no longer a node of the tree prints "<dropped>" (never read).
+  Strings records(size_t file = 0) {
+    Program* program = compilation.file(file);
+    const auto nodes = testing::allNodes(program);
+    const std::unordered_set<const Node*> inTree(nodes.begin(), nodes.end());
+    Strings out;
+    auto add = [&](const char* prefix, const Node* node) {
+      out.push_back(inTree.contains(node) ? prefix + testing::nameOf(node) : "<dropped>");
+    };
+    if (auto* relocate = program->getAnnotation<annotation::RelocateInfo>()) {
+      for (const Identifier* identifier : relocate->identifiersToRelocate) add("", identifier);
+      for (const IdentifierType* type : relocate->identifierTypesToRelocate) add("T:", type);
+    }
+    if (auto* conflicts = program->getAnnotation<annotation::NodeToCheckForConflict>()) {
+      for (const Identifier* identifier : conflicts->identifiers) add("D:", identifier);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  Compilation compilation;
+  ErrorLog log;
+};
+
+// The module that the snippets import: two classes, a static field and two functions.
+const char* const LIBRARY = "module M {\nclass T {\nstatic int s = 1;\n}\nclass K { }\nint x() { return 1; }\nint v() { return 2; }\n}";
+
+TEST(Forks, ChosenReadings) {
+  struct Case {
+    const char* name;
+    const char* source;  // imports M when it names T, K, x or v
+    const char* before;
+    const char* after;
+    const char* afterReversed;  // null: the order of the readings must not matter
+  } cases[] = {
+      {"cast to a class", "import M;\nint y = (T)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(T,G(c)) | G(T)(c)])",
+       "ImportStatement(M) Var(int;y=Cast(T,G(c)))", nullptr},
+      {"call of a function", "import M;\nint y = (v)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(v,G(c)) | G(v)(c)])",
+       "ImportStatement(M) Var(int;y=G(v)(c))", nullptr},
+      {"difference of a local variable", "int x = 1;\nint y = (x) - 1;", "Var(int;x=1) Var(int;y=Fork[Cast(x,(-1)) | (G(x) - 1)])",
+       "Var(int;x=1) Var(int;y=(G(x) - 1))", nullptr},
+      {"an unknown name does not fail its reading", "int y = (x) - 1;", "Var(int;y=Fork[Cast(x,(-1)) | (G(x) - 1)])",
+       "Var(int;y=(G(x) - 1))", nullptr},
+      {"dotted type through the module", "import M;\nint y = (M.T)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(M.T,G(c)) | G(M.T)(c)])",
+       "ImportStatement(M) Var(int;y=Cast(M.T,G(c)))", nullptr},
+      {"a missing member fails the type", "import M;\nint y = (M.Nope)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(M.Nope,G(c)) | G(M.Nope)(c)])", "ImportStatement(M) Var(int;y=G(M.Nope)(c))", nullptr},
+      {"a static field is a value", "import M;\nint y = (T.s)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(T.s,G(c)) | G(T.s)(c)])",
+       "ImportStatement(M) Var(int;y=G(T.s)(c))", nullptr},
+      {"instantiated class", "import M;\nint y = (T<int>)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(T<int>,G(c)) | G(GenericInstantiation(T,int))(c)])",
+       "ImportStatement(M) Var(int;y=Cast(T<int>,G(c)))", nullptr},
+      {"an instantiated function fails", "import M;\nint y = (v<int>)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(v<int>,G(c)) | G(GenericInstantiation(v,int))(c)])",
+       "ImportStatement(M) Var(int;y=Cast(v<int>,G(c)))", "ImportStatement(M) Var(int;y=G(GenericInstantiation(v,int))(c))"},
+      {"both pass: the later wins", "a < b > c;", "Fork[Var(a<b>;c) | ((a < b) > c);]", "((a < b) > c);", "Var(a<b>;c)"},
+      {"all fail: the first stays", "import M;\nint y = (x) - K;", "ImportStatement(M) Var(int;y=Fork[Cast(x,(-K)) | (G(x) - K)])",
+       "ImportStatement(M) Var(int;y=Cast(x,(-K)))", "ImportStatement(M) Var(int;y=(G(x) - K))"},
+      {"a value is no existent type", "int a = 1;\na + b;", "Var(int;a=1) Fork[Var(a+;b) | (a + b);]", "Var(int;a=1) (a + b);",
+       nullptr},
+      // Every inner reading fails, yet both outer readings pass: the later outer one wins.
+      {"nested forks do not fail their reading", "import M;\nint y = (T)((x) - K);",
+       "ImportStatement(M) Var(int;y=Fork[Fork[Cast(T,G(Cast(x,(-K)))) | G(T)(Cast(x,(-K)))] | "
+       "Fork[Cast(T,G((G(x) - K))) | G(T)((G(x) - K))]])",
+       "ImportStatement(M) Var(int;y=Cast(T,G((G(x) - K))))", "ImportStatement(M) Var(int;y=G(T)(Cast(x,(-K))))"},
+      {"statements in a function body and a loop header", "import M;\nvoid f() {\nfor (T < b > c; ;) { }\nT < y > z;\n}",
+       "ImportStatement(M) Fn(f(){Fork[ForStatement(VariableDeclaration(VariableDeclarator(c),T<b>),{}) | "
+       "ForStatement(ForHeaderStatement(((T < b) > c)),{})] Fork[Var(T<y>;z) | ((T < y) > z);]})",
+       "ImportStatement(M) Fn(f(){ForStatement(VariableDeclaration(VariableDeclarator(c),T<b>),{}) Var(T<y>;z)})", nullptr},
+      {"a fork inside a member access outside any fork", "import M;\nint y = ((v)(c)).length;",
+       "ImportStatement(M) Var(int;y=G(Fork[Cast(v,G(c)) | G(v)(c)]).length)", "ImportStatement(M) Var(int;y=G(G(v)(c)).length)",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", readings reversed" : ""));
+      Forks forks({c.source, LIBRARY});
+      if (!reversed) {
+        EXPECT_EQ(forks.printed(), c.before);
+      }
+      if (reversed) reverseForks(forks.compilation.file());
+      forks.resolve();
+      EXPECT_EQ(forks.printed(), reversed && c.afterReversed != nullptr ? c.afterReversed : c.after);
+      EXPECT_EQ(forks.log.getErrors().size(), 0u);
+    }
+  }
+}
+
+TEST(Forks, DroppedNamesLeaveTheLinkRecords) {
+  struct Case {
+    const char* source;
+    Strings before;
+    Strings after;
+  } cases[] = {
+      {"int y = (x) - 1;", {"D:y", "T:x", "x"}, {"D:y", "x"}},
+      {"int c = 0;\nint a = 1;\na < b > c;", {"D:a", "D:c", "D:c", "T:b", "b"}, {"D:a", "D:c", "b"}},
+      {"import M;\nint y = (T)(c);", {"D:y", "T", "T:T", "c", "c"}, {"D:y", "T:T", "c"}},
+      {"import M;\nint y = (T)((x) - K);", {"D:y", "K", "K", "K", "K", "T", "T", "T:T", "T:T", "T:x", "T:x", "x", "x"},
+       {"D:y", "K", "T:T", "x"}},
+      {"import M;\nvoid f() {\nfor (a < b > c; ;) { }\n}", {"D:c", "D:f", "T:a", "T:b", "a", "b", "c"}, {"D:f", "a", "b", "c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Forks forks({c.source, LIBRARY});
+    EXPECT_EQ(forks.records(), c.before);
+    forks.resolve();
+    EXPECT_EQ(forks.records(), c.after);
+  }
+}
+
+// The file scope maps "c" to the first declarator of that name before and after
+// resolution, unless only a dropped reading declares it.
+TEST(Forks, DroppedDeclaratorsLeaveTheScope) {
+  struct Case {
+    const char* name;
+    const char* source;
+    bool stays;
+  } cases[] = {
+      {"declared only by the dropped reading", "int a = 1;\na < b > c;", false},
+      {"declared before under the same name", "int c = 0;\nint a = 1;\na < b > c;", true},
+      {"declared by the chosen reading", "import M;\nT < b > c;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Forks forks({c.source, LIBRARY});
+    const auto& scope = forks.compilation.file()->symbolTable->fileScope;
+    const auto first = forks.compilation.node<VariableDeclarator>("c")->symbol;
+    ASSERT_EQ(scope->lookupLocally("c"), first);
+    forks.resolve();
+    EXPECT_EQ(scope->lookupLocally("c"), c.stays ? first : nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace zorv::compiler
