@@ -298,5 +298,42 @@ TEST(Forks, DroppedDeclaratorsLeaveTheScope) {
   }
 }
 
+// Built by hand: the parser makes no fork whose first reading denotes a type. The
+// inner fork's only reading fails (K - 1) and denotes the type K; when every reading
+// fails the fork gives "unresolved", so the difference around it passes and, being
+// the later reading of the outer fork, is kept.
+TEST(Forks, AForkWhoseReadingsAllFailIsUnresolved) {
+  Forks forks({"class K { }\nint y = (K - 1, K) - 1;"});
+  auto* declarator = forks.compilation.node<VariableDeclarator>("y");
+  auto* difference = static_cast<BinaryExpression*>(declarator->init.get());
+  ASSERT_EQ(forks.printed(), "Class(K{}) Var(int;y=(G(SequenceExpression((K - 1),K)) - 1))");
+
+  auto inner = std::make_unique<GlrForkExpression>();
+  inner->scope = difference->scope;
+  inner->parent = difference;
+  difference->left->parent = inner.get();
+  inner->readings.push_back(std::move(difference->left));
+  difference->left = std::move(inner);
+
+  auto outer = std::make_unique<GlrForkExpression>();
+  outer->scope = difference->scope;
+  outer->parent = declarator;
+  auto literal = std::make_unique<NumericLiteral>();
+  literal->value = "2";
+  literal->parent = outer.get();
+  outer->readings.push_back(std::move(literal));
+  difference->parent = outer.get();
+  outer->readings.push_back(std::move(declarator->init));
+  declarator->init = std::move(outer);
+  ASSERT_EQ(forks.printed(), "Class(K{}) Var(int;y=Fork[2 | (Fork[G(SequenceExpression((K - 1),K))] - 1)])");
+
+  forks.resolve();
+  EXPECT_EQ(forks.printed(), "Class(K{}) Var(int;y=(G(SequenceExpression((K - 1),K)) - 1))");
+  // Each kept reading takes its fork's place and its parent.
+  ASSERT_EQ(declarator->init.get(), difference);
+  EXPECT_EQ(difference->parent, declarator);
+  EXPECT_EQ(difference->left->parent, difference);
+}
+
 }  // namespace
 }  // namespace zorv::compiler
