@@ -16,6 +16,11 @@ namespace zorv::compiler {
 
 namespace {
 
+// The answers of checkInitExpression.
+constexpr uint32_t INIT_IN_RANGE = 0;        // the value fits
+constexpr uint32_t INIT_REPORTED = 1;        // 5013 has been reported
+constexpr uint32_t INIT_NOT_APPLICABLE = 2;  // the general conversion rules decide
+
 // The value text as a double. A value beyond the double range becomes an
 // infinity (strtod's overflow answer) instead of failing.
 double literalValue(const parser::NumericLiteral* literal) { return std::strtod(literal->value.c_str(), nullptr); }

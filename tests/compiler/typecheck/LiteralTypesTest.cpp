@@ -124,7 +124,8 @@ TEST(LiteralTypes, NumericLiteralsListEveryTypeThatHoldsTheirValue) {
 }
 
 TEST(LiteralTypes, InitialiserLiteralsAreCheckedAgainstTheTargetRange) {
-  const uint32_t IN = TcUtils::INIT_IN_RANGE, OUT = TcUtils::INIT_REPORTED, NA = TcUtils::INIT_NOT_APPLICABLE;
+  // In range, reported, not applicable.
+  const uint32_t IN = 0, OUT = 1, NA = 2;
   struct Case {
     ZorvType target;
     Form form;

@@ -1,0 +1,106 @@
+#pragma once
+
+// A type checker made over a linked snippet, with reach into its private state.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/ITypeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
+
+namespace zorv::compiler {
+
+// Opens TypeCheckerImpl's private operations and fields to the tests.
+struct TypeCheckerTestPeer {
+  explicit TypeCheckerTestPeer(ITypeChecker& checker) : impl(static_cast<TypeCheckerImpl&>(checker)) {}
+
+  ZorvType& result() { return impl.result; }
+  std::vector<ZorvType>& returnTypes() { return impl.returnTypes; }
+  bool& inConstructor() { return impl.inConstructor; }
+  bool& checkingTypeAnnotations() { return impl.checkingTypeAnnotations; }
+  ZorvType& currentStructType() { return impl.currentStructType; }
+  std::shared_ptr<symbol_table::Struct>& currentStruct() { return impl.currentStruct; }
+  const std::shared_ptr<symbol_table::Symbol>& iComparableSymbol() { return impl.iComparableSymbol; }
+
+  // Whether each owned component exists, in declaration order.
+  std::vector<bool> components() const {
+    return {impl.enumUtils != nullptr,         impl.castChecker != nullptr,
+            impl.funcMaybeSendToExternalGetter != nullptr, impl.overloadChooser != nullptr,
+            impl.tcUtils != nullptr,           impl.forInEachTypeValidator != nullptr,
+            impl.typeAnnotationChecker != nullptr, impl.errorMarker != nullptr,
+            impl.genericArgsInferencer != nullptr};
+  }
+
+  bool checkNestedStructure(parser::Structure* s) { return impl.checkNestedStructure(s); }
+  void checkBaseTypes(parser::Structure* s) { impl.checkBaseTypes(s); }
+  common::Guard pushReturnType(ZorvType t) { return impl.pushReturnType(std::move(t)); }
+  common::Guard pushConstructorReturnType() { return impl.pushConstructorReturnType(); }
+  TypeCheckerImpl::CurrentStructRestorer setCurrentStruct(ZorvType t, std::shared_ptr<symbol_table::Struct> s) {
+    return impl.setCurrentStruct(std::move(t), std::move(s));
+  }
+  template <class D>
+  void checkVariadicParameters(D* declaration) {
+    impl.checkVariadicParameters(declaration);
+  }
+  void raiseCaseTypeMismatch(parser::SwitchCase* c) { impl.raiseCaseTypeMismatch(c); }
+  ZorvType markDeclarationAsError(parser::VariableDeclaration* d) { return impl.markDeclarationAsError(d); }
+  void visit(parser::Node* node) { impl.visitNode(node); }
+
+  TypeCheckerImpl& impl;
+};
+
+}  // namespace zorv::compiler
+
+namespace zorv::testing {
+
+// One user file "t" linked with the library; the type checker is created over
+// the driver's services and log, and checks only when asked.
+class CheckerFixture {
+ public:
+  explicit CheckerFixture(const std::string& text, bool withStdLib = true);
+
+  // Runs check over all programs.
+  void check();
+  parser::Program* program() { return front.program("t"); }
+  std::vector<std::string> diagnostics() { return front.diagnostics(); }
+  // The nodes of kind T of the user file, in walk order, only those with the
+  // name when one is given.
+  template <class T>
+  std::vector<T*> nodes(const std::string& name = "");
+  template <class T>
+  T* node(const std::string& name = "");
+
+  FrontEnd front;
+  compiler::WrapperManager wrappers;
+  compiler::NodeModifiersManager modifiers;
+  std::unique_ptr<compiler::ITypeUtils> typeUtils;
+  std::unique_ptr<compiler::ITypeChecker> checker;
+  compiler::TypeCheckerTestPeer peer;
+};
+
+// Every node of the subtree, the root first, in walk order (link targets left out).
+std::vector<parser::Node*> subtreeNodes(parser::Node* root);
+
+template <class T>
+std::vector<T*> CheckerFixture::nodes(const std::string& name) {
+  std::vector<T*> found;
+  for (parser::Node* n : allNodes(program())) {
+    if (n->kindId == T::ID && (name.empty() || nameOf(n) == name)) found.push_back(static_cast<T*>(n));
+  }
+  return found;
+}
+
+template <class T>
+T* CheckerFixture::node(const std::string& name) {
+  std::vector<T*> found = nodes<T>(name);
+  if (found.empty()) throw std::out_of_range("no node \"" + name + "\"");
+  return found.front();
+}
+
+}  // namespace zorv::testing

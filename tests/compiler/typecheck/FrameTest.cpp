@@ -1,0 +1,95 @@
+// The type checker's frame: its components, the take operations, the queries on
+// empty slots and the recording of visit results as node types.
+
+#include <gtest/gtest.h>
+
+#include "CheckerFixture.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/casts/IOverloadChooser.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+
+namespace zorv::compiler {
+namespace {
+
+using testing::CheckerFixture;
+
+TEST(TypeCheckerFrame, CreateMakesTheBuiltComponentsAndFetchesIComparableOnce) {
+  CheckerFixture f("int x = 1;");
+  // enumUtils, castChecker, funcMaybeSendToExternalGetter, overloadChooser, tcUtils,
+  // forInEachTypeValidator, typeAnnotationChecker, errorMarker, genericArgsInferencer
+  EXPECT_EQ(f.peer.components(), (std::vector<bool>{true, true, true, true, true, false, true, true, false}));
+  ASSERT_NE(f.peer.iComparableSymbol(), nullptr);
+  EXPECT_EQ(f.peer.iComparableSymbol(), f.front.finder().getSystemIComparableSymbol());
+  EXPECT_EQ(f.peer.result(), Types::NONE());
+  EXPECT_TRUE(f.peer.returnTypes().empty());
+  EXPECT_FALSE(f.peer.checkingTypeAnnotations());
+}
+
+TEST(TypeCheckerFrame, EachServiceIsTakenOnceAndTheSecondTakeIsEmpty) {
+  CheckerFixture f("");
+  f.check();
+  EXPECT_NE(f.checker->takeCastChecker(), nullptr);
+  EXPECT_EQ(f.checker->takeCastChecker(), nullptr);
+  EXPECT_NE(f.checker->takeOverloadChooser(), nullptr);
+  EXPECT_EQ(f.checker->takeOverloadChooser(), nullptr);
+  EXPECT_NE(f.checker->takeEnumUtils(), nullptr);
+  EXPECT_EQ(f.checker->takeEnumUtils(), nullptr);
+}
+
+TEST(TypeCheckerFrame, EmptySlotsAreNoneAndLeaveTheResultAlone) {
+  CheckerFixture f("");
+  f.peer.result() = Types::INT();
+  std::unique_ptr<parser::Type> noType;
+  std::unique_ptr<parser::Expression> noExpression;
+  EXPECT_EQ(f.checker->typeOfNode(noType), Types::NONE());
+  EXPECT_EQ(f.checker->typeOfExpression(noExpression), Types::NONE());
+  EXPECT_EQ(f.peer.result(), Types::INT());
+}
+
+TEST(TypeCheckerFrame, CheckWithoutProgramsLeavesThePassFlagDown) {
+  CheckerFixture f("int x = 1;");
+  f.checker->check({});
+  EXPECT_FALSE(f.peer.checkingTypeAnnotations());
+  EXPECT_FALSE(global_annotation::hasTypeAnnotation(f.node<parser::IdentifierType>("int")));
+}
+
+TEST(TypeCheckerFrame, WrittenTypesAreTypedInTheFirstPassAndReadBackAfterwards) {
+  CheckerFixture f("int x = 1;");
+  auto* declaration = f.node<parser::VariableDeclaration>();
+  // Outside the first pass an annotation answers with its record: none yet, so
+  // NONE, and NONE is never recorded.
+  EXPECT_EQ(f.checker->typeOfNode(declaration->type), Types::NONE());
+  EXPECT_FALSE(global_annotation::hasTypeAnnotation(declaration->type.get()));
+  f.check();
+  EXPECT_EQ(global_annotation::getZorvType(declaration->type.get()), Types::INT());
+  EXPECT_EQ(f.checker->typeOfNode(declaration->type), Types::INT());
+}
+
+TEST(TypeCheckerFrame, AVisitedNodeKeepsTheFirstTypeRecordedOnIt) {
+  CheckerFixture f("int v = 1;\nv;");
+  parser::Identifier* use = nullptr;
+  for (auto* identifier : f.nodes<parser::Identifier>("v")) {
+    if (identifier->isReference) use = identifier;
+  }
+  ASSERT_NE(use, nullptr);
+  global_annotation::insertType(use, Types::BOOLEAN());
+  f.check();
+  EXPECT_EQ(global_annotation::getZorvType(use), Types::BOOLEAN());
+  f.peer.visit(use);
+  EXPECT_NE(f.peer.result(), Types::BOOLEAN());
+  EXPECT_EQ(global_annotation::getZorvType(use), Types::BOOLEAN());
+}
+
+TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {
+  testing::FrontEnd front({{"t", "int v = 1;\nv x;"}, {"lib", "module Lib {\nvoid w() { }\nvoid f(w y) { }\n}", true}},
+                          true, false, true);
+  auto brief = front.diagnostics(5040);
+  ASSERT_EQ(brief.size(), 2u);
+  EXPECT_EQ(brief[0], "E5040 `v' cannot be used here, type is expected @ t 2:0");
+  EXPECT_EQ(brief[1], "E5040 `w' cannot be used here, type is expected @ lib 3:7");
+}
+
+}  // namespace
+}  // namespace zorv::compiler
