@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "CheckerFixture.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"
+#include "compiler/types/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {
@@ -133,6 +136,37 @@ TEST(IdentifierTyping, DeclarationNamesStayUntyped) {
   EXPECT_FALSE(global_annotation::getSymbolOfDecl(names[0]));
   EXPECT_EQ(Checked::typeText(names[1]), "int");
   EXPECT_TRUE(global_annotation::getSymbolOfDecl(names[1]));
+}
+
+// The type of a fresh use of a member name while the given class is current.
+std::string memberUseType(testing::CheckerFixture& f, parser::Identifier* use, parser::ClassDeclaration* current) {
+  use->rmAnnotation(global_annotation::SymbolInfo::KEY);
+  use->rmAnnotation(global_annotation::TypeInfo::KEY);
+  std::shared_ptr<symbol_table::Struct> symbol;
+  if (current != nullptr) symbol = AstUtils::getSymbolOfNode(current);
+  auto restorer = f.peer.setCurrentStruct(symbol ? TypeCreator::createStruct(symbol) : Types::NONE(), symbol);
+  f.peer.visit(use);
+  return f.peer.result().toString();
+}
+
+TEST(IdentifierTyping, MembersOfAGenericBaseTakeTheArgumentsOfTheCurrentClass) {
+  testing::CheckerFixture f("class A<T> { public T value; void n() { value; } }\nclass B : A<int> { void m() { value; } }\n"
+                            "class D { void k() { } }");
+  f.check();
+  std::vector<parser::Identifier*> uses;
+  for (parser::Identifier* use : f.nodes<parser::Identifier>("value")) {
+    if (use->isReference) uses.push_back(use);
+  }
+  ASSERT_EQ(uses.size(), 2u);
+  auto* a = f.node<parser::ClassDeclaration>("A");
+  auto* b = f.node<parser::ClassDeclaration>("B");
+  auto* d = f.node<parser::ClassDeclaration>("D");
+  EXPECT_EQ(memberUseType(f, uses[1], b), "int");
+  EXPECT_EQ(memberUseType(f, uses[0], a), "A.T");
+  // Outside any class, or in a class that does not derive from the owner, the type stays.
+  EXPECT_EQ(memberUseType(f, uses[1], nullptr), "A.T");
+  EXPECT_EQ(memberUseType(f, uses[1], d), "A.T");
+  EXPECT_EQ(f.diagnostics(), Lines{});
 }
 
 TEST(GenericInstantiationTyping, InstantiationsInExpressions) {
