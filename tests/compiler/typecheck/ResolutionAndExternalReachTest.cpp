@@ -177,6 +177,23 @@ TEST(AmbiguousTypeResolution, ContextRulesOnHandTypedTrees) {
   }
 }
 
+TEST(AmbiguousTypeResolution, MissingContextNodesResolveByDefault) {
+  Linked program("var z = 7;\nswitch (1) { case 2: }\nenum E { A = 3 }\nint[] y = [];\nfor (int x in y) { }", false);
+  program.first<parser::VariableDeclaration>()->type.reset();
+  program.first<parser::SwitchStatement>()->discriminant.reset();
+  program.first<parser::EnumDeclaration>()->underlyingType.reset();
+  auto* loop = program.first<parser::ForInStatement>();
+  loop->left.reset();
+  const auto literals = program.all<parser::NumericLiteral>();
+  ASSERT_EQ(literals.size(), 3u);
+  const ZorvType open = multiChoice({Types::INT(), Types::BYTE()});
+  for (parser::NumericLiteral* literal : literals) global_annotation::insertType(literal, open);
+  global_annotation::insertType(loop->right.get(), open);
+  program.resolve();
+  for (parser::NumericLiteral* literal : literals) EXPECT_EQ(Linked::typeText(literal), "int");
+  EXPECT_EQ(Linked::typeText(loop->right.get()), "int");
+}
+
 TEST(AmbiguousTypeResolution, ArgumentsOfDeclaredFunctionsTakeTheParameterTypes) {
   for (bool withSymbol : {true, false}) {
     SCOPED_TRACE(withSymbol ? "callee with symbol" : "callee without symbol");
