@@ -1,0 +1,189 @@
+#include "compiler/cfg/CfgGraph.h"
+
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+
+#include "compiler/cfg/CfgGraphBuilder.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+// ---- BasicBlock ----
+
+CfgGraph::Instruction CfgGraph::BasicBlock::popInstruction() {
+  if (instructions.empty()) throw std::out_of_range("popInstruction: the block is empty");
+  Instruction last = instructions.back();
+  instructions.pop_back();
+  return last;
+}
+
+void CfgGraph::BasicBlock::popMultipleInstructions(std::size_t n) {
+  if (n > instructions.size()) throw std::out_of_range("popMultipleInstructions: too few instructions");
+  instructions.erase(instructions.end() - static_cast<std::ptrdiff_t>(n), instructions.end());
+}
+
+void CfgGraph::BasicBlock::moveLastNInstructionsTo(std::size_t n, BasicBlock& other) {
+  if (n > instructions.size()) throw std::out_of_range("moveLastNInstructionsTo: too few instructions");
+  if (&other == this) return;
+  const auto first = instructions.end() - static_cast<std::ptrdiff_t>(n);
+  other.instructions.insert(other.instructions.end(), first, instructions.end());
+  instructions.erase(first, instructions.end());
+}
+
+// ---- CfgGraph ----
+
+CfgGraph::CfgGraph(Builder&& builder) : blocks(std::move(builder.blocks)), edges(std::move(builder.edges)) {
+  builder.blocks.clear();
+  builder.edges.clear();
+  builder.activeBlock = 0;
+}
+
+CfgGraph::CfgGraph(CfgGraph&&) noexcept = default;
+CfgGraph& CfgGraph::operator=(CfgGraph&&) noexcept = default;
+CfgGraph::~CfgGraph() = default;
+
+std::vector<uint32_t> CfgGraph::getSuccessors(uint32_t id) const {
+  if (!edges.isAlive(id)) return {};
+  const auto& children = edges.childNodes(id);
+  std::vector<uint32_t> sorted(children.begin(), children.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+// An explicit stack instead of recursion, so that deep graphs cannot exhaust the
+// call stack.
+class CfgGraph::ReversePostOrderVisitor {
+ public:
+  enum class Action : uint32_t { VISIT = 0, EMIT = 1 };
+
+  explicit ReversePostOrderVisitor(const CfgGraph& graph) : graph(graph) {
+    const std::size_t size = graph.edges.size() == 0 ? 0 : std::size_t{graph.edges.getLastNodeId()} + 1;
+    parents.resize(size);
+    visited.assign(size, false);
+    emitted.assign(size, false);
+  }
+
+  std::pair<BlockOrder, std::vector<ParentsIdList>> run(uint32_t start) {
+    if (start < visited.size()) stack.emplace_back(start, Action::VISIT);
+    while (!stack.empty()) {
+      const auto [id, action] = stack.back();
+      stack.pop_back();
+      if (action == Action::EMIT) {
+        if (!emitted[id]) {
+          emitted[id] = true;
+          order.push_back(id);
+        }
+      } else {
+        traverse(id);
+      }
+    }
+    std::reverse(order.begin(), order.end());
+    return {std::move(order), std::move(parents)};
+  }
+
+ private:
+  void traverse(uint32_t id) {
+    if (visited[id]) return;
+    visited[id] = true;
+    if (!emitted[id]) stack.emplace_back(id, Action::EMIT);
+    for (uint32_t child : graph.getSuccessors(id)) {
+      parents[child].push_back(id);
+      if (!visited[child]) stack.emplace_back(child, Action::VISIT);
+    }
+  }
+
+  const CfgGraph& graph;
+  std::vector<ParentsIdList> parents;
+  std::vector<bool> visited;
+  std::vector<bool> emitted;
+  std::vector<std::pair<uint32_t, Action>> stack;
+  BlockOrder order;
+};
+
+std::pair<CfgGraph::BlockOrder, std::vector<CfgGraph::ParentsIdList>> CfgGraph::toReversePostOrder(
+    uint32_t start) const {
+  return ReversePostOrderVisitor(*this).run(start);
+}
+
+// ---- Text form ----
+
+std::ostream& operator<<(std::ostream& os, CfgGraph::ScopeId id) {
+  if (id.isFake()) return os << "FAKE(" << id.toNonFake().getValue() << ")";
+  return os << id.getValue();
+}
+
+std::ostream& operator<<(std::ostream& os, CfgGraph::Instruction::Type type) {
+  using Type = CfgGraph::Instruction::Type;
+  switch (type) {
+    case Type::USE:
+      return os << "USE";
+    case Type::USE_ALL:
+      return os << "USE_ALL";
+    case Type::DECL:
+      return os << "DECL";
+    case Type::INIT:
+      return os << "INIT";
+    case Type::CALL:
+      return os << "CALL";
+    case Type::SCOPE_START:
+      return os << "SCOPE_START";
+    case Type::SCOPE_END:
+      return os << "SCOPE_END";
+    case Type::IMPLICIT_RETURN:
+      return os << "IMPLICIT_RETURN";
+  }
+  return os << "<ERROR>";
+}
+
+std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruction) {
+  os << instruction.getType() << ' ';
+  if (instruction.hasSymbol()) {
+    const symbol_table::Symbol* symbol = instruction.getSymbol();
+    if (symbol != nullptr) os << symbol->fqn;
+  } else if (instruction.hasScopeId()) {
+    os << instruction.getScopeId();
+  } else if (instruction.hasBlockId()) {
+    os << instruction.getBlockId();
+  }
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const CfgGraph::BasicBlock& block) {
+  os << 'L' << block.getId() << ':';
+  for (const auto& instruction : block.getInstructions()) os << '\n' << instruction;
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const CfgGraph::ParentsIdList& parents) {
+  const char* separator = "";
+  for (uint32_t id : parents) {
+    os << separator << id;
+    separator = ", ";
+  }
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const CfgGraph& graph) {
+  if (graph.empty()) return os << "EMPTY";
+  const auto& edges = graph.getEdges();
+  std::vector<bool> visited(std::size_t{edges.getLastNodeId()} + 1, false);
+  std::vector<uint32_t> stack{graph.getFirstBlockId()};
+  while (!stack.empty()) {
+    const uint32_t id = stack.back();
+    stack.pop_back();
+    if (visited[id]) continue;
+    visited[id] = true;
+    os << graph.getBlock(id);
+    const char* separator = "\nJMP ";
+    for (uint32_t child : graph.getSuccessors(id)) {
+      os << separator << 'L' << child;
+      separator = ", ";
+      stack.push_back(child);
+    }
+    os << "\n\n";
+  }
+  return os;
+}
+
+}  // namespace zorv::compiler

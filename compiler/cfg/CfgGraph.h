@@ -1,0 +1,185 @@
+#pragma once
+
+// The control-flow graph of one body of code: basic blocks of abstract
+// instructions (declarations, initialisations and uses of symbols, calls, scope
+// starts and ends, implicit returns) joined by control-flow edges. Made only by
+// CfgGraph::Builder; the initialisation checks read it.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <utility>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+
+namespace zorv::symbol_table {
+class Symbol;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class CfgGraph {
+ public:
+  class Builder;
+  class ReversePostOrderVisitor;
+
+  // A lexical scope's number. Bit 31 marks a fake scope (opened while scope
+  // instructions were off); all bits set is the invalid id.
+  class ScopeId {
+   public:
+    static constexpr uint32_t FAKE_BIT = 0x80000000u;
+    static constexpr uint32_t INVALID = 0xFFFFFFFFu;
+
+    constexpr ScopeId() = default;
+    constexpr explicit ScopeId(uint32_t value) : value(value) {}
+    static constexpr ScopeId getInvalid() { return ScopeId(INVALID); }
+
+    ScopeId& operator++() {
+      ++value;
+      return *this;
+    }
+    ScopeId operator++(int) {
+      ScopeId old = *this;
+      ++value;
+      return old;
+    }
+
+    constexpr ScopeId toFake() const { return ScopeId(value | FAKE_BIT); }
+    constexpr ScopeId toNonFake() const { return ScopeId(value & ~FAKE_BIT); }
+    constexpr bool isFake() const { return (value & FAKE_BIT) != 0; }
+    constexpr bool isInvalid() const { return value == INVALID; }
+    constexpr uint32_t getValue() const { return value; }
+
+    friend constexpr bool operator==(ScopeId a, ScopeId b) { return a.value == b.value; }
+
+   private:
+    uint32_t value = 0;
+  };
+
+  class Instruction {
+   public:
+    enum class Type : uint32_t {
+      USE = 0,
+      USE_ALL = 1,
+      DECL = 2,
+      INIT = 3,
+      CALL = 4,
+      SCOPE_START = 5,
+      SCOPE_END = 6,
+      IMPLICIT_RETURN = 7,
+    };
+
+    // The block id of a CALL whose body is not known.
+    static constexpr uint32_t UNKNOWN_BLOCK = 0xFFFFFFFFu;
+
+    static Instruction createUse(symbol_table::Symbol* symbol) { return {Type::USE, symbol, 0}; }
+    static Instruction createUseAll() { return {Type::USE_ALL, nullptr, 0}; }
+    static Instruction createCall(uint32_t blockId) { return {Type::CALL, nullptr, blockId}; }
+    static Instruction createDecl(symbol_table::Symbol* symbol) { return {Type::DECL, symbol, 0}; }
+    static Instruction createDef(symbol_table::Symbol* symbol) { return {Type::INIT, symbol, 0}; }
+    static Instruction createImplicitReturn(symbol_table::Symbol* function) {
+      return {Type::IMPLICIT_RETURN, function, 0};
+    }
+    static Instruction createScopeStart(ScopeId id) { return {Type::SCOPE_START, nullptr, id.getValue()}; }
+    static Instruction createScopeEnd(ScopeId id) { return {Type::SCOPE_END, nullptr, id.getValue()}; }
+
+    Type getType() const { return type; }
+    bool isUse() const { return type == Type::USE; }
+    bool isDef() const { return type == Type::INIT; }
+    bool hasNoContent() const { return type == Type::USE_ALL; }
+    bool hasSymbol() const {
+      return type == Type::USE || type == Type::DECL || type == Type::INIT || type == Type::IMPLICIT_RETURN;
+    }
+    bool hasScopeId() const { return type == Type::SCOPE_START || type == Type::SCOPE_END; }
+    bool hasBlockId() const { return type == Type::CALL; }
+
+    // The payload, whatever the type.
+    symbol_table::Symbol* getSymbol() const { return symbol; }
+    ScopeId getScopeId() const { return ScopeId(number); }
+    uint32_t getBlockId() const { return number; }
+
+    friend bool operator==(const Instruction& a, const Instruction& b) {
+      return a.type == b.type && a.symbol == b.symbol && a.number == b.number;
+    }
+
+   private:
+    Instruction(Type type, symbol_table::Symbol* symbol, uint32_t number)
+        : type(type), number(number), symbol(symbol) {}
+
+    Type type;
+    uint32_t number;               // scope id or block id
+    symbol_table::Symbol* symbol;  // not owned
+  };
+
+  class BasicBlock {
+   public:
+    explicit BasicBlock(uint32_t id) : id(id) {}
+
+    uint32_t getId() const { return id; }
+    const std::vector<Instruction>& getInstructions() const { return instructions; }
+    // Set on the block where a function body starts.
+    bool isFunctionStart() const { return functionStart; }
+    void markAsFunctionStart() { functionStart = true; }
+
+    void addInstruction(const Instruction& instruction) { instructions.push_back(instruction); }
+    // The last instruction, removed; std::out_of_range on an empty block.
+    Instruction popInstruction();
+    // Removes the last n; std::out_of_range when the block holds fewer.
+    void popMultipleInstructions(std::size_t n);
+    // Appends the last n, in order, to other and removes them here;
+    // std::out_of_range when the block holds fewer.
+    void moveLastNInstructionsTo(std::size_t n, BasicBlock& other);
+
+   private:
+    friend class Builder;
+
+    uint32_t id;
+    std::vector<Instruction> instructions;
+    bool functionStart = false;
+  };
+
+  // Predecessor block ids, in the order the reverse post-order walk met the edges.
+  class ParentsIdList : public std::vector<uint32_t> {
+   public:
+    using std::vector<uint32_t>::vector;
+  };
+
+  using BlockOrder = std::vector<uint32_t>;
+
+  // Takes over the builder's blocks and edges; the builder is left empty.
+  explicit CfgGraph(Builder&& builder);
+  CfgGraph(const CfgGraph&) = delete;
+  CfgGraph& operator=(const CfgGraph&) = delete;
+  CfgGraph(CfgGraph&&) noexcept;
+  CfgGraph& operator=(CfgGraph&&) noexcept;
+  ~CfgGraph();
+
+  bool empty() const { return blocks.empty(); }
+  uint32_t getFirstBlockId() const { return edges.getFirstNodeId(); }
+  uint32_t getLastBlockId() const { return edges.getLastNodeId(); }
+  const std::vector<BasicBlock>& getBlocks() const { return blocks; }
+  // std::out_of_range for an id that is no block.
+  const BasicBlock& getBlock(uint32_t id) const { return blocks.at(id); }
+  const DirectedGraphBase& getEdges() const { return edges; }
+  // The successors of a block in ascending id, the order every walk uses.
+  std::vector<uint32_t> getSuccessors(uint32_t id) const;
+
+  // The blocks reachable from start in reverse post-order (start first), and the
+  // predecessor lists indexed by block id (one per id up to the last), each
+  // holding only predecessors reachable from start.
+  std::pair<BlockOrder, std::vector<ParentsIdList>> toReversePostOrder(uint32_t start) const;
+
+ private:
+  std::vector<BasicBlock> blocks;
+  DirectedGraphBase edges;
+};
+
+std::ostream& operator<<(std::ostream& os, CfgGraph::ScopeId id);
+std::ostream& operator<<(std::ostream& os, CfgGraph::Instruction::Type type);
+std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruction);
+std::ostream& operator<<(std::ostream& os, const CfgGraph::BasicBlock& block);
+std::ostream& operator<<(std::ostream& os, const CfgGraph::ParentsIdList& parents);
+std::ostream& operator<<(std::ostream& os, const CfgGraph& graph);
+
+}  // namespace zorv::compiler

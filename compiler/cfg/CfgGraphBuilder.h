@@ -1,0 +1,153 @@
+#pragma once
+
+// Assembles a CfgGraph while a generator walks a tree: the blocks and edges, the
+// active block, the open lexical scopes with their jump targets and the start
+// blocks of function bodies. build() tidies every block (uses of untracked
+// symbols dropped, uses of functions turned into calls or jumps) and hands the
+// result over.
+
+#include <cstdint>
+#include <iosfwd>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "common/EnumBitSet.h"
+#include "compiler/cfg/CfgGraph.h"
+
+namespace zorv::parser {
+class BreakStatement;
+class ContinueStatement;
+}  // namespace zorv::parser
+
+namespace zorv::compiler {
+
+class CfgGraph::Builder {
+ public:
+  using Symbol = symbol_table::Symbol;
+
+  enum class ScopeKind : uint32_t {
+    REGULAR = 0,
+    LABEL = 1,
+    LOOP = 2,
+    SWITCH = 3,
+    FUNCTION = 4,
+  };
+  using ScopeKinds = common::EnumBitSet<ScopeKind>;
+
+  // What a use of a function symbol becomes.
+  enum class CallType : uint32_t {
+    NONE = 0,          // dropped
+    CALL = 1,          // a CALL of the function's start block
+    CALL_UNKNOWN = 2,  // a CALL of an unknown body
+    JUMP = 3,          // the block ends in a jump to the function's start block
+    VIRTUAL_JUMP = 4,  // the block ends in jumps to the start blocks of the targets
+  };
+
+  // The decisions that differ between the checks using the graph.
+  class IActionChooser {
+   public:
+    virtual ~IActionChooser() = default;
+    virtual CallType chooseCallType(Symbol* function) const = 0;
+    // The functions whose start blocks a VIRTUAL_JUMP use of the function may enter.
+    virtual std::vector<Symbol*> getVirtualJumpTargets(Symbol* function) const = 0;
+  };
+
+  class PostProcessor;
+
+  // Block 0 exists and is active.
+  explicit Builder(const IActionChooser* chooser);
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  ~Builder();
+
+  // ---- Blocks and edges ----
+  // A new block; the active block stays.
+  uint32_t createNewBasicBlock();
+  // A new block that becomes active.
+  uint32_t createNewActiveBasicBlock();
+  // A new block that takes over every successor edge of the active block, which
+  // stays active; returns (active id, new id).
+  std::pair<uint32_t, uint32_t> splitCurBasicBlockAtEnd();
+  // As splitCurBasicBlockAtEnd, then an edge from the old to the new block, which
+  // becomes active.
+  std::pair<uint32_t, uint32_t> endCurrentBlockAndStartNew();
+  void connectBasicBlocks(uint32_t from, uint32_t to);
+  // A new active block recorded and flagged as the start block of the function.
+  uint32_t createActiveFunctionBasicBlock(Symbol* function);
+  void markCurBlockAsFunctionStart(Symbol* function);
+  uint32_t getActiveBasicBlockId() const { return activeBlock; }
+  // std::out_of_range for an id that is no block.
+  void setActiveBasicBlock(uint32_t id);
+
+  // ---- Instructions, appended to the active block ----
+  void addUse(Symbol* symbol);
+  void addUseAll();
+  void addDecl(Symbol* symbol);
+  void addDef(Symbol* symbol);
+  void addImplicitReturn(Symbol* function);
+
+  // ---- Scopes ----
+  void disableScopesCreation() { scopesEnabled = false; }
+  void enableScopesCreation() { scopesEnabled = true; }
+  ScopeId startNewScope() { return startNewScope(ScopeKind::REGULAR); }
+  ScopeId startNewScope(ScopeKind kind);
+  ScopeId startNewFunctionScope() { return startNewScope(ScopeKind::FUNCTION); }
+  // The exit block is the target of both break and continue.
+  ScopeId startNewLoopScope(uint32_t exitBlock);
+  // The exit block is the target of break.
+  ScopeId startNewSwitchScope(uint32_t exitBlock);
+  ScopeId startNewLabelScope(Symbol* label, uint32_t exitBlock);
+  // Closes the innermost scope, whatever id is given.
+  void endAndPopScope(ScopeId id);
+  // A SCOPE_END for each open scope from the innermost out to the target
+  // (included; all when the target is not open); nothing is popped.
+  void exitAllScopesUpTo(ScopeId target);
+  void exitAllScopes();
+
+  // ---- Queries; scope searches give 0 when no open scope matches ----
+  ScopeId getNearestScopeIdWithOneOfKinds(ScopeKinds kinds) const;
+  ScopeId getNearestScopeIdForNoArgBreakOrContinue(parser::BreakStatement* statement) const;
+  ScopeId getNearestScopeIdForNoArgBreakOrContinue(parser::ContinueStatement* statement) const;
+  ScopeId getNearestFunctionScopeId() const;
+  // The innermost target; std::out_of_range when no loop or switch is open.
+  uint32_t getNoArgBreakOrContinueJmpBlock(parser::BreakStatement* statement) const;
+  uint32_t getNoArgBreakOrContinueJmpBlock(parser::ContinueStatement* statement) const;
+  // std::out_of_range for a label never opened.
+  ScopeId getScopeIdOfLabel(Symbol* label) const;
+  uint32_t getEndOfLabelBlockId(Symbol* label) const;
+  // The open scopes, innermost last.
+  const std::vector<std::pair<ScopeId, ScopeKind>>& getScopes() const { return scopes; }
+  const BasicBlock& getBlock(uint32_t id) const { return blocks.at(id); }
+  std::size_t getBlockCount() const { return blocks.size(); }
+
+  // Post-processes every block and moves blocks and edges into the graph; the
+  // builder is left without blocks.
+  CfgGraph build();
+
+ private:
+  friend class CfgGraph;
+
+  BasicBlock& active();
+  void addInstruction(const Instruction& instruction);
+  static std::vector<Instruction>& instructionsOf(BasicBlock& block) { return block.instructions; }
+
+  const IActionChooser* chooser;
+  std::vector<std::pair<ScopeId, ScopeKind>> scopes;
+  std::vector<uint32_t> continueTargets;
+  std::vector<uint32_t> breakTargets;
+  ScopeId nextScope;
+  bool scopesEnabled = true;
+  // Looked up only, never iterated.
+  std::unordered_map<Symbol*, uint32_t> functionStartBlocks;
+  std::unordered_set<Symbol*> declaredSymbols;
+  std::unordered_map<Symbol*, std::pair<ScopeId, uint32_t>> labels;
+  std::vector<BasicBlock> blocks;
+  DirectedGraphBase edges;
+  uint32_t activeBlock = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, CfgGraph::Builder::ScopeKind kind);
+
+}  // namespace zorv::compiler

@@ -1,0 +1,552 @@
+#include "compiler/cfg/CfgGraphFromAstGen.h"
+
+#include <set>
+
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionExpressionsCollector.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using namespace zorv::compiler::tree_steps;
+using ScopeKind = CfgGraph::Builder::ScopeKind;
+
+namespace {
+
+using symbol_table::Symbol;
+
+Symbol* symbolOf(const Expression* node) {
+  return node != nullptr ? global_annotation::getSymbolOfDecl(node).get() : nullptr;
+}
+
+// The label a break or continue names: the recorded symbol, else the label
+// that the name denotes where it stands.
+Symbol* labelOf(Identifier* name) {
+  if (Symbol* recorded = symbolOf(name)) return recorded;
+  auto scope = name->scope.lock();
+  return scope ? scope->lookupSymbol(name->name, {}).get() : nullptr;
+}
+
+}  // namespace
+
+CfgGraphFromAstGen::CfgGraphFromAstGen(const GlobalSymbolFinder& finder, const IEnumUtils& enumUtils,
+                                       IActionChooser* chooser, Options options)
+    : finder(finder),
+      enumUtils(enumUtils),
+      chooser(chooser),
+      options(options),
+      builder(chooser),
+      functionExpressions(IFunctionExpressionsCollector::create()) {
+  if (chooser != nullptr) extraNodeHandler = chooser->createExtraNodeHandler(*this, builder);
+}
+
+CfgGraphFromAstGen::~CfgGraphFromAstGen() = default;
+
+void CfgGraphFromAstGen::traverse(const std::vector<std::unique_ptr<Statement>>& statements, Maybe<Symbol*> function,
+                                  const Prologue& prologue) {
+  if (function) builder.markCurBlockAsFunctionStart(*function);
+  const auto scope = builder.startNewFunctionScope();
+  const bool disableScopes = options.test(Option::DISABLE_SCOPES);
+  if (disableScopes) builder.disableScopesCreation();
+  if (prologue) prologue(builder);
+  for (const auto& statement : statements) visitNode(statement.get());
+  if (function) builder.addImplicitReturn(*function);
+  if (disableScopes) builder.enableScopesCreation();
+  builder.endAndPopScope(scope);
+  haltCurrentBasicBlock();
+}
+
+CfgGraph CfgGraphFromAstGen::generate() { return builder.build(); }
+
+void CfgGraphFromAstGen::haltCurrentBasicBlock() {
+  builder.setActiveBasicBlock(builder.splitCurBasicBlockAtEnd().second);
+}
+
+void CfgGraphFromAstGen::addUse(Symbol* symbol) {
+  builder.addUse(symbol);
+  if (chooser != nullptr) chooser->onAddUse(symbol);
+}
+
+void CfgGraphFromAstGen::visitExpression(Expression* node) { visitNode(node); }
+
+// ---- Queries ----
+
+bool CfgGraphFromAstGen::isDeclaredTypeExternal(VariableDeclarator* node) const {
+  auto* declaration = as<VariableDeclaration>(node->parent);
+  if (declaration == nullptr) return false;
+  // The type the checker recorded on the declared type; the written type when
+  // none is recorded.
+  if (declaration->type) {
+    const ZorvType& recorded = global_annotation::getZorvType(declaration->type.get());
+    if (recorded.getKind() != ZorvType::Kind::NONE && recorded.getKind() != ZorvType::Kind::ERROR) {
+      return recorded.isExternal();
+    }
+  }
+  return declaration->hasExternalType();
+}
+
+bool CfgGraphFromAstGen::isTrackable(VariableDeclarator* node) const { return !isDeclaredTypeExternal(node); }
+
+bool CfgGraphFromAstGen::shouldAddDef(Expression* node) const {
+  if (symbolOf(node) == nullptr) return false;
+  if (is<Identifier>(node)) return true;
+  auto* member = as<MemberExpression>(node);
+  if (member != nullptr && !member->computed) {
+    return chooser != nullptr && chooser->shouldAddDefOfMemberedExpression(member);
+  }
+  return false;
+}
+
+bool CfgGraphFromAstGen::isObjectOfMemberExpression(Expression* node) {
+  auto* member = node != nullptr ? as<MemberExpression>(node->parent) : nullptr;
+  return member != nullptr && !member->computed && member->object.get() == node;
+}
+
+bool CfgGraphFromAstGen::isCompleteSwitchCase(SwitchStatement* node) const {
+  for (const auto& switchCase : node->cases) {
+    if (switchCase && !switchCase->test) return true;
+  }
+  const ZorvType& type = global_annotation::getZorvType(node->discriminant.get());
+  if (type.getKind() != ZorvType::Kind::ENUM || !type.getEnumObjSymbol()) return false;
+  auto* enumeration = dynamic_cast<EnumDeclaration*>(type.getEnumObjSymbol()->node);
+  return enumeration != nullptr && isCompleteEnumSwitchCase(node, enumeration);
+}
+
+bool CfgGraphFromAstGen::isCompleteEnumSwitchCase(SwitchStatement* node, EnumDeclaration* enumeration) const {
+  std::set<int64_t> missing = enumUtils.getValues(enumeration);
+  for (const auto& switchCase : node->cases) {
+    if (!switchCase || !switchCase->test) continue;
+    Symbol* symbol = symbolOf(AstUtils::unpackGroupExpressions(switchCase->test.get()));
+    auto* enumerator = symbol != nullptr ? dynamic_cast<Enumerator*>(symbol->node) : nullptr;
+    if (enumerator != nullptr) missing.erase(enumUtils.getEnumeratorValue(enumerator));
+  }
+  return missing.empty();
+}
+
+bool CfgGraphFromAstGen::isCompleteTryCatch(TryStatement* node) const {
+  bool external = false;
+  bool exception = false;
+  for (const auto& handler : node->handlers) {
+    if (!handler) continue;
+    FormalParameter* param = handler->param.get();
+    if (param == nullptr) return true;
+    if (param->hasExternalType()) external = true;
+    if (param->type && finder.isSystemException(global_annotation::getZorvType(param->type.get()))) exception = true;
+  }
+  return external && exception;
+}
+
+// ---- Identifiers, symbols and expressions ----
+
+void CfgGraphFromAstGen::visit(Identifier* node) {
+  if (Symbol* symbol = symbolOf(node)) addUse(symbol);
+}
+
+void CfgGraphFromAstGen::visit(AssignmentExpression* node) {
+  visitNode(node->right.get());
+  if (node->op == AssignmentExpression::Op::ASSIGN && shouldAddDef(node->left.get())) {
+    builder.addDef(symbolOf(node->left.get()));
+  } else {
+    visitNode(node->left.get());
+  }
+}
+
+void CfgGraphFromAstGen::visit(MemberExpression* node) {
+  Symbol* symbol = node->computed ? nullptr : symbolOf(node);
+  if (symbol == nullptr) {
+    visitNode(node->object.get());
+    visitNode(node->property.get());
+    return;
+  }
+  const MemberUseAction action =
+      chooser != nullptr ? chooser->shouldAddUseForMemberedExpression(node) : MemberUseAction::IGNORE;
+  switch (action) {
+    case MemberUseAction::VISIT_OBJECT:
+      visitNode(node->object.get());
+      break;
+    case MemberUseAction::USE_MEMBER:
+      addUse(symbol);
+      break;
+    case MemberUseAction::USE_MEMBER_AND_VISIT_OBJECT:
+      addUse(symbol);
+      visitNode(node->object.get());
+      break;
+    default:
+      break;
+  }
+}
+
+void CfgGraphFromAstGen::visit(ThisExpression* node) {
+  if (extraNodeHandler) extraNodeHandler->handleThisOrSuper(node);
+}
+
+void CfgGraphFromAstGen::visit(SuperExpression* node) {
+  if (extraNodeHandler) extraNodeHandler->handleThisOrSuper(node);
+}
+
+void CfgGraphFromAstGen::visit(VariableDeclaration* node) {
+  for (auto& declarator : node->declarators) {
+    if (declarator) visit(declarator.get());
+  }
+}
+
+void CfgGraphFromAstGen::visit(VariableDeclarator* node) {
+  if (!options.test(Option::IGNORE_VARIABLE_DECLARATORS)) visitVariableDeclarator(node);
+}
+
+void CfgGraphFromAstGen::visitVariableDeclarator(VariableDeclarator* node) {
+  visitNode(node->init.get());
+  if (isDeclaredTypeExternal(node)) return;
+  Symbol* symbol = node->symbol.get();
+  builder.addDecl(symbol);
+  if (node->init) builder.addDef(symbol);
+}
+
+void CfgGraphFromAstGen::visit(CallExpression* node) {
+  for (auto& argument : node->arguments) visitNode(argument.get());
+  visitNode(node->callee.get());
+}
+
+void CfgGraphFromAstGen::visit(NewExpression* node) {
+  for (auto& argument : node->arguments) visitNode(argument.get());
+  visitNode(node->callee.get());
+}
+
+void CfgGraphFromAstGen::visit(CastExpression* node) { visitNode(node->expression.get()); }
+
+void CfgGraphFromAstGen::visit(Enumerator* node) { visitNode(node->value.get()); }
+
+void CfgGraphFromAstGen::visit(EnumDeclaration* node) {
+  for (auto& enumerator : node->enumerators) {
+    if (enumerator) visit(enumerator.get());
+  }
+}
+
+void CfgGraphFromAstGen::visit(InterfaceDeclaration* node) {
+  for (auto& member : node->body) visitNode(member.get());
+}
+
+// ---- Blocks and branches ----
+
+void CfgGraphFromAstGen::visit(BlockStatement* node) {
+  const auto scope = builder.startNewScope();
+  for (auto& statement : node->body) visitNode(statement.get());
+  builder.endAndPopScope(scope);
+}
+
+void CfgGraphFromAstGen::visit(IfStatement* node) {
+  visitNode(node->test.get());
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t consequent = builder.createNewBasicBlock();
+  const uint32_t alternate = builder.createNewBasicBlock();
+  builder.connectBasicBlocks(cur, consequent);
+  builder.connectBasicBlocks(cur, alternate);
+  builder.connectBasicBlocks(consequent, after);
+  builder.connectBasicBlocks(alternate, after);
+  builder.setActiveBasicBlock(consequent);
+  auto scope = builder.startNewScope();
+  visitNode(node->consequent.get());
+  builder.endAndPopScope(scope);
+  if (node->alternate) {
+    builder.setActiveBasicBlock(alternate);
+    scope = builder.startNewScope();
+    visitNode(node->alternate.get());
+    builder.endAndPopScope(scope);
+  }
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::visit(LogicalExpression* node) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t right = builder.createNewBasicBlock();
+  builder.connectBasicBlocks(cur, right);
+  builder.connectBasicBlocks(right, after);
+  builder.connectBasicBlocks(cur, after);
+  visitNode(node->left.get());
+  builder.setActiveBasicBlock(right);
+  visitNode(node->right.get());
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::visit(ConditionalExpression* node) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t consequent = builder.createNewBasicBlock();
+  const uint32_t alternate = builder.createNewBasicBlock();
+  builder.connectBasicBlocks(cur, consequent);
+  builder.connectBasicBlocks(cur, alternate);
+  builder.connectBasicBlocks(consequent, after);
+  builder.connectBasicBlocks(alternate, after);
+  visitNode(node->test.get());
+  builder.setActiveBasicBlock(consequent);
+  visitNode(node->consequent.get());
+  builder.setActiveBasicBlock(alternate);
+  visitNode(node->alternate.get());
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::visit(SwitchStatement* node) {
+  if (node->cases.empty()) {
+    visitNode(node->discriminant.get());
+    return;
+  }
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t end = builder.createNewBasicBlock();
+  std::vector<uint32_t> caseBlocks;
+  caseBlocks.reserve(node->cases.size());
+  for (std::size_t i = 0; i < node->cases.size(); ++i) caseBlocks.push_back(builder.createNewBasicBlock());
+  for (std::size_t i = 0; i < caseBlocks.size(); ++i) {
+    builder.connectBasicBlocks(cur, caseBlocks[i]);
+    if (i > 0) builder.connectBasicBlocks(caseBlocks[i - 1], caseBlocks[i]);
+  }
+  builder.connectBasicBlocks(caseBlocks.back(), end);
+  if (!isCompleteSwitchCase(node)) builder.connectBasicBlocks(cur, end);
+  builder.connectBasicBlocks(end, after);
+
+  const auto scope = builder.startNewSwitchScope(after);
+  visitNode(node->discriminant.get());
+  for (auto& switchCase : node->cases) {
+    if (switchCase) visitNode(switchCase->test.get());
+  }
+  for (std::size_t i = 0; i < caseBlocks.size(); ++i) {
+    builder.setActiveBasicBlock(caseBlocks[i]);
+    if (!node->cases[i]) continue;
+    for (auto& statement : node->cases[i]->consequent) visitNode(statement.get());
+  }
+  builder.setActiveBasicBlock(end);
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+}
+
+// ---- Loops: no back edges, a body runs zero times or once ----
+
+void CfgGraphFromAstGen::visit(WhileStatement* node) {
+  visitNode(node->test.get());
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t body = builder.createNewActiveBasicBlock();
+  builder.connectBasicBlocks(cur, body);
+  builder.connectBasicBlocks(body, after);
+  builder.connectBasicBlocks(cur, after);
+  const auto scope = builder.startNewLoopScope(after);
+  visitNode(node->body.get());
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::visit(DoWhileStatement* node) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t body = builder.createNewActiveBasicBlock();
+  builder.connectBasicBlocks(cur, body);
+  builder.connectBasicBlocks(body, after);
+  const auto scope = builder.startNewLoopScope(after);
+  visitNode(node->body.get());
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+  visitNode(node->test.get());
+}
+
+void CfgGraphFromAstGen::visit(ForStatement* node) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t loop = builder.createNewBasicBlock();
+  const uint32_t update = builder.createNewBasicBlock();
+  builder.connectBasicBlocks(cur, loop);
+  builder.connectBasicBlocks(cur, after);
+  builder.connectBasicBlocks(loop, update);
+  builder.connectBasicBlocks(update, after);
+  builder.setActiveBasicBlock(loop);
+  const auto scope = builder.startNewLoopScope(after);
+  visitNode(node->init.get());
+  visitNode(node->test.get());
+  visitNode(node->body.get());
+  builder.setActiveBasicBlock(update);
+  visitNode(node->update.get());
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::visitForEach(ForEach* node) {
+  visitNode(node->right.get());
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t body = builder.createNewBasicBlock();
+  builder.connectBasicBlocks(cur, body);
+  builder.connectBasicBlocks(cur, after);
+  builder.connectBasicBlocks(body, after);
+  builder.setActiveBasicBlock(body);
+  const auto scope = builder.startNewLoopScope(after);
+  initForEachLhsIfNotVarDecl(node);
+  visitNode(node->body.get());
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::initForEachLhsIfNotVarDecl(ForEach* node) {
+  auto* header = as<ForHeaderStatement>(node->left.get());
+  if (header == nullptr || !shouldAddDef(header->expression.get())) return;
+  builder.addDef(symbolOf(header->expression.get()));
+}
+
+void CfgGraphFromAstGen::visit(ForInStatement* node) { visitForEach(node); }
+void CfgGraphFromAstGen::visit(ForEachStatement* node) { visitForEach(node); }
+
+// ---- Jumps ----
+
+void CfgGraphFromAstGen::visit(ReturnStatement* node) {
+  visitNode(node->argument.get());
+  builder.exitAllScopesUpTo(builder.getNearestFunctionScopeId());
+  haltCurrentBasicBlock();
+}
+
+void CfgGraphFromAstGen::visit(ThrowStatement* node) {
+  visitNode(node->argument.get());
+  if (options.test(Option::THROW_EXITS_ALL_SCOPES)) builder.exitAllScopes();
+  haltCurrentBasicBlock();
+}
+
+template <class Jump>
+void CfgGraphFromAstGen::visitBreakOrContinueStmt(Jump* node) {
+  const auto [cur, next] = builder.splitCurBasicBlockAtEnd();
+  uint32_t target = 0;
+  if (node->label) {
+    Symbol* label = labelOf(node->label.get());
+    builder.exitAllScopesUpTo(builder.getScopeIdOfLabel(label));
+    target = builder.getEndOfLabelBlockId(label);
+  } else {
+    builder.exitAllScopesUpTo(builder.getNearestScopeIdForNoArgBreakOrContinue(node));
+    target = builder.getNoArgBreakOrContinueJmpBlock(node);
+  }
+  builder.connectBasicBlocks(cur, target);
+  builder.setActiveBasicBlock(next);
+}
+
+void CfgGraphFromAstGen::visit(BreakStatement* node) { visitBreakOrContinueStmt(node); }
+void CfgGraphFromAstGen::visit(ContinueStatement* node) { visitBreakOrContinueStmt(node); }
+
+void CfgGraphFromAstGen::visit(LabeledStatement* node) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t body = builder.createNewActiveBasicBlock();
+  builder.connectBasicBlocks(cur, body);
+  builder.connectBasicBlocks(body, after);
+  const auto scope = builder.startNewLabelScope(node->symbol.get(), after);
+  visitNode(node->body.get());
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+}
+
+// ---- Exceptions ----
+
+void CfgGraphFromAstGen::visit(TryStatement* node) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t tried = builder.createNewBasicBlock();
+  std::vector<uint32_t> handlers;
+  handlers.reserve(node->handlers.size());
+  for (std::size_t i = 0; i < node->handlers.size(); ++i) handlers.push_back(builder.createNewBasicBlock());
+  uint32_t exit = after;
+  uint32_t finally = 0;
+  if (node->finalizer) {
+    finally = builder.createNewBasicBlock();
+    builder.connectBasicBlocks(finally, after);
+    exit = finally;
+  }
+  builder.connectBasicBlocks(cur, tried);
+  // An exception that no handler catches runs the finally block too.
+  if (node->finalizer && !isCompleteTryCatch(node)) builder.connectBasicBlocks(cur, finally);
+  builder.connectBasicBlocks(tried, exit);
+  // An exception may leave the try block at its start (cur) or its end.
+  for (uint32_t handler : handlers) {
+    builder.connectBasicBlocks(tried, handler);
+    builder.connectBasicBlocks(cur, handler);
+    builder.connectBasicBlocks(handler, exit);
+  }
+
+  builder.setActiveBasicBlock(tried);
+  visitNode(node->block.get());
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    builder.setActiveBasicBlock(handlers[i]);
+    if (node->handlers[i]) visitNode(node->handlers[i]->body.get());
+  }
+  if (node->finalizer) {
+    builder.setActiveBasicBlock(finally);
+    visitNode(node->finalizer.get());
+  }
+  builder.setActiveBasicBlock(after);
+}
+
+// ---- Functions and classes ----
+
+void CfgGraphFromAstGen::visitFunctionBody(BlockStatement* body, Symbol* function) {
+  if (body == nullptr) return;
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t start = builder.createActiveFunctionBasicBlock(function);
+  builder.connectBasicBlocks(cur, start);
+  builder.connectBasicBlocks(cur, after);
+  const auto scope = builder.startNewFunctionScope();
+  visitNode(body);
+  builder.addImplicitReturn(function);
+  builder.endAndPopScope(scope);
+  builder.setActiveBasicBlock(after);
+}
+
+void CfgGraphFromAstGen::visit(FunctionDeclaration* node) { visitFunctionBody(node->body.get(), node->symbol.get()); }
+void CfgGraphFromAstGen::visit(ConstructorDeclaration* node) {
+  visitFunctionBody(node->body.get(), node->symbol.get());
+}
+void CfgGraphFromAstGen::visit(ConversionRule* node) { visitFunctionBody(node->body.get(), node->symbol.get()); }
+void CfgGraphFromAstGen::visit(FunctionExpression* node) { visitFunctionBody(node->body.get(), node->symbol.get()); }
+
+void CfgGraphFromAstGen::visit(ClassDeclaration* node) {
+  for (auto& member : node->body) {
+    Statement* statement = AstUtils::getModified(member.get());
+    if (auto* constructor = as<ConstructorDeclaration>(statement)) {
+      visitFunctionBody(constructor->body.get(), constructor->symbol.get());
+    } else if (auto* method = as<FunctionDeclaration>(statement)) {
+      visitFunctionBody(method->body.get(), method->symbol.get());
+    } else if (auto* rule = as<ConversionRule>(statement)) {
+      visitFunctionBody(rule->body.get(), rule->symbol.get());
+    } else if (auto* fields = as<VariableStatement>(statement)) {
+      if (!fields->declaration) continue;
+      for (auto& declarator : fields->declaration->declarators) {
+        if (!declarator || !declarator->init) continue;
+        for (FunctionExpression* function : functionExpressions->collect(declarator->init.get())) {
+          visitFunctionBody(function->body.get(), function->symbol.get());
+        }
+      }
+    }
+  }
+}
+
+// ---- Nodes that only visit their children ----
+
+#define ZORV_CFG_CHILDREN_ONLY(V)                                                                                \
+  V(ForHeaderStatement) V(WithStatement) V(StatementModifier) V(ExpressionModifier) V(VariableStatement)        \
+  V(ExpressionStatement) V(ArrayExpression) V(Property) V(ObjectExpression) V(GroupExpression)                  \
+  V(SequenceExpression) V(UnaryExpression) V(UpdateExpression) V(BinaryExpression)
+
+#define ZORV_CFG_VISIT_CHILDREN(K) \
+  void CfgGraphFromAstGen::visit(K* node) { visitChildren(node); }
+ZORV_CFG_CHILDREN_ONLY(ZORV_CFG_VISIT_CHILDREN)
+#undef ZORV_CFG_VISIT_CHILDREN
+
+// ---- Nodes that add nothing and are not entered ----
+
+#define ZORV_CFG_IGNORED(V)                                                                                    \
+  V(Program) V(WrongStatement) V(GlrForkStatement) V(ModuleDeclaration) V(FunctionDeclarationLink)            \
+  V(GlrForkExpression) V(IllegalExpression) V(SwitchCase) V(CatchClause) V(FormalParameter)                   \
+  V(GenericParameter) V(DocComment) V(EmptyStatement) V(DebuggerStatement) V(ExternalDeclarator)              \
+  V(ExternalStatement) V(ImportStatement) V(ExportStatement) V(ParameterModifier) V(GenericInstantiation)      \
+  V(IdentifierType) V(MemberedType) V(NullableType) V(ExistentType) V(ArrayType) V(CallbackType)              \
+  V(GenericInstantiationType) V(NullLiteral) V(UndefinedLiteral) V(RegExpLiteral) V(StringLiteral)            \
+  V(CharLiteral) V(NumericLiteral) V(BooleanLiteral) V(RawExpression)
+
+#define ZORV_CFG_VISIT_NOTHING(K) \
+  void CfgGraphFromAstGen::visit(K* /*node*/) {}
+ZORV_CFG_IGNORED(ZORV_CFG_VISIT_NOTHING)
+#undef ZORV_CFG_VISIT_NOTHING
+
+}  // namespace zorv::compiler
