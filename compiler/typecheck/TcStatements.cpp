@@ -207,7 +207,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
   if (!castChecker->isImplicit(returned, expected)) {
     return castChecker->raiseWrongImplicitCastErr(returned, expected, *location, errorLog);
   }
-  // funcMaybeSendToExternalGetter->markAllFuncs(node->argument.get());
+  funcMaybeSendToExternalGetter->markAllFuncs(node->argument.get());
   return expected;
 }
 

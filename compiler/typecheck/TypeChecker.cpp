@@ -77,7 +77,7 @@ TypeCheckerImpl::~TypeCheckerImpl() = default;
 void TypeCheckerImpl::createComponents() {
   enumUtils = IEnumUtils::create(typeUtils);
   castChecker = std::make_unique<CastChecker>(wrapperManager, globalSymbolFinder, typeUtils);
-  // funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
+  funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
   overloadChooser = IOverloadChooser::create(globalSymbolFinder, wrapperManager, *castChecker);
   tcUtils = std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
                                       *castChecker);
