@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CastFixture.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/BasicNodes.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -215,6 +218,32 @@ TEST_F(ExplicitTest, ConversionRuleSymbols) {
   EXPECT_EQ(checker().getConversionRuleSym(type("external"), type("ExtChild")), nullptr);
   EXPECT_EQ(checker().getConversionRuleSym(type("Ext"), type("Base")), nullptr);
   EXPECT_EQ(checker().getConversionRuleSym(type("external"), type("Shape")), nullptr);
+}
+
+// Inheritance cycles are reported by the link stage; the conversion tests and
+// the ancestor walk must still end on them.
+TEST(CastCheckerCycles, EndOnInheritanceCycles) {
+  testing::FrontEnd front(std::vector<testing::FrontEnd::Snippet>{
+      {"main", "module C {\nclass A : B { }\nclass B : A { }\nclass G<T> : H<T> { }\nclass H<T> : G<T> { }\n}\n"}});
+  WrapperManager wrappers(front.finder());
+  const auto utils = ITypeUtils::create(front.finder(), wrappers);
+  const CastChecker checker(wrappers, front.finder(), *utils);
+  const auto structType = [&](const std::string& fqn) {
+    return TypeCreator::createStruct(front.finder().getSymbolByFqnOrNull(fqn)->asStructShared());
+  };
+  const ZorvType a = structType("C.A");
+  const ZorvType b = structType("C.B");
+  const ZorvType g = TypeCreator::createStructWithSingleGenericArg(
+      front.finder().getSymbolByFqnOrNull("C.G")->asStructShared(), Types::INT(), parser::VarianceKind::NONE);
+  const ZorvType h = TypeCreator::createStructWithSingleGenericArg(
+      front.finder().getSymbolByFqnOrNull("C.H")->asStructShared(), Types::LONG(), parser::VarianceKind::NONE);
+  EXPECT_TRUE(checker.isImplicit(a, a));
+  EXPECT_TRUE(checker.isExplicit(a, b));
+  EXPECT_FALSE(checker.isImplicit(g, h));
+  const std::vector<std::string> common = alternativesOf(checker.getCommonTypeOf(a, b));
+  ASSERT_FALSE(common.empty());
+  // Each set holds both classes, so the first argument's order decides.
+  EXPECT_EQ(common.front(), "C.A");
 }
 
 }  // namespace
