@@ -84,7 +84,7 @@ void TypeCheckerImpl::createComponents() {
   forInEachTypeValidator = IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
   typeAnnotationChecker = std::make_unique<TypeAnnotationChecker>(*this, errorLog, typeUtils);
   errorMarker = std::make_unique<ErrorMarker>();
-  // genericArgsInferencer = IGenericArgsInferencer::create(globalSymbolFinder, typeUtils, *castChecker);
+  genericArgsInferencer = IGenericArgsInferencer::create(globalSymbolFinder, typeUtils, *castChecker);
   iComparableSymbol = globalSymbolFinder.getSystemIComparableSymbol();
 }
 

@@ -239,6 +239,12 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // 5041 at the expression, then the candidates' declarations; returns ERROR.
   ZorvType raiseAmbiguousCallError(parser::Expression* expression,
                                    const std::vector<std::shared_ptr<symbol_table::Symbol>>& candidates);
+  // A this(...) / super(...) call whose callee type is neither ERROR nor
+  // external: puts the class's arguments into a generic callee type, then
+  // chooses the constructor; the class type, or ERROR.
+  ZorvType checkThisOrSuperCall(parser::CallExpression* call, ZorvType calleeType);
+  // Whether the elements of the array type can be sorted without a comparator.
+  bool isSortable(const ZorvType& arrayType) const;
 
   // ---- Rules not built yet (TcStubRule.h) ----
 

@@ -8,6 +8,9 @@
 
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
+#include "common/ErrorLog.h"
+#include "compiler/typecheck/IGenericArgsInferencer.h"
+#include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -59,6 +62,16 @@ struct TypeCheckerTestPeer {
   void raiseCaseTypeMismatch(parser::SwitchCase* c) { impl.raiseCaseTypeMismatch(c); }
   ZorvType markDeclarationAsError(parser::VariableDeclaration* d) { return impl.markDeclarationAsError(d); }
   void visit(parser::Node* node) { impl.visitNode(node); }
+  TcUtils& tcUtils() { return *impl.tcUtils; }
+  IGenericArgsInferencer& inferencer() { return *impl.genericArgsInferencer; }
+  ErrorLog& log() { return impl.errorLog; }
+  template <class T>
+  ZorvType checkConstructorCall(T* expression, const ZorvType& classType) {
+    return impl.checkConstructorCall(expression, classType);
+  }
+  ZorvType checkAsOverloadedCallById(parser::CallExpression* call, std::vector<ZorvType>* argTypes) {
+    return impl.checkAsOverloadedCallById(call, argTypes);
+  }
 
   TypeCheckerImpl& impl;
 };
