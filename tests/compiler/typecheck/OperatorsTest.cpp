@@ -111,9 +111,21 @@ class OperatorRules {
         peer{checker} {
     checker.createComponents();
     checker.check(front.compiler().getPrograms());
-    // The rows' own diagnostics are those of the rules under test, not of this walk.
-    EXPECT_EQ(front.diagnostics(), std::vector<std::string>{}) << "the declarations are faulty";
+    // The rows' own diagnostics are those of the rules under test, not of this walk:
+    // only the declarations must check silently.
+    EXPECT_EQ(declarationDiagnostics(), std::vector<std::string>{}) << "the declarations are faulty";
     front.compiler().clearErrorLog();
+  }
+
+  // The diagnostics of the walk located on the lines of DECLARATIONS.
+  std::vector<std::string> declarationDiagnostics() {
+    const auto lines = static_cast<long>(std::count(DECLARATIONS, DECLARATIONS + std::strlen(DECLARATIONS), '\n'));
+    std::vector<std::string> result;
+    for (const std::string& diagnostic : front.diagnostics()) {
+      const size_t at = diagnostic.rfind(" @ main ");
+      if (at == std::string::npos || std::stol(diagnostic.substr(at + 8)) <= lines) result.push_back(diagnostic);
+    }
+    return result;
   }
 
   // The written type of a declared variable.
