@@ -98,14 +98,15 @@ TEST(ExternalReach, FunctionsAnExpressionCanYield) {
 }
 
 TEST(ExternalReach, MarkingSetsTheFlagOnce) {
-  Linked program("void f() { }\nvoid g() { }\nbool c = true;\nvar a = c ? f : g;", true);
+  // The conditional goes nowhere, so that only the getter marks.
+  Linked program("void f() { }\nvoid g() { }\nbool c = true;\nc ? f : g;", true);
   FuncMaybeSendToExternalGetter getter(program.castChecker);
   EXPECT_TRUE(getter.getAllFuncsFromExpr(nullptr).empty());
   getter.markAllFuncs(nullptr);
   auto* f = program.first<parser::FunctionDeclaration>("f");
   auto* g = program.first<parser::FunctionDeclaration>("g");
   EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(f));
-  parser::Expression* init = program.first<parser::VariableDeclarator>("a")->init.get();
+  parser::Expression* init = program.first<parser::ConditionalExpression>();
   getter.markAllFuncs(init);
   getter.markAllFuncs(init);
   EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(f));
@@ -197,7 +198,8 @@ TEST(AmbiguousTypeResolution, MissingContextNodesResolveByDefault) {
 TEST(AmbiguousTypeResolution, ArgumentsOfDeclaredFunctionsTakeTheParameterTypes) {
   for (bool withSymbol : {true, false}) {
     SCOPED_TRACE(withSymbol ? "callee with symbol" : "callee without symbol");
-    Linked program("void f(byte a, string s) { }\nf(5, \"x\", 7);", true);
+    // Unchecked: the rows set the callee's records themselves.
+    Linked program("void f(byte a, string s) { }\nf(5, \"x\", 7);", false);
     auto* call = program.first<parser::CallExpression>();
     auto* callee = static_cast<parser::Identifier*>(call->callee.get());
     auto* function = program.first<parser::FunctionDeclaration>("f");
