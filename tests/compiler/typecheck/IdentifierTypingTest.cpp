@@ -60,13 +60,13 @@ TEST(IdentifierTyping, NamesMisusedAsValues) {
         "E0000 This keyword is currently unavailable @ main 4:0"}},
       {"module M { }\nvar z = M;", {"E5026 Module `M' cannot be used here @ main 2:8"}},
       {"class B<T> { void m() { var v = T; } }", {"E5025 Type `B.T' cannot be used here @ main 1:32"}},
-      {"enum E { A }\nvar a = E.A;\nvar b = E;",
+      {"enum E { A }\nE a = E.A;\nvar b = E;",
        {"E5017 A type cannot be used here. Try using a member of the enum `E' instead @ main 3:8"}},
       // Where a type name may stand, and the bracket form and instanceof's left side, where it may not.
-      {"class C { static int s = 1; }\nvar a = C.s;\nvar b = new C();\nvar o = new C();\nvar t = o instanceof C;",
+      {"class C { static int s = 1; }\nvar a = C.s;\nC b = new C();\nC o = new C();\nvar t = o instanceof C;",
        {}},
       {"class C { }\nvar a = C[\"s\"];", {"E5025 Type `C' cannot be used here @ main 2:8"}},
-      {"class C { }\nvar o = new C();\nvar t = C instanceof o;", {"E5025 Type `C' cannot be used here @ main 3:8"}},
+      {"class C { }\nC o = new C();\nvar t = C instanceof o;", {"E5025 Type `C' cannot be used here @ main 3:8"}},
       {"class Box<T> { }\nvar a = Box.x;", {"E5004 Type `Box' is generic and requires type arguments @ main 2:8"}},
       // A name the link stage could not resolve is reported there only.
       {"var q = nope;", {"E0001 `nope' has not been declared @ main 1:8"}},
@@ -174,15 +174,15 @@ TEST(GenericInstantiationTyping, InstantiationsInExpressions) {
     std::string source;
     Lines diagnostics;
   } cases[] = {
-      {"class Box<T> { }\nvar b = new Box<int>();", {}},
+      {"class Box<T> { }\nBox<int> b = new Box<int>();", {}},
       {"class Box<T> { }\nBox<int>;", {"E5025 Type `Box<int>' cannot be used here @ main 2:0"}},
       {"class Box<T> { }\nvar b = new Box<int+, string+>();",
        {"E5203 Existent type `int+' cannot be used as a generic argument for `Box' @ main 2:16",
         "E5203 Existent type `string+' cannot be used as a generic argument for `Box' @ main 2:22"}},
       {"void unsafe_cast<T>() { }\nunsafe_cast<int+>;\nvoid g<T>() { }\ng<int+>;",
        {"E5203 Existent type `int+' cannot be used as a generic argument for `g' @ main 4:2"}},
-      {"class Animal { }\nclass Pair<A, B> { }\nvar p = new Pair<descend Animal, ascend Animal>();",
-       {"E5106 A type cannot specify more than one generic variance @ main 3:12"}},
+      {"class Animal { }\nclass Pair<A, B> { }\nnew Pair<descend Animal, ascend Animal>();",
+       {"E5106 A type cannot specify more than one generic variance @ main 3:4"}},
       {"class Box<T> { }\nvar b = new Box<int, string>();",
        {"E5055 Generic type `Box' expects `1' generic argument(s) but `2' was passed @ main 2:12"}},
       {"class A { }\nvar a = new A<int>();", {"E5003 Type `A' is not generic @ main 2:12"}},
