@@ -194,14 +194,17 @@ TEST(GenericInstantiationTyping, InstantiationsInExpressions) {
   }
 }
 
-TEST(GenericInstantiationTyping, NewRecordsTheInstantiatedClass) {
-  Checked checked("class Box<T> { }\nvar b = new Box<int>();");
+// The instantiation names the class; the new expression then replaces its records
+// by the chosen constructor, substituted, and is itself the instantiated class.
+TEST(GenericInstantiationTyping, NewRecordsTheChosenConstructorOnTheInstantiation) {
+  Checked checked("class Box<T> { }\nBox<int> b = new Box<int>();");
   auto* instantiation = checked.first<parser::GenericInstantiation>();
   const auto symbol = global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(instantiation));
   ASSERT_TRUE(symbol);
-  EXPECT_EQ(symbol->kind, symbol_table::Symbol::Kind::CLASS);
-  EXPECT_EQ(symbol->fqn, "Box");
-  EXPECT_EQ(Checked::typeText(instantiation), "Box<int>");
+  EXPECT_EQ(symbol->fqn, "Box.<this>");
+  EXPECT_EQ(Checked::typeText(instantiation), "Box<int>()");
+  EXPECT_EQ(Checked::typeText(checked.first<parser::NewExpression>()), "Box<int>");
+  EXPECT_EQ(checked.front.diagnostics(), Lines{});
 }
 
 TEST(DeclarationTyping, AutoDeducesOneTypeForAllDeclarators) {
