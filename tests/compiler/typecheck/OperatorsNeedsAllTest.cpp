@@ -24,7 +24,7 @@ std::vector<T*> nodesOf(parser::Program* program) {
   return found;
 }
 
-TEST(OperatorsNeedsAll, DISABLED_LoopTargetMarkerDoesNotReachTheNextAssignment) {
+TEST(OperatorsNeedsAll, LoopTargetMarkerDoesNotReachTheNextAssignment) {
   testing::FrontEnd front({{"main", "int[] a = [1];\nint[] xs = [2];\nint y;\nforeach (a[0] in xs) { }\ny = 1;\n"}},
                           true, false, true);
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
@@ -34,7 +34,7 @@ TEST(OperatorsNeedsAll, DISABLED_LoopTargetMarkerDoesNotReachTheNextAssignment) 
   EXPECT_EQ(global_annotation::getZorvType(assignments[0]->left.get()), Types::INT());
 }
 
-TEST(OperatorsNeedsAll, DISABLED_QuotientOfLiteralsSettlesOnItsContext) {
+TEST(OperatorsNeedsAll, QuotientOfLiteralsSettlesOnItsContext) {
   testing::FrontEnd front({{"main", "int q = 7 / 2;\ndouble h = 7 / 2;\n"}}, true, false, true);
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
   auto quotients = nodesOf<parser::BinaryExpression>(front.program("main"));

@@ -452,7 +452,7 @@ TEST(ContextExpressions, LiteralsWithoutCommonTypeAndWithoutLibrary) {
 
 // Rules of other topics that depend on the class context set up here; they
 // hold once identifiers and casts are typed.
-TEST(ContextExpressions, DISABLED_InheritedGenericFieldsAndExternalThisCasts) {
+TEST(ContextExpressions, InheritedGenericFieldsAndExternalThisCasts) {
   CheckerFixture f(
       "class A<T> { T value; void a() { value; } }\n"
       "class B : A<int> { void b() { value; } }\n"
@@ -462,7 +462,7 @@ TEST(ContextExpressions, DISABLED_InheritedGenericFieldsAndExternalThisCasts) {
   for (auto* use : f.nodes<parser::Identifier>("value")) {
     if (use->isReference) types.push_back(recordedType(use));
   }
-  EXPECT_EQ(types, (std::vector<std::string>{"T", "int"}));
+  EXPECT_EQ(types, (std::vector<std::string>{"A.T", "int"}));
   auto* cast = f.node<parser::CastExpression>();
   EXPECT_EQ(recordedType(cast), "external");
   EXPECT_EQ(recordedType(cast->expression.get()), "external");
