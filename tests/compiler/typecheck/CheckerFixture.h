@@ -88,6 +88,9 @@ class CheckerFixture {
 
   // Runs check over all programs.
   void check();
+  // The walk of check without its final pass, so that multi-choice types stay
+  // as the rules made them.
+  void checkUnresolved();
   parser::Program* program() { return front.program("t"); }
   std::vector<std::string> diagnostics() { return front.diagnostics(); }
   // The nodes of kind T of the user file, in walk order, only those with the

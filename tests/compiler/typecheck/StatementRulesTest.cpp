@@ -412,7 +412,7 @@ TEST(ContextExpressions, ArrayAndDictionaryLiteralTypes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.literal);
     CheckerFixture f(std::string("class A { void m() { (") + row.literal + "); } }");
-    f.check();
+    f.checkUnresolved();
     EXPECT_EQ(recordedType(f.node<parser::GroupExpression>()->expression.get()), row.type);
     EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
   }
