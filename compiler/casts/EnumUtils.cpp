@@ -110,6 +110,11 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
       continue;
     } else {
       const ZorvType initialiserType = typeChecker.typeOfExpression(enumerator->value);
+      // The initialiser's own rule has reported an ERROR type.
+      if (initialiserType.getKind() == ZorvType::Kind::ERROR) {
+        global_annotation::insertType(enumerator.get(), Types::ERROR());
+        continue;
+      }
       if (!integerTypes().contains(initialiserType.reduceToSingleType())) {
         errorLog.error(ENUMERATOR_VALUE_TYPE_ERROR, {enumerator->value->getLoc()},
                        {{"type", initialiserType.toString()}});

@@ -1,17 +1,521 @@
 // Typing of binary, assignment, update, logical and conditional operators,
 // member expressions and member lookup.
 
-#include "compiler/typecheck/TcStubRule.h"
+#include <memory>
+#include <string>
+
+#include "common/ErrorLog.h"
+#include "common/Guard.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IOverloadChooser.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/typecheck/IForInEachTypeValidator.h"
+#include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
-ZorvType TypeCheckerImpl::visitRes(parser::BinaryExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::AssignmentExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::UpdateExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::LogicalExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ConditionalExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::MemberExpression* node) { return stubRule(node); }
+using symbol_table::Symbol;
+using Kind = ZorvType::Kind;
+using OptionalKind = ZorvType::OptionalKind;
+using BinOp = parser::BinaryExpression::Op;
+using AssignOp = parser::AssignmentExpression::Op;
+
+namespace {
+
+const parser::SourceLocation& locationOf(const parser::Node* node) {
+  return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+}
+
+bool isError(const ZorvType& type) { return type.getKind() == Kind::ERROR; }
+bool isNoneOrError(const ZorvType& type) { return type.getKind() == Kind::NONE || isError(type); }
+
+// The first generic argument of a class type, NONE without one.
+ZorvType firstGenericArg(const ITypeUtils& typeUtils, const ZorvType& type) {
+  const ZorvType::GenericArgListPtr args = typeUtils.getTypeGenericArgs(type);
+  return args && !args->empty() ? args->front().type : Types::NONE();
+}
+
+}  // namespace
+
+// ---- Binary expressions ----
+
+ZorvType TypeCheckerImpl::visitRes(parser::BinaryExpression* node) {
+  const ZorvType left = typeOfExpression(node->left);
+  const ZorvType right = typeOfExpression(node->right);
+  return typeBinaryExpression(node, left, right);
+}
+
+ZorvType TypeCheckerImpl::typeBinaryExpression(parser::BinaryExpression* node, const ZorvType& left,
+                                               const ZorvType& right) {
+  if (isError(left) || isError(right)) return Types::ERROR();
+  const BinOp op = node->op;
+  if (parser::Utils::isArithmeticOperator(op)) return typeArithmetic(node, left, right);
+  if (parser::Utils::isCmpOperator(op)) return typeComparison(node, left, right);
+  if (parser::Utils::isBitWiseOperator(op)) return tcUtils->checkBitwise(node, left, right, errorLog);
+  switch (op) {
+    case BinOp::COALESCE:
+      return tcUtils->checkBinaryNullCoalescing(node, left, right, errorLog);
+    case BinOp::INSTANCEOF:
+      return tcUtils->checkInstanceOf(node, errorLog);
+    case BinOp::IN:
+      if (!forInEachTypeValidator) return Types::BOOLEAN();
+      return forInEachTypeValidator->validateInOperator(left, right, node) ? Types::BOOLEAN() : Types::ERROR();
+    default:
+      return Types::ERROR();
+  }
+}
+
+ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const ZorvType& left,
+                                         const ZorvType& right) {
+  const BinOp op = node->op;
+  const ZorvType l = wrapperManager.unwrapIfWrapper(left);
+  const ZorvType r = wrapperManager.unwrapIfWrapper(right);
+  if (!tcUtils->hasArithmeticOpSupport(l)) {
+    return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", left.toString()}});
+  }
+  if (!tcUtils->hasArithmeticOpSupport(r)) {
+    return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", right.toString()}});
+  }
+
+  // Small integers of mixed signedness meet in int.
+  auto isPair = [&](const ZorvType& a, const ZorvType& b) { return (l == a && r == b) || (l == b && r == a); };
+  if (isPair(Types::BYTE(), Types::SIGNED_BYTE()) || isPair(Types::SHORT(), Types::UNSIGNED_SHORT())) {
+    annotation::setLeftRightTypes(node, l, r);
+    return Types::INT();
+  }
+
+  // From here a multi-choice operand stands for its first alternative.
+  const ZorvType ls = l.reduceToSingleType();
+  const ZorvType rs = r.reduceToSingleType();
+  struct IntPair {
+    const ZorvType& other;
+    const ZorvType& narrow;
+    const ZorvType& wide;
+  };
+  const IntPair intPairs[] = {
+      {Types::BYTE(), Types::BYTE(), Types::INT()},
+      {Types::SIGNED_BYTE(), Types::SIGNED_BYTE(), Types::INT()},
+      {Types::SHORT(), Types::SHORT(), Types::INT()},
+      {Types::UNSIGNED_SHORT(), Types::UNSIGNED_SHORT(), Types::INT()},
+      {Types::UNSIGNED_INT(), Types::UNSIGNED_INT(), Types::LONG()},
+      {Types::CHAR(), Types::CHAR(), Types::CHAR()},
+  };
+  for (const IntPair& pair : intPairs) {
+    if ((ls == Types::INT() && rs == pair.other) || (ls == pair.other && rs == Types::INT())) {
+      return tcUtils->coerceBinaryExpressionIntegers(node, ls, rs, pair.narrow, pair.wide);
+    }
+  }
+
+  if (op != BinOp::ADD && (l == Types::STRING() || r == Types::STRING())) {
+    return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", "string"}});
+  }
+
+  const bool rightToLeft = castChecker->isImplicit(r, l);
+  const bool leftToRight = castChecker->isImplicit(l, r);
+  if (!rightToLeft && !leftToRight) {
+    return castChecker->raiseWrongImplicitCastErr(r, l, locationOf(node->right.get()), errorLog);
+  }
+
+  ZorvType charResult = tcUtils->validateCharBinOp(op, l, r, node->right.get(), errorLog);
+  if (charResult.getKind() != Kind::NONE) {
+    annotation::setLeftRightTypes(node, l, r);
+    return charResult;
+  }
+
+  ZorvType common;
+  if (l.isExternalOrExternalFunc() || r.isExternalOrExternalFunc()) {
+    common = Types::EXTERNAL();
+  } else if (rs == Types::DOUBLE()) {
+    common = Types::DOUBLE();
+  } else if (rightToLeft) {
+    common = l;
+  } else {
+    common = r;
+  }
+  if (isNoneOrError(common)) return common;
+  // A quotient may still be taken as a double; the context decides later.
+  if (op == BinOp::DIV && !common.isExternal() && common != Types::DOUBLE()) {
+    common = TypeCreator::addToMultiChoiceAsFirst(common, Types::DOUBLE());
+  }
+  annotation::setLeftRightTypes(node, common, common);
+  return common;
+}
+
+ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left,
+                                         const ZorvType& right) {
+  if (!parser::Utils::isEqualOperator(node->op)) {
+    const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
+    const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
+    if (!tcUtils->hasNonEqComparisonOpSupport(lc)) {
+      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", left.toString()}});
+    }
+    if (!tcUtils->hasNonEqComparisonOpSupport(rc)) {
+      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", right.toString()}});
+    }
+  }
+  if (castChecker->isImplicit(left, right) || castChecker->isImplicit(right, left)) return Types::BOOLEAN();
+
+  // An enumeration compared with a number stands for its underlying type.
+  ZorvType lw = wrapperManager.unwrapIfWrapper(left);
+  ZorvType rw = wrapperManager.unwrapIfWrapper(right);
+  const bool leftEnum = lw.getKind() == Kind::ENUM;
+  const bool rightEnum = rw.getKind() == Kind::ENUM;
+  if (leftEnum != rightEnum) {
+    if (leftEnum) lw = ZorvType(lw.getEnumUnderlyingType());
+    if (rightEnum) rw = ZorvType(rw.getEnumUnderlyingType());
+    if (castChecker->isImplicit(lw, rw) || castChecker->isImplicit(rw, lw)) return Types::BOOLEAN();
+  }
+  castChecker->raiseWrongImplicitCastErr(right, left, locationOf(node->right.get()), errorLog);
+  return Types::BOOLEAN();
+}
+
+// ---- Assignments ----
+
+ZorvType TypeCheckerImpl::visitRes(parser::AssignmentExpression* node) {
+  // A marker left by an earlier loop target must not be taken for this target's.
+  pendingAssignOptionalKind.reset();
+  const ZorvType target = typeOfExpression(node->left);
+  const Maybe<OptionalKind> targetKind = pendingAssignOptionalKind;
+  pendingAssignOptionalKind.reset();
+  const ZorvType value = typeOfExpression(node->right);
+  pendingAssignOptionalKind.reset();
+  return typeAssignment(node, target, targetKind, value);
+}
+
+ZorvType TypeCheckerImpl::typeAssignment(parser::AssignmentExpression* node, const ZorvType& target,
+                                         Maybe<OptionalKind> targetKind, const ZorvType& value) {
+  if (isError(target) || isError(value)) return Types::ERROR();
+  markFuncsMaybeSentToExternal(node->right.get());
+
+  ZorvType result = node->op == AssignOp::COALESCE_ASSIGN
+                        ? tcUtils->checkAssignNullCoalescing(node, target, value, errorLog)
+                        : typeAssignmentOperator(node, target, value);
+
+  // An element target is made existent, except a dictionary element stored with '='.
+  if (targetKind.has_value() && !isNoneOrError(result)) {
+    bool dictionaryStore = false;
+    if (node->op == AssignOp::ASSIGN && node->left && node->left->kindId == parser::MemberExpression::ID) {
+      auto* member = static_cast<parser::MemberExpression*>(node->left.get());
+      if (member->computed && member->object) {
+        const ZorvType& objectType = global_annotation::getExistingZorvType(member->object.get());
+        dictionaryStore = globalSymbolFinder.isSystemDictionary(objectType) ||
+                          (objectType.getKind() == Kind::OPTIONAL &&
+                           globalSymbolFinder.isSystemDictionary(objectType.getOptionalBaseType()));
+      }
+    }
+    if (!dictionaryStore) {
+      if (node->left) global_annotation::insertType(node->left.get(), TypeCreator::createOptional(target, *targetKind));
+      result = TypeCreator::createOptional(result, *targetKind);
+    }
+  }
+  return result;
+}
+
+ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
+                                                 const ZorvType& value) {
+  const AssignOp op = node->op;
+  const ZorvType lu = wrapperManager.unwrapIfWrapper(target);
+  const ZorvType ru = wrapperManager.unwrapIfWrapper(value.reduceToSingleType());
+  const bool hasString = target == Types::STRING() || value == Types::STRING();
+  const uint32_t verdict = assignedLiteralVerdict(target, node->right.get());
+
+  if (parser::Utils::isArithmeticOperator(op)) {
+    if (!tcUtils->hasArithmeticOpSupport(lu)) {
+      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", target.toString()}});
+    }
+    if (!tcUtils->hasArithmeticOpSupport(ru)) {
+      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", value.toString()}});
+    }
+  }
+  if (verdict == 1) return Types::ERROR();
+  if (verdict == 0) return target;
+
+  if (hasString && op != AssignOp::ASSIGN && op != AssignOp::ADD_ASSIGN) {
+    const parser::Node* at = value == Types::STRING() ? static_cast<parser::Node*>(node->right.get())
+                                                      : static_cast<parser::Node*>(node->left.get());
+    return errorLog.error(5015, {locationOf(at)}, {{"operator", node->opAsStr()}, {"type", "string"}});
+  }
+  if (value.getKind() == Kind::CALLABLE && target.isExternal() && value.getReturnType().isExternal()) {
+    return Types::EXTERNAL();
+  }
+  if (parser::Utils::isBitWiseOperator(op)) return tcUtils->checkBitwise(node, target, value, errorLog);
+
+  const parser::SourceLocation& valueLocation = locationOf(node->right.get());
+  if (lu == Types::CHAR() && (op == AssignOp::ADD_ASSIGN || op == AssignOp::SUB_ASSIGN) && ru != Types::CHAR()) {
+    if (ru == Types::INT() || castChecker->isImplicit(value, Types::UNSIGNED_SHORT())) return target;
+    // The general rule below reports the same again; the log keeps one.
+    castChecker->raiseWrongImplicitCastErr(value, target, valueLocation, errorLog);
+  }
+  if (castChecker->isImplicit(value, target)) return target;
+  return castChecker->raiseWrongImplicitCastErr(value, target, valueLocation, errorLog);
+}
+
+// ---- Update, logical and conditional expressions ----
+
+ZorvType TypeCheckerImpl::visitRes(parser::UpdateExpression* node) {
+  return typeUpdate(node, typeOfExpression(node->argument));
+}
+
+ZorvType TypeCheckerImpl::typeUpdate(parser::UpdateExpression* node, const ZorvType& operand) {
+  if (isError(operand)) return Types::ERROR();
+  const ZorvType u = wrapperManager.unwrapIfWrapper(operand.getOptionalBaseType());
+  if (u.isPrimitiveOrExternal() && !u.isVoid()) return operand;
+  return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", operand.toString()}});
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::LogicalExpression* node) {
+  const ZorvType left = typeOfExpression(node->left);
+  const ZorvType right = typeOfExpression(node->right);
+  return typeLogical(node, left, right);
+}
+
+ZorvType TypeCheckerImpl::typeLogical(parser::LogicalExpression* node, const ZorvType& left,
+                                      const ZorvType& right) {
+  if (isError(left) || isError(right)) return Types::ERROR();
+  if (!castChecker->isImplicit(left, Types::BOOLEAN())) errorLog.warn(13, {locationOf(node->left.get())});
+  return right;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ConditionalExpression* node) {
+  typeOfExpression(node->test);
+  const ZorvType consequent = typeOfExpression(node->consequent);
+  const ZorvType alternate = typeOfExpression(node->alternate);
+  return typeConditional(node, consequent, alternate);
+}
+
+ZorvType TypeCheckerImpl::typeConditional(parser::ConditionalExpression* node, const ZorvType& consequent,
+                                          const ZorvType& alternate) {
+  if (isError(consequent) || isError(alternate)) return Types::ERROR();
+  ZorvType common = castChecker->getCommonTypeOf(consequent, alternate);
+  if (isError(common)) return castChecker->raiseWrongCommonCastErr(consequent, alternate, "?:", node->getLoc(), errorLog);
+  return common;
+}
+
+// ---- Member expressions ----
+
+ZorvType TypeCheckerImpl::visitRes(parser::MemberExpression* node) {
+  const ZorvType objectType = typeOfExpression(node->object);
+  if (isError(objectType)) {
+    if (node->computed) {
+      // The index is typed for its records; its faults stay unreported.
+      common::Guard quiet(errorLog.startSuppressingAllErrors());
+      typeOfExpression(node->property);
+    }
+    return Types::ERROR();
+  }
+  return node->computed ? typeIndexAccess(node, objectType) : typeNamedAccess(node, objectType);
+}
+
+ZorvType TypeCheckerImpl::typeIndexAccess(parser::MemberExpression* node, const ZorvType& objectType) {
+  const ZorvType& base = objectType.getOptionalBaseType();
+  const bool indexable = base.isExternalLike() || base.getKind() == Kind::MIXED_ARRAY ||
+                         base.getKind() == Kind::EMPTY_ARRAY || base.isNonEmptyTypedArray() ||
+                         globalSymbolFinder.isSystemArray(base) || globalSymbolFinder.isSystemDictionary(base);
+  // The empty array literal has no element to reach.
+  if (!indexable || (base.getKind() == Kind::EMPTY_ARRAY && base.countArrayDepth() == 1)) {
+    {
+      common::Guard quiet(errorLog.startSuppressingAllErrors());
+      typeOfExpression(node->property);
+    }
+    return errorLog.error(5032, {node->getLoc()});
+  }
+  const ZorvType indexType = typeOfExpression(node->property);
+  if (isError(indexType)) return Types::ERROR();
+  return typeIndexElement(node, objectType, indexType);
+}
+
+ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const ZorvType& objectType,
+                                           const ZorvType& indexType) {
+  const ZorvType& base = objectType.getOptionalBaseType();
+  parser::Expression* index = node->property.get();
+  if (index != nullptr) global_annotation::insertType(index, indexType.reduceToSingleType());
+
+  ZorvType element;
+  const bool isArray = base.getKind() == Kind::MIXED_ARRAY || base.getKind() == Kind::EMPTY_ARRAY ||
+                       base.isNonEmptyTypedArray();
+  if (base.isExternalLike()) {
+    if (!castChecker->isImplicit(indexType, Types::EXTERNAL())) {
+      return castChecker->raiseWrongImplicitCastErr(indexType, Types::EXTERNAL(), locationOf(index), errorLog);
+    }
+    element = Types::EXTERNAL();
+  } else if (isArray || globalSymbolFinder.isSystemArray(base)) {
+    if (!castChecker->isImplicit(indexType, Types::INT())) {
+      return castChecker->raiseWrongImplicitCastErr(indexType, Types::INT(), locationOf(index), errorLog);
+    }
+    element = isArray ? base.getArrayElementType() : firstGenericArg(typeUtils, base);
+  } else {
+    // A dictionary: the key is a string, never converted.
+    if (indexType != Types::STRING() && !indexType.isExternal()) {
+      return errorLog.error(5057, {node->getLoc()}, {{"type", indexType.toString()}});
+    }
+    element = firstGenericArg(typeUtils, base);
+  }
+
+  if (isNoneOrError(element) || element.isExternal()) return element;
+  if (objectType.getKind() == Kind::OPTIONAL) {
+    element = TypeCreator::createOptional(element, objectType.getOptionalKind());
+  }
+  if (AstUtils::isLeftHandSideOfAssignExpr(node) || AstUtils::isLeftHandSideOfForEach(node)) {
+    // The assignment makes its target and result existent once it has checked them.
+    pendingAssignOptionalKind = OptionalKind::EXISTENT;
+    return element;
+  }
+  pendingAssignOptionalKind.reset();
+  return TypeCreator::createExistent(element);
+}
+
+ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const ZorvType& objectType) {
+  if (!node->property || node->property->kindId != parser::Identifier::ID) return Types::ERROR();
+  const std::string& name = static_cast<parser::Identifier*>(node->property.get())->name;
+  MemberLookupResult found = checkMemberExpression(name, node, objectType);
+  ZorvType type = std::move(found.type);
+
+  if (found.symbol) {
+    const bool exported = node->parent != nullptr && node->parent->kindId == parser::ExportStatement::ID;
+    if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD &&
+        !nodeModifiersManager.isProperty(found.symbol.get()) && !AstUtils::isCallExprCallee(node)) {
+      return errorLog.error(194, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
+    }
+    if (!checkMemberGenericUse(node, &type)) return Types::ERROR();
+    global_annotation::setSymbolNodeRefersTo(node, found.symbol);
+    if (!checkMemberIsNotAType(node, type)) return Types::ERROR();
+  }
+  if (isNoneOrError(type)) return type;
+
+  const bool optionalObject = objectType.getKind() == Kind::OPTIONAL;
+  if (!optionalObject && !objectType.isNullConstraintGenericParameter()) {
+    if (node->safeNavigation) return errorLog.error(5201, {node->getLoc()});
+    return type;
+  }
+  if (!node->safeNavigation) {
+    return errorLog.error(5200, {node->getLoc()}, {{"objectType", objectType.toString()}});
+  }
+  const OptionalKind kind = optionalObject ? objectType.getOptionalKind() : OptionalKind::NULLABLE;
+  if (AstUtils::isCallExprCallee(node)) {
+    // The call makes its own result optional.
+    pendingCallOptionalKind = kind;
+    return type;
+  }
+  if (optionalObject) return TypeCreator::createOptional(type, kind);
+  return type == objectType ? type : TypeCreator::createNullable(type);
+}
+
+// ---- Member lookup ----
+
+MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& memberName,
+                                                          parser::MemberExpression* node, ZorvType objectType) {
+  parser::Expression* object = node->object.get();
+  const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
+  if (hasOnlyExternalMembers(objectType)) return {nullptr, Types::EXTERNAL()};
+  const bool externalFallback =
+      objectType.isExternalOrExternalFunc() ||
+      (objectType.getKind() == Kind::AMBIGUOUS_INTEGRAL && objectType.hasExternalLikeAsMultiChoice());
+  const ZorvType t = normalizeMemberObjectType(objectType);
+
+  std::shared_ptr<Symbol> found;
+  std::string ownerName;
+  if (declKind != 0) {
+    if (t.getKind() == Kind::GENERIC_PARAMETER) {
+      return {nullptr, errorLog.error(5025, {locationOf(object)}, {{"symbol", t.toDebugString()}})};
+    }
+    const std::shared_ptr<Symbol> named = global_annotation::getSymbolOfDecl(object);
+    switch (named ? named->kind : Symbol::Kind::NONE) {
+      case Symbol::Kind::MODULE:
+      case Symbol::Kind::CLASS:
+      case Symbol::Kind::INTERFACE:
+      case Symbol::Kind::ENUM:
+        found = named->asMembered()->lookupProperty(memberName);
+        ownerName = named->fqn;
+        break;
+      default:
+        break;
+    }
+  } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
+    if (memberName == "toString" && AstUtils::isCallExprCallee(node)) {
+      // Every value has a toString to call, whatever its constraint.
+      for (const ZorvType& constraint : t.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+        if (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum()) {
+          return {nullptr, Types::STRING_NO_ARG_CB()};
+        }
+        if (!constraint.isStructOrOptionalStruct()) continue;
+        const std::shared_ptr<symbol_table::Struct>& symbol = constraint.getStructSymbol();
+        if (symbol && (found = symbol->lookupProperty(memberName))) break;
+      }
+    } else {
+      found = lookupMemberInConstraints(t, memberName);
+    }
+  } else if (t.getKind() == Kind::STRUCT) {
+    if (const std::shared_ptr<symbol_table::Struct>& symbol = t.getStructSymbol()) {
+      found = symbol->lookupProperty(memberName);
+      ownerName = symbol->fqn;
+    }
+  } else {
+    found = lookupMemberInWrapper(t, memberName);
+    if (!found && t.isExternalFunc()) return {nullptr, Types::EXTERNAL()};
+  }
+  if (ownerName.empty()) ownerName = t.toString();
+
+  if (!found) {
+    if (externalFallback) {
+      if (object != nullptr) global_annotation::insertType(object, Types::EXTERNAL());
+      return {nullptr, Types::EXTERNAL()};
+    }
+    return {nullptr, raiseMemberNotFound(node->getLoc(), memberName, ownerName)};
+  }
+  if (nodeModifiersManager.isProperty(found.get())) {
+    if (checkingTypeAnnotations) {
+      if (found->kind == Symbol::Kind::OVERLOAD && !found->getAllOverloadedFuncs().empty()) {
+        found = *found->getAllOverloadedFuncs().begin();
+      }
+      return {found, Types::NONE()};
+    }
+    return resolvePropertyAccessor(node, found, t);
+  }
+  return {found, substituteObjectGenericArgs(TypeCreator::createFromSymbol(found), t)};
+}
+
+MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpression* node,
+                                                            const std::shared_ptr<Symbol>& member,
+                                                            const ZorvType& objectType) {
+  auto errorAt = [&](uint32_t code) {
+    return MemberLookupResult{nullptr, errorLog.error(code, {node->getLoc()}, {{"fqn", member->fqn}})};
+  };
+  if (AstUtils::isLeftHandSide(node)) {
+    const bool readToo = AstUtils::isLeftAndRightHandSide(node);
+    const std::shared_ptr<Symbol> setter = overloadChooser->getSetter(member);
+    const std::shared_ptr<Symbol> getter = readToo ? overloadChooser->getGetter(member) : nullptr;
+    if (!setter) return errorAt(119);
+    if (readToo && !getter) return errorAt(203);
+    const ZorvType setterType = TypeCreator::createFromSymbol(setter);
+    if (isError(setterType)) return {nullptr, Types::ERROR()};
+    const ZorvType::TypeListPtr params = setterType.getParamTypes(-1);
+    if (!params || params->empty()) return {nullptr, Types::ERROR()};
+    std::shared_ptr<Symbol> symbol = setter;
+    if (readToo) symbol = std::make_shared<symbol_table::GetterAndSetter>(getter, setter);
+    return {symbol, substituteObjectGenericArgs(params->front(), objectType)};
+  }
+  const std::shared_ptr<Symbol> getter = overloadChooser->getGetter(member);
+  if (!getter) {
+    if (AstUtils::isCallExprCallee(node)) {
+      // Calling a setter is the call's to judge.
+      if (std::shared_ptr<Symbol> setter = overloadChooser->getSetter(member)) return {setter, Types::VOID()};
+    }
+    return errorAt(203);
+  }
+  const ZorvType getterType = TypeCreator::createFromSymbol(getter);
+  if (isError(getterType)) return {nullptr, Types::ERROR()};
+  return {getter, substituteObjectGenericArgs(getterType.getReturnType(), objectType)};
+}
 
 }  // namespace zorv::compiler

@@ -1,58 +1,333 @@
-// Typing of statements, generic parameters, enumerations, classes,
-// interfaces, constructors, functions, modules, modifier wrappers, this,
-// super, array and object literals, function expressions, groups and
-// sequences.
+// Typing of statements, formal and generic parameters, enumerations, and
+// the for-in and foreach loops.
 
-#include "compiler/typecheck/TcStubRule.h"
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common/ErrorLog.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/typecheck/FuncMaybeSendToExternalGetter.h"
+#include "compiler/typecheck/IForInEachTypeValidator.h"
+#include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 
-ZorvType TypeCheckerImpl::visitRes(parser::BlockStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::FormalParameter* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::GenericParameter* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::DocComment* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::EmptyStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::WrongStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ExpressionStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ForHeaderStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::IfStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::LabeledStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::BreakStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ContinueStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::WithStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::SwitchCase* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::SwitchStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ThrowStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::CatchClause* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::TryStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::WhileStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::DoWhileStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ForStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ForInStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ForEachStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::DebuggerStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::GlrForkStatement* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::EnumDeclaration* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::Enumerator* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::InterfaceDeclaration* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ClassDeclaration* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ConstructorDeclaration* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::StatementModifier* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ExpressionModifier* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ParameterModifier* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ModuleDeclaration* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclaration* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclarationLink* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::SuperExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ArrayExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::Property* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::ObjectExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::FunctionExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::GroupExpression* node) { return stubRule(node); }
-ZorvType TypeCheckerImpl::visitRes(parser::SequenceExpression* node) { return stubRule(node); }
+namespace {
+
+constexpr uint32_t NOT_SUPPORTED_YET = 0;
+constexpr uint32_t RETURN_OUTSIDE_FUNCTION = 130;
+constexpr uint32_t RETURN_VALUE_IN_CONSTRUCTOR = 135;
+constexpr uint32_t THROW_TYPE_MISMATCH = 5049;
+constexpr uint32_t CATCH_TYPE_MISMATCH = 5050;
+constexpr uint32_t EXTERNAL_SWITCH_CASE_MISMATCH = 5054;
+
+bool isError(const ZorvType& type) { return type.getKind() == ZorvType::Kind::ERROR; }
+
+// Code 0 for a construct that is accepted by the grammar but not compiled yet.
+ZorvType raiseNotSupportedYet(ErrorLog& log, const parser::SourceLocation* location, const std::string& text) {
+  const parser::SourceLocation& at = location != nullptr ? *location : parser::SourceLocation::FAKE_LOCATION;
+  return log.error(NOT_SUPPORTED_YET, {at}, {{"text", "'" + text + "' is not supported yet"}});
+}
+
+// Visits the elements of a list by index, skipping empty ones; the length is
+// taken first, so elements appended during the walk are not visited.
+template <class T>
+void visitList(TypeCheckerVisitor& visitor, std::vector<std::unique_ptr<T>>& list) {
+  const size_t count = list.size();
+  for (size_t i = 0; i < count && i < list.size(); ++i) {
+    if constexpr (std::is_same_v<T, parser::Statement>) {
+      visitor.visitNode(list[i]);
+    } else if (list[i]) {
+      visitor.visitNode(list[i].get());
+    }
+  }
+}
+
+}  // namespace
+
+ZorvType TypeCheckerImpl::visitRes(parser::BlockStatement* node) {
+  visitList(*this, node->body);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::FormalParameter* node) {
+  if (!node->type) return Types::NONE();
+  node->type->accept(this);
+  return result;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::GenericParameter* node) {
+  visitChildren(node);
+  if (!parser::Utils::isStdLibNode(node)) {
+    for (const std::unique_ptr<parser::Type>& constraint : node->constraints) {
+      const ZorvType type = constraint ? global_annotation::getExistingZorvType(constraint.get()) : Types::ERROR();
+      if (type.isConstraintFunction()) {
+        return raiseNotSupportedYet(errorLog, &node->getLoc(), "'function' parameter constraint");
+      }
+      if (type.isConstraintEnum()) {
+        return raiseNotSupportedYet(errorLog, &node->getLoc(), "'enum' parameter constraint");
+      }
+    }
+  }
+  return TypeCreator::createGenericParameter(node->symbol);
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::DocComment* /*node*/) { return NONE_RESULT; }
+ZorvType TypeCheckerImpl::visitRes(parser::EmptyStatement* /*node*/) { return NONE_RESULT; }
+ZorvType TypeCheckerImpl::visitRes(parser::WrongStatement* /*node*/) { return NONE_RESULT; }
+
+ZorvType TypeCheckerImpl::visitRes(parser::ExpressionStatement* node) {
+  visitNode(node->expression);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ForHeaderStatement* node) {
+  if (!node->expression) return Types::NONE();
+  visitNode(node->expression);
+  return result;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::IfStatement* node) {
+  visitNode(node->test);
+  visitNode(node->consequent);
+  visitNode(node->alternate);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::LabeledStatement* node) {
+  if (node->label) visitNode(node->label.get());
+  visitNode(node->body);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::BreakStatement* node) {
+  if (node->label) visitNode(node->label.get());
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ContinueStatement* node) {
+  if (node->label) visitNode(node->label.get());
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::WithStatement* node) {
+  visitNode(node->object);
+  visitNode(node->body);
+  return NONE_RESULT;
+}
+
+bool TypeCheckerImpl::isCaseTypeAccepted(const ZorvType& caseType, const ZorvType& switchType) const {
+  const bool multiChoice = caseType.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL;
+  const ZorvType::Kind switchKind = switchType.getKind();
+  if (switchKind == ZorvType::Kind::MIXED_ARRAY || switchKind == ZorvType::Kind::EMPTY_ARRAY ||
+      switchType.isNonEmptyTypedArray()) {
+    // An empty array literal converts to the array type of the switch.
+    auto accepts = [&](const ZorvType& type) {
+      if (type.getKind() == ZorvType::Kind::EMPTY_ARRAY) return castChecker->isImplicit(type, switchType);
+      return type == switchType;
+    };
+    if (!multiChoice) return accepts(caseType);
+    for (const ZorvType& alternative : caseType.splitMultiChoiceTypes()) {
+      if (accepts(alternative)) return true;
+    }
+    return false;
+  }
+  if (multiChoice) return caseType.hasTypeAsMultiChoice(switchType);
+  return caseType == switchType;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::SwitchCase* node) {
+  const ZorvType& switchType = switchDiscriminantType;
+  if (node->test) {
+    visitNode(node->test);
+    const ZorvType caseType = result;
+    if (!isError(caseType) && !isError(switchType)) {
+      if (switchType.isExternal()) {
+        if (caseType.getKind() == ZorvType::Kind::STRUCT || !castChecker->isImplicit(caseType, switchType)) {
+          const auto* switchStatement = tree_steps::as<parser::SwitchStatement>(node->parent);
+          const parser::SourceLocation& discriminantLocation =
+              switchStatement != nullptr && switchStatement->discriminant ? switchStatement->discriminant->getLoc()
+                                                                          : parser::SourceLocation::FAKE_LOCATION;
+          errorLog.error(EXTERNAL_SWITCH_CASE_MISMATCH, {node->test->getLoc(), discriminantLocation});
+        }
+      } else if (!isCaseTypeAccepted(caseType, switchType)) {
+        raiseCaseTypeMismatch(node);
+      }
+    }
+  }
+  visitList(*this, node->consequent);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::SwitchStatement* node) {
+  const ZorvType saved = switchDiscriminantType;
+  const common::Guard restore([this, &saved] { switchDiscriminantType = saved; });
+  switchDiscriminantType = Types::NONE();
+  if (node->discriminant) {
+    visitNode(node->discriminant);
+    switchDiscriminantType = result;
+    if (switchDiscriminantType.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) {
+      switchDiscriminantType = switchDiscriminantType.reduceToSingleType();
+      global_annotation::insertType(node->discriminant.get(), switchDiscriminantType);
+    }
+  }
+  visitList(*this, node->cases);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
+  ZorvType returned = Types::VOID();
+  const parser::SourceLocation* location = &node->getLoc();
+  if (node->argument) {
+    visitNode(node->argument);
+    returned = result;
+    location = &node->argument->getLoc();
+  }
+  if (isError(returned)) return Types::ERROR();
+
+  const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
+  if (isError(expected)) return Types::ERROR();
+  if (expected.getKind() == ZorvType::Kind::NONE) return errorLog.error(RETURN_OUTSIDE_FUNCTION, {node->getLoc()});
+
+  if (inConstructor && !inNestedFunction) {
+    if (!node->argument || returned.isVoid()) return Types::VOID();
+    return errorLog.error(RETURN_VALUE_IN_CONSTRUCTOR, {node->getLoc()});
+  }
+  if (!castChecker->isImplicit(returned, expected)) {
+    return castChecker->raiseWrongImplicitCastErr(returned, expected, *location, errorLog);
+  }
+  funcMaybeSendToExternalGetter->markAllFuncs(node->argument.get());
+  return expected;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ThrowStatement* node) {
+  ZorvType thrown = Types::NONE();
+  if (node->argument) {
+    visitNode(node->argument);
+    thrown = result;
+  }
+  if (isError(thrown)) return Types::ERROR();
+  if (castChecker->isImplicit(thrown, Types::EXTERNAL())) return NONE_RESULT;
+  if (globalSymbolFinder.isStdLibUsed() &&
+      castChecker->isImplicit(thrown, globalSymbolFinder.getSystemExceptionType())) {
+    return NONE_RESULT;
+  }
+  return errorLog.error(THROW_TYPE_MISMATCH, {node->getLoc()});
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::CatchClause* node) {
+  if (node->param) {
+    visitNode(node->param.get());
+    const ZorvType caught = result;
+    const bool accepted = caught.getKind() == ZorvType::Kind::NONE || isError(caught) || caught.isExternal() ||
+                          globalSymbolFinder.isException(caught) ||
+                          typeUtils.isExceptionConstrainedGenericParam(caught);
+    if (!accepted) {
+      errorLog.error(CATCH_TYPE_MISMATCH, {node->param->getLoc()}, {{"type", caught.toString()}});
+      if (node->param->type) global_annotation::insertType(node->param->type.get(), Types::ERROR());
+    }
+  }
+  if (node->body) visitNode(node->body.get());
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::TryStatement* node) {
+  if (node->block) visitNode(node->block.get());
+  visitList(*this, node->handlers);
+  if (node->finalizer) visitNode(node->finalizer.get());
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::WhileStatement* node) {
+  visitNode(node->test);
+  visitNode(node->body);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::DoWhileStatement* node) {
+  visitNode(node->body);
+  visitNode(node->test);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ForStatement* node) {
+  visitNode(node->init);
+  visitNode(node->test);
+  visitNode(node->update);
+  visitNode(node->body);
+  return NONE_RESULT;
+}
+
+namespace {
+
+// The types of a loop's left side and container; NONE for a missing part.
+template <class Loop>
+std::pair<ZorvType, ZorvType> typeLoopHeader(TypeCheckerVisitor& visitor, Loop* loop,
+                                             Maybe<ZorvType::OptionalKind>& pendingAssignOptionalKind) {
+  ZorvType left = Types::NONE();
+  if (loop->left) {
+    visitor.visitNode(loop->left);
+    left = visitor.result;
+  }
+  // A left side that is an optional member access leaves a marker that no
+  // assignment consumes.
+  pendingAssignOptionalKind.reset();
+  ZorvType container = Types::NONE();
+  if (loop->right) {
+    visitor.visitNode(loop->right);
+    container = visitor.result;
+  }
+  return {std::move(left), std::move(container)};
+}
+
+}  // namespace
+
+ZorvType TypeCheckerImpl::visitRes(parser::ForInStatement* node) {
+  const auto [left, container] = typeLoopHeader(*this, node, pendingAssignOptionalKind);
+  forInEachTypeValidator->validateForIn(left, container, node);
+  visitNode(node->body);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ForEachStatement* node) {
+  const auto [left, container] = typeLoopHeader(*this, node, pendingAssignOptionalKind);
+  forInEachTypeValidator->validateForEach(left, container, node);
+  visitNode(node->body);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::DebuggerStatement* /*node*/) { return NONE_RESULT; }
+
+// The link stage has chosen a reading before type checking; the readings are not typed.
+ZorvType TypeCheckerImpl::visitRes(parser::GlrForkStatement* /*node*/) { return NONE_RESULT; }
+
+ZorvType TypeCheckerImpl::visitRes(parser::EnumDeclaration* node) {
+  if (node->id) visitNode(node->id.get());
+  ZorvType underlying = Types::NONE();
+  if (node->underlyingType) {
+    node->underlyingType->accept(this);
+    underlying = result;
+  }
+  if (underlying.getKind() != ZorvType::Kind::NONE && !isError(underlying)) {
+    // The enumeration utilities type the enumerators themselves.
+    enumUtils->validateEnumerators(node, errorLog, *this, *tcUtils);
+    enumUtils->assignDefaultValues(node);
+  }
+  return NONE_RESULT;
+}
+
+// Enumerators are typed by their enumeration; one reached on its own is in error.
+ZorvType TypeCheckerImpl::visitRes(parser::Enumerator* /*node*/) { return Types::ERROR(); }
 
 }  // namespace zorv::compiler

@@ -77,15 +77,14 @@ TypeCheckerImpl::~TypeCheckerImpl() = default;
 void TypeCheckerImpl::createComponents() {
   enumUtils = IEnumUtils::create(typeUtils);
   castChecker = std::make_unique<CastChecker>(wrapperManager, globalSymbolFinder, typeUtils);
-  // funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
+  funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
   overloadChooser = IOverloadChooser::create(globalSymbolFinder, wrapperManager, *castChecker);
   tcUtils = std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
                                       *castChecker);
-  // forInEachTypeValidator =
-  //     IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
+  forInEachTypeValidator = IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
   typeAnnotationChecker = std::make_unique<TypeAnnotationChecker>(*this, errorLog, typeUtils);
   errorMarker = std::make_unique<ErrorMarker>();
-  // genericArgsInferencer = IGenericArgsInferencer::create(globalSymbolFinder, typeUtils, *castChecker);
+  genericArgsInferencer = IGenericArgsInferencer::create(globalSymbolFinder, typeUtils, *castChecker);
   iComparableSymbol = globalSymbolFinder.getSystemIComparableSymbol();
 }
 

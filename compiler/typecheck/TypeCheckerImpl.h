@@ -104,6 +104,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
  private:
   friend struct TypeCheckerTestPeer;
+  friend struct TcOperatorsTestPeer;
 
   // Puts the saved current class back when it goes out of scope, unless disarmed.
   class CurrentStructRestorer {
@@ -147,6 +148,23 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // ERROR on the declaration and its type annotation; returns ERROR.
   ZorvType markDeclarationAsError(parser::VariableDeclaration* declaration);
 
+  // ---- Function contexts and constructors (TcDeclarationRules.cpp) ----
+
+  // Sets inMethod, inNestedFunction and inClassBody for the body of a function
+  // declaration, or of a function expression; the guard restores all three.
+  common::Guard enterFunctionDeclarationContext();
+  common::Guard enterFunctionExpressionContext();
+  // The rule shared by class and interface declarations.
+  template <class D>
+  ZorvType visitStructureDeclaration(D* node);
+  // Puts a call super() without location in front of the constructor's body.
+  void insertImplicitSuperCall(parser::ConstructorDeclaration* constructor);
+
+  // ---- Switch cases (TcStatements.cpp) ----
+
+  // Whether the case test's type T is accepted by the switch type D (not external).
+  bool isCaseTypeAccepted(const ZorvType& caseType, const ZorvType& switchType) const;
+
   // ---- Member access (TcMemberAccess.cpp; shared with TcOperators.cpp) ----
 
   // 5044 for the six JavaScript object methods, else 2; returns ERROR.
@@ -174,6 +192,40 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   MemberLookupResult checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
                                            ZorvType objectType);
 
+  // ---- Operator rules over typed operands (TcOperators.cpp) ----
+
+  // Each runs once its visit has typed the operands, with their types as visited.
+  ZorvType typeBinaryExpression(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right);
+  ZorvType typeArithmetic(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right);
+  ZorvType typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right);
+  // targetKind is what the target's typing left for the assignment.
+  ZorvType typeAssignment(parser::AssignmentExpression* node, const ZorvType& target,
+                          Maybe<ZorvType::OptionalKind> targetKind, const ZorvType& value);
+  ZorvType typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
+                                  const ZorvType& value);
+  ZorvType typeUpdate(parser::UpdateExpression* node, const ZorvType& operand);
+  ZorvType typeLogical(parser::LogicalExpression* node, const ZorvType& left, const ZorvType& right);
+  ZorvType typeConditional(parser::ConditionalExpression* node, const ZorvType& consequent,
+                           const ZorvType& alternate);
+  // '.' and '?.' on a typed object.
+  ZorvType typeNamedAccess(parser::MemberExpression* node, const ZorvType& objectType);
+  // '[]' on a typed object: checks the base, types the index, then the element.
+  ZorvType typeIndexAccess(parser::MemberExpression* node, const ZorvType& objectType);
+  ZorvType typeIndexElement(parser::MemberExpression* node, const ZorvType& objectType, const ZorvType& indexType);
+  // The getter, setter or pair a property member refers to, and its type.
+  MemberLookupResult resolvePropertyAccessor(parser::MemberExpression* node,
+                                             const std::shared_ptr<symbol_table::Symbol>& member,
+                                             const ZorvType& objectType);
+  // 0 when the value is a whole-number literal in the target's range, 1 after
+  // reporting one out of range, 2 when the range check does not apply.
+  uint32_t assignedLiteralVerdict(const ZorvType& target, parser::Expression* value);
+  // Marks the functions the value can yield as possibly handed to external code.
+  void markFuncsMaybeSentToExternal(parser::Expression* value);
+  // The written-type checks of a named member used as a value: false after
+  // reporting a generic type without arguments, or a type where a value belongs.
+  bool checkMemberGenericUse(parser::MemberExpression* node, ZorvType* type);
+  bool checkMemberIsNotAType(parser::MemberExpression* node, const ZorvType& type);
+
   // ---- Calls (TcCalls.cpp) ----
 
   // Visits every argument through its slot.
@@ -187,6 +239,12 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // 5041 at the expression, then the candidates' declarations; returns ERROR.
   ZorvType raiseAmbiguousCallError(parser::Expression* expression,
                                    const std::vector<std::shared_ptr<symbol_table::Symbol>>& candidates);
+  // A this(...) / super(...) call whose callee type is neither ERROR nor
+  // external: puts the class's arguments into a generic callee type, then
+  // chooses the constructor; the class type, or ERROR.
+  ZorvType checkThisOrSuperCall(parser::CallExpression* call, ZorvType calleeType);
+  // Whether the elements of the array type can be sorted without a comparator.
+  bool isSortable(const ZorvType& arrayType) const;
 
   // ---- Rules not built yet (TcStubRule.h) ----
 

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::testing {
@@ -16,6 +17,16 @@ CheckerFixture::CheckerFixture(const std::string& text, bool withStdLib)
       peer(*checker) {}
 
 void CheckerFixture::check() { checker->check(front.compiler().getPrograms()); }
+
+void CheckerFixture::checkUnresolved() {
+  const auto& programs = front.compiler().getPrograms();
+  peer.checkingTypeAnnotations() = true;
+  for (const auto& program : programs) {
+    for (parser::Type* type : compiler::TypeAnnotationCollector::getAllTopTypes(program.get())) peer.visit(type);
+  }
+  peer.checkingTypeAnnotations() = false;
+  for (const auto& program : programs) peer.visit(program.get());
+}
 
 namespace {
 

@@ -8,6 +8,9 @@
 
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
+#include "common/ErrorLog.h"
+#include "compiler/typecheck/IGenericArgsInferencer.h"
+#include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -23,6 +26,14 @@ struct TypeCheckerTestPeer {
   ZorvType& result() { return impl.result; }
   std::vector<ZorvType>& returnTypes() { return impl.returnTypes; }
   bool& inConstructor() { return impl.inConstructor; }
+  bool& inClassBody() { return impl.inClassBody; }
+  bool& inMethod() { return impl.inMethod; }
+  bool& inNestedFunction() { return impl.inNestedFunction; }
+  common::Guard enterFunctionDeclarationContext() { return impl.enterFunctionDeclarationContext(); }
+  common::Guard enterFunctionExpressionContext() { return impl.enterFunctionExpressionContext(); }
+  bool isCaseTypeAccepted(const ZorvType& caseType, const ZorvType& switchType) {
+    return impl.isCaseTypeAccepted(caseType, switchType);
+  }
   bool& checkingTypeAnnotations() { return impl.checkingTypeAnnotations; }
   ZorvType& currentStructType() { return impl.currentStructType; }
   std::shared_ptr<symbol_table::Struct>& currentStruct() { return impl.currentStruct; }
@@ -51,6 +62,16 @@ struct TypeCheckerTestPeer {
   void raiseCaseTypeMismatch(parser::SwitchCase* c) { impl.raiseCaseTypeMismatch(c); }
   ZorvType markDeclarationAsError(parser::VariableDeclaration* d) { return impl.markDeclarationAsError(d); }
   void visit(parser::Node* node) { impl.visitNode(node); }
+  TcUtils& tcUtils() { return *impl.tcUtils; }
+  IGenericArgsInferencer& inferencer() { return *impl.genericArgsInferencer; }
+  ErrorLog& log() { return impl.errorLog; }
+  template <class T>
+  ZorvType checkConstructorCall(T* expression, const ZorvType& classType) {
+    return impl.checkConstructorCall(expression, classType);
+  }
+  ZorvType checkAsOverloadedCallById(parser::CallExpression* call, std::vector<ZorvType>* argTypes) {
+    return impl.checkAsOverloadedCallById(call, argTypes);
+  }
 
   TypeCheckerImpl& impl;
 };
@@ -67,6 +88,9 @@ class CheckerFixture {
 
   // Runs check over all programs.
   void check();
+  // The walk of check without its final pass, so that multi-choice types stay
+  // as the rules made them.
+  void checkUnresolved();
   parser::Program* program() { return front.program("t"); }
   std::vector<std::string> diagnostics() { return front.diagnostics(); }
   // The nodes of kind T of the user file, in walk order, only those with the

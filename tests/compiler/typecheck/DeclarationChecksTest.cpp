@@ -20,6 +20,13 @@ TEST(DeclarationChecks, OnlyAClassOrInterfaceInAClassOrInterfaceIsNested) {
       "module M { class InModule { } }\n"
       "class Top { }");
   f.check();
+  const std::vector<std::string> nested{
+      "E7000 Nested and inner classes are not allowed. Try declaring a 'private' or 'protected' class "
+      "inside a 'module' instead @ t 1:14",
+      "E7000 Nested and inner classes are not allowed. Try declaring a 'private' or 'protected' class "
+      "inside a 'module' instead @ t 3:20"};
+  // The class rules ask once for each declaration.
+  EXPECT_EQ(f.front.diagnostics(7000), nested);
   struct Row {
     const char* name;
     bool allowed;
@@ -34,12 +41,10 @@ TEST(DeclarationChecks, OnlyAClassOrInterfaceInAClassOrInterfaceIsNested) {
     ASSERT_NE(declaration, nullptr);
     EXPECT_EQ(f.peer.checkNestedStructure(declaration->asStructure()), row.allowed);
   }
-  EXPECT_EQ(f.front.diagnostics(7000),
-            (std::vector<std::string>{
-                "E7000 Nested and inner classes are not allowed. Try declaring a 'private' or 'protected' class "
-                "inside a 'module' instead @ t 1:14",
-                "E7000 Nested and inner classes are not allowed. Try declaring a 'private' or 'protected' class "
-                "inside a 'module' instead @ t 3:20"}));
+  // Each refusal is reported again when asked again.
+  std::vector<std::string> twice = nested;
+  twice.insert(twice.end(), nested.begin(), nested.end());
+  EXPECT_EQ(f.front.diagnostics(7000), twice);
   // The refused declaration is ERROR throughout, its written types included;
   // its enclosing class is not touched.
   auto* inner = f.node<parser::ClassDeclaration>("Inner");

@@ -19,7 +19,7 @@ TEST(TypeCheckerFrame, CreateMakesTheBuiltComponentsAndFetchesIComparableOnce) {
   CheckerFixture f("int x = 1;");
   // enumUtils, castChecker, funcMaybeSendToExternalGetter, overloadChooser, tcUtils,
   // forInEachTypeValidator, typeAnnotationChecker, errorMarker, genericArgsInferencer
-  EXPECT_EQ(f.peer.components(), (std::vector<bool>{true, true, false, true, true, false, true, true, false}));
+  EXPECT_EQ(f.peer.components(), (std::vector<bool>(9, true)));
   ASSERT_NE(f.peer.iComparableSymbol(), nullptr);
   EXPECT_EQ(f.peer.iComparableSymbol(), f.front.finder().getSystemIComparableSymbol());
   EXPECT_EQ(f.peer.result(), Types::NONE());

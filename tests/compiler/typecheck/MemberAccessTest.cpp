@@ -45,9 +45,12 @@ TEST(MemberAccessInTypes, MissingMembersNameTheirOwner) {
 TEST(MemberAccessInTypes, MembersOfAnInstantiatedClassSeeItsArguments) {
   testing::CheckerFixture f("class Outer<T> { class Inner { } }\nOuter<int>.Inner a;\nOuter<int>.T b;\nOuter.Inner c;");
   f.check();
-  // A generic class named as the object without its arguments is refused.
+  // A generic class named as the object without its arguments is refused; the
+  // nested class itself is refused when the statements are checked.
   EXPECT_EQ(f.diagnostics(),
-            std::vector<std::string>{"E5004 Type `Outer' is generic and requires type arguments @ t 4:0"});
+            (std::vector<std::string>{"E5004 Type `Outer' is generic and requires type arguments @ t 4:0",
+                                      "E7000 Nested and inner classes are not allowed. Try declaring a 'private' or "
+                                      "'protected' class inside a 'module' instead @ t 1:17"}));
   auto membered = f.nodes<parser::MemberedType>();
   ASSERT_EQ(membered.size(), 3u);
   const auto inner = global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(membered[0]));

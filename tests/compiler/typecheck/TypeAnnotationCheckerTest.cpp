@@ -37,11 +37,12 @@ void expectDiagnostics(const std::vector<DiagnosticRow>& rows) {
 TEST(TypeAnnotationChecker, VarianceWordsStandOnlyInDeclaredTypes) {
   expectDiagnostics({
       {"class A { }\ndescend A[] f(descend A[] p, ascend A[] q) { return p; }\ndescend A[] v;", {}},
-      {"class A { }\nclass G<T> { }\nG<descend A> g(G<ascend A> p) { return null; }", {}},
-      {"class A { }\nvar c = (descend A[]) null;", {"E5100 @ t 2:9"}},
-      {"class A { }\nclass G<T> { }\nvar c = (G<descend A>) null;", {"E5100 @ t 3:9"}},
-      {"class A { }\ntry { } catch (descend A[] e) { }", {"E5100 @ t 2:15"}},
-      {"class A { }\nvar f = descend A[] (a) { return a; };", {"E5100 @ t 2:8"}},
+      {"class A { }\nclass G<T> { }\nG<descend A> g(G<descend A> p, G<ascend A> q) { return p; }", {}},
+      // The operands convert to the targets, so the variance is the only fault.
+      {"class A { } A[] a;\ndescend A[] c = (descend A[]) a;", {"E5100 @ t 2:17"}},
+      {"class A { }\nclass G<T> { } G<A> a;\nG<descend A> c = (G<descend A>) a;", {"E5100 @ t 3:18"}},
+      {"class A { }\ntry { } catch (descend A[] e) { }", {"E5100 @ t 2:15", "E5050 @ t 2:15"}},
+      {"class A { }\n(descend A[] (A[] a) { return a; });", {"E5100 @ t 2:1"}},
       {"class A { }\nclass G<T : descend A[]> { }", {"E5100 @ t 2:12"}},
       // A variance inside a part that already has one: the inner annotation is
       // refused, the outer one is ERROR without a message of its own.
@@ -99,11 +100,12 @@ TEST(TypeAnnotationChecker, RecordsTypesOnNestedAnnotationsAndSymbolsOnNamedOnes
   EXPECT_EQ(box->fqn, "Box");
   EXPECT_EQ(global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(valid->genericType.get())), box);
   // An unresolved argument makes the instantiation ERROR before its symbol is
-  // recorded, and the arguments after it are not visited.
+  // recorded, and the arguments after it are not visited: the resolution pass
+  // at the end of checking gives the untyped argument ERROR, not int.
   auto* invalid = instantiations[1];
   EXPECT_EQ(global_annotation::getZorvType(invalid), Types::ERROR());
   EXPECT_EQ(global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(invalid)), nullptr);
-  EXPECT_FALSE(global_annotation::hasTypeAnnotation(invalid->arguments[1].get()));
+  EXPECT_EQ(global_annotation::getZorvType(invalid->arguments[1].get()), Types::ERROR());
 }
 
 TEST(TypeAnnotationChecker, AnInnerVarianceFaultMakesTheEnclosingInstantiationErrorToo) {

@@ -1,0 +1,86 @@
+#include "compiler/typecheck/FuncMaybeSendToExternalGetter.h"
+
+#include <memory>
+
+#include "compiler/casts/CastChecker.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+// Collects the functions an expression can yield as its value; kinds that yield
+// none are not entered.
+class _CallInlineVisitor : public parser::VisitorAssertByDefault {
+ public:
+  explicit _CallInlineVisitor(const CastChecker& castChecker) : castChecker(castChecker) {}
+
+  using VisitorAssertByDefault::visit;
+
+  void visit(parser::Identifier* node) override {
+    if (node->isReference) addNamedFunction(node);
+  }
+  void visit(parser::MemberExpression* node) override {
+    if (!node->computed) addNamedFunction(node);
+  }
+  void visit(parser::FunctionExpression* node) override {
+    if (castChecker.isCallbackAllowedForExternal(TypeCreator::getTypeOfNode(node))) funcs.push_back(node);
+  }
+  void visit(parser::GroupExpression* node) override { visitNode(node->expression.get()); }
+  void visit(parser::ExpressionModifier* node) override { visitNode(node->wrapped.get()); }
+  void visit(parser::ArrayExpression* node) override {
+    for (auto& element : node->elements) visitNode(element.get());
+  }
+  void visit(parser::SequenceExpression* node) override {
+    if (!node->expressions.empty()) visitNode(node->expressions.back().get());
+  }
+  void visit(parser::AssignmentExpression* node) override { visitNode(node->right.get()); }
+  void visit(parser::LogicalExpression* node) override { visitNode(node->right.get()); }
+  void visit(parser::ConditionalExpression* node) override {
+    visitNode(node->alternate.get());
+    visitNode(node->consequent.get());
+  }
+  void visit(parser::GlrForkExpression* node) override {
+    for (auto& reading : node->readings) visitNode(reading.get());
+  }
+
+  std::vector<parser::Node*> funcs;
+
+ private:
+  // A name of a declared function or function expression whose type may cross
+  // into external code.
+  void addNamedFunction(parser::Expression* name) {
+    const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(name);
+    parser::Node* declaration = tree_steps::nodeOf(symbol.get());
+    if (!tree_steps::is<parser::FunctionDeclaration>(declaration) &&
+        !tree_steps::is<parser::FunctionExpression>(declaration)) {
+      return;
+    }
+    if (castChecker.isCallbackAllowedForExternal(TypeCreator::createFromSymbol(symbol))) funcs.push_back(declaration);
+  }
+
+  const CastChecker& castChecker;
+};
+
+}  // namespace
+
+FuncMaybeSendToExternalGetter::FuncMaybeSendToExternalGetter(const CastChecker& castChecker)
+    : castChecker(castChecker) {}
+
+void FuncMaybeSendToExternalGetter::markAllFuncs(parser::Expression* expression) const {
+  for (parser::Node* function : getAllFuncsFromExpr(expression)) annotation::markAsMaybeSendToExternal(function);
+}
+
+std::vector<parser::Node*> FuncMaybeSendToExternalGetter::getAllFuncsFromExpr(parser::Expression* expression) const {
+  if (expression == nullptr) return {};
+  _CallInlineVisitor visitor(castChecker);
+  expression->accept(&visitor);
+  return std::move(visitor.funcs);
+}
+
+}  // namespace zorv::compiler

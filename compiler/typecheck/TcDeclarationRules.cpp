@@ -1,0 +1,209 @@
+// Typing of class, interface, constructor, function and module declarations
+// and of the modifier wrappers: the context in which their members and bodies
+// are checked, and the checks on their shape.
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "common/ErrorLog.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using symbol_table::Symbol;
+
+namespace {
+
+constexpr uint32_t NOT_SUPPORTED_YET = 0;
+constexpr uint32_t GENERIC_PROPERTY = 320;
+constexpr uint32_t GENERIC_VIRTUAL_METHOD = 321;
+
+// The symbol of the name in the scope the node was declared in; null without one.
+std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const std::string& name) {
+  const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
+  return scope ? scope->lookupLocally(name) : nullptr;
+}
+
+}  // namespace
+
+common::Guard TypeCheckerImpl::enterFunctionDeclarationContext() {
+  common::Guard restore([this, classBody = inClassBody, method = inMethod, nested = inNestedFunction] {
+    inClassBody = classBody;
+    inMethod = method;
+    inNestedFunction = nested;
+  });
+  if (inMethod) {
+    inNestedFunction = true;
+  } else {
+    inNestedFunction = inNestedFunction || inConstructor;
+    inMethod = inClassBody;
+  }
+  inClassBody = false;
+  return restore;
+}
+
+common::Guard TypeCheckerImpl::enterFunctionExpressionContext() {
+  common::Guard restore([this, classBody = inClassBody, method = inMethod, nested = inNestedFunction] {
+    inClassBody = classBody;
+    inMethod = method;
+    inNestedFunction = nested;
+  });
+  // Unlike a declared function, one written directly in a class body (a field
+  // initialiser) counts as nested.
+  if (inMethod) {
+    inNestedFunction = true;
+  } else {
+    inNestedFunction = inClassBody || inConstructor || inNestedFunction;
+    inMethod = inClassBody;
+  }
+  inClassBody = false;
+  return restore;
+}
+
+template <class D>
+ZorvType TypeCheckerImpl::visitStructureDeclaration(D* node) {
+  constexpr Symbol::Kind kind =
+      std::is_same_v<D, parser::InterfaceDeclaration> ? Symbol::Kind::INTERFACE : Symbol::Kind::CLASS;
+  if (!checkNestedStructure(node)) return Types::ERROR();
+  checkBaseTypes(node);
+
+  const common::Guard restoreClassBody([this, saved = inClassBody] { inClassBody = saved; });
+  inClassBody = true;
+
+  // A second declaration of the name loses to the first; semantic analysis reports it.
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
+  if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) {
+    return Types::ERROR();
+  }
+
+  const common::Guard popReturnType = pushReturnType(Types::NONE());
+  const std::shared_ptr<symbol_table::Struct> structSymbol = symbol->asStructShared();
+  const CurrentStructRestorer restoreStruct = setCurrentStruct(TypeCreator::createStruct(structSymbol), structSymbol);
+
+  visitNode(node->id.get());
+  if (node->genericParams) {
+    for (const std::unique_ptr<parser::GenericParameter>& parameter : *node->genericParams) {
+      if (parameter) visitNode(parameter.get());
+    }
+  }
+  const size_t count = node->body.size();
+  for (size_t i = 0; i < count && i < node->body.size(); ++i) visitNode(node->body[i]);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::InterfaceDeclaration* node) { return visitStructureDeclaration(node); }
+
+ZorvType TypeCheckerImpl::visitRes(parser::ClassDeclaration* node) { return visitStructureDeclaration(node); }
+
+void TypeCheckerImpl::insertImplicitSuperCall(parser::ConstructorDeclaration* constructor) {
+  std::unique_ptr<parser::Expression> callee = syntaxTreeDelegate.createSuperExpression();
+  callee->scope = constructor->scope;
+  std::unique_ptr<parser::CallExpression> call = syntaxTreeDelegate.createCallExpression(std::move(callee), {});
+  call->scope = constructor->scope;
+  std::unique_ptr<parser::ExpressionStatement> statement =
+      syntaxTreeDelegate.createExpressionStatement(std::move(call));
+  statement->scope = constructor->scope;
+  std::vector<std::unique_ptr<parser::Statement>>& body = constructor->body->body;
+  syntaxTreeDelegate.setParent(constructor->body.get(), statement.get());
+  body.insert(body.begin(), std::move(statement));
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ConstructorDeclaration* node) {
+  const common::Guard restoreClassBody([this, saved = inClassBody] { inClassBody = saved; });
+  inClassBody = false;
+  const common::Guard popReturnType = pushConstructorReturnType();
+
+  const bool isStatic = parser::Utils::hasStaticModifier(node);
+  const std::shared_ptr<Symbol> symbol = lookupInOwnScope(node, isStatic ? "<this-static>" : "<this>");
+  if (symbol && symbol->kind == Symbol::Kind::OVERLOAD) annotation::markAsOverloaded(node);
+
+  checkVariadicParameters(node);
+  for (const std::unique_ptr<parser::Parameter>& parameter : node->params) {
+    if (parameter) parameter->accept(this);
+  }
+
+  const bool hasBaseClass = currentStruct && currentStruct->kind == Symbol::Kind::CLASS && currentStruct->hasBaseClass;
+  if (!isStatic && hasBaseClass && node->body && AstUtils::getAnotherConstrCall(node) == nullptr) {
+    insertImplicitSuperCall(node);
+  }
+  if (node->body) visitNode(node->body.get());
+  TypeCreator::getTypeOfNode(node);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::StatementModifier* node) {
+  if (!node->wrapped) return Types::NONE();
+  visitNode(node->wrapped);
+  return result;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ExpressionModifier* node) {
+  if (!node->wrapped) return Types::NONE();
+  visitNode(node->wrapped);
+  return result;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ParameterModifier* node) {
+  if (!node->wrapped) return Types::NONE();
+  node->wrapped->accept(this);
+  return result;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::ModuleDeclaration* node) {
+  visitChildren(node);
+  return NONE_RESULT;
+}
+
+ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclaration* node) {
+  const common::Guard restoreContext = enterFunctionDeclarationContext();
+  if (node->id) visitNode(node->id.get());
+  ZorvType returnType = Types::NONE();
+  if (node->returnType) {
+    node->returnType->accept(this);
+    returnType = result;
+  }
+
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
+  const bool overloaded = symbol && symbol->kind == Symbol::Kind::OVERLOAD;
+  if (overloaded) annotation::markAsOverloaded(node);
+
+  const common::Guard popReturnType = pushReturnType(std::move(returnType));
+  checkVariadicParameters(node);
+  for (const std::unique_ptr<parser::Parameter>& parameter : node->params) {
+    if (parameter) parameter->accept(this);
+  }
+  if (node->body) visitNode(node->body.get());
+
+  const bool isStdLib = parser::Utils::isStdLibNode(node);
+  if (node->genericParams) {
+    if (overloaded && !isStdLib) {
+      errorLog.error(NOT_SUPPORTED_YET, {node->getLoc()},
+                     {{"text", "Generic overloaded functions are not supported yet"}});
+    }
+    const NodeModifiers modifiers = nodeModifiersManager.fromSymbol(node->symbol.get());
+    if (modifiers.modifiers.test(parser::Modifiers::PROPERTY)) errorLog.error(GENERIC_PROPERTY, {node->getLoc()});
+    if (modifiers.modifiers.test(parser::Modifiers::VIRTUAL)) errorLog.error(GENERIC_VIRTUAL_METHOD, {node->getLoc()});
+  }
+  // A "where" clause may only constrain generic parameters the function declares.
+  if (node->externalGenericParams && !isStdLib) {
+    for (const std::unique_ptr<parser::GenericParameter>& parameter : *node->externalGenericParams) {
+      if (parameter && parameter->id) errorLog.raiseNotFoundError(parameter->id.get());
+    }
+  }
+  TypeCreator::getTypeOfNode(node);
+  return NONE_RESULT;
+}
+
+// The linked declaration is checked where it stands.
+ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclarationLink* /*node*/) { return NONE_RESULT; }
+
+}  // namespace zorv::compiler

@@ -1,0 +1,136 @@
+// Numeric literal typing and the range check of literal initialisers.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/ErrorLog.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/typecheck/TcUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+// The answers of checkInitExpression.
+constexpr uint32_t INIT_IN_RANGE = 0;        // the value fits
+constexpr uint32_t INIT_REPORTED = 1;        // 5013 has been reported
+constexpr uint32_t INIT_NOT_APPLICABLE = 2;  // the general conversion rules decide
+
+// The value text as a double. A value beyond the double range becomes an
+// infinity (strtod's overflow answer) instead of failing.
+double literalValue(const parser::NumericLiteral* literal) { return std::strtod(literal->value.c_str(), nullptr); }
+
+bool hasFraction(double value) {
+  const double rest = std::fmod(value, 1.0);
+  return rest != 0.0 || std::isnan(rest);
+}
+
+bool within(double value, double low, double high) { return low <= value && value <= high; }
+
+struct Range {
+  const ZorvType& type;
+  double low;
+  double high;
+};
+
+// The numeric types an unsuffixed whole number may take, in preference order.
+const Range* literalRanges(size_t* count) {
+  static const Range ranges[] = {
+      {Types::INT(), -2147483648.0, 2147483647.0},
+      {Types::UNSIGNED_INT(), 0.0, 4294967295.0},
+      {Types::DOUBLE(), -9007199254740991.0, 9007199254740991.0},
+      {Types::LONG(), -9223372036854775808.0, 9223372036854775808.0},
+      {Types::UNSIGNED_LONG(), 0.0, 18446744073709551616.0},
+      {Types::BYTE(), 0.0, 255.0},
+      {Types::SIGNED_BYTE(), -128.0, 127.0},
+      {Types::SHORT(), -32768.0, 32767.0},
+      {Types::UNSIGNED_SHORT(), 0.0, 65535.0},
+  };
+  *count = sizeof(ranges) / sizeof(ranges[0]);
+  return ranges;
+}
+
+// The targets whose literal initialisers are checked against a range.
+const Range* initialiserRange(const ZorvType& target) {
+  static const Range ranges[] = {
+      {Types::BYTE(), 0.0, 255.0},
+      {Types::SIGNED_BYTE(), -128.0, 127.0},
+      {Types::SHORT(), -32768.0, 32767.0},
+      {Types::UNSIGNED_SHORT(), 0.0, 65535.0},
+      {Types::INT(), -2147483648.0, 2147483647.0},
+      {Types::UNSIGNED_INT(), 0.0, 4294967295.0},
+      {Types::CHAR(), 0.0, 65535.0},
+      {Types::LONG(), -9223372036854775808.0, 9223372036854775808.0},
+      {Types::UNSIGNED_LONG(), 0.0, 18446744073709551616.0},
+  };
+  for (const Range& range : ranges) {
+    if (range.type == target) return &range;
+  }
+  return nullptr;
+}
+
+std::string fixedWithoutFraction(double value) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof(buffer), "%.0f", value);
+  return buffer;
+}
+
+}  // namespace
+
+ZorvType TcUtils::getAllIntegralTypes(parser::NumericLiteral* literal, bool negative) const {
+  const std::string& suffix = literal->suffix;
+  if (suffix.size() == 1) {
+    if (suffix == "d" || suffix == "D") return Types::DOUBLE();
+    if (suffix == "f" || suffix == "F") return Types::FLOAT();
+    if (suffix == "L") return Types::LONG();
+  } else if (suffix == "UL") {
+    return Types::UNSIGNED_LONG();
+  }
+  double value = literalValue(literal);
+  if (negative) value = -value;
+  if (hasFraction(value)) return Types::DOUBLE();
+  ZorvType::MultiChoiceSet alternatives;
+  size_t count = 0;
+  const Range* ranges = literalRanges(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (within(value, ranges[i].low, ranges[i].high)) alternatives.insert_back(ranges[i].type);
+  }
+  if (alternatives.empty()) return Types::DOUBLE();
+  return TypeCreator::createMultiChoice(std::move(alternatives));
+}
+
+ZorvType TcUtils::getIntegralType(parser::NumericLiteral* literal, bool negative) const {
+  return getAllIntegralTypes(literal, negative);
+}
+
+uint32_t TcUtils::checkInitExpression(const ZorvType& target, parser::Expression* init, ErrorLog& log) const {
+  if (init == nullptr || !AstUtils::isUnsuffixedNumericExpression(init)) return INIT_NOT_APPLICABLE;
+  const Range* range = initialiserRange(target);
+  if (range == nullptr) return INIT_NOT_APPLICABLE;
+  double value = 0;
+  if (const auto* literal = tree_steps::as<parser::NumericLiteral>(init)) {
+    value = literalValue(literal);
+  } else {
+    const auto* unary = static_cast<parser::UnaryExpression*>(init);
+    value = -literalValue(static_cast<const parser::NumericLiteral*>(unary->argument.get()));
+  }
+  if (hasFraction(value)) return INIT_NOT_APPLICABLE;
+  if (within(value, range->low, range->high)) return INIT_IN_RANGE;
+  log.error(5013, {init->getLoc()}, {{"value", fixedWithoutFraction(value)}, {"type", target.toString()}});
+  return INIT_REPORTED;
+}
+
+bool TcUtils::skipOnIntegralRangeCheck(const ZorvType& target, parser::Expression* init, ErrorLog& log) const {
+  return checkInitExpression(target, init, log) < INIT_NOT_APPLICABLE;
+}
+
+bool TcUtils::isImplicitCastCodeRequired(const ZorvType& type) const {
+  return type.isPrimitive() || type.isNonEmptyTypedArray() || type.getKind() == ZorvType::Kind::CALLABLE;
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,65 @@
+// Call typing seen through a whole check. These need the identifier, literal,
+// statement and operator rules as well, so they stay disabled until those rules
+// are in this branch.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CheckerFixture.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/typecheck/TcAnnotations.h"
+#include "compiler/types/GenericArgType.h"
+
+namespace zorv::compiler {
+namespace {
+
+TEST(CallsNeedsAll, ChosenOverloadNarrowsALiteralArgument) {
+  testing::CheckerFixture f("void f(byte a, string b) { }\nvoid f(string a, int b) { }\nf(5, \"s\");");
+  f.check();
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  auto* call = f.node<parser::CallExpression>();
+  EXPECT_EQ(global_annotation::getZorvType(call->arguments[0].get()), Types::BYTE());
+  EXPECT_EQ(global_annotation::getZorvType(call), Types::VOID());
+}
+
+TEST(CallsNeedsAll, OverloadedGenericCallWithTypeArgumentsIsInstantiatedAfterTheChoice) {
+  testing::CheckerFixture f("T pick<T>(T a) { return a; }\nT pick<T>(T a, T b) { return a; }\nint r = pick<int>(1, 2);");
+  f.check();
+  // The declarations are refused as not supported yet; the call is still typed.
+  EXPECT_EQ(f.diagnostics(), (std::vector<std::string>{"E0000 Generic overloaded functions are not supported yet @ t 1:0",
+                                                        "E0000 Generic overloaded functions are not supported yet @ t 2:0"}));
+  auto* instantiation = f.node<parser::GenericInstantiation>();
+  EXPECT_FALSE(tc_annotation::isGenericCheckPostponed(instantiation));
+  const ZorvType& type = global_annotation::getZorvType(instantiation);
+  ASSERT_EQ(type.getKind(), ZorvType::Kind::CALLABLE);
+  EXPECT_EQ(type.getFormalParamsNumber(), 2u);
+  ASSERT_TRUE(type.hasGenericArgs());
+  EXPECT_EQ(type.getGenericArgs()->front().type, Types::INT());
+  EXPECT_EQ(global_annotation::getZorvType(f.node<parser::CallExpression>()), Types::INT());
+}
+
+TEST(CallsNeedsAll, TheLibraryKeepsNoMultiChoiceAndNoErrorType) {
+  testing::CheckerFixture f("");
+  f.check();
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  std::vector<std::string> multiChoice, errors;
+  for (const auto& program : f.front.compiler().getPrograms()) {
+    for (parser::Node* node : testing::subtreeNodes(program.get())) {
+      const ZorvType& type = global_annotation::getZorvType(node);
+      std::ostringstream where;
+      where << node->getAstNodeName() << " " << node->getLoc();
+      if (type.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) multiChoice.push_back(where.str());
+      if (dynamic_cast<parser::Expression*>(node) != nullptr && type.getKind() == ZorvType::Kind::ERROR) {
+        errors.push_back(where.str());
+      }
+    }
+  }
+  EXPECT_EQ(multiChoice, std::vector<std::string>{});
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zorv::compiler

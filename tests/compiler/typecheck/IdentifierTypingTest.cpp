@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CheckerFixture.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
+#include "compiler/types/TypeCreator.h"
+
+namespace zorv::compiler {
+namespace {
+
+// One main program run through the driver up to the end of type checking.
+class Checked {
+ public:
+  explicit Checked(const std::string& text, bool withStdLib = false)
+      : front({{"main", text}}, withStdLib, false, true) {}
+
+  // The nodes of a kind in walk order, only those of the name when one is given.
+  template <class T>
+  std::vector<T*> all(const std::string& name = "") {
+    std::vector<T*> found;
+    for (parser::Node* node : testing::allNodes(front.program("main"))) {
+      if (node->kindId == T::ID && (name.empty() || testing::nameOf(node) == name)) {
+        found.push_back(static_cast<T*>(node));
+      }
+    }
+    return found;
+  }
+  template <class T>
+  T* first(const std::string& name = "") {
+    auto found = all<T>(name);
+    if (found.empty()) throw std::out_of_range("no such node");
+    return found.front();
+  }
+  // The recorded type's text; "-" without record.
+  static std::string typeText(const parser::Node* node) {
+    return global_annotation::hasTypeAnnotation(node) ? global_annotation::getZorvType(node).toString() : "-";
+  }
+
+  testing::FrontEnd front;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(IdentifierTyping, NamesMisusedAsValues) {
+  struct Case {
+    std::string source;
+    Lines diagnostics;
+  } cases[] = {
+      {"void f(int a) { }\nvoid f(string s) { }\nvar g = f;\nexport f;",
+       {"E0194 Cannot use or pass overloaded function `f' by reference. Pass a non-overloaded proxy instead @ main 3:8",
+        "E0000 This keyword is currently unavailable @ main 4:0"}},
+      {"module M { }\nvar z = M;", {"E5026 Module `M' cannot be used here @ main 2:8"}},
+      {"class B<T> { void m() { var v = T; } }", {"E5025 Type `B.T' cannot be used here @ main 1:32"}},
+      {"enum E { A }\nE a = E.A;\nvar b = E;",
+       {"E5017 A type cannot be used here. Try using a member of the enum `E' instead @ main 3:8"}},
+      // Where a type name may stand, and the bracket form and instanceof's left side, where it may not.
+      {"class C { static int s = 1; }\nvar a = C.s;\nC b = new C();\nC o = new C();\nvar t = o instanceof C;",
+       {}},
+      {"class C { }\nvar a = C[\"s\"];", {"E5025 Type `C' cannot be used here @ main 2:8"}},
+      {"class C { }\nC o = new C();\nvar t = C instanceof o;", {"E5025 Type `C' cannot be used here @ main 3:8"}},
+      {"class Box<T> { }\nvar a = Box.x;", {"E5004 Type `Box' is generic and requires type arguments @ main 2:8"}},
+      // A name the link stage could not resolve is reported there only.
+      {"var q = nope;", {"E0001 `nope' has not been declared @ main 1:8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Checked checked(c.source);
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+  }
+}
+
+TEST(IdentifierTyping, PropertiesGoThroughTheirAccessors) {
+  struct Case {
+    std::string members;
+    std::string body;
+    Lines diagnostics;
+  } cases[] = {
+      {"public property int p() { return 1; }", "p = 2; p += 1; int r = p;",
+       {"E0119 Illegal assignment to `Q.p'. Only variables, fields, and setters support assignment @ main 1:59",
+        "E0119 Illegal assignment to `Q.p'. Only variables, fields, and setters support assignment @ main 1:66"}},
+      {"public property void p(string v) { }", "p = \"a\"; string r = p;",
+       {"E0203 No getter defined for `Q.p' @ main 1:78"}},
+      {"public property int p() { return 1; } public property void p(int v) { }", "p++; int r = p;", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members + " " + c.body);
+    Checked checked("class Q { " + c.members + " void m() { " + c.body + " } }");
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+  }
+}
+
+TEST(IdentifierTyping, AccessorSymbolsAreRecorded) {
+  Checked checked(
+      "class Q { public property int p() { return 1; } public property void p(string v) { }\n"
+      "void m() { p++; int r = p; p = \"s\"; } }");
+  ASSERT_TRUE(checked.front.diagnostics().empty());
+  const auto uses = checked.all<parser::Identifier>("p");
+  std::vector<parser::Identifier*> references;
+  for (parser::Identifier* use : uses) {
+    if (use->isReference) references.push_back(use);
+  }
+  ASSERT_EQ(references.size(), 3u);
+  // p++ reads and writes: a pair named after the getter, typed as the setter's parameter.
+  const auto pair = global_annotation::getSymbolOfDecl(references[0]);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->kind, symbol_table::Symbol::Kind::GETTER_AND_SETTER);
+  EXPECT_EQ(pair->fqn, "Q.p");
+  EXPECT_EQ(Checked::typeText(references[0]), "string");
+  // A read takes the getter, a write the setter.
+  const auto getter = global_annotation::getSymbolOfDecl(references[1]);
+  const auto setter = global_annotation::getSymbolOfDecl(references[2]);
+  ASSERT_TRUE(getter && setter);
+  EXPECT_EQ(getter->kind, symbol_table::Symbol::Kind::TYPED);
+  EXPECT_EQ(Checked::typeText(references[1]), "int");
+  EXPECT_EQ(Checked::typeText(references[2]), "string");
+  EXPECT_NE(getter, setter);
+  EXPECT_EQ(getter, pair->asGetterAndSetter()->getter);
+  EXPECT_EQ(setter, pair->asGetterAndSetter()->setter);
+}
+
+TEST(IdentifierTyping, DeclarationNamesStayUntyped) {
+  Checked checked("int v = 1;\nvar w = v;");
+  const auto names = checked.all<parser::Identifier>("v");
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_FALSE(names[0]->isReference);
+  EXPECT_EQ(Checked::typeText(names[0]), "-");
+  EXPECT_FALSE(global_annotation::getSymbolOfDecl(names[0]));
+  EXPECT_EQ(Checked::typeText(names[1]), "int");
+  EXPECT_TRUE(global_annotation::getSymbolOfDecl(names[1]));
+}
+
+// The type of a fresh use of a member name while the given class is current.
+std::string memberUseType(testing::CheckerFixture& f, parser::Identifier* use, parser::ClassDeclaration* current) {
+  use->rmAnnotation(global_annotation::SymbolInfo::KEY);
+  use->rmAnnotation(global_annotation::TypeInfo::KEY);
+  std::shared_ptr<symbol_table::Struct> symbol;
+  if (current != nullptr) symbol = AstUtils::getSymbolOfNode(current);
+  auto restorer = f.peer.setCurrentStruct(symbol ? TypeCreator::createStruct(symbol) : Types::NONE(), symbol);
+  f.peer.visit(use);
+  return f.peer.result().toString();
+}
+
+TEST(IdentifierTyping, MembersOfAGenericBaseTakeTheArgumentsOfTheCurrentClass) {
+  testing::CheckerFixture f("class A<T> { public T value; void n() { value; } }\nclass B : A<int> { void m() { value; } }\n"
+                            "class D { void k() { } }");
+  f.check();
+  std::vector<parser::Identifier*> uses;
+  for (parser::Identifier* use : f.nodes<parser::Identifier>("value")) {
+    if (use->isReference) uses.push_back(use);
+  }
+  ASSERT_EQ(uses.size(), 2u);
+  auto* a = f.node<parser::ClassDeclaration>("A");
+  auto* b = f.node<parser::ClassDeclaration>("B");
+  auto* d = f.node<parser::ClassDeclaration>("D");
+  EXPECT_EQ(memberUseType(f, uses[1], b), "int");
+  EXPECT_EQ(memberUseType(f, uses[0], a), "A.T");
+  // Outside any class, or in a class that does not derive from the owner, the type stays.
+  EXPECT_EQ(memberUseType(f, uses[1], nullptr), "A.T");
+  EXPECT_EQ(memberUseType(f, uses[1], d), "A.T");
+  EXPECT_EQ(f.diagnostics(), Lines{});
+}
+
+TEST(GenericInstantiationTyping, InstantiationsInExpressions) {
+  struct Case {
+    std::string source;
+    Lines diagnostics;
+  } cases[] = {
+      {"class Box<T> { }\nBox<int> b = new Box<int>();", {}},
+      {"class Box<T> { }\nBox<int>;", {"E5025 Type `Box<int>' cannot be used here @ main 2:0"}},
+      {"class Box<T> { }\nvar b = new Box<int+, string+>();",
+       {"E5203 Existent type `int+' cannot be used as a generic argument for `Box' @ main 2:16",
+        "E5203 Existent type `string+' cannot be used as a generic argument for `Box' @ main 2:22"}},
+      {"void unsafe_cast<T>() { }\nunsafe_cast<int+>;\nvoid g<T>() { }\ng<int+>;",
+       {"E5203 Existent type `int+' cannot be used as a generic argument for `g' @ main 4:2"}},
+      {"class Animal { }\nclass Pair<A, B> { }\nnew Pair<descend Animal, ascend Animal>();",
+       {"E5106 A type cannot specify more than one generic variance @ main 3:4"}},
+      {"class Box<T> { }\nvar b = new Box<int, string>();",
+       {"E5055 Generic type `Box' expects `1' generic argument(s) but `2' was passed @ main 2:12"}},
+      {"class A { }\nvar a = new A<int>();", {"E5003 Type `A' is not generic @ main 2:12"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Checked checked(c.source);
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+  }
+}
+
+// The instantiation names the class; the new expression then replaces its records
+// by the chosen constructor, substituted, and is itself the instantiated class.
+TEST(GenericInstantiationTyping, NewRecordsTheChosenConstructorOnTheInstantiation) {
+  Checked checked("class Box<T> { }\nBox<int> b = new Box<int>();");
+  auto* instantiation = checked.first<parser::GenericInstantiation>();
+  const auto symbol = global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(instantiation));
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->fqn, "Box.<this>");
+  EXPECT_EQ(Checked::typeText(instantiation), "Box<int>()");
+  EXPECT_EQ(Checked::typeText(checked.first<parser::NewExpression>()), "Box<int>");
+  EXPECT_EQ(checked.front.diagnostics(), Lines{});
+}
+
+TEST(DeclarationTyping, AutoDeducesOneTypeForAllDeclarators) {
+  Checked checked("auto a = 1, b = 2;\nauto q = nope;");
+  EXPECT_EQ(checked.front.diagnostics(), Lines{"E0001 `nope' has not been declared @ main 2:9"});
+  const auto declarations = checked.all<parser::VariableDeclaration>();
+  ASSERT_EQ(declarations.size(), 2u);
+  EXPECT_EQ(Checked::typeText(declarations[0]), "int");
+  EXPECT_EQ(Checked::typeText(declarations[0]->type.get()), "int");
+  // An initialiser in error makes the declaration ERROR without a further message.
+  EXPECT_EQ(Checked::typeText(declarations[1]), "<ERROR>");
+  EXPECT_EQ(Checked::typeText(declarations[1]->type.get()), "<ERROR>");
+}
+
+TEST(DeclarationTyping, InitialisersMarkTheFunctionsTheyHandOut) {
+  Checked checked("void f() { }\nvoid g() { }\nvoid h() { }\nvar a = f;\nexternal e = g;\nh;");
+  EXPECT_TRUE(checked.front.diagnostics().empty());
+  EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(checked.first<parser::FunctionDeclaration>("f")));
+  EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(checked.first<parser::FunctionDeclaration>("g")));
+  EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(checked.first<parser::FunctionDeclaration>("h")));
+}
+
+TEST(DeclarationTyping, ExternalInitialisersConvertToExternal) {
+  Checked checked("int? o = null;\nexternal e = o, k = 5;");
+  EXPECT_EQ(checked.front.diagnostics(),
+            Lines{"E5207 Cannot convert nullable type (`int?') to `external'. To manually convert, try using the "
+                  "safe default operator '?" "?' or explicitly casting to 'external' @ main 2:13"});
+  for (parser::ExternalDeclarator* declarator : checked.all<parser::ExternalDeclarator>()) {
+    EXPECT_EQ(Checked::typeText(declarator), "-");
+  }
+}
+
+TEST(CastTyping, ExplicitCasts) {
+  struct Case {
+    std::string source;
+    Lines diagnostics;
+    std::string castType;
+    std::string operandType;
+  } cases[] = {
+      {"double d = (double) 5;", {}, "double", "int"},
+      {"string s = \"a\";\nint n = (int) s;", {"E5000 Cannot convert `string' to `int' @ main 2:14"}, "<ERROR>", "string"},
+      {"int k = (int) nope;", {"E0001 `nope' has not been declared @ main 1:14"}, "<ERROR>", "<ERROR>"},
+      {"int k = (Nope) 5;", {"E0001 `Nope' has not been declared @ main 1:9"}, "<ERROR>", "int"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Checked checked(c.source);
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+    auto* cast = checked.first<parser::CastExpression>();
+    EXPECT_EQ(Checked::typeText(cast), c.castType);
+    EXPECT_EQ(Checked::typeText(cast->expression.get()), c.operandType);
+  }
+}
+
+TEST(UnaryTyping, OperatorsOnOperandTypes) {
+  struct Case {
+    std::string declarations;
+    std::string expression;
+    std::string type;  // of the unary expression; "<ERROR>" after a report
+    Lines diagnostics;
+    bool unaryConversion;
+  } cases[] = {
+      {"byte x = 1;", "+x", "byte", {}, false},
+      {"char x = `a`;", "-x", "char", {}, false},
+      {"unsigned long x = 1;", "-x", "unsigned long", {}, false},
+      {"external x;", "-x", "external", {}, false},
+      {"string s = \"a\";", "+s", "int", {}, true},
+      {"bool b = true;", "-b", "int", {}, true},
+      {"", "+null", "<ERROR>", {"E5015 `+' cannot be applied to type `null' @ main 2:1"}, false},
+      {"", "-5", "int", {}, false},
+      {"byte x = 1;", "~x", "int", {}, false},
+      {"short x = 1;", "~x", "int", {}, false},
+      {"long x = 1;", "~x", "<ERROR>", {"E5015 `~' cannot be applied to type `long' @ main 2:1"}, false},
+      {"unsigned int x = 1;", "~x", "<ERROR>", {"E5015 `~' cannot be applied to type `unsigned int' @ main 2:1"},
+       false},
+      {"double x = 1;", "~x", "<ERROR>", {"E5015 `~' cannot be applied to type `double' @ main 2:1"}, false},
+      {"int x = 1;", "!x", "<ERROR>", {"E5016 Cannot convert `int' to `bool'. A cast is available @ main 2:1"}, false},
+      {"external x;", "!x", "bool", {}, false},
+      {"int x = 1;", "delete x", "<ERROR>",
+       {"E5010 Operand is not 'external'. 'delete' expects a property of an external object @ main 2:7"}, false},
+      {"external x;", "delete x", "bool", {}, false},
+      {"int x = 1;", "typeof x", "string", {}, false},
+      {"int x = 1;", "typeid x", "<ERROR>", {"E7001 'typeid' operator is not allowed @ main 2:0"}, false},
+      {"", "typeof nope", "<ERROR>", {"E0001 `nope' has not been declared @ main 2:7"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declarations + " " + c.expression);
+    Checked checked(c.declarations + "\n" + c.expression + ";");
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+    auto* unary = checked.first<parser::UnaryExpression>();
+    EXPECT_EQ(Checked::typeText(unary), c.type);
+    EXPECT_EQ(annotation::isMarkedAsRequiringUnaryConversion(unary), c.unaryConversion);
+  }
+}
+
+TEST(UnaryTyping, WrapperOperandsActAsTheirPrimitive) {
+  Checked checked("import System;\nSystem.Integer32 i = 1;\nSystem.Boolean b = true;\n+i;\n-b;", true);
+  EXPECT_EQ(checked.front.diagnostics(), Lines{});
+  const auto unaries = checked.all<parser::UnaryExpression>();
+  ASSERT_EQ(unaries.size(), 2u);
+  EXPECT_EQ(Checked::typeText(unaries[0]), "int");
+  EXPECT_FALSE(annotation::isMarkedAsRequiringUnaryConversion(unaries[0]));
+  EXPECT_EQ(Checked::typeText(unaries[1]), "int");
+  EXPECT_TRUE(annotation::isMarkedAsRequiringUnaryConversion(unaries[1]));
+}
+
+}  // namespace
+}  // namespace zorv::compiler

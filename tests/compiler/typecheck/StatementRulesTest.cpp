@@ -1,0 +1,492 @@
+// The typing rules of statements, declarations, this, super, literals and
+// function expressions, run over whole snippets; and the context they set up.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CheckerFixture.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
+
+namespace zorv::compiler {
+namespace {
+
+using testing::CheckerFixture;
+
+// The diagnostics of type checking the snippet, as FrontEnd prints them.
+std::vector<std::string> checkedDiagnostics(const std::string& source, bool withStdLib = true) {
+  CheckerFixture f(source, withStdLib);
+  f.check();
+  return f.diagnostics();
+}
+
+std::string recordedType(const parser::Node* node) { return global_annotation::getZorvType(node).toDebugString(); }
+
+struct DiagnosticsRow {
+  const char* source;
+  std::vector<std::string> expected;
+};
+
+void expectDiagnostics(const std::vector<DiagnosticsRow>& rows, bool withStdLib = true) {
+  for (const DiagnosticsRow& row : rows) {
+    SCOPED_TRACE(row.source);
+    EXPECT_EQ(checkedDiagnostics(row.source, withStdLib), row.expected);
+  }
+}
+
+TEST(StatementRules, ReturnThrowAndCatchAreCheckedAgainstTheirContext) {
+  expectDiagnostics({
+      {"class A { A() { return this; } }", {"E0135 Class constructors cannot return a value @ t 1:16"}},
+      {"class A { A() { return; } }", {}},
+      // A function nested in a constructor returns to its own caller.
+      {"class A { A() { (void () { return this; }); } }",
+       {"E5000 Cannot convert `A' to `void' @ t 1:34"}},
+      {"class A { A() { (A () { return this; }); } }", {}},
+      {"class A { int f() { return this; } }", {"E5000 Cannot convert `A' to `int' @ t 1:27"}},
+      {"class A { A f() { return this; } void g() { return; } }", {}},
+      {"class NotExc { void f() { throw this; } }",
+       {"E5049 'throw' expects 'external', 'System.Exception', or a subclass of 'System.Exception' @ t 1:26"}},
+      {"import System;\nclass Failure : Exception { void f() { throw this; } }", {}},
+      {"function f() { throw this; }", {}},
+      {"void g() { try { } catch (int e) { } }",
+       {"E5050 Cannot catch `int', only exceptions and externals can be used in catch clause @ t 1:26"}},
+      {"void g() { try { } catch (e) { } try { } catch (external e) { } finally { } }", {}},
+      {"import System;\nclass Failure : Exception { }\nvoid g() { try { } catch (Failure e) { } }", {}},
+      {"import System;\nvoid g<T : Exception>() { try { } catch (T e) { } }", {}},
+      {"void g<T>() { try { } catch (T e) { } }",
+       {"E5050 Cannot catch `T', only exceptions and externals can be used in catch clause @ t 1:29"}},
+  });
+}
+
+TEST(StatementRules, ARefusedCatchTypeIsRecordedAsError) {
+  CheckerFixture f("void g() { try { } catch (int e) { } }");
+  f.check();
+  EXPECT_EQ(global_annotation::getZorvType(f.node<parser::CatchClause>()->param->type.get()), Types::ERROR());
+}
+
+TEST(StatementRules, AReturnRecordsTheTypeItReturnsTo) {
+  CheckerFixture f("class A {\nA() { return; }\nA f() { return this; }\nint g() { return this; }\n}");
+  f.check();
+  std::vector<std::string> types;
+  for (auto* statement : f.nodes<parser::ReturnStatement>()) types.push_back(recordedType(statement));
+  EXPECT_EQ(types, (std::vector<std::string>{"void", "A", "<ERROR>"}));
+}
+
+TEST(StatementRules, AReturnWithoutEnclosingFunctionBodyIsRefused) {
+  CheckerFixture f("class A { void f() { return; } void g() { return; } }");
+  const std::vector<parser::ReturnStatement*> statements = f.nodes<parser::ReturnStatement>();
+  // Reached on its own: outside any function body, then directly in a class body.
+  f.peer.visit(statements[0]);
+  EXPECT_EQ(f.peer.result(), Types::ERROR());
+  {
+    common::Guard classBody = f.peer.pushReturnType(Types::NONE());
+    f.peer.visit(statements[1]);
+    EXPECT_EQ(f.peer.result(), Types::ERROR());
+  }
+  EXPECT_EQ(f.diagnostics(), (std::vector<std::string>{
+                                 "E0130 'return' statements are only allowed inside functions @ t 1:21",
+                                 "E0130 'return' statements are only allowed inside functions @ t 1:42",
+                             }));
+}
+
+// Every statement kind leads the visitor to its parts: each this below is typed.
+TEST(StatementRules, EveryStatementKindTypesTheExpressionsInside) {
+  CheckerFixture f(
+      "class A { void m() {\n"
+      "if (this) { this; } else { this; }\n"
+      "while (this) this;\n"
+      "do { this; } while (this);\n"
+      "for (this; this; this) { this; }\n"
+      "label: { this; break label; }\n"
+      "with (this) { this; }\n"
+      "try { this; } catch (e) { this; } finally { this; }\n"
+      "switch (this) { case this: this; default: this; }\n"
+      "for (this.k in this) { this; }\n"
+      "foreach (this.v in this) { this; }\n"
+      "(this, this);\n"
+      "(function() { this; });\n"
+      "} }");
+  f.check();
+  const std::vector<parser::ThisExpression*> uses = f.nodes<parser::ThisExpression>();
+  ASSERT_EQ(uses.size(), 30u);
+  for (auto* use : uses) EXPECT_EQ(recordedType(use), "A") << use->getLoc().start.line;
+}
+
+TEST(StatementRules, SwitchCasesMatchTheSwitchTypeExactly) {
+  expectDiagnostics({
+      {"class A { void m() { switch (this) { case this: break; case []: break; default: } } }",
+       {"E5053 Case clause types in 'switch' statement must be exactly the same type as its expression @ t 1:60, "
+        "t 1:29"}},
+      // The inner switch leaves the outer type in place for the later cases.
+      {"class A { void m() { switch (this) { case this: switch ([]) { case []: } case {}: } } }",
+       {"E5053 Case clause types in 'switch' statement must be exactly the same type as its expression @ t 1:78, "
+        "t 1:29"}},
+      // An empty array literal converts to the array switch type.
+      {"class A { void m() { switch ([this]) { case []: case [this]: } } }", {}},
+      {"function f() { switch (this) { case this: case []: } }", {}},
+  });
+}
+
+TEST(StatementRules, AMultiChoiceSwitchTypeIsReducedToItsFirstAlternative) {
+  CheckerFixture f("class A { void m() { switch ([this]) { } } }");
+  f.check();
+  auto* discriminant = f.node<parser::SwitchStatement>()->discriminant.get();
+  EXPECT_EQ(recordedType(discriminant), "A[]");
+}
+
+TEST(StatementRules, CaseTypeAcceptanceTable) {
+  CheckerFixture f("class A { }");
+  const ZorvType a = TypeCreator::createStruct(f.node<parser::ClassDeclaration>("A")->symbol->asStructShared());
+  const ZorvType aArray = TypeCreator::createArrayType(a, 1, parser::VarianceKind::NONE);
+  const ZorvType mixed(ZorvType::Kind::MIXED_ARRAY);
+  const ZorvType empty = TypeCreator::createEmptyArray(1);
+  const ZorvType byteOrInt = TypeCreator::createMultiChoice({Types::BYTE(), Types::INT()});
+  const ZorvType emptyOrMixed = TypeCreator::createMultiChoice({empty, mixed});
+  struct Row {
+    ZorvType caseType;
+    ZorvType switchType;
+    bool accepted;
+  };
+  const std::vector<Row> rows{
+      {Types::INT(), Types::INT(), true},     {Types::BYTE(), Types::INT(), false},
+      {byteOrInt, Types::INT(), true},        {byteOrInt, Types::SHORT(), false},
+      {a, a, true},                           {empty, aArray, true},
+      {aArray, mixed, false},
+      {emptyOrMixed, aArray, true},           {byteOrInt, aArray, false},
+      {Types::STRING(), Types::STRING(), true}, {empty, Types::STRING(), false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(f.peer.isCaseTypeAccepted(row.caseType, row.switchType), row.accepted)
+        << row.caseType.toDebugString() << " in " << row.switchType.toDebugString();
+  }
+}
+
+TEST(DeclarationRules, DeclarationShapesAreReported) {
+  expectDiagnostics({
+      {"class Outer { class Inner { } }",
+       {"E7000 Nested and inner classes are not allowed. Try declaring a 'private' or 'protected' class inside a "
+        "'module' instead @ t 1:14"}},
+      {"enum E { A }\nclass C : E { }",
+       {"E5009 `E' is not a class or interface. Only classes and interfaces can be inherited from @ t 2:10"}},
+      {"class K<T : function> { }\nclass L<U : enum> { }",
+       {"E0000 ''function' parameter constraint' is not supported yet @ t 1:8",
+        "E0000 ''enum' parameter constraint' is not supported yet @ t 2:8"}},
+      {"class P {\npublic property int q<T>() { return 1; }\npublic virtual void v<T>() { }\nvirtual void w() { }\n}",
+       {"E0320 Properties cannot be generic @ t 2:16", "E0321 'virtual' methods cannot be generic @ t 3:15"}},
+      {"void h<T>(T a) { }\nvoid h(int a, int b) { }\nvoid k<T>() { }\nvoid k<U>(U u) { }",
+       {"E0000 Generic overloaded functions are not supported yet @ t 1:0",
+        "E0000 Generic overloaded functions are not supported yet @ t 3:0",
+        "E0000 Generic overloaded functions are not supported yet @ t 4:0"}},
+      {"class Box<T> { void f() where T : int { } }", {"E0001 `T' has not been declared @ t 1:30"}},
+      {"void f(...int a, ...int b, ...int c) { }\nclass A {\nA(...int a, ...int b) { }\n}",
+       {"E5047 `void f(...int a, ...int b, ...int c)' cannot have more than one variadic parameter @ t 1:0",
+        "E5047 `A(...int a, ...int b)' cannot have more than one variadic parameter @ t 3:0"}},
+      {"(void (...int a, ...int b) { });",
+       {"E5047 `void(...int a, ...int b)' cannot have more than one variadic parameter @ t 1:1"}},
+  });
+}
+
+TEST(DeclarationRules, LibraryCodeMayUseUnsupportedGenericForms) {
+  testing::FrontEnd front({{"t", ""},
+                           {"lib",
+                            "module Lib {\nclass F<T : function> { }\nclass G<T : enum> { }\n"
+                            "void h<T>(T a) { }\nvoid h(int a, int b) { }\n"
+                            "class Box<T> { void f() where T : int { } }\n}",
+                            true}},
+                          true, false, true);
+  EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
+}
+
+TEST(DeclarationRules, OnlyConstructorsAndFunctionsOfAnOverloadSetAreMarkedOverloaded) {
+  CheckerFixture f(
+      "class One { One() { } }\nclass Two { Two() { } Two(int a) { } }\n"
+      "void single() { }\nvoid twice() { }\nvoid twice(int a) { }");
+  f.check();
+  std::vector<bool> constructors;
+  for (auto* constructor : f.nodes<parser::ConstructorDeclaration>()) {
+    constructors.push_back(annotation::isMarkedAsOverloaded(constructor));
+  }
+  EXPECT_EQ(constructors, (std::vector<bool>{false, true, true}));
+  std::vector<bool> functions;
+  for (auto* function : f.nodes<parser::FunctionDeclaration>()) {
+    functions.push_back(annotation::isMarkedAsOverloaded(function));
+  }
+  EXPECT_EQ(functions, (std::vector<bool>{false, true, true}));
+}
+
+// Whether the constructor's body starts with an inserted super() call, and how
+// many statements it has.
+std::pair<bool, size_t> bodyShape(parser::ConstructorDeclaration* constructor) {
+  const auto& body = constructor->body->body;
+  if (body.empty()) return {false, 0};
+  auto* statement = dynamic_cast<parser::ExpressionStatement*>(body.front().get());
+  auto* call = statement ? dynamic_cast<parser::CallExpression*>(statement->expression.get()) : nullptr;
+  const bool implicit = call != nullptr && !statement->loc && !call->loc && call->arguments.empty() &&
+                        call->callee && call->callee->kindId == parser::SuperExpression::ID && !call->callee->loc;
+  return {implicit, body.size()};
+}
+
+TEST(DeclarationRules, ConstructorsOfDerivedClassesGetAnImplicitSuperCall) {
+  struct Row {
+    const char* source;
+    std::vector<std::pair<bool, size_t>> constructors;  // in source order
+  };
+  // The first constructor is A's default one, which derives from System.Object.
+  const std::vector<Row> rows{
+      {"class A { }\nclass B : A { B() { } }", {{true, 1}, {true, 1}}},
+      {"class A { }\nclass B : A { B() { this(1); } B(int x) { super(); } }", {{true, 1}, {false, 1}, {false, 1}}},
+      {"class A { }\nclass B : A { B() { var x = 1; super(); } }", {{true, 1}, {true, 3}}},
+      // B also gets a default constructor besides its static one.
+      {"class A { }\nclass B : A { static B() { } }", {{true, 1}, {false, 0}, {true, 1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    CheckerFixture f(row.source);
+    f.check();
+    std::vector<std::pair<bool, size_t>> shapes;
+    for (auto* constructor : f.nodes<parser::ConstructorDeclaration>()) shapes.push_back(bodyShape(constructor));
+    EXPECT_EQ(shapes, row.constructors);
+    EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  }
+}
+
+TEST(DeclarationRules, TheImplicitSuperCallIsLinkedIntoTheConstructor) {
+  CheckerFixture f("class A { }\nclass B : A { B() { } }");
+  f.check();
+  auto* constructor = f.node<parser::ConstructorDeclaration>();
+  auto* statement = static_cast<parser::ExpressionStatement*>(constructor->body->body.front().get());
+  auto* call = static_cast<parser::CallExpression*>(statement->expression.get());
+  EXPECT_EQ(statement->parent, constructor->body.get());
+  EXPECT_EQ(call->parent, statement);
+  EXPECT_EQ(call->callee->parent, call);
+  for (parser::Node* node : std::vector<parser::Node*>{statement, call, call->callee.get()}) {
+    EXPECT_EQ(node->scope.lock(), constructor->scope.lock());
+  }
+}
+
+TEST(DeclarationRules, NoImplicitSuperCallWithoutABaseClass) {
+  // Without the library a class without a declared base has none.
+  CheckerFixture own("class A { A() { } }", false);
+  own.check();
+  EXPECT_EQ(bodyShape(own.node<parser::ConstructorDeclaration>()), (std::pair<bool, size_t>{false, 0}));
+  // System.Object is the root of the library's classes.
+  CheckerFixture f("");
+  f.check();
+  auto object = f.front.finder().getSystemObjectSymbol();
+  ASSERT_NE(object, nullptr);
+  for (parser::Node* node : testing::subtreeNodes(dynamic_cast<parser::Node*>(object->node))) {
+    if (node->kindId == parser::ConstructorDeclaration::ID) {
+      EXPECT_FALSE(bodyShape(static_cast<parser::ConstructorDeclaration*>(node)).first);
+    }
+  }
+}
+
+TEST(FunctionContext, FlagsOnEntryToAFunctionBodyAndBack) {
+  struct Flags {
+    bool classBody, constructor, method, nested;
+    bool operator==(const Flags&) const = default;
+  };
+  struct Row {
+    const char* what;
+    bool expression;
+    Flags before;
+    Flags inside;
+  };
+  // classBody, constructor, method, nested
+  const std::vector<Row> rows{
+      {"function at the top level", false, {false, false, false, false}, {false, false, false, false}},
+      {"method", false, {true, false, false, false}, {false, false, true, false}},
+      {"function in a method", false, {false, false, true, false}, {false, false, true, true}},
+      {"function in a constructor", false, {false, true, false, false}, {false, true, false, true}},
+      {"function in a nested function", false, {false, false, false, true}, {false, false, false, true}},
+      {"function expression in a field initialiser", true, {true, false, false, false}, {false, false, true, true}},
+      {"function expression in a method", true, {false, false, true, false}, {false, false, true, true}},
+      {"function expression in a constructor", true, {false, true, false, false}, {false, true, false, true}},
+      {"function expression at the top level", true, {false, false, false, false}, {false, false, false, false}},
+  };
+  CheckerFixture f("", false);
+  auto flags = [&] {
+    return Flags{f.peer.inClassBody(), f.peer.inConstructor(), f.peer.inMethod(), f.peer.inNestedFunction()};
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    f.peer.inClassBody() = row.before.classBody;
+    f.peer.inConstructor() = row.before.constructor;
+    f.peer.inMethod() = row.before.method;
+    f.peer.inNestedFunction() = row.before.nested;
+    {
+      common::Guard restore =
+          row.expression ? f.peer.enterFunctionExpressionContext() : f.peer.enterFunctionDeclarationContext();
+      EXPECT_EQ(flags(), row.inside);
+    }
+    EXPECT_EQ(flags(), row.before);
+  }
+}
+
+TEST(FunctionContext, NestedFunctionsKeepTheClassContextAndAreLeftBehindCleanly) {
+  CheckerFixture f(
+      "class A {\n"
+      "void() field = void () { this; };\n"
+      "void m() { void inner() { this; } (function() { this; }); }\n"
+      "A() { void inner() { this; } }\n"
+      "}");
+  f.check();
+  for (auto* use : f.nodes<parser::ThisExpression>()) EXPECT_EQ(recordedType(use), "A") << use->getLoc().start.line;
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  EXPECT_FALSE(f.peer.inClassBody() || f.peer.inConstructor() || f.peer.inMethod() || f.peer.inNestedFunction());
+  EXPECT_TRUE(f.peer.returnTypes().empty());
+  EXPECT_EQ(f.peer.currentStruct(), nullptr);
+}
+
+TEST(ContextExpressions, ThisAndSuperDependOnTheEnclosingClass) {
+  expectDiagnostics({
+      {"this;",
+       {"E0115 'this' can only be used in external functions and class instance fields, methods, and constructors "
+        "@ t 1:0"}},
+      {"void f() { this; }",
+       {"E0115 'this' can only be used in external functions and class instance fields, methods, and constructors "
+        "@ t 1:11"}},
+      {"function f() { this; }\nclass A { A a = this; A() { this; } void m() { this; } }", {}},
+      {"super;", {"E0120 'super' can only be used inside a subclass instance field, method, or constructor @ t 1:0"}},
+      {"function f() { super; }",
+       {"E0120 'super' can only be used inside a subclass instance field, method, or constructor @ t 1:15"}},
+      {"class A { void m() { super; } }", {}},
+  });
+  expectDiagnostics({{"class A { void m() { super; } }",
+                      {"E0118 'super' cannot be used on base classes. Class `A' must inherit from another class first "
+                       "@ t 1:21"}},
+                     {"class A { }\nclass B : A { void m() { super; } }", {}}},
+                    false);
+}
+
+TEST(ContextExpressions, TypesOfThisAndSuper) {
+  CheckerFixture f(
+      "class Base<T> { void b() { this; } }\n"
+      "class Derived : Base<int> { void d() { this; super; } }\n"
+      "class Plain { void p() { super; } }\n"
+      "function e() { this; }");
+  f.check();
+  // Those written in the source, not the calls super() of the default constructors.
+  std::vector<parser::Node*> written;
+  for (auto* node : testing::allNodes(f.program())) {
+    if ((node->kindId == parser::ThisExpression::ID || node->kindId == parser::SuperExpression::ID) && node->loc) {
+      written.push_back(node);
+    }
+  }
+  std::vector<std::string> types;
+  for (auto* node : written) types.push_back(recordedType(node));
+  EXPECT_EQ(types, (std::vector<std::string>{"Base<Base.T>", "Derived", "Base<int>", "System.Object", "external"}));
+  // Both refer to the class they stand in.
+  auto derived = f.node<parser::ClassDeclaration>("Derived")->symbol;
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(written[1])), derived);
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(written[2])), derived);
+}
+
+TEST(ContextExpressions, ArrayAndDictionaryLiteralTypes) {
+  struct Row {
+    const char* literal;
+    std::string type;
+  };
+  const std::string objects = "A[],System.Object[],A?[],System.Object?[]";
+  const std::vector<Row> rows{
+      {"[]", "[]"},
+      {"[[], []]", "[][]"},
+      {"[,]", "<MIXED_ARRAY>"},
+      // The common type of objects is every ancestor, the preferred one first.
+      {"[this]", objects},
+      {"[this, this]", objects},
+      {"([this])", objects},
+      {"(this, [])", "[]"},
+      // Callables also fit an external[] reading.
+      {"[void () { }]", "void()[],System.Function<void()>[],void()?[],System.Function<void()>?[],<MIXED_ARRAY>"},
+      {"{}", "{}"},
+      {"{a: this}",
+       "System.Dictionary<A>,System.Dictionary<System.Object>,System.Dictionary<A?>,System.Dictionary<System.Object?>"},
+      {"{a: [,]}", "System.Dictionary<external>,System.Dictionary<external[]?>,<MIXED_DICT>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.literal);
+    CheckerFixture f(std::string("class A { void m() { (") + row.literal + "); } }");
+    f.checkUnresolved();
+    EXPECT_EQ(recordedType(f.node<parser::GroupExpression>()->expression.get()), row.type);
+    EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  }
+}
+
+TEST(ContextExpressions, LiteralsWithoutCommonTypeAndWithoutLibrary) {
+  // An object does not convert to the external of an elision.
+  CheckerFixture mixed("class A { void m() { ([, this]); ({a: this, b: [,]}); } }");
+  mixed.check();
+  const auto values = mixed.nodes<parser::GroupExpression>();
+  EXPECT_EQ(recordedType(values[0]->expression.get()), "<ERROR>");
+  EXPECT_EQ(recordedType(values[1]->expression.get()), "<ERROR>");
+  EXPECT_EQ(mixed.diagnostics(),
+            (std::vector<std::string>{
+                "E5034 Could not determine type for array literal. All elements in array literal must be the same, a "
+                "mixture of primitive types, or descendants of the same base class @ t 1:22",
+                "E5058 Could not determine type for dictionary literal. All values in dictionary literal must be the "
+                "same, a mixture of primitive types, or descendants of the same base class @ t 1:34"}));
+  // An element in error has been reported by its own rule.
+  EXPECT_EQ(checkedDiagnostics("class A { void m() { ([this, [, this]]); ({a: [, this]}); } }"),
+            (std::vector<std::string>{
+                "E5034 Could not determine type for array literal. All elements in array literal must be the same, a "
+                "mixture of primitive types, or descendants of the same base class @ t 1:29",
+                "E5034 Could not determine type for array literal. All elements in array literal must be the same, a "
+                "mixture of primitive types, or descendants of the same base class @ t 1:46"}));
+
+  CheckerFixture f("class A { void m() { ({}); ({a: this}); } }", false);
+  f.check();
+  const auto groups = f.nodes<parser::GroupExpression>();
+  EXPECT_EQ(recordedType(groups[0]->expression.get()), "<MIXED_DICT>");
+  EXPECT_EQ(recordedType(groups[1]->expression.get()), "<ERROR>");
+  EXPECT_EQ(f.diagnostics(),
+            std::vector<std::string>{
+                "E5058 Could not determine type for dictionary literal. All values in dictionary literal must be the "
+                "same, a mixture of primitive types, or descendants of the same base class @ t 1:28"});
+}
+
+// Rules of other topics that depend on the class context set up here; they
+// hold once identifiers and casts are typed.
+TEST(ContextExpressions, InheritedGenericFieldsAndExternalThisCasts) {
+  CheckerFixture f(
+      "class A<T> { T value; void a() { value; } }\n"
+      "class B : A<int> { void b() { value; } }\n"
+      "class C { void m() { (function () { return (external) this; }); } }");
+  f.check();
+  std::vector<std::string> types;
+  for (auto* use : f.nodes<parser::Identifier>("value")) {
+    if (use->isReference) types.push_back(recordedType(use));
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"A.T", "int"}));
+  auto* cast = f.node<parser::CastExpression>();
+  EXPECT_EQ(recordedType(cast), "external");
+  EXPECT_EQ(recordedType(cast->expression.get()), "external");
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+}
+
+TEST(EnumerationRules, EnumeratorsAreNumberedAndValidatedThroughTheEnumUtilities) {
+  CheckerFixture f("enum E { A, B }\nenum F { A = 1 + 2 }");
+  f.check();
+  EXPECT_EQ(f.diagnostics(), (std::vector<std::string>{
+                                 "E0123 'enum' members can only be initialized to a constant numeric value @ t 2:13",
+                             }));
+  const auto enumerators = f.nodes<parser::Enumerator>();
+  ASSERT_EQ(enumerators.size(), 3u);
+  std::vector<std::string> types;
+  for (auto* enumerator : enumerators) types.push_back(recordedType(enumerator));
+  EXPECT_EQ(types, (std::vector<std::string>{"E", "E", "<ERROR>"}));
+  auto* b = dynamic_cast<parser::NumericLiteral*>(enumerators[1]->value.get());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->value, "1");
+  // An enumerator reached on its own is in error.
+  f.peer.visit(enumerators[0]);
+  EXPECT_EQ(f.peer.result(), Types::ERROR());
+}
+
+}  // namespace
+}  // namespace zorv::compiler
