@@ -22,6 +22,7 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
@@ -37,10 +38,7 @@ using Kind = ZorvType::Kind;
 
 namespace {
 
-template <class T>
-T* as(parser::Node* node) {
-  return node != nullptr && node->kindId == T::ID ? static_cast<T*>(node) : nullptr;
-}
+using tree_steps::as;
 
 parser::Node* declaringNode(const Symbol* symbol) {
   return symbol != nullptr ? static_cast<parser::Node*>(symbol->node) : nullptr;

@@ -17,6 +17,7 @@
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -30,10 +31,7 @@ using Kind = ZorvType::Kind;
 
 namespace {
 
-template <class T>
-T* as(parser::Node* node) {
-  return node != nullptr && node->kindId == T::ID ? static_cast<T*>(node) : nullptr;
-}
+using tree_steps::as;
 
 // The location of a no-overload report: the expression's own, else for an
 // implicit this(...) / super(...) call the base class in the class header.
