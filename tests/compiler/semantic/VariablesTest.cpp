@@ -1,0 +1,62 @@
+// Final variables and the parameters and duplicates of conversion rules.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SemanticFixture.h"
+
+namespace zorv::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct RuleCase {
+  const char* name;
+  const char* source;
+  Lines expected;  // errors 0 and 224 to 230, in log order
+};
+
+Lines ruleErrors(SemanticFixture& f) {
+  Lines found;
+  for (const auto& line : f.diagnostics()) {
+    for (const char* code : {"E0000 ", "E0224 ", "E0225 ", "E0226 ", "E0227 ", "E0230 "}) {
+      if (line.starts_with(code)) found.push_back(line);
+    }
+  }
+  return found;
+}
+
+const std::string FINAL = "E0000 Final variables and fields are not supported yet @ t ";
+
+TEST(SemanticVariables, FinalVariablesAndConversionRules) {
+  const RuleCase cases[] = {
+      {"final local and final field", "class A {\n  final int f = 1;\n}\nvoid g() {\n  final int v = 1;\n}\n",
+       {FINAL + "2:2", FINAL + "5:2"}},
+      {"export of the class and import of external",
+       "class A {\n  export(A a) { return 1; }\n  import(external e) { return new A(); }\n}\n", {}},
+      {"conversion without parameter", "class A {\n  export() { return 1; }\n}\n",
+       {"E0224 User-defined conversions must have exactly one parameter @ t 2:2"}},
+      {"conversion with two parameters", "class A {\n  export(A a, A b) { return 1; }\n}\n",
+       {"E0224 User-defined conversions must have exactly one parameter @ t 2:2"}},
+      {"variadic parameter", "class A {\n  export(...A a) { return 1; }\n}\n",
+       {"E0227 User-defined conversions cannot have variadic parameters @ t 2:9"}},
+      {"import of a non-external", "class A {\n  import(int a) { return new A(); }\n}\n",
+       {"E0226 'import' expects a parameter of type 'external' @ t 2:9"}},
+      {"export of a subclass", "class A {\n  export(B b) { return 1; }\n}\nclass B : A {}\n",
+       {"E0225 'export' expects a parameter of type `A' @ t 2:9"}},
+      {"two exports reported once, both listed",
+       "class A {\n  export(A a) { return 1; }\n  export(A b) { return 2; }\n}\n",
+       {"E0230 'export' is already defined in class `A' @ t 2:2, t 3:2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SemanticFixture f(c.source);
+    f.analyze();
+    EXPECT_EQ(ruleErrors(f), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zorv::testing
