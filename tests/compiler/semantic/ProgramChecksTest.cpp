@@ -67,9 +67,9 @@ TEST(SemanticRedeclaration, NamesDeclaredTwiceInOneScope) {
         "E0004 Re-declaration of `M.A' is not allowed @ t 2:8, t 4:8"}},
       {"reopened modules", "module M {}\nmodule M {}\nmodule M { class C {} }\n", {}},
       {"variable named like an overload set",
-       "module M {\n  void f() {}\n  void f(int a) {}\n  int f = 1;\n}\n",
-       {"E0004 Re-declaration of `M.f' is not allowed @ t 2:7, t 4:6"}},
-      {"overloaded functions", "module M {\n  void f() {}\n  void f(int a) {}\n}\n", {}},
+       "class A {\n  void f() {}\n  void f(int a) {}\n  int f = 1;\n}\n",
+       {"E0004 Re-declaration of `A.f' is not allowed @ t 2:7, t 4:6"}},
+      {"overloaded functions", "class A {\n  void f() {}\n  void f(int a) {}\n}\n", {}},
       {"two local variables", "void g() {\n  int x = 1;\n  int x = 2;\n}\n",
        {"E0004 Re-declaration of `x' is not allowed @ t 2:6, t 3:6"}},
   };
@@ -93,7 +93,7 @@ TEST(SemanticShadowing, MemberNamedLikeItsClass) {
        {"E0207 Class member cannot have the same name as its containing class @ t 3:8"}},
       {"method of a module class", "module M {\n  class A {\n    void A() {}\n  }\n}\n", {}},
       {"constructor parameter named like a field",
-       "module M {\n  class A {\n    int v = 1;\n    constructor(int v) {}\n  }\n}\n", {}},
+       "module M {\n  class A {\n    int v = 1;\n    A(int v) {}\n  }\n}\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +104,7 @@ TEST(SemanticShadowing, MemberNamedLikeItsClass) {
 }
 
 TEST(SemanticShadowing, ShadowingWarningIsRaisedButNeverLogged) {
-  SemanticFixture f("module M {\n  int v = 1;\n  void g() { int v = 2; }\n}\n");
+  SemanticFixture f("class A {\n  int v = 1;\n  void g() { int v = 2; }\n}\n");
   f.analyze();
   EXPECT_EQ(f.diagnostics(16), Lines{});
   EXPECT_TRUE(f.front.log().getWarnings().empty());

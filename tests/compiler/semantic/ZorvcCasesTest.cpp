@@ -74,7 +74,9 @@ void expectFailures(const Case (&cases)[N]) {
     EXPECT_EQ(afterBanner(run.out), c.expected);
     EXPECT_EQ(run.code, 1);
     const fs::path output = dir.path / (c.files.front().name + ".js");
-    if (fs::exists(output)) EXPECT_EQ(fs::file_size(output), 0u);
+    if (fs::exists(output)) {
+      EXPECT_EQ(fs::file_size(output), 0u);
+    }
   }
 }
 
