@@ -27,6 +27,21 @@ const parser::SourceLocation& nameLocationOf(Node* declaration) {
   return id != nullptr ? id->getLoc() : declaration->getLoc();
 }
 
+// The symbol a simple name denotes from the scope outwards, passing over the
+// scopes at the root of a file (its file scope and its import scope): names
+// declared at file level are never hidden.
+std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const std::string& name) {
+  for (std::shared_ptr<symbol_table::Scope> s = scope->shared_from_this(); s != nullptr; s = s->parent.lock()) {
+    if (s->isFileScope || s->isImportScope) continue;
+    const symbol_table::MemberedSymbol* owner = s->memberedSymbol;
+    std::shared_ptr<Symbol> found = owner != nullptr && owner->kind != Symbol::Kind::MODULE
+                                        ? owner->lookupProperty(name)
+                                        : s->lookupLocally(name);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* name) {
@@ -49,8 +64,7 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
 
 void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, symbol_table::Scope* scope) {
   if (!node->loc || name == nullptr || !name->loc || scope == nullptr) return;
-  std::shared_ptr<Symbol> shadowed =
-      scope->lookupSymbol(name->name, symbol_table::Scope::LookupOpts{symbol_table::Scope::LookupOpt::SKIP_IMPORT_SCOPE});
+  std::shared_ptr<Symbol> shadowed = lookupOutsideFileRoots(scope, name->name);
   if (!shadowed) return;
   Symbol* stand = representative(shadowed.get());
   Node* declaration = nodeOf(stand);

@@ -91,6 +91,10 @@ TEST(SemanticShadowing, MemberNamedLikeItsClass) {
   const OrderCase cases[] = {
       {"field of a module class", "module M {\n  class A {\n    int A = 1;\n  }\n}\n",
        {"E0207 Class member cannot have the same name as its containing class @ t 3:8"}},
+      {"class in a class of a module", "module M {\n  class A {\n    class A {}\n  }\n}\n",
+       {"E0207 Class member cannot have the same name as its containing class @ t 3:10"}},
+      {"field of a class at a file root", "class A {\n  int A = 1;\n}\n", {}},
+      {"class in a class at a file root", "class A {\n  class A {}\n}\n", {}},
       {"method of a module class", "module M {\n  class A {\n    void A() {}\n  }\n}\n", {}},
       {"constructor parameter named like a field",
        "module M {\n  class A {\n    int v = 1;\n    A(int v) {}\n  }\n}\n", {}},
