@@ -1,5 +1,6 @@
 #include "compiler/casts/ConversionRules.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -122,6 +123,34 @@ const TypeRankMap& primitiveTypesMultiChoiceOrder() {
       Types::INT(), Types::UNSIGNED_INT(), Types::DOUBLE(), Types::FLOAT(), Types::LONG(), Types::UNSIGNED_SHORT(),
       Types::BYTE(), Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_LONG(), Types::CHAR()});
   return order;
+}
+
+const std::unordered_map<ZorvType, ZorvType::MultiChoiceSet>& primitiveAncestorTable() {
+  static const std::unordered_map<ZorvType, ZorvType::MultiChoiceSet> table = [] {
+    const std::vector<ZorvType> integral{Types::BYTE(),  Types::SIGNED_BYTE(),  Types::SHORT(),
+                                         Types::UNSIGNED_SHORT(), Types::INT(), Types::UNSIGNED_INT(),
+                                         Types::LONG(),  Types::UNSIGNED_LONG(), Types::CHAR()};
+    const TypeRankMap& rank = primitiveTypesMultiChoiceOrder();
+    const ImplicitRuleTable targetsOf = invertRule(implicitRules());
+    std::unordered_map<ZorvType, ZorvType::MultiChoiceSet> built;
+    for (const ZorvType& source : integral) {
+      std::vector<ZorvType> kept;
+      const auto targets = targetsOf.find(source);
+      if (targets != targetsOf.end()) {
+        for (const ZorvType& target : targets->second) {
+          const bool candidate =
+              target == Types::DOUBLE() || std::find(integral.begin(), integral.end(), target) != integral.end();
+          if (candidate && !(target == source)) kept.push_back(target);
+        }
+      }
+      // Every candidate has its own rank, so the walk order of the set does not matter.
+      std::sort(kept.begin(), kept.end(),
+                [&](const ZorvType& a, const ZorvType& b) { return rank.at(a) < rank.at(b); });
+      built.emplace(source, ZorvType::MultiChoiceSet(kept.begin(), kept.end()));
+    }
+    return built;
+  }();
+  return table;
 }
 
 }  // namespace zorv::compiler

@@ -29,5 +29,8 @@ ImplicitRuleTable invertRule(const ImplicitRuleTable& table);
 const TypeRankMap& primitiveTypesCastOrder();
 // The preference order of the candidate types of an open integral literal.
 const TypeRankMap& primitiveTypesMultiChoiceOrder();
+// Each integral primitive type -> the integral types and double it converts to
+// implicitly, itself excluded, by ascending multi-choice rank.
+const std::unordered_map<ZorvType, ZorvType::MultiChoiceSet>& primitiveAncestorTable();
 
 }  // namespace zorv::compiler

@@ -1,21 +1,178 @@
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "common/ErrorLog.h"
+#include "common/StrictLookup.h"
 #include "compiler/casts/IEnumUtils.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/typecheck/TcUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/SyntaxTreeDelegate.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
 namespace {
 
+using parser::EnumDeclaration;
+using parser::Enumerator;
+using parser::Expression;
+using parser::NumericLiteral;
+using parser::UnaryExpression;
+
+constexpr uint32_t NOT_CONSTANT_ENUMERATOR_ERROR = 123;
+constexpr uint32_t ENUMERATOR_VALUE_TYPE_ERROR = 5051;
+constexpr uint32_t ENUMERATOR_OUT_OF_RANGE_ERROR = 5052;
+
+// The types an enumerator may be initialised with; the underlying types whose
+// range is checked are the same six.
+const std::unordered_set<ZorvType>& integerTypes() {
+  static const std::unordered_set<ZorvType> types{Types::SIGNED_BYTE(), Types::BYTE(),
+                                                  Types::SHORT(),       Types::UNSIGNED_SHORT(),
+                                                  Types::INT(),         Types::UNSIGNED_INT()};
+  return types;
+}
+
+// A numeric literal under any chain of unary plus and minus signs.
+bool isSignedNumericLiteral(Expression* expression) {
+  while (expression->kindId == UnaryExpression::ID) {
+    auto* unary = static_cast<UnaryExpression*>(expression);
+    if (unary->op != UnaryExpression::Op::PLUS && unary->op != UnaryExpression::Op::MINUS) return false;
+    if (!unary->argument) return false;
+    expression = unary->argument.get();
+  }
+  return expression->kindId == NumericLiteral::ID;
+}
+
+// The value after v; the largest value is followed by the smallest.
+int64_t next(int64_t v) { return static_cast<int64_t>(static_cast<uint64_t>(v) + 1); }
+
 class EnumUtilsImpl final : public IEnumUtils {
  public:
-  void validateEnumerators(parser::EnumDeclaration*, ErrorLog&, ITypeChecker&, const TcUtils&) override {}
-  void assignDefaultValues(parser::EnumDeclaration*) override {}
-  const std::set<int64_t>& getValues(const parser::EnumDeclaration*) const override {
-    throw std::out_of_range("unordered_map::at: key not found");
+  EnumUtilsImpl() : syntaxTreeDelegate({parser::SyntaxTreeDelegate::Options::LINK_PARENTS}) {}
+
+  void validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, ITypeChecker& typeChecker,
+                           const TcUtils& tcUtils) override;
+  void assignDefaultValues(EnumDeclaration* declaration) override;
+
+  const std::set<int64_t>& getValues(const EnumDeclaration* declaration) const override {
+    return common::strictAt(values, declaration);
   }
-  Maybe<Range> getRange(const parser::EnumDeclaration*) const override { return {}; }
-  int64_t getEnumeratorValue(parser::Enumerator*) const override { throw std::out_of_range("no initialiser"); }
+  Maybe<Range> getRange(const EnumDeclaration* declaration) const override {
+    auto found = ranges.find(declaration);
+    if (found == ranges.end()) return {};
+    return found->second;
+  }
+  int64_t getEnumeratorValue(Enumerator* enumerator) const override {
+    if (!enumerator->value) throw std::out_of_range("enumerator without value");
+    return AstUtils::getNumericLiteralValue(enumerator->value.get());
+  }
+
+ private:
+  // A literal holding value: a negative value is unary minus over the literal
+  // of its magnitude. Every node made gets the scope and the type.
+  std::unique_ptr<Expression> makeValueLiteral(int64_t value, const std::weak_ptr<symbol_table::Scope>& scope,
+                                               const ZorvType& type);
+
+  parser::SyntaxTreeDelegate syntaxTreeDelegate;
+  std::unordered_map<const EnumDeclaration*, std::set<int64_t>> values;
+  std::unordered_map<const EnumDeclaration*, Range> ranges;
 };
+
+void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, ITypeChecker& typeChecker,
+                                        const TcUtils& tcUtils) {
+  const ZorvType* recordedUnderlying =
+      declaration->underlyingType ? global_annotation::getValidZorvType(declaration->underlyingType.get()) : nullptr;
+  const ZorvType underlyingType = recordedUnderlying ? *recordedUnderlying : Types::ERROR();
+  const bool checkRange = integerTypes().contains(underlyingType);
+  const auto symbol = AstUtils::getSymbolOfNode(declaration);
+  const ZorvType enumType = symbol ? TypeCreator::createEnum(symbol) : Types::ERROR();
+
+  int64_t running = -1;
+  std::set<int64_t> valueSet;
+  for (auto& enumerator : declaration->enumerators) {
+    if (!enumerator) continue;
+    if (enumerator->id) typeChecker.typeOfIdentifier(enumerator->id);
+
+    ZorvType enumeratorType = enumType;
+    if (!enumerator->value) {
+      running = next(running);
+    } else if (!isSignedNumericLiteral(enumerator->value.get())) {
+      errorLog.error(NOT_CONSTANT_ENUMERATOR_ERROR, {enumerator->value->getLoc()});
+      typeChecker.typeOfExpression(enumerator->value);
+      global_annotation::insertType(enumerator.get(), Types::ERROR());
+      continue;
+    } else {
+      const ZorvType initialiserType = typeChecker.typeOfExpression(enumerator->value);
+      if (!integerTypes().contains(initialiserType.reduceToSingleType())) {
+        errorLog.error(ENUMERATOR_VALUE_TYPE_ERROR, {enumerator->value->getLoc()},
+                       {{"type", initialiserType.toString()}});
+        global_annotation::insertType(enumerator.get(), Types::ERROR());
+        continue;
+      }
+      running = AstUtils::getNumericLiteralValue(enumerator->value.get());
+    }
+
+    if (checkRange && !tcUtils.isValueInRangeForType(running, underlyingType)) {
+      const auto enumeratorSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
+      const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name : "";
+      errorLog.error(ENUMERATOR_OUT_OF_RANGE_ERROR, {enumerator->getLoc()},
+                     {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
+      enumeratorType = Types::ERROR();
+    } else {
+      valueSet.insert(running);
+    }
+    global_annotation::insertType(enumerator.get(), enumeratorType);
+  }
+
+  if (!valueSet.empty() && static_cast<uint64_t>(*valueSet.rbegin()) - static_cast<uint64_t>(*valueSet.begin()) ==
+                               valueSet.size() - 1) {
+    ranges.try_emplace(declaration, Range{*valueSet.begin(), *valueSet.rbegin()});
+  }
+  values.try_emplace(declaration, std::move(valueSet));
+}
+
+void EnumUtilsImpl::assignDefaultValues(EnumDeclaration* declaration) {
+  if (!declaration->underlyingType) return;
+  const ZorvType underlyingType = global_annotation::getExistingZorvType(declaration->underlyingType.get());
+  if (underlyingType.getKind() == ZorvType::Kind::ERROR) return;
+
+  int64_t running = -1;
+  for (auto& enumerator : declaration->enumerators) {
+    if (!enumerator) continue;
+    const ZorvType::Kind kind = global_annotation::getZorvType(enumerator.get()).getKind();
+    if (kind == ZorvType::Kind::NONE || kind == ZorvType::Kind::ERROR) continue;
+    if (enumerator->value) {
+      running = AstUtils::getNumericLiteralValue(enumerator->value.get());
+      continue;
+    }
+    running = next(running);
+    enumerator->value = makeValueLiteral(running, enumerator->scope, underlyingType);
+    syntaxTreeDelegate.setParent(enumerator.get(), enumerator->value.get());
+  }
+}
+
+std::unique_ptr<Expression> EnumUtilsImpl::makeValueLiteral(int64_t value,
+                                                            const std::weak_ptr<symbol_table::Scope>& scope,
+                                                            const ZorvType& type) {
+  // The magnitude as unsigned text, so that the lowest value has one too.
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::unique_ptr<Expression> literal = syntaxTreeDelegate.createNumericLiteral(std::to_string(magnitude));
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), type);
+  if (value >= 0) return literal;
+  std::unique_ptr<Expression> negated =
+      syntaxTreeDelegate.createUnaryExpression(UnaryExpression::Op::MINUS, std::move(literal));
+  negated->scope = scope;
+  global_annotation::insertType(negated.get(), type);
+  return negated;
+}
 
 }  // namespace
 

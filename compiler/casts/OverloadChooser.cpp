@@ -1,28 +1,252 @@
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "common/OrderMap.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 
 namespace {
 
+using symbol_table::Symbol;
+using Kind = ZorvType::Kind;
+using ArgTypes = std::vector<ZorvType>;
+
+// Results of the comparisons: the first operand is better, a tie, the second
+// operand is better.
+constexpr int FIRST_BETTER = 0;
+constexpr int TIE = 1;
+constexpr int SECOND_BETTER = 2;
+
+struct OverloadCandidate {
+  std::shared_ptr<Symbol> symbol;
+  ZorvType type;  // the function type, as the caller's callback left it
+};
+using CandidateList = std::vector<OverloadCandidate>;
+
+// Ranks the kinds of two differing parameter types; the lower rank is the more
+// specific kind. Optional types never get here.
+uint32_t kindRank(Kind kind) {
+  static const std::unordered_map<Kind, uint32_t> ranking = common::vectorToOrderMap(std::vector<Kind>{
+      Kind::BASE, Kind::ENUM, Kind::STRUCT, Kind::GENERIC_PARAMETER, Kind::ARRAY, Kind::CALLABLE, Kind::MIXED_ARRAY,
+      Kind::EMPTY_ARRAY, Kind::EMPTY_DICT, Kind::MIXED_DICT, Kind::LABEL, Kind::MODULE, Kind::OVERLOAD,
+      Kind::AMBIGUOUS_INTEGRAL, Kind::NONE, Kind::ERROR});
+  auto found = ranking.find(kind);
+  return found == ranking.end() ? static_cast<uint32_t>(ranking.size()) + 1 : found->second;
+}
+
+ZorvType::TypeList paramTypesFor(const ZorvType& function, size_t argCount) {
+  ZorvType::TypeListPtr params = function.getParamTypes(static_cast<int>(argCount));
+  return params ? *params : ZorvType::TypeList{};
+}
+
+bool fitsArity(const OverloadCandidate& candidate, size_t argCount) {
+  return candidate.type.getKind() == Kind::CALLABLE && candidate.type.matchArity(static_cast<uint32_t>(argCount));
+}
+
 class OverloadChooserImpl final : public IOverloadChooser {
  public:
   explicit OverloadChooserImpl(const CastChecker& castChecker) : castChecker(castChecker) {}
 
-  Result chooseFunctionOverloads(std::vector<ZorvType>*, const Candidates&, const Callback&) const override {
-    return {};
+  Result chooseFunctionOverloads(ArgTypes* argTypes, const Candidates& candidates,
+                                 const Callback& callback) const override {
+    return chooseOverloads(argTypes, candidates, callback);
   }
-  Result chooseConstructorOverloads(std::vector<ZorvType>*, const Candidates&, const Callback&) const override {
-    return {};
+  Result chooseConstructorOverloads(ArgTypes* argTypes, const Candidates& candidates,
+                                    const Callback& callback) const override {
+    return chooseOverloads(argTypes, candidates, callback);
   }
-  std::shared_ptr<symbol_table::Symbol> getSetter(const std::shared_ptr<symbol_table::Symbol>&) const override {
-    return nullptr;
+  std::shared_ptr<Symbol> getSetter(const std::shared_ptr<Symbol>& symbol) const override {
+    return findPropertyAccessor(symbol, 1);
   }
-  std::shared_ptr<symbol_table::Symbol> getGetter(const std::shared_ptr<symbol_table::Symbol>&) const override {
-    return nullptr;
+  std::shared_ptr<Symbol> getGetter(const std::shared_ptr<Symbol>& symbol) const override {
+    return findPropertyAccessor(symbol, 0);
   }
+
+ private:
+  Result chooseOverloads(ArgTypes* argTypes, const Candidates& candidates, const Callback& callback) const;
+  // Ends a pass that kept candidates: the most specific of them, narrowing the
+  // arguments when one is left.
+  SymbolList finishPass(const CandidateList& kept, ArgTypes& args) const;
+  CandidateList keepMostSpecific(const CandidateList& list, const ArgTypes& args) const;
+  int compareCandidates(const OverloadCandidate& c, const OverloadCandidate& s, const ArgTypes& args) const;
+  int compareParamTypes(const ZorvType& a, const ZorvType& b, const ZorvType& arg) const;
+  static void narrowMultiChoiceArgs(const ZorvType& function, ArgTypes& args);
+  static std::shared_ptr<Symbol> findPropertyAccessor(const std::shared_ptr<Symbol>& symbol, size_t paramCount);
 
   const CastChecker& castChecker;
 };
+
+IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes, const Candidates& candidates,
+                                                              const Callback& callback) const {
+  if (candidates.empty()) return {};
+  ArgTypes noArgs;
+  ArgTypes& args = argTypes ? *argTypes : noArgs;
+
+  CandidateList all;
+  all.reserve(candidates.size());
+  for (const std::shared_ptr<Symbol>& symbol : candidates) {
+    ZorvType type = TypeCreator::createFromSymbol(symbol);
+    if (type.getKind() != Kind::CALLABLE) return {};
+    if (callback) callback(&type, symbol.get());
+    all.push_back({symbol, std::move(type)});
+  }
+
+  const size_t argCount = args.size();
+  CandidateList fitting;
+  for (const OverloadCandidate& candidate : all) {
+    if (fitsArity(candidate, argCount)) fitting.push_back(candidate);
+  }
+
+  auto pass = [&](auto&& accepts) {
+    CandidateList kept;
+    for (const OverloadCandidate& candidate : fitting) {
+      const ZorvType::TypeList params = paramTypesFor(candidate.type, argCount);
+      bool matches = params.size() == argCount;
+      for (size_t i = 0; matches && i < argCount; ++i) matches = accepts(args[i], params[i]);
+      if (matches) kept.push_back(candidate);
+    }
+    return kept;
+  };
+
+  CandidateList exact = pass([](const ZorvType& arg, const ZorvType& param) {
+    return arg == param || (arg.getKind() == Kind::AMBIGUOUS_INTEGRAL && arg.hasTypeAsMultiChoice(param));
+  });
+  if (!exact.empty()) return finishPass(exact, args);
+
+  CandidateList implicit =
+      pass([this](const ZorvType& arg, const ZorvType& param) { return castChecker.isImplicit(arg, param); });
+  if (!implicit.empty()) return finishPass(implicit, args);
+
+  return SymbolList{fitting.empty() ? all.front().symbol : fitting.front().symbol};
+}
+
+IOverloadChooser::SymbolList OverloadChooserImpl::finishPass(const CandidateList& kept, ArgTypes& args) const {
+  const CandidateList best = keepMostSpecific(kept, args);
+  if (best.size() == 1) narrowMultiChoiceArgs(best.front().type, args);
+  SymbolList symbols;
+  symbols.reserve(best.size());
+  for (const OverloadCandidate& candidate : best) symbols.push_back(candidate.symbol);
+  return symbols;
+}
+
+CandidateList OverloadChooserImpl::keepMostSpecific(const CandidateList& list, const ArgTypes& args) const {
+  CandidateList survivors;
+  for (const OverloadCandidate& c : list) {
+    size_t n = survivors.size();
+    bool beaten = false;
+    for (size_t j = 0; j < n;) {
+      switch (compareCandidates(c, survivors[j], args)) {
+        case FIRST_BETTER:
+          // Move the beaten survivor behind the live ones; position j is
+          // compared again with the survivor moved there.
+          std::swap(survivors[j], survivors[n - 1]);
+          --n;
+          break;
+        case SECOND_BETTER:
+          beaten = true;
+          ++j;
+          break;
+        default:
+          ++j;
+          break;
+      }
+    }
+    survivors.resize(n);
+    if (!beaten) survivors.push_back(c);
+  }
+  return survivors;
+}
+
+int OverloadChooserImpl::compareCandidates(const OverloadCandidate& c, const OverloadCandidate& s,
+                                           const ArgTypes& args) const {
+  const size_t argCount = args.size();
+  const ZorvType::TypeList p = paramTypesFor(c.type, argCount);
+  const ZorvType::TypeList q = paramTypesFor(s.type, argCount);
+  if (p.size() != q.size() || p.size() != argCount) return TIE;
+  for (size_t i = 0; i < argCount; ++i) {
+    const int result = compareParamTypes(p[i], q[i], args[i]);
+    if (result != TIE) return result;
+  }
+  const bool cVariadic = c.type.hasVariadicParam();
+  const bool sVariadic = s.type.hasVariadicParam();
+  if (!cVariadic && sVariadic) return FIRST_BETTER;
+  if (cVariadic && !sVariadic) return SECOND_BETTER;
+  return TIE;
+}
+
+int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b, const ZorvType& arg) const {
+  if (a == b) return TIE;
+
+  const bool aOptional = a.getKind() == Kind::OPTIONAL;
+  const bool bOptional = b.getKind() == Kind::OPTIONAL;
+  if (aOptional && bOptional) return compareParamTypes(a.getOptionalBaseType(), b.getOptionalBaseType(), arg);
+  if (aOptional) return SECOND_BETTER;
+  if (bOptional) return FIRST_BETTER;
+
+  if (arg.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
+    for (const ZorvType& alternative : arg.splitMultiChoiceTypes()) {
+      if (alternative == a) return FIRST_BETTER;
+      if (alternative == b) return SECOND_BETTER;
+    }
+  } else if (arg == a) {
+    return FIRST_BETTER;
+  } else if (arg == b) {
+    return SECOND_BETTER;
+  }
+
+  if (a.isExternal()) return SECOND_BETTER;
+  if (b.isExternal()) return FIRST_BETTER;
+  if (a.isExternalFunc()) return SECOND_BETTER;
+  if (b.isExternalFunc()) return FIRST_BETTER;
+
+  if (a.getKind() != b.getKind()) return kindRank(a.getKind()) < kindRank(b.getKind()) ? FIRST_BETTER : SECOND_BETTER;
+
+  if (a.isPrimitive() && b.isPrimitive()) {
+    // void and null have no cast rank: they tie with every other primitive.
+    const TypeRankMap& ranks = primitiveTypesCastOrder();
+    auto rankA = ranks.find(a);
+    auto rankB = ranks.find(b);
+    if (rankA == ranks.end() || rankB == ranks.end() || rankA->second == rankB->second) return TIE;
+    return rankA->second < rankB->second ? FIRST_BETTER : SECOND_BETTER;
+  }
+
+  if (a.getKind() == Kind::STRUCT) {
+    if (b.isBaseOf(a)) return FIRST_BETTER;
+    if (a.isBaseOf(b)) return SECOND_BETTER;
+  }
+  return TIE;
+}
+
+void OverloadChooserImpl::narrowMultiChoiceArgs(const ZorvType& function, ArgTypes& args) {
+  const ZorvType::TypeList params = paramTypesFor(function, args.size());
+  const size_t count = std::min(params.size(), args.size());
+  for (size_t i = 0; i < count; ++i) {
+    if (args[i].getKind() == Kind::AMBIGUOUS_INTEGRAL && args[i].hasTypeAsMultiChoice(params[i])) args[i] = params[i];
+  }
+}
+
+std::shared_ptr<Symbol> OverloadChooserImpl::findPropertyAccessor(const std::shared_ptr<Symbol>& symbol,
+                                                                  size_t paramCount) {
+  auto qualifies = [paramCount](const std::shared_ptr<Symbol>& function) {
+    if (!function || function->kind != Symbol::Kind::TYPED || function->node == nullptr) return false;
+    auto* declaration = dynamic_cast<parser::FunctionDeclaration*>(dynamic_cast<parser::Node*>(function->node));
+    return declaration != nullptr && declaration->params.size() == paramCount;
+  };
+  if (!symbol) return nullptr;
+  if (symbol->kind == Symbol::Kind::OVERLOAD) {
+    for (const std::shared_ptr<Symbol>& function : symbol->getAllOverloadedFuncs()) {
+      if (qualifies(function)) return function;
+    }
+    return nullptr;
+  }
+  return qualifies(symbol) ? symbol : nullptr;
+}
 
 }  // namespace
 

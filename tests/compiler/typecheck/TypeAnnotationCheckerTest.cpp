@@ -106,5 +106,15 @@ TEST(TypeAnnotationChecker, RecordsTypesOnNestedAnnotationsAndSymbolsOnNamedOnes
   EXPECT_FALSE(global_annotation::hasTypeAnnotation(invalid->arguments[1].get()));
 }
 
+TEST(TypeAnnotationChecker, AnInnerVarianceFaultMakesTheEnclosingInstantiationErrorToo) {
+  testing::CheckerFixture f("class A { }\nclass G<T> { }\nG<descend descend A[]> x;");
+  f.check();
+  auto* instantiation = f.node<parser::GenericInstantiationType>();
+  EXPECT_EQ(global_annotation::getZorvType(instantiation), Types::ERROR());
+  EXPECT_EQ(global_annotation::getZorvType(instantiation->arguments[0].get()), Types::ERROR());
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(instantiation)), nullptr);
+  EXPECT_EQ(f.diagnostics().size(), 1u);
+}
+
 }  // namespace
 }  // namespace zorv::compiler

@@ -1,0 +1,220 @@
+// Common types: every type is expanded into its ancestor set, the ordered set
+// of the types a value of it may be taken as; the common type of several types
+// is the ordered intersection of their sets, the preferred member first.
+
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/ConversionRules.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/types/TypeCreator.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+using Kind = ZorvType::Kind;
+
+bool isMultiChoice(const ZorvType& t) { return t.getKind() == Kind::AMBIGUOUS_INTEGRAL; }
+bool isErrorOrNone(const ZorvType& t) { return t.getKind() == Kind::ERROR || t.getKind() == Kind::NONE; }
+
+ZorvType filterAlternatives(const ZorvType& m, bool (*keep)(const ZorvType&)) {
+  ZorvType::MultiChoiceSet kept;
+  for (const ZorvType& alternative : m.splitMultiChoiceTypes()) {
+    if (keep(alternative)) kept.insert_back(alternative);
+  }
+  return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
+}
+
+}  // namespace
+
+bool CastChecker::canBeNullable(const ZorvType& type) const {
+  const Kind kind = type.getKind();
+  return type.isRegularSingleType() && kind != Kind::EMPTY_ARRAY && kind != Kind::EMPTY_DICT && !type.isExternal() &&
+         !type.isNull() && !type.isVoid();
+}
+
+bool CastChecker::canBeExistent(const ZorvType& type) const { return canBeNullable(type); }
+
+ZorvType CastChecker::getCommonTypeOf(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const {
+  const ZorvType common =
+      _getCommonOf(toFullMultiChoiceAncestors(a, options), toFullMultiChoiceAncestors(b, options), options);
+  if (common.getKind() != Kind::ERROR) return common;
+  if (isImplicit(a, Types::EXTERNAL()) && isImplicit(b, Types::EXTERNAL())) return Types::EXTERNAL();
+  return Types::ERROR();
+}
+
+ZorvType CastChecker::getCommonTypeOfList(const std::vector<ZorvType>& types, CommonTypeOpts options,
+                                          CommonTypeOptOuts* out) const {
+  CommonTypeOptOuts flags;
+  const auto finish = [&](ZorvType result) {
+    if (out != nullptr) *out = flags;
+    return result;
+  };
+  if (types.empty() || types.front().getKind() == Kind::ERROR) {
+    flags.set(CommonTypeOptOut::ERROR_ELEMENT);
+    return finish(Types::ERROR());
+  }
+  bool allToExternal = isImplicit(types.front(), Types::EXTERNAL());
+  ZorvType common = toFullMultiChoiceAncestors(types.front(), options);
+  for (std::size_t i = 1; i < types.size(); ++i) {
+    const ZorvType& element = types[i];
+    if (element.getKind() == Kind::ERROR) {
+      flags.set(CommonTypeOptOut::ERROR_ELEMENT);
+      return finish(Types::ERROR());
+    }
+    allToExternal = allToExternal && isImplicit(element, Types::EXTERNAL());
+    common = _getCommonOf(common, toFullMultiChoiceAncestors(element, options), options);
+    if (!allToExternal && isErrorOrNone(common)) return finish(common);
+  }
+  if (!allToExternal) return finish(common);
+  flags.set(CommonTypeOptOut::ALL_TO_EXTERNAL);
+  return finish(isErrorOrNone(common) ? Types::EXTERNAL() : common);
+}
+
+ZorvType CastChecker::toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options) const {
+  if (isMultiChoice(t)) {
+    TypeSet set = t.splitMultiChoiceTypes();
+    addWrappersForPrimitives(set, options);
+    return TypeCreator::createMultiChoice(std::move(set));
+  }
+  if (t.getKind() == Kind::STRUCT) return addStructAncestors(t, options);
+  if (t.isPrimitive()) return addPrimitiveAncestors(t, options);
+  if (!wrapperManager.hasWrapper(t)) return addOptionalAsAncestors(t, options);
+  TypeSet set{t};
+  addWrappersForPrimitives(set, options);
+  return TypeCreator::createMultiChoice(std::move(set));
+}
+
+ZorvType CastChecker::_getCommonOf(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const {
+  const bool aMulti = isMultiChoice(a);
+  const bool bMulti = isMultiChoice(b);
+  if (!aMulti && !bMulti) return getCommonOfNonMultiChoice(a, b, options);
+  if (!aMulti) return _getCommonOf(b, a, options);
+  if (a == b) return a;
+  if (bMulti) {
+    // The order of a, unless a starts with a class and b does not: then a
+    // primitive or other non-class type leads.
+    const bool followB =
+        a.reduceToSingleType().getKind() == Kind::STRUCT && b.reduceToSingleType().getKind() != Kind::STRUCT;
+    const ZorvType& walked = followB ? b : a;
+    const ZorvType& other = followB ? a : b;
+    const TypeSet& otherSet = other.splitMultiChoiceTypes();
+    TypeSet kept;
+    for (const ZorvType& member : walked.splitMultiChoiceTypes()) {
+      if (otherSet.contains(member)) kept.insert_back(member);
+    }
+    return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
+  }
+  if (b.getKind() == Kind::EMPTY_ARRAY && a.isNonEmptyTypedArray() && b.countArrayDepth() <= a.countArrayDepth()) {
+    return a;
+  }
+  if (b.getKind() == Kind::EMPTY_DICT) {
+    const ZorvType first = a.reduceToSingleType();
+    if (first.isExternal() || first.getKind() == Kind::MIXED_DICT) return a;
+    if ((first.getKind() == Kind::EMPTY_DICT || globalSymbolFinder.isSystemDictionary(first)) &&
+        wrapperManager.getDictDepth(first) >= b.getEmptyDictDepth()) {
+      return a;
+    }
+  }
+  if (b.isNull()) return filterNullable(a);
+  if (b.isVoid()) return filterExistent(a);
+  return a.hasTypeAsMultiChoice(b) ? b : Types::ERROR();
+}
+
+ZorvType CastChecker::getCommonOfNonMultiChoice(const ZorvType& a, const ZorvType& b, CommonTypeOpts) const {
+  if (a.getKind() == Kind::EMPTY_ARRAY && b.getKind() == Kind::EMPTY_ARRAY) {
+    return a.countArrayDepth() > b.countArrayDepth() ? a : b;
+  }
+  if (a.isNull() && !b.isNullable() && canBeNullable(b)) return TypeCreator::createNullable(b);
+  if (b.isNull() && !a.isNullable() && canBeNullable(a)) return TypeCreator::createNullable(a);
+  if (a.isVoid() && b.getKind() != Kind::OPTIONAL && canBeExistent(b)) return TypeCreator::createExistent(b);
+  if (b.isVoid() && a.getKind() != Kind::OPTIONAL && canBeExistent(a)) return TypeCreator::createExistent(a);
+  if (isImplicit(a, b)) return b;
+  if (isImplicit(b, a)) return a;
+  return Types::ERROR();
+}
+
+ZorvType CastChecker::filterNullable(const ZorvType& m) {
+  return filterAlternatives(m, [](const ZorvType& t) { return t.isNull() || t.isNullable(); });
+}
+
+ZorvType CastChecker::filterExistent(const ZorvType& m) {
+  return filterAlternatives(m, [](const ZorvType& t) { return t.isVoid() || t.isExistent(); });
+}
+
+ZorvType CastChecker::addPrimitiveAncestors(const ZorvType& t, CommonTypeOpts options) const {
+  const auto& table = primitiveAncestorTable();
+  if (const auto entry = table.find(t); entry != table.end()) {
+    TypeSet set = entry->second;
+    set.insert_front(t);
+    addWrappersForPrimitives(set, options);
+    return TypeCreator::createMultiChoice(std::move(set));
+  }
+  TypeSet set{t};
+  if (wrapperManager.hasWrapper(t)) {
+    addWrappersForPrimitives(set, options);
+  } else {
+    addNullableAsAncestorsToList(set, options);
+    addExistentAsAncestorsToList(set, options);
+  }
+  return TypeCreator::createMultiChoice(std::move(set));
+}
+
+ZorvType CastChecker::addStructAncestors(const ZorvType& t, CommonTypeOpts options) const {
+  TypeSet set{t};
+  if (const auto& symbol = t.getStructSymbol()) {
+    const symbol_table::Struct::Callback appendBase = [&](symbol_table::Struct* base,
+                                                          const symbol_table::Struct::VisitInfo&) {
+      set.insert_back(TypeCreator::createStruct(base->asStructShared()));
+      return common::OnVisitRes::CONTINUE;
+    };
+    symbol->visitAllInheritance(symbol_table::Struct::VisitOpts{}, appendBase);
+  }
+  if (wrapperManager.isWrapper(t)) {
+    const ZorvType wrapped = wrapperManager.getWrappedFor(t);
+    if (wrapped.getKind() != Kind::NONE) set.insert_back(wrapped);
+  }
+  addNullableAsAncestorsToList(set, options);
+  addExistentAsAncestorsToList(set, options);
+  return TypeCreator::createMultiChoice(std::move(set));
+}
+
+ZorvType CastChecker::addOptionalAsAncestors(const ZorvType& t, CommonTypeOpts options) const {
+  TypeSet set = isMultiChoice(t) ? t.splitMultiChoiceTypes() : TypeSet{t};
+  addNullableAsAncestorsToList(set, options);
+  addExistentAsAncestorsToList(set, options);
+  return TypeCreator::createMultiChoice(std::move(set));
+}
+
+// The walks below also reach the members they append: the list nodes of the
+// set never move, and end() is read anew on every step.
+void CastChecker::addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options) const {
+  for (auto it = set.begin(); it != set.end(); ++it) {
+    if (!wrapperManager.hasWrapper(*it)) continue;
+    const ZorvType wrapper = wrapperManager.getWrapperOf(*it);
+    if (wrapper.getKind() != Kind::NONE) set.insert_back(wrapper);
+  }
+  addNullableAsAncestorsToList(set, options);
+  addExistentAsAncestorsToList(set, options);
+}
+
+void CastChecker::addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const {
+  addNullableAsAncestorsToList(set, options);
+  addExistentAsAncestorsToList(set, options);
+}
+
+void CastChecker::addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts) const {
+  for (auto it = set.begin(); it != set.end(); ++it) {
+    if (!it->isNullable() && canBeNullable(*it)) set.insert_back(TypeCreator::createNullable(*it));
+  }
+}
+
+void CastChecker::addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const {
+  if (options.test(CommonTypeOpt::NO_EXISTENT)) return;
+  for (auto it = set.begin(); it != set.end(); ++it) {
+    if (!it->isExistent() && canBeExistent(*it)) set.insert_back(TypeCreator::createExistent(*it));
+  }
+}
+
+}  // namespace zorv::compiler

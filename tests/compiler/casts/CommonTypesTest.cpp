@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CastFixture.h"
+
+namespace zorv::compiler {
+namespace {
+
+using Names = std::vector<std::string>;
+using CommonTypesTest = CastTest;
+using Opts = CastChecker::CommonTypeOpts;
+using Out = CastChecker::CommonTypeOptOut;
+using Outs = CastChecker::CommonTypeOptOuts;
+
+const Opts NO_EXISTENT{CastChecker::CommonTypeOpt::NO_EXISTENT};
+
+const Names INT_ANCESTORS{
+    "int",    "double",  "long",  "System.Integer32",   "System.Double",   "int?",    "double?",
+    "long?",  "System.Integer32?", "System.Double?",    "int+",            "double+", "long+",
+    "System.Integer32+", "System.Double+", "int?+", "double?+", "long?+", "System.Integer32?+", "System.Double?+"};
+
+Names head(const Names& names, size_t count) { return Names(names.begin(), names.begin() + static_cast<long>(count)); }
+
+TEST_F(CommonTypesTest, AncestorSets) {
+  EXPECT_EQ(alternativesOf(checker().toFullMultiChoiceAncestors(type("int"))), INT_ANCESTORS);
+  EXPECT_EQ(alternativesOf(checker().toFullMultiChoiceAncestors(type("int"), NO_EXISTENT)), head(INT_ANCESTORS, 10));
+  struct Case {
+    const char* type;
+    Names expected;  // exactly
+    Opts options = NO_EXISTENT;
+  } cases[] = {
+      {"external", {"external"}, {}},
+      {"null", {"null"}, {}},
+      {"float", {"float", "float?", "float+", "float?+"}, {}},
+      {"Base?", {"M.Base?", "M.Base?+"}, {}},
+      {"int?", {"int?"}},
+      {"[]", {"[]"}, {}},
+      {"Derived", {"M.Derived", "M.Base", "System.Object", "M.Derived?", "M.Base?", "System.Object?"}},
+      {"System.Integer32",
+       {"System.Integer32", "System.Object", "System.IComparable", "int", "System.Integer32?", "System.Object?",
+        "System.IComparable?", "int?"}},
+      {"{int,long}", {"int", "long", "System.Integer32", "int?", "long?", "System.Integer32?"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(alternativesOf(checker().toFullMultiChoiceAncestors(type(c.type), c.options)), c.expected) << c.type;
+  }
+}
+
+TEST_F(CommonTypesTest, CommonTypeOfTwo) {
+  const Names doubles{"double",  "System.Double",  "double?",  "System.Double?",
+                      "double+", "System.Double+", "double?+", "System.Double?+"};
+  struct Case {
+    const char* a;
+    const char* b;
+    Names expected;
+    bool whole;  // the expected names are the whole result, else its start
+    Opts options = {};
+  } cases[] = {
+      {"int", "double", doubles, true},
+      {"double", "int", doubles, true},
+      {"byte", "short", {"int", "double", "long", "short"}, false},
+      {"float", "double", {"<ERROR>"}, true},
+      {"null", "int", {"int?", "double?"}, false},
+      {"int", "null", {"int?", "double?"}, false},
+      {"int", "void", {"int+", "double+"}, false},
+      {"int", "void", {"external"}, true, NO_EXISTENT},
+      {"Derived?", "Base?", {"<ERROR>"}, true},
+      {"Derived", "Base", {"M.Base", "System.Object", "M.Base?"}, false},
+      {"System.Integer32", "int", {"int", "System.Integer32", "int?"}, false},
+      {"int", "System.Integer32", {"int", "System.Integer32", "int?"}, false},
+      {"null", "null", {"null"}, true},
+      {"string", "int", {"external"}, true},
+      {"external", "int", {"external"}, true},
+      {"external", "Base", {"<ERROR>"}, true},
+      {"[]", "int[]", {"int[]"}, false},
+      {"[]", "int[][]", {"int[][]"}, false},
+      {"[][]", "int[]", {"external"}, true},
+      {"[][]", "long[]", {"<ERROR>"}, true},
+      {"[]", "[][]", {"[][]"}, true},
+      {"{}", "Dictionary<int>", {type("Dictionary<int>").toString()}, false},
+      {"{{}}", "Dictionary<int>", {"<ERROR>"}, true},
+      {"{int,long}", "double", {"external"}, true},
+      {"{int,long}", "long", {"long", "long?"}, false},
+  };
+  for (const Case& c : cases) {
+    const Names actual = alternativesOf(checker().getCommonTypeOf(type(c.a), type(c.b), c.options));
+    if (c.whole) {
+      EXPECT_EQ(actual, c.expected) << c.a << " with " << c.b;
+    } else {
+      ASSERT_GE(actual.size(), c.expected.size()) << c.a << " with " << c.b;
+      EXPECT_EQ(head(actual, c.expected.size()), c.expected) << c.a << " with " << c.b;
+    }
+  }
+}
+
+TEST_F(CommonTypesTest, CommonTypeOfList) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> list;
+    Names expected;
+    Outs flags;
+  } cases[] = {
+      {"empty", {}, {"<ERROR>"}, {Out::ERROR_ELEMENT}},
+      {"one int", {"int"}, INT_ANCESTORS, {Out::ALL_TO_EXTERNAL}},
+      {"no common type, all external", {"string", "int"}, {"external"}, {Out::ALL_TO_EXTERNAL}},
+      {"error second", {"int", "ERROR"}, {"<ERROR>"}, {Out::ERROR_ELEMENT}},
+      {"error first", {"ERROR", "int"}, {"<ERROR>"}, {Out::ERROR_ELEMENT}},
+      {"lost before an error", {"long", "float", "ERROR"}, {"<ERROR>"}, {}},
+      {"widening fold", {"byte", "short", "int"}, {"int", "double", "long"}, {Out::ALL_TO_EXTERNAL}},
+      {"null joins", {"int", "null"}, {"int?", "double?", "long?"}, {Out::ALL_TO_EXTERNAL}},
+      {"not all external", {"long", "double"}, {"double", "System.Double", "double?"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ZorvType> types;
+    for (const char* name : c.list) types.push_back(type(name));
+    Outs out{Out::ALL_TO_EXTERNAL, Out::ERROR_ELEMENT};
+    const Names actual = alternativesOf(checker().getCommonTypeOfList(types, {}, &out));
+    ASSERT_GE(actual.size(), c.expected.size());
+    EXPECT_EQ(head(actual, c.expected.size()), c.expected);
+    EXPECT_EQ(out.getBits(), c.flags.getBits());
+  }
+  EXPECT_EQ(alternativesOf(checker().getCommonTypeOfList({type("int")}, NO_EXISTENT, nullptr)),
+            head(INT_ANCESTORS, 10));
+}
+
+}  // namespace
+}  // namespace zorv::compiler
