@@ -16,6 +16,7 @@
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/link/Linker.h"
+#include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
@@ -149,10 +150,12 @@ class CompilerImpl final : public ICompiler {
   void runSemanticAnalysis() override {
     // From here on the modifiers of function declarations are cached like all others.
     if (nodeModifiersManager) nodeModifiersManager->cacheFunctionModifiers = true;
-    // Unless there is no program:
-    // ISemanticAnalysis::create(finder, wrapperManager, nodeModifiersManager, fileTypes,
-    // typeUtils, castChecker, overloadChooser, dependencyGraph, staticConstructors,
-    // &errorLog)->analyze(programs).
+    // Type checking made the cast checker and the overload chooser; without them
+    // there was no program to analyse.
+    if (!hasPrograms() || !globalSymbolFinder || !castChecker || !overloadChooser) return;
+    ISemanticAnalysis::create(*globalSymbolFinder, *wrapperManager, *nodeModifiersManager, *fileTypes, *typeUtils,
+                              *castChecker, *overloadChooser, &dependencyGraph, &staticConstructors, &errorLog)
+        ->analyze(programs);
   }
 
   bool prepareTransform() override {

@@ -1,0 +1,68 @@
+#pragma once
+
+// Semantic analysis: one walk over every program after type checking. It checks
+// statement order, re-declarations, use before declaration and static context,
+// drives the declaration validators, and fills the static dependency graph and
+// the list of static constructors that the driver owns.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+
+namespace zorv::parser {
+class Program;
+class ExternalDeclarator;
+class VariableDeclarator;
+class ModuleDeclaration;
+struct SourceLocation;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class GlobalSymbolFinder;
+class WrapperManager;
+class NodeModifiersManager;
+class IFileTypes;
+class ITypeUtils;
+class CastChecker;
+class IOverloadChooser;
+class ErrorLog;
+
+using DependencyGraph = DirectedGraph<symbol_table::Symbol*>;
+
+class ISemanticAnalysis {
+ public:
+  // The references and pointers must outlive the pass.
+  static std::unique_ptr<ISemanticAnalysis> create(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                                   const NodeModifiersManager& modifiers, const IFileTypes& fileTypes,
+                                                   const ITypeUtils& typeUtils, const CastChecker& castChecker,
+                                                   const IOverloadChooser& overloadChooser,
+                                                   DependencyGraph* dependencyGraph,
+                                                   std::vector<symbol_table::Symbol*>* staticConstructors,
+                                                   ErrorLog* errorLog);
+
+  virtual ~ISemanticAnalysis() = default;
+  // Analyses the programs in order (the user's first, then the library's), then
+  // runs the cycle checks of inheritance and static dependencies.
+  virtual void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;
+  // The external declarator whose initialiser is being analysed, or null.
+  virtual parser::ExternalDeclarator* getCurrentExternalDeclarator() = 0;
+  // The static class field whose initialiser is being analysed, or null.
+  virtual parser::VariableDeclarator* getCurrentStaticFieldDeclarator() = 0;
+  // Raises error 198 at the location, naming `name`, and remembers that it did.
+  virtual void reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) = 0;
+  virtual bool hasReportedCyclicDependency() = 0;
+  // The dotted name of the modules, classes and interfaces around the visited node.
+  virtual const std::string& getCurrentScopeName() = 0;
+  virtual parser::ModuleDeclaration* getCurrentModule() = 0;
+  // Inside a static method, static field initialiser, static constructor or conversion rule.
+  virtual bool isInStaticContext() = 0;
+};
+
+}  // namespace zorv::compiler

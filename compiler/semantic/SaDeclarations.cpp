@@ -1,0 +1,118 @@
+#include <stdexcept>
+
+#include "compiler/semantic/IGenericConstraintValidator.h"
+#include "compiler/semantic/IStructInheritanceValidator.h"
+#include "compiler/semantic/IUnsupportedGenericValidator.h"
+#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/semantic/VirtualMethodChecker.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TreeSteps.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using symbol_table::Symbol;
+
+bool SemanticAnalysisImpl::visitRes(parser::EnumDeclaration* node) {
+  checkRedeclaration(node, node->id.get());
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::Enumerator* node) {
+  visitChildren(node);
+  checkRedeclaration(node, node->id.get());
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::InterfaceDeclaration* node) {
+  std::shared_ptr<symbol_table::Interface> symbol = AstUtils::getSymbolOfNode(node);
+  checkDeclaration(node, node->id.get());
+  if (checkRedeclaration(node, node->id.get())) {
+    inheritanceValidator->validateInheritance(node);
+    virtualMethodChecker->checkAbstractMethods(node);
+    if (node->genericParams) genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
+    unsupportedGenericValidator->validateBaseTypes(node);
+  }
+  common::Guard scope = enterNamedScope(node->id ? node->id->name : std::string());
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ClassDeclaration* node) {
+  symbol_table::Class* savedClass = currentClass;
+  common::Guard restoreClass([this, savedClass] { currentClass = savedClass; });
+  currentClass = node->symbol && node->symbol->kind == Symbol::Kind::CLASS ? node->symbol->asClass() : nullptr;
+  std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(node);
+  checkDeclaration(node, node->id.get());
+  if (checkRedeclaration(node, node->id.get())) {
+    if (!cyclicDependencyReported && AstUtils::ifInModuleFile(node)) {
+      staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
+    }
+    inheritanceValidator->validateInheritance(node);
+    virtualMethodChecker->checkAbstractMethods(node);
+    if (node->genericParams) genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
+    unsupportedGenericValidator->validateBaseTypes(node);
+  }
+  common::Guard scope = enterNamedScope(node->id ? node->id->name : std::string());
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ModuleDeclaration* node) {
+  parser::ModuleDeclaration* savedModule = currentModule;
+  common::Guard restoreModule([this, savedModule] { currentModule = savedModule; });
+  currentModule = node;
+  checkDeclaration(node, node->id.get());
+  if (!checkRedeclaration(node, node->id.get())) return false;
+  std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
+  std::shared_ptr<Symbol> module = scope ? scope->lookupLocally(node->id->name) : nullptr;
+  if (!module || module->kind != Symbol::Kind::MODULE) return false;
+
+  if (!cyclicDependencyReported) {
+    try {
+      const ModuleInfo& info = globalSymbolFinder.getModuleInfo(module->fqn);
+      // Only the module's main part enters it; parts in other files add nothing.
+      if (!info.fileParts.empty() && info.fileParts.front().node == tree_steps::nodeOf(module.get())) {
+        const auto id = dependencyGraph->addNodeIfNotExist(module.get());
+        const std::string parent = AstUtils::getScopeName(module->fqn);
+        if (!parent.empty()) {
+          // The enclosing module's main part may live in a file analysed later.
+          const auto parentId = dependencyGraph->addNodeIfNotExist(globalSymbolFinder.getMainModuleSymbol(parent).get());
+          dependencyGraph->addEdge(parentId, id);
+        }
+      }
+    } catch (const std::out_of_range&) {
+      // Every module is in the table after linking; one missing adds nothing here.
+    }
+  }
+
+  common::Guard named = enterNamedScope(node->id->name);
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::StatementModifier* node) {
+  modifiersValidator->validateStatementModifier(node);
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ExpressionModifier* node) {
+  modifiersValidator->validateExpressionModifier(node);
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ParameterModifier* node) {
+  modifiersValidator->validateParameterModifier(node);
+  visitChildren(node);
+  return true;
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,192 @@
+#include "common/ErrorLog.h"
+#include "compiler/semantic/IGenericConstraintValidator.h"
+#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Node;
+using symbol_table::Symbol;
+using tree_steps::as;
+using tree_steps::is;
+using tree_steps::nodeOf;
+
+namespace {
+
+bool inSameFile(const Node* a, const Node* b) { return a->loc && b->loc && a->loc->path == b->loc->path; }
+
+// The nearest ancestor that is not an expression.
+Node* nearestNonExpression(const Node* node) {
+  Node* p = node->parent;
+  while (p != nullptr && dynamic_cast<parser::Expression*>(p) != nullptr) p = p->parent;
+  return p;
+}
+
+// Whether the variable statement whose initialiser holds the node is static.
+bool initialisesStaticField(const Node* node) {
+  auto* statement = tree_steps::nearestAncestor<parser::VariableStatement>(node);
+  return statement != nullptr && parser::Utils::hasStaticModifier(statement);
+}
+
+bool declaresStruct(const Node* declaration) {
+  return is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration);
+}
+
+}  // namespace
+
+bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
+  if (!node->isReference) return true;
+  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
+  Node* declaration = nodeOf(symbol.get());
+  if (declaration == nullptr) return true;
+  if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
+    staticDependencyValidator->validateAndUpdateGraph(symbol);
+  }
+  // A constructor named by `new` is checked as its class.
+  if (auto* constructor = as<parser::ConstructorDeclaration>(declaration)) {
+    const auto* owner = global_annotation::getStructSymbol(constructor);
+    if (owner == nullptr || !*owner || nodeOf(owner->get()) == nullptr) return true;
+    symbol = *owner;
+    declaration = nodeOf(symbol.get());
+  }
+
+  auto* variable = as<parser::VariableDeclarator>(declaration);
+  auto* function = as<parser::FunctionDeclaration>(declaration);
+  const bool classField = variable != nullptr && AstUtils::ifClassField(variable);
+  const bool instanceMember = (classField && !parser::Utils::hasStaticModifier(variable)) ||
+                              (function != nullptr && AstUtils::ifNonStaticStructMethod(function));
+
+  if (function != nullptr) {
+    const ZorvType& type = global_annotation::getZorvType(node);
+    if (type.hasGenericArgs()) {
+      genericConstraintValidator->validateGenericArgTypes(symbol.get(), TypeCreator::getTypeOfNode(function),
+                                                          type.getGenericArgs(), node->getLoc(),
+                                                          typeUtils.buildGenericArgsMap(type));
+    }
+  }
+
+  bool ok = true;
+  if (instanceMember && inStaticContext) {
+    errorLog->error(142, {node->getLoc()}, {{"fqn", symbol->fqn}});
+    ok = false;
+  }
+  if (function != nullptr) {
+    if (!parser::Utils::isMemberedId(symbol->fqn) && inSameFile(node, declaration) && node->isBefore(*declaration)) {
+      errorLog->error(0, {node->getLoc(), declaration->getLoc()},
+                      {{"text", "Free function hoisting is not supported yet"}});
+      ok = false;
+    }
+  } else if (variable != nullptr) {
+    ok = checkVariableUseBeforeDeclaration(node, variable) && ok;
+  } else if (declaresStruct(declaration)) {
+    ok = checkClassOrder(node, declaration, AstUtils::identifierNodeToStr(node)) && ok;
+  } else if (auto* external = as<parser::ExternalDeclarator>(declaration)) {
+    ok = checkExternalUseBeforeDeclaration(node, external) && ok;
+  }
+
+  if (classField || declaresStruct(declaration) || is<parser::EnumDeclaration>(declaration) ||
+      is<parser::ModuleDeclaration>(declaration) || function != nullptr ||
+      is<parser::ExternalDeclarator>(declaration)) {
+    ok = modifiersValidator->validateMemberAccessLevel(node, declaration, symbol->fqn,
+                                                       parser::SourceLocation::FAKE_LOCATION) &&
+         ok;
+  }
+  if (function != nullptr) {
+    ok = modifiersValidator->validateAuxGetterSymbolAccessModifiers(node, symbol, ZorvType()) && ok;
+  }
+  return ok;
+}
+
+bool SemanticAnalysisImpl::checkClassOrder(Node* user, Node* declaration, const std::string& text) {
+  if (AstUtils::ifInModuleFile(declaration) || !inSameFile(user, declaration) || !user->isBefore(*declaration)) {
+    return true;
+  }
+  errorLog->raiseNotFoundError(user, text);
+  return false;
+}
+
+bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declaration) {
+  if (!inSameFile(user, declaration) || !user->isBefore(*declaration)) return true;
+  auto* expression = dynamic_cast<parser::Expression*>(user);
+  errorLog->raiseNotFoundError(user, expression != nullptr
+                                         ? AstUtils::identifierExpressionWithThisSuperToString(expression)
+                                         : std::string());
+  return false;
+}
+
+bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser::VariableDeclarator* declarator) {
+  if (!AstUtils::ifInSameModule(user, declarator)) return true;
+  if (is<parser::ExternalDeclarator>(nearestNonExpression(user))) return checkUseBeforeDeclaration(user, declarator);
+  const bool useInFieldInitialiser = AstUtils::ifParentScopeIsClass(user);
+  const bool declaredAsField = AstUtils::ifParentScopeIsClass(declarator);
+  if (!useInFieldInitialiser) return declaredAsField || checkUseBeforeDeclaration(user, declarator);
+  const bool initialisedIsStatic = initialisesStaticField(user);
+  if (!declaredAsField) return true;
+  const bool declaredStatic = parser::Utils::hasStaticModifier(declarator);
+  // An instance field initialiser may use any static field.
+  if (!initialisedIsStatic && declaredStatic) return true;
+  if (auto* member = as<parser::MemberExpression>(user);
+      member != nullptr && !initialisedIsStatic && !is<parser::ThisExpression>(member->object.get())) {
+    return true;
+  }
+  if (AstUtils::ifInModuleFile(declarator) && !(initialisedIsStatic && declaredStatic) &&
+      !AstUtils::ifInSameClass(user, declarator)) {
+    return true;
+  }
+  return checkUseBeforeDeclaration(user, declarator);
+}
+
+bool SemanticAnalysisImpl::checkExternalUseBeforeDeclaration(Node* user, parser::ExternalDeclarator* declarator) {
+  if (!AstUtils::ifInSameModule(user, declarator)) return true;
+  if (is<parser::ExternalDeclarator>(nearestNonExpression(user))) return checkUseBeforeDeclaration(user, declarator);
+  if (!AstUtils::ifParentScopeIsClass(user)) {
+    return AstUtils::ifParentScopeIsClass(declarator) || checkUseBeforeDeclaration(user, declarator);
+  }
+  return !initialisesStaticField(user) || checkUseBeforeDeclaration(user, declarator);
+}
+
+bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_ptr<Symbol>& symbol) {
+  Node* declaration = nodeOf(symbol.get());
+  bool ok = true;
+  if (declaresStruct(declaration)) {
+    ok = checkClassOrder(type, declaration, AstUtils::identifierNodeToStr(type));
+  } else if (!is<parser::EnumDeclaration>(declaration) && !is<parser::ModuleDeclaration>(declaration)) {
+    return true;
+  }
+  return modifiersValidator->validateMemberAccessLevel(type, declaration, symbol->fqn,
+                                                       parser::SourceLocation::FAKE_LOCATION) &&
+         ok;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::IdentifierType* node) {
+  if (node->isBuiltIn || node->isMemberName) return true;
+  const ZorvType& type = global_annotation::getZorvType(node);
+  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER && currentClass != nullptr &&
+      (staticMemberKind == StaticMemberKind::CONSTRUCTOR || staticMemberKind == StaticMemberKind::FIELD) &&
+      AstUtils::getGenericParamOwnerSym(type).get() == static_cast<Symbol*>(currentClass)) {
+    errorLog->error(5061, {node->getLoc()});
+  }
+  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
+  if (nodeOf(symbol.get()) == nullptr) return false;
+  return checkNamedType(node, symbol);
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::MemberedType* node) {
+  if (!node->object) return false;
+  node->object->accept(this);
+  if (!result) return false;
+  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(node));
+  if (nodeOf(symbol.get()) == nullptr) return false;
+  return checkNamedType(node, symbol);
+}
+
+}  // namespace zorv::compiler

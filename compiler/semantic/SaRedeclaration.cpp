@@ -1,0 +1,107 @@
+#include "common/ErrorLog.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/DeclarationIdGetter.h"
+#include "compiler/services/TreeSteps.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+
+namespace zorv::compiler {
+
+using parser::Node;
+using symbol_table::Symbol;
+using tree_steps::is;
+using tree_steps::nodeOf;
+
+namespace {
+
+// The function that stands for an overload set: its first in declaration order.
+Symbol* representative(Symbol* symbol) {
+  if (symbol->kind != Symbol::Kind::OVERLOAD) return symbol;
+  const auto& funcs = symbol->getLocalOverloadedFuncs();
+  return funcs.empty() ? nullptr : funcs.begin()->get();
+}
+
+const parser::SourceLocation& nameLocationOf(Node* declaration) {
+  parser::Identifier* id = DeclarationIdGetter::get(declaration);
+  return id != nullptr ? id->getLoc() : declaration->getLoc();
+}
+
+// The symbol a simple name denotes from the scope outwards, passing over the
+// scopes at the root of a file (its file scope and its import scope): names
+// declared at file level are never hidden.
+std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const std::string& name) {
+  for (std::shared_ptr<symbol_table::Scope> s = scope->shared_from_this(); s != nullptr; s = s->parent.lock()) {
+    if (s->isFileScope || s->isImportScope) continue;
+    const symbol_table::MemberedSymbol* owner = s->memberedSymbol;
+    std::shared_ptr<Symbol> found = owner != nullptr && owner->kind != Symbol::Kind::MODULE
+                                        ? owner->lookupProperty(name)
+                                        : s->lookupLocally(name);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* name) {
+  std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
+  if (!scope || name == nullptr) return false;
+  std::shared_ptr<Symbol> found = scope->lookupLocally(name->name);
+  if (!found) return false;
+  if (found->kind == Symbol::Kind::OVERLOAD && is<parser::FunctionDeclaration>(node)) return true;
+  Node* declaration = nodeOf(representative(found.get()));
+  if (declaration == nullptr) return false;
+  if (declaration == node) return true;
+  const parser::SourceLocation& first = nameLocationOf(declaration);
+  // Duplicates across files belong to the link stage.
+  if (name->getLoc().path != first.path) return true;
+  // A module may be opened several times.
+  if (is<parser::ModuleDeclaration>(node) && is<parser::ModuleDeclaration>(declaration)) return true;
+  errorLog->error(4, {first, name->getLoc()}, {{"symbol", found->fqn}});
+  return false;
+}
+
+void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, symbol_table::Scope* scope) {
+  if (!node->loc || name == nullptr || !name->loc || scope == nullptr) return;
+  std::shared_ptr<Symbol> shadowed = lookupOutsideFileRoots(scope, name->name);
+  if (!shadowed) return;
+  Symbol* stand = representative(shadowed.get());
+  Node* declaration = nodeOf(stand);
+  if (declaration == nullptr || !declaration->isBefore(*node)) return;
+
+  std::string own = name->name;
+  if (!is<parser::LabeledStatement>(node)) {
+    if (auto ownScope = node->scope.lock()) {
+      if (std::shared_ptr<Symbol> local = ownScope->lookupLocally(name->name)) own = local->fqn;
+    }
+  }
+  // Functions of one overloaded name.
+  if (is<parser::FunctionDeclaration>(node) && is<parser::FunctionDeclaration>(declaration) && own == shadowed->fqn) {
+    return;
+  }
+  const bool member = (is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration)) &&
+                      AstUtils::getScopeName(own) == shadowed->fqn;
+  // A method named like its class is judged by the function visit.
+  if (is<parser::FunctionDeclaration>(node) && member) return;
+  // Parameters may be named like fields.
+  if (is<parser::FormalParameter>(node) && is<parser::VariableDeclarator>(declaration) &&
+      AstUtils::ifClassField(static_cast<parser::VariableDeclarator*>(declaration))) {
+    return;
+  }
+  if ((is<parser::ClassDeclaration>(node) || is<parser::VariableDeclarator>(node)) && member) {
+    errorLog->error(207, {name->getLoc()});
+    return;
+  }
+  errorLog->warn(16, {name->getLoc(), nameLocationOf(declaration)}, {{"fqn1", own}, {"fqn2", shadowed->fqn}});
+}
+
+void SemanticAnalysisImpl::checkDeclaration(Node* node, parser::Identifier* name) {
+  std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
+  if (!scope) return;
+  std::shared_ptr<symbol_table::Scope> enclosing = scope->parent.lock();
+  if (!enclosing) return;
+  checkShadowing(node, name, enclosing.get());
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,138 @@
+#include <algorithm>
+
+#include "common/ErrorLog.h"
+#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Modifiers;
+using symbol_table::Symbol;
+using tree_steps::nodeOf;
+
+bool SemanticAnalysisImpl::visitRes(parser::VariableDeclaration* node) {
+  const StaticMemberKind savedKind = staticMemberKind;
+  common::Guard restoreKind([this, savedKind] { staticMemberKind = savedKind; });
+  if (tree_steps::is<parser::VariableStatement>(node->parent) &&
+      nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) {
+    staticMemberKind = StaticMemberKind::FIELD;
+  }
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
+  const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
+  const bool staticField = AstUtils::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
+  const bool savedStatic = inStaticContext;
+  parser::VariableDeclarator* savedField = currentStaticFieldDeclarator;
+  common::Guard restore([this, savedStatic, savedField] {
+    inStaticContext = savedStatic;
+    currentStaticFieldDeclarator = savedField;
+  });
+  inStaticContext = inStaticContext || staticField;
+  currentStaticFieldDeclarator = staticField ? node : nullptr;
+
+  checkDeclaration(node, node->id.get());
+  checkRedeclaration(node, node->id.get());
+  if (modifiers.modifiers.test(Modifiers::FINAL)) {
+    errorLog->error(0, {parser::Utils::getLocationWithModifier(node, Modifiers::FINAL)},
+                    {{"text", "Final variables and fields are not supported yet"}});
+  }
+  if (node->id) node->id->accept(this);
+  if (staticField && !cyclicDependencyReported) {
+    parser::Node* declaration = nodeOf(node->symbol.get());
+    if (declaration != nullptr && AstUtils::ifInModuleFile(declaration)) {
+      staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());
+    }
+  }
+  visitNode(node->init);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ExternalDeclarator* node) {
+  checkDeclaration(node, node->id.get());
+  checkRedeclaration(node, node->id.get());
+  if (!cyclicDependencyReported) {
+    auto* declaration = tree_steps::as<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
+    if (declaration != nullptr && declaration->init) {
+      if (AstUtils::ifInModuleFile(declaration)) {
+        staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());
+      } else {
+        dependencyGraph->addNodeIfNotExist(node->symbol.get());
+      }
+    }
+  }
+  if (node->id) node->id->accept(this);
+  // Externals do not nest: the field is cleared, not restored.
+  common::Guard clear([this] { currentExternalDeclarator = nullptr; });
+  currentExternalDeclarator = node;
+  visitNode(node->init);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ExportStatement*) { return false; }
+
+bool SemanticAnalysisImpl::visitRes(parser::ConversionRule* node) {
+  const bool savedStatic = inStaticContext;
+  common::Guard restore([this, savedStatic] { inStaticContext = savedStatic; });
+  inStaticContext = true;
+
+  const auto* owner = global_annotation::getStructSymbol(node);
+  symbol_table::Struct* ownerSymbol = owner != nullptr ? owner->get() : nullptr;
+  const std::string ownerName = ownerSymbol != nullptr ? ownerSymbol->fqn : std::string();
+  if (node->params.size() != 1) {
+    errorLog->error(224, {node->getLoc()});
+  } else {
+    parser::Parameter* parameter = node->params.front().get();
+    parser::FormalParameter* formal = parser::Utils::getFormalParameter(parameter);
+    if (formal != nullptr && formal->isVariadic) {
+      errorLog->error(227, {parameter->getLoc()});
+    } else {
+      const ZorvType type = formal != nullptr ? global_annotation::getExistingZorvType(formal) : ZorvType();
+      if (node->direction == parser::ConversionRule::Direction::IMPORT) {
+        if (!type.isExternal()) errorLog->error(226, {parameter->getLoc()});
+      } else if (type.getKind() != ZorvType::Kind::STRUCT || ownerSymbol == nullptr ||
+                 type.getStructSymbol().get() != ownerSymbol) {
+        errorLog->error(225, {parameter->getLoc()}, {{"className", ownerName}});
+      }
+    }
+  }
+  modifiersValidator->validateConversionRuleModifiers(node);
+
+  if (node->loc) {
+    std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
+    std::shared_ptr<Symbol> rules = scope ? scope->lookupLocally(node->getSymTableName()) : nullptr;
+    if (rules && rules->kind == Symbol::Kind::OVERLOAD) {
+      ErrorLog::Locations locations;
+      bool reportedByEarlier = false;
+      for (const auto& member : rules->getLocalOverloadedFuncs()) {
+        parser::Node* rule = nodeOf(member.get());
+        if (rule != nullptr && rule != node && rule->isBefore(*node)) {
+          reportedByEarlier = true;
+          break;
+        }
+        locations.push_back(rule != nullptr ? rule->getLoc() : parser::SourceLocation::FAKE_LOCATION);
+      }
+      if (!reportedByEarlier) {
+        parser::Utils::sortLocations(locations);
+        errorLog->error(230, locations,
+                        {{"export_or_import", parser::to_string(node->direction)}, {"fqn", ownerName}});
+      }
+    }
+  }
+  visitChildren(node);
+  return true;
+}
+
+}  // namespace zorv::compiler

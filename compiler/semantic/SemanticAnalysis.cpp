@@ -1,0 +1,176 @@
+#include <stdexcept>
+
+#include "common/ErrorLog.h"
+#include "compiler/link/FileTypes.h"
+#include "compiler/semantic/IGenericConstraintValidator.h"
+#include "compiler/semantic/IGenericVarianceValidator.h"
+#include "compiler/semantic/IStructInheritanceValidator.h"
+#include "compiler/semantic/IUnsupportedGenericValidator.h"
+#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/semantic/VirtualMethodChecker.h"
+#include "compiler/services/AstUtils.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(
+    const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
+    const IFileTypes& fileTypes, const ITypeUtils& typeUtils, const CastChecker& castChecker,
+    const IOverloadChooser& overloadChooser, DependencyGraph* dependencyGraph,
+    std::vector<symbol_table::Symbol*>* staticConstructors, ErrorLog* errorLog) {
+  return std::make_unique<SemanticAnalysisImpl>(finder, wrappers, modifiers, fileTypes, typeUtils, castChecker,
+                                                overloadChooser, dependencyGraph, staticConstructors, errorLog);
+}
+
+SemanticAnalysisImpl::SemanticAnalysisImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                           const NodeModifiersManager& modifiers, const IFileTypes& fileTypes,
+                                           const ITypeUtils& typeUtils, const CastChecker& castChecker,
+                                           const IOverloadChooser& overloadChooser, DependencyGraph* dependencyGraph,
+                                           std::vector<symbol_table::Symbol*>* staticConstructors,
+                                           ErrorLog* errorLog)
+    : globalSymbolFinder(finder),
+      nodeModifiersManager(modifiers),
+      fileTypes(fileTypes),
+      typeUtils(typeUtils),
+      overloadChooser(overloadChooser),
+      dependencyGraph(dependencyGraph),
+      staticConstructors(staticConstructors),
+      errorLog(errorLog) {
+  modifiersValidator = std::make_unique<ModifiersValidator>(modifiers, castChecker, *this, errorLog);
+  virtualMethodChecker = std::make_unique<VirtualMethodChecker>(finder, modifiers, typeUtils, errorLog);
+  staticDependencyValidator = std::make_unique<StaticDependencyValidator>(finder, modifiers, dependencyGraph, *this);
+  genericVarianceValidator = IGenericVarianceValidator::create(finder, wrappers, typeUtils);
+  genericConstraintValidator = IGenericConstraintValidator::create(*errorLog, finder, typeUtils, castChecker);
+  inheritanceValidator = IStructInheritanceValidator::create(*errorLog, modifiers, typeUtils);
+  unsupportedGenericValidator = IUnsupportedGenericValidator::create(finder, *errorLog);
+  reportedConflicts.max_load_factor(1.0f);
+}
+
+SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
+
+void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+  for (const auto& program : programs) visit(program.get());
+  if (inheritanceValidator->validateCyclicInheritance() && !cyclicDependencyReported) {
+    inheritanceValidator->validateCyclicStaticDependencies(dependencyGraph);
+  }
+}
+
+void SemanticAnalysisImpl::reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) {
+  errorLog->error(198, {location}, {{"fqn", name}});
+  cyclicDependencyReported = true;
+}
+
+common::Guard SemanticAnalysisImpl::enterNamedScope(const std::string& name) {
+  if (!currentScopeName.empty()) currentScopeName += ".";
+  currentScopeName += name;
+  return common::Guard([this] {
+    const size_t dot = currentScopeName.rfind('.');
+    if (dot == std::string::npos) {
+      currentScopeName.clear();
+    } else {
+      currentScopeName.erase(dot);
+    }
+  });
+}
+
+namespace {
+
+bool isStatementKind(const parser::Statement* statement, uint32_t kind) { return statement->kindId == kind; }
+
+bool opensTopLevel(const parser::Statement* statement) {
+  return !isStatementKind(statement, parser::ExternalStatement::ID) &&
+         !isStatementKind(statement, parser::ImportStatement::ID) &&
+         !isStatementKind(statement, parser::EmptyStatement::ID);
+}
+
+}  // namespace
+
+bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
+  // Imports, then externals, each allowed only before the first other statement.
+  const std::pair<uint32_t, uint32_t> orderRules[] = {{parser::ImportStatement::ID, 124},
+                                                      {parser::ExternalStatement::ID, 3}};
+  for (const auto& [kind, code] : orderRules) {
+    bool seenOther = false;
+    for (const auto& statement : node->body) {
+      if (statement->kindId == kind && seenOther) errorLog->error(code, {statement->getLoc()});
+      if (opensTopLevel(statement.get())) seenOther = true;
+    }
+  }
+  if (fileTypes.getType(node) == IFileTypes::Type::MODULE) {
+    ErrorLog::Locations misplaced;
+    for (const auto& statement : node->body) {
+      if (!AstUtils::isAllowedInModuleFile(statement.get())) misplaced.push_back(statement->getLoc());
+    }
+    if (!misplaced.empty()) {
+      const auto& path = misplaced.front().path;
+      errorLog->error(106, misplaced, {{"path", path ? *path : std::string()}});
+    }
+  }
+  visitChildren(node);
+  return true;
+}
+
+// Visits that only walk the tree.
+#define ZORV_SA_WALK(K)                                   \
+  bool SemanticAnalysisImpl::visitRes(parser::K* node) { \
+    visitChildren(node);                                  \
+    return true;                                          \
+  }
+ZORV_SA_WALK(NullableType)
+ZORV_SA_WALK(ExistentType)
+ZORV_SA_WALK(ArrayType)
+ZORV_SA_WALK(CallbackType)
+ZORV_SA_WALK(BlockStatement)
+ZORV_SA_WALK(GenericParameter)
+ZORV_SA_WALK(EmptyStatement)
+ZORV_SA_WALK(ExpressionStatement)
+ZORV_SA_WALK(ForHeaderStatement)
+ZORV_SA_WALK(IfStatement)
+ZORV_SA_WALK(BreakStatement)
+ZORV_SA_WALK(ContinueStatement)
+ZORV_SA_WALK(WithStatement)
+ZORV_SA_WALK(SwitchCase)
+ZORV_SA_WALK(SwitchStatement)
+ZORV_SA_WALK(ReturnStatement)
+ZORV_SA_WALK(ThrowStatement)
+ZORV_SA_WALK(CatchClause)
+ZORV_SA_WALK(WhileStatement)
+ZORV_SA_WALK(DoWhileStatement)
+ZORV_SA_WALK(ForStatement)
+ZORV_SA_WALK(ForInStatement)
+ZORV_SA_WALK(DebuggerStatement)
+ZORV_SA_WALK(VariableStatement)
+ZORV_SA_WALK(ExternalStatement)
+ZORV_SA_WALK(ImportStatement)
+ZORV_SA_WALK(ArrayExpression)
+ZORV_SA_WALK(Property)
+ZORV_SA_WALK(ObjectExpression)
+ZORV_SA_WALK(GroupExpression)
+ZORV_SA_WALK(SequenceExpression)
+ZORV_SA_WALK(UnaryExpression)
+ZORV_SA_WALK(UpdateExpression)
+ZORV_SA_WALK(LogicalExpression)
+ZORV_SA_WALK(ConditionalExpression)
+ZORV_SA_WALK(NullLiteral)
+ZORV_SA_WALK(UndefinedLiteral)
+ZORV_SA_WALK(RegExpLiteral)
+ZORV_SA_WALK(StringLiteral)
+ZORV_SA_WALK(CharLiteral)
+ZORV_SA_WALK(NumericLiteral)
+ZORV_SA_WALK(BooleanLiteral)
+#undef ZORV_SA_WALK
+
+// Nodes the pass does not enter.
+#define ZORV_SA_SKIP(K) \
+  bool SemanticAnalysisImpl::visitRes(parser::K*) { return true; }
+ZORV_SA_SKIP(DocComment)
+ZORV_SA_SKIP(WrongStatement)
+ZORV_SA_SKIP(GlrForkStatement)
+ZORV_SA_SKIP(RawExpression)
+ZORV_SA_SKIP(GlrForkExpression)
+ZORV_SA_SKIP(IllegalExpression)
+#undef ZORV_SA_SKIP
+
+}  // namespace zorv::compiler

@@ -1,0 +1,120 @@
+#pragma once
+
+// The semantic analysis pass, internal to compiler/semantic/ and its tests. One
+// class holds every visit; the visits are spread over source files by topic:
+//   SemanticAnalysis.cpp   the frame: create, analyze, the context operations,
+//                          Program and the visits that only walk the tree
+//   SaRedeclaration.cpp    re-declaration and shadowing checks
+//   SaNames.cpp            identifiers, type names, use before declaration
+//   SaDeclarations.cpp     enumerations, interfaces, classes, modules, modifier wrappers
+//   SaVariables.cpp        variables, externals, export statements, conversion rules
+//   SaLaterRules.cpp       this, super, new, calls, constructors, statements,
+//                          functions, expressions and member access (walks for now)
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/Guard.h"
+#include "compiler/semantic/ISemanticAnalysis.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::parser {
+class Node;
+class Identifier;
+class Declaration;
+class Type;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Class;
+class Scope;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class ModifiersValidator;
+class VirtualMethodChecker;
+class StaticDependencyValidator;
+class IGenericVarianceValidator;
+class IGenericConstraintValidator;
+class IStructInheritanceValidator;
+class IUnsupportedGenericValidator;
+struct SemanticAnalysisTestPeer;
+
+// The kind of static member whose body or initialiser is being analysed.
+enum class StaticMemberKind : uint32_t { NONE = 0, CONSTRUCTOR = 1, FIELD = 2, METHOD = 3 };
+
+class SemanticAnalysisImpl final : public ISemanticAnalysis,
+                                   public parser::VisitorWithResult<bool, parser::DumpOnAfterVisitObj<bool>> {
+ public:
+  SemanticAnalysisImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                       const NodeModifiersManager& modifiers, const IFileTypes& fileTypes, const ITypeUtils& typeUtils,
+                       const CastChecker& castChecker, const IOverloadChooser& overloadChooser,
+                       DependencyGraph* dependencyGraph, std::vector<symbol_table::Symbol*>* staticConstructors,
+                       ErrorLog* errorLog);
+  ~SemanticAnalysisImpl() override;
+
+  void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
+  parser::ExternalDeclarator* getCurrentExternalDeclarator() override { return currentExternalDeclarator; }
+  parser::VariableDeclarator* getCurrentStaticFieldDeclarator() override { return currentStaticFieldDeclarator; }
+  void reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) override;
+  bool hasReportedCyclicDependency() override { return cyclicDependencyReported; }
+  const std::string& getCurrentScopeName() override { return currentScopeName; }
+  parser::ModuleDeclaration* getCurrentModule() override { return currentModule; }
+  bool isInStaticContext() override { return inStaticContext; }
+
+#define ZORV_DECLARE_SA_VISIT(K, ...) bool visitRes(parser::K* node) override;
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_SA_VISIT)
+#undef ZORV_DECLARE_SA_VISIT
+
+ private:
+  friend struct SemanticAnalysisTestPeer;
+
+  // Appends the name to currentScopeName; the guard removes the last component.
+  common::Guard enterNamedScope(const std::string& name);
+
+  // Re-declaration and shadowing.
+  bool checkRedeclaration(parser::Node* node, parser::Identifier* name);
+  void checkShadowing(parser::Node* node, parser::Identifier* name, symbol_table::Scope* scope);
+  void checkDeclaration(parser::Node* node, parser::Identifier* name);
+
+  // Use before declaration; false after reporting.
+  bool checkVariableUseBeforeDeclaration(parser::Node* user, parser::VariableDeclarator* declarator);
+  bool checkExternalUseBeforeDeclaration(parser::Node* user, parser::ExternalDeclarator* declarator);
+  bool checkUseBeforeDeclaration(parser::Node* user, parser::Node* declaration);
+  // Classes and interfaces outside modules are named after their declaration
+  // in the same file; false after reporting.
+  bool checkClassOrder(parser::Node* user, parser::Node* declaration, const std::string& text);
+  // 4 and 5 of the type-name rules: the class order and the access level.
+  bool checkNamedType(parser::Type* type, const std::shared_ptr<symbol_table::Symbol>& symbol);
+
+  const GlobalSymbolFinder& globalSymbolFinder;
+  const NodeModifiersManager& nodeModifiersManager;
+  const IFileTypes& fileTypes;
+  const ITypeUtils& typeUtils;
+  [[maybe_unused]] const IOverloadChooser& overloadChooser;
+  DependencyGraph* dependencyGraph;
+  [[maybe_unused]] std::vector<symbol_table::Symbol*>* staticConstructors;
+  ErrorLog* errorLog;
+  std::unique_ptr<ModifiersValidator> modifiersValidator;
+  std::unique_ptr<VirtualMethodChecker> virtualMethodChecker;
+  std::unique_ptr<StaticDependencyValidator> staticDependencyValidator;
+  std::unique_ptr<IGenericVarianceValidator> genericVarianceValidator;
+  std::unique_ptr<IGenericConstraintValidator> genericConstraintValidator;
+  std::unique_ptr<IStructInheritanceValidator> inheritanceValidator;
+  std::unique_ptr<IUnsupportedGenericValidator> unsupportedGenericValidator;
+  std::unordered_set<parser::Declaration*> reportedConflicts;
+  parser::ExternalDeclarator* currentExternalDeclarator = nullptr;
+  parser::VariableDeclarator* currentStaticFieldDeclarator = nullptr;
+  parser::ModuleDeclaration* currentModule = nullptr;
+  bool cyclicDependencyReported = false;
+  bool inConstructor = false;
+  bool inStaticContext = false;
+  std::string currentScopeName;
+  symbol_table::Class* currentClass = nullptr;
+  StaticMemberKind staticMemberKind = StaticMemberKind::NONE;
+};
+
+}  // namespace zorv::compiler

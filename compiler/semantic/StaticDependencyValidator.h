@@ -1,0 +1,52 @@
+#pragma once
+
+// Fills the static dependency graph: an edge A -> B records that B depends on A
+// for its static initialisation, so A is set up first (an enclosing module or
+// class before its member, a used symbol before its user). Reports the first
+// cycle through the semantic analysis (error 198).
+
+#include <memory>
+#include <string>
+
+#include "common/LinkedHashSet.h"
+#include "compiler/semantic/ISemanticAnalysis.h"
+
+namespace zorv::parser {
+class Node;
+class ConstructorDeclaration;
+struct SourceLocation;
+}  // namespace zorv::parser
+
+namespace zorv::compiler {
+
+class StaticDependencyValidator {
+ public:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  // In insertion order, so node ids never depend on pointer values.
+  using DependencySet = common::LinkedHashSet<SymbolPtr>;
+
+  StaticDependencyValidator(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                            DependencyGraph* graph, ISemanticAnalysis& analysis);
+
+  // The declarator whose initialiser is being analysed depends on what using
+  // `symbol` needs.
+  void validateAndUpdateGraph(const SymbolPtr& symbol);
+  // Puts a static constructor under its class and makes it depend on what its body uses.
+  void setStaticConstructorDependencies(parser::ConstructorDeclaration* constructor);
+  // An edge from the nearest enclosing module (its main symbol) or class to the member.
+  void setDependencyOnParentModuleOrClass(parser::Node* node, symbol_table::Symbol* symbol);
+
+  DependencySet collectAllDependencies(const SymbolPtr& symbol);
+  DependencySet collectAllDependenciesOfVarDeclarator(const SymbolPtr& symbol);
+  void setAndCheckDependencies(const SymbolPtr& dependent, const DependencySet& dependencies,
+                               const std::string& name, const parser::SourceLocation& location);
+
+ private:
+  void reportIfCyclic(const parser::SourceLocation& location, const std::string& name);
+
+  const NodeModifiersManager& modifiers;
+  DependencyGraph* graph;
+  ISemanticAnalysis& analysis;
+};
+
+}  // namespace zorv::compiler

@@ -1,0 +1,100 @@
+#include "SemanticFixture.h"
+
+#include <algorithm>
+
+#include "common/ErrorLog.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/casts/IOverloadChooser.h"
+#include "compiler/link/FileTypes.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/types/ITypeUtils.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::testing {
+
+namespace {
+
+// Declared in a snippet: the node has a location in a file that is no library code.
+bool isUserSymbol(symbol_table::Symbol* symbol) {
+  parser::Node* node = compiler::tree_steps::nodeOf(symbol);
+  return node != nullptr && !parser::Utils::isStdLibNode(node);
+}
+
+// Gives every reference identifier without a symbol the one its scope resolves.
+class NameResolver : public parser::VisitorVisitChildrenByDefault {
+ public:
+  void visit(parser::Identifier* node) override {
+    if (!node->isReference || compiler::global_annotation::getSymbolOfDecl(node)) return;
+    auto scope = node->scope.lock();
+    if (!scope) return;
+    auto symbol = scope->lookupSymbol(node->name, {});
+    if (symbol && symbol->kind != symbol_table::Symbol::Kind::OVERLOAD) {
+      compiler::global_annotation::setSymbolNodeRefersTo(node, symbol);
+    }
+  }
+  void visit(parser::FunctionDeclarationLink*) override {}
+};
+
+}  // namespace
+
+SemanticFixture::SemanticFixture(const std::string& text, bool withStdLib)
+    : SemanticFixture(std::vector<FrontEnd::Snippet>{{"t", text}}, withStdLib) {}
+
+SemanticFixture::SemanticFixture(const std::vector<FrontEnd::Snippet>& snippets, bool withStdLib)
+    : front(snippets, withStdLib),
+      wrappers(front.finder()),
+      modifiers(front.finder()),
+      typeUtils(compiler::ITypeUtils::create(front.finder(), wrappers)),
+      checker(compiler::ITypeChecker::create(front.compiler().getErrorLog(), front.finder(), wrappers, modifiers,
+                                             *typeUtils)) {
+  for (const auto& snippet : snippets) names.push_back(snippet.name);
+}
+
+SemanticFixture::~SemanticFixture() = default;
+
+void SemanticFixture::analyze() {
+  auto& programs = front.compiler().getPrograms();
+  checker->check(programs);
+  NameResolver resolver;
+  for (const auto& name : names) front.program(name)->accept(&resolver);
+  castChecker = checker->takeCastChecker();
+  overloadChooser = checker->takeOverloadChooser();
+  fileTypes = compiler::IFileTypes::create({});
+  compiler::ErrorLog classification;
+  fileTypes->classify(classification, programs);
+  modifiers.cacheFunctionModifiers = true;
+  pass = compiler::ISemanticAnalysis::create(front.finder(), wrappers, modifiers, *fileTypes, *typeUtils,
+                                             *castChecker, *overloadChooser, &graph, &staticConstructors,
+                                             &front.compiler().getErrorLog());
+  pass->analyze(programs);
+}
+
+std::vector<std::string> SemanticFixture::userEdges() const {
+  std::vector<std::string> edges;
+  for (auto from : graph.nodesIdList()) {
+    symbol_table::Symbol* source = graph.getNodeValue(from);
+    if (!isUserSymbol(source)) continue;
+    for (auto to : graph.childNodes(from)) {
+      symbol_table::Symbol* target = graph.getNodeValue(to);
+      if (isUserSymbol(target)) edges.push_back(source->fqn + " -> " + target->fqn);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  return edges;
+}
+
+std::vector<std::string> SemanticFixture::userNodes() const {
+  std::vector<std::string> found;
+  for (auto id : graph.nodesIdList()) {
+    if (symbol_table::Symbol* symbol = graph.getNodeValue(id); isUserSymbol(symbol)) found.push_back(symbol->fqn);
+  }
+  return found;
+}
+
+}  // namespace zorv::testing

@@ -1,0 +1,138 @@
+// zorvc run on small programs in an empty directory: the diagnostics of the
+// semantic analysis as the user sees them, without colour escapes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/ZorvcProcess.h"
+
+namespace zorv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct File {
+  std::string name;
+  std::string text;
+};
+
+std::string withoutEscapes(const std::string& text) {
+  static const std::regex escape("\033\\[[0-9;]*m");
+  return std::regex_replace(text, escape, "");
+}
+
+// The output from the first diagnostic or summary line on: the banner is left out.
+std::string afterBanner(const std::string& out) {
+  const std::string text = withoutEscapes(out);
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, 1, "[") == 0 || text.compare(at, 4, " OK ") == 0 || text.compare(at, 8, "  FAILED") == 0) {
+      return text.substr(at);
+    }
+    const size_t next = text.find('\n', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return text;
+}
+
+// An error line with its further locations aligned under the first " at".
+std::string error(const std::string& head, const std::vector<std::string>& locations) {
+  const std::string first = "[  ERROR  ] " + head;
+  std::string text = first + " at " + locations.front() + "\n";
+  for (size_t i = 1; i < locations.size(); ++i) text += std::string(first.size(), ' ') + " at " + locations[i] + "\n";
+  return text;
+}
+
+std::string failed(int errors) { return "  FAILED    (" + std::to_string(errors) + ") errors and (0) warnings\n"; }
+
+ZorvcRun compile(const TempDir& dir, const std::vector<File>& files) {
+  std::vector<std::string> args;
+  for (const File& file : files) {
+    std::ofstream(dir.path / file.name, std::ios::binary) << file.text;
+    args.push_back(file.name);
+  }
+  return runZorvc(dir.path, args);
+}
+
+struct Case {
+  std::vector<File> files;
+  std::string expected;
+};
+
+template <size_t N>
+void expectFailures(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.back().text);
+    TempDir dir;
+    const ZorvcRun run = compile(dir, c.files);
+    EXPECT_EQ(afterBanner(run.out), c.expected);
+    EXPECT_EQ(run.code, 1);
+    const fs::path output = dir.path / (c.files.front().name + ".js");
+    if (fs::exists(output)) {
+      EXPECT_EQ(fs::file_size(output), 0u);
+    }
+  }
+}
+
+TEST(SemanticZorvc, ErrorsOfTheSemanticAnalysis) {
+  const Case cases[] = {
+      {{{"t.zorv", "class A {}\nclass A {}\n"}},
+       error("ZORVE0004: Re-declaration of `A' is not allowed", {"line 1 char 6 at t.zorv", "line 2 char 6 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "int a = 1;\nexternal b;\n"}},
+       error("ZORVE0003: 'external' statements should appear before all other statements (except 'import' "
+             "statements) or inside modules",
+             {"line 2 char 0 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "final int v = 1;\n"}},
+       error("ZORVE0000: Final variables and fields are not supported yet", {"line 1 char 0 at t.zorv"}) + failed(1)},
+  };
+  expectFailures(cases);
+}
+
+// Needs the typing rule of identifiers, which records the symbols of names.
+TEST(SemanticZorvc, DISABLED_ErrorsOnNamesOfTheSemanticAnalysis) {
+  const Case cases[] = {
+      {{{"t.zorv", "void f(B b) {}\ng();\nvoid g() {}\nclass B {}\n"}},
+       error("ZORVE0001: `B' has not been declared", {"line 1 char 7 at t.zorv"}) +
+           error("ZORVE0000: Free function hoisting is not supported yet",
+                 {"line 2 char 0 at t.zorv", "line 3 char 0 at t.zorv"}) +
+           failed(2)},
+      {{{"main.zorv", "int a = 1;\n"}, {"m.zorv", "module M {\n  class C {\n    static int x = x;\n  }\n}\n"}},
+       error("ZORVE0198: Cyclic dependency involving `x'. Cyclic dependency is not allowed for external statements "
+             "and static members",
+             {"line 3 char 19 at m.zorv"}) +
+           failed(1)},
+  };
+  expectFailures(cases);
+}
+
+TEST(SemanticZorvc, ModuleFileWithAStatementNamesItsAbsolutePath) {
+  TempDir dir;
+  const ZorvcRun run = compile(dir, {{"main.zorv", "int a = 1;\n"}, {"lib.zorv", "module M {}\nint z = 2;\n"}});
+  const std::string out = withoutEscapes(run.out);
+  const std::string path = fs::canonical(dir.path / "lib.zorv").string();
+  EXPECT_NE(out.find("ZORVE0106: Invalid module at path `" + path + "'. Module program body can only contain"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("at line 2 char 0 at lib.zorv"), std::string::npos) << out;
+  EXPECT_EQ(run.code, 1);
+}
+
+TEST(SemanticZorvc, StaticFieldsInOrderCompile) {
+  TempDir dir;
+  const ZorvcRun run = compile(
+      dir, {{"main.zorv", "int a = 1;\n"},
+            {"m.zorv", "module M {\n  class C {\n    static int x = 1;\n    static int y = x;\n  }\n}\n"}});
+  EXPECT_EQ(afterBanner(run.out), " OK  (0) errors and (0) warnings\n");
+  EXPECT_EQ(run.code, 0);
+}
+
+}  // namespace
+}  // namespace zorv::testing
