@@ -266,7 +266,7 @@ class CompilerImpl final : public ICompiler {
 
   // Declaration order is the reverse of destruction order: the trees go last. The
   // services take their places in this order as their types appear: after sourceMapGenerator
-  // transformer, multiImplInterfaceInfo, helpersHolder before dceResult.
+  // dce; transformer, multiImplInterfaceInfo, helpersHolder after it; dceResult last before the log.
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
