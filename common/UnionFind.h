@@ -56,6 +56,12 @@ class UnionFind : public UnionFindBase {
     return id;
   }
 
+  // The value's id, or null when the value was never added.
+  const NodeId* findId(const T& value) const {
+    auto found = index.find(value);
+    return found != index.end() ? &found->second : nullptr;
+  }
+
   // The value of an id allocated through addNodeIfNotExist().
   const T& getValue(NodeId id) const { return values[id]; }
 

@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "common/DirectedGraph.h"
+#include "compiler/dce/Dce.h"
+#include "compiler/dce/DceResult.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
@@ -166,9 +168,9 @@ class CompilerImpl final : public ICompiler {
   }
 
   void runDce() override {
-    if (hasErrors()) return;
-    // Make dce on first need (finder, nodeModifiersManager, staticConstructors, &errorLog),
-    // then dce->markAllUsedFunctions(fileTypes->getMainProgram(), programs, &dceResult).
+    if (hasErrors() || !globalSymbolFinder || !nodeModifiersManager || !fileTypes) return;
+    if (!dce) dce = std::make_unique<Dce>(*globalSymbolFinder, *nodeModifiersManager, staticConstructors, &errorLog);
+    dce->markAllUsedFunctions(fileTypes->getMainProgram(), programs, &dceResult);
   }
 
   bool transformAfterDce() override {
@@ -202,6 +204,13 @@ class CompilerImpl final : public ICompiler {
   std::unique_ptr<GlobalSymbolFinder> takeGlobalSymbolFinder() override { return std::move(globalSymbolFinder); }
   GlobalSymbolFinder* getGlobalSymbolFinder() override { return globalSymbolFinder.get(); }
   sourcemap::SourceMapGenerator takeSourceMapGenerator() override { return std::move(sourceMapGenerator); }
+  void setDceResult(DceResult&& result) override { dceResult = std::move(result); }
+  DceResult takeDceResult() override {
+    DceResult taken = std::move(dceResult);
+    dceResult.clear();
+    return taken;
+  }
+  DceResult& getDceResult() override { return dceResult; }
   bool hasErrors() const override { return !errorLog.getErrors().empty(); }
   bool hasWarnings() const override { return !errorLog.getWarnings().empty(); }
   void clearErrorLog() override { errorLog.clear(); }
@@ -261,7 +270,7 @@ class CompilerImpl final : public ICompiler {
 
   // Declaration order is the reverse of destruction order: the trees go last. The
   // services take their places in this order as their types appear: after sourceMapGenerator
-  // dce, transformer, multiImplInterfaceInfo, helpersHolder; dceResult last.
+  // dce; transformer, multiImplInterfaceInfo, helpersHolder after it; dceResult last before the log.
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
@@ -282,6 +291,8 @@ class CompilerImpl final : public ICompiler {
   std::unordered_set<std::string> reservedNames;
   std::unordered_set<std::string> externalNames;
   sourcemap::SourceMapGenerator sourceMapGenerator{"", "", false};
+  std::unique_ptr<Dce> dce;
+  DceResult dceResult;
   ErrorLog errorLog;
 };
 

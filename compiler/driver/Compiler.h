@@ -16,6 +16,7 @@ class Program;
 namespace zorv::compiler {
 
 class GlobalSymbolFinder;
+class DceResult;
 
 // One input of a compilation.
 struct ZorvInputFile {
@@ -62,8 +63,7 @@ class ICompiler {
   virtual bool transformAfterDce() = 0;
   virtual std::string generateCode() = 0;
 
-  // Accessors for an embedding program. Those of the dead-code result join
-  // these once its type exists.
+  // Accessors for an embedding program.
   virtual Programs& getPrograms() = 0;
   virtual Programs takePrograms() = 0;  // the compiler keeps an empty list
   // The finder made by the global-information phase; null before it and when
@@ -71,6 +71,10 @@ class ICompiler {
   virtual std::unique_ptr<GlobalSymbolFinder> takeGlobalSymbolFinder() = 0;
   virtual GlobalSymbolFinder* getGlobalSymbolFinder() = 0;
   virtual sourcemap::SourceMapGenerator takeSourceMapGenerator() = 0;
+  // The record of the last dead-code elimination; take leaves an empty record.
+  virtual void setDceResult(DceResult&& result) = 0;
+  virtual DceResult takeDceResult() = 0;
+  virtual DceResult& getDceResult() = 0;
   virtual bool hasErrors() const = 0;
   virtual bool hasWarnings() const = 0;
   virtual void clearErrorLog() = 0;

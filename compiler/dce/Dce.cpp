@@ -1,0 +1,917 @@
+#include "compiler/dce/Dce.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/ErrorLog.h"
+#include "common/LinkedHashSet.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Modifiers;
+using symbol_table::Symbol;
+
+// ---- CodeInfo ----
+
+Dce::CodeInfo::CodeInfo(const GlobalSymbolFinder& finder)
+    : finder(&finder), systemDictionaryInfo(finder), multiImplInterfaceInfo(std::make_unique<MultiImplInterfaceInfo>(finder)) {}
+
+Dce::CodeInfo::CodeInfo(CodeInfo&& other) noexcept
+    : finder(other.finder),
+      systemDictionaryInfo(std::move(other.systemDictionaryInfo)),
+      multiImplInterfaceInfo(std::move(other.multiImplInterfaceInfo)) {
+  other.systemDictionaryInfo.clear();
+}
+
+Dce::CodeInfo& Dce::CodeInfo::operator=(CodeInfo&& other) noexcept {
+  if (this != &other) {
+    finder = other.finder;
+    systemDictionaryInfo = std::move(other.systemDictionaryInfo);
+    other.systemDictionaryInfo.clear();
+    multiImplInterfaceInfo = std::move(other.multiImplInterfaceInfo);
+  }
+  return *this;
+}
+
+Dce::CodeInfo::~CodeInfo() = default;
+
+void Dce::CodeInfo::clear() {
+  systemDictionaryInfo.clear();
+  multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(*finder);
+}
+
+// ---- The walk ----
+
+namespace {
+
+template <class T>
+T* nodeAs(const Symbol* symbol) {
+  return symbol != nullptr ? dynamic_cast<T*>(dynamic_cast<parser::Node*>(symbol->node)) : nullptr;
+}
+
+parser::Node* nodeOf(const Symbol* symbol) {
+  return symbol != nullptr ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+}
+
+parser::ClassDeclaration* enclosingClass(parser::Node* node) {
+  for (parser::Node* current = node != nullptr ? node->parent : nullptr; current != nullptr; current = current->parent) {
+    if (auto* found = dynamic_cast<parser::ClassDeclaration*>(current)) return found;
+  }
+  return nullptr;
+}
+
+const ZorvType& typeOf(const parser::Node* node) { return global_annotation::getZorvType(node); }
+
+// Calls nested deeper than this are not followed at once but queued, so that a
+// long chain of references cannot exhaust the stack.
+constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
+
+}  // namespace
+
+class Dce::PImpl final : public parser::VisitorNothingByDefault {
+ public:
+  enum class Phase { COLLECT_CODE_INFO, MARK_USED };
+  enum class MarkOpt : uint32_t { NODE_ONLY = 0 };
+  using MarkOpts = common::EnumBitSet<MarkOpt>;
+
+  PImpl(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiersManager,
+        const std::vector<Symbol*>& moduleStaticConstructors, ErrorLog* errorLog)
+      : finder(finder),
+        modifiersManager(modifiersManager),
+        moduleStaticConstructors(moduleStaticConstructors),
+        errorLog(errorLog),
+        codeInfo(finder) {}
+
+  // ---- Runs ----
+
+  void markAllUsedFunctions(Maybe<parser::Program*> mainProgram, const Programs& programs, DceResult* out) {
+    if (!mainProgram) return;
+    clear();
+    phase = Phase::MARK_USED;
+    visitRoot(*mainProgram);
+    traverseAllFileScopedExternals(programs);
+    traverseAllModuleScopedStaticConstructors();
+    markOneConstructorInUsedClasses();
+    *out = result;
+  }
+
+  CodeInfo collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs) {
+    if (mainProgram) {
+      clear();
+      phase = Phase::COLLECT_CODE_INFO;
+      visitRoot(*mainProgram);
+      traverseAllFileScopedExternals(programs);
+      traverseAllModuleScopedStaticConstructors();
+    }
+    return std::move(codeInfo);
+  }
+
+  void clear() {
+    codeInfo.clear();
+    result.clear();
+    visited.clear();
+    unreferencedExternals.clear();
+    newlyUsedClasses.clear();
+    handedOutClasses.clear();
+    pendingOverriders.clear();
+    pendingPrototypeFields.clear();
+    usedVariableSymbols.clear();
+    ancestorTypes.clear();
+    deferred.clear();
+    depth = 0;
+  }
+
+  // ---- Nesting control ----
+
+  // Runs the work now, or queues it when the walk is already deeply nested.
+  void nested(std::function<void()> work) {
+    if (depth >= MAX_NESTED_DECLARATIONS) {
+      deferred.push_back(std::move(work));
+      return;
+    }
+    ++depth;
+    work();
+    --depth;
+  }
+
+  // Runs queued work, latest first, until none is left.
+  void drain() {
+    while (!deferred.empty()) {
+      std::function<void()> work = std::move(deferred.back());
+      deferred.pop_back();
+      depth = 0;
+      work();
+    }
+    depth = 0;
+  }
+
+  void visitRoot(parser::Node* node) {
+    visitNode(node);
+    drain();
+  }
+
+  // ---- Roots ----
+
+  void traverseAllFileScopedExternals(const Programs& programs) {
+    for (const auto& program : programs) {
+      for (const auto& statement : program->body) {
+        if (auto* externals = dynamic_cast<parser::ExternalStatement*>(statement.get())) {
+          for (const auto& declarator : externals->declarators) {
+            if (declarator->init == nullptr || result.usedNodes.contains(declarator.get())) continue;
+            unreferencedExternals.insert_back(declarator.get());
+            markAsUsedAndVisit(declarator.get(), false);
+            drain();
+          }
+        } else if (!AstUtils::isAllowedBeforeImport(statement.get())) {
+          break;
+        }
+      }
+    }
+    if (phase != Phase::MARK_USED || errorLog == nullptr) return;
+    for (parser::ExternalDeclarator* declarator : unreferencedExternals) {
+      // Once per declarator and compilation, though every marking run finds it.
+      if (!warnedExternals.insert(declarator).second) continue;
+      const std::string name = declarator->id != nullptr ? declarator->id->name : std::string();
+      errorLog->warn(17, {declarator->getLoc()}, {{"name", name}});
+    }
+  }
+
+  void traverseAllModuleScopedStaticConstructors() {
+    for (Symbol* symbol : moduleStaticConstructors) {
+      auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
+      if (constructor == nullptr) continue;
+      if (auto* declaration = enclosingClass(constructor)) {
+        if (auto classSymbol = AstUtils::getSymbolOfNode(declaration)) addToUsedClasses(classSymbol.get());
+      }
+      markAsUsedAndVisit(constructor);
+      drain();
+    }
+  }
+
+  void markOneConstructorInUsedClasses() {
+    for (;;) {
+      common::LinkedHashSet<symbol_table::Class*> batch = getUsedClasses();
+      if (batch.empty()) return;
+      for (symbol_table::Class* classSymbol : batch) {
+        if (hasUsedConstructor(classSymbol)) continue;
+        if (auto* constructor = chooseMainConstructor(classSymbol)) {
+          markAsUsedAndVisit(constructor);
+          drain();
+        }
+      }
+    }
+  }
+
+  bool hasUsedConstructor(symbol_table::Class* classSymbol) const {
+    auto constructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this>") : nullptr;
+    if (constructor == nullptr) return false;
+    if (constructor->kind != Symbol::Kind::OVERLOAD) return result.usedNodes.contains(nodeOf(constructor.get()));
+    for (const auto& function : constructor->getAllOverloadedFuncs()) {
+      if (result.usedNodes.contains(nodeOf(function.get()))) return true;
+    }
+    return false;
+  }
+
+  common::LinkedHashSet<symbol_table::Class*> getUsedClasses() {
+    for (symbol_table::Class* classSymbol : newlyUsedClasses) handedOutClasses.insert(classSymbol);
+    common::LinkedHashSet<symbol_table::Class*> batch = std::move(newlyUsedClasses);
+    newlyUsedClasses.clear();
+    return batch;
+  }
+
+  // Whether the node is still the declaration of one of the class's constructors;
+  // compares pointers only, since a replaced constructor may be destroyed.
+  static bool isCurrentConstructor(symbol_table::Class* classSymbol, const parser::ConstructorDeclaration* cached) {
+    auto constructor = classSymbol->lookupPropertyLocally("<this>");
+    if (constructor == nullptr) return false;
+    auto same = [cached](const Symbol* symbol) {
+      return symbol != nullptr && symbol->node == static_cast<const symbol_table::NodeBase*>(cached);
+    };
+    if (constructor->kind != Symbol::Kind::OVERLOAD) return same(constructor.get());
+    for (const auto& function : constructor->getAllOverloadedFuncs()) {
+      if (same(function.get())) return true;
+    }
+    return false;
+  }
+
+  parser::ConstructorDeclaration* chooseMainConstructor(symbol_table::Class* classSymbol) {
+    auto cached = mainConstructorCache.find(classSymbol);
+    if (cached != mainConstructorCache.end() && isCurrentConstructor(classSymbol, cached->second)) {
+      return cached->second;
+    }
+    auto constructor = classSymbol->lookupPropertyLocally("<this>");
+    parser::ConstructorDeclaration* choice = nullptr;
+    if (constructor != nullptr && constructor->kind != Symbol::Kind::OVERLOAD) {
+      choice = nodeAs<parser::ConstructorDeclaration>(constructor.get());
+    } else if (constructor != nullptr) {
+      for (const auto& function : constructor->getLocalOverloadedFuncs()) {
+        auto* candidate = nodeAs<parser::ConstructorDeclaration>(function.get());
+        if (candidate == nullptr) continue;
+        if (result.usedNodes.contains(candidate)) {
+          choice = candidate;
+          break;
+        }
+        if (choice == nullptr || candidate->params.size() < choice->params.size()) choice = candidate;
+      }
+    }
+    if (choice != nullptr) mainConstructorCache[classSymbol] = choice;
+    return choice;
+  }
+
+  // ---- Marking ----
+
+  // The container step: mark the enclosing class, or the enclosing module's main node.
+  void markContainer(parser::Node* start, MarkOpts options) {
+    parser::Node* current = start;
+    while (current != nullptr && current->kindId == parser::StatementModifier::ID) current = current->parent;
+    if (current == nullptr) return;
+    if (auto* declaration = dynamic_cast<parser::ClassDeclaration*>(current)) {
+      if (auto classSymbol = AstUtils::getSymbolOfNode(declaration)) markClassAsUsed(declaration, classSymbol.get());
+    } else if (auto* module = dynamic_cast<parser::ModuleDeclaration*>(current)) {
+      parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
+      markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
+    }
+  }
+
+  void markNodeAndParentsAsUsed(parser::Node* node, MarkOpts options) {
+    if (phase == Phase::MARK_USED) result.markAsUsed(node);
+    if (!options.test(MarkOpt::NODE_ONLY)) markContainer(node->parent, options);
+  }
+
+  void markSymbolAsUsedAndVisit(Symbol* symbol) {
+    parser::Node* node = nodeOf(symbol);
+    if (node == nullptr) return;
+    switch (node->kindId) {
+      case parser::ClassDeclaration::ID:
+        if (symbol->kind == Symbol::Kind::CLASS) {
+          markClassAsUsed(static_cast<parser::ClassDeclaration*>(node), symbol->asClass());
+        }
+        break;
+      case parser::ConstructorDeclaration::ID:
+        markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(node));
+        break;
+      case parser::FunctionDeclaration::ID:
+        markFunctionAsUsedAndVisit(static_cast<parser::FunctionDeclaration*>(node), {});
+        break;
+      case parser::VariableDeclarator::ID:
+        markAsUsedAndVisit(static_cast<parser::VariableDeclarator*>(node));
+        break;
+      case parser::ExternalDeclarator::ID:
+        markAsUsedAndVisit(static_cast<parser::ExternalDeclarator*>(node), true);
+        break;
+      default:
+        break;
+    }
+  }
+
+  bool isInterfaceMethod(parser::FunctionDeclaration* function) const {
+    if (!AstUtils::ifStructMethod(function)) return false;
+    const auto* owner = global_annotation::getStructSymbol(function);
+    return owner != nullptr && *owner != nullptr && (*owner)->kind == Symbol::Kind::INTERFACE;
+  }
+
+  void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, MarkOpts options) {
+    if (!visited.insert(function).second) return;
+    if (AstUtils::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
+    const bool inlinedIntrinsic = annotation::isMarkedAsForceInline(function) &&
+                                  (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function));
+    if (!inlinedIntrinsic && !isInterfaceMethod(function)) {
+      if (phase == Phase::MARK_USED) result.markAsUsed(function);
+      if (!options.test(MarkOpt::NODE_ONLY)) markContainer(function->parent, options);
+    }
+    nested([this, function] {
+      visitNode(function->returnType.get());
+      for (const auto& param : function->params) visitNode(param.get());
+      visitNode(function->body.get());
+      // Copied: marking an overrider may add records to the function.
+      const std::vector<Symbol*> overriders = global_annotation::getChildrenOverrideMethods(function);
+      for (Symbol* overrider : overriders) {
+        if (auto* method = nodeAs<parser::FunctionDeclaration>(overrider)) markAsUsedSinceParentOverridenIsUsed(method);
+      }
+    });
+  }
+
+  void markAsUsedAndVisit(parser::ExternalDeclarator* declarator, bool fromUse) {
+    if (fromUse) unreferencedExternals.erase(declarator);
+    if (declarator->init == nullptr) return;
+    if (!visited.insert(declarator).second) return;
+    if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
+    if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
+    nested([this, declarator] { visitNode(declarator->init.get()); });
+  }
+
+  void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
+    if (visited.contains(declarator)) return;
+    if (annotation::isMarkedAsForceInline(declarator)) return;
+    visited.insert(declarator);
+    if (auto symbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
+      usedVariableSymbols.insert(symbol.get());
+      visitUnvisitedAssociatedSymbols(symbol.get());
+    }
+    if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
+    nested([this, declarator] {
+      visitNode(declarator->init.get());
+      if (auto* declaration = dynamic_cast<parser::VariableDeclaration*>(declarator->parent)) {
+        visitNode(declaration->type.get());
+      }
+    });
+  }
+
+  void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor) {
+    if (!visited.insert(constructor).second) return;
+    parser::ClassDeclaration* declaration = enclosingClass(constructor);
+    std::shared_ptr<symbol_table::Class> classSymbol =
+        declaration != nullptr ? AstUtils::getSymbolOfNode(declaration) : nullptr;
+    const bool isStatic = modifiersManager.fromNode(constructor).modifiers.test(Modifiers::STATIC);
+    if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
+      markClassAsUsed(declaration, classSymbol.get());
+      if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
+        nested([this, fake] { visitNode(fake->body.get()); });
+      }
+    }
+    if (!annotation::isMarkedAsForceInline(constructor)) {
+      if (phase == Phase::MARK_USED) result.markAsUsed(constructor);
+      if (!isStatic) markContainer(constructor->parent, {});
+    }
+    nested([this, constructor, declaration, classSymbol] {
+      if (declaration != nullptr) {
+        for (const auto& member : declaration->body) visitNode(member.get());
+      }
+      if (classSymbol != nullptr && classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
+        auto* base = static_cast<symbol_table::Class*>(classSymbol->bases.front());
+        if (auto* baseDeclaration = nodeAs<parser::ClassDeclaration>(base)) markClassAsUsed(baseDeclaration, base);
+      }
+      for (const auto& param : constructor->params) visitNode(param.get());
+      visitNode(constructor->body.get());
+    });
+  }
+
+  void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
+    if (annotation::isMarkedAsForceInline(declaration)) return;
+    if (!visited.insert(declaration).second) {
+      addToUsedClasses(classSymbol);
+      return;
+    }
+    if (classSymbol->hasBaseClass) ++result.inheritanceCount;
+    if (phase == Phase::MARK_USED) result.markAsUsed(declaration);
+    markContainer(declaration->parent, {});
+    addToUsedClasses(classSymbol);
+    markAndVisitAnywayCompiledMethods(declaration, classSymbol);
+    traversePrototypeFields(declaration);
+    auto pending = pendingOverriders.find(declaration);
+    if (pending != pendingOverriders.end()) {
+      const std::vector<parser::FunctionDeclaration*> methods = pending->second;
+      for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
+    }
+  }
+
+  void addToUsedClasses(symbol_table::Class* classSymbol) {
+    if (!handedOutClasses.contains(classSymbol)) newlyUsedClasses.insert_back(classSymbol);
+  }
+
+  void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, symbol_table::Struct* through) {
+    const auto* owner = global_annotation::getStructSymbol(method);
+    const symbol_table::Struct* ownerSymbol = owner != nullptr ? owner->get() : nullptr;
+    if (ownerSymbol == through || through == nullptr || through->kind == Symbol::Kind::INTERFACE) {
+      markFunctionAsUsedAndVisit(method, {});
+      return;
+    }
+    auto* throughDeclaration = nodeAs<parser::ClassDeclaration>(through);
+    if (throughDeclaration != nullptr && annotation::wasMergedMergedInto(throughDeclaration, method)) {
+      markFunctionAsUsedAndVisit(method, MarkOpts{MarkOpt::NODE_ONLY});
+      return;
+    }
+    markFunctionAsUsedAndVisit(method, {});
+  }
+
+  void markAsUsedSinceParentOverridenIsUsed(parser::FunctionDeclaration* method) {
+    const auto* owner = global_annotation::getStructSymbol(method);
+    if (owner == nullptr || *owner == nullptr || (*owner)->kind != Symbol::Kind::CLASS) {
+      markFunctionAsUsedAndVisit(method, {});
+      return;
+    }
+    auto keepWith = [this, method](parser::ClassDeclaration* declaration) {
+      if (declaration == nullptr) return;
+      if (result.usedNodes.contains(declaration)) {
+        markFunctionAsUsedAndVisit(method, {});
+      } else {
+        pendingOverriders[declaration].push_back(method);
+      }
+    };
+    keepWith(nodeAs<parser::ClassDeclaration>(owner->get()));
+    for (parser::ClassDeclaration* copiedTo : annotation::getClassesMethodWasCopiedTo(method)) keepWith(copiedTo);
+  }
+
+  void markAndVisitAnywayCompiledMethods(parser::ClassDeclaration* /*declaration*/, symbol_table::Class* classSymbol) {
+    if (!finder.isStdLibUsed()) return;
+    if (auto toString = finder.getMethodWithParamsOrNull(classSymbol, "toString", std::vector<ZorvType>{}, nullptr)) {
+      if (auto* method = nodeAs<parser::FunctionDeclaration>(toString.get())) markFunctionAsUsedAndVisit(method, {});
+    }
+    if (finder.isException(classSymbol->asStructShared())) {
+      auto getMessage = classSymbol->lookupPropertyLocally("getMessage");
+      if (getMessage != nullptr && getMessage->kind != Symbol::Kind::OVERLOAD) {
+        if (auto* method = nodeAs<parser::FunctionDeclaration>(getMessage.get())) {
+          markFunctionAsUsedAndVisit(method, {});
+        }
+      }
+    }
+  }
+
+  bool hasModifier(const parser::Node* node, Modifiers modifier) const {
+    return modifiersManager.fromNode(node).modifiers.test(modifier);
+  }
+
+  void traversePrototypeFields(parser::ClassDeclaration* declaration) {
+    for (const auto& member : declaration->body) {
+      auto* statement = dynamic_cast<parser::VariableStatement*>(AstUtils::getModified(member.get()));
+      if (statement == nullptr || statement->declaration == nullptr ||
+          !hasModifier(statement, Modifiers::PROTOTYPE)) {
+        continue;
+      }
+      auto sameName = global_annotation::getSymbolOfSameNameDecl(statement->declaration.get());
+      if (sameName == nullptr || statement->declaration->declarators.empty()) continue;
+      auto field = AstUtils::getSymbolOfNode(
+          static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
+      if (field == nullptr) continue;
+      if (usedVariableSymbols.contains(sameName.get())) {
+        markSymbolAsUsedAndVisit(field.get());
+      } else {
+        pendingPrototypeFields[sameName.get()].push_back(field.get());
+      }
+    }
+  }
+
+  void visitUnvisitedAssociatedSymbols(Symbol* variable) {
+    auto pending = pendingPrototypeFields.find(variable);
+    if (pending == pendingPrototypeFields.end()) return;
+    const std::vector<Symbol*> fields = std::move(pending->second);
+    pending->second.clear();
+    for (Symbol* field : fields) markSymbolAsUsedAndVisit(field);
+  }
+
+  void markAndVisitCastException() {
+    if (!finder.isStdLibUsed()) return;
+    auto constructor =
+        finder.getValidClassConstrWithParams("System.Exceptions.CastException", std::vector<ZorvType>{Types::STRING()});
+    if (auto* declaration = nodeAs<parser::ConstructorDeclaration>(constructor.get())) markAsUsedAndVisit(declaration);
+  }
+
+  void markBasedOnDceFlags(parser::CallExpression* call) {
+    if (call->arguments.empty()) return;
+    auto* name = dynamic_cast<parser::StringLiteral*>(call->arguments.front().get());
+    if (name == nullptr) return;
+    if (auto polyfill = finder.getPolyfill(name->value)) markSymbolAsUsedAndVisit(polyfill.get());
+  }
+
+  // ---- Cast and inheritance information ----
+
+  void conversionReport(parser::Expression* expression, const ZorvType& target) {
+    if (expression == nullptr) return;
+    if (phase == Phase::MARK_USED) {
+      collectStructCastInfo(typeOf(expression), target);
+    } else {
+      collectSystemDictCastInfo(expression, target);
+    }
+  }
+
+  void collectStructCastInfo(const ZorvType& from, const ZorvType& to) {
+    using Kind = ZorvType::Kind;
+    if (from.getKind() == Kind::OPTIONAL) {
+      collectStructCastInfo(from.getOptionalBaseType(), to.getOptionalBaseType());
+      return;
+    }
+    if (to.getKind() == Kind::OPTIONAL) {
+      collectStructCastInfo(from, to.getOptionalBaseType());
+      return;
+    }
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT &&
+        from.getStructSymbol() == to.getStructSymbol() && from.hasGenericArgs() && to.hasGenericArgs()) {
+      const auto& fromArgs = from.getGenericArgs();
+      const auto& toArgs = to.getGenericArgs();
+      if (fromArgs != nullptr && toArgs != nullptr && !fromArgs->empty() && fromArgs->size() == toArgs->size()) {
+        for (std::size_t i = 0; i < fromArgs->size(); ++i) collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
+      }
+    }
+    if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
+        (from.getKind() == Kind::STRUCT && to.getKind() == Kind::GENERIC_PARAMETER)) {
+      result.addCast(from, to);
+      return;
+    }
+    if (from.isNonEmptyTypedArray() && to.isNonEmptyTypedArray()) {
+      collectStructCastInfo(from.getArrayElementType(), to.getArrayElementType());
+      return;
+    }
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT && (to.isBaseOf(from) || from.isBaseOf(to))) {
+      result.addCast(from, to);
+    }
+  }
+
+  void collectSystemDictCastInfo(parser::Expression* expression, const ZorvType& target) {
+    const ZorvType& source = typeOf(expression);
+    if (source == target || !finder.isSystemDictionary(source)) return;
+    if (!finder.isSystemObject(target) && !finder.isSystemDictionary(target)) return;
+    if (auto* call = dynamic_cast<parser::CallExpression*>(expression->parent);
+        call != nullptr && call->callee.get() != expression) {
+      return;
+    }
+    codeInfo.systemDictionaryInfo.addCast(source, target);
+  }
+
+  void collectCastInfoForGenericInstantiation(const std::shared_ptr<Symbol>& generic, const ZorvType& type,
+                                              const std::vector<std::unique_ptr<parser::Type>>& arguments) {
+    if (generic == nullptr ||
+        (type.getKind() != ZorvType::Kind::CALLABLE && type.getKind() != ZorvType::Kind::STRUCT)) {
+      return;
+    }
+    const auto* params = AstUtils::getGenericParameterNodesBlock(generic.get());
+    if (params == nullptr) return;
+    for (std::size_t i = 0; i < arguments.size() && i < params->size(); ++i) {
+      auto paramSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
+      if (paramSymbol == nullptr) continue;
+      collectStructCastInfo(typeOf(arguments[i].get()), TypeCreator::createFromSymbol(paramSymbol));
+    }
+  }
+
+  void collectCastInfoOfOriginalInstanceof(parser::Expression* expression) {
+    if (!annotation::isOriginallyInstanceof(expression)) return;
+    if (const auto* types = annotation::getOriginalInstanceofTypes(expression)) {
+      collectStructCastInfo(types->first, types->second);
+    }
+  }
+
+  void collectInheritanceInfo(symbol_table::Struct* symbol) {
+    if (phase == Phase::MARK_USED || symbol == nullptr) return;
+    // Iterative over the bases: a base's entry is complete before its heirs read it.
+    struct Frame {
+      symbol_table::Struct* symbol;
+      std::size_t next;
+    };
+    if (ancestorTypes.contains(symbol)) return;
+    ancestorTypes[symbol];
+    std::vector<Frame> stack{{symbol, 0}};
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const auto& inherits = AstUtils::getInheritNodesBlock(frame.symbol);
+      if (frame.next < inherits.size()) {
+        const ZorvType& base = typeOf(inherits[frame.next].get());
+        if (base.getKind() != ZorvType::Kind::STRUCT || base.getStructSymbol() == nullptr) {
+          ++frame.next;
+          continue;
+        }
+        symbol_table::Struct* baseSymbol = base.getStructSymbol().get();
+        if (!ancestorTypes.contains(baseSymbol)) {
+          ancestorTypes[baseSymbol];
+          stack.push_back({baseSymbol, 0});
+          continue;
+        }
+        auto& entry = ancestorTypes[frame.symbol];
+        entry.insert_back(base);
+        if (baseSymbol != frame.symbol) {
+          const common::LinkedHashSet<ZorvType> inherited = ancestorTypes[baseSymbol];
+          for (const ZorvType& type : inherited) ancestorTypes[frame.symbol].insert_back(type);
+        }
+        ++frame.next;
+        continue;
+      }
+      symbol_table::Struct* done = frame.symbol;
+      stack.pop_back();
+      countMultiImplInterfaces(done);
+    }
+  }
+
+  void countMultiImplInterfaces(symbol_table::Struct* symbol) {
+    if (symbol->kind == Symbol::Kind::INTERFACE || codeInfo.multiImplInterfaceInfo == nullptr) return;
+    std::unordered_map<symbol_table::Struct*, uint32_t> counts;
+    for (const ZorvType& type : ancestorTypes[symbol]) {
+      symbol_table::Struct* ancestor = type.getStructSymbol().get();
+      if (++counts[ancestor] >= 2 && ancestor->kind == Symbol::Kind::INTERFACE) {
+        if (auto* declaration = nodeAs<parser::InterfaceDeclaration>(ancestor)) {
+          codeInfo.multiImplInterfaceInfo->markAsMultiImplInterface(declaration);
+        }
+      }
+    }
+  }
+
+  // ---- Node rules ----
+
+  void visitList(const std::vector<std::unique_ptr<parser::Expression>>& nodes) {
+    for (const auto& node : nodes) visitNode(node.get());
+  }
+
+  void visit(parser::Program* node) override { visitChildren(node); }
+
+  void visit(parser::Identifier* node) override {
+    if (!node->isReference) return;
+    auto symbol = global_annotation::getSymbolOfDecl(node);
+    parser::Node* declaration = nodeOf(symbol.get());
+    if (declaration == nullptr) return;
+    if (auto* variable = dynamic_cast<parser::VariableDeclarator*>(declaration)) {
+      if (!AstUtils::ifStaticClassField(variable)) return;
+    }
+    if (AstUtils::ifNonStaticStructMethod(symbol)) {
+      if (auto* inClass = enclosingClass(node)) {
+        auto* method = dynamic_cast<parser::FunctionDeclaration*>(declaration);
+        auto classSymbol = AstUtils::getSymbolOfNode(inClass);
+        if (method != nullptr) {
+          markNonStaticMethodAsUsedDueToCall(method, classSymbol.get());
+          return;
+        }
+      }
+    }
+    markSymbolAsUsedAndVisit(symbol.get());
+  }
+
+  void visit(parser::IdentifierType* node) override {
+    if (node->isBuiltIn || node->isMemberName) return;
+    markSymbolAsUsedAndVisit(global_annotation::getSymbolOfDecl(node).get());
+  }
+  void visit(parser::MemberedType* node) override {
+    markSymbolAsUsedAndVisit(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
+  }
+  void visit(parser::NullableType* node) override { visitChildren(node); }
+  void visit(parser::ExistentType* node) override { visitChildren(node); }
+  void visit(parser::ArrayType* node) override { visitChildren(node); }
+  void visit(parser::CallbackType* node) override { visitChildren(node); }
+  void visit(parser::GenericInstantiationType* node) override {
+    collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->genericType.get()),
+                                           typeOf(node->genericType.get()), node->arguments);
+    visitChildren(node);
+  }
+  void visit(parser::BlockStatement* node) override { visitChildren(node); }
+  void visit(parser::FormalParameter* node) override { visitNode(node->type.get()); }
+  void visit(parser::ExpressionStatement* node) override { visitChildren(node); }
+  void visit(parser::ForHeaderStatement* node) override { visitChildren(node); }
+  void visit(parser::IfStatement* node) override { visitChildren(node); }
+  void visit(parser::LabeledStatement* node) override { visitChildren(node); }
+  void visit(parser::WithStatement* node) override { visitChildren(node); }
+  void visit(parser::SwitchCase* node) override { visitChildren(node); }
+  void visit(parser::SwitchStatement* node) override { visitChildren(node); }
+  void visit(parser::ThrowStatement* node) override { visitChildren(node); }
+  void visit(parser::TryStatement* node) override { visitChildren(node); }
+  void visit(parser::WhileStatement* node) override { visitChildren(node); }
+  void visit(parser::DoWhileStatement* node) override { visitChildren(node); }
+  void visit(parser::ForStatement* node) override { visitChildren(node); }
+  void visit(parser::CatchClause* node) override { visitChildren(node); }
+  void visit(parser::ReturnStatement* node) override {
+    visitChildren(node);
+    if (node->argument != nullptr) conversionReport(node->argument.get(), typeOf(node));
+  }
+  void visit(parser::ForInStatement* node) override {
+    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) result.hasOwnPropertyUsed = true;
+    visitChildren(node);
+  }
+  void visit(parser::ForEachStatement* node) override {
+    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) result.hasOwnPropertyUsed = true;
+    visitChildren(node);
+  }
+  void visit(parser::InterfaceDeclaration* node) override {
+    if (auto symbol = AstUtils::getSymbolOfNode(node)) collectInheritanceInfo(symbol.get());
+  }
+  void visit(parser::ClassDeclaration* node) override {
+    if (annotation::isMarkedAsForceInline(node)) return;
+    auto classSymbol = AstUtils::getSymbolOfNode(node);
+    if (classSymbol == nullptr) return;
+    collectInheritanceInfo(classSymbol.get());
+    auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;
+    if (staticConstructor != nullptr) {
+      addToUsedClasses(classSymbol.get());
+      visitNode(nodeOf(staticConstructor.get()));
+    }
+  }
+  void visit(parser::ConstructorDeclaration* node) override {
+    if (hasModifier(node, Modifiers::STATIC)) markAsUsedAndVisit(node);
+  }
+  void visit(parser::StatementModifier* node) override { visitChildren(node); }
+  void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
+  void visit(parser::ParameterModifier* node) override { visitChildren(node); }
+  void visit(parser::VariableStatement* node) override {
+    if (hasModifier(node, Modifiers::STATIC) || hasModifier(node, Modifiers::PROTOTYPE)) return;
+    if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
+    visitChildren(node);
+  }
+  void visit(parser::VariableDeclaration* node) override {
+    for (const auto& declarator : node->declarators) visitNode(declarator.get());
+  }
+  void visit(parser::VariableDeclarator* node) override {
+    markAsUsedAndVisit(node);
+    if (node->init == nullptr) return;
+    auto* declaration = dynamic_cast<parser::VariableDeclaration*>(node->parent);
+    if (declaration != nullptr && declaration->type != nullptr) {
+      conversionReport(node->init.get(), typeOf(declaration->type.get()));
+    }
+  }
+  void visit(parser::GenericInstantiation* node) override {
+    collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->expression.get()),
+                                           typeOf(node->expression.get()), node->arguments);
+    visitChildren(node);
+  }
+  void visit(parser::CastExpression* node) override {
+    visitChildren(node);
+    if (node->expression != nullptr && node->type != nullptr) {
+      conversionReport(node->expression.get(), typeOf(node->type.get()));
+    }
+    if (AstUtils::isDownCast(node)) markAndVisitCastException();
+  }
+  void visitThisOrSuper(parser::Expression* node) {
+    if (typeOf(node).getKind() != ZorvType::Kind::CALLABLE) return;
+    auto symbol = global_annotation::getSymbolOfDecl(node);
+    if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) markAsUsedAndVisit(constructor);
+  }
+  void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
+  void visit(parser::SuperExpression* node) override { visitThisOrSuper(node); }
+  void visit(parser::ArrayExpression* node) override {
+    visitChildren(node);
+    const ZorvType& type = typeOf(node);
+    if (!type.isNonEmptyTypedArray()) return;
+    const ZorvType element = type.getArrayElementType();
+    for (const auto& item : node->elements) {
+      if (item != nullptr) conversionReport(item.get(), element);
+    }
+  }
+  void visit(parser::Property* node) override { visitNode(node->value.get()); }
+  void visit(parser::ObjectExpression* node) override { visitChildren(node); }
+  void visit(parser::GroupExpression* node) override { visitChildren(node); }
+  void visit(parser::SequenceExpression* node) override { visitChildren(node); }
+  void visit(parser::UpdateExpression* node) override { visitChildren(node); }
+  void visit(parser::ConditionalExpression* node) override { visitChildren(node); }
+  void visit(parser::FunctionExpression* node) override {
+    visitNode(node->returnType.get());
+    for (const auto& param : node->params) visitNode(param.get());
+    visitNode(node->body.get());
+  }
+  void visit(parser::UnaryExpression* node) override {
+    collectCastInfoOfOriginalInstanceof(node);
+    visitChildren(node);
+  }
+  void visit(parser::LogicalExpression* node) override {
+    collectCastInfoOfOriginalInstanceof(node);
+    visitChildren(node);
+  }
+  void visit(parser::BinaryExpression* node) override {
+    using Op = parser::BinaryExpression::Op;
+    if (node->op == Op::IN) {
+      if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) result.hasOwnPropertyUsed = true;
+    } else if (node->op == Op::INSTANCEOF) {
+      auto symbol = global_annotation::getSymbolOfDecl(node->right.get());
+      if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
+        collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
+      }
+    } else {
+      collectCastInfoOfOriginalInstanceof(node);
+    }
+    visitChildren(node);
+  }
+  void visit(parser::AssignmentExpression* node) override {
+    visitChildren(node);
+    if (node->right != nullptr && node->left != nullptr) conversionReport(node->right.get(), typeOf(node->left.get()));
+  }
+
+  void argumentReports(const std::vector<std::unique_ptr<parser::Expression>>& arguments, const ZorvType& callee) {
+    const auto params = callee.getParamTypes(static_cast<int>(arguments.size()));
+    if (params == nullptr) return;
+    for (std::size_t i = 0; i < arguments.size() && i < params->size(); ++i) {
+      if (arguments[i] != nullptr) conversionReport(arguments[i].get(), (*params)[i]);
+    }
+  }
+
+  void visit(parser::NewExpression* node) override {
+    auto symbol = global_annotation::getSymbolOfDecl(node->callee.get());
+    if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
+      markAsUsedAndVisit(constructor);
+      visitList(node->arguments);
+      argumentReports(node->arguments, typeOf(node->callee.get()));
+      return;
+    }
+    visitChildren(node);
+  }
+
+  void visit(parser::CallExpression* node) override {
+    collectCastInfoOfOriginalInstanceof(node);
+    if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) markBasedOnDceFlags(node);
+    if (global_annotation::isTransparentCall(node)) {
+      if (!node->arguments.empty()) visitNode(node->arguments.back().get());
+      return;
+    }
+    visitChildren(node);
+    const ZorvType& callee = typeOf(node->callee.get());
+    if (callee.getKind() == ZorvType::Kind::CALLABLE) argumentReports(node->arguments, callee);
+  }
+
+  void visit(parser::MemberExpression* node) override {
+    auto symbol = global_annotation::getSymbolOfDecl(node);
+    if (symbol != nullptr && symbol->kind == Symbol::Kind::ENUM) return;
+    visitNode(node->object.get());
+    if (node->computed) {
+      visitNode(node->property.get());
+      return;
+    }
+    parser::Node* declaration = nodeOf(symbol.get());
+    if (declaration == nullptr) return;
+    if (auto* variable = dynamic_cast<parser::VariableDeclarator*>(declaration)) {
+      if (!hasModifier(variable, Modifiers::STATIC) && !annotation::isMarkedAsTargetedByDce(variable)) return;
+    }
+    const ZorvType& objectType = typeOf(node->object.get());
+    if (objectType.getKind() == ZorvType::Kind::STRUCT && AstUtils::ifNonStaticStructMethod(symbol)) {
+      if (auto* method = dynamic_cast<parser::FunctionDeclaration*>(declaration)) {
+        markNonStaticMethodAsUsedDueToCall(method, objectType.getStructSymbol().get());
+        return;
+      }
+    }
+    markSymbolAsUsedAndVisit(symbol.get());
+  }
+
+ private:
+  std::unordered_map<symbol_table::Class*, parser::ConstructorDeclaration*> mainConstructorCache;
+  const GlobalSymbolFinder& finder;
+  const NodeModifiersManager& modifiersManager;
+  const std::vector<Symbol*>& moduleStaticConstructors;
+  ErrorLog* errorLog;
+  Phase phase = Phase::COLLECT_CODE_INFO;
+  CodeInfo codeInfo;
+  DceResult result;
+  std::unordered_set<parser::Node*> visited;
+  common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
+  common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
+  std::unordered_set<symbol_table::Class*> handedOutClasses;
+  std::unordered_map<parser::ClassDeclaration*, std::vector<parser::FunctionDeclaration*>> pendingOverriders;
+  std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
+  std::unordered_set<Symbol*> usedVariableSymbols;
+  std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
+  // Kept across runs: warning 17 is raised once per declarator and compilation.
+  std::unordered_set<parser::ExternalDeclarator*> warnedExternals;
+  std::vector<std::function<void()>> deferred;
+  uint32_t depth = 0;
+};
+
+// ---- Facade ----
+
+Dce::Dce(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiersManager,
+         const std::vector<Symbol*>& moduleStaticConstructors, ErrorLog* errorLog)
+    : impl(std::make_unique<PImpl>(finder, modifiersManager, moduleStaticConstructors, errorLog)) {}
+
+Dce::~Dce() = default;
+
+void Dce::markAllUsedFunctions(Maybe<parser::Program*> mainProgram, const Programs& programs, DceResult* out) {
+  impl->markAllUsedFunctions(mainProgram, programs, out);
+}
+
+Dce::CodeInfo Dce::collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs) {
+  return impl->collectCodeInfo(mainProgram, programs);
+}
+
+}  // namespace zorv::compiler

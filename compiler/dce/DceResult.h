@@ -1,0 +1,62 @@
+#pragma once
+
+// What dead-code elimination keeps: the used declarations, the casts between
+// classes that the output still performs, the number of used classes that extend
+// another class, and whether dictionaries need an own-property test.
+
+#include <cstdint>
+#include <iosfwd>
+#include <unordered_set>
+
+#include "symbol_table/SymbolContainers.h"
+
+namespace zorv::parser {
+class Node;
+class ModuleDeclaration;
+class VariableDeclaration;
+class VariableStatement;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Struct;
+class Class;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class ZorvType;
+
+class DceResult {
+ public:
+  void markAsUsed(parser::Node* node) { usedNodes.insert(node); }
+  bool isUsed(const parser::Node* node) const { return usedNodes.contains(const_cast<parser::Node*>(node)); }
+  // A module is used when its main declaration node (shared by all its parts) is.
+  bool isUsed(const parser::ModuleDeclaration* module) const;
+  // Any declarator used, tested in declarator order.
+  bool isUsed(const parser::VariableDeclaration* declaration) const;
+  bool isUsed(const parser::VariableStatement* statement) const;
+
+  // The constructor of the class that is kept, or null; with several used
+  // overloads the first in declaration order.
+  parser::Node* getUsedConstructor(symbol_table::Class* classSymbol) const;
+
+  void addCast(symbol_table::Symbol* first, symbol_table::Symbol* second);
+  void addCast(const ZorvType& first, const ZorvType& second);
+  // The symbol standing for a type in the casts: a generic parameter's own
+  // symbol, an optional's base type's, a class's or interface's; null otherwise.
+  static symbol_table::Symbol* getSymbol(const ZorvType& type);
+  bool hasCast(symbol_table::Struct* first, symbol_table::Struct* second) const;
+
+  void clear();
+
+  uint32_t inheritanceCount = 0;
+  bool hasOwnPropertyUsed = false;
+  std::unordered_set<parser::Node*> usedNodes;
+  UnionFind<symbol_table::Symbol*> structCasts;
+};
+
+// "inheritanceCount:" and the count.
+std::ostream& operator<<(std::ostream& os, const DceResult& result);
+
+}  // namespace zorv::compiler

@@ -1,0 +1,228 @@
+// The reachability walk over snippets compiled with the real front end.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/dce/DceResult.h"
+#include "compiler/driver/Compiler.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+
+namespace zorv::compiler {
+namespace {
+
+bool isDeclarationKind(uint32_t kind) {
+  return kind == parser::FunctionDeclaration::ID || kind == parser::ClassDeclaration::ID ||
+         kind == parser::VariableDeclarator::ID || kind == parser::ExternalDeclarator::ID;
+}
+
+// One compilation run up to dead-code elimination.
+struct Compiled {
+  explicit Compiled(const std::string& source) : compiler(ICompiler::create()) {
+    ok = compiler->parseAndAnalyse({{"/t.zorv", source, false}});
+    if (ok) ok = compiler->prepareTransform();
+    if (ok) compiler->runDce();
+  }
+
+  parser::Program* program() const { return compiler->getPrograms().front().get(); }
+
+  // The first declaration of that name in the snippet.
+  parser::Node* declaration(const std::string& name) const {
+    for (parser::Node* node : testing::allNodes(program())) {
+      if (isDeclarationKind(node->kindId) && testing::nameOf(node) == name) return node;
+    }
+    return nullptr;
+  }
+
+  template <class T>
+  std::vector<T*> nodes() const {
+    std::vector<T*> found;
+    for (parser::Node* node : testing::allNodes(program())) {
+      if (node->kindId == T::ID) found.push_back(static_cast<T*>(node));
+    }
+    return found;
+  }
+
+  bool used(const std::string& name) const {
+    parser::Node* node = declaration(name);
+    EXPECT_NE(node, nullptr) << name;
+    return node != nullptr && compiler->getDceResult().usedNodes.contains(node);
+  }
+
+  std::unique_ptr<ICompiler> compiler;
+  bool ok = false;
+};
+
+struct UseCase {
+  const char* what;
+  const char* source;
+  const char* name;
+  bool used;
+};
+
+void checkUses(const std::vector<UseCase>& cases) {
+  for (const UseCase& c : cases) {
+    Compiled compiled(c.source);
+    ASSERT_TRUE(compiled.ok) << c.what;
+    EXPECT_EQ(compiled.used(c.name), c.used) << c.what;
+  }
+}
+
+// Rows that declarations and written types decide.
+TEST(DceWalk, UsesOfDeclarations) {
+  checkUses({
+      {"unused top-level function", "void f() { }", "f", false},
+      {"function called only by an unused function", "void g() { }\nvoid f() { g(); }", "g", false},
+      {"external without initialiser, referenced", "external e;\ne;", "e", false},
+      {"initialised external at the top", "external e = 1;", "e", true},
+      {"external after a function declaration", "void f() { }\nexternal late = 1;", "late", false},
+      {"class never named", "class C { }", "C", false},
+      {"class reached only through a type", "class C { }\nC c = null;", "C", true},
+      {"interface method", "interface I { void m(); }\nclass C : I { public void m() { } }\nC c = null;", "m", false},
+  });
+}
+
+// Rows that need the symbols the typing rules record on identifiers and member
+// accesses and the function chosen for calls; enabled once those rules are merged.
+TEST(DceWalk, DISABLED_UsesThroughReferences) {
+  checkUses({
+      {"called function", "void f() { }\nf();", "f", true},
+      {"function called by a called function", "void g() { }\nvoid f() { g(); }\nf();", "g", true},
+      {"external after a function, referenced", "void f() { }\nexternal late = 1;\nlate;", "late", true},
+      {"class named as an expression", "class C { }\nC;", "C", true},
+  });
+}
+
+// Rows that need the typing rules of calls and member accesses (the chosen
+// function recorded on calls, member symbols, expression types); enabled once
+// those rules are merged.
+TEST(DceWalk, DISABLED_UsesThroughTypedExpressions) {
+  checkUses({
+      {"static method through the class name marks the class", "class C { public static void s() { } }\nC.s();", "C", true},
+      {"static method through the class name", "class C { public static void s() { } }\nC.s();", "s", true},
+      {"static method by bare name inside its class does not mark the class",
+       "class C { public static void s() { }\npublic static void t() { s(); } }\nvoid f() { }\nf();", "C", false},
+  });
+}
+
+TEST(DceWalk, DISABLED_IndexOfKeepsPolyfill) {
+  Compiled compiled("int[] a = [1];\na.indexOf(1);");
+  ASSERT_TRUE(compiled.ok);
+  const auto& finder = *compiled.compiler->getGlobalSymbolFinder();
+  auto polyfill = finder.getPolyfill("Array.indexOf");
+  ASSERT_NE(polyfill, nullptr);
+  EXPECT_EQ(testing::nameOf(dynamic_cast<parser::Node*>(polyfill->node)), "_polyfillIndexOf");
+  EXPECT_TRUE(compiled.compiler->getDceResult().usedNodes.contains(dynamic_cast<parser::Node*>(polyfill->node)));
+}
+
+TEST(DceWalk, DISABLED_OverridersOfUsedClassesAreKept) {
+  const std::string source =
+      "class B { public void m() { } }\n"
+      "class D : B { public override void m() { } }\n"
+      "class E : B { public override void m() { } }\n"
+      "B b = new B();\n"
+      "b.m();\n"
+      "D d = new D();\n";
+  Compiled compiled(source);
+  ASSERT_TRUE(compiled.ok);
+  std::vector<parser::FunctionDeclaration*> methods = compiled.nodes<parser::FunctionDeclaration>();
+  ASSERT_EQ(methods.size(), 3u);
+  const auto& used = compiled.compiler->getDceResult().usedNodes;
+  EXPECT_TRUE(used.contains(methods[0]));
+  EXPECT_TRUE(used.contains(methods[1])) << "subclass made used after the call";
+  EXPECT_FALSE(used.contains(methods[2])) << "subclass never used";
+}
+
+TEST(DceWalk, DISABLED_DownCastKeepsCastExceptionConstructor) {
+  Compiled compiled("class B { }\nclass D : B { }\nB b = new D();\nD d = (D) b;");
+  ASSERT_TRUE(compiled.ok);
+  auto constructor = compiled.compiler->getGlobalSymbolFinder()->getValidClassConstrWithParams(
+      "System.Exceptions.CastException", {Types::STRING()});
+  ASSERT_NE(constructor, nullptr);
+  EXPECT_TRUE(
+      compiled.compiler->getDceResult().usedNodes.contains(dynamic_cast<parser::Node*>(constructor->node)));
+}
+
+TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
+  Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC c = null;");
+  ASSERT_TRUE(compiled.ok);
+  std::vector<parser::ConstructorDeclaration*> constructors = compiled.nodes<parser::ConstructorDeclaration>();
+  ASSERT_EQ(constructors.size(), 3u);
+  const auto& used = compiled.compiler->getDceResult().usedNodes;
+  EXPECT_FALSE(used.contains(constructors[0]));
+  EXPECT_TRUE(used.contains(constructors[1]));
+  EXPECT_FALSE(used.contains(constructors[2]));
+  EXPECT_TRUE(compiled.used("C"));
+}
+
+TEST(DceWalk, BaseClassAndInheritanceCount) {
+  Compiled compiled("class A { }\nclass B : A { }\nclass C : B { }\nC c = null;");
+  ASSERT_TRUE(compiled.ok);
+  EXPECT_TRUE(compiled.used("A"));
+  EXPECT_TRUE(compiled.used("B"));
+  // A extends System.Object implicitly.
+  EXPECT_EQ(compiled.compiler->getDceResult().inheritanceCount, 3u);
+}
+
+TEST(DceWalk, TwoMarkingRunsGiveEqualResults) {
+  Compiled compiled(
+      "class A { }\nclass B : A { public B(int x) { }\npublic B() { } }\nvoid f() { }\nvoid g() { f(); }\n"
+      "external e = 1;\nB b = null;\ng();");
+  ASSERT_TRUE(compiled.ok);
+  DceResult first = compiled.compiler->getDceResult();
+  compiled.compiler->runDce();
+  const DceResult& second = compiled.compiler->getDceResult();
+  EXPECT_EQ(first.usedNodes, second.usedNodes);
+  EXPECT_EQ(first.inheritanceCount, second.inheritanceCount);
+  EXPECT_EQ(first.hasOwnPropertyUsed, second.hasOwnPropertyUsed);
+  EXPECT_TRUE(compiled.used("B"));
+  EXPECT_FALSE(compiled.used("e")) << "external after declarations is no root";
+}
+
+TEST(DceWalk, LongCallChainCompiles) {
+  constexpr int count = 100000;
+  std::string source;
+  source.reserve(count * 40);
+  source += "void f0() { }\n";
+  for (int i = 1; i < count; ++i) {
+    source += "void f" + std::to_string(i) + "() { f" + std::to_string(i - 1) + "(); }\n";
+  }
+  source += "f" + std::to_string(count - 1) + "();\n";
+  Compiled compiled(source);
+  ASSERT_TRUE(compiled.ok);
+  // The callee symbols the identifier rule records, set here by name.
+  std::unordered_map<std::string, std::shared_ptr<symbol_table::Symbol>> functions;
+  for (auto* function : compiled.nodes<parser::FunctionDeclaration>()) {
+    functions[testing::nameOf(function)] = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(function));
+  }
+  for (auto* call : compiled.nodes<parser::CallExpression>()) {
+    auto* callee = dynamic_cast<parser::Identifier*>(call->callee.get());
+    ASSERT_NE(callee, nullptr);
+    global_annotation::setSymbolNodeRefersTo(static_cast<parser::Expression*>(callee), functions.at(callee->name));
+  }
+  compiled.compiler->runDce();
+  EXPECT_TRUE(compiled.used("f0"));
+  EXPECT_TRUE(compiled.used("f50000"));
+}
+
+TEST(DceWalk, NoMainProgramLeavesTheResultAlone) {
+  auto compiler = ICompiler::create();
+  compiler->requireMainFile();
+  DceResult marked;
+  marked.inheritanceCount = 3;
+  compiler->setDceResult(std::move(marked));
+  if (compiler->parseAndAnalyse({{"/t.zorv", "module M { void f() { } }", false}}) && compiler->prepareTransform()) {
+    compiler->runDce();
+  }
+  EXPECT_EQ(compiler->getDceResult().inheritanceCount, 3u);
+}
+
+}  // namespace
+}  // namespace zorv::compiler

@@ -1,0 +1,68 @@
+// Warning 17 through zorvc: initialised externals at the top of a file that
+// nothing references.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "support/ZorvcProcess.h"
+
+namespace zorv::compiler {
+namespace {
+
+std::string warning(const std::string& name, int line) {
+  return "[ WARNING ] ZORVW0017: External `" + name +
+         "' is initialized but never used. Code will not be automatically removed in case of external side effects "
+         "at line " +
+         std::to_string(line) + " char 9 at w17.zorv\n";
+}
+
+struct Case {
+  const char* what;
+  const char* source;
+  std::string warnings;
+  const char* summary;
+};
+
+testing::ZorvcRun compile(const testing::TempDir& dir, const std::string& source) {
+  std::ofstream(dir.path / "w17.zorv") << source;
+  return testing::runZorvc(dir.path, {"w17.zorv"});
+}
+
+std::string withoutColours(const std::string& text) {
+  static const std::regex colour("\033\\[[0-9;]*m");
+  return std::regex_replace(text, colour, "");
+}
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    testing::ZorvcRun run = compile(dir, c.source);
+    const std::string out = withoutColours(run.out);
+    const std::string head = "Compiling: " + (dir.path / "w17.zorv").string() + "\n           -> " +
+                             (dir.path / "w17.zorv.js").string() + "\n";
+    EXPECT_EQ(out, head + c.warnings + c.summary) << c.what;
+    EXPECT_EQ(run.code, 0) << c.what;
+  }
+}
+
+TEST(UnusedExternalWarning, OncePerDeclaratorInSourceOrder) {
+  check({
+      {"one unused", "external console;\nexternal unused = 5;\nconsole.log(1);\n", warning("unused", 2),
+       " OK  (0) errors and (1) warnings\n"},
+      {"two unused", "external console;\nexternal a = 5;\nexternal b = 6;\nconsole.log(1);\n",
+       warning("a", 2) + warning("b", 3), " OK  (0) errors and (2) warnings\n"},
+  });
+}
+
+// Needs the symbols the identifier rule records; enabled once it is merged.
+TEST(UnusedExternalWarning, DISABLED_ReferencedFromTheMainProgram) {
+  check({
+      {"referenced", "external console;\nexternal a = 5;\nconsole.log(a);\n", "", " OK  (0) errors and (0) warnings\n"},
+  });
+}
+
+}  // namespace
+}  // namespace zorv::compiler
