@@ -150,6 +150,15 @@ TEST(DeclarationNames, EachKindByItsRule) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name(), first[i]) << rows[i].declaration;
 }
 
+TEST(DeclarationNames, AModuleDeclaredInTwoFilesHasOneName) {
+  Naming n{{{"one", "module Env {\n  external Split;\n}\nmodule Split {\n  class A { }\n}\n"},
+            {"two", "module Split {\n  class B { }\n}\n"}}};
+  const std::string name = n.ids.getAbiName(n.node<ModuleDeclaration>("two", "Split"));
+  EXPECT_TRUE(n.isShortName(name)) << name;
+  EXPECT_EQ(n.ids.getAbiName(n.node<ModuleDeclaration>("one", "Split")), name);
+  EXPECT_EQ(n.ids.getAbiFqn(n.node<ClassDeclaration>("one", "A")), name + ".A");
+}
+
 TEST(DeclarationNames, OnlyShortNamedDeclarationsAreReachedWithoutPrefix) {
   Naming n{{{"main",
              "class C {\n  static int s = 1;\n  int i = 2;\n  static void sm() { }\n  void im() { }\n"

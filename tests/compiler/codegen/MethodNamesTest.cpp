@@ -205,3 +205,79 @@ TEST_F(MultiImplNames, KeyHashMixesThePointerAndTheTypeIntoSeed31) {
 
 }  // namespace
 }  // namespace zorv::compiler
+
+namespace zorv::compiler {
+namespace {
+
+const char* const TWO_BASES =
+    "class Base {\n  overwrite void m() { }\n}\n"
+    "interface I {\n  void m();\n}\n"
+    "class D : Base, I {\n  void m() { }\n}\n";
+
+// A method that overrides a class method and an interface method.
+class TwoOverriddenMethods : public ::testing::Test {
+ protected:
+  TwoOverriddenMethods() {
+    Naming::overrides(d(), base());
+    Naming::overrides(d(), face());
+  }
+  FunctionDeclaration* base() { return n.method("main", "Base", "m"); }
+  FunctionDeclaration* face() { return n.method("main", "I", "m"); }
+  FunctionDeclaration* d() { return n.method("main", "D", "m"); }
+
+  Naming n{{{"main", TWO_BASES}}};
+};
+
+TEST_F(TwoOverriddenMethods, TheFirstRecordedNameInRecordedOrderWins) {
+  EXPECT_EQ(n.ids.getAbiName(face()), "m");
+  EXPECT_EQ(n.ids.getAbiName(base()), "m$");
+  EXPECT_EQ(n.ids.getAbiName(d()), "m$");
+  EXPECT_EQ(n.ids.getAbiName(face()), "m");
+}
+
+TEST_F(TwoOverriddenMethods, ARecordedNameLaterInTheOrderIsFoundBeforeDecidingTheFirst) {
+  EXPECT_EQ(n.ids.getAbiName(face()), "m");
+  EXPECT_EQ(n.ids.getAbiName(d()), "m");
+  // The first overridden method had no name: it takes the one found.
+  EXPECT_EQ(n.ids.getAbiName(base()), "m");
+}
+
+TEST_F(TwoOverriddenMethods, WithNoneNamedTheFirstOverriddenMethodDecidesForBoth) {
+  EXPECT_EQ(n.ids.getAbiName(d()), "m$");
+  EXPECT_EQ(n.ids.getAbiName(base()), "m$");
+  EXPECT_EQ(n.ids.getAbiName(face()), "m$");
+}
+
+TEST(OverrideRecords, ACycleEndsAndSharedAncestorsAreSearchedOnce) {
+  // Levels of two interfaces, each method overriding both methods of the level
+  // above: a search that followed every path would take 2^40 steps.
+  constexpr size_t LEVELS = 40;
+  std::string text;
+  for (size_t level = 0; level < LEVELS; ++level) {
+    for (const char* side : {"L", "R"}) {
+      text += "interface " + std::string(side) + std::to_string(level) + " {\n  void m();\n}\n";
+    }
+  }
+  text += "class X {\n  void c() { }\n}\nclass Y {\n  void c() { }\n}\n";
+  Naming n{{{"main", text}}};
+  auto at = [&](const char* side, size_t level) { return n.method("main", side + std::to_string(level), "m"); };
+  for (size_t level = 1; level < LEVELS; ++level) {
+    for (const char* side : {"L", "R"}) {
+      Naming::overrides(at(side, level), at("L", level - 1));
+      Naming::overrides(at(side, level), at("R", level - 1));
+    }
+  }
+  EXPECT_EQ(n.ids.getAbiName(at("L", LEVELS - 1)), "m");
+  EXPECT_EQ(n.ids.getOnlyCachedNodeName(at("R", 0), Types::NONE()), "m");
+
+  // Two methods recorded as overriding each other.
+  FunctionDeclaration* x = n.method("main", "X", "c");
+  FunctionDeclaration* y = n.method("main", "Y", "c");
+  Naming::overrides(x, y);
+  Naming::overrides(y, x);
+  EXPECT_EQ(n.ids.getAbiName(x), "c");
+  EXPECT_EQ(n.ids.getAbiName(y), "c");
+}
+
+}  // namespace
+}  // namespace zorv::compiler
