@@ -1,0 +1,118 @@
+#include "compiler/codegen/IdGenerator.h"
+
+#include <functional>
+
+#include "common/TypeNames.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+bool IdGenerator::MultipleImplInterfaceStatement::operator==(const MultipleImplInterfaceStatement& other) const {
+  return method == other.method && receiverType == other.receiverType;
+}
+
+size_t IdGenerator::MultipleImplInterfaceStatementHash::operator()(const MultipleImplInterfaceStatement& key) const {
+  unsigned int seed = 31;
+  common::hashCombine(&seed, static_cast<unsigned int>(std::hash<parser::FunctionDeclaration*>{}(key.method)));
+  common::hashCombine(&seed, key.receiverType.hashCode());
+  return seed;
+}
+
+IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const NodeModifiersManager& nodeModifiersManager,
+                         const MultiImplInterfaceInfo& multiImplInterfaceInfo,
+                         std::unordered_set<std::string>* reservedNames,
+                         std::unordered_set<std::string>* fileScopeNames)
+    : globalSymbolFinder(globalSymbolFinder),
+      nodeModifiersManager(nodeModifiersManager),
+      multiImplInterfaceInfo(multiImplInterfaceInfo),
+      reservedNames(reservedNames),
+      fileScopeNames(fileScopeNames) {
+  const auto& words = parser::Utils::getJavaScriptReservedWord();
+  reservedNames->insert(words.begin(), words.end());
+}
+
+IdGenerator::~IdGenerator() = default;
+
+std::string IdGenerator::getUniqIdName() {
+  std::string name = shortNameGenerator.getNextString();
+  while (reservedNames->contains(name)) name = shortNameGenerator.getNextString();
+  reservedNames->insert(name);
+  fileScopeNames->insert(name);
+  return name;
+}
+
+std::string IdGenerator::getTmpVarName() { return getUniqIdName(); }
+
+std::string IdGenerator::genUniqNameBased(const std::string& name, parser::Node* node) {
+  std::string result = name;
+  while (reservedNames->contains(result)) result += '$';
+  if (AstUtils::ifParentScopeIsFile(node)) fileScopeNames->insert(result);
+  reservedNames->insert(result);
+  return result;
+}
+
+std::string IdGenerator::getMangledOverloadedSymbolName(parser::FunctionDeclaration* function) {
+  return genUniqNameBased(AstUtils::getMangledFunctionName(function), function);
+}
+
+template <class Decl>
+std::string IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
+  if (auto found = fileScopedNameCache.find(declaration); found != fileScopedNameCache.end()) return found->second;
+  std::string result = name;
+  while (fileScopeNames->contains(result)) result.insert(result.begin(), '$');
+  fileScopedNameCache.emplace(declaration, result);
+  fileScopeNames->insert(result);
+  reservedNames->insert(result);
+  return result;
+}
+
+template std::string IdGenerator::_getMangledFileScopedSymbolName(parser::ExternalDeclarator*, const std::string&);
+template std::string IdGenerator::_getMangledFileScopedSymbolName(parser::FunctionDeclaration*, const std::string&);
+template std::string IdGenerator::_getMangledFileScopedSymbolName(parser::ClassDeclaration*, const std::string&);
+
+namespace {
+
+template <class Decl>
+std::string ownName(const Decl* declaration) {
+  return declaration->id ? declaration->id->name : std::string();
+}
+
+}  // namespace
+
+std::string IdGenerator::getMangledFileScopedSymbolName(parser::ExternalDeclarator* declarator) {
+  return _getMangledFileScopedSymbolName(declarator, ownName(declarator));
+}
+
+std::string IdGenerator::getMangledFileScopedSymbolName(parser::FunctionDeclaration* function) {
+  return _getMangledFileScopedSymbolName(function, ownName(function));
+}
+
+std::string IdGenerator::getMangledFileScopedSymbolName(parser::ClassDeclaration* declaration) {
+  return _getMangledFileScopedSymbolName(declaration, ownName(declaration));
+}
+
+std::string IdGenerator::getCachedHasOwnPropertyName() {
+  if (hasOwnPropertyName.empty()) hasOwnPropertyName = getUniqIdName();
+  return hasOwnPropertyName;
+}
+
+std::string IdGenerator::getFromExternalConvertFuncName(const ZorvType& type,
+                                                       std::unordered_map<ZorvType, std::string>& cache) {
+  if (auto found = cache.find(type); found != cache.end()) return found->second;
+  std::string name = getUniqIdName();
+  cache.emplace(type, name);
+  return name;
+}
+
+std::string IdGenerator::getAbiName(global_annotation::NameType nameType) {
+  std::string& name = nameTypeNames[nameType];
+  if (name.empty()) name = getUniqIdName();
+  return name;
+}
+
+bool IdGenerator::isFakeName(const std::string& name) { return name.empty() || name.front() == '<'; }
+
+}  // namespace zorv::compiler

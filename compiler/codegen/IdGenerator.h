@@ -1,0 +1,181 @@
+#pragma once
+
+// The output names of the JavaScript code generator. A name is decided the first
+// time it is asked for, reserved at once and never changed afterwards, so the
+// output names follow the order of the requests.
+//
+// Generated short names come from one endless sequence ("a", "b", ..., "Z",
+// "aa", ...) that skips every reserved name; a source name that must be kept
+// apart from another gets '$' appended while it is reserved, or '$' prepended
+// while another file-level declaration holds it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/Hash.h"
+#include "common/Maybe.h"
+#include "compiler/services/AlphabetStringGenerator.h"
+#include "compiler/types/ZorvType.h"
+
+namespace zorv::parser {
+class Node;
+class ClassDeclaration;
+class ConstructorDeclaration;
+class ExternalDeclarator;
+class FormalParameter;
+class FunctionDeclaration;
+class ModuleDeclaration;
+class VariableDeclarator;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+}
+
+namespace zorv::compiler {
+
+class GlobalSymbolFinder;
+class NodeModifiersManager;
+class MultiImplInterfaceInfo;
+
+namespace global_annotation {
+enum class NameType : uint32_t;
+}
+
+class IdGenerator {
+ public:
+  // A method reached through one instantiation of an interface that a class
+  // implements several times.
+  struct MultipleImplInterfaceStatement {
+    parser::FunctionDeclaration* method = nullptr;
+    ZorvType receiverType;  // the instantiation, a type with generic arguments
+
+    bool operator==(const MultipleImplInterfaceStatement& other) const;
+  };
+
+  // Seed 31, then the method pointer's hash, then the type's hashCode.
+  struct MultipleImplInterfaceStatementHash {
+    size_t operator()(const MultipleImplInterfaceStatement& key) const;
+  };
+
+  // Both sets are the caller's and outlive the generator; every JavaScript
+  // reserved word is added to reservedNames here.
+  IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const NodeModifiersManager& nodeModifiersManager,
+              const MultiImplInterfaceInfo& multiImplInterfaceInfo, std::unordered_set<std::string>* reservedNames,
+              std::unordered_set<std::string>* fileScopeNames);
+  IdGenerator(const IdGenerator&) = delete;
+  IdGenerator& operator=(const IdGenerator&) = delete;
+  ~IdGenerator();
+
+  // ---- Generated and derived names ----
+  // The next short name that is not reserved; reserved and taken at file scope.
+  std::string getUniqIdName();
+  std::string getTmpVarName();
+  // The name with '$' appended while it is reserved; reserved afterwards, and
+  // taken at file scope when the node lies at file level. Not cached.
+  std::string genUniqNameBased(const std::string& name, parser::Node* node);
+  std::string getMangledOverloadedSymbolName(parser::FunctionDeclaration* function);
+  // The declaration's own name with '$' prepended while taken at file scope;
+  // decided once per declaration.
+  std::string getMangledFileScopedSymbolName(parser::ExternalDeclarator* declarator);
+  std::string getMangledFileScopedSymbolName(parser::FunctionDeclaration* function);
+  std::string getMangledFileScopedSymbolName(parser::ClassDeclaration* declaration);
+  // One short name for the cached hasOwnProperty function.
+  std::string getCachedHasOwnPropertyName();
+  // One short name per type, kept in the caller's map.
+  std::string getFromExternalConvertFuncName(const ZorvType& type, std::unordered_map<ZorvType, std::string>& cache);
+  // One short name per name kind of compiler-made nodes.
+  std::string getAbiName(global_annotation::NameType nameType);
+  // Empty, or a compiler-made name starting with '<'.
+  static bool isFakeName(const std::string& name);
+
+  // ---- Names of declarations ----
+  std::string getAbiName(parser::ClassDeclaration* declaration);
+  std::string getAbiName(parser::ConstructorDeclaration* constructor);
+  std::string getAbiName(parser::ExternalDeclarator* declarator);
+  std::string getAbiName(parser::VariableDeclarator* declarator);
+  std::string getAbiName(parser::FormalParameter* parameter);
+  std::string getAbiName(parser::ModuleDeclaration* module);
+  // Whether the declaration's name is a generated short name, used without prefix.
+  bool shouldApplyFullyRandomizedMangling(parser::FunctionDeclaration* function) const;
+  bool shouldApplyFullyRandomizedMangling(const parser::ConstructorDeclaration* constructor) const;
+  bool shouldApplyFullyRandomizedMangling(const parser::FormalParameter* parameter) const;
+  bool shouldApplyFullyRandomizedMangling(parser::VariableDeclarator* declarator) const;
+  bool shouldApplyFullyRandomizedMangling(parser::Node* node) const;
+
+  // ---- Names of functions and methods ----
+  // The name under which the function is reached through the receiver type
+  // (NONE when there is none); overriding methods share the name of the methods
+  // they override.
+  std::string getAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  std::string getAbiName(parser::FunctionDeclaration* function);
+  // The key under which a method of an interface implemented several times is
+  // named for that receiver; nothing for every other function.
+  Maybe<MultipleImplInterfaceStatement> getMultiImplKey(parser::FunctionDeclaration* function,
+                                                        const ZorvType& receiverType) const;
+  // The name inherited from the overridden methods, deciding missing ones; empty
+  // when the function overrides nothing.
+  std::string tryGetParentOverrideNameAbi(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  // The first name recorded above the function, searched without deciding any; or empty.
+  std::string tryGetCachedOnlyParentOverrideNameAbi(parser::FunctionDeclaration* function,
+                                                    const ZorvType& receiverType) const;
+  // The function's recorded name, else the first recorded above it; or empty.
+  std::string getOnlyCachedNodeName(parser::FunctionDeclaration* function, const ZorvType& receiverType) const;
+
+  // ---- Qualified names ----
+  // The names of the enclosing modules or classes and of the declaration, joined with ".".
+  std::string getAbiFqn(symbol_table::Symbol* symbol, const ZorvType& receiverType);
+  // Of an instance method: the name of the global function that holds its body.
+  std::string getAbiFqn(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  std::string getAbiFqn(parser::FunctionDeclaration* function);
+  std::string getAbiFqn(parser::ConstructorDeclaration* constructor);
+  std::string getAbiFqn(parser::ClassDeclaration* declaration);
+  std::string getAbiFqn(parser::ExternalDeclarator* declarator);
+  std::string getAbiFqn(parser::VariableDeclarator* declarator);
+  std::string getAbiFqn(parser::ModuleDeclaration* module);
+  // The qualified name of the enclosing module or class; empty when there is none.
+  std::string getAbiNodeScopeFqn(parser::FunctionDeclaration* function);
+  std::string getAbiNodeScopeFqn(parser::ConstructorDeclaration* constructor);
+  std::string getAbiNodeScopeFqn(parser::ClassDeclaration* declaration);
+  std::string getAbiNodeScopeFqn(parser::ExternalDeclarator* declarator);
+  std::string getAbiNodeScopeFqn(parser::VariableDeclarator* declarator);
+  std::string getAbiNodeScopeFqn(parser::ModuleDeclaration* module);
+
+ private:
+  template <class Decl>
+  std::string _getMangledFileScopedSymbolName(Decl* declaration, const std::string& name);
+  template <class Decl>
+  std::string calcFqnViaParentFqnAndName(Decl* declaration);
+
+  std::string getMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  std::string computeMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  // The recorded name of the function itself for that receiver; empty without record.
+  std::string getOwnRecordedName(parser::FunctionDeclaration* function, const ZorvType& receiverType) const;
+  // Records the name for the function and receiver unless a record exists; returns the record.
+  std::string recordMethodName(parser::FunctionDeclaration* function, const ZorvType& receiverType,
+                               const std::string& name);
+  // The name a variable declarator gets by its own rule, without shared names.
+  std::string decideVariableName(parser::VariableDeclarator* declarator);
+
+  const GlobalSymbolFinder& globalSymbolFinder;
+  const NodeModifiersManager& nodeModifiersManager;
+  const MultiImplInterfaceInfo& multiImplInterfaceInfo;
+  std::unordered_set<std::string>* reservedNames;
+  std::unordered_set<std::string>* fileScopeNames;
+  // Keyed by node identity; only looked up, never iterated.
+  std::unordered_map<const parser::Node*, std::string> fileScopedNameCache;
+  std::unordered_map<const parser::Node*, std::string> declarationNameCache;
+  std::unordered_map<MultipleImplInterfaceStatement, std::string, MultipleImplInterfaceStatementHash>
+      multiImplNameCache;
+  std::unordered_map<const parser::FunctionDeclaration*, std::string> methodBodyNameCache;
+  std::unordered_map<global_annotation::NameType, std::string, common::EnumClassHash> nameTypeNames;
+  AlphabetStringGenerator shortNameGenerator;
+  std::string hasOwnPropertyName;
+  // Methods whose names are being decided; an override cycle is not followed into them.
+  std::unordered_set<const parser::FunctionDeclaration*> methodsBeingNamed;
+};
+
+}  // namespace zorv::compiler

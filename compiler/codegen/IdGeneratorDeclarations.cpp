@@ -1,0 +1,159 @@
+// Names of classes, constructors, externals, variables, parameters and modules.
+
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+#include "compiler/codegen/IdGenerator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using tree_steps::as;
+using tree_steps::nodeOf;
+
+namespace {
+
+template <class Decl>
+std::string sourceName(const Decl* declaration) {
+  return declaration->id ? declaration->id->name : std::string();
+}
+
+bool isStaticConstructor(const ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers) {
+  return modifiers.fromNode(constructor).modifiers.test(Modifiers::STATIC);
+}
+
+bool isFakeOrArguments(const std::string& name) { return IdGenerator::isFakeName(name) || name == "arguments"; }
+
+// The declarator whose output name this one shares; null when none is recorded or
+// the recorded declaration is no variable declarator.
+VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
+  const auto symbol = global_annotation::getSymbolOfSameNameDecl(declarator);
+  return as<VariableDeclarator>(nodeOf(symbol.get()));
+}
+
+}  // namespace
+
+std::string IdGenerator::getAbiName(ClassDeclaration* declaration) {
+  if (auto found = declarationNameCache.find(declaration); found != declarationNameCache.end()) return found->second;
+  std::string name = AstUtils::shouldApplyMangling(declaration)
+                         ? _getMangledFileScopedSymbolName(declaration, sourceName(declaration))
+                         : sourceName(declaration);
+  return declarationNameCache.emplace(declaration, std::move(name)).first->second;
+}
+
+std::string IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
+  if (!isStaticConstructor(constructor, nodeModifiersManager)) {
+    ClassDeclaration* owner = std::get<0>(AstUtils::getParentClassNodeAndSymbol(constructor));
+    if (owner != nullptr) return getAbiName(owner);
+  }
+  if (auto found = declarationNameCache.find(constructor); found != declarationNameCache.end()) return found->second;
+  std::string name = getUniqIdName();
+  return declarationNameCache.emplace(constructor, std::move(name)).first->second;
+}
+
+std::string IdGenerator::getAbiName(ExternalDeclarator* declarator) {
+  if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
+  std::string name = declarator->init && AstUtils::shouldApplyMangling(declarator)
+                         ? _getMangledFileScopedSymbolName(declarator, sourceName(declarator))
+                         : sourceName(declarator);
+  return declarationNameCache.emplace(declarator, std::move(name)).first->second;
+}
+
+std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
+  const std::string name = sourceName(declarator);
+  if (isFakeOrArguments(name) || AstUtils::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
+    return getUniqIdName();
+  }
+  return name;
+}
+
+std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
+  // Follows the chain of shared names to the first declarator that is named
+  // already or shares no other's name; every declarator of the chain gets its
+  // name. A chain that comes back to itself ends where it closes.
+  std::vector<VariableDeclarator*> chain;
+  std::unordered_set<VariableDeclarator*> seen;
+  std::string name;
+  for (VariableDeclarator* current = declarator;;) {
+    if (auto found = declarationNameCache.find(current); found != declarationNameCache.end()) {
+      name = found->second;
+      break;
+    }
+    if (!seen.insert(current).second) {
+      name = decideVariableName(current);
+      break;
+    }
+    chain.push_back(current);
+    VariableDeclarator* next = sameNameDeclarator(current);
+    if (next == nullptr) {
+      name = decideVariableName(current);
+      break;
+    }
+    current = next;
+  }
+  for (VariableDeclarator* member : chain) declarationNameCache.emplace(member, name);
+  return declarationNameCache.at(declarator);
+}
+
+std::string IdGenerator::getAbiName(FormalParameter* parameter) {
+  if (auto found = declarationNameCache.find(parameter); found != declarationNameCache.end()) return found->second;
+  std::string name = sourceName(parameter);
+  if (isFakeOrArguments(name)) name = getUniqIdName();
+  return declarationNameCache.emplace(parameter, std::move(name)).first->second;
+}
+
+std::string IdGenerator::getAbiName(ModuleDeclaration* module) {
+  // A module declared in several places is one object of the output: its
+  // declarations share the name recorded for its main declaration.
+  const ModuleDeclaration* main = annotation::getMainModuleNode(module);
+  const Node* key = main != nullptr ? main : module;
+  if (auto found = declarationNameCache.find(key); found != declarationNameCache.end()) return found->second;
+  std::string name = sourceName(module);
+  const std::string fqn = module->symbol ? module->symbol->fqn : name;
+  if (!Utils::isMemberedId(fqn) && fileScopeNames->contains(name)) name = getUniqIdName();
+  return declarationNameCache.emplace(key, std::move(name)).first->second;
+}
+
+bool IdGenerator::shouldApplyFullyRandomizedMangling(FunctionDeclaration* function) const {
+  return AstUtils::isCompiledAsGlobalObject(function, nodeModifiersManager);
+}
+
+bool IdGenerator::shouldApplyFullyRandomizedMangling(const ConstructorDeclaration* constructor) const {
+  return isStaticConstructor(constructor, nodeModifiersManager);
+}
+
+bool IdGenerator::shouldApplyFullyRandomizedMangling(const FormalParameter* parameter) const {
+  return isFakeOrArguments(sourceName(parameter));
+}
+
+bool IdGenerator::shouldApplyFullyRandomizedMangling(VariableDeclarator* declarator) const {
+  return isFakeOrArguments(sourceName(declarator)) ||
+         AstUtils::isCompiledAsGlobalObject(declarator, nodeModifiersManager);
+}
+
+bool IdGenerator::shouldApplyFullyRandomizedMangling(Node* node) const {
+  if (node == nullptr) return false;
+  switch (node->kindId) {
+    case FormalParameter::ID:
+      return shouldApplyFullyRandomizedMangling(static_cast<const FormalParameter*>(node));
+    case ConstructorDeclaration::ID:
+      return shouldApplyFullyRandomizedMangling(static_cast<const ConstructorDeclaration*>(node));
+    case FunctionDeclaration::ID:
+      return shouldApplyFullyRandomizedMangling(static_cast<FunctionDeclaration*>(node));
+    case VariableDeclarator::ID:
+      return shouldApplyFullyRandomizedMangling(static_cast<VariableDeclarator*>(node));
+    default:
+      return false;
+  }
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,144 @@
+// Qualified output names: the names of the enclosing modules or classes and of
+// the declaration, joined with ".". Declarations that live in the global
+// namespace of the output are reached by their bare names.
+
+#include <tuple>
+
+#include "compiler/codegen/IdGenerator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using tree_steps::as;
+using tree_steps::nodeOf;
+
+namespace {
+
+// The first ancestor that is no modifier wrapper; null at the Program or the root.
+Node* enclosingNode(const Node* node) {
+  Node* ancestor = tree_steps::firstNonModifierAncestor(node);
+  return ancestor != nullptr && ancestor->kindId != Program::ID ? ancestor : nullptr;
+}
+
+}  // namespace
+
+template <class Decl>
+std::string IdGenerator::calcFqnViaParentFqnAndName(Decl* declaration) {
+  std::string scope = getAbiNodeScopeFqn(declaration);
+  std::string name = getAbiName(declaration);
+  return scope.empty() ? name : scope + "." + name;
+}
+
+template std::string IdGenerator::calcFqnViaParentFqnAndName(ClassDeclaration*);
+template std::string IdGenerator::calcFqnViaParentFqnAndName(ExternalDeclarator*);
+template std::string IdGenerator::calcFqnViaParentFqnAndName(VariableDeclarator*);
+template std::string IdGenerator::calcFqnViaParentFqnAndName(ModuleDeclaration*);
+
+// ---- Enclosing qualified names ----
+
+std::string IdGenerator::getAbiNodeScopeFqn(FunctionDeclaration* function) {
+  Node* ancestor = enclosingNode(function);
+  if (auto* module = as<ModuleDeclaration>(ancestor)) return getAbiFqn(module);
+  if (auto* owner = as<ClassDeclaration>(ancestor)) return getAbiFqn(owner);
+  return {};
+}
+
+std::string IdGenerator::getAbiNodeScopeFqn(ConstructorDeclaration* constructor) {
+  ClassDeclaration* owner = std::get<0>(AstUtils::getParentClassNodeAndSymbol(constructor));
+  return owner != nullptr ? getAbiNodeScopeFqn(owner) : std::string();
+}
+
+std::string IdGenerator::getAbiNodeScopeFqn(ClassDeclaration* declaration) {
+  Node* ancestor = enclosingNode(declaration);
+  if (auto* module = as<ModuleDeclaration>(ancestor)) return getAbiFqn(module);
+  if (auto* owner = as<ClassDeclaration>(ancestor)) return getAbiFqn(owner);
+  return {};
+}
+
+std::string IdGenerator::getAbiNodeScopeFqn(ExternalDeclarator* declarator) {
+  auto* statement = as<ExternalStatement>(declarator->parent);
+  if (auto* module = as<ModuleDeclaration>(enclosingNode(statement))) return getAbiFqn(module);
+  return {};
+}
+
+std::string IdGenerator::getAbiNodeScopeFqn(VariableDeclarator* declarator) {
+  auto* statement = tree_steps::statementOfDeclarator(declarator);
+  if (auto* owner = as<ClassDeclaration>(enclosingNode(statement))) return getAbiFqn(owner);
+  return {};
+}
+
+std::string IdGenerator::getAbiNodeScopeFqn(ModuleDeclaration* module) {
+  if (auto* outer = as<ModuleDeclaration>(enclosingNode(module))) return getAbiFqn(outer);
+  return {};
+}
+
+// ---- Qualified names of declarations ----
+
+std::string IdGenerator::getAbiFqn(ModuleDeclaration* module) { return calcFqnViaParentFqnAndName(module); }
+
+std::string IdGenerator::getAbiFqn(ClassDeclaration* declaration) { return calcFqnViaParentFqnAndName(declaration); }
+
+std::string IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
+  if (!shouldApplyFullyRandomizedMangling(constructor)) {
+    ClassDeclaration* owner = std::get<0>(AstUtils::getParentClassNodeAndSymbol(constructor));
+    if (owner != nullptr) return getAbiFqn(owner);
+  }
+  return getAbiName(constructor);
+}
+
+std::string IdGenerator::getAbiFqn(ExternalDeclarator* declarator) {
+  if (!declarator->init) return declarator->id ? declarator->id->name : std::string();
+  return calcFqnViaParentFqnAndName(declarator);
+}
+
+std::string IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
+  if (shouldApplyFullyRandomizedMangling(declarator)) return getAbiName(declarator);
+  return calcFqnViaParentFqnAndName(declarator);
+}
+
+std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {
+  if (AstUtils::isCompiledAsGlobalObject(function, nodeModifiersManager)) return getAbiName(function, receiverType);
+  if (!AstUtils::ifStructMethod(static_cast<const FunctionDeclaration*>(function))) {
+    std::string scope = getAbiNodeScopeFqn(function);
+    std::string name = getAbiName(function, receiverType);
+    return scope.empty() ? name : scope + "." + name;
+  }
+  // An instance method: one global function holds its body, whatever instantiation reaches it.
+  if (auto found = methodBodyNameCache.find(function); found != methodBodyNameCache.end()) return found->second;
+  std::string name = getUniqIdName();
+  methodBodyNameCache.emplace(function, name);
+  return name;
+}
+
+std::string IdGenerator::getAbiFqn(FunctionDeclaration* function) { return getAbiFqn(function, Types::NONE()); }
+
+std::string IdGenerator::getAbiFqn(symbol_table::Symbol* symbol, const ZorvType& receiverType) {
+  if (symbol == nullptr) return {};
+  Node* node = nodeOf(symbol);
+  if (node == nullptr) return symbol->fqn;
+  switch (node->kindId) {
+    case FormalParameter::ID:
+      return getAbiName(static_cast<FormalParameter*>(node));
+    case ClassDeclaration::ID:
+      return getAbiFqn(static_cast<ClassDeclaration*>(node));
+    case ConstructorDeclaration::ID:
+      return getAbiFqn(static_cast<ConstructorDeclaration*>(node));
+    case ModuleDeclaration::ID:
+      return getAbiFqn(static_cast<ModuleDeclaration*>(node));
+    case VariableDeclarator::ID:
+      return getAbiFqn(static_cast<VariableDeclarator*>(node));
+    case ExternalDeclarator::ID:
+      return getAbiFqn(static_cast<ExternalDeclarator*>(node));
+    case FunctionDeclaration::ID:
+      return getAbiFqn(static_cast<FunctionDeclaration*>(node), receiverType);
+    default:
+      return symbol->fqn;
+  }
+}
+
+}  // namespace zorv::compiler
