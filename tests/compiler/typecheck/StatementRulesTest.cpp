@@ -469,6 +469,27 @@ TEST(ContextExpressions, InheritedGenericFieldsAndExternalThisCasts) {
   EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
 }
 
+// The cast that makes this the JavaScript this of an external function reaches
+// the this through any parentheses.
+TEST(ContextExpressions, AnExternalCastOfThisLeavesExternalOnEveryNodeDownToTheThis) {
+  CheckerFixture f("class C { void m() { (function () { return (external) ((this)); }); } }");
+  f.check();
+  std::vector<std::string> types;
+  for (parser::Node* node = f.node<parser::CastExpression>(); node != nullptr;) {
+    types.push_back(recordedType(node));
+    if (auto* cast = dynamic_cast<parser::CastExpression*>(node)) {
+      node = cast->expression.get();
+    } else if (auto* group = dynamic_cast<parser::GroupExpression*>(node)) {
+      node = group->expression.get();
+    } else {
+      EXPECT_EQ(node->kindId, parser::ThisExpression::ID);
+      node = nullptr;
+    }
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"external", "external", "external", "external"}));
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+}
+
 TEST(EnumerationRules, EnumeratorsAreNumberedAndValidatedThroughTheEnumUtilities) {
   CheckerFixture f("enum E { A, B }\nenum F { A = 1 + 2 }");
   f.check();
