@@ -129,6 +129,10 @@ TEST(StatementRules, SwitchCasesMatchTheSwitchTypeExactly) {
       // An empty array literal converts to the array switch type.
       {"class A { void m() { switch ([this]) { case []: case [this]: } } }", {}},
       {"function f() { switch (this) { case this: case []: } }", {}},
+      // Over an external value a case must convert to external and be no class.
+      {"external x;\nclass P { }\nswitch (x) { case \"a\": break; case new P(): break; case 1: break; }",
+       {"E5054 Case expressions must be convertible to 'external' for 'switch' statements with 'external' "
+        "expression type @ t 3:35, t 3:8"}},
   });
 }
 
