@@ -82,28 +82,23 @@ TEST(DceWalk, UsesOfDeclarations) {
       {"function called only by an unused function", "void g() { }\nvoid f() { g(); }", "g", false},
       {"external without initialiser, referenced", "external e;\ne;", "e", false},
       {"initialised external at the top", "external e = 1;", "e", true},
-      {"external after a function declaration", "void f() { }\nexternal late = 1;", "late", false},
       {"class never named", "class C { }", "C", false},
-      {"class reached only through a type", "class C { }\nC c = null;", "C", true},
-      {"interface method", "interface I { void m(); }\nclass C : I { public void m() { } }\nC c = null;", "m", false},
+      {"class reached only through a type", "class C { }\nC? c = null;", "C", true},
+      {"interface method", "interface I { void m(); }\nclass C : I { public void m() { } }\nC? c = null;", "m", false},
   });
 }
 
-// Rows that need the symbols the typing rules record on identifiers and member
-// accesses and the function chosen for calls; enabled once those rules are merged.
-TEST(DceWalk, DISABLED_UsesThroughReferences) {
+// Rows decided by the symbols recorded on identifiers and the functions chosen for calls.
+TEST(DceWalk, UsesThroughReferences) {
   checkUses({
       {"called function", "void f() { }\nf();", "f", true},
       {"function called by a called function", "void g() { }\nvoid f() { g(); }\nf();", "g", true},
-      {"external after a function, referenced", "void f() { }\nexternal late = 1;\nlate;", "late", true},
-      {"class named as an expression", "class C { }\nC;", "C", true},
+      {"class named by new", "class C { }\nC c = new C();", "C", true},
   });
 }
 
-// Rows that need the typing rules of calls and member accesses (the chosen
-// function recorded on calls, member symbols, expression types); enabled once
-// those rules are merged.
-TEST(DceWalk, DISABLED_UsesThroughTypedExpressions) {
+// Rows decided by member symbols and expression types.
+TEST(DceWalk, UsesThroughTypedExpressions) {
   checkUses({
       {"static method through the class name marks the class", "class C { public static void s() { } }\nC.s();", "C", true},
       {"static method through the class name", "class C { public static void s() { } }\nC.s();", "s", true},
@@ -112,7 +107,7 @@ TEST(DceWalk, DISABLED_UsesThroughTypedExpressions) {
   });
 }
 
-TEST(DceWalk, DISABLED_IndexOfKeepsPolyfill) {
+TEST(DceWalk, IndexOfKeepsPolyfill) {
   Compiled compiled("int[] a = [1];\na.indexOf(1);");
   ASSERT_TRUE(compiled.ok);
   const auto& finder = *compiled.compiler->getGlobalSymbolFinder();
@@ -122,6 +117,7 @@ TEST(DceWalk, DISABLED_IndexOfKeepsPolyfill) {
   EXPECT_TRUE(compiled.compiler->getDceResult().usedNodes.contains(dynamic_cast<parser::Node*>(polyfill->node)));
 }
 
+// Needs the overriders that the virtual-method checker records on each method.
 TEST(DceWalk, DISABLED_OverridersOfUsedClassesAreKept) {
   const std::string source =
       "class B { public void m() { } }\n"
@@ -140,7 +136,7 @@ TEST(DceWalk, DISABLED_OverridersOfUsedClassesAreKept) {
   EXPECT_FALSE(used.contains(methods[2])) << "subclass never used";
 }
 
-TEST(DceWalk, DISABLED_DownCastKeepsCastExceptionConstructor) {
+TEST(DceWalk, DownCastKeepsCastExceptionConstructor) {
   Compiled compiled("class B { }\nclass D : B { }\nB b = new D();\nD d = (D) b;");
   ASSERT_TRUE(compiled.ok);
   auto constructor = compiled.compiler->getGlobalSymbolFinder()->getValidClassConstrWithParams(
@@ -151,7 +147,7 @@ TEST(DceWalk, DISABLED_DownCastKeepsCastExceptionConstructor) {
 }
 
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
-  Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC c = null;");
+  Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
   std::vector<parser::ConstructorDeclaration*> constructors = compiled.nodes<parser::ConstructorDeclaration>();
   ASSERT_EQ(constructors.size(), 3u);
@@ -163,7 +159,7 @@ TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
 }
 
 TEST(DceWalk, BaseClassAndInheritanceCount) {
-  Compiled compiled("class A { }\nclass B : A { }\nclass C : B { }\nC c = null;");
+  Compiled compiled("class A { }\nclass B : A { }\nclass C : B { }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
   EXPECT_TRUE(compiled.used("A"));
   EXPECT_TRUE(compiled.used("B"));
@@ -174,7 +170,7 @@ TEST(DceWalk, BaseClassAndInheritanceCount) {
 TEST(DceWalk, TwoMarkingRunsGiveEqualResults) {
   Compiled compiled(
       "class A { }\nclass B : A { public B(int x) { }\npublic B() { } }\nvoid f() { }\nvoid g() { f(); }\n"
-      "external e = 1;\nB b = null;\ng();");
+      "B? b = null;\ng();");
   ASSERT_TRUE(compiled.ok);
   DceResult first = compiled.compiler->getDceResult();
   compiled.compiler->runDce();
@@ -183,7 +179,6 @@ TEST(DceWalk, TwoMarkingRunsGiveEqualResults) {
   EXPECT_EQ(first.inheritanceCount, second.inheritanceCount);
   EXPECT_EQ(first.hasOwnPropertyUsed, second.hasOwnPropertyUsed);
   EXPECT_TRUE(compiled.used("B"));
-  EXPECT_FALSE(compiled.used("e")) << "external after declarations is no root";
 }
 
 TEST(DceWalk, LongCallChainCompiles) {

@@ -57,8 +57,7 @@ TEST(UnusedExternalWarning, OncePerDeclaratorInSourceOrder) {
   });
 }
 
-// Needs the symbols the identifier rule records; enabled once it is merged.
-TEST(UnusedExternalWarning, DISABLED_ReferencedFromTheMainProgram) {
+TEST(UnusedExternalWarning, ReferencedFromTheMainProgram) {
   check({
       {"referenced", "external console;\nexternal a = 5;\nconsole.log(a);\n", "", " OK  (0) errors and (0) warnings\n"},
   });

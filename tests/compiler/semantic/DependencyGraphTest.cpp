@@ -66,9 +66,8 @@ TEST(SemanticDependencyGraph, ClassesOutsideModulesStayOut) {
   EXPECT_EQ(f.userNodes(), Lines{});
 }
 
-// Needs the typing rules of calls, new and member access, which record the
-// symbols these edges come from.
-TEST(SemanticDependencyGraph, DISABLED_NewExpressionFollowsConstructorAndInstanceFieldInitialisers) {
+// Edges from the symbols that the typing rules of calls, new and member access record.
+TEST(SemanticDependencyGraph, NewExpressionFollowsConstructorAndInstanceFieldInitialisers) {
   SemanticFixture f({{"main", MAIN},
                      {"m",
                       "module M {\n  class B {\n    static int s = 1;\n    int i = s;\n  }\n"
@@ -78,8 +77,7 @@ TEST(SemanticDependencyGraph, DISABLED_NewExpressionFollowsConstructorAndInstanc
                                   "M.B.s -> M.C.b", "M.C -> M.C.b"}));
 }
 
-// Needs the typing rules of calls and member access.
-TEST(SemanticDependencyGraph, DISABLED_MethodCallRecordsTheObjectItIsCalledOn) {
+TEST(SemanticDependencyGraph, MethodCallRecordsTheObjectItIsCalledOn) {
   // f reaches B.inst.m(): B.inst is initialised before C.v.
   SemanticFixture f({{"main", MAIN},
                      {"m",

@@ -52,8 +52,7 @@ TEST(SemanticVariables, FinalVariablesAndConversionRules) {
   }
 }
 
-// Needs the typing rule of formal parameters, which records the parameter types.
-TEST(SemanticVariables, DISABLED_ConversionParameterTypes) {
+TEST(SemanticVariables, ConversionParameterTypes) {
   const RuleCase cases[] = {
       {"export of the class and import of external",
        "class A {\n  export(A a) { return 1; }\n  import(external e) { return new A(); }\n}\n", {}},

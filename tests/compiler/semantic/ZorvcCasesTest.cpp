@@ -96,8 +96,7 @@ TEST(SemanticZorvc, ErrorsOfTheSemanticAnalysis) {
   expectFailures(cases);
 }
 
-// Needs the typing rule of identifiers, which records the symbols of names.
-TEST(SemanticZorvc, DISABLED_ErrorsOnNamesOfTheSemanticAnalysis) {
+TEST(SemanticZorvc, ErrorsOnNamesOfTheSemanticAnalysis) {
   const Case cases[] = {
       {{{"t.zorv", "void f(B b) {}\ng();\nvoid g() {}\nclass B {}\n"}},
        error("ZORVE0001: `B' has not been declared", {"line 1 char 7 at t.zorv"}) +
