@@ -239,9 +239,13 @@ bool AstUtils::isLeftHandSideOfAssignExpr(Expression* expression) {
 }
 
 bool AstUtils::isLeftHandSideOfForEach(Expression* expression) {
-  const Node* parent = expression->parent;
-  const Node* grandParent = parent ? parent->parent : nullptr;
-  return is<ForInStatement>(grandParent) || is<ForEachStatement>(grandParent);
+  // Only the expression of the loop's own left-hand statement is its target, not
+  // one inside the iterated expression or a body statement.
+  Node* parent = expression->parent;
+  Node* grandParent = parent ? parent->parent : nullptr;
+  if (auto* loop = as<ForInStatement>(grandParent)) return loop->left.get() == parent;
+  if (auto* loop = as<ForEachStatement>(grandParent)) return loop->left.get() == parent;
+  return false;
 }
 
 bool AstUtils::isLeftHandSide(Expression* expression) {

@@ -29,34 +29,79 @@ ZorvType TypeCheckerImpl::raiseMemberNotFound(const parser::SourceLocation& loca
   return errorLog.error(2, {location}, {{"parent", ownerName}, {"member", memberName}});
 }
 
-bool TypeCheckerImpl::hasOnlyExternalMembers(const ZorvType& objectType) {
-  if (objectType.isExternalFunc()) return false;
+TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
+    const std::string& memberName, const ZorvType& objectType, uint32_t declKind,
+    const std::shared_ptr<Symbol>& namedObject, const parser::SourceLocation& objectLocation, bool calledToString) {
+  NamedMemberSearch search;
+  // Every member of an external value, a mixed or an empty literal is external;
+  // an external callable is still searched in System.Function.
   const Kind kind = objectType.getKind();
-  return objectType.isExternalLike() || kind == Kind::EMPTY_ARRAY || kind == Kind::EMPTY_DICT;
-}
-
-ZorvType TypeCheckerImpl::normalizeMemberObjectType(const ZorvType& objectType) {
-  ZorvType single = objectType.reduceToSingleType();
-  return ZorvType(single.getOptionalBaseType());
-}
-
-std::shared_ptr<Symbol> TypeCheckerImpl::lookupMemberInConstraints(const ZorvType& genericParameter,
-                                                                   const std::string& memberName) const {
-  for (const ZorvType& constraint : genericParameter.getGenericParameterConstraintTypes(globalSymbolFinder)) {
-    if (!constraint.isStructOrOptionalStruct()) continue;
-    const std::shared_ptr<symbol_table::Struct>& symbol = constraint.getStructSymbol();
-    if (!symbol) continue;
-    if (std::shared_ptr<Symbol> found = symbol->lookupProperty(memberName)) return found;
+  if (!objectType.isExternalFunc() &&
+      (objectType.isExternalLike() || kind == Kind::EMPTY_ARRAY || kind == Kind::EMPTY_DICT)) {
+    search.settled = Types::EXTERNAL();
+    return search;
   }
-  return nullptr;
+  search.externalFallback = objectType.isExternalOrExternalFunc() ||
+                            (kind == Kind::AMBIGUOUS_INTEGRAL && objectType.hasExternalLikeAsMultiChoice());
+  search.objectType = ZorvType(objectType.reduceToSingleType().getOptionalBaseType());
+  const ZorvType& t = search.objectType;
+
+  if (declKind != 0) {
+    if (t.getKind() == Kind::GENERIC_PARAMETER) {
+      search.settled = errorLog.error(5025, {objectLocation}, {{"symbol", t.toDebugString()}});
+      return search;
+    }
+    switch (namedObject ? namedObject->kind : Symbol::Kind::NONE) {
+      case Symbol::Kind::MODULE:
+      case Symbol::Kind::CLASS:
+      case Symbol::Kind::INTERFACE:
+      case Symbol::Kind::ENUM:
+        search.member = namedObject->asMembered()->lookupProperty(memberName);
+        search.ownerName = namedObject->fqn;
+        break;
+      default:
+        break;
+    }
+  } else if (t.getKind() == Kind::STRUCT) {
+    if (const std::shared_ptr<symbol_table::Struct>& symbol = t.getStructSymbol()) {
+      search.member = symbol->lookupProperty(memberName);
+      search.ownerName = symbol->fqn;
+    }
+  } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
+    // The class and interface constraints in their order; every value has a
+    // toString to call, whatever its keyword constraint.
+    for (const ZorvType& constraint : t.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+      if (calledToString &&
+          (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum())) {
+        search.settled = Types::STRING_NO_ARG_CB();
+        return search;
+      }
+      if (!constraint.isStructOrOptionalStruct()) continue;
+      const std::shared_ptr<symbol_table::Struct>& symbol = constraint.getStructSymbol();
+      if (symbol && (search.member = symbol->lookupProperty(memberName))) break;
+    }
+  } else {
+    if (wrapperManager.hasWrapper(t)) {
+      const std::shared_ptr<symbol_table::Struct>& symbol = wrapperManager.getWrapperOf(t).getStructSymbol();
+      if (symbol) search.member = symbol->lookupProperty(memberName);
+    }
+    if (!search.member && t.isExternalFunc()) {
+      search.settled = Types::EXTERNAL();
+      return search;
+    }
+  }
+  if (search.ownerName.empty()) search.ownerName = t.toString();
+  return search;
 }
 
-std::shared_ptr<Symbol> TypeCheckerImpl::lookupMemberInWrapper(const ZorvType& type,
-                                                               const std::string& memberName) const {
-  if (!wrapperManager.hasWrapper(type)) return nullptr;
-  const ZorvType wrapper = wrapperManager.getWrapperOf(type);
-  const std::shared_ptr<symbol_table::Struct>& symbol = wrapper.getStructSymbol();
-  return symbol ? symbol->lookupProperty(memberName) : nullptr;
+MemberAccessResult TypeCheckerImpl::missingMember(const NamedMemberSearch& search, parser::Node* object,
+                                                  const parser::SourceLocation& location,
+                                                  const std::string& memberName) {
+  if (search.externalFallback) {
+    if (object != nullptr) global_annotation::insertType(object, Types::EXTERNAL());
+    return {nullptr, Types::EXTERNAL()};
+  }
+  return {nullptr, raiseMemberNotFound(location, memberName, search.ownerName)};
 }
 
 ZorvType TypeCheckerImpl::substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const {
@@ -68,60 +113,23 @@ MemberAccessResult TypeCheckerImpl::typeOfMemberAccess(const std::string& member
                                                        const ZorvType& objectType) {
   parser::Type* object = node->object.get();
   const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
-  if (hasOnlyExternalMembers(objectType)) return {nullptr, Types::EXTERNAL()};
-  const bool externalFallback = objectType.isExternalFunc() || (objectType.getKind() == Kind::AMBIGUOUS_INTEGRAL &&
-                                                                objectType.hasExternalLikeAsMultiChoice());
-  const ZorvType t = normalizeMemberObjectType(objectType);
-
-  std::shared_ptr<Symbol> found;
-  std::string parentName;
-  if (declKind != 0) {
-    if (t.getKind() == Kind::GENERIC_PARAMETER) {
-      return {nullptr, errorLog.error(5025, {object->getLoc()}, {{"symbol", t.toDebugString()}})};
-    }
-    const std::shared_ptr<Symbol> named = global_annotation::getSymbolOfDecl(object);
-    switch (named ? named->kind : Symbol::Kind::NONE) {
-      case Symbol::Kind::MODULE:
-      case Symbol::Kind::CLASS:
-      case Symbol::Kind::INTERFACE:
-      case Symbol::Kind::ENUM:
-        found = named->asMembered()->lookupProperty(memberName);
-        parentName = named->fqn;
-        break;
-      default:
-        break;
-    }
-  } else if (t.getKind() == Kind::STRUCT) {
-    if (const std::shared_ptr<symbol_table::Struct>& symbol = t.getStructSymbol()) {
-      found = symbol->lookupProperty(memberName);
-      parentName = symbol->fqn;
-    }
-  } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
-    found = lookupMemberInConstraints(t, memberName);
-  } else {
-    found = lookupMemberInWrapper(t, memberName);
-    if (!found && t.isExternalFunc()) return {nullptr, Types::EXTERNAL()};
+  const NamedMemberSearch search =
+      searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
+                        object != nullptr ? object->getLoc() : parser::SourceLocation::FAKE_LOCATION, false);
+  if (search.settled) return {nullptr, *search.settled};
+  const std::shared_ptr<Symbol>& found = search.member;
+  if (!found) return missingMember(search, object, node->getLoc(), memberName);
+  switch (found->kind) {
+    case Symbol::Kind::MODULE:
+    case Symbol::Kind::CLASS:
+    case Symbol::Kind::INTERFACE:
+    case Symbol::Kind::ENUM:
+    case Symbol::Kind::GENERIC_PARAM:
+      return {found, substituteObjectGenericArgs(TypeCreator::createFromSymbol(found), search.objectType)};
+    default:
+      // Not a type; the caller reports that a type was expected.
+      return {found, Types::NONE()};
   }
-  if (parentName.empty()) parentName = t.toString();
-
-  if (found) {
-    switch (found->kind) {
-      case Symbol::Kind::MODULE:
-      case Symbol::Kind::CLASS:
-      case Symbol::Kind::INTERFACE:
-      case Symbol::Kind::ENUM:
-      case Symbol::Kind::GENERIC_PARAM:
-        return {found, substituteObjectGenericArgs(TypeCreator::createFromSymbol(found), t)};
-      default:
-        // Not a type; the caller reports that a type was expected.
-        return {found, Types::NONE()};
-    }
-  }
-  if (externalFallback) {
-    if (object != nullptr) global_annotation::insertType(object, Types::EXTERNAL());
-    return {nullptr, Types::EXTERNAL()};
-  }
-  return {nullptr, raiseMemberNotFound(node->getLoc(), memberName, parentName)};
 }
 
 }  // namespace zorv::compiler

@@ -417,62 +417,14 @@ MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& mem
                                                           parser::MemberExpression* node, ZorvType objectType) {
   parser::Expression* object = node->object.get();
   const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
-  if (hasOnlyExternalMembers(objectType)) return {nullptr, Types::EXTERNAL()};
-  const bool externalFallback =
-      objectType.isExternalOrExternalFunc() ||
-      (objectType.getKind() == Kind::AMBIGUOUS_INTEGRAL && objectType.hasExternalLikeAsMultiChoice());
-  const ZorvType t = normalizeMemberObjectType(objectType);
-
-  std::shared_ptr<Symbol> found;
-  std::string ownerName;
-  if (declKind != 0) {
-    if (t.getKind() == Kind::GENERIC_PARAMETER) {
-      return {nullptr, errorLog.error(5025, {locationOf(object)}, {{"symbol", t.toDebugString()}})};
-    }
-    const std::shared_ptr<Symbol> named = global_annotation::getSymbolOfDecl(object);
-    switch (named ? named->kind : Symbol::Kind::NONE) {
-      case Symbol::Kind::MODULE:
-      case Symbol::Kind::CLASS:
-      case Symbol::Kind::INTERFACE:
-      case Symbol::Kind::ENUM:
-        found = named->asMembered()->lookupProperty(memberName);
-        ownerName = named->fqn;
-        break;
-      default:
-        break;
-    }
-  } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
-    if (memberName == "toString" && AstUtils::isCallExprCallee(node)) {
-      // Every value has a toString to call, whatever its constraint.
-      for (const ZorvType& constraint : t.getGenericParameterConstraintTypes(globalSymbolFinder)) {
-        if (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum()) {
-          return {nullptr, Types::STRING_NO_ARG_CB()};
-        }
-        if (!constraint.isStructOrOptionalStruct()) continue;
-        const std::shared_ptr<symbol_table::Struct>& symbol = constraint.getStructSymbol();
-        if (symbol && (found = symbol->lookupProperty(memberName))) break;
-      }
-    } else {
-      found = lookupMemberInConstraints(t, memberName);
-    }
-  } else if (t.getKind() == Kind::STRUCT) {
-    if (const std::shared_ptr<symbol_table::Struct>& symbol = t.getStructSymbol()) {
-      found = symbol->lookupProperty(memberName);
-      ownerName = symbol->fqn;
-    }
-  } else {
-    found = lookupMemberInWrapper(t, memberName);
-    if (!found && t.isExternalFunc()) return {nullptr, Types::EXTERNAL()};
-  }
-  if (ownerName.empty()) ownerName = t.toString();
-
-  if (!found) {
-    if (externalFallback) {
-      if (object != nullptr) global_annotation::insertType(object, Types::EXTERNAL());
-      return {nullptr, Types::EXTERNAL()};
-    }
-    return {nullptr, raiseMemberNotFound(node->getLoc(), memberName, ownerName)};
-  }
+  const bool calledToString = memberName == "toString" && AstUtils::isCallExprCallee(node);
+  const NamedMemberSearch search =
+      searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
+                        locationOf(object), calledToString);
+  if (search.settled) return {nullptr, *search.settled};
+  std::shared_ptr<Symbol> found = search.member;
+  if (!found) return missingMember(search, object, node->getLoc(), memberName);
+  const ZorvType& t = search.objectType;
   if (nodeModifiersManager.isProperty(found.get())) {
     if (checkingTypeAnnotations) {
       if (found->kind == Symbol::Kind::OVERLOAD && !found->getAllOverloadedFuncs().empty()) {

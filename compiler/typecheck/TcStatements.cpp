@@ -280,8 +280,8 @@ std::pair<ZorvType, ZorvType> typeLoopHeader(TypeCheckerVisitor& visitor, Loop* 
     visitor.visitNode(loop->left);
     left = visitor.result;
   }
-  // A left side that is an optional member access leaves a marker that no
-  // assignment consumes.
+  // An element access as the loop target leaves a marker that no assignment
+  // consumes.
   pendingAssignOptionalKind.reset();
   ZorvType container = Types::NONE();
   if (loop->right) {

@@ -170,18 +170,29 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // 5044 for the six JavaScript object methods, else 2; returns ERROR.
   ZorvType raiseMemberNotFound(const parser::SourceLocation& location, const std::string& memberName,
                                const std::string& ownerName);
-  // Objects whose members are all external: external, MIXED_ARRAY, MIXED_DICT,
-  // the empty literals; never an external callable.
-  static bool hasOnlyExternalMembers(const ZorvType& objectType);
-  // The first alternative of a multi-choice, then the base of an optional.
-  static ZorvType normalizeMemberObjectType(const ZorvType& objectType);
-  // The member in the first class or interface constraint (or optional one) of
-  // a generic parameter type that has it; null when none has.
-  std::shared_ptr<symbol_table::Symbol> lookupMemberInConstraints(const ZorvType& genericParameter,
-                                                                  const std::string& memberName) const;
-  // The member in the wrapper class of the type; null without wrapper or member.
-  std::shared_ptr<symbol_table::Symbol> lookupMemberInWrapper(const ZorvType& type,
-                                                              const std::string& memberName) const;
+  // What the search of a named member in its object's type found. `settled`
+  // holds the result of a search that ended without a member to use (an object
+  // whose members are all external, an error); otherwise `member` is the member
+  // found, or null.
+  struct NamedMemberSearch {
+    std::shared_ptr<symbol_table::Symbol> member;
+    ZorvType objectType;  // the first alternative of a multi-choice, then the base of an optional
+    std::string ownerName;  // what a "not found" report names as the container
+    bool externalFallback = false;  // a member not found may be taken as external
+    Maybe<ZorvType> settled;
+  };
+  // Searches the member through the object's type, or through the module, class,
+  // interface or enumeration that the object names (`namedObject`, with its
+  // declaration kind `declKind`). `calledToString`: the member is a called
+  // toString, which a generic parameter with a keyword constraint provides.
+  NamedMemberSearch searchNamedMember(const std::string& memberName, const ZorvType& objectType, uint32_t declKind,
+                                      const std::shared_ptr<symbol_table::Symbol>& namedObject,
+                                      const parser::SourceLocation& objectLocation, bool calledToString);
+  // The result when the search found no member: external for an object that may
+  // stand for an external value (its recorded type becomes external), else the
+  // not-found report at the location.
+  MemberAccessResult missingMember(const NamedMemberSearch& search, parser::Node* object,
+                                   const parser::SourceLocation& location, const std::string& memberName);
   // The type with the generic arguments of the object type (and its ancestors)
   // put in for the parameters they bind.
   ZorvType substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const;

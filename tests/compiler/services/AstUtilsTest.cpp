@@ -206,6 +206,10 @@ TEST(AstUtilsPositions, ReadAndWritten) {
       {"x++;", "x", false, true, false, true, true},
       {"--x;", "x", false, true, false, true, true},
       {"for (x in y) {}", "x", false, true, true, false, true},
+      // Only the loop's own target is written, not what its container or body holds.
+      {"for (x in y) z;", "z", false, false, false, false, true},
+      {"foreach (x in f(z)) {}", "z", false, false, false, false, true},
+      {"foreach (x in y.z) {}", "y", false, false, false, false, true},
       {"f(x);", "x", false, false, false, false, true},
   };
   for (const auto& c : cases) {

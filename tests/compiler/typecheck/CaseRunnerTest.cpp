@@ -10,7 +10,7 @@
 // appear in its message (a message with one placeholder takes the whole text
 // between the braces; several are separated by ", "). Warnings print first,
 // then errors, each in the order written; the summary and the exit code follow
-// from the counts.
+// from the counts, and a run without errors leaves the output file.
 
 #include <gtest/gtest.h>
 
@@ -146,6 +146,10 @@ TEST(TypeCheckCases, EveryCaseFilePrintsItsExpectedDiagnostics) {
     EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.code, code);
+    // Warnings alone do not keep the output file from being written.
+    if (code == 0) {
+      EXPECT_TRUE(fs::is_regular_file(dir.path / "t.zorv.js"));
+    }
   }
 }
 

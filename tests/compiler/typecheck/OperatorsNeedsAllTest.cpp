@@ -1,6 +1,5 @@
 // Whole-program checks of the operator rules that need the typing of
-// identifiers, literals, declarations and loops as well. They are disabled
-// until those rules are built on this branch.
+// identifiers, literals, declarations and loops as well.
 
 #include <gtest/gtest.h>
 

@@ -234,7 +234,10 @@ void runBinaryRows(const std::vector<BinaryRow>& rows) {
 
 TEST(BinaryOperators, Arithmetic) {
   const ZorvType ERR = Types::ERROR();
-  const ZorvType lit = smallLiteral();
+  // Double first, then the left literal's alternatives in their order.
+  const ZorvType litQuotient =
+      multi({Types::DOUBLE(), Types::INT(), Types::UNSIGNED_INT(), Types::LONG(), Types::UNSIGNED_LONG(),
+             Types::BYTE(), Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT()});
   runBinaryRows({
       {"b + sb", "b", "sb", Types::INT(), {Types::BYTE(), Types::SIGNED_BYTE()}, "", 0},
       {"us - sh", "us", "sh", Types::INT(), {Types::UNSIGNED_SHORT(), Types::SHORT()}, "", 0},
@@ -253,7 +256,7 @@ TEST(BinaryOperators, Arithmetic) {
       {"x * i", "x", "i", Types::EXTERNAL(), {Types::EXTERNAL(), Types::EXTERNAL()}, "", 0},
       {"i / j", "i", "j", multi({Types::DOUBLE(), Types::INT()}), {multi({Types::DOUBLE(), Types::INT()}), multi({Types::DOUBLE(), Types::INT()})}, "", 0},
       {"d / 1", "d", "1", Types::DOUBLE(), {Types::DOUBLE(), Types::DOUBLE()}, "", 0},
-      {"1 / 1", "1", "1", TypeCreator::addToMultiChoiceAsFirst(lit, Types::DOUBLE()), {TypeCreator::addToMultiChoiceAsFirst(lit, Types::DOUBLE()), TypeCreator::addToMultiChoiceAsFirst(lit, Types::DOUBLE())}, "", 0},
+      {"1 / 1", "1", "1", litQuotient, {litQuotient, litQuotient}, "", 0},
       {"1 + d", "1", "d", Types::DOUBLE(), {Types::DOUBLE(), Types::DOUBLE()}, "", 0},
       {"i + l", "i", "l", Types::LONG(), {Types::LONG(), Types::LONG()}, "", 0},
       {"wi + i", "wi", "i", Types::INT(), {Types::INT(), Types::INT()}, "", 0},
@@ -517,9 +520,9 @@ enum class Marker { KEPT, CLEARED, SET };
 TEST(MemberExpressions, IndexAccess) {
   OperatorRules rules(
       "ia[i];\nia[0] = 1;\nian[i];\nx[s];\ndict[s];\ndict[c];\ndict[x];\ndict[ni];\nsa[i];\nia[s];\n"
-      "foreach (ia[0] in ia) { }\nj + ia[0];\n");
+      "foreach (ia[0] in ia) { }\nj + ia[0];\nforeach (j in cb1(ia[0])) { }\nforeach (j in ia) ia[0];\n");
   auto nodes = rules.rows<parser::MemberExpression>();
-  ASSERT_EQ(nodes.size(), 12u);
+  ASSERT_EQ(nodes.size(), 14u);
   const ZorvType INT = Types::INT();
   struct Row {
     size_t node;
@@ -546,6 +549,8 @@ TEST(MemberExpressions, IndexAccess) {
       // The loop target is written; an element read inside the loop header's container is read.
       {10, "ia", "1", INT, Marker::SET, "", 0, 0},
       {11, "ia", "1", TypeCreator::createExistent(INT), Marker::CLEARED, "", 0, 0},
+      {12, "ia", "1", TypeCreator::createExistent(INT), Marker::CLEARED, "", 0, 0},
+      {13, "ia", "1", TypeCreator::createExistent(INT), Marker::CLEARED, "", 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.node);
@@ -688,9 +693,9 @@ TEST(MemberLookup, ObjectKinds) {
 
 TEST(MemberLookup, Properties) {
   OperatorRules rules("p.both;\np.both = 1;\np.both++;\np.both += 1;\np.onlyGet = 1;\np.onlySet;\np.onlySet++;\n"
-                      "p.onlySet(1);\n");
+                      "p.onlySet(1);\nforeach (p.onlyGet in ia) { }\nforeach (j in cb1(p.onlyGet)) { }\n");
   auto nodes = rules.rows<parser::MemberExpression>();
-  ASSERT_EQ(nodes.size(), 8u);
+  ASSERT_EQ(nodes.size(), 10u);
   const ZorvType P = rules.type("p");
   using symbol_table::Symbol;
   auto kindOf = [](const MemberLookupResult& r) { return r.symbol ? r.symbol->kind : Symbol::Kind::NONE; };
@@ -723,12 +728,20 @@ TEST(MemberLookup, Properties) {
   MemberLookupResult setterCall = rules.peer.lookup(nodes[7], P);
   EXPECT_EQ(setterCall.type, Types::VOID());
   EXPECT_NE(setterCall.symbol, nullptr);
+  // The loop target is written; an argument within the loop's container is read.
+  EXPECT_EQ(rules.peer.lookup(nodes[8], P).type, Types::ERROR());
+  MemberLookupResult inContainer = rules.peer.lookup(nodes[9], P);
+  EXPECT_EQ(inContainer.type, Types::INT());
+  ASSERT_NE(inContainer.symbol, nullptr);
+  EXPECT_EQ(inContainer.symbol->node->kindId, parser::FunctionDeclaration::ID);
   EXPECT_EQ(rules.diagnostics(),
             (std::vector<std::string>{
                 "E0119 Illegal assignment to `P.onlyGet'. Only variables, fields, and setters support assignment" +
                     at(4, 0),
                 "E0203 No getter defined for `P.onlySet'" + at(5, 0),
-                "E0203 No getter defined for `P.onlySet'" + at(6, 0)}));
+                "E0203 No getter defined for `P.onlySet'" + at(6, 0),
+                "E0119 Illegal assignment to `P.onlyGet'. Only variables, fields, and setters support assignment" +
+                    at(8, 9)}));
 }
 
 
