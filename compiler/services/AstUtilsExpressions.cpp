@@ -239,9 +239,13 @@ bool AstUtils::isLeftHandSideOfAssignExpr(Expression* expression) {
 }
 
 bool AstUtils::isLeftHandSideOfForEach(Expression* expression) {
-  const Node* parent = expression->parent;
-  const Node* grandParent = parent ? parent->parent : nullptr;
-  return is<ForInStatement>(grandParent) || is<ForEachStatement>(grandParent);
+  // The loop target is held by the loop's left statement; a body that is a
+  // single expression statement has the loop as its parent too.
+  Node* parent = expression->parent;
+  Node* grandParent = parent ? parent->parent : nullptr;
+  if (const auto* loop = as<ForInStatement>(grandParent)) return parent != nullptr && loop->left.get() == parent;
+  if (const auto* loop = as<ForEachStatement>(grandParent)) return parent != nullptr && loop->left.get() == parent;
+  return false;
 }
 
 bool AstUtils::isLeftHandSide(Expression* expression) {

@@ -206,6 +206,9 @@ TEST(AstUtilsPositions, ReadAndWritten) {
       {"x++;", "x", false, true, false, true, true},
       {"--x;", "x", false, true, false, true, true},
       {"for (x in y) {}", "x", false, true, true, false, true},
+      {"foreach (x in y) {}", "x", false, true, true, false, true},
+      {"for (k in o) x;", "x", false, false, false, false, true},
+      {"foreach (k in o) x;", "x", false, false, false, false, true},
       {"f(x);", "x", false, false, false, false, true},
   };
   for (const auto& c : cases) {
