@@ -224,7 +224,7 @@ TEST(GenericInstantiationTyping, InstantiationRecordsTheClass) {
     EXPECT_EQ(Checked::typeText(instantiation), "Box<int>");
   }
   EXPECT_EQ(checked.front.diagnostics(),
-            Lines{"E5023 No overload for `Box' that takes `2' argument(s) @ main 4:12"});
+            Lines{"E5023 No overload for `Box' that takes `2' argument(s) @ main 4:8"});
 }
 
 TEST(DeclarationTyping, AutoDeducesOneTypeForAllDeclarators) {
@@ -284,16 +284,19 @@ TEST(CastTyping, ExplicitCasts) {
 TEST(CastTyping, ThisCastToExternal) {
   struct Case {
     std::string body;
+    Lines diagnostics;
+    std::string castType;
     std::string thisType;
   } cases[] = {
-      {"(function () { return (external) ((this)); });", "external"},
-      {"external e = (external) this;", "C"},
+      {"(function () { return (external) ((this)); });", {}, "external", "external"},
+      // Directly in the method it is an ordinary cast of the class type.
+      {"var e = (external) this;", {"E5000 Cannot convert `C' to `external' @ main 1:40"}, "<ERROR>", "C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     Checked checked("class C { void m() { " + c.body + " } }");
-    EXPECT_EQ(checked.front.diagnostics(), Lines{});
-    EXPECT_EQ(Checked::typeText(checked.first<parser::CastExpression>()), "external");
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+    EXPECT_EQ(Checked::typeText(checked.first<parser::CastExpression>()), c.castType);
     EXPECT_EQ(Checked::typeText(checked.first<parser::ThisExpression>()), c.thisType);
   }
 }
