@@ -210,6 +210,9 @@ TEST(AstUtilsPositions, ReadAndWritten) {
       {"for (x in y) z;", "z", false, false, false, false, true},
       {"foreach (x in f(z)) {}", "z", false, false, false, false, true},
       {"foreach (x in y.z) {}", "y", false, false, false, false, true},
+      {"foreach (x in y) {}", "x", false, true, true, false, true},
+      {"for (k in o) x;", "x", false, false, false, false, true},
+      {"foreach (k in o) x;", "x", false, false, false, false, true},
       {"f(x);", "x", false, false, false, false, true},
   };
   for (const auto& c : cases) {

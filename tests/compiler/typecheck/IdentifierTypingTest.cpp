@@ -90,6 +90,8 @@ TEST(IdentifierTyping, PropertiesGoThroughTheirAccessors) {
       {"public property void p(string v) { }", "p = \"a\"; string r = p;",
        {"E0203 No getter defined for `Q.p' @ main 1:78"}},
       {"public property int p() { return 1; } public property void p(int v) { }", "p++; int r = p;", {}},
+      // A loop body is read, not written, even when it is a single expression statement.
+      {"public property int p() { return 1; }", "int[] a = [1]; for (int k in a) p; foreach (int v in a) p;", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.members + " " + c.body);
@@ -207,6 +209,24 @@ TEST(GenericInstantiationTyping, NewRecordsTheChosenConstructorOnTheInstantiatio
   EXPECT_EQ(checked.front.diagnostics(), Lines{});
 }
 
+// Where no later rule replaces them, the instantiation keeps the class and its
+// instantiated type: as the right side of instanceof, and under a new expression
+// whose constructor check fails.
+TEST(GenericInstantiationTyping, InstantiationRecordsTheClass) {
+  Checked checked("class Box<T> { }\nvar x = 1;\nbool b = x instanceof Box<int>;\nvar c = new Box<int>(1, 2);");
+  const auto instantiations = checked.all<parser::GenericInstantiation>();
+  ASSERT_EQ(instantiations.size(), 2u);
+  for (parser::GenericInstantiation* instantiation : instantiations) {
+    const auto symbol = global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(instantiation));
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->kind, symbol_table::Symbol::Kind::CLASS);
+    EXPECT_EQ(symbol->fqn, "Box");
+    EXPECT_EQ(Checked::typeText(instantiation), "Box<int>");
+  }
+  EXPECT_EQ(checked.front.diagnostics(),
+            Lines{"E5023 No overload for `Box' that takes `2' argument(s) @ main 4:8"});
+}
+
 TEST(DeclarationTyping, AutoDeducesOneTypeForAllDeclarators) {
   Checked checked("auto a = 1, b = 2;\nauto q = nope;");
   EXPECT_EQ(checked.front.diagnostics(), Lines{"E0001 `nope' has not been declared @ main 2:9"});
@@ -257,6 +277,38 @@ TEST(CastTyping, ExplicitCasts) {
     EXPECT_EQ(Checked::typeText(cast), c.castType);
     EXPECT_EQ(Checked::typeText(cast->expression.get()), c.operandType);
   }
+}
+
+// Only inside a function that returns external, nested in class code, does the
+// cast make "this" external itself, through parentheses too.
+TEST(CastTyping, ThisCastToExternal) {
+  struct Case {
+    std::string body;
+    Lines diagnostics;
+    std::string castType;
+    std::string thisType;
+  } cases[] = {
+      {"(function () { return (external) ((this)); });", {}, "external", "external"},
+      // Directly in the method it is an ordinary cast of the class type.
+      {"var e = (external) this;", {"E5000 Cannot convert `C' to `external' @ main 1:40"}, "<ERROR>", "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Checked checked("class C { void m() { " + c.body + " } }");
+    EXPECT_EQ(checked.front.diagnostics(), c.diagnostics);
+    EXPECT_EQ(Checked::typeText(checked.first<parser::CastExpression>()), c.castType);
+    EXPECT_EQ(Checked::typeText(checked.first<parser::ThisExpression>()), c.thisType);
+  }
+}
+
+// The keyword is refused once; what its expression would report stays silent,
+// and the statement and its expression end as ERROR.
+TEST(ExportTyping, RefusedWithOneMessage) {
+  Checked checked("int x = 1;\nexport x.nope;");
+  EXPECT_EQ(checked.front.diagnostics(), Lines{"E0000 This keyword is currently unavailable @ main 2:0"});
+  auto* statement = checked.first<parser::ExportStatement>();
+  EXPECT_EQ(Checked::typeText(statement), "<ERROR>");
+  EXPECT_EQ(Checked::typeText(statement->expression.get()), "<ERROR>");
 }
 
 TEST(UnaryTyping, OperatorsOnOperandTypes) {

@@ -178,6 +178,25 @@ TEST(AmbiguousTypeResolution, ContextRulesOnHandTypedTrees) {
   }
 }
 
+// Written types and parameters end typed: a recorded NONE and a missing record
+// both become ERROR, a recorded type stays.
+TEST(AmbiguousTypeResolution, TypeNodesAndParametersEndTyped) {
+  Linked program("int a = 1;\nbyte b = 2;\nvoid f(int p, int q) { }", false);
+  const auto types = program.all<parser::IdentifierType>();
+  const auto parameters = program.all<parser::FormalParameter>();
+  ASSERT_GE(types.size(), 3u);
+  ASSERT_EQ(parameters.size(), 2u);
+  global_annotation::insertType(types[0], Types::NONE());
+  global_annotation::insertType(types[1], Types::BYTE());
+  global_annotation::insertType(parameters[0], Types::NONE());
+  program.resolve();
+  EXPECT_EQ(Linked::typeText(types[0]), "<ERROR>");
+  EXPECT_EQ(Linked::typeText(types[1]), "byte");
+  for (size_t i = 2; i < types.size(); ++i) EXPECT_EQ(Linked::typeText(types[i]), "<ERROR>");
+  EXPECT_EQ(Linked::typeText(parameters[0]), "<ERROR>");
+  EXPECT_EQ(Linked::typeText(parameters[1]), "<ERROR>");
+}
+
 TEST(AmbiguousTypeResolution, MissingContextNodesResolveByDefault) {
   Linked program("var z = 7;\nswitch (1) { case 2: }\nenum E { A = 3 }\nint[] y = [];\nfor (int x in y) { }", false);
   program.first<parser::VariableDeclaration>()->type.reset();
