@@ -204,6 +204,10 @@ class Finder : public parser::VisitorVisitChildrenByDefault {
     if (auto* id = dynamic_cast<parser::Identifier*>(node->property.get())) members[id->name].push_back(node);
     visitChildren(node);
   }
+  void visit(parser::CastExpression* node) override {
+    casts.push_back(node);
+    visitChildren(node);
+  }
   void visit(parser::Identifier* node) override {
     if (node->isReference) references[node->name].push_back(node);
   }
@@ -233,6 +237,7 @@ class Finder : public parser::VisitorVisitChildrenByDefault {
   std::vector<parser::NewExpression*> news;
   std::vector<parser::ConstructorDeclaration*> constructors;
   std::map<std::string, std::vector<parser::Identifier*>> references;
+  std::vector<parser::CastExpression*> casts;
   std::map<std::string, parser::ModuleDeclaration*> modules;
   std::map<std::string, parser::VariableDeclarator*> declarators;
   std::map<std::string, parser::FunctionDeclaration*> functions;
@@ -418,6 +423,21 @@ TEST(PropertyGetterAccess, GetterOfAPropertyReachedThroughAnObject) {
                        "by a class instance reference. Try accessing the static member via a reference to the class "
                        "directly @ 6:45-6:48",
                    "E0141 `Q.p' cannot be accessed due to its protection level @ 9:16-9:19, 2:19-2:40"}));
+}
+
+TEST(MemberAccessLevel, CastThroughAConversionRule) {
+  AccessFixture a(
+      "external e = 1;\nclass A {\n  private static import(external v) { return new A(); }\n"
+      "  public static export(A v) { return 2; }\n}\nA a = (A) e;\nexternal x = (external) a;\nint n = (int) 2.5;\n");
+  ASSERT_EQ(a.finder.casts.size(), 3u);
+  EXPECT_FALSE(a.validator().validateCastExprAccessModifier(a.finder.casts[0]));
+  EXPECT_TRUE(a.validator().validateCastExprAccessModifier(a.finder.casts[1]));
+  EXPECT_TRUE(a.validator().validateCastExprAccessModifier(a.finder.casts[2]));
+  EXPECT_EQ(locatedErrors(a.log, {}),
+            Lines{"E0231 'import' conversion for class `A' cannot be accessed due to its protection level @ "
+                  "6:6-6:11, 3:17-3:55"});
+  a.context.scope = "A";
+  EXPECT_TRUE(a.validator().validateCastExprAccessModifier(a.finder.casts[0]));
 }
 
 }  // namespace
