@@ -17,11 +17,9 @@ ZORV_SA_WALK(ThisExpression)
 ZORV_SA_WALK(SuperExpression)
 ZORV_SA_WALK(NewExpression)
 ZORV_SA_WALK(CallExpression)
-ZORV_SA_WALK(ConstructorDeclaration)
 ZORV_SA_WALK(FormalParameter)
 ZORV_SA_WALK(LabeledStatement)
 ZORV_SA_WALK(TryStatement)
-ZORV_SA_WALK(FunctionDeclaration)
 ZORV_SA_WALK(GenericInstantiationType)
 ZORV_SA_WALK(ForEachStatement)
 ZORV_SA_WALK(GenericInstantiation)
@@ -31,9 +29,5 @@ ZORV_SA_WALK(BinaryExpression)
 ZORV_SA_WALK(AssignmentExpression)
 ZORV_SA_WALK(MemberExpression)
 #undef ZORV_SA_WALK
-
-// A link stands for a declaration visited where it is written; its target is
-// never walked a second time.
-bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclarationLink*) { return false; }
 
 }  // namespace zorv::compiler

@@ -10,6 +10,7 @@
 //   SaVariables.cpp        variables, externals, export statements, conversion rules
 //   SaLaterRules.cpp       this, super, new, calls, constructors, statements,
 //                          functions, expressions and member access (walks for now)
+//   SaFunctions.cpp        constructors and functions
 
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ class IGenericVarianceValidator;
 class IGenericConstraintValidator;
 class IStructInheritanceValidator;
 class IUnsupportedGenericValidator;
+class NodeModifiers;
 struct SemanticAnalysisTestPeer;
 
 // The kind of static member whose body or initialiser is being analysed.
@@ -89,6 +91,17 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   bool checkClassOrder(parser::Node* user, parser::Node* declaration, const std::string& text);
   // 4 and 5 of the type-name rules: the class order and the access level.
   bool checkNamedType(parser::Type* type, const std::shared_ptr<symbol_table::Symbol>& symbol);
+
+  // Constructors and functions; false after reporting.
+  bool checkStaticConstructor(parser::ConstructorDeclaration* node, const NodeModifiers& modifiers);
+  bool checkInstanceConstructor(parser::ConstructorDeclaration* node);
+  bool checkConstructorCallChain(parser::ConstructorDeclaration* node);
+  bool checkPropertyShape(parser::FunctionDeclaration* node);
+  bool checkPropertyOverloadedAsMethod(parser::FunctionDeclaration* node,
+                                       const std::shared_ptr<symbol_table::Symbol>& set);
+  bool checkPropertyOverloads(parser::FunctionDeclaration* node, const std::shared_ptr<symbol_table::Symbol>& set);
+  // Error 196 when `found`, declared in an enclosing scope, is a function.
+  void checkOverloadScopes(parser::FunctionDeclaration* function, parser::Node* found, bool* result);
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;

@@ -32,7 +32,8 @@ TEST(SemanticDependencyGraph, EdgesBetweenUserSymbols) {
        {"M -> M.C"}},
       {"field without initialiser brings the field and the single static constructor",
        "module M {\n  class B {\n    static int s;\n    static B() { s = 1; }\n    static int y = s;\n  }\n}\n",
-       {"M -> M.B", "M.B -> M.B.s", "M.B -> M.B.y", "M.B.<this-static> -> M.B.y", "M.B.s -> M.B.y"}},
+       {"M -> M.B", "M.B -> M.B.<this-static>", "M.B -> M.B.s", "M.B -> M.B.y", "M.B.<this-static> -> M.B.y",
+        "M.B.s -> M.B.<this-static>", "M.B.s -> M.B.y"}},
       {"two static constructors: only the field",
        "module M {\n  class B {\n    static int s;\n    static B() { s = 1; }\n    static B(int a) { s = a; }\n"
        "    static int y = s;\n  }\n}\n",

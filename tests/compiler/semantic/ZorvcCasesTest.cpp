@@ -112,6 +112,54 @@ TEST(SemanticZorvc, ErrorsOnNamesOfTheSemanticAnalysis) {
   expectFailures(cases);
 }
 
+TEST(SemanticZorvc, ModifiersConstructorsAndFunctions) {
+  const Case cases[] = {
+      {{{"t.zorv", "class A {\n    public public void f() {\n    }\n}\n"}},
+       error("ZORVE0138: Duplicate access modifier `public'. Try removing the duplicate",
+             {"line 2 char 4 at t.zorv", "line 2 char 11 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "public void f() {\n}\nf();\n"}},
+       error("ZORVE0126: Access modifier `public' can only be used on class or module members",
+             {"line 1 char 0 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "abstract class Shape {\n    abstract int area() {\n        return 0;\n    }\n}\n"}},
+       error("ZORVE0217: Abstract method `Shape.area' cannot have an implementation", {"line 2 char 4 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "class A {\n  A() { this(1); }\n  A(int x) { this(); }\n}\n"}},
+       error("ZORVE0305: Recursive constructor call is not allowed", {"line 2 char 2 at t.zorv", "line 3 char 2 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "class A {\n  A(int x) {}\n  A(int y) {}\n}\n"}},
+       error("ZORVE0109: The method signature `A(int y)' conflicts with `A(int x)'. Rename this method or use different "
+             "parameter types",
+             {"line 3 char 2 at t.zorv", "line 2 char 2 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "void f() {\n  void f() {}\n}\n"}},
+       error("ZORVE0196: Function overloading is not allowed for functions in different scopes",
+             {"line 2 char 2 at t.zorv", "line 1 char 0 at t.zorv"}) +
+           failed(1)},
+      {{{"main.zorv", "int z = 1;\n"},
+        {"lib.zorv",
+         "module Lib {\n    class A {\n        public static int a;\n        public static int b = a;\n        static A() {\n"
+         "            a = b;\n        }\n    }\n}\n"}},
+       error("ZORVE0198: Cyclic dependency involving `static constructor of Lib.A'. Cyclic dependency is not allowed "
+             "for external statements and static members",
+             {"line 5 char 15 at lib.zorv"}) +
+           failed(1)},
+  };
+  expectFailures(cases);
+}
+
+TEST(SemanticZorvc, ClassWithPrivateFieldAndStaticFactoryCompiles) {
+  TempDir dir;
+  const ZorvcRun run = compile(dir, {{"t.zorv",
+                                      "class Counter {\n    private int count = 0;\n"
+                                      "    public static Counter make() { return new Counter(); }\n"
+                                      "    public int next() { count++; return count; }\n}\n"
+                                      "Counter c = Counter.make();\n"}});
+  EXPECT_EQ(afterBanner(run.out), " OK  (0) errors and (0) warnings\n");
+  EXPECT_EQ(run.code, 0);
+}
+
 TEST(SemanticZorvc, ModuleFileWithAStatementNamesItsAbsolutePath) {
   TempDir dir;
   const ZorvcRun run = compile(dir, {{"main.zorv", "int a = 1;\n"}, {"lib.zorv", "module M {}\nint z = 2;\n"}});

@@ -1,0 +1,364 @@
+// Constructors and functions: static-constructor rules, equal overloads,
+// this(...) cycles, access to the base constructor, method modifiers,
+// properties, conditionally inlined intrinsics and overloading across scopes.
+
+#include <unordered_set>
+
+#include "common/ErrorLog.h"
+#include "common/Guard.h"
+#include "compiler/casts/IOverloadChooser.h"
+#include "compiler/semantic/IGenericConstraintValidator.h"
+#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/DeclarationIdGetter.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/stdlib/StdLib.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Modifiers;
+using parser::Node;
+using parser::SourceLocation;
+using parser::Utils;
+using symbol_table::Symbol;
+using tree_steps::as;
+using tree_steps::is;
+using tree_steps::nodeOf;
+
+namespace {
+
+// Only declarations with locations are compared with each other.
+bool bothLocated(const Node* a, const Node* b) { return a->loc != nullptr && b->loc != nullptr; }
+
+// The members of an overload set, in declaration order, or the symbol itself.
+std::vector<Symbol*> membersOf(Symbol* symbol) {
+  std::vector<Symbol*> members;
+  if (symbol == nullptr) return members;
+  if (symbol->kind != Symbol::Kind::OVERLOAD) {
+    members.push_back(symbol);
+    return members;
+  }
+  for (const auto& member : symbol->getAllOverloadedFuncs()) members.push_back(member.get());
+  return members;
+}
+
+// A leading statement of a conditionally inlined function that only names an
+// intrinsic: `FORCE_INLINE;` or `SUPPRESS_WARNING(...);`.
+bool isMarkerStatement(parser::Statement* statement) {
+  auto* expression = as<parser::ExpressionStatement>(statement);
+  if (expression == nullptr) return false;
+  parser::Expression* named = expression->expression.get();
+  if (auto* call = as<parser::CallExpression>(named)) named = call->callee.get();
+  auto* identifier = as<parser::Identifier>(named);
+  return identifier != nullptr && Loader::StdLib::isFakeStdLibNode(identifier);
+}
+
+// The first rule that a conditionally inlined function breaks, or null.
+const char* condInlineFault(parser::FunctionDeclaration* function) {
+  if (function->params.size() != 1) return "'CONDITIONAL_INLINE' function must have one and only one parameter";
+  if (!function->body || function->body->body.empty() ||
+      !(is<parser::ExpressionStatement>(function->body->body.back().get()) ||
+        is<parser::ReturnStatement>(function->body->body.back().get()))) {
+    return "'CONDITIONAL_INLINE' function must end by either return statement or expression statement";
+  }
+  const auto& statements = function->body->body;
+  auto first = statements.begin();
+  while (first != statements.end() && isMarkerStatement(first->get())) ++first;
+  if (first == statements.end() || !is<parser::IfStatement>(first->get())) {
+    return "'CONDITIONAL_INLINE' function must begin with if statement";
+  }
+  return nullptr;
+}
+
+parser::FunctionDeclaration* propertyFunction(Symbol* member, const NodeModifiersManager& modifiers) {
+  auto* function = as<parser::FunctionDeclaration>(nodeOf(member));
+  return function != nullptr && modifiers.fromNode(function).modifiers.test(Modifiers::PROPERTY) ? function : nullptr;
+}
+
+const ZorvType& storedType(const Node* node) {
+  return node != nullptr ? global_annotation::getZorvType(node) : Types::NONE();
+}
+
+}  // namespace
+
+// ---- constructors ----
+
+bool SemanticAnalysisImpl::visitRes(parser::ConstructorDeclaration* node) {
+  const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
+  common::VarGuard<bool> restoreInConstructor(&inConstructor);
+  inConstructor = true;
+  if (modifiers.modifiers.test(Modifiers::STATIC)) return checkStaticConstructor(node, modifiers);
+  return checkInstanceConstructor(node);
+}
+
+bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration* node,
+                                                  const NodeModifiers& modifiers) {
+  common::VarGuard<bool> restoreStatic(&inStaticContext);
+  common::VarGuard<StaticMemberKind> restoreKind(&staticMemberKind);
+  inStaticContext = true;
+  staticMemberKind = StaticMemberKind::CONSTRUCTOR;
+  bool result = true;
+  const ErrorLog::Params className{{"className", currentScopeName}};
+
+  const NodeModifiers::Set& written = modifiers.explicitModifiers;
+  if (written.test(Modifiers::PUBLIC) || written.test(Modifiers::PROTECTED) || written.test(Modifiers::PRIVATE)) {
+    parser::StatementModifier* access = Utils::getLastAccessModifierNode(node);
+    errorLog->error(188, {access != nullptr ? access->getLoc() : node->getLoc()}, className);
+    result = false;
+  }
+  if (!node->params.empty()) {
+    errorLog->error(187, {Utils::getLocationWithModifiers(node)}, className);
+    result = false;
+  }
+  if (annotation::isMarkedAsOverloaded(node)) {
+    const auto scope = node->scope.lock();
+    const std::shared_ptr<Symbol> set = scope ? scope->lookupLocally("<this-static>") : nullptr;
+    ErrorLog::Locations locations{Utils::getLocationWithModifiers(node)};
+    bool first = true;
+    for (Symbol* member : membersOf(set.get())) {
+      auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
+      if (other == nullptr || other == node || !bothLocated(node, other)) continue;
+      if (other->isBefore(*node)) {
+        first = false;
+        break;
+      }
+      locations.push_back(Utils::getLocationWithModifiers(other));
+    }
+    if (first) errorLog->error(186, locations, className);
+    result = false;
+  } else if (AstUtils::ifInModuleFile(node)) {
+    if (const std::shared_ptr<Symbol> symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
+      staticConstructors->push_back(symbol.get());
+    }
+    staticDependencyValidator->setStaticConstructorDependencies(node);
+  }
+  visitChildren(node);
+  return result;
+}
+
+bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclaration* node) {
+  const auto scope = node->scope.lock();
+  const std::shared_ptr<Symbol> set = scope ? scope->lookupLocally("<this>") : nullptr;
+  if (set && set->kind == Symbol::Kind::OVERLOAD) {
+    if (reportedConflicts.contains(node)) return false;
+    for (Symbol* member : membersOf(set.get())) {
+      auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
+      if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
+      if (AstUtils::eqFunctionSignature(node, other)) {
+        errorLog->error(109, {node->getLoc(), other->getLoc()},
+                        {{"signature1", Utils::funcSignatureAsString(node)},
+                         {"signature2", Utils::funcSignatureAsString(other)}});
+        reportedConflicts.insert(other);
+        return false;
+      }
+    }
+  }
+
+  bool result = true;
+  if (parser::CallExpression* call = AstUtils::getAnotherConstrCall(node)) {
+    const std::shared_ptr<Symbol> target = global_annotation::getSymbolOfDecl(call->callee.get());
+    Node* targetNode = nodeOf(target.get());
+    if (targetNode == nullptr) {
+      result = false;
+    } else if (is<parser::SuperExpression>(call->callee.get())) {
+      const SourceLocation& location = call->loc ? call->getLoc() : AstUtils::getLocationOfClassInheritId(node);
+      result = modifiersValidator->validateMemberAccessLevel(call, targetNode, target->fqn, location);
+    } else {
+      result = checkConstructorCallChain(node);
+    }
+  }
+  visitChildren(node);
+  return result;
+}
+
+// Follows this(...) calls through constructors declared before `node`; a chain
+// that comes back reports the cycle once, from its last declared constructor.
+bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclaration* node) {
+  if (node->loc == nullptr) return true;
+  std::vector<parser::ConstructorDeclaration*> chain{node};
+  std::unordered_set<parser::ConstructorDeclaration*> visited{node};
+  for (parser::ConstructorDeclaration* current = node;;) {
+    parser::CallExpression* call = AstUtils::getAnotherConstrCall(current);
+    if (call == nullptr || !is<parser::ThisExpression>(call->callee.get())) return true;
+    auto* next = as<parser::ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(call->callee.get()).get()));
+    if (next == nullptr || node->isBefore(*next)) return true;
+    if (visited.contains(next)) {
+      ErrorLog::Locations locations;
+      for (parser::ConstructorDeclaration* constructor : chain) locations.push_back(constructor->getLoc());
+      Utils::sortLocations(locations);
+      errorLog->error(305, locations);
+      return false;
+    }
+    visited.insert(next);
+    chain.push_back(next);
+    current = next;
+  }
+}
+
+// ---- functions ----
+
+bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
+  const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
+  const bool isMethod = AstUtils::ifStructMethod(node);
+  const bool isStaticMethod = isMethod && modifiers.modifiers.test(Modifiers::STATIC);
+  const bool isProperty = modifiers.modifiers.test(Modifiers::PROPERTY);
+  common::VarGuard<bool> restoreStatic(&inStaticContext);
+  common::VarGuard<bool> restoreInConstructor(&inConstructor);
+  common::VarGuard<StaticMemberKind> restoreKind(&staticMemberKind);
+  inStaticContext = inStaticContext || isStaticMethod;
+  inConstructor = false;
+  if (isStaticMethod) staticMemberKind = StaticMemberKind::METHOD;
+  bool result = true;
+  const std::shared_ptr<Symbol> symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(node));
+
+  if (node->genericParams && symbol) {
+    genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
+  }
+  if (annotation::isMarkedAsCondInline(node)) {
+    if (const char* fault = condInlineFault(node)) errorLog->error(0, {node->getLoc()}, {{"text", fault}});
+  }
+  checkDeclaration(node, node->id.get());
+  result = checkRedeclaration(node, node->id.get()) && result;
+
+  Node* owner = tree_steps::firstNonModifierAncestor(node);
+  if (is<parser::ClassDeclaration>(owner) || is<parser::InterfaceDeclaration>(owner)) {
+    parser::Identifier* ownerName = DeclarationIdGetter::get(owner);
+    if (ownerName != nullptr && node->id && ownerName->name == node->id->name) errorLog->error(209, {node->getLoc()});
+  }
+  if (!cyclicDependencyReported && symbol && AstUtils::isPresentInDependencyGraph(node, nodeModifiersManager)) {
+    staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
+  }
+  if (isMethod) result = modifiersValidator->validateMethodModifiers(node, modifiers) && result;
+  if (isProperty) result = checkPropertyShape(node) && result;
+
+  const auto scope = node->scope.lock();
+  const std::shared_ptr<Symbol> named = scope && node->id ? scope->lookupLocally(node->id->name) : nullptr;
+  if (named) {
+    if (named->kind == Symbol::Kind::OVERLOAD) {
+      if (reportedConflicts.contains(node)) return false;
+      for (Symbol* member : membersOf(named.get())) {
+        auto* other = as<parser::FunctionDeclaration>(nodeOf(member));
+        if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
+        if (AstUtils::eqFunctionSignature(node, other)) {
+          errorLog->error(109, {node->getLoc(), other->getLoc()},
+                          {{"signature1", Utils::funcSignatureAsString(node)},
+                           {"signature2", Utils::funcSignatureAsString(other)}});
+          reportedConflicts.insert(other);
+          return false;
+        }
+      }
+    }
+    if (named->kind == Symbol::Kind::OVERLOAD && annotation::isMarkedAsOverloaded(node)) {
+      result = (isProperty ? checkPropertyOverloads(node, named) : checkPropertyOverloadedAsMethod(node, named)) &&
+               result;
+    }
+  }
+
+  if (scope && node->id) {
+    symbol_table::Scope* own = scope.get();
+    scope->visitAllNestedScopes(
+        [this, node, own, &result](symbol_table::Scope* visited) {
+          if (visited == own) return false;
+          const std::shared_ptr<Symbol> found = visited->lookupLocally(node->id->name);
+          for (Symbol* member : membersOf(found.get())) checkOverloadScopes(node, nodeOf(member), &result);
+          return false;
+        },
+        true);
+  }
+  visitChildren(node);
+  return result;
+}
+
+// A getter takes no parameter; a setter takes one, not variadic, and returns void.
+bool SemanticAnalysisImpl::checkPropertyShape(parser::FunctionDeclaration* node) {
+  bool result = true;
+  const SourceLocation propertyLocation = Utils::getLocationWithModifier(node, Modifiers::PROPERTY);
+  if (node->params.size() == 1) {
+    const parser::FormalParameter* parameter = Utils::getFormalParameter(node->params.front().get());
+    if (parameter != nullptr && parameter->isVariadic) {
+      errorLog->error(154, {node->getLoc()});
+      result = false;
+    }
+    const ZorvType& returned = storedType(node->returnType.get());
+    if (returned != Types::ERROR() && returned != Types::VOID()) {
+      errorLog->error(210, {propertyLocation});
+      result = false;
+    }
+  } else if (node->params.size() > 1) {
+    errorLog->error(146, {propertyLocation});
+    result = false;
+  }
+  return result;
+}
+
+// A method that is no property shares its name with a property function.
+bool SemanticAnalysisImpl::checkPropertyOverloadedAsMethod(parser::FunctionDeclaration* node,
+                                                           const std::shared_ptr<Symbol>& set) {
+  for (Symbol* member : membersOf(set.get())) {
+    if (parser::FunctionDeclaration* property = propertyFunction(member, nodeModifiersManager)) {
+      errorLog->error(199, {node->getLoc(), Utils::getLocationWithModifier(property, Modifiers::PROPERTY)},
+                      {{"symbol", set->fqn}});
+      return false;
+    }
+  }
+  return true;
+}
+
+// The getter's type is every setter's parameter type; setters without a getter
+// cannot be overloaded yet.
+bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* node,
+                                                  const std::shared_ptr<Symbol>& set) {
+  if (node->params.empty()) {
+    const ZorvType& getterType = storedType(node->returnType.get());
+    if (getterType == Types::ERROR()) return true;
+    std::vector<SourceLocation> differing;
+    for (Symbol* member : membersOf(set.get())) {
+      parser::FunctionDeclaration* setter = propertyFunction(member, nodeModifiersManager);
+      if (setter == nullptr || setter->params.size() != 1) continue;
+      const parser::FormalParameter* parameter = Utils::getFormalParameter(setter->params.front().get());
+      const ZorvType& parameterType = storedType(parameter != nullptr ? parameter->type.get() : nullptr);
+      if (parameterType.getKind() == ZorvType::Kind::NONE || parameterType == Types::ERROR()) continue;
+      if (parameterType != getterType) {
+        differing.push_back(Utils::getLocationWithModifier(setter, Modifiers::PROPERTY));
+      }
+    }
+    if (differing.empty()) return true;
+    Utils::sortLocations(differing);
+    differing.insert(differing.begin(), Utils::getLocationWithModifier(node, Modifiers::PROPERTY));
+    errorLog->error(229, differing, {{"fqn", set->fqn}});
+    return false;
+  }
+  if (node->params.size() != 1 || overloadChooser.getGetter(set)) return true;
+  std::vector<SourceLocation> setters;
+  for (Symbol* member : membersOf(set.get())) {
+    if (parser::FunctionDeclaration* property = propertyFunction(member, nodeModifiersManager)) {
+      setters.push_back(Utils::getLocationWithModifier(property, Modifiers::PROPERTY));
+    }
+  }
+  if (setters.size() < 2) return true;
+  Utils::sortLocations(setters);
+  errorLog->error(0, setters, {{"text", "Overloaded setters are not implemented yet"}});
+  return false;
+}
+
+void SemanticAnalysisImpl::checkOverloadScopes(parser::FunctionDeclaration* function, Node* found, bool* result) {
+  if (!is<parser::FunctionDeclaration>(found)) return;
+  errorLog->error(196, {function->getLoc(), found->getLoc()});
+  *result = false;
+}
+
+// A link stands for a declaration visited where it is written; its target is
+// never walked a second time.
+bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclarationLink*) { return false; }
+
+}  // namespace zorv::compiler
