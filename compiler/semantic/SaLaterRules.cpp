@@ -4,6 +4,8 @@
 // still reach every name inside.
 
 #include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/NodeModifiers.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -13,24 +15,42 @@ namespace zorv::compiler {
     visitChildren(node);                                  \
     return true;                                          \
   }
-ZORV_SA_WALK(ThisExpression)
-ZORV_SA_WALK(SuperExpression)
-ZORV_SA_WALK(NewExpression)
-ZORV_SA_WALK(CallExpression)
-ZORV_SA_WALK(ConstructorDeclaration)
-ZORV_SA_WALK(FormalParameter)
-ZORV_SA_WALK(LabeledStatement)
-ZORV_SA_WALK(TryStatement)
-ZORV_SA_WALK(FunctionDeclaration)
-ZORV_SA_WALK(GenericInstantiationType)
-ZORV_SA_WALK(ForEachStatement)
-ZORV_SA_WALK(GenericInstantiation)
-ZORV_SA_WALK(CastExpression)
-ZORV_SA_WALK(FunctionExpression)
-ZORV_SA_WALK(BinaryExpression)
-ZORV_SA_WALK(AssignmentExpression)
-ZORV_SA_WALK(MemberExpression)
 #undef ZORV_SA_WALK
+
+// Until the constructor and function rules exist, these two visits keep only the
+// context that the this, super and call rules read: in a constructor, in a
+// static member, and which kind of static member.
+bool SemanticAnalysisImpl::visitRes(parser::ConstructorDeclaration* node) {
+  const common::Guard restore([this, constructor = inConstructor, isStatic = inStaticContext, kind = staticMemberKind] {
+    inConstructor = constructor;
+    inStaticContext = isStatic;
+    staticMemberKind = kind;
+  });
+  inConstructor = true;
+  if (nodeModifiersManager.fromNode(node).modifiers.test(parser::Modifiers::STATIC)) {
+    inStaticContext = true;
+    staticMemberKind = StaticMemberKind::CONSTRUCTOR;
+  }
+  visitChildren(node);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
+  const common::Guard restore([this, constructor = inConstructor, isStatic = inStaticContext, kind = staticMemberKind] {
+    inConstructor = constructor;
+    inStaticContext = isStatic;
+    staticMemberKind = kind;
+  });
+  const bool staticMethod = AstUtils::ifStructMethod(node) &&
+                            nodeModifiersManager.fromNode(node).modifiers.test(parser::Modifiers::STATIC);
+  inConstructor = false;
+  if (staticMethod) {
+    inStaticContext = true;
+    staticMemberKind = StaticMemberKind::METHOD;
+  }
+  visitChildren(node);
+  return true;
+}
 
 // A link stands for a declaration visited where it is written; its target is
 // never walked a second time.
