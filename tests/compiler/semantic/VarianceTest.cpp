@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "ErrorsOf.h"
+#include "common/ErrorLog.h"
+#include "compiler/semantic/IGenericVarianceValidator.h"
+#include "compiler/types/ITypeUtils.h"
+#include "parser/ast/Visitor.h"
 
 namespace zorv::testing {
 namespace {
@@ -118,6 +122,79 @@ TEST(SemanticVariance, Foreach) {
       {"descend container", "class Animal {}\nvoid f(descend Animal[] xs) {\n  foreach (Animal x in xs) {}\n}\n", {}},
   };
   expectErrors(cases, {5107});
+}
+
+// The library's type utilities, except that generic-argument maps come out empty:
+// a variance map then names a parameter that the argument map lacks.
+class ArgumentMapsLost final : public compiler::ITypeUtils {
+ public:
+  explicit ArgumentMapsLost(const compiler::ITypeUtils& real) : real(real) {}
+
+  using ZorvType = compiler::ZorvType;
+  bool isStructOutsideModule(const ZorvType& t) const override { return real.isStructOutsideModule(t); }
+  bool canGenericParamBeStruct(const ZorvType& t) const override { return real.canGenericParamBeStruct(t); }
+  bool isExceptionConstrainedGenericParam(const ZorvType& t) const override {
+    return real.isExceptionConstrainedGenericParam(t);
+  }
+  bool containsGenericParam(const ZorvType& t) const override { return real.containsGenericParam(t); }
+  ZorvType::GenericArgListPtr getTypeGenericArgs(const ZorvType& t) const override {
+    return real.getTypeGenericArgs(t);
+  }
+  compiler::GenericArgsMapPtr buildGenericArgsMap(const ZorvType&) const override {
+    return std::make_shared<compiler::GenericArgsMap>();
+  }
+  compiler::GenericArgsMapPtr buildGenericArgsMapFromInheritance(symbol_table::Struct* s) const override {
+    return real.buildGenericArgsMapFromInheritance(s);
+  }
+  std::vector<compiler::GenericArgsMapPtr> buildGenericArgsMapsFromAncestor(
+      const symbol_table::Struct* a, const symbol_table::Struct* d) const override {
+    return real.buildGenericArgsMapsFromAncestor(a, d);
+  }
+  ZorvType getThisType(const std::shared_ptr<symbol_table::Struct>& s) const override { return real.getThisType(s); }
+  ZorvType getSuperType(parser::ClassDeclaration* d) const override { return real.getSuperType(d); }
+  ZorvType substituteGenericParamsByMap(const ZorvType& t, const compiler::GenericArgsMapPtr& m) const override {
+    return real.substituteGenericParamsByMap(t, m);
+  }
+  ZorvType substituteGenericParamsOfStruct(const ZorvType& t, const symbol_table::Struct* s) const override {
+    return real.substituteGenericParamsOfStruct(t, s);
+  }
+  ZorvType instantiateWithUnmappedGenericParams(const ZorvType& f, parser::FunctionDeclaration* d) const override {
+    return real.instantiateWithUnmappedGenericParams(f, d);
+  }
+  ZorvType instantiateWithGenericArgNodes(const ZorvType& f, parser::GenericInstantiation* i) const override {
+    return real.instantiateWithGenericArgNodes(f, i);
+  }
+  std::shared_ptr<compiler::GenericParamsVarianceMap> buildGenericParamsVarianceMap(const ZorvType& t) const override {
+    return real.buildGenericParamsVarianceMap(t);
+  }
+  compiler::GenericParamSet collectGenericParams(const ZorvType& t) const override {
+    return real.collectGenericParams(t);
+  }
+  bool isIndexableContainer(const ZorvType& t) const override { return real.isIndexableContainer(t); }
+  bool isIterableContainer(const ZorvType& t) const override { return real.isIterableContainer(t); }
+
+ private:
+  const compiler::ITypeUtils& real;
+};
+
+struct LastMemberAccess : parser::VisitorVisitChildrenByDefault {
+  void visit(parser::MemberExpression* node) override {
+    found = node;
+    visitChildren(node);
+  }
+  parser::MemberExpression* found = nullptr;
+};
+
+TEST(SemanticVariance, ParameterMissingFromTheArgumentMapIsAnInternalError) {
+  SemanticFixture f(use("descend ", "b.put(a)"));
+  f.analyze();
+  LastMemberAccess finder;
+  f.front.program("t")->accept(&finder);
+  ASSERT_NE(finder.found, nullptr);
+  const ArgumentMapsLost utils(*f.typeUtils);
+  const auto validator = compiler::IGenericVarianceValidator::create(f.front.finder(), f.wrappers, utils);
+  compiler::ErrorLog log;
+  EXPECT_THROW(validator->validateMethodUse(finder.found, log), std::out_of_range);
 }
 
 }  // namespace
