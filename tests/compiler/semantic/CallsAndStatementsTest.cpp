@@ -66,6 +66,9 @@ TEST(SemanticCalls, ConstructorCalls) {
       {"super in a function expression inside a constructor",
        base + "class C : B {\n  C() {\n    super(1);\n    var f = void () { super(2); };\n  }\n}\n",
        {onlyInConstructor("super", "t 8:22")}},
+      {"constructor context back after a function expression",
+       base + "class C : B {\n  C() {\n    var f = void () {};\n    super(1);\n  }\n}\n",
+       {notFirst("super", "t 8:4")}},
   };
   expectErrors(cases, {303, 304});
 }
@@ -116,6 +119,17 @@ TEST(SemanticStatements, CatchClauseOrder) {
        {duplicate("G.T", "t 3:20, t 3:35")}},
   };
   expectErrors(cases, {131, 132, 140});
+}
+
+TEST(SemanticStatements, FormalParameters) {
+  const std::vector<Case> cases = {
+      {"name declared twice in one list", "void f(int a, int a) {}\n",
+       {"E0004 Re-declaration of `a' is not allowed @ t 1:11, t 1:18"}},
+      {"catch parameter beside a local of another name", "void f() {\n  try {} catch (e) { int a = 1; }\n}\n", {}},
+      {"function expression parameter named like the outer one", "void f(int a) {\n  var g = void (int a) {};\n}\n",
+       {}},
+  };
+  expectErrors(cases, {4});
 }
 
 std::string illegalAssignment(const std::string& fqn, const std::string& at) {
