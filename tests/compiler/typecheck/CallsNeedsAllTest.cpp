@@ -1,6 +1,5 @@
-// Call typing seen through a whole check. These need the identifier, literal,
-// statement and operator rules as well, so they stay disabled until those rules
-// are in this branch.
+// Call typing seen through a whole check with the library: the identifier,
+// literal, statement and operator rules take part as well.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,20 @@ TEST(CallsNeedsAll, ChosenOverloadNarrowsALiteralArgument) {
   auto* call = f.node<parser::CallExpression>();
   EXPECT_EQ(global_annotation::getZorvType(call->arguments[0].get()), Types::BYTE());
   EXPECT_EQ(global_annotation::getZorvType(call), Types::VOID());
+}
+
+TEST(CallsNeedsAll, ResolutionGivesALiteralArgumentItsParameterType) {
+  const std::string text = "void f(byte a, string b) { }\nf(5, \"s\");";
+  // One function: no choice narrows the literal, the checked argument keeps its alternatives...
+  testing::CheckerFixture open(text);
+  open.checkUnresolved();
+  EXPECT_EQ(global_annotation::getZorvType(open.node<parser::CallExpression>()->arguments[0].get()).getKind(),
+            ZorvType::Kind::AMBIGUOUS_INTEGRAL);
+  // ...and the final resolution settles it on the parameter type.
+  testing::CheckerFixture f(text);
+  f.check();
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  EXPECT_EQ(global_annotation::getZorvType(f.node<parser::CallExpression>()->arguments[0].get()), Types::BYTE());
 }
 
 TEST(CallsNeedsAll, OverloadedGenericCallWithTypeArgumentsIsInstantiatedAfterTheChoice) {

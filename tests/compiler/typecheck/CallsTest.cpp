@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "CheckerFixture.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/typecheck/TcAnnotations.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/TypeCreator.h"
@@ -233,7 +235,7 @@ TEST(GenericInference, BindsFromArgumentsOrReports) {
   CallFixture f(
       "void one<T>(T a) { }\nvoid opt<T>(T? a) { }\nvoid two<T>(T[] a, T b) { }\nvoid both<T>(T a, T b) { }\n"
       "T made<T>() { return null; }\nvoid outer<U>(U u) { }\n"
-      "one(1);\nopt(1);\ntwo(1, 2);\nboth(1, 2);\nmade();\none(1, 2);");
+      "one(1);\nopt(1);\ntwo(1, 2);\nboth(1, 2);\nmade();\none(1, 2);\nvoid pair<T, U>() { }\npair();");
   const ZorvType u = TypeCreator::createGenericParameter(f.node<parser::GenericParameter>("U")->symbol);
   const std::string oneT = "E5059 Cannot infer argument type for the generic parameter `T' for `one'. Try explicitly "
                            "specifying the argument type for the call to the generic function @ t 7:0, t 1:0";
@@ -264,6 +266,9 @@ TEST(GenericInference, BindsFromArgumentsOrReports) {
       // An arity mismatch walks nothing.
       {"one", 5, {STR, STR}, {{"T"}, {"E5059 Cannot infer argument type for the generic parameter `T' for `one'. Try "
                                           "explicitly specifying the argument type for the call to the generic function @ t 12:0, t 1:0"}}},
+      // Every unbound parameter is reported at the same locations, so the log keeps the first.
+      {"pair", 6, {}, {{"T", "U"}, {"E5059 Cannot infer argument type for the generic parameter `T' for `pair'. Try "
+                                     "explicitly specifying the argument type for the call to the generic function @ t 14:0, t 13:0"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.function + " " + std::to_string(row.args.size()));
@@ -304,6 +309,55 @@ TEST(OverloadChoice, ConstructorOfAnInterfaceIsRefusedSilently) {
   CallFixture f("interface I { }\nnew I(1);");
   EXPECT_EQ(f.peer.checkConstructorCall(f.node<parser::NewExpression>(), f.classType("I")), ERR);
   EXPECT_EQ(f.fresh(), std::vector<std::string>{});
+}
+
+TEST(OverloadChoice, OverloadedGenericCalleeWaitsForTheChoiceThenIsInstantiated) {
+  const std::string text = "T pick<T>(T a) { return a; }\nT pick<T>(T a, T b) { return a; }\npick<int>(1, 2);";
+  // Typed on its own, the callee only records the overload set and the postponed mark.
+  CallFixture alone(text);
+  auto* waiting = alone.node<parser::GenericInstantiation>();
+  alone.peer.visit(waiting);
+  EXPECT_TRUE(tc_annotation::isGenericCheckPostponed(waiting));
+  EXPECT_EQ(global_annotation::getZorvType(waiting).getKind(), ZorvType::Kind::OVERLOAD);
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(waiting), alone.global("pick"));
+  EXPECT_EQ(alone.fresh(), std::vector<std::string>{});
+
+  // The call chooses the two-parameter function and instantiates it with int.
+  CallFixture f(text);
+  f.peer.visit(f.call(0));
+  auto* instantiation = f.node<parser::GenericInstantiation>();
+  EXPECT_FALSE(tc_annotation::isGenericCheckPostponed(instantiation));
+  const auto declarations = f.nodes<parser::FunctionDeclaration>("pick");
+  ASSERT_EQ(declarations.size(), 2u);
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(instantiation), declarations[1]->symbol);
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(instantiation->expression.get()), declarations[1]->symbol);
+  const ZorvType& type = global_annotation::getZorvType(instantiation);
+  ASSERT_EQ(type.getKind(), ZorvType::Kind::CALLABLE);
+  EXPECT_EQ(type.getFormalParamsNumber(), 2u);
+  ASSERT_TRUE(type.hasGenericArgs());
+  EXPECT_EQ(type.getGenericArgs()->front().type, INT);
+  EXPECT_EQ(global_annotation::getZorvType(f.call(0)), INT);
+  EXPECT_EQ(f.fresh(), std::vector<std::string>{});
+}
+
+TEST(ConstructorCalls, GenericSuperCallOutsideAConstructorIsRefusedSilently) {
+  CallFixture f("class G<T> { G(int a) { } }\nclass K : G<int> { void m() { super(2); } }");
+  // The base class clause typed as the generic class without arguments.
+  parser::Type* clause = AstUtils::getOfClassInheritIdNode(f.node<parser::ClassDeclaration>("K"));
+  ASSERT_NE(clause, nullptr);
+  global_annotation::insertType(clause, f.classType("G"));
+  CallExpression* c = f.call(0);
+  // Typed in the method's context, as the class visit sets it.
+  const auto restore = f.peer.setCurrentStruct(f.classType("K"), f.global("K")->asStructShared());
+  f.peer.inMethod() = true;
+  f.peer.visit(c);
+  f.peer.inMethod() = false;
+  EXPECT_EQ(f.fresh(), std::vector<std::string>{});
+  EXPECT_EQ(global_annotation::getZorvType(c), ERR);
+  EXPECT_EQ(global_annotation::getZorvType(c->callee.get()), ERR);
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(c->callee.get()), nullptr);
+  // The argument is typed all the same.
+  EXPECT_NE(global_annotation::getZorvType(c->arguments[0].get()).getKind(), ZorvType::Kind::NONE);
 }
 
 }  // namespace

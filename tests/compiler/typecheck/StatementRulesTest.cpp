@@ -129,6 +129,10 @@ TEST(StatementRules, SwitchCasesMatchTheSwitchTypeExactly) {
       // An empty array literal converts to the array switch type.
       {"class A { void m() { switch ([this]) { case []: case [this]: } } }", {}},
       {"function f() { switch (this) { case this: case []: } }", {}},
+      // Over an external value a case must convert to external and be no class.
+      {"external x;\nclass P { }\nswitch (x) { case \"a\": break; case new P(): break; case 1: break; }",
+       {"E5054 Case expressions must be convertible to 'external' for 'switch' statements with 'external' "
+        "expression type @ t 3:35, t 3:8"}},
   });
 }
 
@@ -466,6 +470,27 @@ TEST(ContextExpressions, InheritedGenericFieldsAndExternalThisCasts) {
   auto* cast = f.node<parser::CastExpression>();
   EXPECT_EQ(recordedType(cast), "external");
   EXPECT_EQ(recordedType(cast->expression.get()), "external");
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+}
+
+// The cast that makes this the JavaScript this of an external function reaches
+// the this through any parentheses.
+TEST(ContextExpressions, AnExternalCastOfThisLeavesExternalOnEveryNodeDownToTheThis) {
+  CheckerFixture f("class C { void m() { (function () { return (external) ((this)); }); } }");
+  f.check();
+  std::vector<std::string> types;
+  for (parser::Node* node = f.node<parser::CastExpression>(); node != nullptr;) {
+    types.push_back(recordedType(node));
+    if (auto* cast = dynamic_cast<parser::CastExpression*>(node)) {
+      node = cast->expression.get();
+    } else if (auto* group = dynamic_cast<parser::GroupExpression*>(node)) {
+      node = group->expression.get();
+    } else {
+      EXPECT_EQ(node->kindId, parser::ThisExpression::ID);
+      node = nullptr;
+    }
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"external", "external", "external", "external"}));
   EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
 }
 
