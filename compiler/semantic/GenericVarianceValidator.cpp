@@ -1,22 +1,180 @@
+#include <bitset>
+
+#include "common/ErrorLog.h"
+#include "common/Guard.h"
+#include "common/StrictLookup.h"
 #include "compiler/semantic/IGenericVarianceValidator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/SingleTypeVisitor.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 namespace {
 
-// Accepts every use until the variance rules exist.
-class GenericVarianceValidator final : public IGenericVarianceValidator {
+using Kind = ZorvType::Kind;
+using parser::VarianceKind;
+
+class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
  public:
-  void validateMethodUse(const parser::MemberExpression*, ErrorLog&) override {}
-  void validateIndexOperatorUse(const parser::MemberExpression*, ErrorLog&) override {}
-  void validateForeachUse(const parser::ForEachStatement*, ErrorLog&) override {}
+  GenericVarianceValidatorImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                               const ITypeUtils& typeUtils)
+      : wrapperManager(wrappers), typeUtils(typeUtils), useStdLib(finder.isStdLibUsed()) {}
+
+  void validateMethodUse(const parser::MemberExpression* member, ErrorLog& errorLog) override;
+  void validateIndexOperatorUse(const parser::MemberExpression* member, ErrorLog& errorLog) override;
+  void validateForeachUse(const parser::ForEachStatement* statement, ErrorLog& errorLog) override;
+
+ private:
+  // Marks the variances of the positions where one generic parameter occurs in
+  // a method type. Started at CONTRAVARIANCE: the return type is an outflow
+  // (forbidden under ascend), a parameter an inflow (forbidden under descend);
+  // each callable level swaps the two.
+  class GenericParamVarianceVisitor : public SingleTypeVisitor {
+   public:
+    explicit GenericParamVarianceVisitor(const ZorvType* genericParam) : genericParam(genericParam) {}
+
+    void visitType(const ZorvType& type) override {
+      if (type.getKind() == Kind::CALLABLE) {
+        const VarianceKind saved = currentVariance;
+        {
+          const common::Guard restore([this, saved] { currentVariance = saved; });
+          currentVariance = flipped(saved);
+          if (const auto params = type.getParamTypes(-1)) {
+            for (const ZorvType& param : *params) visitType(param);
+          }
+        }
+        visitCallableChildrenButFormalParameters(type);
+        return;
+      }
+      if (type.getKind() == Kind::GENERIC_PARAMETER && type == *genericParam) {
+        foundVariances.set(static_cast<size_t>(currentVariance));
+      }
+      visitTypesChildren(type);
+    }
+
+    const std::bitset<64>& found() const { return foundVariances; }
+
+   private:
+    static VarianceKind flipped(VarianceKind variance) {
+      switch (variance) {
+        case VarianceKind::COVARIANCE:
+          return VarianceKind::CONTRAVARIANCE;
+        case VarianceKind::CONTRAVARIANCE:
+          return VarianceKind::COVARIANCE;
+        default:
+          return variance;
+      }
+    }
+
+    const ZorvType* genericParam;
+    VarianceKind currentVariance = VarianceKind::CONTRAVARIANCE;
+    std::bitset<64> foundVariances;
+  };
+
+  VarianceKind getSingleGenericParamVariance(ZorvType type) const;
+
+  const WrapperManager& wrapperManager;
+  const ITypeUtils& typeUtils;
+  bool useStdLib;
 };
+
+const parser::SourceLocation& locationOf(const parser::Node* node) {
+  return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+}
+
+void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpression* member, ErrorLog& errorLog) {
+  const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(member);
+  if (!member->object) return;
+  ZorvType objectType = global_annotation::getExistingZorvType(member->object.get());
+  if (wrapperManager.hasWrapper(objectType)) objectType = wrapperManager.getWrapperOf(objectType);
+
+  if (objectType.getKind() == Kind::NONE || objectType.getKind() == Kind::ERROR || member->computed) return;
+  const parser::Node* declaration = tree_steps::nodeOf(symbol.get());
+  if (declaration == nullptr || objectType.getKind() != Kind::STRUCT) return;
+  if (!tree_steps::is<parser::FunctionDeclaration>(declaration) || !objectType.hasGenericArgs()) return;
+
+  const ZorvType methodType = TypeCreator::createFromSymbol(symbol);
+  if (methodType.getKind() != Kind::CALLABLE) return;
+  const GenericArgsMapPtr arguments = typeUtils.buildGenericArgsMap(objectType);
+  const auto variances = typeUtils.buildGenericParamsVarianceMap(objectType);
+  if (!variances || variances->empty()) return;
+
+  for (const auto& [param, variance] : *variances) {
+    if (variance == VarianceKind::NONE) continue;
+    std::bitset<64> found;
+    if (param.getKind() == Kind::GENERIC_PARAMETER) {
+      GenericParamVarianceVisitor visitor(&param);
+      visitor.visitType(methodType);
+      found = visitor.found();
+    }
+    if (!found.test(static_cast<size_t>(variance))) continue;
+    if (!arguments) throw std::out_of_range("unordered_map::at: key not found");
+    const GenericArgType& argument = common::strictAt(*arguments, param);
+    errorLog.error(variance == VarianceKind::COVARIANCE ? 5102 : 5103, {member->getLoc(), declaration->getLoc()},
+                   {{"genericArgType", argument.toString()}, {"methodFqn", symbol->fqn}});
+  }
+}
+
+VarianceKind GenericVarianceValidatorImpl::getSingleGenericParamVariance(ZorvType type) const {
+  if (type.isNonEmptyTypedArray()) type = wrapperManager.getWrapperOf(type);
+  const auto variances = typeUtils.buildGenericParamsVarianceMap(type);
+  if (!variances || variances->size() != 1) return VarianceKind::NONE;
+  return variances->begin()->second;
+}
+
+void GenericVarianceValidatorImpl::validateIndexOperatorUse(const parser::MemberExpression* member,
+                                                            ErrorLog& errorLog) {
+  if (!useStdLib || !member->object) return;
+  const ZorvType& objectType = global_annotation::getExistingZorvType(member->object.get());
+  if (!typeUtils.isIndexableContainer(objectType)) return;
+  const VarianceKind variance = getSingleGenericParamVariance(objectType);
+  if (variance == VarianceKind::NONE) return;
+
+  // The position queries take a mutable node but only read the tree.
+  auto* expression = const_cast<parser::MemberExpression*>(member);
+  uint32_t code = 0;
+  if (variance == VarianceKind::COVARIANCE && AstUtils::isLeftHandSide(expression)) {
+    code = 5104;
+  } else if (variance == VarianceKind::CONTRAVARIANCE && AstUtils::isRightHandSide(expression)) {
+    code = 5105;
+  }
+  if (code == 0) return;
+  errorLog.error(code, {member->getLoc()},
+                 {{"genericArgType", wrapperManager.getSingleArgumentContainerElement(objectType).toString()},
+                  {"objectType", objectType.toString()}});
+}
+
+void GenericVarianceValidatorImpl::validateForeachUse(const parser::ForEachStatement* statement,
+                                                      ErrorLog& errorLog) {
+  if (!useStdLib || !statement->right) return;
+  const ZorvType& iterableType = global_annotation::getExistingZorvType(statement->right.get());
+  if (!typeUtils.isIterableContainer(iterableType)) return;
+  if (getSingleGenericParamVariance(iterableType) != VarianceKind::CONTRAVARIANCE) return;
+
+  // From the start of the loop variable to the end of the iterated expression.
+  const parser::SourceLocation& left = locationOf(statement->left.get());
+  const parser::SourceLocation& right = locationOf(statement->right.get());
+  parser::SourceLocation span = left;
+  span.end = right.end;
+  errorLog.error(5107, {span},
+                 {{"genericArgType", wrapperManager.getSingleArgumentContainerElement(iterableType).toString()},
+                  {"iterableType", iterableType.toString()}});
+}
 
 }  // namespace
 
-std::unique_ptr<IGenericVarianceValidator> IGenericVarianceValidator::create(const GlobalSymbolFinder&,
-                                                                             const WrapperManager&,
-                                                                             const ITypeUtils&) {
-  return std::make_unique<GenericVarianceValidator>();
+std::unique_ptr<IGenericVarianceValidator> IGenericVarianceValidator::create(const GlobalSymbolFinder& finder,
+                                                                             const WrapperManager& wrappers,
+                                                                             const ITypeUtils& typeUtils) {
+  return std::make_unique<GenericVarianceValidatorImpl>(finder, wrappers, typeUtils);
 }
 
 }  // namespace zorv::compiler

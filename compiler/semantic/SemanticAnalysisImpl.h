@@ -8,9 +8,12 @@
 //   SaNames.cpp            identifiers, type names, use before declaration
 //   SaDeclarations.cpp     enumerations, interfaces, classes, modules, modifier wrappers
 //   SaVariables.cpp        variables, externals, export statements, conversion rules
-//   SaLaterRules.cpp       this, super, new, calls, constructors, statements,
-//                          functions, expressions and member access (walks for now)
 //   SaFunctions.cpp        constructors and functions
+//   SaCalls.cpp            this, super, new and calls
+//   SaStatements.cpp       formal parameters, labels, catch clauses of try
+//   SaExpressions.cpp      generic instantiations, casts, foreach, function
+//                          expressions, instanceof, assignment targets
+//   SaMemberAccess.cpp     member access
 
 #include <memory>
 #include <string>

@@ -1,0 +1,120 @@
+// Member access: the object first, then for a dot access everything the named
+// member implies (static dependencies, generic constraints and variance, use
+// before declaration, access level, static against instance use); for a
+// bracket access only the variance of the index operator.
+
+#include "common/ErrorLog.h"
+#include "compiler/semantic/IGenericConstraintValidator.h"
+#include "compiler/semantic/IGenericVarianceValidator.h"
+#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Node;
+using symbol_table::Symbol;
+using tree_steps::as;
+using tree_steps::is;
+using tree_steps::nodeOf;
+
+namespace {
+
+// Object kinds of AstUtils::getKindOfNodeDecl.
+constexpr uint32_t NAMES_CLASS_OR_INTERFACE = 1;
+
+bool isStruct(const Node* declaration) {
+  return is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration);
+}
+
+}  // namespace
+
+bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
+  if (!node->object) return false;
+  visitNode(node->object);
+  if (!result) return false;
+  if (node->computed) {
+    genericVarianceValidator->validateIndexOperatorUse(node, *errorLog);
+    return true;
+  }
+
+  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
+  Node* declaration = nodeOf(symbol.get());
+  if (declaration == nullptr) return true;
+  // An access resolved to a constructor is checked as its class.
+  if (auto* constructor = as<parser::ConstructorDeclaration>(declaration)) {
+    const auto* owner = global_annotation::getStructSymbol(constructor);
+    if (owner == nullptr || nodeOf(owner->get()) == nullptr) return true;
+    symbol = *owner;
+    declaration = nodeOf(symbol.get());
+  }
+  if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
+    staticDependencyValidator->validateAndUpdateGraph(symbol);
+  }
+
+  auto* function = as<parser::FunctionDeclaration>(declaration);
+  auto* variable = as<parser::VariableDeclarator>(declaration);
+  const bool stringifiable = AstUtils::isStringifiableExpression(node);
+  const ZorvType& accessType = global_annotation::getExistingZorvType(node);
+
+  if (function != nullptr && accessType.hasGenericArgs()) {
+    genericConstraintValidator->validateGenericArgTypes(symbol.get(), TypeCreator::getTypeOfNode(function),
+                                                        accessType.getGenericArgs(), node->getLoc(),
+                                                        typeUtils.buildGenericArgsMap(accessType));
+  }
+
+  const ZorvType& objectType = global_annotation::getZorvType(node->object.get());
+  const bool throughThisOrSuper =
+      is<parser::ThisExpression>(node->object.get()) || is<parser::SuperExpression>(node->object.get());
+  if (!throughThisOrSuper && function != nullptr && (objectType.hasGenericArgs() || objectType.isNonEmptyTypedArray())) {
+    genericVarianceValidator->validateMethodUse(node, *errorLog);
+  }
+
+  if (variable != nullptr && stringifiable) {
+    if (!checkVariableUseBeforeDeclaration(node, variable)) return false;
+  } else if (auto* external = as<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
+    if (!checkExternalUseBeforeDeclaration(node, external)) return false;
+  } else if (isStruct(declaration)) {
+    if (!checkClassOrder(node, declaration, AstUtils::identifierNodeToStr(static_cast<parser::Expression*>(node)))) {
+      return false;
+    }
+  }
+
+  bool ok = true;
+  if (isStruct(declaration) || function != nullptr || is<parser::EnumDeclaration>(declaration) ||
+      is<parser::ModuleDeclaration>(declaration) || is<parser::ExternalDeclarator>(declaration) ||
+      (variable != nullptr && objectType.getKind() == ZorvType::Kind::STRUCT)) {
+    ok = modifiersValidator->validateMemberAccessLevel(node, declaration, symbol->fqn,
+                                                       parser::SourceLocation::FAKE_LOCATION);
+  }
+  if (function != nullptr) {
+    ok = modifiersValidator->validateAuxGetterSymbolAccessModifiers(node, symbol, objectType) && ok;
+  }
+
+  if (function != nullptr || variable != nullptr) {
+    const bool isStatic = function != nullptr ? parser::Utils::hasStaticModifier(static_cast<parser::Declaration*>(function))
+                                              : parser::Utils::hasStaticModifier(variable);
+    const bool namesStruct = AstUtils::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
+    if (namesStruct && !isStatic) {
+      errorLog->error(142, {node->getLoc()}, {{"fqn", symbol->fqn}});
+      return false;
+    }
+    if (!namesStruct && isStatic) {
+      errorLog->error(is<parser::ThisExpression>(node->object.get()) ? 156 : 153, {node->getLoc()},
+                      {{"fqn", symbol->fqn}});
+      return false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace zorv::compiler
