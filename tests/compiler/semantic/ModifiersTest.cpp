@@ -318,10 +318,14 @@ TEST(MemberAccessLevel, FieldsReachedThroughMemberExpressions) {
        {"E0141 `M.mp" + tail + "19:22-19:26, 15:10-15:32"}},
       {"protected module member from a nested module", "M.N.D", "N", "mq", 0, "mq", {}},
   };
+  // The pass itself checks every member expression: its log holds each refused
+  // access once, in source order.
+  Lines refused;
+  for (const AccessCase& c : cases) refused.insert(refused.end(), c.expected.begin(), c.expected.end());
   for (const AccessCase& c : cases) {
     SCOPED_TRACE(c.name);
     AccessFixture a(source);
-    ASSERT_EQ(locatedErrors(a.f.front.log(), {}), Lines{});
+    ASSERT_EQ(locatedErrors(a.f.front.log(), {}), refused);
     a.context.scope = c.scope;
     a.context.module = *c.module != 0 ? a.finder.modules.at(c.module) : nullptr;
     EXPECT_EQ(a.fromMember(c.member, c.index, c.declarator), c.expected.empty());
