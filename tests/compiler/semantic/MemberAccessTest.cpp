@@ -64,9 +64,11 @@ TEST(SemanticMemberAccess, ChainsAndBrackets) {
        {"E0001 `B.y' has not been declared @ t 2:27"}},
       {"module instance field named through its class before its declaration",
        "module M {\n  class A { static int x = B.y; }\n  class B { int y = 1; }\n}\n",
-       {nonStatic("M.B.y", "t 2:27")}},
+       {"E0141 `M.B.y' cannot be accessed due to its protection level @ t 2:27, t 3:16", nonStatic("M.B.y", "t 2:27")}},
+      {"private field read from another class", "class A {\n  private int p = 1;\n}\nvoid f(A a) { a.p; }\n",
+       {"E0141 `A.p' cannot be accessed due to its protection level @ t 4:14, t 2:14"}},
   };
-  expectErrors(cases, {1, 142, 153, 156});
+  expectErrors(cases, {1, 141, 142, 153, 156});
 }
 
 TEST(SemanticMemberAccess, TransparentCallPassesOnItsArgumentsVerdict) {
