@@ -100,6 +100,10 @@ TEST(LocalVariablesValidator, ReturnValues) {
        "int f(int n) {\n  switch (n) {\n    case 1:\n      return 1;\n    default:\n      return 2;\n  }\n}\nf(1);\n",
        {}},
       {"a method", "class A {\n  int m(bool c) {\n    if (c) {\n      return 1;\n    }\n  }\n}\n", {"6010 2:2 A.m"}},
+      {"a conversion rule whose end is reachable",
+       "class C {\n  int v = 0;\n  import(external e) {\n    return new C();\n  }\n  export(C c) {\n    if (c.v > 0) {\n"
+       "      return 1;\n    }\n  }\n}\n",
+       {"6010 6:2 C.<export>"}},
       {"a constructor never", "class A {\n  A(bool c) {\n    if (c) {\n      return;\n    }\n  }\n}\nnew A(true);\n",
        {}},
   };
@@ -228,6 +232,20 @@ TEST(GlobalVariablesValidator, RecursiveFunctions) {
        "class A {\n  static int s;\n  static int t;\n  static A() {\n    t = down(3);\n    s = 1;\n  }\n"
        "  static int down(int n) {\n    if (n > 0) {\n      return down(n - 1);\n    }\n    return s;\n  }\n}\n",
        {"6001 2:13 A.s"}},
+  };
+  expectReports(cases);
+}
+
+// Disabled until semantic analysis records the overriding methods on virtual
+// methods: the virtual call in measure() must lead into Square.area, whose body
+// is in the graph because of the later direct call, and read count there.
+TEST(GlobalVariablesValidator, DISABLED_VirtualCallsLeadIntoOverridersInTheGraph) {
+  const Case cases[] = {
+      {"an overrider read through a virtual call",
+       "class Shape {\n  virtual int area() {\n    return 0;\n  }\n}\nclass Square : Shape {\n  static int count;\n"
+       "  static Square() {\n    Square.measure(new Square());\n    count = 1;\n    (new Square()).area();\n  }\n"
+       "  static void measure(Shape s) {\n    s.area();\n  }\n  override int area() {\n    return Square.count;\n  }\n}\n",
+       {"6001 7:13 Square.count"}},
   };
   expectReports(cases);
 }
