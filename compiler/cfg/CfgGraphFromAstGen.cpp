@@ -79,7 +79,7 @@ void CfgGraphFromAstGen::visitExpression(Expression* node) { visitNode(node); }
 
 // ---- Queries ----
 
-bool CfgGraphFromAstGen::isDeclaredTypeExternal(VariableDeclarator* node) const {
+bool CfgGraphFromAstGen::isDeclaredTypeExternal(VariableDeclarator* node) {
   auto* declaration = as<VariableDeclaration>(node->parent);
   if (declaration == nullptr) return false;
   // The type the checker recorded on the declared type; the written type when
@@ -93,7 +93,7 @@ bool CfgGraphFromAstGen::isDeclaredTypeExternal(VariableDeclarator* node) const 
   return declaration->hasExternalType();
 }
 
-bool CfgGraphFromAstGen::isTrackable(VariableDeclarator* node) const { return !isDeclaredTypeExternal(node); }
+bool CfgGraphFromAstGen::isTrackable(VariableDeclarator* node) { return !isDeclaredTypeExternal(node); }
 
 bool CfgGraphFromAstGen::shouldAddDef(Expression* node) const {
   if (symbolOf(node) == nullptr) return false;

@@ -98,7 +98,7 @@ class CfgGraphFromAstGen : public parser::Visitor {
   void visitExpression(parser::Expression* node);
 
   // The declared type of the declarator's declaration is not external.
-  bool isTrackable(parser::VariableDeclarator* node) const;
+  static bool isTrackable(parser::VariableDeclarator* node);
   // A plain assignment to the expression initialises its symbol.
   bool shouldAddDef(parser::Expression* node) const;
   // The expression is the object of a non-computed member expression.
@@ -124,7 +124,7 @@ class CfgGraphFromAstGen : public parser::Visitor {
   void initForEachLhsIfNotVarDecl(parser::ForEach* node);
   template <class Jump>
   void visitBreakOrContinueStmt(Jump* node);
-  bool isDeclaredTypeExternal(parser::VariableDeclarator* node) const;
+  static bool isDeclaredTypeExternal(parser::VariableDeclarator* node);
 
   const GlobalSymbolFinder& finder;
   const IEnumUtils& enumUtils;

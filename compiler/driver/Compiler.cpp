@@ -17,6 +17,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/cfg/IInitializationValidator.h"
 #include "compiler/link/Linker.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -262,8 +263,13 @@ class CompilerImpl final : public ICompiler {
   }
 
   void validateInitialization() {
-    // IInitializationValidator::create(finder, errorLog, fileTypes, nodeModifiersManager,
-    // typeUtils, enumUtils)->validate(programs).
+    if (!globalSymbolFinder || !fileTypes || !nodeModifiersManager || !typeUtils || !enumUtils) return;
+    std::vector<parser::Program*> all;
+    all.reserve(programs.size());
+    for (const auto& program : programs) all.push_back(program.get());
+    IInitializationValidator::create(*globalSymbolFinder, errorLog, *fileTypes, *nodeModifiersManager, *typeUtils,
+                                     *enumUtils)
+        ->validate(all);
   }
 
   bool hasPrograms() const { return !programs.empty(); }

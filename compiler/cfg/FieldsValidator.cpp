@@ -1,0 +1,291 @@
+#include "compiler/cfg/FieldsValidator.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/ErrorLog.h"
+#include "compiler/cfg/CfgGraph.h"
+#include "compiler/cfg/CfgGraphFromAstGen.h"
+#include "compiler/cfg/ForwardFlow.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using namespace zorv::compiler::tree_steps;
+using symbol_table::Symbol;
+using Instruction = CfgGraph::Instruction;
+using FieldSet = std::unordered_set<Symbol*>;
+
+namespace {
+
+constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
+constexpr uint32_t UNKNOWN_BLOCK = 0xFFFFFFFFu;
+
+Symbol* symbolOfNode(Symboled* node) { return node != nullptr ? AstUtils::getSymbolOfNode(node).get() : nullptr; }
+
+bool isThisOrSuper(Expression* expression) {
+  Expression* unpacked = AstUtils::unpackGroupExpressions(expression);
+  return is<ThisExpression>(unpacked) || is<SuperExpression>(unpacked);
+}
+
+std::vector<Symbol*> symbolsOf(const std::vector<VariableDeclarator*>& fields) {
+  std::vector<Symbol*> symbols;
+  symbols.reserve(fields.size());
+  for (VariableDeclarator* field : fields) symbols.push_back(symbolOfNode(field));
+  return symbols;
+}
+
+class FieldsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
+ public:
+  FieldsExtraNodeHandler(const FieldsValidator::ClassMembers& members, CfgGraph::Builder& builder)
+      : members(members), builder(builder) {}
+
+  void handleThisOrSuper(Expression* node) override {
+    const ZorvType* type = global_annotation::getValidZorvType(node);
+    if (type != nullptr && type->isExternal()) return;
+    const auto symbol = global_annotation::getSymbolOfDecl(node);
+    if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
+      // The object escapes: every field must be initialised here.
+      builder.addUseAll();
+    } else if (is<ThisExpression>(node)) {
+      // A call of another constructor of the class initialises every field.
+      for (VariableDeclarator* field : members.fields) builder.addDef(symbolOfNode(field));
+    }
+  }
+
+ private:
+  const FieldsValidator::ClassMembers& members;
+  CfgGraph::Builder& builder;
+};
+
+class FieldsActionChooser : public CfgGraphFromAstGen::IActionChooser {
+ public:
+  FieldsActionChooser(const NodeModifiersManager& modifiers, std::shared_ptr<symbol_table::Struct> classSymbol,
+                      const FieldsValidator::ClassMembers& members, std::vector<FunctionDeclaration*>* pending)
+      : modifiers(modifiers), classSymbol(std::move(classSymbol)), members(members), pending(pending) {}
+
+  CfgGraph::Builder::CallType chooseCallType(Symbol* function) const override {
+    using CallType = CfgGraph::Builder::CallType;
+    auto* declaration = as<FunctionDeclaration>(nodeOf(function));
+    if (declaration == nullptr) return CallType::NONE;
+    if (!global_annotation::hasStructSymbol(declaration)) return CallType::JUMP;
+    const auto found = modifiers.fromNode(declaration).modifiers;
+    if (found.test(Modifiers::STATIC)) return CallType::NONE;
+    if (found.test(Modifiers::VIRTUAL)) return CallType::CALL_UNKNOWN;
+    return CallType::CALL;
+  }
+  std::vector<Symbol*> getVirtualJumpTargets(Symbol*) const override { return {}; }
+  CfgGraphFromAstGen::MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* node) const override {
+    return isThisOrSuper(node->object.get()) ? CfgGraphFromAstGen::MemberUseAction::USE_MEMBER
+                                             : CfgGraphFromAstGen::MemberUseAction::VISIT_OBJECT;
+  }
+  bool shouldAddDefOfMemberedExpression(MemberExpression* node) const override {
+    return isThisOrSuper(node->object.get());
+  }
+  std::unique_ptr<CfgGraphFromAstGen::IExtraNodeHandler> createExtraNodeHandler(
+      CfgGraphFromAstGen&, CfgGraph::Builder& builder) const override {
+    return std::make_unique<FieldsExtraNodeHandler>(members, builder);
+  }
+  // Queues the non-static, non-virtual methods of the constructor's own class.
+  void onAddUse(Symbol* symbol) override {
+    auto* declaration = as<FunctionDeclaration>(nodeOf(symbol));
+    if (declaration == nullptr || classSymbol == nullptr) return;
+    const auto* owner = global_annotation::getStructSymbol(declaration);
+    if (owner == nullptr || owner->get() != classSymbol.get()) return;
+    const auto found = modifiers.fromNode(declaration).modifiers;
+    if (found.test(Modifiers::STATIC) || found.test(Modifiers::VIRTUAL)) return;
+    if (queued.insert(declaration).second) pending->push_back(declaration);
+  }
+
+ private:
+  const NodeModifiersManager& modifiers;
+  std::shared_ptr<symbol_table::Struct> classSymbol;
+  const FieldsValidator::ClassMembers& members;
+  std::vector<FunctionDeclaration*>* pending;
+  std::unordered_set<FunctionDeclaration*> queued;
+};
+
+// The fields initialised on every exit of a traversal and the fields read where
+// they might not be initialised.
+struct TraversalResult {
+  FieldSet exits;
+  FieldSet reads;
+  bool exitMet = false;
+};
+using SummaryCache = std::unordered_map<uint32_t, TraversalResult>;
+
+class FieldsCfgTraversal {
+ public:
+  FieldsCfgTraversal(const CfgGraph& graph, const std::vector<Symbol*>& fields, std::shared_ptr<SummaryCache> cache)
+      : graph(graph), fields(fields), states(graph.getLastBlockId() + 1), cache(std::move(cache)) {}
+
+  TraversalResult traverse(uint32_t start) {
+    runForwardFlow(graph, start, [this](uint32_t id, const std::vector<uint32_t>& parents, bool report) {
+      return step(id, parents, report);
+    });
+    return std::move(result);
+  }
+
+ private:
+  bool step(uint32_t id, const std::vector<uint32_t>& parents, bool report) {
+    FieldSet state;
+    if (!parents.empty()) {
+      state = states.at(parents.front());
+      for (size_t i = 1; i < parents.size(); ++i) {
+        const FieldSet& other = states.at(parents[i]);
+        std::erase_if(state, [&](Symbol* field) { return other.count(field) == 0; });
+      }
+    }
+    auto markRead = [&](Symbol* field) {
+      if (report && state.count(field) == 0) result.reads.insert(field);
+    };
+    for (const Instruction& instruction : graph.getBlock(id).getInstructions()) {
+      switch (instruction.getType()) {
+        case Instruction::Type::USE:
+          markRead(instruction.getSymbol());
+          break;
+        case Instruction::Type::USE_ALL:
+          for (Symbol* field : fields) markRead(field);
+          break;
+        case Instruction::Type::INIT:
+          state.insert(instruction.getSymbol());
+          break;
+        case Instruction::Type::CALL:
+          if (instruction.getBlockId() == UNKNOWN_BLOCK) {
+            for (Symbol* field : fields) markRead(field);
+          } else {
+            const TraversalResult summary = summaryOf(instruction.getBlockId());
+            for (Symbol* field : summary.reads) markRead(field);
+            state.insert(summary.exits.begin(), summary.exits.end());
+          }
+          break;
+        case Instruction::Type::SCOPE_END:
+          if (!report) break;
+          if (!result.exitMet) {
+            result.exits = state;
+            result.exitMet = true;
+          } else {
+            std::erase_if(result.exits, [&](Symbol* field) { return state.count(field) == 0; });
+          }
+          break;
+        case Instruction::Type::DECL:
+        case Instruction::Type::SCOPE_START:
+        case Instruction::Type::IMPLICIT_RETURN:
+          break;
+      }
+    }
+    if (states.at(id) == state) return false;
+    states.at(id) = std::move(state);
+    return true;
+  }
+
+  // A recursive call met while the method is being summarised finds the empty
+  // entry and contributes nothing.
+  TraversalResult summaryOf(uint32_t block) {
+    const auto found = cache->find(block);
+    if (found != cache->end()) return found->second;
+    cache->emplace(block, TraversalResult{});
+    TraversalResult summary = FieldsCfgTraversal(graph, fields, cache).traverse(block);
+    (*cache)[block] = summary;
+    return summary;
+  }
+
+  const CfgGraph& graph;
+  const std::vector<Symbol*>& fields;
+  std::vector<FieldSet> states;
+  std::shared_ptr<SummaryCache> cache;
+  TraversalResult result;
+};
+
+}  // namespace
+
+FieldsValidator::FieldsValidator(const GlobalSymbolFinder& finder, ErrorLog& log, const IEnumUtils& enumUtils,
+                                 const NodeModifiersManager& modifiers)
+    : finder(finder), log(log), enumUtils(enumUtils), modifiers(modifiers) {}
+
+FieldsValidator::~FieldsValidator() = default;
+
+void FieldsValidator::validate(Program* program) { visitNode(program); }
+
+FieldsValidator::ClassMembers FieldsValidator::collectClassMembers(ClassDeclaration* node) const {
+  ClassMembers members;
+  for (const auto& statement : node->body) {
+    Statement* member = AstUtils::getModified(statement.get());
+    if (member == nullptr || is<EmptyStatement>(member)) continue;
+    const auto found = modifiers.fromNode(member).modifiers;
+    if (found.test(Modifiers::STATIC) || found.test(Modifiers::VIRTUAL)) continue;
+    if (auto* constructor = as<ConstructorDeclaration>(member)) {
+      members.constructors.push_back(constructor);
+    } else if (auto* variables = as<VariableStatement>(member)) {
+      if (!variables->declaration) continue;
+      for (const auto& declarator : variables->declaration->declarators) {
+        if (CfgGraphFromAstGen::isTrackable(declarator.get())) members.fields.push_back(declarator.get());
+      }
+    }
+  }
+  return members;
+}
+
+void FieldsValidator::validateConstructor(ConstructorDeclaration* constructor, const ClassMembers& members) {
+  std::vector<FunctionDeclaration*> pending;
+  const auto* owner = global_annotation::getStructSymbol(constructor);
+  FieldsActionChooser chooser(modifiers, owner != nullptr ? *owner : nullptr, members, &pending);
+  CfgGraphFromAstGen generator(finder, enumUtils, &chooser,
+                               {CfgGraphFromAstGen::Option::DISABLE_SCOPES,
+                                CfgGraphFromAstGen::Option::IGNORE_VARIABLE_DECLARATORS});
+  static const std::vector<std::unique_ptr<Statement>> noStatements;
+  generator.traverse(constructor->body ? constructor->body->body : noStatements, symbolOfNode(constructor),
+                     [&](CfgGraph::Builder&) {
+                       for (VariableDeclarator* field : members.fields) generator.visitVariableDeclarator(field);
+                     });
+  while (!pending.empty()) {
+    FunctionDeclaration* method = pending.back();
+    pending.pop_back();
+    if (method->body) generator.traverse(method->body->body, symbolOfNode(method));
+  }
+  const CfgGraph graph = generator.generate();
+  traverseAndValidateCfg(members.fields, graph);
+}
+
+void FieldsValidator::traverseAndValidateCfg(const std::vector<VariableDeclarator*>& fields, const CfgGraph& graph) {
+  if (graph.empty()) return;
+  const std::vector<Symbol*> symbols = symbolsOf(fields);
+  const TraversalResult result =
+      FieldsCfgTraversal(graph, symbols, std::make_shared<SummaryCache>()).traverse(graph.getFirstBlockId());
+  for (Symbol* field : symbols) {
+    if (result.reads.count(field) != 0) raiseUninitializedError(field);
+  }
+  // A constructor that cannot return creates no object: nothing is left
+  // uninitialised at its end.
+  if (!result.exitMet) return;
+  for (Symbol* field : symbols) {
+    if (result.exits.count(field) == 0) raiseUninitializedError(field);
+  }
+}
+
+void FieldsValidator::raiseUninitializedError(Symbol* field) {
+  if (field == nullptr) return;
+  Node* node = nodeOf(field);
+  log.error(FIELD_NOT_INITIALIZED, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
+            {{"fqn", field->fqn}});
+}
+
+void FieldsValidator::visit(ClassDeclaration* node) {
+  const ClassMembers members = collectClassMembers(node);
+  for (ConstructorDeclaration* constructor : members.constructors) validateConstructor(constructor, members);
+}
+
+void FieldsValidator::visit(EmptyStatement*) {}
+void FieldsValidator::visit(WrongStatement*) {}
+void FieldsValidator::visit(EnumDeclaration*) {}
+void FieldsValidator::visit(InterfaceDeclaration*) {}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,228 @@
+#include "compiler/cfg/GlobalVariablesValidator.h"
+
+#include <memory>
+#include <unordered_set>
+
+#include "common/ErrorLog.h"
+#include "compiler/cfg/CfgGraph.h"
+#include "compiler/cfg/CfgGraphFromAstGen.h"
+#include "compiler/cfg/ForwardFlow.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using namespace zorv::compiler::tree_steps;
+using symbol_table::Symbol;
+using Instruction = CfgGraph::Instruction;
+using FieldSet = std::unordered_set<Symbol*>;
+
+namespace {
+
+constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
+
+Symbol* symbolOfNode(Symboled* node) { return node != nullptr ? AstUtils::getSymbolOfNode(node).get() : nullptr; }
+
+// `this` and `super` add a use of the class, which the graph never tracks.
+class GlobalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
+ public:
+  explicit GlobalVarsExtraNodeHandler(CfgGraphFromAstGen& generator) : generator(generator) {}
+
+  void handleThisOrSuper(Expression* node) override {
+    const ZorvType* type = global_annotation::getValidZorvType(node);
+    if (type != nullptr && type->isExternal()) return;
+    const auto symbol = global_annotation::getSymbolOfDecl(node);
+    if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
+      generator.addUse(symbol.get());
+    }
+  }
+
+ private:
+  CfgGraphFromAstGen& generator;
+};
+
+class GlobalVarsActionChooser : public CfgGraphFromAstGen::IActionChooser {
+ public:
+  GlobalVarsActionChooser(const NodeModifiersManager& modifiers, FieldSet tracked, std::vector<Symbol*>* pending)
+      : modifiers(modifiers), tracked(std::move(tracked)), pending(pending) {}
+
+  CfgGraph::Builder::CallType chooseCallType(Symbol* function) const override {
+    return modifiers.fromSymbol(function).modifiers.test(Modifiers::VIRTUAL) ? CfgGraph::Builder::CallType::VIRTUAL_JUMP
+                                                                             : CfgGraph::Builder::CallType::JUMP;
+  }
+  std::vector<Symbol*> getVirtualJumpTargets(Symbol* function) const override {
+    const auto* declaration = as<FunctionDeclaration>(nodeOf(function));
+    if (declaration == nullptr) return {};
+    return global_annotation::getChildrenOverrideMethods(declaration);
+  }
+  CfgGraphFromAstGen::MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* node) const override {
+    const auto symbol = global_annotation::getSymbolOfDecl(node);
+    const bool counts = symbol != nullptr && (tracked.count(symbol.get()) != 0 ||
+                                              AstUtils::isFunctionLikeNode(symbol->node));
+    return counts ? CfgGraphFromAstGen::MemberUseAction::USE_MEMBER_AND_VISIT_OBJECT
+                  : CfgGraphFromAstGen::MemberUseAction::VISIT_OBJECT;
+  }
+  bool shouldAddDefOfMemberedExpression(MemberExpression* node) const override {
+    const auto symbol = global_annotation::getSymbolOfDecl(node);
+    return symbol != nullptr && tracked.count(symbol.get()) != 0;
+  }
+  std::unique_ptr<CfgGraphFromAstGen::IExtraNodeHandler> createExtraNodeHandler(CfgGraphFromAstGen& generator,
+                                                                                CfgGraph::Builder&) const override {
+    return std::make_unique<GlobalVarsExtraNodeHandler>(generator);
+  }
+  // Queues every function reached, of any class or module.
+  void onAddUse(Symbol* symbol) override {
+    if (symbol == nullptr || !AstUtils::isFunctionLikeNode(symbol->node)) return;
+    if (queued.insert(symbol).second) pending->push_back(symbol);
+  }
+
+ private:
+  const NodeModifiersManager& modifiers;
+  FieldSet tracked;
+  std::vector<Symbol*>* pending;
+  std::unordered_set<Symbol*> queued;
+};
+
+}  // namespace
+
+GlobalVariablesValidator::GlobalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log,
+                                                   const IEnumUtils& enumUtils, const NodeModifiersManager& modifiers)
+    : finder(finder), log(log), enumUtils(enumUtils), modifiers(modifiers) {}
+
+GlobalVariablesValidator::~GlobalVariablesValidator() = default;
+
+void GlobalVariablesValidator::validate(Program* program) { visitNode(program); }
+
+GlobalVariablesValidator::StaticClassMembers GlobalVariablesValidator::collectStaticClassMembers(
+    ClassDeclaration* node) const {
+  StaticClassMembers members;
+  for (const auto& statement : node->body) {
+    Statement* member = AstUtils::getModified(statement.get());
+    auto* constructor = as<ConstructorDeclaration>(member);
+    auto* variables = as<VariableStatement>(member);
+    if (constructor == nullptr && variables == nullptr) continue;
+    if (!modifiers.fromNode(member).modifiers.test(Modifiers::STATIC)) continue;
+    if (constructor != nullptr) {
+      members.staticConstructor = constructor;
+    } else if (variables->declaration) {
+      for (const auto& declarator : variables->declaration->declarators) {
+        if (!declarator->init && CfgGraphFromAstGen::isTrackable(declarator.get())) {
+          members.fields.push_back(declarator.get());
+        }
+      }
+    }
+  }
+  return members;
+}
+
+void GlobalVariablesValidator::validateStaticFields(const StaticClassMembers& members) {
+  if (members.fields.empty()) return;
+  if (members.staticConstructor == nullptr) {
+    raiseErrorForEachField(members.fields);
+    return;
+  }
+  FieldSet tracked;
+  for (VariableDeclarator* field : members.fields) tracked.insert(symbolOfNode(field));
+  std::vector<Symbol*> pending;
+  GlobalVarsActionChooser chooser(modifiers, tracked, &pending);
+  CfgGraphFromAstGen generator(finder, enumUtils, &chooser,
+                               {CfgGraphFromAstGen::Option::DISABLE_SCOPES,
+                                CfgGraphFromAstGen::Option::IGNORE_VARIABLE_DECLARATORS});
+  static const std::vector<std::unique_ptr<Statement>> noStatements;
+  ConstructorDeclaration* constructor = members.staticConstructor;
+  generator.traverse(constructor->body ? constructor->body->body : noStatements, symbolOfNode(constructor),
+                     [&](CfgGraph::Builder&) {
+                       for (VariableDeclarator* field : members.fields) generator.visitVariableDeclarator(field);
+                     });
+  while (!pending.empty()) {
+    Symbol* function = pending.back();
+    pending.pop_back();
+    if (BlockStatement* body = getFunctionBody(function)) generator.traverse(body->body, function);
+  }
+  const CfgGraph graph = generator.generate();
+  if (graph.empty()) return;
+
+  std::vector<FieldSet> states(graph.getLastBlockId() + 1);
+  CfgGraph::ScopeId constructorScope = CfgGraph::ScopeId::getInvalid();
+  runForwardFlow(graph, graph.getFirstBlockId(), [&](uint32_t id, const std::vector<uint32_t>& parents, bool report) {
+    FieldSet state;
+    if (!parents.empty()) {
+      state = states.at(parents.front());
+      for (size_t i = 1; i < parents.size(); ++i) {
+        const FieldSet& other = states.at(parents[i]);
+        std::erase_if(state, [&](Symbol* field) { return other.count(field) == 0; });
+      }
+    }
+    for (const Instruction& instruction : graph.getBlock(id).getInstructions()) {
+      switch (instruction.getType()) {
+        case Instruction::Type::USE:
+          if (report && state.count(instruction.getSymbol()) == 0) raiseError(instruction.getSymbol());
+          break;
+        case Instruction::Type::INIT:
+          state.insert(instruction.getSymbol());
+          break;
+        case Instruction::Type::SCOPE_START:
+          if (constructorScope.isInvalid()) constructorScope = instruction.getScopeId();
+          break;
+        case Instruction::Type::SCOPE_END:
+          if (!report || !(instruction.getScopeId() == constructorScope)) break;
+          for (VariableDeclarator* field : members.fields) {
+            Symbol* symbol = symbolOfNode(field);
+            if (state.count(symbol) == 0) raiseError(symbol);
+          }
+          break;
+        case Instruction::Type::DECL:
+        case Instruction::Type::USE_ALL:
+        case Instruction::Type::CALL:
+        case Instruction::Type::IMPLICIT_RETURN:
+          break;
+      }
+    }
+    if (states.at(id) == state) return false;
+    states.at(id) = std::move(state);
+    return true;
+  });
+}
+
+void GlobalVariablesValidator::raiseErrorForEachField(const std::vector<VariableDeclarator*>& fields) {
+  for (VariableDeclarator* field : fields) raiseError(symbolOfNode(field));
+}
+
+void GlobalVariablesValidator::raiseError(Symbol* field) {
+  if (field == nullptr) return;
+  Node* node = nodeOf(field);
+  log.error(FIELD_NOT_INITIALIZED, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
+            {{"fqn", field->fqn}});
+}
+
+BlockStatement* GlobalVariablesValidator::getFunctionBody(Symbol* function) {
+  Node* node = nodeOf(function);
+  if (auto* constructor = as<ConstructorDeclaration>(node)) return constructor->body.get();
+  if (auto* declaration = as<FunctionDeclaration>(node)) return declaration->body.get();
+  if (auto* expression = as<FunctionExpression>(node)) return expression->body.get();
+  if (auto* rule = as<ConversionRule>(node)) return rule->body.get();
+  return nullptr;
+}
+
+void GlobalVariablesValidator::visit(ClassDeclaration* node) {
+  validateStaticFields(collectStaticClassMembers(node));
+  VisitorVisitChildrenByDefault::visit(node);
+}
+
+void GlobalVariablesValidator::visit(ExpressionStatement*) {}
+void GlobalVariablesValidator::visit(VariableStatement*) {}
+void GlobalVariablesValidator::visit(ConversionRule*) {}
+void GlobalVariablesValidator::visit(ConstructorDeclaration*) {}
+void GlobalVariablesValidator::visit(FunctionDeclaration*) {}
+void GlobalVariablesValidator::visit(EmptyStatement*) {}
+void GlobalVariablesValidator::visit(WrongStatement*) {}
+void GlobalVariablesValidator::visit(EnumDeclaration*) {}
+void GlobalVariablesValidator::visit(InterfaceDeclaration*) {}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,35 @@
+#pragma once
+
+// The initialisation checks of the user's programs: local variables and return
+// values, instance fields and static fields, program by program.
+
+#include <memory>
+#include <vector>
+
+namespace zorv::parser {
+class Program;
+}
+
+namespace zorv::compiler {
+
+class ErrorLog;
+class GlobalSymbolFinder;
+class IEnumUtils;
+class IFileTypes;
+class ITypeUtils;
+class NodeModifiersManager;
+
+class IInitializationValidator {
+ public:
+  static std::unique_ptr<IInitializationValidator> create(const GlobalSymbolFinder& finder, ErrorLog& log,
+                                                          const IFileTypes& fileTypes,
+                                                          const NodeModifiersManager& modifiers,
+                                                          ITypeUtils& typeUtils, const IEnumUtils& enumUtils);
+  virtual ~IInitializationValidator() = default;
+
+  // The user's programs come first; validation stops at the first program of
+  // the standard library.
+  virtual void validate(const std::vector<parser::Program*>& programs) = 0;
+};
+
+}  // namespace zorv::compiler

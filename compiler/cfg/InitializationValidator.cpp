@@ -1,0 +1,52 @@
+#include "compiler/cfg/FieldsValidator.h"
+#include "compiler/cfg/GlobalVariablesValidator.h"
+#include "compiler/cfg/IInitializationValidator.h"
+#include "compiler/cfg/LocalVariablesValidator.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+namespace {
+
+class InitializationValidatorImpl final : public IInitializationValidator {
+ public:
+  InitializationValidatorImpl(const GlobalSymbolFinder& finder, ErrorLog& log, const IFileTypes& fileTypes,
+                              const NodeModifiersManager& modifiers, ITypeUtils& typeUtils,
+                              const IEnumUtils& enumUtils)
+      : finder(finder),
+        log(log),
+        fileTypes(fileTypes),
+        modifiers(modifiers),
+        typeUtils(typeUtils),
+        enumUtils(enumUtils) {}
+
+  void validate(const std::vector<parser::Program*>& programs) override {
+    LocalVariablesValidator locals(finder, log, fileTypes, typeUtils, enumUtils, modifiers);
+    FieldsValidator fields(finder, log, enumUtils, modifiers);
+    GlobalVariablesValidator statics(finder, log, enumUtils, modifiers);
+    for (parser::Program* program : programs) {
+      if (parser::Utils::isStdLibNode(program)) break;
+      locals.validate(program);
+      fields.validate(program);
+      statics.validate(program);
+    }
+  }
+
+ private:
+  const GlobalSymbolFinder& finder;
+  ErrorLog& log;
+  const IFileTypes& fileTypes;
+  const NodeModifiersManager& modifiers;
+  ITypeUtils& typeUtils;
+  const IEnumUtils& enumUtils;
+};
+
+}  // namespace
+
+std::unique_ptr<IInitializationValidator> IInitializationValidator::create(
+    const GlobalSymbolFinder& finder, ErrorLog& log, const IFileTypes& fileTypes, const NodeModifiersManager& modifiers,
+    ITypeUtils& typeUtils, const IEnumUtils& enumUtils) {
+  return std::make_unique<InitializationValidatorImpl>(finder, log, fileTypes, modifiers, typeUtils, enumUtils);
+}
+
+}  // namespace zorv::compiler
