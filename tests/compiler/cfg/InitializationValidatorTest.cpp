@@ -101,9 +101,9 @@ TEST(LocalVariablesValidator, ReturnValues) {
        {}},
       {"a method", "class A {\n  int m(bool c) {\n    if (c) {\n      return 1;\n    }\n  }\n}\n", {"6010 2:2 A.m"}},
       {"a conversion rule whose end is reachable",
-       "class C {\n  int v = 0;\n  import(external e) {\n    return new C();\n  }\n  export(C c) {\n    if (c.v > 0) {\n"
+       "class C {\n  int v = 0;\n  static import(external e) {\n    return new C();\n  }\n  static export(C c) {\n    if (c.v > 0) {\n"
        "      return 1;\n    }\n  }\n}\n",
-       {"6010 6:2 C.<export>"}},
+       {"6010 6:9 C.<export>"}},
       {"a constructor never", "class A {\n  A(bool c) {\n    if (c) {\n      return;\n    }\n  }\n}\nnew A(true);\n",
        {}},
   };
@@ -217,7 +217,7 @@ TEST(GlobalVariablesValidator, StaticConstructors) {
       {"a local initialiser read is not seen",
        "class A {\n  static int s;\n  static A() {\n    int t = s;\n    s = t;\n  }\n}\n", {}},
       {"fields of other classes are not tracked",
-       "class B {\n  static int u = 1;\n}\nclass A {\n  static int s;\n  static A() {\n    s = B.u;\n  }\n}\n", {}},
+       "class B {\n  public static int u = 1;\n}\nclass A {\n  static int s;\n  static A() {\n    s = B.u;\n  }\n}\n", {}},
   };
   expectReports(cases);
 }
