@@ -7,10 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/ErrorLog.h"
+#include "compiler/dce/Dce.h"
 #include "compiler/dce/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
@@ -23,10 +26,15 @@ bool isDeclarationKind(uint32_t kind) {
          kind == parser::VariableDeclarator::ID || kind == parser::ExternalDeclarator::ID;
 }
 
-// One compilation run up to dead-code elimination.
+// One compilation run up to dead-code elimination. With keepGoing the errors of
+// the analysis are dropped so that the walk still runs over the checked trees.
 struct Compiled {
-  explicit Compiled(const std::string& source) : compiler(ICompiler::create()) {
+  explicit Compiled(const std::string& source, bool keepGoing = false) : compiler(ICompiler::create()) {
     ok = compiler->parseAndAnalyse({{"/t.zorv", source, false}});
+    if (!ok && keepGoing && !compiler->getPrograms().empty()) {
+      compiler->clearErrorLog();
+      ok = true;
+    }
     if (ok) ok = compiler->prepareTransform();
     if (ok) compiler->runDce();
   }
@@ -107,6 +115,21 @@ TEST(DceWalk, UsesThroughTypedExpressions) {
   });
 }
 
+// The analysis rejects an external after other statements (error 3); the walk
+// must not take it as a root either.
+TEST(DceWalk, ExternalAfterAFunctionIsNoRoot) {
+  const UseCase cases[] = {
+      {"unreferenced", "void f() { }\nexternal e = 1;", "e", false},
+      {"referenced from the main program", "void f() { }\nexternal e = 1;\ne;", "e", true},
+  };
+  for (const UseCase& c : cases) {
+    Compiled compiled(c.source, true);
+    ASSERT_TRUE(compiled.ok) << c.what;
+    EXPECT_EQ(compiled.used(c.name), c.used) << c.what;
+    EXPECT_FALSE(compiled.compiler->hasWarnings()) << c.what;
+  }
+}
+
 TEST(DceWalk, IndexOfKeepsPolyfill) {
   Compiled compiled("int[] a = [1];\na.indexOf(1);");
   ASSERT_TRUE(compiled.ok);
@@ -134,6 +157,46 @@ TEST(DceWalk, DISABLED_OverridersOfUsedClassesAreKept) {
   EXPECT_TRUE(used.contains(methods[0]));
   EXPECT_TRUE(used.contains(methods[1])) << "subclass made used after the call";
   EXPECT_FALSE(used.contains(methods[2])) << "subclass never used";
+}
+
+// Prototype fields are made by later passes; here the wrapper of a field is
+// turned into the prototype modifier and the field takes the output name of the
+// variable p. A walk with fresh modifier records then sees the prototype field.
+TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
+  struct Case {
+    const char* what;
+    const char* source;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"variable marked before the class", "class C { public int p = 1; }\nint p = 2;\nC? c = null;", true},
+      {"variable marked after the class", "class C { public int p = 1; }\nC? c = null;\nint p = 2;", true},
+      {"variable never marked", "class C { public int p = 1; }\nC? c = null;\nvoid f() { int p = 2; }", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(c.source);
+    ASSERT_TRUE(compiled.ok);
+    std::vector<parser::VariableDeclarator*> named;
+    for (auto* declarator : compiled.nodes<parser::VariableDeclarator>()) {
+      if (testing::nameOf(declarator) == "p") named.push_back(declarator);
+    }
+    ASSERT_EQ(named.size(), 2u);
+    parser::VariableDeclarator* field = named[0];
+    auto* wrapper = dynamic_cast<parser::StatementModifier*>(field->parent->parent->parent);
+    ASSERT_NE(wrapper, nullptr);
+    wrapper->modifier = parser::Modifiers::PROTOTYPE;
+    global_annotation::setNameSameAs(field, AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
+
+    const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
+    NodeModifiersManager modifiers(finder);
+    const std::vector<symbol_table::Symbol*> noStaticConstructors;
+    Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
+    DceResult result;
+    dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
+    EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("C")));
+    EXPECT_EQ(result.usedNodes.contains(field), c.kept);
+  }
 }
 
 TEST(DceWalk, DownCastKeepsCastExceptionConstructor) {
@@ -192,17 +255,6 @@ TEST(DceWalk, LongCallChainCompiles) {
   source += "f" + std::to_string(count - 1) + "();\n";
   Compiled compiled(source);
   ASSERT_TRUE(compiled.ok);
-  // The callee symbols the identifier rule records, set here by name.
-  std::unordered_map<std::string, std::shared_ptr<symbol_table::Symbol>> functions;
-  for (auto* function : compiled.nodes<parser::FunctionDeclaration>()) {
-    functions[testing::nameOf(function)] = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(function));
-  }
-  for (auto* call : compiled.nodes<parser::CallExpression>()) {
-    auto* callee = dynamic_cast<parser::Identifier*>(call->callee.get());
-    ASSERT_NE(callee, nullptr);
-    global_annotation::setSymbolNodeRefersTo(static_cast<parser::Expression*>(callee), functions.at(callee->name));
-  }
-  compiled.compiler->runDce();
   EXPECT_TRUE(compiled.used("f0"));
   EXPECT_TRUE(compiled.used("f50000"));
 }

@@ -63,5 +63,22 @@ TEST(UnusedExternalWarning, ReferencedFromTheMainProgram) {
   });
 }
 
+// The static constructor of a class in a module is a root scanned after the
+// externals: a reference from there does not count.
+TEST(UnusedExternalWarning, ReferencedOnlyFromAModuleStaticConstructor) {
+  testing::TempDir dir;
+  std::ofstream(dir.path / "w17.zorv") << "external console;\nconsole.log(1);\n";
+  std::ofstream(dir.path / "m.zorv") << "external console;\nexternal unused = 5;\nmodule M {\n  class C {\n"
+                                        "    static C() { console.log(unused); }\n  }\n}\n";
+  testing::ZorvcRun run = testing::runZorvc(dir.path, {"w17.zorv", "m.zorv"});
+  const std::string out = withoutColours(run.out);
+  const std::string expected =
+      "[ WARNING ] ZORVW0017: External `unused' is initialized but never used. Code will not be automatically "
+      "removed in case of external side effects at line 2 char 9 at m.zorv\n OK  (0) errors and (1) warnings\n";
+  ASSERT_GE(out.size(), expected.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - expected.size()), expected) << out;
+  EXPECT_EQ(run.code, 0);
+}
+
 }  // namespace
 }  // namespace zorv::compiler

@@ -56,6 +56,13 @@ TEST(SemanticNames, UseBeforeDeclaration) {
       {"method body naming a later field", "class A {\n  int f() { return y; }\n  int y = 1;\n}\n", {}},
       {"external initialiser naming a later variable", "external e = v;\nint v = 1;\n",
        {"E0001 `v' has not been declared @ t 1:13"}},
+      {"static field initialiser naming an instance field", "class A {\n  int i = 1;\n  static int s = i;\n}\n",
+       {"E0142 Non-static member `A.i' can only be accessed through an instance of its containing class @ t 3:17"}},
+      {"static field initialiser calling an instance method",
+       "class A {\n  int m() { return 1; }\n  static int s = m();\n}\n",
+       {"E0142 Non-static member `A.m' can only be accessed through an instance of its containing class @ t 3:17"}},
+      {"instance field initialiser naming an instance method", "class A {\n  int m() { return 1; }\n  int i = m();\n}\n",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,8 +12,6 @@
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/NodeUtils.h"
-#include "parser/ast/Visitor.h"
-#include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::testing {
@@ -25,21 +23,6 @@ bool isUserSymbol(symbol_table::Symbol* symbol) {
   parser::Node* node = compiler::tree_steps::nodeOf(symbol);
   return node != nullptr && !parser::Utils::isStdLibNode(node);
 }
-
-// Gives every reference identifier without a symbol the one its scope resolves.
-class NameResolver : public parser::VisitorVisitChildrenByDefault {
- public:
-  void visit(parser::Identifier* node) override {
-    if (!node->isReference || compiler::global_annotation::getSymbolOfDecl(node)) return;
-    auto scope = node->scope.lock();
-    if (!scope) return;
-    auto symbol = scope->lookupSymbol(node->name, {});
-    if (symbol && symbol->kind != symbol_table::Symbol::Kind::OVERLOAD) {
-      compiler::global_annotation::setSymbolNodeRefersTo(node, symbol);
-    }
-  }
-  void visit(parser::FunctionDeclarationLink*) override {}
-};
 
 }  // namespace
 
@@ -61,8 +44,6 @@ SemanticFixture::~SemanticFixture() = default;
 void SemanticFixture::analyze() {
   auto& programs = front.compiler().getPrograms();
   checker->check(programs);
-  NameResolver resolver;
-  for (const auto& name : names) front.program(name)->accept(&resolver);
   castChecker = checker->takeCastChecker();
   overloadChooser = checker->takeOverloadChooser();
   fileTypes = compiler::IFileTypes::create({});

@@ -31,8 +31,6 @@ class SemanticFixture {
   ~SemanticFixture();
 
   // Type checks every program, then creates the pass and analyses them all.
-  // While the typing rule of identifiers is a placeholder it records no symbol;
-  // each reference then gets the symbol its scope resolves, as that rule would.
   void analyze();
   std::vector<std::string> diagnostics() { return front.diagnostics(); }
   std::vector<std::string> diagnostics(uint32_t code) { return front.diagnostics(code); }
