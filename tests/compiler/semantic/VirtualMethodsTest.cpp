@@ -126,6 +126,10 @@ TEST(SemanticVirtualMethods, ShadowingAndOverwriteReports) {
        "class C : B {\n  int f() { return 3; }\n}\n",
        {"E0250 `int C.f()' conflicts with virtual `int B.f()'. Try to rename or apply the 'final', 'override', or "
         "'overwrite' modifier @ t 8:2, t 5:9"}},
+      {"a parent in the library keeps only the child's location",
+       "class A {\n  public string toString() { return \"a\"; }\n}\n",
+       {"E0250 `string A.toString()' conflicts with virtual `string System.Object.toString()'. Try to rename or "
+        "apply the 'final', 'override', or 'overwrite' modifier @ t 2:9"}},
       {"an interface member with nothing written", "interface I { void m(); }\nclass C : I {\n  public void m() {}\n}\n",
        {"E0250 `void C.m()' conflicts with virtual `void I.m()'. Try to rename or apply the 'final', 'override', "
         "or 'overwrite' modifier @ t 3:9, t 1:14"}},
