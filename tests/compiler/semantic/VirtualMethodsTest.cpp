@@ -100,6 +100,10 @@ TEST(SemanticVirtualMethods, OverrideRules) {
       {"generic base: another return type", "class G<T> {\n  public virtual T get(T v) { return v; }\n}\n"
        "class D : G<int> {\n  public override string get(int v) { return \"\"; }\n}\n",
        {"E0214 Method `D.get' has different return type than the method it overrides @ t 5:18, t 2:17"}},
+      {"a base declared later is checked first and once",
+       "class D : B {\n  override int g() { return 1; }\n}\nclass B {\n  override int h() { return 1; }\n}\n",
+       {"E0200 Attempting to override non-existent method at `B.h' @ t 5:2",
+        "E0200 Attempting to override non-existent method at `D.g' @ t 2:2"}},
       {"nothing to override or overwrite", "class A {\n  override int f() { return 1; }\n  overwrite void g() {}\n"
        "  abstract override void h();\n}\nabstract class K {}\n",
        {"E0200 Attempting to override non-existent method at `A.f' @ t 2:2",
