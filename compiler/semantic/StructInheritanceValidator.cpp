@@ -1,22 +1,292 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+#include "common/ErrorLog.h"
+#include "common/LinkedHashSet.h"
 #include "compiler/semantic/IStructInheritanceValidator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/NodeUtils.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 namespace {
 
-// Accepts every base list and finds no cycle until the inheritance rules exist.
-class StructInheritanceValidator final : public IStructInheritanceValidator {
+using parser::SourceLocation;
+using symbol_table::Struct;
+using symbol_table::Symbol;
+
+constexpr uint32_t MORE_THAN_ONE_CLASS_ERROR = 161;
+constexpr uint32_t INHERITS_ITSELF_ERROR = 162;
+constexpr uint32_t FINAL_BASE_ERROR = 163;
+constexpr uint32_t CYCLIC_INHERITANCE_ERROR = 164;
+constexpr uint32_t INTERFACE_FROM_CLASS_ERROR = 176;
+constexpr uint32_t REPEATED_BASE_ERROR = 178;
+constexpr uint32_t CYCLIC_DEPENDENCY_ERROR = 198;
+constexpr uint32_t GENERIC_RETURN_AMBIGUITY_ERROR = 5080;
+constexpr uint32_t GENERIC_PARAM_INHERITANCE_ERROR = 7002;
+constexpr uint32_t INTERFACE_REPEATED_ERROR = 7003;
+
+const SourceLocation& locOf(const parser::Node* node) {
+  return node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
+}
+
+bool isStructKind(const Symbol* symbol) {
+  return symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE);
+}
+
+const char* kindWord(const Symbol* symbol) { return symbol->kind == Symbol::Kind::CLASS ? "Class" : "Interface"; }
+
+// Every base reached through the base lists, with the types it is named under;
+// both levels keep insertion order.
+class ReachMap {
  public:
-  void validateInheritance(parser::Structure*) override {}
-  bool validateCyclicInheritance() override { return true; }
-  bool validateCyclicStaticDependencies(DependencyGraph*) override { return true; }
+  using Types = common::LinkedHashSet<ZorvType>;
+
+  Types& at(Struct* base) {
+    auto [found, added] = index.try_emplace(base, entries.size());
+    if (added) entries.emplace_back(base, Types());
+    return entries[found->second].second;
+  }
+  const std::vector<std::pair<Struct*, Types>>& all() const { return entries; }
+
+ private:
+  std::vector<std::pair<Struct*, Types>> entries;
+  std::unordered_map<Struct*, size_t> index;
 };
+
+// Types in first-seen order, each with the locations of the entries naming it.
+class TypeLocations {
+ public:
+  std::vector<SourceLocation>& at(const ZorvType& type) {
+    auto [found, added] = index.try_emplace(type, entries.size());
+    if (added) entries.emplace_back(type, std::vector<SourceLocation>());
+    return entries[found->second].second;
+  }
+  const std::vector<std::pair<ZorvType, std::vector<SourceLocation>>>& all() const { return entries; }
+
+ private:
+  std::vector<std::pair<ZorvType, std::vector<SourceLocation>>> entries;
+  std::unordered_map<ZorvType, size_t, common::DefaultHash<ZorvType>> index;
+};
+
+class InheritanceValidatorImpl final : public IStructInheritanceValidator {
+ public:
+  InheritanceValidatorImpl(ErrorLog& errorLog, const NodeModifiersManager& modifiersManager,
+                           const ITypeUtils& typeUtils)
+      : errorLog(errorLog), modifiersManager(modifiersManager), typeUtils(typeUtils) {}
+
+  void validateInheritance(parser::Structure* declaration) override;
+  bool validateCyclicInheritance() override;
+  bool validateCyclicStaticDependencies(DependencyGraph* dependencyGraph) override;
+
+ private:
+  void validateRepeatedInterfaces(Struct* symbol);
+  void validateGenericReturnAmbiguity(const SourceLocation& location, const Struct* base, Symbol* function);
+
+  ErrorLog& errorLog;
+  const NodeModifiersManager& modifiersManager;
+  const ITypeUtils& typeUtils;
+  DirectedGraph<Struct*> inheritanceGraph;
+  std::unordered_map<Struct*, ReachMap> interfaceTypesCache;
+};
+
+void InheritanceValidatorImpl::validateInheritance(parser::Structure* declaration) {
+  Symbol* declared = declaration->symbol.get();
+  if (!isStructKind(declared)) return;
+  Struct* symbol = declared->asStruct();
+  if (declaration->inherits.empty() && symbol->bases.empty()) return;
+
+  validateRepeatedInterfaces(symbol);
+  const auto own = inheritanceGraph.addNodeIfNotExist(symbol);
+  const bool isClass = symbol->kind == Symbol::Kind::CLASS;
+  Struct* baseClass = isClass && symbol->hasBaseClass && !symbol->bases.empty() ? symbol->bases.front() : nullptr;
+  bool baseClassListed = false;
+  std::vector<SourceLocation> classEntries;
+  TypeLocations interfaceEntries;
+  parser::Node* declarationNode = declaration->node();
+
+  for (const auto& entry : declaration->inherits) {
+    if (!entry) continue;
+    const auto base = global_annotation::getSymbolOfDecl(entry.get());
+    if (!isStructKind(base.get())) continue;
+    const ZorvType& type = global_annotation::getExistingZorvType(entry.get());
+    if (base->kind == Symbol::Kind::INTERFACE && type.getKind() == ZorvType::Kind::STRUCT) {
+      interfaceEntries.at(type).push_back(entry->getLoc());
+    }
+    if (base->asStruct() == baseClass) baseClassListed = true;
+
+    parser::Node* baseNode = tree_steps::nodeOf(base.get());
+    if (baseNode == declarationNode) {
+      errorLog.error(INHERITS_ITSELF_ERROR, {entry->getLoc()},
+                     {{"Class_or_Interface", kindWord(symbol)}, {"className", base->fqn}});
+      continue;
+    }
+    if (modifiersManager.fromNode(baseNode).modifiers.test(parser::Modifiers::FINAL)) {
+      auto* baseDeclaration = dynamic_cast<parser::Declaration*>(baseNode);
+      errorLog.error(FINAL_BASE_ERROR,
+                     {entry->getLoc(), baseDeclaration != nullptr
+                                           ? parser::Utils::getLocationWithModifier(baseDeclaration,
+                                                                                    parser::Modifiers::FINAL)
+                                           : locOf(baseNode)},
+                     {{"className", base->fqn}});
+      continue;
+    }
+    const bool baseIsClass = base->kind == Symbol::Kind::CLASS;
+    if (isClass) {
+      if (!baseIsClass || classEntries.empty()) {
+        inheritanceGraph.addEdge(inheritanceGraph.addNodeIfNotExist(base->asStruct()), own);
+      }
+      if (baseIsClass) classEntries.push_back(entry->getLoc());
+    } else if (!baseIsClass) {
+      inheritanceGraph.addEdge(inheritanceGraph.addNodeIfNotExist(base->asStruct()), own);
+    } else {
+      errorLog.error(INTERFACE_FROM_CLASS_ERROR, {entry->getLoc(), locOf(baseNode)},
+                     {{"interfaceName", symbol->fqn}, {"nonInterfaceName", base->fqn}});
+    }
+  }
+
+  if (classEntries.size() >= 2) errorLog.error(MORE_THAN_ONE_CLASS_ERROR, classEntries);
+  for (const auto& [type, locations] : interfaceEntries.all()) {
+    if (locations.size() < 2) continue;
+    std::vector<SourceLocation> all = locations;
+    all.push_back(locOf(tree_steps::nodeOf(type.getStructSymbol().get())));
+    errorLog.error(REPEATED_BASE_ERROR, all,
+                   {{"Class_or_Interface", kindWord(symbol)},
+                    {"interfaceName", symbol->fqn},
+                    {"inheritFQN", type.toString()}});
+  }
+  if (baseClass != nullptr && !baseClassListed) {
+    inheritanceGraph.addEdge(inheritanceGraph.addNodeIfNotExist(baseClass), own);
+  }
+}
+
+bool InheritanceValidatorImpl::validateCyclicInheritance() {
+  if (!inheritanceGraph.hasCycle()) return true;
+  for (const auto& component : inheritanceGraph.getStronglyConnectedComponents()) {
+    if (component.empty()) continue;
+    const auto first = *component.begin();
+    // A single node is a cycle only through an edge to itself.
+    if (component.size() == 1 && !inheritanceGraph.hasEdge(first, first)) continue;
+    std::vector<DirectedGraphBase::NodeId> ids(component.begin(), component.end());
+    std::sort(ids.begin(), ids.end());
+    std::unordered_set<Struct*> members;
+    for (const auto id : ids) members.insert(inheritanceGraph.getNodeValue(id));
+    std::vector<SourceLocation> locations;
+    for (const auto id : ids) {
+      for (const auto& entry : AstUtils::getInheritNodesBlock(inheritanceGraph.getNodeValue(id))) {
+        if (!entry) continue;
+        const auto base = global_annotation::getSymbolOfDecl(entry.get());
+        if (isStructKind(base.get()) && members.contains(base->asStruct())) locations.push_back(entry->getLoc());
+      }
+    }
+    errorLog.error(CYCLIC_INHERITANCE_ERROR, locations);
+  }
+  return false;
+}
+
+bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph* dependencyGraph) {
+  for (const auto parentId : inheritanceGraph.nodesIdList()) {
+    Struct* base = inheritanceGraph.getNodeValue(parentId);
+    if (base == nullptr || base->kind == Symbol::Kind::INTERFACE || !AstUtils::ifInModuleFile(base)) continue;
+    const auto from = dependencyGraph->getNodeId(base);
+    const auto& childSet = inheritanceGraph.childNodes(parentId);
+    std::vector<DirectedGraphBase::NodeId> children(childSet.begin(), childSet.end());
+    std::sort(children.begin(), children.end());
+    for (const auto childId : children) {
+      Struct* derived = inheritanceGraph.getNodeValue(childId);
+      if (derived == nullptr || !AstUtils::ifInModuleFile(derived)) continue;
+      const auto to = dependencyGraph->getNodeId(derived);
+      // A class whose declaration visit stopped early has no node; its pair adds nothing.
+      if (from == DependencyGraph::NO_NODE || to == DependencyGraph::NO_NODE) continue;
+      dependencyGraph->addEdge(from, to);
+      if (dependencyGraph->hasCycle()) {
+        errorLog.error(CYCLIC_DEPENDENCY_ERROR, {locOf(tree_steps::nodeOf(derived))}, {{"fqn", derived->fqn}});
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
+  if (interfaceTypesCache.contains(symbol)) return;
+  interfaceTypesCache.try_emplace(symbol);
+  for (const auto& entry : AstUtils::getInheritNodesBlock(symbol)) {
+    if (!entry) continue;
+    const auto base = global_annotation::getSymbolOfDecl(entry.get());
+    if (!isStructKind(base.get())) continue;
+    const ZorvType& type = global_annotation::getExistingZorvType(entry.get());
+    if (type.getKind() == ZorvType::Kind::NONE || type.getKind() == ZorvType::Kind::ERROR || type.isGeneric()) {
+      continue;
+    }
+    Struct* reached = base->asStruct();
+    interfaceTypesCache.at(symbol).at(reached).insert_back(type);
+    validateRepeatedInterfaces(reached);
+    if (reached == symbol) continue;
+    // The base's map is finished unless a cycle led back here; copy its entries
+    // first, since inserting into the own map leaves the base's map untouched.
+    const auto inherited = interfaceTypesCache.at(reached).all();
+    ReachMap& reach = interfaceTypesCache.at(symbol);
+    for (const auto& [further, types] : inherited) {
+      auto& target = reach.at(further);
+      for (const ZorvType& t : types) target.insert_back(t);
+    }
+  }
+
+  const SourceLocation& location = locOf(tree_steps::nodeOf(symbol));
+  const auto repeated = interfaceTypesCache.at(symbol).all();
+  for (const auto& [reached, types] : repeated) {
+    if (types.size() < 2) continue;
+    const auto& structSymbol = types.front().getStructSymbol();
+    if (structSymbol) {
+      for (const auto& member : structSymbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
+        if (member && tree_steps::is<parser::FunctionDeclaration>(tree_steps::nodeOf(member.get()))) {
+          validateGenericReturnAmbiguity(location, structSymbol.get(), member.get());
+        }
+      }
+    }
+    if (symbol->kind == Symbol::Kind::INTERFACE) errorLog.error(INTERFACE_REPEATED_ERROR, {location});
+    for (const ZorvType& type : types) {
+      if (typeUtils.containsGenericParam(type)) errorLog.error(GENERIC_PARAM_INHERITANCE_ERROR, {location});
+    }
+  }
+}
+
+void InheritanceValidatorImpl::validateGenericReturnAmbiguity(const SourceLocation& location, const Struct* base,
+                                                              Symbol* function) {
+  const ZorvType type = TypeCreator::createFromSymbol(function);
+  if (type.getKind() != ZorvType::Kind::CALLABLE) return;
+  GenericParamSet left = typeUtils.collectGenericParams(type.getReturnType());
+  if (left.empty()) return;
+  const auto params = type.getParamTypes(-1);
+  if (params) {
+    for (const ZorvType& param : *params) {
+      for (const ZorvType& used : typeUtils.collectGenericParams(param)) left.erase(used);
+    }
+  }
+  if (!left.empty()) {
+    errorLog.error(GENERIC_RETURN_AMBIGUITY_ERROR, {location}, {{"interface", base->fqn}, {"methodFqn", function->fqn}});
+  }
+}
 
 }  // namespace
 
-std::unique_ptr<IStructInheritanceValidator> IStructInheritanceValidator::create(ErrorLog&,
-                                                                                 const NodeModifiersManager&,
-                                                                                 const ITypeUtils&) {
-  return std::make_unique<StructInheritanceValidator>();
+std::unique_ptr<IStructInheritanceValidator> IStructInheritanceValidator::create(ErrorLog& errorLog,
+                                                                                 const NodeModifiersManager& modifiers,
+                                                                                 const ITypeUtils& typeUtils) {
+  return std::make_unique<InheritanceValidatorImpl>(errorLog, modifiers, typeUtils);
 }
 
 }  // namespace zorv::compiler

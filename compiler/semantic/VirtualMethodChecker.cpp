@@ -1,12 +1,465 @@
 #include "compiler/semantic/VirtualMethodChecker.h"
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/ErrorLog.h"
+#include "compiler/semantic/MethodTable.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
-VirtualMethodChecker::VirtualMethodChecker(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                                           const ITypeUtils& typeUtils, ErrorLog* errorLog)
-    : finder(finder), modifiers(modifiers), typeUtils(typeUtils), errorLog(errorLog) {}
+using parser::FunctionDeclaration;
+using parser::Modifiers;
+using parser::SourceLocation;
+using symbol_table::Symbol;
 
-void VirtualMethodChecker::checkAbstractMethods(parser::ClassDeclaration*) {}
-void VirtualMethodChecker::checkAbstractMethods(parser::InterfaceDeclaration*) {}
+namespace {
+
+constexpr uint32_t UNIMPLEMENTED_MEMBER_ERROR = 174;
+constexpr uint32_t ABSTRACT_IN_CONCRETE_CLASS_ERROR = 182;
+constexpr uint32_t INTERFACE_MEMBER_NOT_PUBLIC_ERROR = 184;
+constexpr uint32_t OVERRIDE_NON_EXISTENT_ERROR = 200;
+constexpr uint32_t OVERRIDE_FINAL_ERROR = 201;
+constexpr uint32_t OVERRIDE_NON_VIRTUAL_ERROR = 212;
+constexpr uint32_t OVERRIDE_ACCESS_ERROR = 213;
+constexpr uint32_t OVERRIDE_RETURN_TYPE_ERROR = 214;
+constexpr uint32_t METHOD_AS_PROPERTY_ERROR = 215;
+constexpr uint32_t PROPERTY_AS_METHOD_ERROR = 216;
+constexpr uint32_t SHADOWS_VIRTUAL_ERROR = 250;
+constexpr uint32_t SHADOWS_FINAL_ERROR = 251;
+constexpr uint32_t SHADOWS_ERROR = 252;
+constexpr uint32_t OVERWRITE_NON_EXISTENT_ERROR = 253;
+constexpr uint32_t OVERWRITE_ABSTRACT_ERROR = 255;
+constexpr uint32_t OVERWRITE_INTERFACE_MEMBER_ERROR = 256;
+constexpr uint32_t OVERWRITE_STATIC_ERROR = 257;
+constexpr uint32_t OVERWRITE_NON_STATIC_ERROR = 258;
+constexpr uint32_t OVERWRITE_ACCESS_ERROR = 259;
+constexpr uint32_t OVERWRITE_PROPERTY_ERROR = 260;
+constexpr uint32_t OVERWRITE_RETURN_TYPE_ERROR = 261;
+
+const SourceLocation& locOf(const parser::Node* node) {
+  return node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
+}
+
+const Symbol* ownerOf(const FunctionDeclaration* declaration) {
+  const auto* owner = global_annotation::getStructSymbol(declaration);
+  return owner != nullptr ? owner->get() : nullptr;
+}
+
+std::string fqnOf(const FunctionDeclaration* declaration) {
+  return declaration->symbol ? declaration->symbol->fqn : std::string();
+}
+
+std::string signatureOf(const FunctionDeclaration* declaration) {
+  return parser::Utils::funcSignatureAsString(declaration);
+}
+
+bool isError(const ZorvType& type) {
+  return type.getKind() == ZorvType::Kind::NONE || type.getKind() == ZorvType::Kind::ERROR;
+}
+
+// The return type of the type recorded on the declaration; NONE without a callable one.
+ZorvType recordedReturnType(const FunctionDeclaration* declaration) {
+  const ZorvType& type = global_annotation::getExistingZorvType(declaration);
+  return type.getKind() == ZorvType::Kind::CALLABLE ? type.getReturnType() : Types::NONE();
+}
+
+}  // namespace
+
+class VirtualMethodChecker::PImpl {
+ public:
+  PImpl(const NodeModifiersManager& modifiersManager, const ITypeUtils& typeUtils, ErrorLog& errorLog)
+      : modifiersManager(modifiersManager), typeUtils(typeUtils), errorLog(errorLog) {}
+
+  template <class Decl>
+  void checkAbstractMethods(Decl* declaration);
+
+ private:
+  using Set = NodeModifiers::Set;
+
+  void mergeInheritedMethods(MethodTable& target, const MethodTable& source, const ZorvType& baseType) const;
+  void processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType, MethodTable& table);
+  void checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol,
+                         const MethodTable& table);
+
+  void validateMethodNoParent(FunctionDeclaration* child);
+  bool validateMethodWithParent(FunctionDeclaration* child, Symbol* parent, const MethodSignature& key);
+  bool validateMethodOverwrite(FunctionDeclaration* child, FunctionDeclaration* parent);
+
+  void raiseShadowingWithoutOverwriteErr(FunctionDeclaration* child, FunctionDeclaration* parent) const;
+  void raiseOverwriteAbstractErr(FunctionDeclaration* child, FunctionDeclaration* parent) const;
+  void raiseOverwriteStaticErr(FunctionDeclaration* child, FunctionDeclaration* parent);
+  void raiseOverwriteAccessModifierErr(FunctionDeclaration* child, FunctionDeclaration* parent);
+  void raiseOverwritePropertyErr(FunctionDeclaration* child, FunctionDeclaration* parent);
+  void raiseOverwriteDifferentReturnTypeErr(FunctionDeclaration* child, FunctionDeclaration* parent);
+
+  Set modifiersOf(const parser::Node* node) const { return modifiersManager.fromNode(node).modifiers; }
+  Set writtenOf(const parser::Node* node) const { return modifiersManager.fromNode(node).explicitModifiers; }
+  static int accessLevel(Set modifiers) {
+    if (modifiers.test(Modifiers::PUBLIC)) return 0;
+    return modifiers.test(Modifiers::PROTECTED) ? 1 : 2;
+  }
+  std::string kindWord(const FunctionDeclaration* declaration) const;
+  SourceLocation markedLocation(const FunctionDeclaration* declaration) const;
+  SourceLocation overrideSite(const FunctionDeclaration* declaration) const;
+
+  const NodeModifiersManager& modifiersManager;
+  const ITypeUtils& typeUtils;
+  ErrorLog& errorLog;
+  std::unordered_map<parser::Declaration*, MethodTable> methodTables;
+};
+
+template <class Decl>
+void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
+  if (declaration == nullptr || methodTables.contains(declaration)) return;
+  methodTables.try_emplace(declaration);
+  const auto symbol = AstUtils::getSymbolOfNode(declaration);
+  if (!symbol) return;
+  const ZorvType ownType = TypeCreator::createFromSymbol(symbol.get());
+
+  parser::ClassDeclaration* baseClass = nullptr;
+  if (symbol->hasBaseClass && !symbol->bases.empty()) {
+    baseClass = tree_steps::as<parser::ClassDeclaration>(tree_steps::nodeOf(symbol->bases.front()));
+  }
+  ZorvType baseType = Types::NONE();
+  std::vector<std::pair<parser::InterfaceDeclaration*, ZorvType>> interfaces;
+  for (const auto& entry : declaration->inherits) {
+    if (!entry) continue;
+    const auto base = global_annotation::getSymbolOfDecl(entry.get());
+    if (!base) continue;
+    if (base->kind == Symbol::Kind::INTERFACE) {
+      const ZorvType& type = global_annotation::getExistingZorvType(entry.get());
+      auto* node = tree_steps::as<parser::InterfaceDeclaration>(tree_steps::nodeOf(base.get()));
+      if (!isError(type) && node != nullptr) interfaces.emplace_back(node, type);
+    } else if (base->kind == Symbol::Kind::CLASS) {
+      baseType = global_annotation::getExistingZorvType(entry.get());
+    }
+  }
+
+  if (baseClass != nullptr) checkAbstractMethods(baseClass);
+  for (const auto& [node, type] : interfaces) checkAbstractMethods(node);
+
+  MethodTable table;
+  if (baseClass != nullptr) {
+    const MethodTable& base = methodTables.at(baseClass);
+    if (baseType.getKind() == ZorvType::Kind::STRUCT && baseType.hasGenericArgs()) {
+      mergeInheritedMethods(table, base, baseType);
+    } else {
+      table = base;
+    }
+  }
+  for (const auto& [node, type] : interfaces) mergeInheritedMethods(table, methodTables.at(node), type);
+
+  processOwnMethods(symbol.get(), ownType, table);
+  MethodTable& stored = methodTables.at(declaration);
+  stored = std::move(table);
+  if constexpr (std::is_same_v<Decl, parser::ClassDeclaration>) checkClassMembers(declaration, symbol.get(), stored);
+}
+
+void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, const MethodTable& source,
+                                                        const ZorvType& baseType) const {
+  const GenericArgsMapPtr map = typeUtils.buildGenericArgsMap(baseType);
+  for (const auto& [key, record] : source.entries()) {
+    MethodSignature copy = key;
+    if (map) {
+      copy.paramsType = typeUtils.substituteGenericParamsByMap(copy.paramsType, map);
+      copy.returnType = typeUtils.substituteGenericParamsByMap(copy.returnType, map);
+    }
+    target.entry(copy).second.mergeMethodsFrom(record, baseType);
+  }
+}
+
+void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType,
+                                                    MethodTable& table) {
+  const Symbol* owner = symbol;
+  for (const auto& member : symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
+    auto* declaration = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(member.get()));
+    if (declaration == nullptr) continue;
+    MethodSignature signature(member.get());
+    if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) continue;
+    MethodsInfo* found = table.find(signature);
+    if (found == nullptr) {
+      table.entry(signature).second = MethodsInfo(member.get(), ownType);
+      validateMethodNoParent(declaration);
+      continue;
+    }
+    if (found->methods.size() == 1) {
+      const auto* other = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(found->methods.front().method));
+      if (other != nullptr && ownerOf(other) == owner) continue;
+    }
+    if (!found->methods.empty()) {
+      const ZorvType& through = found->methods.front().structType;
+      if (through.hasGenericArgs() && !typeUtils.containsGenericParam(through)) {
+        global_annotation::setParentGenericStructTypeOfMethod(declaration, through);
+      }
+    }
+    const MethodSignature key = table.entry(signature).first;
+    const bool overwrites = modifiersOf(declaration).test(Modifiers::OVERWRITE);
+    const std::vector<MethodsInfo::ElType> parents = found->methods;
+    for (const auto& [parent, type] : parents) {
+      if (!validateMethodWithParent(declaration, parent, key) || overwrites) continue;
+      global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
+      if (annotation::isMarkedAsOverloaded(declaration)) {
+        if (auto* parentNode = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
+          global_annotation::overloadManglingIsRequired(parentNode);
+        }
+      }
+    }
+    *table.find(signature) = MethodsInfo(member.get(), ownType);
+  }
+}
+
+void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* declaration,
+                                                    symbol_table::Struct* symbol, const MethodTable& table) {
+  const bool abstractClass = modifiersOf(declaration).test(Modifiers::ABSTRACT);
+  std::vector<SourceLocation> ownAbstract;
+  std::vector<const FunctionDeclaration*> unimplemented;
+  for (const auto& [key, record] : table.entries()) {
+    bool implemented = false;
+    for (const auto& element : record.methods) {
+      if (!modifiersOf(tree_steps::nodeOf(element.method)).test(Modifiers::ABSTRACT)) implemented = true;
+    }
+    if (implemented || record.methods.empty()) continue;
+    if (abstractClass && !AstUtils::isInterfaceMethod(record.methods.front().method)) continue;
+    const auto* first = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(record.methods.front().method));
+    if (record.methods.size() == 1 && first != nullptr && ownerOf(first) == symbol) {
+      ownAbstract.push_back(parser::Utils::getLocationWithModifier(first, Modifiers::ABSTRACT));
+      continue;
+    }
+    for (const auto& element : record.methods) {
+      if (const auto* member = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(element.method))) {
+        unimplemented.push_back(member);
+      }
+    }
+  }
+  if (!ownAbstract.empty()) {
+    std::vector<SourceLocation> locations{locOf(declaration)};
+    locations.insert(locations.end(), ownAbstract.begin(), ownAbstract.end());
+    errorLog.error(ABSTRACT_IN_CONCRETE_CLASS_ERROR, locations);
+  }
+  for (const FunctionDeclaration* member : unimplemented) {
+    errorLog.error(UNIMPLEMENTED_MEMBER_ERROR, {locOf(declaration), locOf(member)},
+                   {{"className", symbol->fqn},
+                    {"method_or_property", modifiersOf(member).test(Modifiers::PROPERTY) ? "property" : "method"},
+                    {"methodSignature", signatureOf(member)}});
+  }
+}
+
+void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* child) {
+  const Set modifiers = modifiersOf(child);
+  if (modifiers.test(Modifiers::ABSTRACT)) return;
+  if (!modifiers.test(Modifiers::OVERRIDE) && !modifiers.test(Modifiers::OVERWRITE)) return;
+  if (modifiers.test(Modifiers::OVERWRITE)) {
+    errorLog.error(OVERWRITE_NON_EXISTENT_ERROR, {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
+                   {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", kindWord(child)}});
+    return;
+  }
+  if (AstUtils::isInterfaceMethod(child)) return;
+  errorLog.error(OVERRIDE_NON_EXISTENT_ERROR, {overrideSite(child)},
+                 {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
+}
+
+bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Symbol* parent,
+                                                           const MethodSignature& key) {
+  auto* parentNode = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(parent));
+  if (parentNode == nullptr) return false;
+  const Set c = modifiersOf(child);
+  const Set p = modifiersOf(parentNode);
+  const bool interfaceParent = AstUtils::isInterfaceMethod(parentNode);
+
+  if (!(c.test(Modifiers::ABSTRACT) && interfaceParent) && !c.test(Modifiers::OVERRIDE) &&
+      !c.test(Modifiers::OVERWRITE)) {
+    raiseShadowingWithoutOverwriteErr(child, parentNode);
+    return false;
+  }
+  if (c.test(Modifiers::OVERWRITE)) return validateMethodOverwrite(child, parentNode);
+  if (!p.test(Modifiers::VIRTUAL)) {
+    errorLog.error(OVERRIDE_NON_VIRTUAL_ERROR, {overrideSite(child), locOf(parentNode)}, {{"fqn", parent->fqn}});
+    return false;
+  }
+  if (p.test(Modifiers::FINAL)) {
+    errorLog.error(OVERRIDE_FINAL_ERROR, {overrideSite(child), locOf(parentNode)},
+                   {{"childSignature", signatureOf(child)},
+                    {"parentSignature", signatureOf(parentNode)},
+                    {"method_getter_or_setter", kindWord(child)}});
+    return false;
+  }
+  const SourceLocation childWide = parser::Utils::getLocationWithModifiers(child);
+  const SourceLocation parentWide = parser::Utils::getLocationWithModifiers(parentNode);
+  if (interfaceParent) {
+    if (!c.test(Modifiers::PUBLIC)) {
+      errorLog.error(INTERFACE_MEMBER_NOT_PUBLIC_ERROR, {childWide, parentWide});
+      return false;
+    }
+  } else if (accessLevel(c) != accessLevel(p)) {
+    errorLog.error(OVERRIDE_ACCESS_ERROR, {childWide, parentWide},
+                   {{"parentSignature", signatureOf(parentNode)}, {"childSignature", signatureOf(child)}});
+    return false;
+  }
+  if (c.test(Modifiers::PROPERTY) != p.test(Modifiers::PROPERTY)) {
+    errorLog.error(c.test(Modifiers::PROPERTY) ? METHOD_AS_PROPERTY_ERROR : PROPERTY_AS_METHOD_ERROR,
+                   {childWide, parentWide}, {{"fqnParent", parent->fqn}, {"fqnChild", fqnOf(child)}});
+    return false;
+  }
+  if (isError(global_annotation::getZorvType(parentNode))) return false;
+  if (recordedReturnType(child) == key.returnType) {
+    global_annotation::insertChildOverrideMethod(parentNode, child->symbol.get());
+    return true;
+  }
+  errorLog.error(OVERRIDE_RETURN_TYPE_ERROR, {locOf(child), locOf(parentNode)}, {{"fqnChild", fqnOf(child)}});
+  return false;
+}
+
+bool VirtualMethodChecker::PImpl::validateMethodOverwrite(FunctionDeclaration* child, FunctionDeclaration* parent) {
+  const Set c = modifiersOf(child);
+  const Set p = modifiersOf(parent);
+  bool valid = true;
+  if (p.test(Modifiers::ABSTRACT)) {
+    raiseOverwriteAbstractErr(child, parent);
+    valid = false;
+  }
+  if (c.test(Modifiers::STATIC) != p.test(Modifiers::STATIC)) {
+    raiseOverwriteStaticErr(child, parent);
+    valid = false;
+  }
+  if (accessLevel(c) != accessLevel(p)) {
+    raiseOverwriteAccessModifierErr(child, parent);
+    valid = false;
+  }
+  if (c.test(Modifiers::PROPERTY) != p.test(Modifiers::PROPERTY)) {
+    raiseOverwritePropertyErr(child, parent);
+    valid = false;
+  }
+  const ZorvType* childType = global_annotation::getValidZorvType(child);
+  const ZorvType* parentType = global_annotation::getValidZorvType(parent);
+  const ZorvType childReturn = childType != nullptr && childType->getKind() == ZorvType::Kind::CALLABLE
+                                   ? childType->getReturnType()
+                                   : Types::NONE();
+  const ZorvType parentReturn = parentType != nullptr && parentType->getKind() == ZorvType::Kind::CALLABLE
+                                    ? parentType->getReturnType()
+                                    : Types::NONE();
+  if (!(childReturn == parentReturn)) {
+    raiseOverwriteDifferentReturnTypeErr(child, parent);
+    valid = false;
+  }
+  return valid;
+}
+
+std::string VirtualMethodChecker::PImpl::kindWord(const FunctionDeclaration* declaration) const {
+  if (!modifiersOf(declaration).test(Modifiers::PROPERTY)) return "method";
+  const ZorvType& type = global_annotation::getExistingZorvType(declaration);
+  return type.getKind() == ZorvType::Kind::CALLABLE && type.getReturnType().isVoid() ? "setter" : "getter";
+}
+
+SourceLocation VirtualMethodChecker::PImpl::markedLocation(const FunctionDeclaration* declaration) const {
+  const Set written = writtenOf(declaration);
+  for (const Modifiers m : {Modifiers::FINAL, Modifiers::OVERRIDE, Modifiers::ABSTRACT, Modifiers::VIRTUAL}) {
+    if (written.test(m)) return parser::Utils::getLocationWithModifier(declaration, m);
+  }
+  return locOf(declaration);
+}
+
+SourceLocation VirtualMethodChecker::PImpl::overrideSite(const FunctionDeclaration* declaration) const {
+  const Set written = writtenOf(declaration);
+  for (const Modifiers m : {Modifiers::FINAL, Modifiers::OVERRIDE}) {
+    if (written.test(m)) return parser::Utils::getLocationWithModifier(declaration, m);
+  }
+  return locOf(declaration);
+}
+
+void VirtualMethodChecker::PImpl::raiseShadowingWithoutOverwriteErr(FunctionDeclaration* child,
+                                                                    FunctionDeclaration* parent) const {
+  const Set p = modifiersOf(parent);
+  const uint32_t code = p.test(Modifiers::FINAL)     ? SHADOWS_FINAL_ERROR
+                        : p.test(Modifiers::VIRTUAL) ? SHADOWS_VIRTUAL_ERROR
+                                                     : SHADOWS_ERROR;
+  errorLog.error(code, {locOf(child), markedLocation(parent)},
+                 {{"childSignature", signatureOf(child)}, {"parentSignature", signatureOf(parent)}});
+}
+
+void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration* child,
+                                                            FunctionDeclaration* parent) const {
+  const ErrorLog::Locations locations{parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+                                      markedLocation(parent)};
+  if (AstUtils::isInterfaceMethod(parent)) {
+    errorLog.error(OVERWRITE_INTERFACE_MEMBER_ERROR, locations, {{"parentSignature", signatureOf(parent)}});
+  } else {
+    errorLog.error(OVERWRITE_ABSTRACT_ERROR, locations,
+                   {{"parentSignature", signatureOf(parent)}, {"parentMethodOrGetterOrSetter", kindWord(parent)}});
+  }
+}
+
+void VirtualMethodChecker::PImpl::raiseOverwriteStaticErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
+  const bool staticParent = modifiersOf(parent).test(Modifiers::STATIC);
+  errorLog.error(staticParent ? OVERWRITE_STATIC_ERROR : OVERWRITE_NON_STATIC_ERROR,
+                 {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+                  staticParent ? parser::Utils::getLocationWithModifier(parent, Modifiers::STATIC) : locOf(parent)},
+                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+                  {"childMethodOrGetterOrSetter", kindWord(child)},
+                  {"childSignature", signatureOf(child)},
+                  {"parentSignature", signatureOf(parent)}});
+}
+
+void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclaration* child,
+                                                                  FunctionDeclaration* parent) {
+  const Set p = modifiersOf(parent);
+  const Modifiers level = p.test(Modifiers::PUBLIC)      ? Modifiers::PUBLIC
+                          : p.test(Modifiers::PROTECTED) ? Modifiers::PROTECTED
+                                                         : Modifiers::PRIVATE;
+  errorLog.error(OVERWRITE_ACCESS_ERROR,
+                 {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+                  parser::Utils::getLocationWithAccessModifier(parent)},
+                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+                  {"childMethodOrGetterOrSetter", kindWord(child)},
+                  {"parentAccessModifier", parser::to_string(level)},
+                  {"childSignature", signatureOf(child)},
+                  {"parentSignature", signatureOf(parent)}});
+}
+
+void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
+  errorLog.error(OVERWRITE_PROPERTY_ERROR,
+                 {parser::Utils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
+                  parser::Utils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
+                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+                  {"childMethodOrGetterOrSetter", kindWord(child)},
+                  {"childSignature", signatureOf(child)},
+                  {"parentSignature", signatureOf(parent)}});
+}
+
+void VirtualMethodChecker::PImpl::raiseOverwriteDifferentReturnTypeErr(FunctionDeclaration* child,
+                                                                       FunctionDeclaration* parent) {
+  errorLog.error(OVERWRITE_RETURN_TYPE_ERROR,
+                 {parser::Utils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
+                  parser::Utils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
+                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+                  {"childMethodOrGetterOrSetter", kindWord(child)},
+                  {"childSignature", signatureOf(child)}});
+}
+
+VirtualMethodChecker::VirtualMethodChecker(const GlobalSymbolFinder&, const NodeModifiersManager& modifiers,
+                                           const ITypeUtils& typeUtils, ErrorLog* errorLog)
+    : impl(std::make_unique<PImpl>(modifiers, typeUtils, *errorLog)) {}
+
+VirtualMethodChecker::~VirtualMethodChecker() = default;
+
+void VirtualMethodChecker::checkAbstractMethods(parser::ClassDeclaration* declaration) {
+  impl->checkAbstractMethods(declaration);
+}
+
+void VirtualMethodChecker::checkAbstractMethods(parser::InterfaceDeclaration* declaration) {
+  impl->checkAbstractMethods(declaration);
+}
 
 }  // namespace zorv::compiler

@@ -1,8 +1,10 @@
 #pragma once
 
 // Judges the methods of classes and interfaces against those of their bases:
-// abstract members, overriding, overwriting, virtual methods. Until its rules
-// exist it reports nothing.
+// abstract members, overriding, overwriting, virtual methods. Valid overrides
+// are recorded on both methods.
+
+#include <memory>
 
 namespace zorv::parser {
 class ClassDeclaration;
@@ -20,15 +22,18 @@ class VirtualMethodChecker {
  public:
   VirtualMethodChecker(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
                        const ITypeUtils& typeUtils, ErrorLog* errorLog);
+  VirtualMethodChecker(const VirtualMethodChecker&) = delete;
+  VirtualMethodChecker& operator=(const VirtualMethodChecker&) = delete;
+  ~VirtualMethodChecker();
 
+  // Each declaration is checked once, its bases first.
   void checkAbstractMethods(parser::ClassDeclaration* declaration);
   void checkAbstractMethods(parser::InterfaceDeclaration* declaration);
 
+  class PImpl;
+
  private:
-  [[maybe_unused]] const GlobalSymbolFinder& finder;
-  [[maybe_unused]] const NodeModifiersManager& modifiers;
-  [[maybe_unused]] const ITypeUtils& typeUtils;
-  [[maybe_unused]] ErrorLog* errorLog;
+  std::unique_ptr<PImpl> impl;
 };
 
 }  // namespace zorv::compiler

@@ -92,7 +92,7 @@ TEST(DceWalk, UsesOfDeclarations) {
       {"initialised external at the top", "external e = 1;", "e", true},
       {"class never named", "class C { }", "C", false},
       {"class reached only through a type", "class C { }\nC? c = null;", "C", true},
-      {"interface method", "interface I { void m(); }\nclass C : I { public void m() { } }\nC? c = null;", "m", false},
+      {"interface method", "interface I { void m(); }\nclass C : I { public override void m() { } }\nC? c = null;", "m", false},
   });
 }
 
@@ -141,9 +141,9 @@ TEST(DceWalk, IndexOfKeepsPolyfill) {
 }
 
 // Needs the overriders that the virtual-method checker records on each method.
-TEST(DceWalk, DISABLED_OverridersOfUsedClassesAreKept) {
+TEST(DceWalk, OverridersOfUsedClassesAreKept) {
   const std::string source =
-      "class B { public void m() { } }\n"
+      "class B { public virtual void m() { } }\n"
       "class D : B { public override void m() { } }\n"
       "class E : B { public override void m() { } }\n"
       "B b = new B();\n"

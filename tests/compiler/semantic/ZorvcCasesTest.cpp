@@ -181,5 +181,44 @@ TEST(SemanticZorvc, StaticFieldsInOrderCompile) {
   EXPECT_EQ(run.code, 0);
 }
 
+TEST(SemanticZorvc, ErrorsOfTheClassHierarchyChecks) {
+  const Case cases[] = {
+      {{{"main.zorv", "int a = 1;\n"}, {"lib.zorv", "module M {\n  class A : B {}\n  class B : A {}\n}\n"}},
+       error("ZORVE0164: Cyclic inheritance is not allowed", {"line 2 char 12 at lib.zorv", "line 3 char 12 at lib.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "interface I<T> {}\ninterface J : I<int> {}\ninterface K : J, I<string> {}\n"}},
+       error("ZORVE7003: Only classes can implement the same interface twice with different generic arguments",
+             {"line 3 char 0 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv", "abstract class Base {\n    abstract int size();\n}\nclass Impl : Base {\n}\n"}},
+       error("ZORVE0174: `Impl' needs to implement method `int Base.size()'",
+             {"line 4 char 0 at t.zorv", "line 2 char 13 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv",
+         "class A {\n    virtual int f() {\n        return 1;\n    }\n}\nclass B : A {\n    int f() {\n        return "
+         "2;\n    }\n}\n"}},
+       error("ZORVE0250: `int B.f()' conflicts with virtual `int A.f()'. Try to rename or apply the 'final', "
+             "'override', or 'overwrite' modifier",
+             {"line 7 char 4 at t.zorv", "line 2 char 4 at t.zorv"}) +
+           failed(1)},
+      {{{"t.zorv",
+         "class A {\n    int f() {\n        return 1;\n    }\n}\nclass B : A {\n    override int f() {\n        "
+         "return 2;\n    }\n}\n"}},
+       error("ZORVE0212: Non-virtual method `A.f' cannot be overridden",
+             {"line 7 char 4 at t.zorv", "line 2 char 4 at t.zorv"}) +
+           failed(1)},
+  };
+  expectFailures(cases);
+}
+
+TEST(SemanticZorvc, OverrideOfAVirtualMethodCompiles) {
+  TempDir dir;
+  const ZorvcRun run = compile(dir, {{"t.zorv",
+                                      "class Shape {\npublic virtual int area() { return 0; }\n}\nclass Square : Shape "
+                                      "{\npublic override int area() { return 4; }\n}\nShape s = new Square();\n"}});
+  EXPECT_EQ(afterBanner(run.out), " OK  (0) errors and (0) warnings\n");
+  EXPECT_EQ(run.code, 0);
+}
+
 }  // namespace
 }  // namespace zorv::testing

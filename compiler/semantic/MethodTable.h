@@ -1,0 +1,75 @@
+#pragma once
+
+// The methods a class or interface has by signature, its own and inherited
+// ones, as the virtual-method checker builds them.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compiler/types/ZorvType.h"
+
+namespace zorv::symbol_table {
+class Symbol;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+// A method's name and parameter list: parameter types in order and the
+// position of the variadic parameter. Parameter names and the return type
+// take no part in equality or hashing; the return type is carried along.
+class MethodSignature {
+ public:
+  // The signature of a method symbol; paramsType is ERROR when the stored type is.
+  explicit MethodSignature(symbol_table::Symbol* method);
+
+  uint32_t hashCode() const;
+  bool operator==(const MethodSignature& other) const noexcept;
+
+  std::string name;
+  ZorvType paramsType;
+  ZorvType returnType;
+};
+
+// The implementations found for one signature: at most one class method, at
+// the front, then interface methods in order of arrival; no symbol twice.
+class MethodsInfo {
+ public:
+  struct ElType {
+    symbol_table::Symbol* method;
+    ZorvType structType;  // the class or interface through which the method is seen
+  };
+
+  MethodsInfo() = default;
+  MethodsInfo(symbol_table::Symbol* method, ZorvType structType);
+
+  // Adds the other record's methods; a generic struct type (one without
+  // generic arguments) is replaced by the given type.
+  void mergeMethodsFrom(const MethodsInfo& other, const ZorvType& structType);
+
+  std::vector<ElType> methods;
+};
+
+// Signatures to their records, iterated in insertion order.
+class MethodTable {
+ public:
+  // The record of the signature, or null.
+  MethodsInfo* find(const MethodSignature& signature);
+  // The entry of the signature, created with an empty record when absent; an
+  // existing entry keeps its key.
+  std::pair<MethodSignature, MethodsInfo>& entry(const MethodSignature& signature);
+
+  const std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() const { return list; }
+  std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() { return list; }
+
+ private:
+  struct SignatureHash {
+    size_t operator()(const MethodSignature& signature) const { return signature.hashCode(); }
+  };
+  std::vector<std::pair<MethodSignature, MethodsInfo>> list;
+  std::unordered_map<MethodSignature, size_t, SignatureHash> index;
+};
+
+}  // namespace zorv::compiler
