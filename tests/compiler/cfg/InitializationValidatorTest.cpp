@@ -239,7 +239,7 @@ TEST(GlobalVariablesValidator, RecursiveFunctions) {
 // Disabled until semantic analysis records the overriding methods on virtual
 // methods: the virtual call in measure() must lead into Square.area, whose body
 // is in the graph because of the later direct call, and read count there.
-TEST(GlobalVariablesValidator, DISABLED_VirtualCallsLeadIntoOverridersInTheGraph) {
+TEST(GlobalVariablesValidator, VirtualCallsLeadIntoOverridersInTheGraph) {
   const Case cases[] = {
       {"an overrider read through a virtual call",
        "class Shape {\n  virtual int area() {\n    return 0;\n  }\n}\nclass Square : Shape {\n  static int count;\n"

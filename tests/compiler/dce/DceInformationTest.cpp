@@ -92,7 +92,8 @@ TEST(DceInformation, InterfacesInheritedTwice) {
        "interface I<T> { }\nclass B : I<string> { }\nclass D : B, I<int> { }", true},
       {"the same argument along two paths", "interface I<T> { }\nclass B : I<int> { }\nclass D : B, I<int> { }",
        false},
-      {"an interface extending both", "interface I<T> { }\ninterface J : I<int>, I<string> { }", false},
+      {"the same argument through an interface", "interface I<T> { }\ninterface J : I<int> { }\nclass D : J, I<int> { }",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -34,7 +34,7 @@ namespace zorv::compiler {
 namespace {
 
 const char* const MAIN = "class Point { public int x; }\nvar p = new Point();\np.x = p.x + 1;\n";
-const char* const MODULE_ONLY = "module Shapes { class Square { public int side; } }\n";
+const char* const MODULE_ONLY = "module Shapes { class Square { public int side = 1; } }\n";
 
 // The steps of both operations, in their order.
 const std::vector<std::string> ALL_STEPS = {
@@ -79,7 +79,9 @@ TEST(TransformDriver, WithoutMainProgramEveryStepRuns) {
   StepRecorder recorder;
   auto compiler = ICompiler::create();
   std::string out = "untouched";
-  compiler->compile(inputs(MODULE_ONLY), out, false);
+  const ICompiler::CompileResult result = compiler->compile(inputs(MODULE_ONLY), out, false);
+  for (const auto& e : result.first.getErrors()) ADD_FAILURE() << e.id << ' ' << e.message;
+  for (const auto& e : result.first.getWarnings()) ADD_FAILURE() << e.id << ' ' << e.message;
   EXPECT_EQ(recorder.steps, ALL_STEPS);
 }
 
