@@ -410,7 +410,9 @@ void CodeGenImpl::generateAuxInlinedBody(parser::Expression* init) {
 }
 
 void CodeGenImpl::generateExternal(parser::ExternalDeclarator* declarator) {
-  if (!dceResult.isUsed(declarator)) return;
+  // Without an initialiser the host defines the name: there is nothing to write,
+  // and "var x=;" would not parse.
+  if (!dceResult.isUsed(declarator) || declarator->init == nullptr) return;
   generateAuxInlinedBody(declarator->init.get());
   {
     common::Guard guard = callNodeListener(declarator);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GeneratorFixture.h"
+#include "support/Compilation.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -121,6 +122,24 @@ TEST(CodeGenFrame, ContextGuardsRestoreWhatTheyReplaced) {
   }
   EXPECT_EQ(g.impl->exprOrder, ExprOrder::Op::STMT);
   EXPECT_FALSE(g.impl->exprOrderWrapEqual);
+}
+
+// Externals reach the output only with an initialiser: one without it is the
+// host's own name, even when the order and the used nodes hold it.
+TEST(CodeGenFrame, ExternalsOfTheOrder) {
+  testing::Compilation program({"external plain, given = 1;"}, false);
+  auto* plain = program.node<parser::ExternalDeclarator>("plain");
+  auto* given = program.node<parser::ExternalDeclarator>("given");
+  DceResult used;
+  used.markAsUsed(plain);
+  used.markAsUsed(given);
+  EmptyGenerator g(std::move(used));
+  g.graph.addNodeIfNotExist(plain->symbol.get());
+  g.graph.addNodeIfNotExist(given->symbol.get());
+  g.generator->generate();
+  const std::string text = g.text();
+  EXPECT_EQ(text.find("plain"), std::string::npos) << text;
+  EXPECT_NE(text.find("var " + g.impl->idGenerator.getAbiFqn(given) + "=1;"), std::string::npos) << text;
 }
 
 class Recorder : public ICodeGen::INodeListener {
