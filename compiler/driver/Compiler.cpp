@@ -6,8 +6,11 @@
 #include <unordered_set>
 
 #include "common/DirectedGraph.h"
+#include "compiler/codegen/ICodeGen.h"
+#include "compiler/codegen/SourceMapBuilder.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/DceResult.h"
+#include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
@@ -181,17 +184,42 @@ class CompilerImpl final : public ICompiler {
   }
 
   std::string generateCode() override {
-    if (hasErrors()) return {};
+    if (hasErrors() || !globalSymbolFinder || !wrapperManager || !nodeModifiersManager || !fileTypes) return {};
+    parser::Program* main = fileTypes->getMainProgram().valueOr(nullptr);
     // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
-    // with the main program of fileTypes.
+    // with the main program.
     const auto& reserved = parser::Utils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
-    std::ostringstream text;
-    // Then ICodeGen::IBuilder with the stream, reservedNames, externalNames, debugMode, the main program, programs,
-    // dependencyGraph, dceResult, the services, errorLog and multiImplInterfaceInfo
-    // (compact debug mode when compactOutput; a SourceMapBuilder as node listener in
-    // debugMode); build and generate. Errors then give the empty text; in debugMode the
-    // SourceMapBuilder's generator replaces sourceMapGenerator.
+    std::stringstream text;
+    // The transformation driver hands over the record of interfaces implemented several
+    // times; without it the record is empty.
+    if (javaScriptAstTransformDisabled || !multiImplInterfaceInfo) {
+      multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(*globalSymbolFinder);
+    }
+    auto builder = ICodeGen::IBuilder::create();
+    builder->setOutputStream(text)
+        .setReservedNames(&reservedNames)
+        .setFileScopeNames(&externalNames)
+        .setDebugMode(debugMode)
+        .setMainProgram(main)
+        .setPrograms(programs)
+        .setDependencyGraph(dependencyGraph)
+        .setDceResult(std::move(dceResult))
+        .setGlobalSymbolFinder(*globalSymbolFinder)
+        .setWrapperManager(*wrapperManager)
+        .setNodeModifiersManager(*nodeModifiersManager)
+        .setErrorLog(errorLog)
+        .setMultiImplInterfaceInfo(*multiImplInterfaceInfo);
+    dceResult.clear();
+    if (compactOutput) builder->setCompactDebugMode();
+    std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
+    if (debugMode) {
+      sourceMapBuilder = std::make_unique<SourceMapBuilder>();
+      builder->setNodeListener(sourceMapBuilder.get());
+    }
+    builder->build()->generate();
+    if (hasErrors()) return {};
+    if (sourceMapBuilder) sourceMapGenerator = std::move(sourceMapBuilder->generator);
     return text.str();
   }
 
@@ -292,6 +320,7 @@ class CompilerImpl final : public ICompiler {
   std::unordered_set<std::string> externalNames;
   sourcemap::SourceMapGenerator sourceMapGenerator{"", "", false};
   std::unique_ptr<Dce> dce;
+  std::unique_ptr<MultiImplInterfaceInfo> multiImplInterfaceInfo;
   DceResult dceResult;
   ErrorLog errorLog;
 };
