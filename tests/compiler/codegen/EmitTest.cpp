@@ -145,5 +145,29 @@ TEST(EmitCalls, CallsAndNew) {
   });
 }
 
+TEST(EmitOperators, InstanceofAgainstAnInterfaceOnlyAsAStatement) {
+  const std::string declarations = "external console;\ninterface I {}\nclass C : I {}\nC c = new C();\n";
+  // As a statement nothing remains of the test, not even its ";".
+  const std::string statement = body(declarations + "c instanceof I;\nconsole.log(1);");
+  EXPECT_NE(statement.find("var c=new C();console.log(1);"), std::string::npos) << statement;
+  // Its value has no JavaScript form: the compiler stops instead of writing broken text.
+  try {
+    compile(declarations + "console.log(c instanceof I);");
+    ADD_FAILURE() << "no internal error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Internal Error: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(EmitStatements, CatchAllClauseGetsAName) {
+  const std::string text = body("external console, f;\ntry { f(); } catch (...) { console.log(1); }");
+  const std::string head = "try{f();}catch(";
+  ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
+  const size_t close = text.find(')', head.size());
+  ASSERT_NE(close, std::string::npos) << text;
+  EXPECT_GT(close, head.size()) << text;
+  EXPECT_EQ(text.substr(close), "){console.log(1);}");
+}
+
 }  // namespace
 
