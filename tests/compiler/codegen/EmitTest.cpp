@@ -19,8 +19,9 @@ const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
 
 // The program line of the source compiled as the main file; the diagnostics
 // instead when the compilation failed.
-std::string compile(const std::string& source, bool debug = false) {
+std::string compile(const std::string& source, bool debug = false, bool compact = false) {
   std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  if (compact) compiler->enableCompactOutput();
   std::string out;
   auto result = compiler->compile({ZorvInputFile{"/work/main.zorv", source}}, out, debug);
   if (result.first.hasErrors()) {
@@ -33,8 +34,8 @@ std::string compile(const std::string& source, bool debug = false) {
 }
 
 // The statements of the main file's inner function.
-std::string body(const std::string& source) {
-  const std::string line = compile(source);
+std::string body(const std::string& source, bool debug = false, bool compact = false) {
+  const std::string line = compile(source, debug, compact);
   const std::string open = "!function(){";
   const size_t start = line.rfind(open);
   const std::string close = "}();}();";
@@ -71,6 +72,24 @@ TEST(EmitStatements, LoopsBranchesAndLabels) {
       {"external f;\n{ f(); }\n;", "{f();};"},
       {"debugger;", "debugger;"},
   });
+}
+
+// In debug mode one space follows each statement that ends in ";" or "}" of its
+// own, after the listener heard of the statement's end; compact mode writes none.
+TEST(EmitStatements, DebugSpaces) {
+  const std::vector<Row> rows = {
+      {"external x;\nvoid g() { if (x) return; else {} }\ng();", "function g(){if(x)return; else {} } g(); "},
+      {"external f, x;\ndo f(); while (x);", "do f(); while(x); "},
+      {"external f;\nl: while (f()) { break l; }", "l:while(f()){break l; } "},
+      {"external x;\nswitch (x) { default: x = 1; }", "switch(x){default:x=1; } "},
+      {"external f;\ntry { f(); } finally { f(); }", "try{f(); } finally{f(); } "},
+      {"external f;\nint a = 1;\nf(a);", "var a=1; f(a); "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    EXPECT_EQ(body(row.source, true), row.expected);
+    EXPECT_EQ(body(row.source, true, true), body(row.source));
+  }
 }
 
 TEST(EmitOperators, PrecedenceDecidesTheParentheses) {
