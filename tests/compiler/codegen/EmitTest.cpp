@@ -152,6 +152,21 @@ TEST(EmitLiterals, StringsStayOnOneLine) {
   });
 }
 
+// Enumerators become their values; static members are reached by their own
+// global names, the object left out; a bare instance field reads through "this";
+// a method that nothing overrides is called through its function.
+TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
+  const std::string text = body(
+      "external f;\nenum Color { RED = 1, GREEN = 2 }\n"
+      "class K {\n  static int count = 3;\n  static int twice(int x) { return x * 2; }\n  int v;\n"
+      "  K() { v = 1; }\n  int get() { return v + count; }\n}\n"
+      "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
+  for (const char* part : {"function K(){System.Object.call(this);this.v=1;}", "var l=3;function m(x){return(x*2);}",
+                           "function p(){return(this.v+l);}var c=2;f(c,1,l,m(2),p.call(new K()));"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+}
+
 TEST(EmitCalls, CallsAndNew) {
   expectBodies({
       {"external f, o, x;\nf(x)(x);", "f(x)(x);"},
