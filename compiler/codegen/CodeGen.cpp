@@ -325,6 +325,27 @@ void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, sy
   auto* constructor = as<parser::ConstructorDeclaration>(dceResult.getUsedConstructor(classSymbol));
   if (constructor == nullptr || isEmitted(declaration)) return;
   markEmitted(declaration);
+  // The prototype chain reads the base's prototype: a base class of a module file
+  // that the order has not reached yet is written first.
+  if (classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
+    symbol_table::Struct* base = classSymbol->bases.front();
+    auto* baseDeclaration = as<parser::ClassDeclaration>(nodeOf(base));
+    if (baseDeclaration != nullptr && base->kind == symbol_table::Symbol::Kind::CLASS &&
+        AstUtils::ifInModuleFile(baseDeclaration) && !isEmitted(baseDeclaration)) {
+      // Its modules come first, outermost first, as the order would have them.
+      std::vector<parser::ModuleDeclaration*> modules;
+      for (auto* module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(baseDeclaration); module != nullptr;
+           module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(module)) {
+        auto mainSymbol = AstUtils::getMainModuleSymbolOfNode(module);
+        auto* main = as<parser::ModuleDeclaration>(nodeOf(mainSymbol.get()));
+        modules.push_back(main != nullptr ? main : module);
+      }
+      for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
+        if (dceResult.isUsed(*it) && !isEmitted(*it)) generateModuleCode(*it);
+      }
+      generateClassOfGraph(baseDeclaration, base->asClass());
+    }
+  }
   visit(constructor);
   generateClassNameProperty(classSymbol);
   generatePrototypeFields(declaration);

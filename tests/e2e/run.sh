@@ -2,6 +2,7 @@
 # End-to-end programs: compiles each NAME.zorv of this folder with the zorvc given
 # as the first argument, runs the written program with node and the same source
 # with "zorvc -e", and compares both standard outputs with NAME.out byte for byte.
+#   without NAME.out the program is not run: only its NAME.maps are checked.
 #   NAME.err   the standard error that "zorvc -e" must print (a program that ends by
 #              an exception); node must then fail as well.
 #   NAME.maps  lines "GLINE:GCOL OLINE:OCOL NAME" (NAME "-" for none): the debug
@@ -53,8 +54,8 @@ for src in "${sources[@]}"; do
   name=$(basename "$src" .zorv)
   expected="$here/$name.out"
   js="$work/$name.js"
-  if [ ! -f "$expected" ]; then
-    fail "$name" "no $name.out"
+  if [ ! -f "$expected" ] && [ ! -f "$here/$name.maps" ]; then
+    fail "$name" "neither $name.out nor $name.maps"
     continue
   fi
   if ! (cd "$here" && "$zorvc" "$src" -o "$js") > "$work/$name.log" 2>&1; then
@@ -67,33 +68,35 @@ for src in "${sources[@]}"; do
     cat "$work/$name.acorn"
   fi
 
-  (cd "$work" && "$zorvc" -e "$src") > "$work/$name.exec" 2> "$work/$name.exec-err"
-  status=$?
-  [ $status -eq 0 ] || fail "$name" "zorvc -e exited with $status"
-  program_output < "$work/$name.exec" > "$work/$name.exec-out"
-  if ! cmp -s "$work/$name.exec-out" "$expected"; then
-    fail "$name" "zorvc -e output differs"
-    diff "$expected" "$work/$name.exec-out" | head -20
-  fi
-  expected_err=/dev/null
-  [ -f "$here/$name.err" ] && expected_err="$here/$name.err"
-  if ! cmp -s "$work/$name.exec-err" "$expected_err"; then
-    fail "$name" "zorvc -e standard error differs"
-    diff "$expected_err" "$work/$name.exec-err" | head -20
-  fi
-
-  if [ -n "$node" ]; then
-    "$node" "$js" > "$work/$name.node" 2> "$work/$name.node-err"
+  if [ -f "$expected" ]; then
+    (cd "$work" && "$zorvc" -e "$src") > "$work/$name.exec" 2> "$work/$name.exec-err"
     status=$?
-    if [ -f "$here/$name.err" ]; then
-      [ $status -ne 0 ] || fail "$name" "node ran the program without the expected exception"
-    elif [ $status -ne 0 ]; then
-      fail "$name" "node exited with $status"
-      head -20 "$work/$name.node-err"
+    [ $status -eq 0 ] || fail "$name" "zorvc -e exited with $status"
+    program_output < "$work/$name.exec" > "$work/$name.exec-out"
+    if ! cmp -s "$work/$name.exec-out" "$expected"; then
+      fail "$name" "zorvc -e output differs"
+      diff "$expected" "$work/$name.exec-out" | head -20
     fi
-    if ! cmp -s "$work/$name.node" "$expected"; then
-      fail "$name" "node output differs"
-      diff "$expected" "$work/$name.node" | head -20
+    expected_err=/dev/null
+    [ -f "$here/$name.err" ] && expected_err="$here/$name.err"
+    if ! cmp -s "$work/$name.exec-err" "$expected_err"; then
+      fail "$name" "zorvc -e standard error differs"
+      diff "$expected_err" "$work/$name.exec-err" | head -20
+    fi
+
+    if [ -n "$node" ]; then
+      "$node" "$js" > "$work/$name.node" 2> "$work/$name.node-err"
+      status=$?
+      if [ -f "$here/$name.err" ]; then
+        [ $status -ne 0 ] || fail "$name" "node ran the program without the expected exception"
+      elif [ $status -ne 0 ]; then
+        fail "$name" "node exited with $status"
+        head -20 "$work/$name.node-err"
+      fi
+      if ! cmp -s "$work/$name.node" "$expected"; then
+        fail "$name" "node output differs"
+        diff "$expected" "$work/$name.node" | head -20
+      fi
     fi
   fi
 
