@@ -77,19 +77,26 @@ std::string rawStringOnOneLine(const std::string& raw) {
   return text;
 }
 
-// A number written right before a "." of a member access gets a second ".", so
-// that the access is not read as its decimal point. Calls that stand for their
-// last argument and parentheses that are not written are passed over.
+// A number written right before the "." of a dotted member access gets a second
+// ".", so that the access is not read as its decimal point. The nodes that write
+// the number as their whole text lie between them: calls that stand for their
+// last argument, parentheses (never written) and casts.
 bool needsNumberDot(const Node* literal) {
+  const Node* child = literal;
   const Node* ancestor = literal->parent;
-  while (ancestor != nullptr &&
-         ((ancestor->kindId == CallExpression::ID &&
-           global_annotation::isTransparentCall(static_cast<const CallExpression*>(ancestor))) ||
-          ancestor->kindId == GroupExpression::ID)) {
+  while (ancestor != nullptr) {
+    const uint32_t kind = ancestor->kindId;
+    const bool transparent =
+        kind == CallExpression::ID && global_annotation::isTransparentCall(static_cast<const CallExpression*>(ancestor)) &&
+        !static_cast<const CallExpression*>(ancestor)->arguments.empty() &&
+        static_cast<const CallExpression*>(ancestor)->arguments.back().get() == child;
+    if (!transparent && kind != GroupExpression::ID && kind != CastExpression::ID) break;
+    child = ancestor;
     ancestor = ancestor->parent;
   }
-  return ancestor != nullptr && ancestor->kindId == MemberExpression::ID &&
-         !static_cast<const MemberExpression*>(ancestor)->computed;
+  if (ancestor == nullptr || ancestor->kindId != MemberExpression::ID) return false;
+  const auto* member = static_cast<const MemberExpression*>(ancestor);
+  return !member->computed && member->object.get() == child;
 }
 
 }  // namespace
