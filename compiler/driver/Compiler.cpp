@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "common/DirectedGraph.h"
+#include "compiler/codegen/ICodeGen.h"
+#include "compiler/codegen/SourceMapBuilder.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
@@ -186,21 +188,46 @@ class CompilerImpl final : public ICompiler {
   }
 
   std::string generateCode() override {
-    if (hasErrors()) return {};
+    if (hasErrors() || !globalSymbolFinder || !wrapperManager || !nodeModifiersManager || !fileTypes) return {};
+    parser::Program* main = fileTypes->getMainProgram().valueOr(nullptr);
     // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
     // with the main program of fileTypes.
-    if (!javaScriptAstTransformDisabled && helpersHolder && fileTypes) {
+    if (!javaScriptAstTransformDisabled && helpersHolder) {
       IJavaScriptAstTransformer::create(*nodeModifiersManager, *helpersHolder, &dceResult)
           ->transform(&programs, fileTypes->getMainProgram());
     }
     const auto& reserved = parser::Utils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
-    std::ostringstream text;
-    // Then ICodeGen::IBuilder with the stream, reservedNames, externalNames, debugMode, the main program, programs,
-    // dependencyGraph, dceResult, the services, errorLog and multiImplInterfaceInfo
-    // (compact debug mode when compactOutput; a SourceMapBuilder as node listener in
-    // debugMode); build and generate. Errors then give the empty text; in debugMode the
-    // SourceMapBuilder's generator replaces sourceMapGenerator.
+    std::stringstream text;
+    // The transformation driver hands over the record of interfaces implemented several
+    // times; a compilation that skipped it writes with an empty record.
+    if (!multiImplInterfaceInfo) {
+      multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(*globalSymbolFinder);
+    }
+    auto builder = ICodeGen::IBuilder::create();
+    builder->setOutputStream(text)
+        .setReservedNames(&reservedNames)
+        .setFileScopeNames(&externalNames)
+        .setDebugMode(debugMode)
+        .setMainProgram(main)
+        .setPrograms(programs)
+        .setDependencyGraph(dependencyGraph)
+        .setDceResult(std::move(dceResult))
+        .setGlobalSymbolFinder(*globalSymbolFinder)
+        .setWrapperManager(*wrapperManager)
+        .setNodeModifiersManager(*nodeModifiersManager)
+        .setErrorLog(errorLog)
+        .setMultiImplInterfaceInfo(*multiImplInterfaceInfo);
+    dceResult.clear();
+    if (compactOutput) builder->setCompactDebugMode();
+    std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
+    if (debugMode) {
+      sourceMapBuilder = std::make_unique<SourceMapBuilder>();
+      builder->setNodeListener(sourceMapBuilder.get());
+    }
+    builder->build()->generate();
+    if (hasErrors()) return {};
+    if (sourceMapBuilder) sourceMapGenerator = std::move(sourceMapBuilder->generator);
     return text.str();
   }
 

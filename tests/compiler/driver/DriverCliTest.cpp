@@ -36,6 +36,8 @@ std::string summary(int errors, int warnings) {
          count(errors, "\033[31m") + ") errors and (" + count(warnings, "\033[33m") + ") warnings\n";
 }
 const std::string OK = summary(0, 0);
+// What a compilation without any used declaration and main-file statement writes.
+const std::string PROGRAM = "// Compiled with Zorv v.0.9.0\n\n!function(){!function(){}();}();";
 
 using zorv::testing::runZorvc;
 using zorv::testing::TempDir;
@@ -179,33 +181,33 @@ TEST(DriverCli, OutputFilesAndBanner) {
   const CliCase cases[] = {
       {"single input", {"main.zorv=//x"}, {"main.zorv"},
        BANNER + "$T/main.zorv\n" + INDENT + "$T/main.zorv.js\n" + OK, "", 0,
-       {{"main.zorv", "//x"}, {"main.zorv.js", ""}}},
+       {{"main.zorv", "//x"}, {"main.zorv.js", PROGRAM}}},
       {"upper-case extension", {"MAIN.ZORV=//x"}, {"MAIN.ZORV"},
        BANNER + "$T/MAIN.ZORV\n" + INDENT + "$T/MAIN.zorv.js\n" + OK, "", 0,
-       {{"MAIN.ZORV", "//x"}, {"MAIN.zorv.js", ""}}},
+       {{"MAIN.ZORV", "//x"}, {"MAIN.zorv.js", PROGRAM}}},
       {"other extension", {"notes.txt=//x"}, {"notes.txt"},
        BANNER + "$T/notes.txt\n" + INDENT + "$T/notes.txt.js\n" + OK, "", 0,
-       {{"notes.txt", "//x"}, {"notes.txt.js", ""}}},
+       {{"notes.txt", "//x"}, {"notes.txt.js", PROGRAM}}},
       {"several inputs", {"b.zorv=//b", "a.zrv=//a"}, {"b.zorv", "a.zrv"},
        BANNER + "$T/a.zrv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + OK, "", 0,
-       {{"a.zrv", "//a"}, {"b.zorv", "//b"}, {"app.zorv.js", ""}}},
+       {{"a.zrv", "//a"}, {"b.zorv", "//b"}, {"app.zorv.js", PROGRAM}}},
       {"-o -h takes -h as the path", {"a.zorv=//a"}, {"a.zorv", "-o", "-h"},
-       BANNER + "$T/a.zorv\n" + INDENT + "$T/-h\n" + OK, "", 0, {{"a.zorv", "//a"}, {"-h", ""}}},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/-h\n" + OK, "", 0, {{"a.zorv", "//a"}, {"-h", PROGRAM}}},
       {"the last -o wins", {"a.zorv=//a", "out/"}, {"-o", "first.js", "a.zorv", "--output", "out/../second.js"},
        BANNER + "$T/a.zorv\n" + INDENT + "$T/second.js\n" + OK, "", 0,
-       {{"a.zorv", "//a"}, {"out/", ""}, {"second.js", ""}}},
+       {{"a.zorv", "//a"}, {"out/", ""}, {"second.js", PROGRAM}}},
       {"existing output is emptied", {"a.zorv=//a", "a.zorv.js=old"}, {"a.zorv"},
-       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"a.zorv.js", ""}}},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"a.zorv.js", PROGRAM}}},
       {"debug mode", {"a.zorv=//a"}, {"-d", "a.zorv"},
        BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n" + OK, "", 0,
        {{"a.zorv", "//a"},
-        {"a.zorv.js", "\n//# sourceMappingURL=$T/a.zorv.js.map"},
+        {"a.zorv.js", PROGRAM + "\n//# sourceMappingURL=$T/a.zorv.js.map"},
         {"a.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
       {"debug mode, several inputs", {"a.zorv=//a", "b.zorv=//b"}, {"a.zorv", "--debug", "b.zorv"},
        BANNER + "$T/a.zorv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + INDENT + "app.zorv.js.map\n" + OK, "", 0,
        {{"a.zorv", "//a"},
         {"b.zorv", "//b"},
-        {"app.zorv.js", "\n//# sourceMappingURL=$T/app.zorv.js.map"},
+        {"app.zorv.js", PROGRAM + "\n//# sourceMappingURL=$T/app.zorv.js.map"},
         {"app.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
       {"execute touches no file", {"a.zorv=//a", "a.zorv.js=old", "a.zorv.js.map=old map"}, {"-e", "-d", "a.zorv"},
        BANNER + "$T/a.zorv\n" + OK, "", 0,
@@ -239,13 +241,13 @@ TEST(DriverCli, InputDiscovery) {
         {"src/sub/lib.zorv/", ""},
         {"src/sub/lib.zorv/x.zorvc", "//x"},
         {"src/.hidden.zorv", "//h"},
-        {"out.js", ""}}},
+        {"out.js", PROGRAM}}},
       {"duplicate input shows the path as typed", {"a.zorv=//a"}, {"a.zorv", "./a.zorv", "-o", "o.js"},
        "WARNING: Duplicate input file `./a.zorv'\n" + BANNER + "$T/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
-       {{"a.zorv", "//a"}, {"o.js", ""}}},
+       {{"a.zorv", "//a"}, {"o.js", PROGRAM}}},
       {"duplicate from a directory walk shows the walked path", {"d/a.zorv=//a"}, {"d/a.zorv", "d/", "-o", "o.js"},
        "WARNING: Duplicate input file `d/a.zorv'\n" + BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
-       {{"d/", ""}, {"d/a.zorv", "//a"}, {"o.js", ""}}},
+       {{"d/", ""}, {"d/a.zorv", "//a"}, {"o.js", PROGRAM}}},
       {"walked names are never expanded by a shell",
        {"src/my file.zorv=//a", "src/$(touch pwned).zorv=//b", "src/`touch pwned2`.zrv=//c", "src/~x.zorv=//d"},
        {"src", "-o", "o.js"},
@@ -257,10 +259,10 @@ TEST(DriverCli, InputDiscovery) {
         {"src/$(touch pwned).zorv", "//b"},
         {"src/`touch pwned2`.zrv", "//c"},
         {"src/~x.zorv", "//d"},
-        {"o.js", ""}}},
+        {"o.js", PROGRAM}}},
       {"symbolic-link cycle in a walked tree ends", {"d/a.zorv=//a", "d/loop->.", "d/loop2->."}, {"d", "-o", "o.js"},
        BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
-       {{"d/", ""}, {"d/a.zorv", "//a"}, {"d/loop", "-> ."}, {"d/loop2", "-> ."}, {"o.js", ""}}},
+       {{"d/", ""}, {"d/a.zorv", "//a"}, {"d/loop", "-> ."}, {"d/loop2", "-> ."}, {"o.js", PROGRAM}}},
   };
   for (const auto& c : cases) runCase(c);
 }

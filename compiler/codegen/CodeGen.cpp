@@ -1,0 +1,452 @@
+// The builder, the position bookkeeping and the program frame of the code generator:
+// header, outer wrapper, prelude helpers, declarations in dependency order with the
+// module objects and initialised externals, and the main file's inner wrapper.
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+#include "common/StringUtils.h"
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/dce/MultiImplInterfaceInfo.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/services/WrapperManager.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/NodeUtils.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using tree_steps::as;
+using tree_steps::nodeOf;
+
+namespace {
+
+constexpr int VERSION_MAJOR = 0;
+constexpr int VERSION_MINOR = 9;
+constexpr int VERSION_PATCH = 0;
+
+// A UTF-8 lead byte of a four-byte sequence stands for a character outside the
+// basic plane: two UTF-16 units. Continuation bytes count nothing.
+int64_t utf16UnitsOfByte(unsigned char byte) {
+  if ((byte & 0xC0U) == 0x80U) return 0;
+  if ((byte & 0xF8U) == 0xF0U) return 2;
+  return 1;
+}
+
+class CodeGenBuilderImpl : public ICodeGen::IBuilder {
+ public:
+  IBuilder& setOutputStream(std::ostream& stream) override {
+    settings.outputStream = &stream;
+    return *this;
+  }
+  IBuilder& setReservedNames(std::unordered_set<std::string>* names) override {
+    settings.reservedNames = names;
+    return *this;
+  }
+  IBuilder& setFileScopeNames(std::unordered_set<std::string>* names) override {
+    settings.fileScopeNames = names;
+    return *this;
+  }
+  IBuilder& setDebugMode(bool debugMode) override {
+    settings.debugMode = debugMode;
+    return *this;
+  }
+  IBuilder& setCompactDebugMode() override {
+    settings.compactDebugMode = true;
+    return *this;
+  }
+  IBuilder& setMainProgram(parser::Program* program) override {
+    settings.mainProgram = program;
+    return *this;
+  }
+  IBuilder& setPrograms(const Programs& programs) override {
+    this->programs = &programs;
+    return *this;
+  }
+  IBuilder& setDependencyGraph(const ICodeGen::SymbolGraph& graph) override {
+    settings.dependencyGraph = &graph;
+    return *this;
+  }
+  IBuilder& setNodeListener(ICodeGen::INodeListener* listener) override {
+    settings.nodeListener = listener;
+    return *this;
+  }
+  IBuilder& setDceResult(DceResult&& result) override {
+    dceResult = std::move(result);
+    return *this;
+  }
+  IBuilder& setGlobalSymbolFinder(const GlobalSymbolFinder& finder) override {
+    settings.globalSymbolFinder = &finder;
+    return *this;
+  }
+  IBuilder& setWrapperManager(const WrapperManager& wrapperManager) override {
+    settings.wrapperManager = &wrapperManager;
+    return *this;
+  }
+  IBuilder& setNodeModifiersManager(const NodeModifiersManager& modifiersManager) override {
+    settings.nodeModifiersManager = &modifiersManager;
+    return *this;
+  }
+  IBuilder& setErrorLog(ErrorLog& errorLog) override {
+    this->errorLog = &errorLog;
+    return *this;
+  }
+  IBuilder& setMultiImplInterfaceInfo(const MultiImplInterfaceInfo& info) override {
+    settings.multiImplInterfaceInfo = &info;
+    return *this;
+  }
+
+  std::unique_ptr<ICodeGen> build() override {
+    CodeGenImpl::Settings copy = settings;
+    copy.dceResult = &dceResult;
+    return std::make_unique<CodeGenImpl>(copy);
+  }
+
+ private:
+  CodeGenImpl::Settings settings;
+  DceResult dceResult;
+  // Accepted and kept; the generator does not need them.
+  const Programs* programs = nullptr;
+  ErrorLog* errorLog = nullptr;
+};
+
+}  // namespace
+
+ICodeGen::INodeListener::~INodeListener() = default;
+ICodeGen::IBuilder::~IBuilder() = default;
+ICodeGen::~ICodeGen() = default;
+
+std::unique_ptr<ICodeGen::IBuilder> ICodeGen::IBuilder::create() { return std::make_unique<CodeGenBuilderImpl>(); }
+
+ICodeGen::ExprOrderGuard::ExprOrderGuard(ExprOrder::Op& order, bool& wrapEqual, ExprOrder::Op newOrder,
+                                         bool newWrapEqual)
+    : order(&order), wrapEqual(&wrapEqual), previousOrder(order), previousWrapEqual(wrapEqual) {
+  order = newOrder;
+  wrapEqual = newWrapEqual;
+}
+
+ICodeGen::ExprOrderGuard::ExprOrderGuard(ExprOrderGuard&& other) noexcept
+    : order(other.order),
+      wrapEqual(other.wrapEqual),
+      previousOrder(other.previousOrder),
+      previousWrapEqual(other.previousWrapEqual) {
+  other.order = nullptr;
+  other.wrapEqual = nullptr;
+}
+
+ICodeGen::ExprOrderGuard::~ExprOrderGuard() {
+  if (order != nullptr) {
+    *order = previousOrder;
+    *wrapEqual = previousWrapEqual;
+  }
+}
+
+CountingStreamBuf::CountingStreamBuf(std::streambuf* target) : target(target) {}
+
+void CountingStreamBuf::count(const char* text, std::streamsize count) {
+  bytes += count;
+  for (std::streamsize i = 0; i < count; ++i) utf16Units += utf16UnitsOfByte(static_cast<unsigned char>(text[i]));
+}
+
+CountingStreamBuf::int_type CountingStreamBuf::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  if (hasFailed || target == nullptr || traits_type::eq_int_type(target->sputc(traits_type::to_char_type(ch)),
+                                                                  traits_type::eof())) {
+    hasFailed = true;
+    return traits_type::eof();
+  }
+  const char c = traits_type::to_char_type(ch);
+  count(&c, 1);
+  return ch;
+}
+
+std::streamsize CountingStreamBuf::xsputn(const char* text, std::streamsize n) {
+  if (hasFailed || target == nullptr) {
+    hasFailed = true;
+    return 0;
+  }
+  const std::streamsize written = target->sputn(text, n);
+  count(text, written);
+  if (written != n) hasFailed = true;
+  return written;
+}
+
+int CountingStreamBuf::sync() { return target != nullptr ? target->pubsync() : -1; }
+
+CodeGenImpl::CodeGenImpl(const Settings& settings)
+    : debugMode(settings.debugMode),
+      compactDebugMode(settings.compactDebugMode),
+      targetStream(*settings.outputStream),
+      countingBuf(settings.outputStream->rdbuf()),
+      out(&countingBuf),
+      nodeListener(settings.nodeListener),
+      dceResult(*settings.dceResult),
+      globalSymbolFinder(*settings.globalSymbolFinder),
+      wrapperManager(*settings.wrapperManager),
+      nodeModifiersManager(*settings.nodeModifiersManager),
+      dependencyGraph(*settings.dependencyGraph),
+      mainProgram(settings.mainProgram),
+      idGenerator(*settings.globalSymbolFinder, *settings.nodeModifiersManager, *settings.multiImplInterfaceInfo,
+                  settings.reservedNames, settings.fileScopeNames),
+      converter(idGenerator, *this) {
+  // A stream that failed before generation starts stays failed.
+  if (!targetStream) out.setstate(std::ios::badbit);
+}
+
+CodeGenImpl::~CodeGenImpl() {
+  out.flush();
+}
+
+uint32_t CodeGenImpl::getCurrentLine() const { return currentLine; }
+
+int64_t CodeGenImpl::getCurrentColumn() const {
+  if (!out || !targetStream || countingBuf.failed()) return -1;
+  return countingBuf.utf16UnitsWritten() - lineStart;
+}
+
+int64_t CodeGenImpl::getWritePosition() const {
+  if (!out || !targetStream || countingBuf.failed()) return -1;
+  return countingBuf.bytesWritten();
+}
+
+void CodeGenImpl::visitNode(parser::Node* node) { parser::Visitor::visitNode(node); }
+
+common::Guard CodeGenImpl::callNodeListener(parser::Node* node) {
+  if (nodeListener == nullptr) return {};
+  nodeListener->onNodeBefore(node);
+  return common::Guard([listener = nodeListener, node] { listener->onNodeAfter(node); });
+}
+
+std::ostream& CodeGenImpl::getOutputStream() { return out; }
+
+const std::string& CodeGenImpl::getObjectCreateFuncName() const { return objectCreateFuncName; }
+
+std::string CodeGenImpl::getThisName() const { return "this"; }
+
+ICodeGen::ExprOrderGuard CodeGenImpl::setExprOrder(ExprOrder::Op order) {
+  return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, false);
+}
+
+ICodeGen::ExprOrderGuard CodeGenImpl::setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) {
+  return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, wrapEqual);
+}
+
+common::Guard CodeGenImpl::wrapByGroupExprIfNeeded(ExprOrder::Op order) {
+  const auto context = static_cast<int32_t>(exprOrder);
+  const auto own = static_cast<int32_t>(order);
+  return wrapByGroupExprIf(context > own || (context == own && exprOrderWrapEqual));
+}
+
+common::Guard CodeGenImpl::wrapByGroupExprIf(bool condition) {
+  if (!condition) return {};
+  out << '(';
+  return common::Guard([this] { out << ')'; });
+}
+
+void CodeGenImpl::writeDebugSpace() {
+  if (debugMode && !compactDebugMode) out << ' ';
+}
+
+bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration).second; }
+
+bool CodeGenImpl::isEmitted(parser::Node* declaration) const { return emittedDeclarations.contains(declaration); }
+
+bool CodeGenImpl::isUsedNode(parser::Node* node) const { return dceResult.isUsed(node); }
+
+void CodeGenImpl::visit(parser::Program* node) {
+  for (auto& statement : node->body) parser::Visitor::visitNode(statement);
+}
+
+void CodeGenImpl::generate() {
+  if (nodeListener != nullptr) nodeListener->onStart(*this);
+
+  out << "// Compiled with Zorv v." << VERSION_MAJOR << '.' << VERSION_MINOR << '.' << VERSION_PATCH << "\n\n";
+  lineStart = countingBuf.utf16UnitsWritten();
+  currentLine = 3;
+
+  out << "!function(){";
+  if (dceResult.inheritanceCount != 0) {
+    objectCreateFuncName = idGenerator.getUniqIdName();
+    out << "var " << objectCreateFuncName << "=(Object.hasOwnProperty('create'))?Object.create:"
+        << "function(p){function f(){}f.prototype=p;return new f();}" << ';';
+  }
+  if (dceResult.hasOwnPropertyUsed) out << "var " << idGenerator.getCachedHasOwnPropertyName() << "={}.hasOwnProperty;";
+
+  generateDeclarations();
+  generateMainFileCode();
+  out << "}();";
+  out.flush();
+
+  if (nodeListener != nullptr) nodeListener->onFinish(*this);
+}
+
+void CodeGenImpl::generateDeclarations() {
+  using Kind = symbol_table::Symbol::Kind;
+  for (const auto id : dependencyGraph.getTopSortedIds()) {
+    symbol_table::Symbol* symbol = dependencyGraph.getNodeValue(id);
+    if (symbol == nullptr) continue;
+    parser::Node* declaring = nodeOf(symbol);
+    switch (symbol->kind) {
+      case Kind::INTERFACE:
+        break;
+      case Kind::MODULE:
+        if (auto* module = as<parser::ModuleDeclaration>(declaring)) {
+          if (dceResult.isUsed(module) && !isEmitted(module)) generateModuleCode(module);
+        }
+        break;
+      case Kind::CLASS:
+        if (auto* declaration = as<parser::ClassDeclaration>(declaring)) {
+          generateClassOfGraph(declaration, symbol->asClass());
+        }
+        break;
+      default:
+        if (auto* constructor = as<parser::ConstructorDeclaration>(declaring)) {
+          generateStaticConstructor(constructor);
+        } else if (auto* function = as<parser::FunctionDeclaration>(declaring)) {
+          generateFunction(function);
+        } else if (as<parser::VariableDeclarator>(declaring) != nullptr) {
+          generateVariable(symbol);
+        } else if (auto* external = as<parser::ExternalDeclarator>(declaring)) {
+          generateExternal(external);
+        }
+        break;
+    }
+  }
+}
+
+void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
+  auto* constructor = as<parser::ConstructorDeclaration>(dceResult.getUsedConstructor(classSymbol));
+  if (constructor == nullptr || isEmitted(declaration)) return;
+  markEmitted(declaration);
+  // The prototype chain reads the base's prototype: a base class of a module file
+  // that the order has not reached yet is written first.
+  if (classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
+    symbol_table::Struct* base = classSymbol->bases.front();
+    auto* baseDeclaration = as<parser::ClassDeclaration>(nodeOf(base));
+    if (baseDeclaration != nullptr && base->kind == symbol_table::Symbol::Kind::CLASS &&
+        AstUtils::ifInModuleFile(baseDeclaration) && !isEmitted(baseDeclaration)) {
+      // Its modules come first, outermost first, as the order would have them.
+      std::vector<parser::ModuleDeclaration*> modules;
+      for (auto* module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(baseDeclaration); module != nullptr;
+           module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(module)) {
+        auto mainSymbol = AstUtils::getMainModuleSymbolOfNode(module);
+        auto* main = as<parser::ModuleDeclaration>(nodeOf(mainSymbol.get()));
+        modules.push_back(main != nullptr ? main : module);
+      }
+      for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
+        if (dceResult.isUsed(*it) && !isEmitted(*it)) generateModuleCode(*it);
+      }
+      generateClassOfGraph(baseDeclaration, base->asClass());
+    }
+  }
+  visit(constructor);
+  generateClassNameProperty(classSymbol);
+  generatePrototypeFields(declaration);
+  classMembersFlag = true;
+  common::Guard clearFlag([this] { classMembersFlag = false; });
+  for (auto& member : declaration->body) parser::Visitor::visitNode(member);
+}
+
+void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
+  markEmitted(module);
+  symbol_table::Symbol* symbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(module)).get();
+  const std::string fqn = symbol != nullptr ? symbol->fqn : std::string();
+
+  std::function<void()> previousHook = memberSeparatorHook;
+  {
+    common::Guard moduleGuard = callNodeListener(module);
+    if (!parser::Utils::isMemberedId(fqn)) {
+      out << "var ";
+      {
+        common::Guard idGuard = callNodeListener(module->id.get());
+        out << idGenerator.getAbiName(module);
+      }
+      out << ';';
+    }
+    out << idGenerator.getAbiFqn(module) << "={";
+    bool first = true;
+    memberSeparatorHook = [this, &first] {
+      if (!first) out << ',';
+      first = false;
+    };
+    common::Guard restoreHook([this, &previousHook] { memberSeparatorHook = previousHook; });
+
+    symbol_table::Module* moduleSym = symbol != nullptr && symbol->kind == symbol_table::Symbol::Kind::MODULE
+                                          ? symbol->asModule()
+                                          : nullptr;
+    std::shared_ptr<symbol_table::Scope> members;
+    if (moduleSym != nullptr) members = moduleSym->mergedScope ? moduleSym->mergedScope : moduleSym->scope;
+    if (members != nullptr && members->symbols != nullptr) {
+      for (const auto& [name, member] : *members->symbols) {
+        if (member == nullptr) continue;
+        if (member->kind == symbol_table::Symbol::Kind::OVERLOAD) {
+          for (const auto& function : member->getAllOverloadedFuncs()) {
+            if (parser::Node* node = nodeOf(function.get())) node->accept(this);
+          }
+          continue;
+        }
+        if (AstUtils::isPresentInDependencyGraph(member.get(), nodeModifiersManager)) continue;
+        if (parser::Node* node = nodeOf(member.get())) node->accept(this);
+      }
+    }
+    out << "};";
+  }
+  writeDebugSpace();
+}
+
+void CodeGenImpl::generateAuxInlinedBody(parser::Expression* init) {
+  auto* call = as<parser::CallExpression>(init);
+  if (call == nullptr || !global_annotation::isAuxFullInlineFuncCall(call)) return;
+  auto* function = as<parser::FunctionExpression>(call->callee.get());
+  if (function == nullptr || function->body == nullptr) return;
+  for (auto& statement : function->body->body) parser::Visitor::visitNode(statement);
+}
+
+void CodeGenImpl::generateExternal(parser::ExternalDeclarator* declarator) {
+  // Without an initialiser the host defines the name: there is nothing to write,
+  // and "var x=;" would not parse.
+  if (!dceResult.isUsed(declarator) || declarator->init == nullptr) return;
+  generateAuxInlinedBody(declarator->init.get());
+  {
+    common::Guard guard = callNodeListener(declarator);
+    symbol_table::Symbol* symbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
+    if (symbol == nullptr || !parser::Utils::isMemberedId(symbol->fqn)) out << "var ";
+    {
+      common::Guard idGuard = callNodeListener(declarator->id.get());
+      out << idGenerator.getAbiFqn(declarator);
+    }
+    out << '=';
+    parser::Visitor::visitNode(declarator->init);
+    out << ';';
+  }
+  writeDebugSpace();
+}
+
+void CodeGenImpl::generateMainFileCode() {
+  out << "!function(){";
+  common::Guard close([this] { out << "}();"; });
+  generatePolyfillCalls();
+  if (mainProgram != nullptr) visit(mainProgram);
+}
+
+void CodeGenImpl::generatePolyfillCalls() {
+  if (!globalSymbolFinder.isStdLibUsed()) return;
+  // A fixed order: the calls are independent of each other.
+  std::vector<std::string> names(WrapperManager::POLYFILLED_METHODS.begin(), WrapperManager::POLYFILLED_METHODS.end());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    auto polyfill = globalSymbolFinder.getPolyfill(name);
+    auto* function = as<parser::FunctionDeclaration>(nodeOf(polyfill.get()));
+    if (function == nullptr || !dceResult.isUsed(function)) continue;
+    out << idGenerator.getAbiFqn(function) << "();";
+  }
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,147 @@
+// Calls and "new". A call is written in one of six forms chosen from the flags
+// that the lowering passes left on it and from its callee's symbol: as its last
+// argument, as the value of an inlined body, as a constructor's ".call" on the
+// current object, as a statically bound method's ".call"/".apply", as an
+// ".apply" that passes the arguments on, or as itself.
+
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace parser;
+
+namespace {
+
+const ZorvType& storedTypeOf(Node* node) {
+  const ZorvType* type = node != nullptr ? global_annotation::getValidZorvType(node) : nullptr;
+  return type != nullptr ? *type : Types::NONE();
+}
+
+// The returned value of the inlined function expression that the call calls.
+Expression* inlinedValueOf(CallExpression* call) {
+  if (!call->callee || call->callee->kindId != FunctionExpression::ID) return nullptr;
+  auto* function = static_cast<FunctionExpression*>(call->callee.get());
+  if (!function->body || function->body->body.empty()) return nullptr;
+  Statement* last = function->body->body.back().get();
+  if (last == nullptr || last->kindId != ReturnStatement::ID) return nullptr;
+  return static_cast<ReturnStatement*>(last)->argument.get();
+}
+
+// A call of the parent's version of a method: through super, or through an
+// access named "super".
+bool callsParentVersion(Expression* callee) {
+  if (callee == nullptr || callee->kindId != MemberExpression::ID) return false;
+  auto* member = static_cast<MemberExpression*>(callee);
+  if (member->object && member->object->kindId == SuperExpression::ID) return true;
+  return !member->computed && member->property && member->property->kindId == Identifier::ID &&
+         static_cast<Identifier*>(member->property.get())->name == "super";
+}
+
+}  // namespace
+
+void CodeGenImpl::visit(CallExpression* node) {
+  if (global_annotation::isTransparentCall(node)) {
+    if (!node->arguments.empty()) visitNode(node->arguments.back());
+    return;
+  }
+  if (global_annotation::isAuxFullInlineFuncCall(node)) {
+    visitNode(inlinedValueOf(node));
+    return;
+  }
+
+  common::Guard bracket = callNodeListener(node);
+  Expression* callee = node->callee.get();
+  const ZorvType& calleeType = storedTypeOf(callee);
+  const auto writeMoreArguments = [&] {
+    if (node->arguments.empty()) return;
+    out << ",";
+    generateCallArguments(calleeType, node->arguments, CallArgOpts{CallArgOpt::NO_PARENTHESES});
+  };
+  std::shared_ptr<symbol_table::Symbol> symbol = callee ? global_annotation::getSymbolOfDecl(callee) : nullptr;
+
+  // this(...) or super(...) in a constructor.
+  if (callee != nullptr && (callee->kindId == ThisExpression::ID || callee->kindId == SuperExpression::ID)) {
+    for (auto& argument : node->arguments) {
+      if (argument && argument->kindId == CallExpression::ID && global_annotation::isAuxFullInlineFuncCall(argument.get())) {
+        generateAuxInlinedBody(argument.get());
+      }
+    }
+    common::Guard again = callNodeListener(node);
+    Node* constructor = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+    if (constructor != nullptr && constructor->kindId == ConstructorDeclaration::ID) {
+      out << idGenerator.getAbiFqn(static_cast<ConstructorDeclaration*>(constructor));
+    }
+    out << ".call(" << getThisName();
+    writeMoreArguments();
+    out << ")";
+    return;
+  }
+
+  // A method that needs no dynamic dispatch: its function, called on the receiver.
+  Expression* target = callee;
+  if (target != nullptr && target->kindId == GenericInstantiation::ID) {
+    target = static_cast<GenericInstantiation*>(target)->expression.get();
+  }
+  if (symbol && symbol->node != nullptr && symbol->node->kindId == FunctionDeclaration::ID &&
+      AstUtils::ifNonStaticStructMethod(symbol) &&
+      (!AstUtils::wasMethodOverridden(symbol.get()) || callsParentVersion(target))) {
+    auto* member = target != nullptr && target->kindId == MemberExpression::ID ? static_cast<MemberExpression*>(target)
+                                                                                 : nullptr;
+    const ZorvType& receiverType = member != nullptr && member->object ? storedTypeOf(member->object.get())
+                                                                       : ZorvType();
+    out << idGenerator.getAbiFqn(static_cast<FunctionDeclaration*>(static_cast<Node*>(symbol->node)), receiverType);
+    out << (global_annotation::isVariadicParamPassing(node) ? ".apply(" : ".call(");
+    {
+      ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
+      if (member != nullptr) {
+        visitNode(member->object);
+      } else {
+        out << getThisName();
+      }
+    }
+    writeMoreArguments();
+    out << ")";
+    return;
+  }
+
+  // The arguments are handed on as they are to a variadic parameter.
+  if (global_annotation::isVariadicParamPassing(node) && callee != nullptr &&
+      callee->kindId == MemberExpression::ID) {
+    visitNode(node->callee);
+    out << ".apply(";
+    {
+      ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
+      visitNode(static_cast<MemberExpression*>(callee)->object);
+    }
+    writeMoreArguments();
+    out << ")";
+    return;
+  }
+
+  common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                           (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+  {
+    ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
+    visitNode(node->callee);
+  }
+  generateCallArguments(calleeType, node->arguments, CallArgOpts{});
+}
+
+void CodeGenImpl::visit(NewExpression* node) {
+  common::Guard bracket = callNodeListener(node);
+  common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                           (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+  out << "new ";
+  {
+    ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
+    visitNode(node->callee);
+  }
+  generateCallArguments(storedTypeOf(node->callee.get()), node->arguments, CallArgOpts{});
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,255 @@
+#pragma once
+
+// The code generator proper: a visitor whose visit of each node kind writes that
+// node's JavaScript, plus the emitters of the program frame, classes, constructors,
+// functions, variables and argument lists. The kinds that write nothing keep the
+// inherited visits that do nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/EnumBitSet.h"
+#include "common/Guard.h"
+#include "compiler/codegen/Converter.h"
+#include "compiler/codegen/ExprOrder.h"
+#include "compiler/codegen/ICodeGen.h"
+#include "compiler/codegen/IdGenerator.h"
+#include "compiler/dce/DceResult.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::parser {
+class Parameter;
+class Expression;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+class Class;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class ZorvType;
+
+// Forwards every character to the target buffer and counts what passed: bytes, and
+// the UTF-16 units of the UTF-8 text (a four-byte sequence is two units).
+class CountingStreamBuf : public std::streambuf {
+ public:
+  explicit CountingStreamBuf(std::streambuf* target);
+
+  int64_t bytesWritten() const { return bytes; }
+  int64_t utf16UnitsWritten() const { return utf16Units; }
+  // True once the target refused a character.
+  bool failed() const { return hasFailed; }
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void count(const char* text, std::streamsize count);
+
+  std::streambuf* target;
+  int64_t bytes = 0;
+  int64_t utf16Units = 0;
+  bool hasFailed = false;
+};
+
+class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
+ public:
+  enum class CallArgOpt : uint32_t {
+    NO_PARENTHESES = 0,  // the caller writes the parentheses around further arguments
+  };
+  using CallArgOpts = common::EnumBitSet<CallArgOpt>;
+
+  struct Settings {
+    std::ostream* outputStream = nullptr;
+    std::unordered_set<std::string>* reservedNames = nullptr;
+    std::unordered_set<std::string>* fileScopeNames = nullptr;
+    bool debugMode = false;
+    bool compactDebugMode = false;
+    parser::Program* mainProgram = nullptr;
+    const SymbolGraph* dependencyGraph = nullptr;
+    INodeListener* nodeListener = nullptr;
+    const DceResult* dceResult = nullptr;
+    const GlobalSymbolFinder* globalSymbolFinder = nullptr;
+    const WrapperManager* wrapperManager = nullptr;
+    const NodeModifiersManager* nodeModifiersManager = nullptr;
+    const MultiImplInterfaceInfo* multiImplInterfaceInfo = nullptr;
+  };
+
+  // Every pointer of the settings but the main program and the listener must be set.
+  explicit CodeGenImpl(const Settings& settings);
+  ~CodeGenImpl() override;
+
+  // ICodeGen
+  void generate() override;
+  uint32_t getCurrentLine() const override;
+  int64_t getCurrentColumn() const override;
+  void visitNode(parser::Node* node) override;
+  common::Guard callNodeListener(parser::Node* node) override;
+  std::ostream& getOutputStream() override;
+  const std::string& getObjectCreateFuncName() const override;
+  std::string getThisName() const override;
+  ExprOrderGuard setExprOrder(ExprOrder::Op order) override;
+  ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) override;
+  common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) override;
+
+  using parser::VisitorNothingByDefault::visit;
+  using parser::Visitor::visitNode;
+
+  // Program frame, classes and constructors (CodeGen.cpp, CodeGenClasses.cpp).
+  void visit(parser::Program* node) override;
+  void visit(parser::ClassDeclaration* node) override;
+  void visit(parser::ConstructorDeclaration* node) override;
+
+  // Statements.
+  void visit(parser::BlockStatement* node) override;
+  void visit(parser::EmptyStatement* node) override;
+  void visit(parser::ExpressionStatement* node) override;
+  void visit(parser::ForHeaderStatement* node) override;
+  void visit(parser::IfStatement* node) override;
+  void visit(parser::LabeledStatement* node) override;
+  void visit(parser::BreakStatement* node) override;
+  void visit(parser::ContinueStatement* node) override;
+  void visit(parser::WithStatement* node) override;
+  void visit(parser::SwitchCase* node) override;
+  void visit(parser::SwitchStatement* node) override;
+  void visit(parser::ReturnStatement* node) override;
+  void visit(parser::ThrowStatement* node) override;
+  void visit(parser::TryStatement* node) override;
+  void visit(parser::WhileStatement* node) override;
+  void visit(parser::DoWhileStatement* node) override;
+  void visit(parser::ForStatement* node) override;
+  void visit(parser::ForInStatement* node) override;
+  void visit(parser::DebuggerStatement* node) override;
+  void visit(parser::VariableStatement* node) override;
+  void visit(parser::VariableDeclaration* node) override;
+  void visit(parser::FunctionDeclaration* node) override;
+  void visit(parser::FunctionDeclarationLink* node) override;
+  void visit(parser::StatementModifier* node) override;
+
+  // Names and member access.
+  void visit(parser::Identifier* node) override;
+  void visit(parser::MemberExpression* node) override;
+  void visit(parser::ThisExpression* node) override;
+  void visit(parser::SuperExpression* node) override;
+  void visit(parser::FormalParameter* node) override;
+  void visit(parser::CastExpression* node) override;
+  void visit(parser::GenericInstantiation* node) override;
+
+  // Operators.
+  void visit(parser::UnaryExpression* node) override;
+  void visit(parser::BinaryExpression* node) override;
+  void visit(parser::AssignmentExpression* node) override;
+  void visit(parser::UpdateExpression* node) override;
+  void visit(parser::LogicalExpression* node) override;
+  void visit(parser::ConditionalExpression* node) override;
+  void visit(parser::SequenceExpression* node) override;
+  void visit(parser::GroupExpression* node) override;
+
+  // Literals, arrays, objects and function expressions.
+  void visit(parser::ArrayExpression* node) override;
+  void visit(parser::Property* node) override;
+  void visit(parser::ObjectExpression* node) override;
+  void visit(parser::FunctionExpression* node) override;
+  void visit(parser::NullLiteral* node) override;
+  void visit(parser::UndefinedLiteral* node) override;
+  void visit(parser::RegExpLiteral* node) override;
+  void visit(parser::StringLiteral* node) override;
+  void visit(parser::CharLiteral* node) override;
+  void visit(parser::NumericLiteral* node) override;
+  void visit(parser::BooleanLiteral* node) override;
+  void visit(parser::RawExpression* node) override;
+
+  // Calls and new.
+  void visit(parser::CallExpression* node) override;
+  void visit(parser::NewExpression* node) override;
+
+  // Emitters of functions, variables, parameters and arguments (CodeGenFunctions.cpp).
+  void generateFunction(parser::FunctionDeclaration* function);
+  void generateFunctionName(parser::FunctionDeclaration* function, bool isMethod, bool isStatic, bool isGlobalObject);
+  void generateParams(std::vector<std::unique_ptr<parser::Parameter>>& params, const ZorvType& functionType);
+  void generateExtractingParamsForVariadicParmFunc(std::vector<std::unique_ptr<parser::Parameter>>& params,
+                                                   const ZorvType& functionType);
+  void generateVariable(symbol_table::Symbol* symbol);
+  void generateCallArguments(const ZorvType& calleeType, std::vector<std::unique_ptr<parser::Expression>>& arguments,
+                             CallArgOpts options);
+
+  // Emitters of classes and constructors (CodeGenClasses.cpp).
+  void generateConstructor(parser::ConstructorDeclaration* constructor);
+  void generateConstructorName(parser::ConstructorDeclaration* constructor);
+  void generateStaticConstructor(parser::ConstructorDeclaration* constructor);
+  void generateClassNameProperty(symbol_table::Symbol* classSymbol);
+  void generatePrototypeMethod(parser::FunctionDeclaration* method, symbol_table::Class* classSymbol);
+  void generatePrototypeFields(parser::ClassDeclaration* declaration);
+
+  // The write position in bytes since generation started; -1 once the stream failed.
+  int64_t getWritePosition() const;
+  // In debug mode without compact mode: one space.
+  void writeDebugSpace();
+  // True when the node was written before; otherwise records it and gives false.
+  bool markEmitted(parser::Node* declaration);
+  bool isEmitted(parser::Node* declaration) const;
+  bool isUsedNode(parser::Node* node) const;
+
+ private:
+  // Program frame (CodeGen.cpp).
+  void generateDeclarations();
+  void generateClassOfGraph(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol);
+  void generateModuleCode(parser::ModuleDeclaration* module);
+  void generateExternal(parser::ExternalDeclarator* declarator);
+  void generateMainFileCode();
+  void generatePolyfillCalls();
+  // Writes the statements before the returned value of an auxiliary fully inlined call.
+  void generateAuxInlinedBody(parser::Expression* init);
+  common::Guard wrapByGroupExprIf(bool condition);
+
+ public:
+  const bool debugMode;
+  const bool compactDebugMode;
+
+ private:
+  std::ostream& targetStream;
+  CountingStreamBuf countingBuf;
+
+ public:
+  // Every emitter writes here; the text lands in the builder's stream.
+  std::ostream out;
+  INodeListener* const nodeListener;
+  const DceResult dceResult;
+  const GlobalSymbolFinder& globalSymbolFinder;
+  const WrapperManager& wrapperManager;
+  const NodeModifiersManager& nodeModifiersManager;
+  const SymbolGraph& dependencyGraph;
+  parser::Program* const mainProgram;
+  IdGenerator idGenerator;
+  Converter converter;
+
+  // Position bookkeeping, in UTF-16 units of the written text.
+  int64_t lineStart = 0;
+  uint32_t currentLine = 1;
+
+  // Precedence context.
+  ExprOrder::Op exprOrder = ExprOrder::Op::STMT;
+  bool exprOrderWrapEqual = false;
+
+  // Called before each member written inside a module object; empty outside one.
+  std::function<void()> memberSeparatorHook;
+  // Set while the members of a class are visited after its constructor.
+  bool classMembersFlag = false;
+  std::string objectCreateFuncName;
+  std::unordered_set<const parser::Node*> emittedDeclarations;
+
+  // Set while the property of a dotted member access is written.
+  bool memberPropertyFlag = false;
+};
+
+}  // namespace zorv::compiler

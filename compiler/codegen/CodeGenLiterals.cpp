@@ -1,0 +1,221 @@
+// Literals, raw JavaScript, array and object literals and function expressions.
+// Literal texts are written as the tree holds them, except that "0.0" becomes
+// "0", a character becomes its code point, and a string's raw text loses every
+// line break, so that the program stays on one line.
+
+#include <string>
+
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/lexer/Scanner.h"
+
+namespace zorv::compiler {
+
+using namespace parser;
+
+namespace {
+
+// Parents that never need the parentheses around an object literal or a
+// function expression.
+bool isSafeParentForObject(const Node* parent) {
+  if (parent == nullptr) return false;
+  switch (parent->kindId) {
+    case VariableDeclarator::ID:
+    case Property::ID:
+    case UnaryExpression::ID:
+    case AssignmentExpression::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The length of the line terminator at text[i] (LF, CR, CR LF, U+2028, U+2029);
+// 0 when there is none.
+size_t lineTerminatorLength(const std::string& text, size_t i) {
+  if (text[i] == '\n') return 1;
+  if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) return 3;
+  return 0;
+}
+
+// Drops line continuations (a backslash before a line terminator adds nothing
+// to the value) and writes every other line terminator as its escape.
+std::string rawStringOnOneLine(const std::string& raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) {
+      const size_t continuation = lineTerminatorLength(raw, i + 1);
+      if (continuation != 0) {
+        i += 1 + continuation;
+      } else {
+        text += raw[i];
+        text += raw[i + 1];
+        i += 2;
+      }
+      continue;
+    }
+    const size_t terminator = lineTerminatorLength(raw, i);
+    if (terminator == 0) {
+      text += raw[i++];
+      continue;
+    }
+    if (raw[i] == '\n') {
+      text += "\\n";
+      i += 1;
+    } else if (raw[i] == '\r') {
+      text += "\\r";  // a CR LF pair gives both escapes
+      i += 1;
+    } else {
+      text += raw.compare(i, 3, "\xE2\x80\xA8") == 0 ? "\\u2028" : "\\u2029";
+      i += 3;
+    }
+  }
+  return text;
+}
+
+// A number written right before the "." of a dotted member access gets a second
+// ".", so that the access is not read as its decimal point. The nodes that write
+// the number as their whole text lie between them: calls that stand for their
+// last argument, parentheses (never written) and casts.
+bool needsNumberDot(const Node* literal) {
+  const Node* child = literal;
+  const Node* ancestor = literal->parent;
+  while (ancestor != nullptr) {
+    const uint32_t kind = ancestor->kindId;
+    const bool transparent =
+        kind == CallExpression::ID && global_annotation::isTransparentCall(static_cast<const CallExpression*>(ancestor)) &&
+        !static_cast<const CallExpression*>(ancestor)->arguments.empty() &&
+        static_cast<const CallExpression*>(ancestor)->arguments.back().get() == child;
+    if (!transparent && kind != GroupExpression::ID && kind != CastExpression::ID) break;
+    child = ancestor;
+    ancestor = ancestor->parent;
+  }
+  if (ancestor == nullptr || ancestor->kindId != MemberExpression::ID) return false;
+  const auto* member = static_cast<const MemberExpression*>(ancestor);
+  return !member->computed && member->object.get() == child;
+}
+
+}  // namespace
+
+void CodeGenImpl::visit(NullLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "null";
+}
+
+void CodeGenImpl::visit(UndefinedLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "void 0";
+}
+
+void CodeGenImpl::visit(BooleanLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << (node->value ? "true" : "false");
+}
+
+void CodeGenImpl::visit(StringLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << rawStringOnOneLine(node->raw);
+}
+
+void CodeGenImpl::visit(RegExpLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "/" << node->pattern << "/" << node->flags;
+}
+
+void CodeGenImpl::visit(NumericLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  const std::string& text = node->value == "0.0" ? std::string("0") : node->value;
+  out << text;
+  if (text.find('.') == std::string::npos && !memberPropertyFlag && needsNumberDot(node)) out << ".";
+}
+
+void CodeGenImpl::visit(CharLiteral* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << static_cast<uint32_t>(Utf8Utils::getFirstChar(node->value));
+  if (!memberPropertyFlag && needsNumberDot(node)) out << ".";
+}
+
+void CodeGenImpl::visit(RawExpression* node) {
+  const bool bare = exprOrder == ExprOrder::Op::STMT && !exprOrderWrapEqual;
+  if (bare) {
+    out << node->code;
+  } else {
+    out << "(" << node->code << ")";
+  }
+}
+
+void CodeGenImpl::visit(ArrayExpression* node) {
+  const ExprOrder::Op own = ExprOrder::getOrderOf(node, ExprOrder::Type::WHOLE);
+  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::getOrderOf(node, ExprOrder::Type::ELEMENTS), true);
+  common::Guard bracket = callNodeListener(node);
+  out << "[";
+  bool first = true;
+  for (auto& element : node->elements) {
+    if (!first) out << ",";
+    first = false;
+    visitNode(element);
+  }
+  out << "]";
+}
+
+void CodeGenImpl::visit(Property* node) {
+  ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
+  common::Guard bracket = callNodeListener(node);
+  visitNode(node->key);
+  out << ":";
+  visitNode(node->value);
+}
+
+void CodeGenImpl::visit(ObjectExpression* node) {
+  // A "{" at the start of a statement would open a block.
+  common::Guard parens = wrapByGroupExprIf(!isSafeParentForObject(node->parent));
+  common::Guard bracket = callNodeListener(node);
+  out << "{";
+  bool first = true;
+  for (auto& property : node->properties) {
+    if (!first) out << ",";
+    first = false;
+    if (property) visit(property.get());
+  }
+  out << "}";
+}
+
+void CodeGenImpl::visit(FunctionExpression* node) {
+  bool wrap = true;
+  const Node* parent = node->parent;
+  if (parent != nullptr && parent->kindId == CallExpression::ID) {
+    const auto* call = static_cast<const CallExpression*>(parent);
+    if (call->callee.get() != node) {
+      wrap = false;  // an argument
+    } else {
+      wrap = !isSafeParentForObject(parent->parent);
+    }
+  } else {
+    wrap = !isSafeParentForObject(parent);
+  }
+  common::Guard parens = wrapByGroupExprIf(wrap);
+  common::Guard bracket = callNodeListener(node);
+  ExprOrderGuard order = setExprOrder(ExprOrder::Op::STMT);
+
+  out << "function";
+  if (node->id) {
+    out << " ";
+    visit(node->id.get());
+  }
+  const ZorvType* stored = global_annotation::getValidZorvType(node);
+  const ZorvType& type = stored != nullptr ? *stored : Types::NONE();
+  generateParams(node->params, type);
+  out << "{";
+  if (type.hasVariadicParam()) generateExtractingParamsForVariadicParmFunc(node->params, type);
+  if (node->body) {
+    for (auto& statement : node->body->body) visitNode(statement);
+  }
+  out << "}";
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,207 @@
+// Names and member access: every identifier is written as the output name of the
+// symbol it declares or refers to; a member access is written as a dotted or
+// computed access, or replaced by one qualified name or an enumerator's value.
+
+#include <stdexcept>
+
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/DeclarationIdGetter.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace parser;
+
+namespace {
+
+Node* declaringNode(const symbol_table::Symbol& symbol) { return static_cast<Node*>(symbol.node); }
+
+// The stored type of the object of the member access whose property is written.
+const ZorvType& receiverTypeOf(Node* member) {
+  if (member == nullptr || member->kindId != MemberExpression::ID) return Types::NONE();
+  auto* access = static_cast<MemberExpression*>(member);
+  if (!access->object) return Types::NONE();
+  const ZorvType* type = global_annotation::getValidZorvType(access->object.get());
+  return type != nullptr ? *type : Types::NONE();
+}
+
+}  // namespace
+
+void CodeGenImpl::visit(Identifier* node) {
+  common::Guard bracket = callNodeListener(node);
+  const global_annotation::NameType nameType = global_annotation::getNameTypeOfNode(node);
+  if (nameType != global_annotation::NameType::NONE) {
+    out << idGenerator.getAbiName(nameType);
+    return;
+  }
+
+  std::shared_ptr<symbol_table::Symbol> symbol;
+  if (memberPropertyFlag) {
+    if (node->parent != nullptr) symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node->parent));
+  } else if (!node->isReference) {
+    symbol = SymbolOfDeclIdGetter().getSymbol(node);
+  } else {
+    symbol = global_annotation::getSymbolOfDecl(node);
+  }
+
+  if (!symbol) {
+    // A compiler-made name was meant to be replaced; written as it stands it
+    // would break the program.
+    if (IdGenerator::isFakeName(node->name)) {
+      throw std::runtime_error("Internal Error: the identifier \"" + node->name + "\" has no symbol to name it.");
+    }
+    out << node->name;
+    return;
+  }
+
+  Node* declaration = declaringNode(*symbol);
+  if (symbol->kind == symbol_table::Symbol::Kind::MODULE && declaration != nullptr &&
+      declaration->kindId == ModuleDeclaration::ID) {
+    auto* module = static_cast<ModuleDeclaration*>(declaration);
+    out << (node->isReference ? idGenerator.getAbiFqn(module) : idGenerator.getAbiName(module));
+    return;
+  }
+
+  const ZorvType& receiverType = memberPropertyFlag ? receiverTypeOf(node->parent) : Types::NONE();
+  const uint32_t kind = declaration != nullptr ? declaration->kindId : UINT32_MAX;
+
+  if (kind == Enumerator::ID) {
+    ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
+    visitNode(static_cast<Enumerator*>(declaration)->value);
+    return;
+  }
+  if (kind == VariableDeclarator::ID) {
+    auto* declarator = static_cast<VariableDeclarator*>(declaration);
+    if (!AstUtils::ifClassField(declarator)) {
+      out << idGenerator.getAbiName(declarator);
+    } else if (Utils::hasStaticModifier(declarator)) {
+      out << (memberPropertyFlag ? idGenerator.getAbiName(declarator) : idGenerator.getAbiFqn(declarator));
+    } else {
+      if (!memberPropertyFlag && node->isReference) out << getThisName() << ".";
+      out << idGenerator.getAbiName(declarator);
+    }
+    return;
+  }
+  if (kind == FormalParameter::ID) {
+    out << idGenerator.getAbiName(static_cast<FormalParameter*>(declaration));
+    return;
+  }
+  if (kind == FunctionDeclaration::ID) {
+    auto* function = static_cast<FunctionDeclaration*>(declaration);
+    if (AstUtils::ifStructMethod(symbol) && !Utils::hasStaticModifier(static_cast<Declaration*>(function))) {
+      if (memberPropertyFlag) {
+        out << idGenerator.getAbiName(function, receiverType);
+      } else {
+        out << getThisName() << "." << idGenerator.getAbiName(function);
+      }
+      return;
+    }
+  }
+  if (node->isReference) {
+    out << idGenerator.getAbiFqn(symbol.get(), receiverType);
+    return;
+  }
+  if (kind == ConstructorDeclaration::ID) {
+    auto* constructor = static_cast<ConstructorDeclaration*>(declaration);
+    out << (memberPropertyFlag ? idGenerator.getAbiName(constructor) : idGenerator.getAbiFqn(constructor));
+    return;
+  }
+  if (kind == FunctionDeclaration::ID) {
+    auto* function = static_cast<FunctionDeclaration*>(declaration);
+    out << (memberPropertyFlag ? idGenerator.getAbiName(function, receiverType) : idGenerator.getAbiFqn(function));
+    return;
+  }
+  out << node->name;
+}
+
+void CodeGenImpl::visit(MemberExpression* node) {
+  common::Guard bracket = callNodeListener(node);
+  std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
+  auto* property = node->property && node->property->kindId == Identifier::ID
+                       ? static_cast<Identifier*>(node->property.get())
+                       : nullptr;
+
+  const auto writeDotted = [&] {
+    common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                             (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+    ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
+    visitNode(node->object);
+    out << ".";
+    memberPropertyFlag = true;
+    try {
+      visitNode(node->property);
+    } catch (...) {
+      memberPropertyFlag = false;
+      throw;
+    }
+    memberPropertyFlag = false;
+  };
+
+  // An external reached through its module: the external's own output name.
+  if (!node->computed && AstUtils::isIdentifierExpression(node) && symbol && AstUtils::ifExternalStatement(symbol)) {
+    if (property != nullptr && AstUtils::getMemberName(symbol->fqn) == property->name) {
+      out << idGenerator.getAbiFqn(symbol.get(), ZorvType());
+    } else {
+      writeDotted();
+    }
+    return;
+  }
+
+  if (symbol && symbol->node != nullptr && symbol->node->kindId == Enumerator::ID) {
+    ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
+    visitNode(static_cast<Enumerator*>(declaringNode(*symbol))->value);
+    return;
+  }
+
+  if (node->computed) {
+    common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                             (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+    ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
+    visitNode(node->object);
+    out << "[";
+    {
+      ExprOrderGuard index = setExprOrder(ExprOrder::Op::COMMA);
+      visitNode(node->property);
+    }
+    out << "]";
+    return;
+  }
+
+  if (property != nullptr && property->name == "super") {
+    out << getThisName();
+    return;
+  }
+
+  if (AstUtils::isCompiledAsGlobalObject(symbol.get(), nodeModifiersManager)) {
+    const ZorvType* objectType = node->object ? global_annotation::getValidZorvType(node->object.get()) : nullptr;
+    out << idGenerator.getAbiFqn(symbol.get(), objectType != nullptr ? *objectType : Types::NONE());
+    return;
+  }
+
+  writeDotted();
+}
+
+void CodeGenImpl::visit(ThisExpression* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << getThisName();
+}
+
+void CodeGenImpl::visit(SuperExpression* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << getThisName();
+}
+
+void CodeGenImpl::visit(FormalParameter* node) {
+  common::Guard bracket = callNodeListener(node);
+  if (node->id) visit(node->id.get());
+}
+
+void CodeGenImpl::visit(CastExpression* node) { visitNode(node->expression); }
+
+void CodeGenImpl::visit(GenericInstantiation* node) { visitNode(node->expression); }
+
+}  // namespace zorv::compiler

@@ -1,0 +1,235 @@
+// Operator expressions. No source parentheses are kept: every expression decides
+// from the precedence context whether it needs them. Operators are written
+// without spaces except where two operators would fuse or a keyword needs one.
+
+#include <stdexcept>
+
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/WrapperManager.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace parser;
+
+namespace {
+
+using Op = ExprOrder::Op;
+
+// Whether the expression's value is thrown away: it forms a whole expression
+// statement, a "for" header part or the update of a "for" loop (groups around
+// it passed over).
+bool isValueDiscarded(const Expression* expression) {
+  const Node* child = expression;
+  const Node* parent = expression->parent;
+  while (parent != nullptr && parent->kindId == GroupExpression::ID) {
+    child = parent;
+    parent = parent->parent;
+  }
+  if (parent == nullptr) return false;
+  if (parent->kindId == ExpressionStatement::ID || parent->kindId == ForHeaderStatement::ID) return true;
+  return parent->kindId == ForStatement::ID && static_cast<const ForStatement*>(parent)->update.get() == child;
+}
+
+bool isLiteral(const Node* node) {
+  return node->kindId >= NullLiteral::ID && node->kindId <= BooleanLiteral::ID;
+}
+
+// Reading the operand has no effect: "typeof" may leave it out.
+bool isEffectFree(Expression* operand) {
+  Expression* inner = AstUtils::unpackGroupExpressions(operand);
+  if (inner == nullptr) return true;
+  return inner->kindId == ThisExpression::ID || isLiteral(inner) || AstUtils::isIdentifierExpression(inner);
+}
+
+// The symbol of the target is a variable that dead-code elimination removed.
+bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult& dceResult) {
+  if (!node->left) return false;
+  std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(node->left.get());
+  return symbol && symbol->node != nullptr && symbol->node->kindId == VariableDeclarator::ID &&
+         !dceResult.isUsed(static_cast<const Node*>(static_cast<const VariableDeclarator*>(symbol->node)));
+}
+
+}  // namespace
+
+void CodeGenImpl::visit(UnaryExpression* node) {
+  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
+  common::Guard bracket = callNodeListener(node);
+  const auto writeOperand = [&] {
+    ExprOrderGuard order = setExprOrder(Op::UNARY);
+    visitNode(node->argument);
+  };
+  switch (node->op) {
+    case UnaryExpression::Op::PLUS:
+    case UnaryExpression::Op::MINUS:
+      // The space keeps "- -a" and "+ +a" from fusing into "--" and "++".
+      out << " " << to_string(node->op);
+      writeOperand();
+      break;
+    case UnaryExpression::Op::BIT_NOT:
+    case UnaryExpression::Op::NOT:
+      out << to_string(node->op);
+      writeOperand();
+      break;
+    case UnaryExpression::Op::DELETE:
+    case UnaryExpression::Op::TYPEID:
+      out << to_string(node->op) << " ";
+      writeOperand();
+      break;
+    case UnaryExpression::Op::TYPEOF: {
+      const ZorvType* type = node->argument ? global_annotation::getValidZorvType(node->argument.get()) : nullptr;
+      if (type != nullptr && type->isExternalOrExternalFunc()) {
+        out << "typeof ";
+        writeOperand();
+      } else if (!node->argument || isEffectFree(node->argument.get())) {
+        out << "\"internal\"";
+      } else {
+        // The operand is still evaluated for its effects.
+        out << "(";
+        {
+          ExprOrderGuard order = setExprOrder(Op::COMMA);
+          visitNode(node->argument);
+        }
+        out << ",\"internal\")";
+      }
+      break;
+    }
+  }
+}
+
+void CodeGenImpl::visit(BinaryExpression* node) {
+  common::Guard bracket = callNodeListener(node);
+  const Op own = ExprOrder::getOrderOf(node);
+
+  if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
+    std::shared_ptr<symbol_table::Symbol> target = global_annotation::getSymbolOfDecl(node->right.get());
+    if (target && target->kind == symbol_table::Symbol::Kind::INTERFACE) {
+      // No JavaScript test exists for an interface; the test must have been
+      // rewritten wherever its value is used.
+      if (!isValueDiscarded(node)) {
+        throw std::runtime_error("Internal Error: an instanceof test against the interface \"" + target->fqn +
+                                 "\" reached the code generator in a value position.");
+      }
+      return;
+    }
+  }
+
+  if (node->op == BinaryExpression::Op::IN && node->right) {
+    const ZorvType* rightType = global_annotation::getValidZorvType(node->right.get());
+    if (rightType != nullptr && !rightType->isExternalLike() && wrapperManager.isDictLike(*rightType)) {
+      common::Guard parens = wrapByGroupExprIfNeeded(own);
+      out << idGenerator.getCachedHasOwnPropertyName() << ".call(";
+      {
+        ExprOrderGuard order = setExprOrderWrappingEqual(Op::COMMA, true);
+        visitNode(node->right);
+        out << ",";
+        visitNode(node->left);
+      }
+      out << ")";
+      return;
+    }
+  }
+
+  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  {
+    ExprOrderGuard order = setExprOrder(own);
+    visitNode(node->left);
+  }
+  const bool keyword = node->op == BinaryExpression::Op::INSTANCEOF || node->op == BinaryExpression::Op::IN;
+  if (keyword) {
+    out << " " << to_string(node->op) << " ";
+  } else {
+    out << to_string(node->op);
+  }
+  {
+    ExprOrderGuard order = setExprOrderWrappingEqual(own, true);
+    visitNode(node->right);
+  }
+}
+
+void CodeGenImpl::visit(AssignmentExpression* node) {
+  if (targetsEliminatedVariable(node, dceResult)) {
+    // Nothing remains of a statement that only stored into the variable; where the
+    // value is used, the value (and its effects) stays.
+    if (!isValueDiscarded(node)) visitNode(node->right);
+    return;
+  }
+  common::Guard parens = wrapByGroupExprIfNeeded(Op::ASSIGN);
+  common::Guard bracket = callNodeListener(node);
+  ExprOrderGuard order = setExprOrder(Op::ASSIGN);
+  if (node->op == AssignmentExpression::Op::COALESCE_ASSIGN) {
+    visitNode(node->left);
+    out << "=";
+    visitNode(node->left);
+    out << "!=null?";
+    visitNode(node->left);
+    out << ":(";
+    visitNode(node->right);
+    out << ")";
+    return;
+  }
+  visitNode(node->left);
+  out << to_string(node->op);
+  visitNode(node->right);
+}
+
+void CodeGenImpl::visit(UpdateExpression* node) {
+  const Op own = ExprOrder::getOrderOf(node);
+  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  common::Guard bracket = callNodeListener(node);
+  ExprOrderGuard order = setExprOrder(own);
+  // The spaces keep "a+ ++b" and "a++ +b" from fusing into longer operators.
+  if (node->prefix) {
+    out << " " << to_string(node->op);
+    visitNode(node->argument);
+  } else {
+    visitNode(node->argument);
+    out << to_string(node->op) << " ";
+  }
+}
+
+void CodeGenImpl::visit(LogicalExpression* node) {
+  const Op own = ExprOrder::getOrderOf(node);
+  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  common::Guard bracket = callNodeListener(node);
+  {
+    ExprOrderGuard order = setExprOrder(own);
+    visitNode(node->left);
+  }
+  out << to_string(node->op);
+  {
+    ExprOrderGuard order = setExprOrderWrappingEqual(own, true);
+    visitNode(node->right);
+  }
+}
+
+void CodeGenImpl::visit(ConditionalExpression* node) {
+  // A conditional inside a conditional is always parenthesised.
+  common::Guard parens = wrapByGroupExprIf(exprOrder >= Op::CONDITIONAL);
+  common::Guard bracket = callNodeListener(node);
+  ExprOrderGuard order = setExprOrder(Op::CONDITIONAL);
+  visitNode(node->test);
+  out << "?";
+  visitNode(node->consequent);
+  out << ":";
+  visitNode(node->alternate);
+}
+
+void CodeGenImpl::visit(SequenceExpression* node) {
+  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
+  common::Guard bracket = callNodeListener(node);
+  ExprOrderGuard order = setExprOrder(Op::COMMA);
+  bool first = true;
+  for (auto& expression : node->expressions) {
+    if (!first) out << ",";
+    first = false;
+    visitNode(expression);
+  }
+}
+
+void CodeGenImpl::visit(GroupExpression* node) { visitNode(node->expression); }
+
+}  // namespace zorv::compiler

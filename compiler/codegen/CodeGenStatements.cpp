@@ -1,0 +1,314 @@
+// The statement visits of the code generator: each writes its statement on the
+// one output line, without indentation. The only optional whitespace is the
+// debug-mode space after a statement, written once the node's listener bracket
+// has ended.
+
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace parser;
+
+namespace {
+
+// Ends the listener bracket, then writes the debug space.
+void endStatement(CodeGenImpl& gen, common::Guard& bracket) {
+  bracket.runAndClear();
+  gen.writeDebugSpace();
+}
+
+// The return of the body of a function expression that an auxiliary fully
+// inlined call calls: block, function expression, call.
+bool isReturnOfAuxInlinedBody(const ReturnStatement* node) {
+  const Node* block = node->parent;
+  const Node* function = block != nullptr ? block->parent : nullptr;
+  const Node* call = function != nullptr ? function->parent : nullptr;
+  return call != nullptr && call->kindId == CallExpression::ID &&
+         global_annotation::isAuxFullInlineFuncCall(static_cast<const CallExpression*>(call));
+}
+
+// The kind ID of IllegalExpression, the placeholder initialiser of a field that a
+// transformation created.
+constexpr uint32_t ILLEGAL_EXPRESSION_ID = 80;
+
+bool isAuxInlinedCall(const Expression* init) {
+  return init != nullptr && init->kindId == CallExpression::ID && global_annotation::isAuxFullInlineFuncCall(init);
+}
+
+}  // namespace
+
+void CodeGenImpl::visit(BlockStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "{";
+  for (auto& statement : node->body) visitNode(statement);
+  out << "}";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(EmptyStatement* /*node*/) { out << ";"; }
+
+void CodeGenImpl::visit(ExpressionStatement* node) {
+  const int64_t before = getWritePosition();
+  common::Guard bracket = callNodeListener(node);
+  visitNode(node->expression);
+  // An expression that wrote nothing (an assignment to an eliminated variable)
+  // leaves no statement behind.
+  if (getWritePosition() != before) {
+    out << ";";
+    endStatement(*this, bracket);
+  }
+}
+
+void CodeGenImpl::visit(ForHeaderStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  visitNode(node->expression);
+  bracket.runAndClear();
+}
+
+void CodeGenImpl::visit(IfStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "if(";
+  visitNode(node->test);
+  out << ")";
+  visitNode(node->consequent);
+  if (node->alternate) {
+    out << "else ";
+    visitNode(node->alternate);
+  }
+}
+
+void CodeGenImpl::visit(LabeledStatement* node) {
+  if (node->label) visit(node->label.get());
+  out << ":";
+  visitNode(node->body);
+}
+
+void CodeGenImpl::visit(BreakStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  if (node->label) {
+    out << "break ";
+    visit(node->label.get());
+  } else {
+    out << "break";
+  }
+  out << ";";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(ContinueStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  if (node->label) {
+    out << "continue ";
+    visit(node->label.get());
+  } else {
+    out << "continue";
+  }
+  out << ";";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(WithStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "with(";
+  visitNode(node->object);
+  out << ")";
+  visitNode(node->body);
+}
+
+void CodeGenImpl::visit(SwitchCase* node) {
+  common::Guard bracket = callNodeListener(node);
+  if (node->test) {
+    out << "case ";
+    visitNode(node->test);
+    out << ":";
+  } else {
+    out << "default:";
+  }
+  for (auto& statement : node->consequent) visitNode(statement);
+}
+
+void CodeGenImpl::visit(SwitchStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "switch(";
+  visitNode(node->discriminant);
+  out << "){";
+  for (auto& switchCase : node->cases) {
+    if (switchCase) visit(switchCase.get());
+  }
+  out << "}";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(ReturnStatement* node) {
+  // The inlined call writes the returned value itself.
+  if (isReturnOfAuxInlinedBody(node)) return;
+  common::Guard bracket = callNodeListener(node);
+  if (node->argument) {
+    out << "return(";
+    visitNode(node->argument);
+    out << ");";
+  } else {
+    out << "return;";
+  }
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(ThrowStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "throw(";
+  visitNode(node->argument);
+  out << ");";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(TryStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "try";
+  if (node->block) visit(node->block.get());
+  if (!node->handlers.empty() && node->handlers.front()) {
+    CatchClause* handler = node->handlers.front().get();
+    out << "catch(";
+    // JavaScript needs a name even where the clause catches everything unnamed.
+    if (handler->param) {
+      visit(handler->param.get());
+    } else {
+      out << idGenerator.getUniqIdName();
+    }
+    out << ")";
+    if (handler->body) visit(handler->body.get());
+  }
+  if (node->finalizer) {
+    out << "finally";
+    visit(node->finalizer.get());
+  }
+}
+
+void CodeGenImpl::visit(WhileStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "while(";
+  visitNode(node->test);
+  out << ")";
+  visitNode(node->body);
+}
+
+void CodeGenImpl::visit(DoWhileStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "do ";
+  visitNode(node->body);
+  out << "while(";
+  visitNode(node->test);
+  out << ");";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(ForStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "for(";
+  visitNode(node->init);
+  out << ";";
+  visitNode(node->test);
+  out << ";";
+  visitNode(node->update);
+  out << ")";
+  visitNode(node->body);
+}
+
+void CodeGenImpl::visit(ForInStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "for(";
+  visitNode(node->left);
+  out << " in ";
+  visitNode(node->right);
+  out << ")";
+  visitNode(node->body);
+}
+
+void CodeGenImpl::visit(DebuggerStatement* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << "debugger;";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(VariableStatement* node) {
+  bool staticField = false;
+  if (AstUtils::ifClassField(node)) {
+    // Instance fields live in the constructor and on the prototype; only a static
+    // field reached outside the class members is written here.
+    if (classMembersFlag) return;
+    if (!nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) return;
+    staticField = true;
+  }
+  common::Guard bracket = callNodeListener(node);
+  if (node->declaration) visit(node->declaration.get());
+  if (!staticField) out << ";";
+  endStatement(*this, bracket);
+}
+
+void CodeGenImpl::visit(VariableDeclaration* node) {
+  if (node->declarators.empty()) return;
+  const VariableDeclarator* first = node->declarators.front().get();
+  if (first != nullptr && first->init && first->init->kindId == ILLEGAL_EXPRESSION_ID) return;
+  if (!dceResult.isUsed(static_cast<const VariableDeclaration*>(node))) return;
+  common::Guard bracket = callNodeListener(node);
+  if (AstUtils::ifStaticClassField(node)) {
+    for (auto& declarator : node->declarators) {
+      if (!declarator) continue;
+      std::shared_ptr<symbol_table::Symbol> symbol = AstUtils::getSymbolOfNode(declarator.get());
+      if (symbol) generateVariable(symbol.get());
+    }
+    return;
+  }
+  // The statements of an inlined initialiser's body cannot stand inside a "var"
+  // list: the list written so far is closed before them and opened again after.
+  bool listOpen = false;
+  for (auto& declarator : node->declarators) {
+    if (!declarator || !isUsedNode(declarator.get())) continue;
+    if (isAuxInlinedCall(declarator->init.get())) {
+      if (listOpen) {
+        out << ";";
+        listOpen = false;
+      }
+      generateAuxInlinedBody(declarator->init.get());
+    }
+    out << (listOpen ? "," : "var ");
+    listOpen = true;
+    common::Guard declaratorBracket = callNodeListener(declarator.get());
+    if (declarator->id) visit(declarator->id.get());
+    if (declarator->init) {
+      out << "=";
+      ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
+      visitNode(declarator->init);
+    }
+  }
+}
+
+void CodeGenImpl::visit(FunctionDeclaration* node) {
+  if (!node->body) return;
+  if (AstUtils::isPresentInDependencyGraph(node, nodeModifiersManager)) return;
+  if (AstUtils::ifNonStaticStructMethod(node)) {
+    if (!classMembersFlag) return;
+    const global_annotation::StructPtr* owner = global_annotation::getStructSymbol(node);
+    if (owner != nullptr && *owner) generatePrototypeMethod(node, (*owner)->asClass());
+    return;
+  }
+  generateFunction(node);
+}
+
+void CodeGenImpl::visit(FunctionDeclarationLink* node) {
+  if (!classMembersFlag || node->target == nullptr) return;
+  Node* ancestor = node->parent;
+  while (ancestor != nullptr && ancestor->kindId != ClassDeclaration::ID) ancestor = ancestor->parent;
+  if (ancestor == nullptr) return;
+  std::shared_ptr<symbol_table::Class> classSymbol =
+      AstUtils::getSymbolOfNode(static_cast<const ClassDeclaration*>(ancestor));
+  if (classSymbol) generatePrototypeMethod(node->target, classSymbol.get());
+}
+
+void CodeGenImpl::visit(StatementModifier* node) { visitChildren(node); }
+
+}  // namespace zorv::compiler

@@ -1,0 +1,120 @@
+#pragma once
+
+// The JavaScript code generator: it writes the one-line program of a compilation
+// into a stream, assembled through its builder. A node listener follows the output
+// node by node (the source-map builder is one).
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+#include "common/Guard.h"
+#include "compiler/codegen/ExprOrder.h"
+
+namespace zorv::parser {
+class Node;
+class Program;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+}
+
+namespace zorv::compiler {
+
+class DceResult;
+class ErrorLog;
+class GlobalSymbolFinder;
+class MultiImplInterfaceInfo;
+class NodeModifiersManager;
+class WrapperManager;
+
+class ICodeGen {
+ public:
+  using SymbolGraph = DirectedGraph<symbol_table::Symbol*>;
+
+  // Told when generation starts and ends, and before the first and after the last
+  // character of every node that an emitter brackets.
+  class INodeListener {
+   public:
+    virtual ~INodeListener();
+    virtual void onStart(const ICodeGen& codeGen) = 0;
+    virtual void onFinish(const ICodeGen& codeGen) = 0;
+    virtual void onNodeBefore(parser::Node* node) = 0;
+    virtual void onNodeAfter(parser::Node* node) = 0;
+  };
+
+  class IBuilder {
+   public:
+    using Programs = std::vector<std::unique_ptr<parser::Program>>;
+
+    static std::unique_ptr<IBuilder> create();
+    virtual ~IBuilder();
+
+    virtual IBuilder& setOutputStream(std::ostream& stream) = 0;
+    virtual IBuilder& setReservedNames(std::unordered_set<std::string>* names) = 0;
+    virtual IBuilder& setFileScopeNames(std::unordered_set<std::string>* names) = 0;
+    virtual IBuilder& setDebugMode(bool debugMode) = 0;
+    virtual IBuilder& setCompactDebugMode() = 0;
+    virtual IBuilder& setMainProgram(parser::Program* program) = 0;
+    virtual IBuilder& setPrograms(const Programs& programs) = 0;
+    virtual IBuilder& setDependencyGraph(const SymbolGraph& graph) = 0;
+    virtual IBuilder& setNodeListener(INodeListener* listener) = 0;
+    virtual IBuilder& setDceResult(DceResult&& result) = 0;
+    virtual IBuilder& setGlobalSymbolFinder(const GlobalSymbolFinder& finder) = 0;
+    virtual IBuilder& setWrapperManager(const WrapperManager& wrapperManager) = 0;
+    virtual IBuilder& setNodeModifiersManager(const NodeModifiersManager& modifiersManager) = 0;
+    virtual IBuilder& setErrorLog(ErrorLog& errorLog) = 0;
+    virtual IBuilder& setMultiImplInterfaceInfo(const MultiImplInterfaceInfo& info) = 0;
+
+    // A new generator from the settings; the builder stays usable.
+    virtual std::unique_ptr<ICodeGen> build() = 0;
+  };
+
+  // Restores the precedence context it replaced when it is destroyed.
+  class ExprOrderGuard {
+   public:
+    ExprOrderGuard(ExprOrder::Op& order, bool& wrapEqual, ExprOrder::Op newOrder, bool newWrapEqual);
+    ExprOrderGuard(ExprOrderGuard&& other) noexcept;
+    ExprOrderGuard(const ExprOrderGuard&) = delete;
+    ExprOrderGuard& operator=(const ExprOrderGuard&) = delete;
+    ExprOrderGuard& operator=(ExprOrderGuard&&) = delete;
+    ~ExprOrderGuard();
+
+   private:
+    ExprOrder::Op* order;
+    bool* wrapEqual;
+    ExprOrder::Op previousOrder;
+    bool previousWrapEqual;
+  };
+
+  virtual ~ICodeGen();
+
+  // Writes the whole program; called once.
+  virtual void generate() = 0;
+  // 1-based; 3 once the header is written.
+  virtual uint32_t getCurrentLine() const = 0;
+  // 0-based, in UTF-16 units since the start of the current line; -1 when the stream failed.
+  virtual int64_t getCurrentColumn() const = 0;
+  // Emits one node; null writes nothing.
+  virtual void visitNode(parser::Node* node) = 0;
+  // With a listener: tells it of the node now and returns a guard that tells it of the
+  // node's end; without one an empty guard.
+  virtual common::Guard callNodeListener(parser::Node* node) = 0;
+  // The stream that the generator writes through; its text lands in the builder's stream.
+  virtual std::ostream& getOutputStream() = 0;
+  // The Object.create fallback's name; empty when the program needs none.
+  virtual const std::string& getObjectCreateFuncName() const = 0;
+  virtual std::string getThisName() const = 0;
+  [[nodiscard]] virtual ExprOrderGuard setExprOrder(ExprOrder::Op order) = 0;
+  [[nodiscard]] virtual ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) = 0;
+  // Writes "(" and returns a guard writing ")" when an expression of the given order
+  // needs parentheses in the current context; otherwise an empty guard.
+  [[nodiscard]] virtual common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) = 0;
+};
+
+}  // namespace zorv::compiler

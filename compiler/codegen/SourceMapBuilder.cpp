@@ -1,0 +1,68 @@
+#include "compiler/codegen/SourceMapBuilder.h"
+
+#include "common/Filesystem.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+SourceMapBuilder::SourceMapBuilder() : generator("", "", false) {}
+
+SourceMapBuilder::~SourceMapBuilder() = default;
+
+void SourceMapBuilder::onStart(const ICodeGen& generatorOfCode) { codeGen = &generatorOfCode; }
+
+void SourceMapBuilder::onNodeBefore(parser::Node* node) { saveSourceMapping(node, true); }
+
+void SourceMapBuilder::onNodeAfter(parser::Node* node) { saveSourceMapping(node, false); }
+
+sourcemap::Position SourceMapBuilder::getGeneratedPosition() const {
+  const auto line = static_cast<int32_t>(codeGen->getCurrentLine());
+  const auto column = static_cast<int32_t>(codeGen->getCurrentColumn());
+  return {line, column};
+}
+
+sourcemap::Position SourceMapBuilder::getOriginalPosition(const parser::SourceLocation* location, bool isStart) {
+  const parser::Position& position = isStart ? location->start : location->end;
+  return {static_cast<int32_t>(position.line), static_cast<int32_t>(position.column)};
+}
+
+void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
+  if (node == nullptr || parser::Utils::isStdLibNode(node)) return;
+  const bool isIdentifier = node->kindId == parser::Identifier::ID;
+  const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name : nullptr;
+  const sourcemap::Position generated = getGeneratedPosition();
+  // A failed output stream has no positions to map.
+  if (generated.column < 0) return;
+  auto found = positions.find(generated);
+  if (found != positions.end()) {
+    const OrigPosInfo& kept = found->second;
+    if (kept.isBefore != isBefore) {
+      if (!isBefore) return;
+    } else {
+      const bool keptIsIdentifier = kept.node != nullptr && kept.node->kindId == parser::Identifier::ID;
+      if (keptIsIdentifier != isIdentifier) {
+        if (!isIdentifier) return;
+      } else if (isBefore) {
+        return;
+      }
+    }
+  }
+  const parser::SourceLocation* location = node->loc.get();
+  OrigPosInfo info(getOriginalPosition(location, isBefore), location->path.get(), name, node, isBefore);
+  if (found != positions.end()) {
+    found->second = info;
+  } else {
+    positions.emplace(generated, info);
+  }
+}
+
+void SourceMapBuilder::onFinish(const ICodeGen& /*codeGen*/) {
+  for (const auto& [generated, info] : positions) {
+    const std::string source = common::Filesystem::toNetworkFormat(*info.source);
+    const std::string name = info.name != nullptr ? *info.name : std::string();
+    generator.addMapping(sourcemap::Mapping(generated, info.position, source, name));
+  }
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,57 @@
+#pragma once
+
+// In debug mode: follows the code generator node by node, keeps one note per
+// generated position (where a node of the user's files starts or ends) and at the
+// end turns the notes into the mappings of its source-map generator.
+
+#include <map>
+#include <string>
+
+#include "compiler/codegen/ICodeGen.h"
+#include "sourcemap/Mapping.h"
+#include "sourcemap/SourceMapGenerator.h"
+
+namespace zorv::parser {
+struct SourceLocation;
+}
+
+namespace zorv::compiler {
+
+class SourceMapBuilder : public ICodeGen::INodeListener {
+ public:
+  struct OrigPosInfo {
+    OrigPosInfo(sourcemap::Position position, const std::string* source, const std::string* name, parser::Node* node,
+                bool isBefore)
+        : position(position), source(source), name(name), node(node), isBefore(isBefore) {}
+
+    sourcemap::Position position;
+    const std::string* source;
+    const std::string* name;  // an identifier's own text, else null
+    parser::Node* node;
+    bool isBefore;
+  };
+
+  struct LessPosition {
+    bool operator()(const sourcemap::Position& a, const sourcemap::Position& b) const {
+      return a.line < b.line || (a.line == b.line && a.column < b.column);
+    }
+  };
+
+  SourceMapBuilder();
+  ~SourceMapBuilder() override;
+
+  void onStart(const ICodeGen& codeGen) override;
+  void onFinish(const ICodeGen& codeGen) override;
+  void onNodeBefore(parser::Node* node) override;
+  void onNodeAfter(parser::Node* node) override;
+
+  sourcemap::Position getGeneratedPosition() const;
+  static sourcemap::Position getOriginalPosition(const parser::SourceLocation* location, bool isStart);
+  void saveSourceMapping(parser::Node* node, bool isBefore);
+
+  const ICodeGen* codeGen = nullptr;
+  std::map<sourcemap::Position, OrigPosInfo, LessPosition> positions;
+  sourcemap::SourceMapGenerator generator;
+};
+
+}  // namespace zorv::compiler

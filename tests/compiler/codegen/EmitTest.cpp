@@ -1,0 +1,207 @@
+// The JavaScript that statements, names, operators, literals and calls come out
+// as: each row compiles one main file with the whole compiler and compares the
+// program line under the header.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "compiler/driver/Compiler.h"
+
+namespace {
+
+using zorv::compiler::ICompiler;
+using zorv::compiler::ZorvInputFile;
+
+const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+
+// The program line of the source compiled as the main file; the diagnostics
+// instead when the compilation failed.
+std::string compile(const std::string& source, bool debug = false, bool compact = false) {
+  std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  if (compact) compiler->enableCompactOutput();
+  std::string out;
+  auto result = compiler->compile({ZorvInputFile{"/work/main.zorv", source}}, out, debug);
+  if (result.first.hasErrors()) {
+    std::string text = "errors:";
+    for (const auto& error : result.first.getErrors()) text += " " + error.errIdAsStr() + " " + error.message;
+    return text;
+  }
+  if (out.compare(0, HEADER.size(), HEADER) != 0) return "no header: " + out;
+  return out.substr(HEADER.size());
+}
+
+// The statements of the main file's inner function.
+std::string body(const std::string& source, bool debug = false, bool compact = false) {
+  const std::string line = compile(source, debug, compact);
+  const std::string open = "!function(){";
+  const size_t start = line.rfind(open);
+  const std::string close = "}();}();";
+  if (start == std::string::npos || line.size() < close.size() ||
+      line.compare(line.size() - close.size(), close.size(), close) != 0) {
+    return "unexpected frame: " + line;
+  }
+  return line.substr(start + open.size(), line.size() - start - open.size() - close.size());
+}
+
+struct Row {
+  const char* source;
+  const char* expected;
+};
+
+void expectBodies(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    EXPECT_EQ(body(row.source), row.expected);
+  }
+}
+
+TEST(EmitStatements, LoopsBranchesAndLabels) {
+  expectBodies({
+      {"external x;\nvoid g() { if (x) return; else {} }\ng();", "function g(){if(x)return;else {}}g();"},
+      {"external f, x;\ndo f(); while (x);", "do f();while(x);"},
+      {"external x;\nswitch (x) {}", "switch(x){}"},
+      {"external x;\nfor (;;) { if (x) break; continue; }", "for(;;){if(x)break;continue;}"},
+      {"external f;\nfor (var i = 0, j = 1; i < j; i++, j--) f(i);", "for(var i=0,j=1;i<j;i++ ,j-- )f(i);"},
+      {"external f, e;\ntry { f(); } catch (e) { f(e); } finally { f(); }",
+       "try{f();}catch(e){f(e);}finally{f();}"},
+      {"external e;\nthrow e;", "throw(e);"},
+      {"external f;\nl: for (;;) { while (f()) continue l; }", "l:for(;;){while(f())continue l;}"},
+      {"external f;\n{ f(); }\n;", "{f();};"},
+      {"debugger;", "debugger;"},
+  });
+}
+
+// In debug mode one space follows each statement that ends in ";" or "}" of its
+// own, after the listener heard of the statement's end; compact mode writes none.
+TEST(EmitStatements, DebugSpaces) {
+  const std::vector<Row> rows = {
+      {"external x;\nvoid g() { if (x) return; else {} }\ng();", "function g(){if(x)return; else {} } g(); "},
+      {"external f, x;\ndo f(); while (x);", "do f(); while(x); "},
+      {"external f;\nl: while (f()) { break l; }", "l:while(f()){break l; } "},
+      {"external x;\nswitch (x) { default: x = 1; }", "switch(x){default:x=1; } "},
+      {"external f;\ntry { f(); } finally { f(); }", "try{f(); } finally{f(); } "},
+      {"external f;\nint a = 1;\nf(a);", "var a=1; f(a); "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    EXPECT_EQ(body(row.source, true), row.expected);
+    EXPECT_EQ(body(row.source, true, true), body(row.source));
+  }
+}
+
+TEST(EmitOperators, PrecedenceDecidesTheParentheses) {
+  expectBodies({
+      {"external a, b, c;\na = a - b - c;", "a=a-b-c;"},
+      {"external a, b, c;\na = a - (b - c);", "a=a-(b-c);"},
+      {"external a, b, c;\na = b = c;", "a=b=c;"},
+      {"external a, b, c;\na = (a ? b : c) ? b : c;", "a=(a?b:c)?b:c;"},
+      {"external a, b, c;\na = a && b || c;", "a=a&&b||c;"},
+      {"external a, b, c;\na = a && (b || c);", "a=a&&(b||c);"},
+      {"external a, b;\na = a + + +b;", "a=a+ + +b;"},
+      {"external a, b;\na = a + ++b;", "a=a+ ++b;"},
+      {"external a, b;\na = a++ + b;", "a=a++ +b;"},
+      {"external a, b;\na = !(a == b);", "a=!(a==b);"},
+      {"external a, b;\na = a instanceof b;", "a=a instanceof b;"},
+      {"external a, b;\na = a in b;", "a=a in b;"},
+      {"external a, b;\na += b;", "a+=b;"},
+      {"external a, b, c;\na = (b, c);", "a=(b,c);"},
+      {"external a, b;\na = -(-b);", "a= - -b;"},
+      {"external a, b;\ndelete a.b;", "delete a.b;"},
+  });
+}
+
+TEST(EmitOperators, TypeofOfInternalValuesKeepsOnlyTheEffects) {
+  expectBodies({
+      {"external console;\nint n = 1;\nconsole.log(typeof n);", "var n=1;console.log(\"internal\");"},
+      {"external console;\nint f() { console.log(\"called\"); return 1; }\nconsole.log(typeof f());",
+       "function f(){console.log(\"called\");return(1);}console.log((f(),\"internal\"));"},
+      {"external console;\nint f() { console.log(\"called\"); return 1; }\nconsole.log(typeof (f() + 1));",
+       "function f(){console.log(\"called\");return(1);}console.log((f()+1,\"internal\"));"},
+  });
+}
+
+TEST(EmitLiterals, TextsAsWritten) {
+  expectBodies({
+      {"external f;\nf(null, true, false, 10, 0.5, 1.5, \"s\", 's', /a+b/gi);",
+       "f(null,true,false,10,0.5,1.5,\"s\",'s',/a+b/gi);"},
+      {"external f;\nf(0.0);", "f(0);"},
+      {"external f;\nf([1, , 3], [], {}, {a: 1, \"b\": [2]});", "f([1,,3],[],({}),({a:1,\"b\":[2]}));"},
+      {"external o;\no = {a: 1};", "o={a:1};"},
+      {"external o;\no = function (x) { return x; };", "o=function(x){return(x);};"},
+      // A number before a dotted access gets a second "."; parentheses and casts are not written.
+      {"external o;\no = ((external)1).a;", "o=1..a;"},
+      {"external o;\no = ((external)1.5).a;", "o=1.5.a;"},
+      {"external o;\no = ((external)(int)`a`).a;", "o=97..a;"},
+      {"external o;\no = (int)`\xC3\xA9`;", "o=233;"},
+      {"external o;\no = o[(external)1];", "o=o[1];"},
+      {"external o;\no = o[o, 1];", "o=o[o,1];"},
+  });
+}
+
+TEST(EmitLiterals, StringsStayOnOneLine) {
+  expectBodies({
+      // A line continuation adds nothing to the value and is dropped.
+      {"external console;\nconsole.log(\"ab\\\ncd\");", "console.log(\"abcd\");"},
+      {"external console;\nconsole.log(\"ab\\\r\ncd\");", "console.log(\"abcd\");"},
+      {"external console;\nconsole.log(\"ab\\\xE2\x80\xA8" "cd\");", "console.log(\"abcd\");"},
+      {"external console;\nconsole.log(\"a\\\\\");", "console.log(\"a\\\\\");"},
+      {"external console;\nconsole.log(\"a\\nb\");", "console.log(\"a\\nb\");"},
+  });
+}
+
+// Enumerators become their values; static members are reached by their own
+// global names, the object left out; a bare instance field reads through "this";
+// a method that nothing overrides is called through its function.
+TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
+  const std::string text = body(
+      "external f;\nenum Color { RED = 1, GREEN = 2 }\n"
+      "class K {\n  static int count = 3;\n  static int twice(int x) { return x * 2; }\n  int v;\n"
+      "  K() { v = 1; }\n  int get() { return v + count; }\n}\n"
+      "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
+  for (const char* part : {"function K(){System.Object.call(this);this.v=1;}", "var l=3;function m(x){return(x*2);}",
+                           "function p(){return(this.v+l);}var c=2;f(c,1,l,m(2),p.call(new K()));"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+}
+
+TEST(EmitCalls, CallsAndNew) {
+  expectBodies({
+      {"external f, o, x;\nf(x)(x);", "f(x)(x);"},
+      {"external f, o, x;\no.f(x).g();", "o.f(x).g();"},
+      {"external f, x;\nf((x, x));", "f((x,x));"},
+      {"external f, x;\nf(x = 1, x ? 1 : 2);", "f(x=1,x?1:2);"},
+      {"external C, x;\nx = new C(x);", "x=new C(x);"},
+      {"external f;\n(function () { f(); })();", "(function(){f();})();"},
+      {"external f;\nvar g = function () { return 1; }();\nf(g);", "var g=function(){return(1);}();f(g);"},
+  });
+}
+
+TEST(EmitOperators, InstanceofAgainstAnInterfaceOnlyAsAStatement) {
+  const std::string declarations = "external console;\ninterface I {}\nclass C : I {}\nC c = new C();\n";
+  // As a statement nothing remains of the test, not even its ";".
+  const std::string statement = body(declarations + "c instanceof I;\nconsole.log(1);");
+  EXPECT_NE(statement.find("var c=new C();console.log(1);"), std::string::npos) << statement;
+  // Its value has no JavaScript form: the compiler stops instead of writing broken text.
+  try {
+    compile(declarations + "console.log(c instanceof I);");
+    ADD_FAILURE() << "no internal error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Internal Error: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(EmitStatements, CatchAllClauseGetsAName) {
+  const std::string text = body("external console, f;\ntry { f(); } catch (...) { console.log(1); }");
+  const std::string head = "try{f();}catch(";
+  ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
+  const size_t close = text.find(')', head.size());
+  ASSERT_NE(close, std::string::npos) << text;
+  EXPECT_GT(close, head.size()) << text;
+  EXPECT_EQ(text.substr(close), "){console.log(1);}");
+}
+
+}  // namespace
+

@@ -1,0 +1,93 @@
+// Emission of trees that only the lowering passes and dead-code elimination
+// produce: statements of type-checked snippets written one by one by a
+// generator whose record of used nodes the test decides.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "GeneratorFixture.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
+
+namespace zorv::testing {
+namespace {
+
+// A type-checked main file without the standard library.
+class Snippet {
+ public:
+  explicit Snippet(const std::string& text) : front({{"main", text}}, false, false, true) {
+    if (!front.log().getErrors().empty()) throw std::runtime_error("snippet has errors: " + text);
+  }
+
+  parser::Statement* statement(size_t index) { return front.program("main")->body.at(index).get(); }
+  template <class T>
+  std::vector<T*> nodes() {
+    std::vector<T*> found;
+    for (parser::Node* n : allNodes(front.program("main"))) {
+      if (n->kindId == T::ID) found.push_back(static_cast<T*>(n));
+    }
+    return found;
+  }
+
+  FrontEnd front;
+};
+
+// The text of each statement written alone.
+std::vector<std::string> writeEach(compiler::DceResult used, const std::vector<parser::Statement*>& statements) {
+  std::vector<std::string> texts;
+  for (parser::Statement* statement : statements) {
+    EmptyGenerator gen(used);
+    gen.impl->visitNode(statement);
+    texts.push_back(gen.text());
+  }
+  return texts;
+}
+
+TEST(EmitTrees, AssignmentToEliminatedVariableKeepsOnlyUsedValues) {
+  Snippet s("external f;\nint x = 1;\nx = 2;\nf(x = 3);\nfor (x = 4; f(); x = 5) f();\nf((x = 6) + 1);\nx = x = 7;");
+  const std::vector<parser::Statement*> statements = {s.statement(1), s.statement(2), s.statement(3),
+                                                      s.statement(4), s.statement(5), s.statement(6)};
+  // Eliminated: a whole statement or loop header part goes, a used value stays.
+  EXPECT_EQ(writeEach({}, statements),
+            (std::vector<std::string>{";", "", "f(3);", "for(;f();)f();", "f(6+1);", ""}));
+  compiler::DceResult used;
+  used.markAsUsed(s.nodes<parser::VariableDeclarator>().front());
+  EXPECT_EQ(writeEach(used, statements), (std::vector<std::string>{"var x=1;", "x=2;", "f(x=3);",
+                                                                   "for(x=4;f();x=5)f();", "f((x=6)+1);", "x=x=7;"}));
+}
+
+TEST(EmitTrees, InlinedInitialiserBodiesStandBetweenVariableLists) {
+  Snippet s("external f;\nint a = 1, b = function() { f(); return 2; }(), c = 3;");
+  compiler::DceResult used;
+  for (parser::VariableDeclarator* declarator : s.nodes<parser::VariableDeclarator>()) used.markAsUsed(declarator);
+  std::vector<parser::CallExpression*> calls = s.nodes<parser::CallExpression>();
+  ASSERT_FALSE(calls.empty());
+  compiler::global_annotation::markAsAuxFullInlineFuncCall(calls.front());
+  // The body's statements cannot stand inside the list: it is closed before them
+  // and opened again, so that they still run between the initialisers of a and b.
+  EXPECT_EQ(writeEach(used, {s.statement(1)}), std::vector<std::string>{"var a=1;f();var b=2,c=3;"});
+}
+
+TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
+  for (const char* name : {"", "<fqn>"}) {
+    SCOPED_TRACE(name);
+    EmptyGenerator gen;
+    parser::Identifier id;
+    id.name = name;
+    id.isReference = true;
+    EXPECT_THROW(gen.impl->visitNode(&id), std::runtime_error);
+  }
+  EmptyGenerator gen;
+  parser::Identifier id;
+  id.name = "plain";
+  gen.impl->visitNode(&id);
+  EXPECT_EQ(gen.text(), "plain");
+}
+
+}  // namespace
+}  // namespace zorv::testing

@@ -1,0 +1,197 @@
+// Whole programs through the built zorvc: the written JavaScript byte for byte,
+// the debug build with its source map, and programs run with -e.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/ZorvcProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zorv::testing::runZorvc;
+using zorv::testing::TempDir;
+
+const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+
+// Source texts use "|" for a line feed.
+std::string lines(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = '\n';
+  }
+  return text;
+}
+
+void write(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Compiles the files (path, source) with the arguments given and returns the
+// written output file, or the compiler's messages when it failed.
+std::string compile(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files,
+                    const std::vector<std::string>& args) {
+  for (const auto& [path, source] : files) write(dir.path / path, lines(source));
+  const auto run = runZorvc(dir.path, args);
+  if (run.code != 0) return "exit " + std::to_string(run.code) + ": " + run.out + run.err;
+  return read(dir.path / "out.js");
+}
+
+TEST(ProgramOutput, WrittenPrograms) {
+  const struct {
+    const char* name;
+    const char* source;
+    const char* text;
+  } cases[] = {
+      {"empty file", "", "!function(){!function(){}();}();"},
+      {"external call", "external console;|console.log(\"hi\");",
+       "!function(){!function(){console.log(\"hi\");}();}();"},
+      {"main-file function", "external console;|void print(external s) {|  console.log(s);|}|print(\"x\");",
+       "!function(){!function(){function $print(s){console.log(s);}$print(\"x\");}();}();"},
+      {"unused function", "external console;|void used() { console.log(1); }|void unused() { console.log(2); }|used();",
+       "!function(){!function(){function used(){console.log(1);}used();}();}();"},
+      {"operators",
+       "external console, a, b, c, d;|console.log(a + (b + c), (a + b) + c, a * (b + c), a - -b, -a, a ? b : c ? d : a, "
+       "(a, b), typeof a, typeof \"s\");",
+       "!function(){!function(){console.log(a+(b+c),a+b+c,a*(b+c),a- -b, -a,a?b:(c?d:a),(a,b),typeof a,\"internal\");}();"
+       "}();"},
+      {"statements",
+       "external console, o;|var a = 1, b = 0;|if (a) console.log(1); else console.log(2);|do console.log(a); while (b);|"
+       "for (var i = 0; i < 3; ++i) console.log(i);|for (var k in o) console.log(k);|l: while (a) { break l; }|"
+       "switch (a) { case 1: console.log(\"one\"); break; default: b = 2; }",
+       "!function(){!function(){var a=1,b=0;if(a)console.log(1);else console.log(2);do console.log(a);while(b);"
+       "for(var i=0;i<3; ++i)console.log(i);for(var k in o)console.log(k);l:while(a){break l;}"
+       "switch(a){case 1:console.log(\"one\");break;default:b=2;}}();}();"},
+      {"initialised external", "external console;|external unused = 5;|console.log(1);",
+       "!function(){var unused=5;!function(){console.log(1);}();}();"},
+      {"line continuation", "external console;|console.log(\"a\\|b\");",
+       "!function(){!function(){console.log(\"ab\");}();}();"},
+      {"typeof keeps the call", "external console;|int f() { console.log(\"f\"); return 1; }|console.log(typeof f());",
+       "!function(){!function(){function f(){console.log(\"f\");return(1);}console.log((f(),\"internal\"));}();}();"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    EXPECT_EQ(compile(dir, {{"main.zorv", c.source}}, {"main.zorv", "-o", "out.js"}), HEADER + c.text);
+  }
+}
+
+TEST(ProgramOutput, ModuleFileAndMainFile) {
+  TempDir dir;
+  EXPECT_EQ(compile(dir,
+                    {{"mod/m.zorv", "external console;|module M {|  external e = 1;|  void f() { console.log(\"x\"); }|}"},
+                     {"mod/main.zorv", "external console;|import M;|M.f();|console.log(M.e);"}},
+                    {"mod/m.zorv", "mod/main.zorv", "-o", "out.js"}),
+            HEADER +
+                "!function(){var M;M={f:function(){console.log(\"x\");}};M.e=1;!function(){M.f();console.log(M.e);}();}"
+                "();");
+}
+
+TEST(ProgramOutput, DebugBuildWithSourceMap) {
+  TempDir dir;
+  const fs::path d = fs::canonical(dir.path);
+  write(d / "hello.zorv", lines("external console;|console.log(\"hi\");"));
+  const auto run = runZorvc(d, {"-d", "hello.zorv"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(read(d / "hello.zorv.js"), HEADER + "!function(){!function(){console.log(\"hi\"); }();}();\n" +
+                                           "//# sourceMappingURL=" + d.string() + "/hello.zorv.js.map");
+  EXPECT_EQ(read(d / "hello.zorv.js.map"), "{\"version\":3,\"sources\":[\"" + d.string() +
+                                               "/hello.zorv\"],\"names\":[\"console\",\"log\"],\"mappings\":\";;"
+                                               "wBACAA,OAAOA,CAACC,GAAGA,CAAC,IAAI,CAAC,CAAC\"}");
+}
+
+TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* text;
+    const char* names;
+  } cases[] = {
+      {"function",
+       {{"main.zorv", "external console;|void print(external s) {|  console.log(s);|}|print(\"x\");"}},
+       "!function(){!function(){function $print(s){console.log(s); } $print(\"x\"); }();}();",
+       "\"names\":[\"print\",\"s\",\"console\",\"log\"]"},
+      {"module and external",
+       {{"m.zorv", "external console;|module M { external e = 1; void f() { console.log(e); } }"},
+        {"main.zorv", "import M;|M.f();"}},
+       "!function(){var M;M={f:function(){console.log(M.e); } }; M.e=1; !function(){M.f(); }();}();", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args{"-d", "-o", "out.js"};
+    for (const auto& file : c.files) args.push_back(file.first);
+    const std::string text = compile(dir, c.files, args);
+    EXPECT_EQ(text.substr(0, text.find('\n', HEADER.size())), HEADER + c.text);
+    if (c.names != nullptr) {
+      EXPECT_NE(read(dir.path / "out.js.map").find(c.names), std::string::npos);
+    }
+  }
+}
+
+// The files run with -e; the text of the uncaught error on the standard error
+// tells how far the program came, and -e still exits with 0.
+void expectExecutionError(const std::vector<std::pair<std::string, std::string>>& files, const std::string& err) {
+  TempDir dir;
+  std::vector<std::string> args{"-e"};
+  for (const auto& [path, source] : files) {
+    write(dir.path / path, lines(source));
+    args.push_back(path);
+  }
+  const auto run = runZorvc(dir.path, args);
+  EXPECT_EQ(run.err, err) << run.out;
+  EXPECT_EQ(run.code, 0);
+}
+
+TEST(ProgramOutput, UncaughtErrorsUnderExecute) {
+  {
+    SCOPED_TRACE("thrown in a method");
+    expectExecutionError(
+        {{"main.zorv",
+          "external Error;|class Greeter { void hello() { throw new Error(\"hello\"); } }|new Greeter().hello();"}},
+        "Execution Error: Error: hello\n");
+  }
+  {
+    SCOPED_TRACE("a module class declared before its base");
+    expectExecutionError(
+        {{"z.zorv", "module Z {|  class B : A { B() { super(); } }|  class A { A() { } }|}"},
+         {"main.zorv", "external Error;|import Z;|new Z.B();|throw new Error(\"built\");"}},
+        "Execution Error: Error: built\n");
+  }
+}
+
+TEST(ProgramOutput, ReadmeExampleRuns) {
+  TempDir dir;
+  const auto run = runZorvc(dir.path, {"-e", std::string(ZORV_SOURCE_DIR) + "/examples/hello.zorv"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string printed = "Hello, World!\nHello, Zorv!\n";
+  ASSERT_GE(run.out.size(), printed.size()) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - printed.size()), printed) << run.out;
+}
+
+// Needs the overriders that the virtual-method checker records: until then the
+// call of who is bound to A's method and B's override is not kept.
+TEST(ProgramOutput, DISABLED_VirtualCallReachesTheOverride) {
+  expectExecutionError({{"main.zorv",
+                         "external Error;|class A { virtual void who() { throw new Error(\"A\"); } }|"
+                         "class B : A { override void who() { throw new Error(\"B\"); } }|void run(A a) { a.who(); }|"
+                         "run(new B());"}},
+                       "Execution Error: Error: B\n");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# End-to-end programs: compiles each NAME.zorv of this folder with the zorvc given
+# as the first argument, runs the written program with node and the same source
+# with "zorvc -e", and compares both standard outputs with NAME.out byte for byte.
+#   without NAME.out the program is not run: only its NAME.maps are checked.
+#   NAME.err   the standard error that "zorvc -e" must print (a program that ends by
+#              an exception); node must then fail as well.
+#   NAME.maps  lines "GLINE:GCOL OLINE:OCOL NAME" (NAME "-" for none): the debug
+#              build's source map, read by the source-map package, must map each
+#              generated position so.
+# Every written program must parse as ECMAScript 5 (acorn --ecma5). node, acorn and
+# source-map are optional: what is missing is skipped with a message.
+# scripts/install-deps puts acorn and source-map into $ZORV_JS_TOOLS.
+set -uo pipefail
+zorvc=${1:?usage: run.sh ZORVC [NAME...]}
+zorvc=$(cd "$(dirname "$zorvc")" && pwd)/$(basename "$zorvc")
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+tools=${ZORV_JS_TOOLS:-/tmp/zorv-js-tools}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+node=$(command -v node || true)
+acorn="$tools/node_modules/acorn/bin/acorn"
+[ -n "$node" ] || echo "e2e: node not found; the node runs, syntax and map checks are skipped"
+if [ -n "$node" ] && [ ! -f "$acorn" ]; then
+  echo "e2e: acorn not found in $tools; the syntax check is skipped (scripts/install-deps installs it)"
+  acorn=""
+fi
+maps_ok=""
+if [ -n "$node" ] && [ -d "$tools/node_modules/source-map" ]; then
+  maps_ok=1
+elif [ -n "$node" ]; then
+  echo "e2e: source-map not found in $tools; the map checks are skipped (scripts/install-deps installs it)"
+fi
+
+failures=0
+fail() {
+  echo "FAIL $1: $2"
+  failures=$((failures + 1))
+}
+
+# The program's own output under -e follows the compiler's summary line.
+program_output() { sed '1,/ errors and .* warnings$/d'; }
+
+if [ $# -gt 0 ]; then
+  sources=()
+  for name in "$@"; do sources+=("$here/$name.zorv"); done
+else
+  sources=("$here"/*.zorv)
+fi
+
+for src in "${sources[@]}"; do
+  name=$(basename "$src" .zorv)
+  expected="$here/$name.out"
+  js="$work/$name.js"
+  if [ ! -f "$expected" ] && [ ! -f "$here/$name.maps" ]; then
+    fail "$name" "neither $name.out nor $name.maps"
+    continue
+  fi
+  if ! (cd "$here" && "$zorvc" "$src" -o "$js") > "$work/$name.log" 2>&1; then
+    fail "$name" "compilation failed"
+    cat "$work/$name.log"
+    continue
+  fi
+  if [ -n "$acorn" ] && ! "$node" "$acorn" --ecma5 --silent "$js" > "$work/$name.acorn" 2>&1; then
+    fail "$name" "output is no ECMAScript 5"
+    cat "$work/$name.acorn"
+  fi
+
+  if [ -f "$expected" ]; then
+    (cd "$work" && "$zorvc" -e "$src") > "$work/$name.exec" 2> "$work/$name.exec-err"
+    status=$?
+    [ $status -eq 0 ] || fail "$name" "zorvc -e exited with $status"
+    program_output < "$work/$name.exec" > "$work/$name.exec-out"
+    if ! cmp -s "$work/$name.exec-out" "$expected"; then
+      fail "$name" "zorvc -e output differs"
+      diff "$expected" "$work/$name.exec-out" | head -20
+    fi
+    expected_err=/dev/null
+    [ -f "$here/$name.err" ] && expected_err="$here/$name.err"
+    if ! cmp -s "$work/$name.exec-err" "$expected_err"; then
+      fail "$name" "zorvc -e standard error differs"
+      diff "$expected_err" "$work/$name.exec-err" | head -20
+    fi
+
+    if [ -n "$node" ]; then
+      "$node" "$js" > "$work/$name.node" 2> "$work/$name.node-err"
+      status=$?
+      if [ -f "$here/$name.err" ]; then
+        [ $status -ne 0 ] || fail "$name" "node ran the program without the expected exception"
+      elif [ $status -ne 0 ]; then
+        fail "$name" "node exited with $status"
+        head -20 "$work/$name.node-err"
+      fi
+      if ! cmp -s "$work/$name.node" "$expected"; then
+        fail "$name" "node output differs"
+        diff "$expected" "$work/$name.node" | head -20
+      fi
+    fi
+  fi
+
+  if [ -n "$maps_ok" ] && [ -f "$here/$name.maps" ]; then
+    mkdir -p "$work/debug"
+    dbg="$work/debug/$name.js"
+    if ! (cd "$here" && "$zorvc" -d "$src" -o "$dbg") > "$work/$name.dlog" 2>&1; then
+      fail "$name" "debug compilation failed"
+      cat "$work/$name.dlog"
+    else
+      cut -d' ' -f1 "$here/$name.maps" > "$work/$name.queries"
+      if ! NODE_PATH="$tools/node_modules" "$node" "$here/maps.js" "$dbg.map" < "$work/$name.queries" \
+           > "$work/$name.mapped" 2>&1 || ! cmp -s "$work/$name.mapped" "$here/$name.maps"; then
+        fail "$name" "source map differs"
+        diff "$here/$name.maps" "$work/$name.mapped" | head -20
+      fi
+    fi
+  fi
+done
+
+count=${#sources[@]}
+echo "e2e: $count programs, $failures failures"
+[ $failures -eq 0 ]
