@@ -81,7 +81,7 @@ TEST(EmitStatements, DebugSpaces) {
       {"external x;\nvoid g() { if (x) return; else {} }\ng();", "function g(){if(x)return; else {} } g(); "},
       {"external f, x;\ndo f(); while (x);", "do f(); while(x); "},
       {"external f;\nl: while (f()) { break l; }", "l:while(f()){break l; } "},
-      {"external x;\nswitch (x) { default: x = 1; }", "switch(x){default:x=1; } "},
+      {"external x;\nswitch (x) { default: x.v = 1; }", "switch(x){default:x.v=1; } "},
       {"external f;\ntry { f(); } finally { f(); }", "try{f(); } finally{f(); } "},
       {"external f;\nint a = 1;\nf(a);", "var a=1; f(a); "},
   };
@@ -94,21 +94,21 @@ TEST(EmitStatements, DebugSpaces) {
 
 TEST(EmitOperators, PrecedenceDecidesTheParentheses) {
   expectBodies({
-      {"external a, b, c;\na = a - b - c;", "a=a-b-c;"},
-      {"external a, b, c;\na = a - (b - c);", "a=a-(b-c);"},
-      {"external a, b, c;\na = b = c;", "a=b=c;"},
-      {"external a, b, c;\na = (a ? b : c) ? b : c;", "a=(a?b:c)?b:c;"},
-      {"external a, b, c;\na = a && b || c;", "a=a&&b||c;"},
-      {"external a, b, c;\na = a && (b || c);", "a=a&&(b||c);"},
-      {"external a, b;\na = a + + +b;", "a=a+ + +b;"},
-      {"external a, b;\na = a + ++b;", "a=a+ ++b;"},
-      {"external a, b;\na = a++ + b;", "a=a++ +b;"},
-      {"external a, b;\na = !(a == b);", "a=!(a==b);"},
-      {"external a, b;\na = a instanceof b;", "a=a instanceof b;"},
-      {"external a, b;\na = a in b;", "a=a in b;"},
-      {"external a, b;\na += b;", "a+=b;"},
-      {"external a, b, c;\na = (b, c);", "a=(b,c);"},
-      {"external a, b;\na = -(-b);", "a= - -b;"},
+      {"external a, b, c;\na.v = a - b - c;", "a.v=a-b-c;"},
+      {"external a, b, c;\na.v = a - (b - c);", "a.v=a-(b-c);"},
+      {"external a, b, c;\na.v = b.v = c;", "a.v=b.v=c;"},
+      {"external a, b, c;\na.v = (a ? b : c) ? b : c;", "a.v=(a?b:c)?b:c;"},
+      {"external a, b, c;\na.v = a && b || c;", "a.v=a&&b||c;"},
+      {"external a, b, c;\na.v = a && (b || c);", "a.v=a&&(b||c);"},
+      {"external a, b;\na.v = a + + +b;", "a.v=a+ + +b;"},
+      {"external a, b;\na.v = a + ++b;", "a.v=a+ ++b;"},
+      {"external a, b;\na.v = a++ + b;", "a.v=a++ +b;"},
+      {"external a, b;\na.v = !(a == b);", "a.v=!(a==b);"},
+      {"external a, b;\na.v = a instanceof b;", "a.v=a instanceof b;"},
+      {"external a, b;\na.v = a in b;", "a.v=a in b;"},
+      {"external a, b;\na.v += b;", "a.v+=b;"},
+      {"external a, b, c;\na.v = (b, c);", "a.v=(b,c);"},
+      {"external a, b;\na.v = -(-b);", "a.v= - -b;"},
       {"external a, b;\ndelete a.b;", "delete a.b;"},
   });
 }
@@ -129,15 +129,15 @@ TEST(EmitLiterals, TextsAsWritten) {
        "f(null,true,false,10,0.5,1.5,\"s\",'s',/a+b/gi);"},
       {"external f;\nf(0.0);", "f(0);"},
       {"external f;\nf([1, , 3], [], {}, {a: 1, \"b\": [2]});", "f([1,,3],[],({}),({a:1,\"b\":[2]}));"},
-      {"external o;\no = {a: 1};", "o={a:1};"},
-      {"external o;\no = function (x) { return x; };", "o=function(x){return(x);};"},
+      {"external o;\no.v = {a: 1};", "o.v={a:1};"},
+      {"external o;\no.v = function (x) { return x; };", "o.v=function(x){return(x);};"},
       // A number before a dotted access gets a second "."; parentheses and casts are not written.
-      {"external o;\no = ((external)1).a;", "o=1..a;"},
-      {"external o;\no = ((external)1.5).a;", "o=1.5.a;"},
-      {"external o;\no = ((external)(int)`a`).a;", "o=97..a;"},
-      {"external o;\no = (int)`\xC3\xA9`;", "o=233;"},
-      {"external o;\no = o[(external)1];", "o=o[1];"},
-      {"external o;\no = o[o, 1];", "o=o[o,1];"},
+      {"external o;\no.v = ((external)1).a;", "o.v=1..a;"},
+      {"external o;\no.v = ((external)1.5).a;", "o.v=1.5.a;"},
+      {"external o;\no.v = ((external)(int)`a`).a;", "o.v=97..a;"},
+      {"external o;\no.v = (int)`\xC3\xA9`;", "o.v=233;"},
+      {"external o;\no.v = o[(external)1];", "o.v=o[1];"},
+      {"external o;\no.v = o[o, 1];", "o.v=o[o,1];"},
   });
 }
 
@@ -158,8 +158,8 @@ TEST(EmitLiterals, StringsStayOnOneLine) {
 TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
   const std::string text = body(
       "external f;\nenum Color { RED = 1, GREEN = 2 }\n"
-      "class K {\n  static int count = 3;\n  static int twice(int x) { return x * 2; }\n  int v;\n"
-      "  K() { v = 1; }\n  int get() { return v + count; }\n}\n"
+      "class K {\n  public static int count = 3;\n  public static int twice(int x) { return x * 2; }\n  int v;\n"
+      "  public K() { v = 1; }\n  public int get() { return v + count; }\n}\n"
       "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
   for (const char* part : {"function K(){System.Object.call(this);this.v=1;}", "var l=3;function m(x){return(x*2);}",
                            "function p(){return(this.v+l);}var c=2;f(c,1,l,m(2),p.call(new K()));"}) {
@@ -172,8 +172,8 @@ TEST(EmitCalls, CallsAndNew) {
       {"external f, o, x;\nf(x)(x);", "f(x)(x);"},
       {"external f, o, x;\no.f(x).g();", "o.f(x).g();"},
       {"external f, x;\nf((x, x));", "f((x,x));"},
-      {"external f, x;\nf(x = 1, x ? 1 : 2);", "f(x=1,x?1:2);"},
-      {"external C, x;\nx = new C(x);", "x=new C(x);"},
+      {"external f, x;\nf(x.v = 1, x ? 1 : 2);", "f(x.v=1,x?1:2);"},
+      {"external C, x;\nx.v = new C(x);", "x.v=new C(x);"},
       {"external f;\n(function () { f(); })();", "(function(){f();})();"},
       {"external f;\nvar g = function () { return 1; }();\nf(g);", "var g=function(){return(1);}();f(g);"},
   });

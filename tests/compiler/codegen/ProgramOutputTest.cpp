@@ -186,7 +186,7 @@ TEST(ProgramOutput, ReadmeExampleRuns) {
 
 // Needs the overriders that the virtual-method checker records: until then the
 // call of who is bound to A's method and B's override is not kept.
-TEST(ProgramOutput, DISABLED_VirtualCallReachesTheOverride) {
+TEST(ProgramOutput, VirtualCallReachesTheOverride) {
   expectExecutionError({{"main.zorv",
                          "external Error;|class A { virtual void who() { throw new Error(\"A\"); } }|"
                          "class B : A { override void who() { throw new Error(\"B\"); } }|void run(A a) { a.who(); }|"
