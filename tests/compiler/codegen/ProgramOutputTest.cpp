@@ -184,8 +184,7 @@ TEST(ProgramOutput, ReadmeExampleRuns) {
   EXPECT_EQ(run.out.substr(run.out.size() - printed.size()), printed) << run.out;
 }
 
-// Needs the overriders that the virtual-method checker records: until then the
-// call of who is bound to A's method and B's override is not kept.
+// The call of who reaches B's override through the overriders recorded on A.who.
 TEST(ProgramOutput, VirtualCallReachesTheOverride) {
   expectExecutionError({{"main.zorv",
                          "external Error;|class A { virtual void who() { throw new Error(\"A\"); } }|"
