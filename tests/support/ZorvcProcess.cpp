@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +76,45 @@ TempDir::~TempDir() {
   std::error_code ec;
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path, ec);
+}
+
+std::string withoutEscapes(const std::string& text) {
+  static const std::regex escape("\033\\[[0-9;]*m");
+  return std::regex_replace(text, escape, "");
+}
+
+std::string afterBanner(const std::string& out) {
+  const std::string text = withoutEscapes(out);
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, 1, "[") == 0 || text.compare(at, 4, " OK ") == 0 || text.compare(at, 8, "  FAILED") == 0) {
+      return text.substr(at);
+    }
+    const size_t next = text.find('\n', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return text;
+}
+
+std::string errorLines(const std::string& head, const std::vector<std::string>& locations) {
+  const std::string first = "[  ERROR  ] " + head;
+  std::string text = first + " at " + locations.front() + "\n";
+  for (size_t i = 1; i < locations.size(); ++i) text += std::string(first.size(), ' ') + " at " + locations[i] + "\n";
+  return text;
+}
+
+std::string failedSummary(int errors) {
+  return "  FAILED    (" + std::to_string(errors) + ") errors and (0) warnings\n";
+}
+
+ZorvcRun runZorvcOn(const TempDir& dir, const std::vector<SourceFile>& files) {
+  std::vector<std::string> args;
+  for (const SourceFile& file : files) {
+    std::ofstream(dir.path / file.name, std::ios::binary) << file.text;
+    args.push_back(file.name);
+  }
+  return runZorvc(dir.path, args);
 }
 
 }  // namespace zorv::testing

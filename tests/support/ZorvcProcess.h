@@ -25,6 +25,25 @@ std::filesystem::path zorvcPath();
 // than a minute is killed.
 ZorvcRun runZorvc(const std::filesystem::path& cwd, const std::vector<std::string>& args, bool combined = false);
 
+// The text without its colour escapes.
+std::string withoutEscapes(const std::string& text);
+
+// The output from the first diagnostic or summary line on, colour escapes removed:
+// the banner is left out.
+std::string afterBanner(const std::string& out);
+
+// A source file written into the run's directory, by name relative to it.
+struct SourceFile {
+  std::string name;
+  std::string text;
+};
+
+// An error line as zorvc prints it, its further locations aligned under the first " at".
+std::string errorLines(const std::string& head, const std::vector<std::string>& locations);
+
+// The summary line of a run that failed with that many errors and no warning.
+std::string failedSummary(int errors);
+
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {
  public:
@@ -35,5 +54,8 @@ class TempDir {
 
   std::filesystem::path path;
 };
+
+// Writes the files into dir and runs zorvc on them, in that order.
+ZorvcRun runZorvcOn(const TempDir& dir, const std::vector<SourceFile>& files);
 
 }  // namespace zorv::testing

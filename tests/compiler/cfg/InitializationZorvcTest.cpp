@@ -16,26 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string withoutEscapes(const std::string& text) {
-  static const std::regex escape("\033\\[[0-9;]*m");
-  return std::regex_replace(text, escape, "");
-}
-
-// The output from the first diagnostic or summary line on: the banner is left out.
-std::string afterBanner(const std::string& out) {
-  const std::string text = withoutEscapes(out);
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text.compare(at, 1, "[") == 0 || text.compare(at, 4, " OK ") == 0 || text.compare(at, 8, "  FAILED") == 0) {
-      return text.substr(at);
-    }
-    const size_t next = text.find('\n', at);
-    if (next == std::string::npos) break;
-    at = next + 1;
-  }
-  return text;
-}
-
 struct MainRun {
   ZorvcRun run;
   bool outputExists = false;

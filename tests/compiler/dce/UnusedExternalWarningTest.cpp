@@ -31,16 +31,11 @@ testing::ZorvcRun compile(const testing::TempDir& dir, const std::string& source
   return testing::runZorvc(dir.path, {"w17.zorv"});
 }
 
-std::string withoutColours(const std::string& text) {
-  static const std::regex colour("\033\\[[0-9;]*m");
-  return std::regex_replace(text, colour, "");
-}
-
 void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     testing::TempDir dir;
     testing::ZorvcRun run = compile(dir, c.source);
-    const std::string out = withoutColours(run.out);
+    const std::string out = testing::withoutEscapes(run.out);
     const std::string head = "Compiling: " + (dir.path / "w17.zorv").string() + "\n           -> " +
                              (dir.path / "w17.zorv.js").string() + "\n";
     EXPECT_EQ(out, head + c.warnings + c.summary) << c.what;
@@ -71,7 +66,7 @@ TEST(UnusedExternalWarning, ReferencedOnlyFromAModuleStaticConstructor) {
   std::ofstream(dir.path / "m.zorv") << "external console;\nexternal unused = 5;\nmodule M {\n  class C {\n"
                                         "    static C() { console.log(unused); }\n  }\n}\n";
   testing::ZorvcRun run = testing::runZorvc(dir.path, {"w17.zorv", "m.zorv"});
-  const std::string out = withoutColours(run.out);
+  const std::string out = testing::withoutEscapes(run.out);
   const std::string expected =
       "[ WARNING ] ZORVW0017: External `unused' is initialized but never used. Code will not be automatically "
       "removed in case of external side effects at line 2 char 9 at m.zorv\n OK  (0) errors and (1) warnings\n";

@@ -14,51 +14,13 @@
 namespace zorv::testing {
 namespace {
 
+using File = SourceFile;
+const auto& error = errorLines;
+const auto& failed = failedSummary;
+const auto& compile = runZorvcOn;
+
 namespace fs = std::filesystem;
 
-struct File {
-  std::string name;
-  std::string text;
-};
-
-std::string withoutEscapes(const std::string& text) {
-  static const std::regex escape("\033\\[[0-9;]*m");
-  return std::regex_replace(text, escape, "");
-}
-
-// The output from the first diagnostic or summary line on: the banner is left out.
-std::string afterBanner(const std::string& out) {
-  const std::string text = withoutEscapes(out);
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text.compare(at, 1, "[") == 0 || text.compare(at, 4, " OK ") == 0 || text.compare(at, 8, "  FAILED") == 0) {
-      return text.substr(at);
-    }
-    const size_t next = text.find('\n', at);
-    if (next == std::string::npos) break;
-    at = next + 1;
-  }
-  return text;
-}
-
-// An error line with its further locations aligned under the first " at".
-std::string error(const std::string& head, const std::vector<std::string>& locations) {
-  const std::string first = "[  ERROR  ] " + head;
-  std::string text = first + " at " + locations.front() + "\n";
-  for (size_t i = 1; i < locations.size(); ++i) text += std::string(first.size(), ' ') + " at " + locations[i] + "\n";
-  return text;
-}
-
-std::string failed(int errors) { return "  FAILED    (" + std::to_string(errors) + ") errors and (0) warnings\n"; }
-
-ZorvcRun compile(const TempDir& dir, const std::vector<File>& files) {
-  std::vector<std::string> args;
-  for (const File& file : files) {
-    std::ofstream(dir.path / file.name, std::ios::binary) << file.text;
-    args.push_back(file.name);
-  }
-  return runZorvc(dir.path, args);
-}
 
 struct Case {
   std::vector<File> files;
