@@ -14,7 +14,7 @@ namespace {
 
 using testing::TransformFixture;
 
-const char* const DECLARATIONS = R"(
+const char* const DECLARATIONS = R"(import System;
 int x; int i; unsigned int n; bool t; string? s; string u;
 System.Integer32 wi; System.Integer32 wj; System.Array<int> sa; int[] ia; int[]? ian;
 System.Dictionary<int> dict;
@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CoercionRow{"x << n", "int", "unsigned int", "int"},
                       CoercionRow{"x >>> n", "unsigned int", "unsigned int", "unsigned int"},
                       CoercionRow{"s ?? u", "string?", "string", ""},
-                      CoercionRow{"obj instanceof Obj", "Obj", "Obj", "bool"}));
+                      CoercionRow{"obj instanceof Obj", "Obj", "Obj", "bool"},
+                      CoercionRow{"wi < wj", "int", "int", "bool"}, CoercionRow{"wi + i", "int", "int", "int"},
+                      CoercionRow{"wi + ext", "external", "external", "external"}));
 
 TEST(CoercionTypesFailure, MissingOperandRecordsAreInternalErrors) {
   TransformFixture fixture(DECLARATIONS);
@@ -85,10 +87,31 @@ TEST_P(PlainAssignToArray, Decides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, PlainAssignToArray,
-                         ::testing::Values(ArrayAssignRow{"ian[i] = 1;", true},
+                         ::testing::Values(ArrayAssignRow{"ian[i] = 1;", true}, ArrayAssignRow{"sa[i] = 1;", true},
                                            ArrayAssignRow{"ia[i] = 1;", true}, ArrayAssignRow{"ia[i] += 1;", false},
                                            ArrayAssignRow{"dict[\"k\"] = 1;", false},
                                            ArrayAssignRow{"obj.f = 1;", false}));
+
+// A property named bare inside its class is no plain id; a member expression never
+// is, not even of a plain field; a variable is.
+TEST(NonPropertyId, PropertiesAndMemberAccessesAreNot) {
+  TransformFixture fixture(std::string(DECLARATIONS) + "x;\nobj.f;\n");
+  parser::Identifier* property = nullptr;
+  for (auto* id : fixture.nodes<parser::Identifier>("q")) {
+    if (id->parent && id->parent->kindId == parser::ReturnStatement::ID) property = id;
+  }
+  ASSERT_NE(property, nullptr);
+  EXPECT_FALSE(fixture.utils.isNonPropertyId(property));
+  auto members = fixture.nodes<parser::MemberExpression>();
+  ASSERT_FALSE(members.empty());
+  EXPECT_FALSE(fixture.utils.isNonPropertyId(members.back()));
+  parser::Identifier* variable = nullptr;
+  for (auto* id : fixture.nodes<parser::Identifier>("x")) {
+    if (id->parent && id->parent->kindId == parser::ExpressionStatement::ID) variable = id;
+  }
+  ASSERT_NE(variable, nullptr);
+  EXPECT_TRUE(fixture.utils.isNonPropertyId(variable));
+}
 
 TEST(InternalScope, EachRequestForAnEmptyBlockMakesANewChildScope) {
   TransformFixture fixture(std::string(DECLARATIONS) + "if (t) { }\nif (t) { x; }\n");
