@@ -101,6 +101,23 @@ TEST(TransformDriver, NoProgramsOrErrorsRunNoStep) {
   EXPECT_EQ(erroneous->getHelpersHolder(), nullptr);
 }
 
+// Through the compiler: the record is kept after the first step, the holder after
+// the second, and the holder is taken from the transformer only once.
+TEST(TransformDriver, CompilerKeepsTheRecordAndTheHolder) {
+  auto compiler = ICompiler::create();
+  ASSERT_TRUE(compiler->parseAndAnalyse(
+      inputs("class Point { public int x = 0; }\nPoint p = new Point();\np.x = p.x + 1;\n")));
+  ASSERT_TRUE(compiler->prepareTransform());
+  const MultiImplInterfaceInfo* record = compiler->getMultiImplInterfaceInfo();
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->getAllMultiImplInterfaces().empty());
+  EXPECT_EQ(compiler->getHelpersHolder(), nullptr);
+  compiler->runDce();
+  ASSERT_TRUE(compiler->transformAfterDce());
+  EXPECT_NE(compiler->getHelpersHolder(), nullptr);
+  EXPECT_EQ(compiler->getMultiImplInterfaceInfo(), record);
+}
+
 // The driver made directly over the front end's services.
 class DirectDriver : public ::testing::Test {
  protected:
