@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TransformFixture.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/transform/ConditionalInlineChecker.h"
 #include "parser/ast/Nodes.h"
 
@@ -75,6 +78,30 @@ TEST(Eligibility, LibraryDoubleToFixed) {
   ConditionalInlineChecker checker;
   EXPECT_TRUE(checker.isEligible(toFixed, calls[0]->arguments.front().get()));
   EXPECT_FALSE(checker.isEligible(toFixed, calls[1]->arguments.front().get()));
+}
+
+// A method marked as a pure alias is decided by its optimisation-free twin, a free
+// function whose first parameter takes the object: the method's argument binds the
+// twin's second parameter.
+TEST(Eligibility, PureAliasBindsTheTwinsSecondParameter) {
+  TransformFixture fixture(
+      "class Radix { public bool ok(int base) { return true; } }\n"
+      "bool twin(Radix self, int base) { if (base < 2 || base > 36) { return false; } return true; }\n"
+      "Radix r = new Radix();\nr.ok(10);\nr.ok(1);\n");
+  auto* method = fixture.node<parser::FunctionDeclaration>("ok");
+  auto* twin = fixture.node<parser::FunctionDeclaration>("twin");
+  auto twinSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(twin));
+  ASSERT_NE(twinSymbol, nullptr);
+  // The two calls of ok are the last ones (the default constructor calls super()).
+  auto all = fixture.nodes<parser::CallExpression>();
+  ASSERT_GE(all.size(), 2u);
+  const std::vector<parser::CallExpression*> calls(all.end() - 2, all.end());
+  ConditionalInlineChecker checker;
+  EXPECT_FALSE(checker.isEligible(method, calls[0]->arguments.front().get())) << "the method itself has no if";
+  transformation_annotation::markAsPureAlias(method);
+  transformation_annotation::setOptimizationFreeFuncSym(method, twinSymbol);
+  EXPECT_TRUE(checker.isEligible(method, calls[0]->arguments.front().get()));
+  EXPECT_FALSE(checker.isEligible(method, calls[1]->arguments.front().get()));
 }
 
 TEST(ReadLiteral, DecimalPrefixWithinTheSignedRange) {
