@@ -8,6 +8,7 @@
 #include "common/DirectedGraph.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/DceResult.h"
+#include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
@@ -23,6 +24,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/stdlib/StdLib.h"
+#include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ParseError.h"
@@ -162,21 +164,23 @@ class CompilerImpl final : public ICompiler {
 
   bool prepareTransform() override {
     // Returns false when there is no program: nothing to transform or generate.
-    if (!hasPrograms() || hasErrors()) return false;
-    // ensureTransformer(); multiImplInterfaceInfo = transformer->transform(programs).
+    if (!hasPrograms() || hasErrors() || !hasTransformServices()) return false;
+    ensureTransformer();
+    multiImplInterfaceInfo = transformer->transform(&programs);
     return !hasErrors();
   }
 
   void runDce() override {
     if (hasErrors() || !globalSymbolFinder || !nodeModifiersManager || !fileTypes) return;
-    if (!dce) dce = std::make_unique<Dce>(*globalSymbolFinder, *nodeModifiersManager, staticConstructors, &errorLog);
+    ensureDce();
     dce->markAllUsedFunctions(fileTypes->getMainProgram(), programs, &dceResult);
   }
 
   bool transformAfterDce() override {
-    if (!hasPrograms() || hasErrors()) return false;
-    // ensureTransformer(); transformer->transformAfterDce(programs, dceResult);
-    // helpersHolder = transformer->takeHelpersHolder().
+    if (!hasPrograms() || hasErrors() || !hasTransformServices()) return false;
+    ensureTransformer();
+    transformer->transformAfterDce(&programs, &dceResult);
+    helpersHolder = transformer->takeHelpersHolder();
     return !hasErrors();
   }
 
@@ -184,6 +188,10 @@ class CompilerImpl final : public ICompiler {
     if (hasErrors()) return {};
     // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
     // with the main program of fileTypes.
+    if (!javaScriptAstTransformDisabled && helpersHolder && fileTypes) {
+      IJavaScriptAstTransformer::create(*nodeModifiersManager, *helpersHolder, &dceResult)
+          ->transform(&programs, fileTypes->getMainProgram());
+    }
     const auto& reserved = parser::Utils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
     std::ostringstream text;
@@ -215,6 +223,8 @@ class CompilerImpl final : public ICompiler {
   bool hasWarnings() const override { return !errorLog.getWarnings().empty(); }
   void clearErrorLog() override { errorLog.clear(); }
   ErrorLog& getErrorLog() override { return errorLog; }
+  const MultiImplInterfaceInfo* getMultiImplInterfaceInfo() const override { return multiImplInterfaceInfo.get(); }
+  const AstTransformerHelpersHolder* getHelpersHolder() const override { return helpersHolder.get(); }
   ErrorLog takeErrorLog() override {
     ErrorLog taken = std::move(errorLog);
     errorLog.clear();
@@ -268,6 +278,25 @@ class CompilerImpl final : public ICompiler {
 
   bool hasPrograms() const { return !programs.empty(); }
 
+  // The services made by linking and type checking, which the transformer keeps.
+  bool hasTransformServices() const {
+    return globalSymbolFinder && wrapperManager && nodeModifiersManager && fileTypes && typeUtils && castChecker &&
+           enumUtils;
+  }
+
+  void ensureDce() {
+    if (!dce) dce = std::make_unique<Dce>(*globalSymbolFinder, *nodeModifiersManager, staticConstructors, &errorLog);
+  }
+
+  // The transformer of both transformation steps, made on first need after the
+  // dead-code eliminator it shares.
+  void ensureTransformer() {
+    if (transformer) return;
+    ensureDce();
+    transformer = IAstTransformer::create(globalSymbolFinder.get(), *wrapperManager, *nodeModifiersManager, *fileTypes,
+                                          *typeUtils, *castChecker, *enumUtils, &dependencyGraph, *dce);
+  }
+
   // Declaration order is the reverse of destruction order: the trees go last. The
   // services take their places in this order as their types appear: after sourceMapGenerator
   // dce; transformer, multiImplInterfaceInfo, helpersHolder after it; dceResult last before the log.
@@ -292,6 +321,10 @@ class CompilerImpl final : public ICompiler {
   std::unordered_set<std::string> externalNames;
   sourcemap::SourceMapGenerator sourceMapGenerator{"", "", false};
   std::unique_ptr<Dce> dce;
+  std::unique_ptr<IAstTransformer> transformer;
+  std::unique_ptr<MultiImplInterfaceInfo> multiImplInterfaceInfo;
+  // Destroyed before the transformer, whose helper pointers refer into it.
+  std::unique_ptr<AstTransformerHelpersHolder> helpersHolder;
   DceResult dceResult;
   ErrorLog errorLog;
 };

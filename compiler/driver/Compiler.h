@@ -17,6 +17,8 @@ namespace zorv::compiler {
 
 class GlobalSymbolFinder;
 class DceResult;
+class MultiImplInterfaceInfo;
+class AstTransformerHelpersHolder;
 
 // One input of a compilation.
 struct ZorvInputFile {
@@ -80,6 +82,9 @@ class ICompiler {
   virtual void clearErrorLog() = 0;
   virtual ErrorLog& getErrorLog() = 0;
   virtual ErrorLog takeErrorLog() = 0;
+  // What the transformations handed back for code generation; null before them.
+  virtual const MultiImplInterfaceInfo* getMultiImplInterfaceInfo() const = 0;
+  virtual const AstTransformerHelpersHolder* getHelpersHolder() const = 0;
 };
 
 }  // namespace zorv::compiler

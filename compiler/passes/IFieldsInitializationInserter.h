@@ -1,0 +1,30 @@
+#pragma once
+
+// Moves field initialisers into the constructors of the kept classes.
+// Does nothing yet.
+
+#include <memory>
+#include <vector>
+
+namespace zorv::parser {
+class Program;
+}
+
+namespace zorv::compiler {
+
+class AstModifyHelper;
+class DceResult;
+class NodeModifiersManager;
+
+class IFieldsInitializationInserter {
+ public:
+  using Programs = std::vector<std::unique_ptr<parser::Program>>;
+
+  static std::unique_ptr<IFieldsInitializationInserter> create(const NodeModifiersManager& modifiers,
+                                                               AstModifyHelper& helper, const DceResult& dceResult);
+  virtual ~IFieldsInitializationInserter() = default;
+
+  virtual void insert(Programs& programs) = 0;
+};
+
+}  // namespace zorv::compiler

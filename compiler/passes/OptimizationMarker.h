@@ -1,0 +1,25 @@
+#pragma once
+
+// Marks inlining opportunities.
+// Does nothing yet.
+
+#include <memory>
+#include <vector>
+
+namespace zorv::parser {
+class Program;
+}
+
+namespace zorv::compiler {
+
+class IConversionGenerator;
+class NodeModifiersManager;
+
+class OptimizationMarker {
+ public:
+  using Programs = std::vector<std::unique_ptr<parser::Program>>;
+
+  static void mark(Programs& programs, const NodeModifiersManager& modifiers, const IConversionGenerator& conversions);
+};
+
+}  // namespace zorv::compiler

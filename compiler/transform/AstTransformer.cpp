@@ -1,0 +1,193 @@
+#include <utility>
+
+#include "compiler/dce/Dce.h"
+#include "compiler/dce/DceResult.h"
+#include "compiler/dce/MultiImplInterfaceInfo.h"
+#include "compiler/generators/IClosureGenerator.h"
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/generators/IInternalFuncGenerator.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/generators/ToStringSpecializationGen.h"
+#include "compiler/link/FileTypes.h"
+#include "compiler/passes/AstTransformPreprocess.h"
+#include "compiler/passes/ExprToSplitMarker.h"
+#include "compiler/passes/FuncSpecializedRefReplacer.h"
+#include "compiler/passes/IAstSplitter.h"
+#include "compiler/passes/ICoercionInserter.h"
+#include "compiler/passes/IExpressionReducer.h"
+#include "compiler/passes/IFieldsInitializationInserter.h"
+#include "compiler/passes/IMainAstTransformPhase.h"
+#include "compiler/passes/IMultiImplInterfaceCodeGenerator.h"
+#include "compiler/passes/INullableTransformer.h"
+#include "compiler/passes/IOverloadConstructorsTransformer.h"
+#include "compiler/passes/IRttiInserter.h"
+#include "compiler/passes/ITransformationMarker.h"
+#include "compiler/passes/ImplicitCastInserter.h"
+#include "compiler/passes/OptInliner.h"
+#include "compiler/passes/OptimizationMarker.h"
+#include "compiler/passes/PostDceAstTransformer.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/transform/IAstTransformer.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+IAstTransformer::StepListener& stepListener() {
+  static IAstTransformer::StepListener listener;
+  return listener;
+}
+
+void step(std::string_view name) {
+  if (const auto& listener = stepListener()) listener(name);
+}
+
+class AstTransformerImpl final : public IAstTransformer {
+ public:
+  AstTransformerImpl(GlobalSymbolFinder* finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
+                     const IFileTypes& fileTypes, const ITypeUtils& typeUtils, const CastChecker& castChecker,
+                     const IEnumUtils& enumUtils, DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce)
+      : finder(finder),
+        wrappers(wrappers),
+        modifiers(modifiers),
+        fileTypes(fileTypes),
+        typeUtils(typeUtils),
+        enumUtils(enumUtils),
+        castChecker(castChecker),
+        dce(dce),
+        helpersHolder(
+            std::make_unique<AstTransformerHelpersHolder>(finder, modifiers, wrappers, typeUtils, dependencyGraph)),
+        transformUtils(helpersHolder->getTransformUtils()),
+        modifyHelper(helpersHolder->getModifyHelper()) {}
+
+  // The objects of the operation are locals in creation order, so that they are
+  // destroyed in reverse order on return and on an exception alike.
+  std::unique_ptr<MultiImplInterfaceInfo> transform(Programs* programs) override {
+    const GlobalSymbolFinder& S = *finder;
+    AstModifyHelper& H = *modifyHelper;
+    const AstTransformUtils& U = *transformUtils;
+
+    step("main program");
+    const Maybe<parser::Program*> mainProgram = fileTypes.getMainProgram();
+    step("internal holders");
+    H.createInternalFreeFunctionsContainers(*programs, mainProgram);
+    step("preprocess");
+    AstTransformPreprocess::prepare(*programs, S, modifiers, H);
+    step("code information");
+    Dce::CodeInfo codeInfo = dce.collectCodeInfo(mainProgram, *programs);
+    step("multi-implemented interfaces");
+    std::unique_ptr<MultiImplInterfaceInfo> result = codeInfo.takeMultiImplInterfaceInfo();
+    if (!result) result = std::make_unique<MultiImplInterfaceInfo>(S);
+    step("string conversions");
+    ToStringSpecializationGen toStringGen(S, wrappers, H, codeInfo.getSystemDictionaryInfo());
+    step("type information helper");
+    auto rtti = IRttiGeneratorHelper::create(S, wrappers, modifiers, typeUtils, H, toStringGen);
+    step("closure generator");
+    auto closures = IClosureGenerator::create(S, modifiers, typeUtils, H);
+    step("internal-function generator");
+    auto internalFuncs = IInternalFuncGenerator::create(S, H);
+    step("specialized references");
+    FuncSpecializedRefReplacer(S, wrappers, H, toStringGen, *internalFuncs).specializeMethodCalls(*programs);
+    step("implicit casts");
+    ImplicitCastInserter::insert(*programs, S, wrappers, H, U);
+    step("split marks");
+    ExprToSplitMarker::markAndCheck(*programs, modifiers, S, U, H, *closures);
+    step("split");
+    auto splitter = IAstSplitter::create(H, modifiers);
+    splitter->split(*programs);
+    step("conversion generator");
+    auto conversions = IConversionGenerator::create(S, wrappers, typeUtils, castChecker, H, *rtti, enumUtils);
+    step("coercions");
+    auto coercions = ICoercionInserter::create(typeUtils, H, *conversions);
+    coercions->insert(*programs);
+    step("nullable types");
+    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs);
+    step("transformation marks");
+    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs);
+    step("main lowering");
+    IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti, *closures,
+                                   *internalFuncs, *conversions)
+        ->transform(*programs);
+    step("type information edits");
+    rtti->finish();
+    step("optimization marks");
+    OptimizationMarker::mark(*programs, modifiers, *conversions);
+    step("inlining");
+    OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo());
+    step("parameter conversions");
+    coercions->insertParamsConversions(*programs);
+    step("conversion edits");
+    conversions->finish();
+    step("type information");
+    IRttiInserter::create(S, *rtti)->insert(*programs);
+    step("bridge methods");
+    IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
+    step("string folding");
+    IExpressionReducer::create(S, H)->reduce(*programs);
+    step("release");
+    return result;
+  }
+
+  void transformAfterDce(Programs* programs, DceResult* dceResult) override {
+    step("class merging");
+    // The new pass object replaces the old one, which is destroyed at the assignment.
+    postDceTransformer =
+        std::make_unique<PostDceAstTransformer>(*finder, modifiers, typeUtils, *modifyHelper, *dceResult);
+    postDceTransformer->transform(*programs);
+    step("overloaded constructors");
+    IOverloadConstructorsTransformer::create(*modifyHelper, dceResult)
+        ->transform(*programs, fileTypes.getMainProgram());
+    step("field initialisation");
+    IFieldsInitializationInserter::create(modifiers, *modifyHelper, *dceResult)->insert(*programs);
+  }
+
+  std::unique_ptr<AstTransformerHelpersHolder> takeHelpersHolder() override { return std::move(helpersHolder); }
+
+ private:
+  GlobalSymbolFinder* finder;
+  const WrapperManager& wrappers;
+  const NodeModifiersManager& modifiers;
+  const IFileTypes& fileTypes;
+  const ITypeUtils& typeUtils;
+  const IEnumUtils& enumUtils;
+  const CastChecker& castChecker;
+  Dce& dce;
+  std::unique_ptr<AstTransformerHelpersHolder> helpersHolder;
+  // Stay valid as long as whoever holds the holder keeps it.
+  AstTransformUtils* transformUtils;
+  AstModifyHelper* modifyHelper;
+  std::unique_ptr<PostDceAstTransformer> postDceTransformer;
+};
+
+}  // namespace
+
+AstTransformerHelpersHolder::AstTransformerHelpersHolder(GlobalSymbolFinder* finder,
+                                                         const NodeModifiersManager& modifiers,
+                                                         const WrapperManager& wrappers, const ITypeUtils& typeUtils,
+                                                         DirectedGraph<symbol_table::Symbol*>* dependencyGraph)
+    : transformUtils(std::make_unique<AstTransformUtils>(*finder, wrappers, modifiers)),
+      modifyHelper(std::make_unique<AstModifyHelper>(finder, modifiers, wrappers, typeUtils, *transformUtils,
+                                                     dependencyGraph)) {}
+
+AstTransformerHelpersHolder::~AstTransformerHelpersHolder() {
+  modifyHelper.reset();
+  transformUtils.reset();
+}
+
+std::unique_ptr<IAstTransformer> IAstTransformer::create(GlobalSymbolFinder* finder, const WrapperManager& wrappers,
+                                                         const NodeModifiersManager& modifiers,
+                                                         const IFileTypes& fileTypes, const ITypeUtils& typeUtils,
+                                                         const CastChecker& castChecker, const IEnumUtils& enumUtils,
+                                                         DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
+                                                         Dce& dce) {
+  return std::make_unique<AstTransformerImpl>(finder, wrappers, modifiers, fileTypes, typeUtils, castChecker, enumUtils,
+                                              dependencyGraph, dce);
+}
+
+IAstTransformer::StepListener IAstTransformer::setStepListener(StepListener listener) {
+  return std::exchange(stepListener(), std::move(listener));
+}
+
+}  // namespace zorv::compiler
