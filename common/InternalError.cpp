@@ -17,9 +17,9 @@ const std::map<int, std::string> INTERNAL_ERRORS = {
     {6, "Expected binary expression or assignment expression (with bitwise operator)."},
     {7, "No matching wrapper object for primitive data type."},
     {8, "Cannot perform topological sort on graph with cycles."},
-    {9, "Expected a recorded type on an operand of a transformed expression."},
-    {10, "Expected the recorded operand types of an arithmetic binary expression."},
-    {11, "Expected a scope on an empty block whose inner scope is asked for."},
+    {40, "Expected a recorded type on an operand of a transformed expression."},
+    {41, "Expected the recorded operand types of an arithmetic binary expression."},
+    {42, "Expected a scope on an empty block whose inner scope is asked for."},
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ using Op = parser::BinaryExpression::Op;
 // The type the checker recorded on an operand; callers guarantee one.
 const ZorvType& recordedType(parser::Node* node) {
   const ZorvType* type = node ? global_annotation::getValidZorvType(node) : nullptr;
-  if (!type) common::internalerror(9);
+  if (!type) common::internalerror(40);
   return *type;
 }
 
@@ -41,7 +41,7 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
   const Op op = e->op;
   if (parser::Utils::isArithmeticOperator(op)) {
     const annotation::TypePair* pair = annotation::getLeftRightTypes(e);
-    if (!pair) common::internalerror(10);
+    if (!pair) common::internalerror(41);
     return *pair;
   }
   if (op == Op::COALESCE) {
@@ -105,7 +105,7 @@ std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parse
 std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parser::BlockStatement* block) const {
   if (!block->body.empty()) return block->body.front()->scope.lock();
   auto scope = block->scope.lock();
-  if (!scope) common::internalerror(11);
+  if (!scope) common::internalerror(42);
   return scope->createChildScope("");
 }
 

@@ -1,0 +1,181 @@
+// The transformation driver through the compiler's phase operations and on its own.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ErrorLog.h"
+#include "common/Guard.h"
+#include "compiler/casts/CastChecker.h"
+#include "compiler/casts/IEnumUtils.h"
+#include "compiler/casts/IOverloadChooser.h"
+#include "compiler/dce/Dce.h"
+#include "compiler/dce/DceResult.h"
+#include "compiler/dce/MultiImplInterfaceInfo.h"
+#include "compiler/driver/Compiler.h"
+#include "compiler/driver/Testing.h"
+#include "compiler/link/FileTypes.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/IAstTransformer.h"
+#include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/types/ITypeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "parser/serial/IAstSerializer.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
+
+namespace zorv::compiler {
+namespace {
+
+const char* const MAIN = "class Point { public int x; }\nvar p = new Point();\np.x = p.x + 1;\n";
+const char* const MODULE_ONLY = "module Shapes { class Square { public int side; } }\n";
+
+// The steps of both operations, in their order.
+const std::vector<std::string> ALL_STEPS = {
+    "main program", "internal holders", "preprocess", "code information", "multi-implemented interfaces",
+    "string conversions", "type information helper", "closure generator", "internal-function generator",
+    "specialized references", "implicit casts", "split marks", "split", "conversion generator", "coercions",
+    "nullable types", "transformation marks", "main lowering", "type information edits", "optimization marks",
+    "inlining", "parameter conversions", "conversion edits", "type information", "bridge methods",
+    "string folding", "release", "class merging", "overloaded constructors", "field initialisation"};
+
+// Records the driver's steps while it lives.
+class StepRecorder {
+ public:
+  StepRecorder()
+      : previous(IAstTransformer::setStepListener([this](std::string_view step) { steps.emplace_back(step); })) {}
+  ~StepRecorder() { IAstTransformer::setStepListener(std::move(previous)); }
+  std::vector<std::string> steps;
+
+ private:
+  IAstTransformer::StepListener previous;
+};
+
+// The archive of the trees, and every node's address, kind and scope: equal
+// texts mean unchanged trees.
+std::string print(const ICompiler::Programs& programs) {
+  std::ostringstream out;
+  parser::IAstSerializer::create({})->saveInto(programs, out);
+  for (const auto& program : programs) {
+    for (parser::Node* node : testing::allNodes(program.get())) {
+      out << node << ' ' << node->kindId << ' ' << node->scope.lock().get() << ' ' << node->parent << '\n';
+    }
+  }
+  return out.str();
+}
+
+std::vector<ZorvInputFile> inputs(const char* text) { return {{"/virtual/main.zorv", text, false}}; }
+
+TEST(TransformDriver, WithoutMainProgramEveryStepRuns) {
+  const bool testing = TESTING;
+  TESTING = true;
+  common::Guard restore([testing] { TESTING = testing; });
+  StepRecorder recorder;
+  auto compiler = ICompiler::create();
+  std::string out = "untouched";
+  compiler->compile(inputs(MODULE_ONLY), out, false);
+  EXPECT_EQ(recorder.steps, ALL_STEPS);
+}
+
+TEST(TransformDriver, NoProgramsOrErrorsRunNoStep) {
+  StepRecorder recorder;
+  auto erroneous = ICompiler::create();
+  EXPECT_FALSE(erroneous->parseAndAnalyse(inputs("int x = \"text\";\n")));
+  EXPECT_FALSE(erroneous->prepareTransform());
+  EXPECT_FALSE(erroneous->transformAfterDce());
+  auto empty = ICompiler::create();
+  empty->disableStdLib();
+  empty->parseAndAnalyse({});
+  EXPECT_FALSE(empty->prepareTransform());
+  EXPECT_FALSE(empty->transformAfterDce());
+  EXPECT_TRUE(recorder.steps.empty());
+  EXPECT_EQ(erroneous->getMultiImplInterfaceInfo(), nullptr);
+  EXPECT_EQ(erroneous->getHelpersHolder(), nullptr);
+}
+
+// The driver made directly over the front end's services.
+class DirectDriver : public ::testing::Test {
+ protected:
+  DirectDriver()
+      : front({{"main", MAIN}}, true, false, false),
+        wrappers(front.finder()),
+        modifiers(front.finder()),
+        typeUtils(ITypeUtils::create(front.finder(), wrappers)),
+        fileTypes(IFileTypes::create({})) {
+    auto checker = ITypeChecker::create(front.compiler().getErrorLog(), front.finder(), wrappers, modifiers, *typeUtils);
+    checker->check(front.compiler().getPrograms());
+    castChecker = checker->takeCastChecker();
+    enumUtils = checker->takeEnumUtils();
+    fileTypes->classify(log, front.compiler().getPrograms());
+    dce = std::make_unique<Dce>(front.finder(), modifiers, staticConstructors, &log);
+    transformer = IAstTransformer::create(&front.finder(), wrappers, modifiers, *fileTypes, *typeUtils, *castChecker,
+                                          *enumUtils, &graph, *dce);
+  }
+
+  testing::FrontEnd front;
+  WrapperManager wrappers;
+  NodeModifiersManager modifiers;
+  std::unique_ptr<ITypeUtils> typeUtils;
+  std::unique_ptr<IFileTypes> fileTypes;
+  std::unique_ptr<CastChecker> castChecker;
+  std::unique_ptr<IEnumUtils> enumUtils;
+  ErrorLog log;
+  std::vector<symbol_table::Symbol*> staticConstructors;
+  DirectedGraph<symbol_table::Symbol*> graph;
+  std::unique_ptr<Dce> dce;
+  std::unique_ptr<IAstTransformer> transformer;
+};
+
+TEST_F(DirectDriver, HolderIsHandedOverOnce) {
+  auto& programs = front.compiler().getPrograms();
+  auto info = transformer->transform(&programs);
+  ASSERT_NE(info, nullptr);
+  DceResult result;
+  transformer->transformAfterDce(&programs, &result);
+  auto holder = transformer->takeHelpersHolder();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(transformer->takeHelpersHolder(), nullptr);
+  // The helper is made over the services and the graph it was given.
+  AstModifyHelper* helper = holder->getModifyHelper();
+  EXPECT_EQ(helper->getGlobalSymbolFinder(), &front.finder());
+  EXPECT_EQ(helper->getDependencyGraph(), &graph);
+  EXPECT_EQ(&helper->getTransformUtils(), holder->getTransformUtils());
+  // The holder outlives the transformer, as the compiler destroys them.
+  transformer.reset();
+  EXPECT_EQ(helper->getInternalGlobalHolder(), nullptr);
+}
+
+TEST_F(DirectDriver, JavaScriptTransformerChangesNoProgram) {
+  auto& programs = front.compiler().getPrograms();
+  transformer->transform(&programs);
+  DceResult result;
+  transformer->transformAfterDce(&programs, &result);
+  auto holder = transformer->takeHelpersHolder();
+  const std::string before = print(programs);
+  IJavaScriptAstTransformer::create(modifiers, *holder, &result)->transform(&programs, fileTypes->getMainProgram());
+  IJavaScriptAstTransformer::create(modifiers, *holder, &result)->transform(&programs, {});
+  EXPECT_EQ(print(programs), before);
+}
+
+TEST(QueuedTasks, RunInOrderIncludingTasksQueuedWhileRunning) {
+  std::vector<int> order;
+  AstModifyHelper::QueuedTasks tasks;
+  tasks.emplace_back([&] {
+    order.push_back(1);
+    tasks.emplace_back([&] { order.push_back(3); });
+  });
+  tasks.emplace_back();
+  tasks.emplace_back([&] { order.push_back(2); });
+  AstModifyHelper::execQueuedTasks(tasks);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(tasks.empty());
+}
+
+}  // namespace
+}  // namespace zorv::compiler
