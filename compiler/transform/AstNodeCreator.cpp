@@ -1,0 +1,1007 @@
+#include "compiler/transform/AstNodeCreator.h"
+
+#include <stdexcept>
+
+#include "common/InternalError.h"
+#include "common/StringUtils.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/types/ITypeUtils.h"
+#include "parser/ast/NodeUtils.h"
+
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/transform/FakeIdGen.h"
+#include "compiler/types/TypeCreator.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+
+using namespace parser;
+using symbol_table::Symbol;
+
+namespace {
+
+const char* const FAKE_NAME = "<FAKE>";
+const char* const CONSTRUCTOR_NAME = "<this>";
+
+// The scope a symbol is entered into or a child scope is made in must be live.
+std::shared_ptr<symbol_table::Scope> requireLive(const std::shared_ptr<symbol_table::Scope>& scope) {
+  if (!scope) throw std::invalid_argument("node factory: a live scope is required");
+  return scope;
+}
+
+// The part of a qualified name after its last ".".
+std::string lastPart(const std::string& fqn) {
+  auto dot = fqn.rfind('.');
+  return dot == std::string::npos ? fqn : fqn.substr(dot + 1);
+}
+
+}  // namespace
+
+AstNodeCreator::AstNodeCreator(GlobalSymbolFinder* finder, const WrapperManager& /*wrappers*/,
+                               const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                               const AstTransformUtils& transformUtils)
+    : SyntaxTreeDelegate(common::EnumBitSet<Options>{Options::LINK_PARENTS}),
+      finder(finder),
+      modifiers(modifiers),
+      typeUtils(typeUtils),
+      transformUtils(transformUtils),
+      fakeIdGen(std::make_unique<FakeIdGen>()) {}
+
+AstNodeCreator::~AstNodeCreator() = default;
+
+AstNodeCreator::ScopePtr AstNodeCreator::liveOr(const ScopePtr& scope, const Node* fallback) {
+  if (scope) return scope;
+  return fallback != nullptr ? fallback->scope.lock() : nullptr;
+}
+
+// ---- Identifiers and type annotations ----
+
+std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const std::string& name, bool isReference,
+                                                             const ScopePtr& scope, const ZorvType& type,
+                                                             const SymbolPtr& symbol) {
+  auto id = SyntaxTreeDelegate::createIdentifier(name, isReference);
+  id->scope = scope;
+  global_annotation::insertType(id.get(), type);
+  if (symbol) global_annotation::setSymbolNodeRefersTo(id.get(), symbol);
+  return id;
+}
+
+std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(bool isReference, const ScopePtr& scope,
+                                                             const ZorvType& type, const SymbolPtr& symbol) {
+  return createIdentifier(fakeIdGen->genUniqFakeName(), isReference, scope, type, symbol);
+}
+
+std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const SymbolPtr& symbol, const ScopePtr& scope) {
+  return createIdentifier(lastPart(symbol->fqn), true, scope, TypeCreator::createFromSymbol(symbol), symbol);
+}
+
+std::unique_ptr<Type> AstNodeCreator::createFakeTypeAnnotation(const ZorvType& type, const ScopePtr& scope) {
+  auto node = createIdentifierType(FAKE_NAME, true, false);
+  node->scope = scope;
+  global_annotation::insertType(node.get(), type);
+  if (type.getKind() == ZorvType::Kind::STRUCT) {
+    global_annotation::setSymbolNodeRefersTo(node.get(), SymbolPtr(type.getStructSymbol()));
+  }
+  return node;
+}
+
+// ---- Variables ----
+
+std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNodeCreator::createVarStmtAndSym(
+    std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
+  ScopePtr s = liveOr(scope, init.get());
+  auto typeNode = createFakeTypeAnnotation(type, s);
+  auto id = createIdentifier(fakeIdGen->genUniqFakeName(), false, s, type, nullptr);
+  auto declarator = createVariableDeclarator(std::move(id), std::move(init));
+  declarator->scope = s;
+  global_annotation::insertType(declarator.get(), type);
+  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, declarator.get());
+  declarator->setSymbol(symbol);
+  std::vector<std::unique_ptr<VariableDeclarator>> declarators;
+  declarators.push_back(std::move(declarator));
+  auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
+  declaration->scope = s;
+  global_annotation::insertType(declaration.get(), type);
+  auto statement = createVariableStatement(std::move(declaration));
+  statement->scope = s;
+  return {std::move(statement), symbol};
+}
+
+std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNodeCreator::createUniqNamedVarStmtAndId(
+    std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
+  ScopePtr s = liveOr(scope, init.get());
+  auto [statement, symbol] = createVarStmtAndSym(std::move(init), type, s);
+  auto id = createIdentifier(symbol, s);
+  return {std::move(statement), std::move(id)};
+}
+
+std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNodeCreator::createUniqNamedVarStmtAndId(
+    std::unique_ptr<Expression> init) {
+  ZorvType type = global_annotation::getZorvType(init.get());
+  return createUniqNamedVarStmtAndId(std::move(init), type, nullptr);
+}
+
+std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(std::unique_ptr<Expression> init,
+                                                                              const ZorvType& type,
+                                                                              const ScopePtr& scope) {
+  ScopePtr s = requireLive(liveOr(scope, init.get()));
+  std::string name = fakeIdGen->genUniqFakeName();
+  auto id = createIdentifier(name, false, s, type, nullptr);
+  auto declarator = createVariableDeclarator(std::move(id), std::move(init));
+  declarator->scope = s;
+  global_annotation::insertType(declarator.get(), type);
+  declarator->setSymbol(s->insertSymbol(name, Symbol::Kind::TYPED, declarator.get()));
+  return declarator;
+}
+
+std::unique_ptr<VariableDeclarator> AstNodeCreator::createVarDeclaratorWithSymbol(const SymbolPtr& symbol,
+                                                                                  const ZorvType& type,
+                                                                                  std::unique_ptr<Expression> init,
+                                                                                  const ScopePtr& scope) {
+  std::string name = symbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : lastPart(symbol->fqn);
+  auto id = createIdentifier(name, true, scope, type, nullptr);
+  auto declarator = createVariableDeclarator(std::move(id), std::move(init));
+  declarator->setSymbol(symbol);
+  global_annotation::insertType(declarator.get(), type);
+  declarator->scope = scope;
+  symbol->node = declarator.get();
+  symbol->kind = Symbol::Kind::TYPED;
+  return declarator;
+}
+
+std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
+    std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> typeNode) {
+  if (declarators.empty()) throw std::out_of_range("node factory: a variable declaration needs a declarator");
+  ScopePtr s = declarators.front()->scope.lock();
+  auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
+  declaration->scope = s;
+  return declaration;
+}
+
+std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
+    std::vector<std::unique_ptr<VariableDeclarator>> declarators, const ZorvType& type) {
+  if (declarators.empty()) throw std::out_of_range("node factory: a variable declaration needs a declarator");
+  auto typeNode = createFakeTypeAnnotation(type, declarators.front()->scope.lock());
+  return createVarDeclaration(std::move(declarators), std::move(typeNode));
+}
+
+std::unique_ptr<VariableStatement> AstNodeCreator::createVarStmt(std::unique_ptr<VariableDeclaration> declaration) {
+  ScopePtr s = declaration->scope.lock();
+  auto statement = createVariableStatement(std::move(declaration));
+  statement->scope = s;
+  return statement;
+}
+
+// ---- Functions and parameters ----
+
+std::unique_ptr<FormalParameter> AstNodeCreator::createFormalParam(const ZorvType& type, bool isVariadic,
+                                                                   const ScopePtr& scope) {
+  requireLive(scope);
+  std::string name = fakeIdGen->genUniqFakeName();
+  auto typeNode = createFakeTypeAnnotation(type, scope);
+  auto id = createIdentifier(name, false, scope, type, nullptr);
+  auto parameter = createParameter(std::move(typeNode), std::move(id), isVariadic);
+  parameter->scope = scope;
+  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, parameter.get(), name);
+  scope->insertSymbol(name, symbol);
+  parameter->setSymbol(symbol);
+  return parameter;
+}
+
+std::vector<std::unique_ptr<Parameter>> AstNodeCreator::createParamsWithUniqIdsForFuncType(const ZorvType& type,
+                                                                                           const ScopePtr& scope) {
+  std::vector<std::unique_ptr<Parameter>> params;
+  params.reserve(type.getFormalParamsNumber());
+  auto types = type.getParamTypes(-1);
+  int variadic = type.getVariadicParamIndx();
+  if (types) {
+    int index = 0;
+    for (const ZorvType& paramType : *types) {
+      params.push_back(createFormalParam(paramType, index == variadic, scope));
+      ++index;
+    }
+  }
+  return params;
+}
+
+std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvType& type,
+                                                                    std::unique_ptr<Type> returnTypeNode,
+                                                                    std::vector<std::unique_ptr<Parameter>> params,
+                                                                    std::unique_ptr<BlockStatement> body,
+                                                                    const ScopePtr& scope) {
+  requireLive(scope);
+  bool bodiless = body == nullptr;
+  if (bodiless) body = createBlockStatement({});
+  std::string name = fakeIdGen->genUniqFakeName();
+  auto id = createIdentifier(name, false, scope, type, nullptr);
+  auto function =
+      createFunctionDeclaration(std::move(returnTypeNode), std::move(id), std::move(params), std::move(body), nullptr);
+  if (bodiless) function->body.reset();
+  global_annotation::insertType(function.get(), type);
+  function->setSymbol(scope->insertSymbol(name, Symbol::Kind::TYPED, function.get()));
+  function->scope = scope;
+  return function;
+}
+
+std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvType& type,
+                                                                    std::unique_ptr<BlockStatement> body,
+                                                                    const ScopePtr& scope) {
+  auto returnTypeNode = createFakeTypeAnnotation(type.getReturnType(), scope);
+  ScopePtr paramScope = body ? body->scope.lock() : scope;
+  auto params = createParamsWithUniqIdsForFuncType(type, paramScope);
+  return createFuncDecl(type, std::move(returnTypeNode), std::move(params), std::move(body), scope);
+}
+
+std::unique_ptr<FunctionExpression> AstNodeCreator::createAnonymousFuncExpr(const ZorvType& type,
+                                                                            std::unique_ptr<BlockStatement> body,
+                                                                            const ScopePtr& scope) {
+  bool bodiless = body == nullptr;
+  if (bodiless) body = createBlockStatement({});
+  auto returnTypeNode = createFakeTypeAnnotation(type.getReturnType(), scope);
+  auto params = createParamsWithUniqIdsForFuncType(type, scope);
+  auto function = createFunctionExpression(std::move(returnTypeNode), nullptr, std::move(params), std::move(body));
+  if (bodiless) function->body.reset();
+  global_annotation::insertType(function.get(), type);
+  function->scope = scope;
+  return function;
+}
+
+std::unique_ptr<FunctionDeclarationLink> AstNodeCreator::createFuncDeclLink(FunctionDeclaration* function,
+                                                                            const ScopePtr& scope) {
+  auto link = std::make_unique<FunctionDeclarationLink>();
+  link->target = function;
+  link->scope = scope;
+  return link;
+}
+
+// ---- Classes, members, modules and programs ----
+
+AstNodeCreator::SymbolPtr AstNodeCreator::createField(const ZorvType& type, Structure* structure, FieldOpts options) {
+  Node* owner = structure->node();
+  std::unique_ptr<Expression> init;
+  if (options.test(FieldOpt::PLACEHOLDER_INIT)) init = createIllegalExpr(type, owner->scope.lock());
+  ScopePtr s = transformUtils.getInternalScopeOf(structure);
+  auto [variable, symbol] = createVarStmtAndSym(std::move(init), type, s);
+  std::unique_ptr<Statement> statement = std::move(variable);
+  if (options.test(FieldOpt::STATIC)) statement = createStatementModifier(Modifiers::STATIC, std::move(statement));
+  if (options.test(FieldOpt::PROTOTYPE_FIELD)) {
+    statement = createStatementModifier(Modifiers::PROTOTYPE, std::move(statement));
+  }
+  statement->parent = owner;
+  structure->body.push_back(std::move(statement));
+  return symbol;
+}
+
+std::unique_ptr<StatementModifier> AstNodeCreator::createStatementModifier(Modifiers modifier,
+                                                                           std::unique_ptr<Statement> statement) {
+  ScopePtr s = statement->scope.lock();
+  auto node = createModifier<StatementModifier>(modifier, std::move(statement));
+  node->scope = s;
+  return node;
+}
+
+std::unique_ptr<IllegalExpression> AstNodeCreator::createIllegalExpr(const ZorvType& type, const ScopePtr& scope) {
+  auto node = createIllegalExpression();
+  node->scope = scope;
+  global_annotation::insertType(node.get(), type);
+  return node;
+}
+
+std::unique_ptr<ConstructorDeclaration> AstNodeCreator::createNoArgConstructorDecl(
+    std::unique_ptr<BlockStatement> body, const std::shared_ptr<symbol_table::Class>& classSymbol,
+    const ScopePtr& scope) {
+  auto constructor = createConstructorDeclaration({}, std::move(body));
+  constructor->scope = scope;
+  std::shared_ptr<symbol_table::Struct> structSymbol = classSymbol;
+  global_annotation::setStructSymbol(constructor.get(), structSymbol);
+  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, constructor.get());
+  requireLive(classSymbol->scope)->insertSymbol(CONSTRUCTOR_NAME, symbol);
+  constructor->setSymbol(symbol);
+  global_annotation::insertType(constructor.get(), TypeCreator::createFunctionTypeParamsByValue(
+                                                       TypeCreator::createStruct(structSymbol), {}, {}, -1));
+  return constructor;
+}
+
+std::unique_ptr<ClassDeclaration> AstNodeCreator::createEmptyUniqNameClassDecl(const ScopePtr& scope) {
+  requireLive(scope);
+  std::string name = fakeIdGen->genUniqFakeName();
+  auto id = SyntaxTreeDelegate::createIdentifier(name, false);
+  id->scope = scope;
+  auto declaration = createClassDeclaration(std::move(id), {}, {}, nullptr);
+  declaration->scope = scope;
+  ScopePtr members = scope->createChildScope(name);
+  auto classSymbol = std::make_shared<symbol_table::Class>(declaration.get(), members);
+  declaration->setSymbol(classSymbol);
+
+  auto body = createBlockStatement({});
+  body->scope = members->createChildScope("");
+  auto constructor = createConstructorDeclaration({}, std::move(body));
+  constructor->setSymbol(members->insertSymbol(CONSTRUCTOR_NAME, Symbol::Kind::TYPED, constructor.get()));
+  constructor->scope = members;
+  ConstructorDeclaration* constructorNode = constructor.get();
+  constructor->parent = declaration.get();
+  declaration->body.push_back(std::move(constructor));
+
+  TypeCreator::getTypeOfNode(constructorNode);
+  annotation::markAsFake(declaration.get());
+  annotation::markAsFake(constructorNode);
+  global_annotation::setStructSymbol(constructorNode, std::shared_ptr<symbol_table::Struct>(classSymbol));
+  return declaration;
+}
+
+std::unique_ptr<ModuleDeclaration> AstNodeCreator::createEmptyModule(const ScopePtr& scope) {
+  requireLive(scope);
+  std::string name = fakeIdGen->genUniqFakeName();
+  auto id = createIdentifier(name, false, scope, Types::MODULE(), nullptr);
+  auto module = createModuleDeclaration(false, std::move(id), {});
+  ScopePtr members = scope->createChildScope(name);
+  auto moduleSymbol = std::make_shared<symbol_table::Module>(module.get(), members);
+  scope->insertSymbol(name, moduleSymbol);
+  module->setSymbol(moduleSymbol);
+  annotation::setMainModuleNode(module.get(), module.get());
+  finder->addNewModuleInfo(module.get());
+  // Like its class twin, the declaration gets the scope it is made in.
+  module->scope = scope;
+  return module;
+}
+
+std::unique_ptr<Program> AstNodeCreator::createEmptyProgramNode() {
+  auto program = createProgram({}, std::make_shared<std::string>(FAKE_NAME), {});
+  program->symbolTable = std::make_shared<symbol_table::SymbolTable>();
+  program->scope = program->symbolTable->fileScope;
+  return program;
+}
+
+}  // namespace zorv::compiler
+
+
+namespace zorv::compiler {
+
+namespace {
+
+std::shared_ptr<symbol_table::Scope> scopeOf(const Node* node) {
+  return node != nullptr ? node->scope.lock() : nullptr;
+}
+
+// The recorded type of an operand that must carry one.
+const ZorvType& storedType(Node* node) {
+  const ZorvType* type = node != nullptr ? global_annotation::getValidZorvType(node) : nullptr;
+  if (type == nullptr) common::internalerror(40);
+  return *type;
+}
+
+bool isNone(const ZorvType& type) { return type.getKind() == ZorvType::Kind::NONE; }
+
+}  // namespace
+
+std::unique_ptr<BlockStatement> AstNodeCreator::createBlockStmt(std::vector<std::unique_ptr<Statement>> statements,
+                                                                const ScopePtr& scope) {
+  auto block = createBlockStatement(std::move(statements));
+  block->scope = scope;
+  return block;
+}
+
+std::unique_ptr<IfStatement> AstNodeCreator::createIfStmt(std::unique_ptr<Expression> test,
+                                                          std::unique_ptr<Statement> consequent,
+                                                          std::unique_ptr<Statement> alternate) {
+  ScopePtr s = scopeOf(test.get());
+  auto asBlock = [&](std::unique_ptr<Statement> branch) -> std::unique_ptr<Statement> {
+    if (!branch || branch->kindId == BlockStatement::ID) return branch;
+    std::vector<std::unique_ptr<Statement>> one;
+    one.push_back(std::move(branch));
+    return createBlockStmt(std::move(one), s);
+  };
+  consequent = asBlock(std::move(consequent));
+  alternate = asBlock(std::move(alternate));
+  auto statement = createIfStatement(std::move(test), std::move(consequent), std::move(alternate));
+  statement->scope = s;
+  return statement;
+}
+
+std::unique_ptr<ForStatement> AstNodeCreator::createForStatement(std::unique_ptr<Statement> init,
+                                                                 std::unique_ptr<Expression> test,
+                                                                 std::unique_ptr<Expression> update,
+                                                                 std::unique_ptr<Statement> body) {
+  ScopePtr s = scopeOf(body.get());
+  auto statement =
+      SyntaxTreeDelegate::createForStatement(std::move(init), std::move(test), std::move(update), std::move(body));
+  statement->scope = s;
+  return statement;
+}
+
+std::unique_ptr<ForInStatement> AstNodeCreator::createForInStatement(std::unique_ptr<Statement> left,
+                                                                     std::unique_ptr<Expression> right,
+                                                                     std::unique_ptr<Statement> body) {
+  ScopePtr s = scopeOf(body.get());
+  auto statement = SyntaxTreeDelegate::createForInStatement(std::move(left), std::move(right), std::move(body));
+  statement->scope = s;
+  return statement;
+}
+
+std::unique_ptr<BreakStatement> AstNodeCreator::createBreakStmt(std::unique_ptr<Identifier> label,
+                                                                const ScopePtr& scope) {
+  auto statement = createBreakStatement(std::move(label));
+  statement->scope = scope;
+  return statement;
+}
+
+std::unique_ptr<ContinueStatement> AstNodeCreator::createContinueStmt(std::unique_ptr<Identifier> label,
+                                                                      const ScopePtr& scope) {
+  auto statement = createContinueStatement(std::move(label));
+  statement->scope = scope;
+  return statement;
+}
+
+std::unique_ptr<CatchClause> AstNodeCreator::createCatchClause(std::unique_ptr<FormalParameter> parameter,
+                                                               std::unique_ptr<BlockStatement> body,
+                                                               const ScopePtr& scope) {
+  auto clause = SyntaxTreeDelegate::createCatchClause(std::move(parameter), std::move(body));
+  clause->scope = scope;
+  return clause;
+}
+
+std::unique_ptr<EmptyStatement> AstNodeCreator::createEmptyStmt(const ScopePtr& scope) {
+  auto statement = createEmptyStatement();
+  statement->scope = scope;
+  return statement;
+}
+
+std::unique_ptr<SwitchCase> AstNodeCreator::createSwitchCase(std::unique_ptr<Expression> test,
+                                                             std::vector<std::unique_ptr<Statement>> statements,
+                                                             const ScopePtr& scope) {
+  ScopePtr s = liveOr(scope, test.get());
+  auto node = SyntaxTreeDelegate::createSwitchCase(std::move(test), std::move(statements));
+  node->scope = s;
+  return node;
+}
+
+std::unique_ptr<SwitchStatement> AstNodeCreator::createSwitchStmt(std::unique_ptr<Expression> discriminant,
+                                                                  std::vector<std::unique_ptr<SwitchCase>> cases) {
+  ScopePtr s = scopeOf(discriminant.get());
+  auto statement = createSwitchStatement(std::move(discriminant), std::move(cases));
+  statement->scope = s;
+  return statement;
+}
+
+std::unique_ptr<ExpressionStatement> AstNodeCreator::createExprStmt(std::unique_ptr<Expression> expression) {
+  ScopePtr s = scopeOf(expression.get());
+  auto statement = createExpressionStatement(std::move(expression));
+  statement->scope = s;
+  return statement;
+}
+
+std::unique_ptr<ReturnStatement> AstNodeCreator::createReturnStmt(std::unique_ptr<Expression> argument,
+                                                                  const ScopePtr& scope, const ZorvType& type) {
+  ZorvType t = isNone(type) ? storedType(argument.get()) : type;
+  auto statement = createReturnStatement(std::move(argument));
+  statement->scope = scope;
+  global_annotation::insertType(statement.get(), t);
+  return statement;
+}
+
+std::unique_ptr<ThrowStatement> AstNodeCreator::createThrowStmt(std::unique_ptr<Expression> argument) {
+  ScopePtr s = scopeOf(argument.get());
+  auto statement = createThrowStatement(std::move(argument));
+  statement->scope = s;
+  return statement;
+}
+
+std::unique_ptr<ExpressionStatement> AstNodeCreator::createAssignStmt(std::unique_ptr<Expression> target,
+                                                                      std::unique_ptr<Expression> value) {
+  return createExprStmt(
+      createAssignmentExpression(AssignmentExpression::Op::ASSIGN, std::move(target), std::move(value), Types::NONE()));
+}
+
+// ---- Operator and other expressions ----
+
+std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentExpression(AssignmentExpression::Op op,
+                                                                                 std::unique_ptr<Expression> target,
+                                                                                 std::unique_ptr<Expression> value,
+                                                                                 const ZorvType& type) {
+  ScopePtr s = scopeOf(target.get());
+  ZorvType t = isNone(type) ? storedType(target.get()) : type;
+  auto expression = SyntaxTreeDelegate::createAssignmentExpression(op, std::move(target), std::move(value));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), t);
+  return expression;
+}
+
+std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentOfBinary(BinaryExpression::Op op,
+                                                                               std::unique_ptr<Expression> target,
+                                                                               std::unique_ptr<Expression> left,
+                                                                               std::unique_ptr<Expression> right,
+                                                                               const ZorvType& type) {
+  ZorvType t = isNone(type) ? storedType(target.get()) : type;
+  auto binary = createBinaryExpression(op, std::move(left), std::move(right), t);
+  return createAssignmentExpression(AssignmentExpression::Op::ASSIGN, std::move(target), std::move(binary), t);
+}
+
+std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpdateExpr(
+    BinaryExpression::Op op, std::unique_ptr<Expression> target, std::unique_ptr<Expression> operand,
+    const ZorvType& type) {
+  auto one = createNumericLiteral(1, scopeOf(target.get()), type);
+  return createAssignmentOfBinary(op, std::move(target), std::move(operand), std::move(one), type);
+}
+
+std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpdateExpr(BinaryExpression::Op op,
+                                                                                       std::unique_ptr<Expression> target,
+                                                                                       const ZorvType& type) {
+  std::unique_ptr<Expression> copy(static_cast<Expression*>(target->clone().release()));
+  return createSimpleAssignFromUpdateExpr(op, std::move(target), std::move(copy), type);
+}
+
+std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryExpression::Op op,
+                                                                         std::unique_ptr<Expression> left,
+                                                                         std::unique_ptr<Expression> right,
+                                                                         const ZorvType& type) {
+  ZorvType t = isNone(type) ? transformUtils.getBinExprResType(op, storedType(left.get()), storedType(right.get()))
+                            : type;
+  ScopePtr s = scopeOf(left.get());
+  auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), t);
+  if (Utils::isArithmeticOperator(op)) annotation::setLeftRightTypes(expression.get(), t, t);
+  return expression;
+}
+
+std::unique_ptr<LogicalExpression> AstNodeCreator::createLogicalExpression(LogicalExpression::Op op,
+                                                                           std::unique_ptr<Expression> left,
+                                                                           std::unique_ptr<Expression> right,
+                                                                           const ZorvType& type) {
+  ScopePtr s = scopeOf(left.get());
+  auto expression = SyntaxTreeDelegate::createLogicalExpression(op, std::move(left), std::move(right));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), isNone(type) ? Types::BOOLEAN() : type);
+  return expression;
+}
+
+std::unique_ptr<ConditionalExpression> AstNodeCreator::createConditionalExpression(
+    std::unique_ptr<Expression> test, std::unique_ptr<Expression> consequent, std::unique_ptr<Expression> alternate,
+    const ZorvType& type) {
+  ScopePtr s = scopeOf(test.get());
+  ZorvType t = isNone(type) ? storedType(consequent.get()) : type;
+  auto expression =
+      SyntaxTreeDelegate::createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), t);
+  return expression;
+}
+
+std::unique_ptr<UnaryExpression> AstNodeCreator::createUnaryExpression(UnaryExpression::Op op,
+                                                                       std::unique_ptr<Expression> operand) {
+  ScopePtr s = scopeOf(operand.get());
+  ZorvType t;
+  switch (op) {
+    case UnaryExpression::Op::PLUS:
+    case UnaryExpression::Op::MINUS:
+      t = storedType(operand.get());
+      break;
+    case UnaryExpression::Op::BIT_NOT:
+      t = Types::INT();
+      break;
+    case UnaryExpression::Op::NOT:
+    case UnaryExpression::Op::DELETE:
+      t = Types::BOOLEAN();
+      break;
+    case UnaryExpression::Op::TYPEOF:
+    case UnaryExpression::Op::TYPEID:
+      t = Types::STRING();
+      break;
+  }
+  auto expression = SyntaxTreeDelegate::createUnaryExpression(op, std::move(operand));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), t);
+  return expression;
+}
+
+std::unique_ptr<UpdateExpression> AstNodeCreator::createUpdateExpression(UpdateExpression::Op op,
+                                                                         std::unique_ptr<Expression> operand,
+                                                                         bool prefix) {
+  ScopePtr s = scopeOf(operand.get());
+  ZorvType t = storedType(operand.get());
+  auto expression = SyntaxTreeDelegate::createUpdateExpression(op, std::move(operand), prefix);
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), t);
+  return expression;
+}
+
+std::unique_ptr<CastExpression> AstNodeCreator::createImplicitCastExpr(const ZorvType& type,
+                                                                       std::unique_ptr<Expression> expression) {
+  ScopePtr s = scopeOf(expression.get());
+  auto cast = createCastExpression(createFakeTypeAnnotation(type, s), std::move(expression));
+  cast->scope = s;
+  global_annotation::insertType(cast.get(), type);
+  return cast;
+}
+
+std::unique_ptr<SequenceExpression> AstNodeCreator::createSequenceExpr(
+    std::vector<std::unique_ptr<Expression>> expressions) {
+  if (expressions.empty()) throw std::out_of_range("node factory: a sequence needs an expression");
+  ScopePtr s = scopeOf(expressions.front().get());
+  ZorvType t = storedType(expressions.back().get());
+  auto sequence = createSequenceExpression(std::move(expressions));
+  sequence->scope = s;
+  global_annotation::insertType(sequence.get(), t);
+  return sequence;
+}
+
+std::unique_ptr<ObjectExpression> AstNodeCreator::createEmptyObjectExpression(const ScopePtr& scope) {
+  auto object = createObjectExpression({});
+  object->scope = scope;
+  global_annotation::insertType(object.get(), Types::EXTERNAL());
+  return object;
+}
+
+std::unique_ptr<Property> AstNodeCreator::createProperty(std::unique_ptr<Expression> key,
+                                                         std::unique_ptr<Expression> value) {
+  ScopePtr s = scopeOf(key.get());
+  ZorvType t = storedType(value.get());
+  auto property = SyntaxTreeDelegate::createProperty("init", std::move(key), std::move(value));
+  property->scope = s;
+  global_annotation::insertType(property.get(), t);
+  return property;
+}
+
+std::unique_ptr<ArrayExpression> AstNodeCreator::createArrayExpr(std::vector<std::unique_ptr<Expression>> elements,
+                                                                 const ZorvType& type, const ScopePtr& scope) {
+  auto array = createArrayExpression(std::move(elements));
+  array->scope = scope;
+  global_annotation::insertType(array.get(), type);
+  return array;
+}
+
+std::unique_ptr<RawExpression> AstNodeCreator::createRawExpr(const std::string& text, const ScopePtr& scope) {
+  auto raw = createRawExpression(text);
+  raw->scope = scope;
+  return raw;
+}
+
+// ---- Literals ----
+
+std::unique_ptr<Expression> AstNodeCreator::createNumericLiteral(int64_t value, const ScopePtr& scope,
+                                                                 const ZorvType& type) {
+  const ZorvType& t = isNone(type) ? Types::INT() : type;
+  // The magnitude is taken unsigned so that the lowest value has one too.
+  uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::unique_ptr<Expression> literal = SyntaxTreeDelegate::createNumericLiteral(std::to_string(magnitude));
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), t);
+  if (value >= 0) return literal;
+  auto negated = SyntaxTreeDelegate::createUnaryExpression(UnaryExpression::Op::MINUS, std::move(literal));
+  negated->scope = scope;
+  global_annotation::insertType(negated.get(), t);
+  return negated;
+}
+
+std::string AstNodeCreator::quoteString(const std::string& value) {
+  std::string raw = "'";
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    switch (c) {
+      case '"':
+      case '\\':
+      case '\'':
+        raw += '\\';
+        raw += c;
+        break;
+      case '\n':
+        raw += "\\n";
+        break;
+      case '\r':
+        raw += "\\r";
+        break;
+      default:
+        // U+2028 and U+2029 end a line in JavaScript source: E2 80 A8 / E2 80 A9.
+        if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < value.size() &&
+            static_cast<unsigned char>(value[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(value[i + 2]) == 0xA8 || static_cast<unsigned char>(value[i + 2]) == 0xA9)) {
+          raw += static_cast<unsigned char>(value[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          raw += c;
+        }
+    }
+  }
+  raw += '\'';
+  return raw;
+}
+
+std::unique_ptr<StringLiteral> AstNodeCreator::createStringLiteral(const std::string& value, const ScopePtr& scope) {
+  auto literal = SyntaxTreeDelegate::createStringLiteral(value, quoteString(value));
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::STRING());
+  return literal;
+}
+
+std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(const ScopePtr& scope) {
+  return createStringLiteral("", scope);
+}
+
+std::unique_ptr<CharLiteral> AstNodeCreator::createCharLiteral(char character, const ScopePtr& scope) {
+  auto literal = SyntaxTreeDelegate::createCharLiteral(character);
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::CHAR());
+  return literal;
+}
+
+std::unique_ptr<BooleanLiteral> AstNodeCreator::createBoolLiteral(bool value, const ScopePtr& scope) {
+  auto literal = createBooleanLiteral(value);
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::BOOLEAN());
+  return literal;
+}
+
+std::unique_ptr<NullLiteral> AstNodeCreator::createNullLiteral(const ScopePtr& scope) {
+  auto literal = SyntaxTreeDelegate::createNullLiteral();
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::NULL_T());
+  return literal;
+}
+
+std::unique_ptr<UndefinedLiteral> AstNodeCreator::createUndefinedLiteral(const ScopePtr& scope) {
+  auto literal = SyntaxTreeDelegate::createUndefinedLiteral();
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::VOID());
+  return literal;
+}
+
+void AstNodeCreator::assignNewStringValue(StringLiteral* literal, const std::string& value) {
+  literal->value = value;
+  literal->raw = quoteString(value);
+}
+
+}  // namespace zorv::compiler
+
+// ---- Symbol references, member access and calls ----
+
+namespace zorv::compiler {
+
+namespace {
+
+// The first argument's scope stands in for a missing scope argument.
+std::shared_ptr<symbol_table::Scope> scopeOrFirstArg(const std::shared_ptr<symbol_table::Scope>& scope,
+                                                     const std::vector<std::unique_ptr<Expression>>& arguments) {
+  if (scope) return scope;
+  if (arguments.empty()) throw std::out_of_range("node factory: a call without scope needs an argument");
+  return arguments.front()->scope.lock();
+}
+
+// The symbol of the enclosing declaration that qualifies a member's name: a class,
+// an interface or (through its main declaration) a module; null for any other.
+std::shared_ptr<Symbol> qualifierSymbol(Node* declaration) {
+  switch (declaration->kindId) {
+    case ClassDeclaration::ID:
+      return AstUtils::getSymbolOfNode(static_cast<ClassDeclaration*>(declaration));
+    case InterfaceDeclaration::ID:
+      return AstUtils::getSymbolOfNode(static_cast<InterfaceDeclaration*>(declaration));
+    case ModuleDeclaration::ID:
+      return AstUtils::getMainModuleSymbolOfNode(static_cast<ModuleDeclaration*>(declaration));
+    default:
+      return nullptr;
+  }
+}
+
+Node* nearestDeclarationAbove(Node* node) {
+  for (Node* up = node != nullptr ? node->parent : nullptr; up != nullptr; up = up->parent) {
+    if (dynamic_cast<Declaration*>(up) != nullptr) return up;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Expression> AstNodeCreator::createMemberExpression(const SymbolPtr& symbol, const ScopePtr& scope) {
+  if (AstUtils::isCompiledAsGlobalObject(symbol.get(), modifiers)) return createIdentifier(symbol, scope);
+  std::vector<std::string> parts = common::split(symbol->fqn, '.');
+  if (parts.empty()) return createIdentifier(symbol, scope);
+
+  // The enclosing declarations, outermost first. A declarator's own declaration
+  // is no qualifier, so its walk starts at the variable statement.
+  std::vector<SymbolPtr> chain{symbol};
+  Node* walk = static_cast<Node*>(symbol->node);
+  if (walk != nullptr && walk->kindId == VariableDeclarator::ID) {
+    walk = walk->parent != nullptr ? walk->parent->parent : nullptr;
+  }
+  while (chain.size() < parts.size()) {
+    walk = nearestDeclarationAbove(walk);
+    if (walk == nullptr) break;
+    SymbolPtr qualifier = qualifierSymbol(walk);
+    if (!qualifier) break;
+    chain.insert(chain.begin(), qualifier);
+  }
+  // Parts without an enclosing declaration (a malformed tree) are named without a symbol.
+  size_t unresolved = parts.size() - chain.size();
+
+  std::unique_ptr<Expression> expression;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    SymbolPtr partSymbol = i < unresolved ? nullptr : chain[i - unresolved];
+    ZorvType type = partSymbol ? TypeCreator::createFromSymbol(partSymbol) : Types::NONE();
+    auto id = createIdentifier(parts[i], i == 0, scope, type, nullptr);
+    if (!expression) {
+      expression = std::move(id);
+    } else {
+      expression = SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(expression), std::move(id));
+      expression->scope = scope;
+    }
+    if (partSymbol) global_annotation::setSymbolNodeRefersTo(expression.get(), partSymbol);
+    global_annotation::insertType(expression.get(), type);
+  }
+  return expression;
+}
+
+std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::unique_ptr<Expression> object,
+                                                                         const SymbolPtr& memberSymbol,
+                                                                         const ZorvType& type) {
+  ZorvType t = type;
+  if (isNone(type)) {
+    t = typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(memberSymbol),
+                                               typeUtils.buildGenericArgsMap(storedType(object.get())));
+  }
+  std::string name = memberSymbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : lastPart(memberSymbol->fqn);
+  auto expression = createMemberExpression(std::move(object), name, t);
+  global_annotation::setSymbolNodeRefersTo(expression.get(), memberSymbol);
+  return expression;
+}
+
+std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::unique_ptr<Expression> object,
+                                                                         const std::string& name,
+                                                                         const ZorvType& type) {
+  ScopePtr s = scopeOf(object.get());
+  auto id = createIdentifier(name, false, s, type, nullptr);
+  auto expression = SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(object), std::move(id));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), type);
+  return expression;
+}
+
+std::unique_ptr<MemberExpression> AstNodeCreator::createSubscriptExpression(std::unique_ptr<Expression> object,
+                                                                            std::unique_ptr<Expression> index,
+                                                                            const ZorvType& type) {
+  ScopePtr s = scopeOf(object.get());
+  auto expression =
+      SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::BRACKETS, std::move(object), std::move(index));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), type);
+  return expression;
+}
+
+std::unique_ptr<ThisExpression> AstNodeCreator::createThisExpr(const SymbolPtr& structSymbol, const ScopePtr& scope) {
+  auto expression = createThisExpression();
+  expression->scope = scope;
+  global_annotation::insertType(expression.get(), TypeCreator::createFromSymbol(structSymbol));
+  global_annotation::setSymbolNodeRefersTo(expression.get(), structSymbol);
+  return expression;
+}
+
+std::unique_ptr<ThisExpression> AstNodeCreator::createExternalThisExpr(const ScopePtr& scope) {
+  auto expression = createThisExpression();
+  expression->scope = scope;
+  global_annotation::insertType(expression.get(), Types::EXTERNAL());
+  return expression;
+}
+
+std::unique_ptr<MemberExpression> AstNodeCreator::createRefToField(const SymbolPtr& fieldSymbol,
+                                                                   const ScopePtr& scope) {
+  Node* up = static_cast<Node*>(fieldSymbol->node);
+  while (up != nullptr && up->kindId != ClassDeclaration::ID) up = up->parent;
+  if (up == nullptr) throw std::invalid_argument("node factory: the field is not declared in a class");
+  SymbolPtr classSymbol = AstUtils::getSymbolOfNode(static_cast<ClassDeclaration*>(up));
+  return createMemberExpression(createThisExpr(classSymbol, scope), fieldSymbol, Types::NONE());
+}
+
+std::unique_ptr<MemberExpression> AstNodeCreator::createRefToSingleField(
+    const std::shared_ptr<symbol_table::Class>& classSymbol, const ScopePtr& scope) {
+  SymbolPtr field = AstUtils::getSingleField(classSymbol.get(), modifiers);
+  return createMemberExpression(createThisExpr(classSymbol, scope), field, Types::NONE());
+}
+
+std::unique_ptr<Identifier> AstNodeCreator::createRefToStaticField(const SymbolPtr& symbol, const ScopePtr& scope) {
+  return createIdentifier(symbol, scope);
+}
+
+std::unique_ptr<Expression> AstNodeCreator::createStructRefExpr(const ZorvType& type, const ScopePtr& scope) {
+  SymbolPtr structSymbol = type.getStructSymbol();
+  auto reference = createMemberExpression(structSymbol, scope);
+  if (!type.hasGenericArgs()) return reference;
+  std::vector<std::unique_ptr<Type>> typeNodes;
+  for (const auto& argument : *type.getGenericArgs()) typeNodes.push_back(createFakeTypeAnnotation(argument.type, scope));
+  auto instantiation = SyntaxTreeDelegate::createGenericInstantiation(std::move(reference), std::move(typeNodes));
+  instantiation->scope = scope;
+  global_annotation::setSymbolNodeRefersTo(instantiation.get(), structSymbol);
+  global_annotation::insertType(instantiation.get(), type);
+  return instantiation;
+}
+
+std::unique_ptr<GenericInstantiation> AstNodeCreator::createGenericInstantiation(
+    std::unique_ptr<Expression> expression, std::vector<std::unique_ptr<Type>> typeArguments, const ZorvType& type) {
+  SymbolPtr symbol = global_annotation::getSymbolOfDecl(expression.get());
+  ScopePtr s = scopeOf(expression.get());
+  auto instantiation = SyntaxTreeDelegate::createGenericInstantiation(std::move(expression), std::move(typeArguments));
+  instantiation->scope = s;
+  global_annotation::insertType(instantiation.get(), type);
+  if (symbol) global_annotation::setSymbolNodeRefersTo(instantiation.get(), symbol);
+  return instantiation;
+}
+
+std::unique_ptr<CallExpression> AstNodeCreator::createCallExpression(std::unique_ptr<Expression> callee,
+                                                                     std::vector<std::unique_ptr<Expression>> arguments,
+                                                                     const ZorvType& type) {
+  ZorvType t = type;
+  if (isNone(type)) {
+    const ZorvType& calleeType = storedType(callee.get());
+    t = calleeType.getKind() == ZorvType::Kind::CALLABLE ? calleeType.getReturnType() : calleeType;
+  }
+  ScopePtr s = scopeOf(callee.get());
+  auto call = SyntaxTreeDelegate::createCallExpression(std::move(callee), std::move(arguments));
+  call->scope = s;
+  global_annotation::insertType(call.get(), t);
+  return call;
+}
+
+std::unique_ptr<CallExpression> AstNodeCreator::createCallExpressionOfSym(
+    const SymbolPtr& symbol, std::vector<std::unique_ptr<Expression>> arguments, const ScopePtr& scope,
+    const ZorvType& type) {
+  ScopePtr s = scopeOrFirstArg(scope, arguments);
+  auto callee = createMemberExpression(symbol, s);
+  return createCallExpression(std::move(callee), std::move(arguments), type);
+}
+
+std::unique_ptr<CallExpression> AstNodeCreator::createCallExpressionOfMemberSymViaThis(
+    const SymbolPtr& memberSymbol, std::vector<std::unique_ptr<Expression>> arguments, const ScopePtr& scope,
+    const ZorvType& type) {
+  ScopePtr s = scopeOrFirstArg(scope, arguments);
+  const auto* owner = global_annotation::getStructSymbol(dynamic_cast<Declaration*>(static_cast<Node*>(memberSymbol->node)));
+  if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the member has no owning struct");
+  auto callee = createMemberExpression(createThisExpr(*owner, s), memberSymbol, Types::NONE());
+  return createCallExpression(std::move(callee), std::move(arguments), type);
+}
+
+std::unique_ptr<CallExpression> AstNodeCreator::createMethodCall(std::unique_ptr<Expression> object,
+                                                                 const SymbolPtr& methodSymbol,
+                                                                 std::vector<std::unique_ptr<Expression>> arguments) {
+  auto callee = createMemberExpression(std::move(object), methodSymbol, Types::NONE());
+  return createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
+}
+
+std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& constructorSymbol,
+                                                             std::vector<std::unique_ptr<Expression>> arguments,
+                                                             const ScopePtr& scope) {
+  ZorvType constructorType = TypeCreator::createFromSymbol(constructorSymbol);
+  const auto* owner =
+      global_annotation::getStructSymbol(dynamic_cast<Declaration*>(static_cast<Node*>(constructorSymbol->node)));
+  if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the constructor has no owning class");
+  ZorvType classType = TypeCreator::createFromSymbol(SymbolPtr(*owner));
+  auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, classType, nullptr);
+  Identifier* calleeNode = callee.get();
+  auto expression = createNewExpression(std::move(callee), std::move(arguments));
+  expression->scope = scope;
+  global_annotation::insertType(expression.get(), constructorType.getReturnType());
+  global_annotation::setSymbolNodeRefersTo(calleeNode, constructorSymbol);
+  global_annotation::insertType(calleeNode, constructorType);
+  return expression;
+}
+
+std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(std::unique_ptr<Expression> callee,
+                                                             std::vector<std::unique_ptr<Expression>> arguments,
+                                                             const ZorvType& type) {
+  ScopePtr s = scopeOf(callee.get());
+  auto expression = createNewExpression(std::move(callee), std::move(arguments));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), type);
+  return expression;
+}
+
+std::unique_ptr<ThrowStatement> AstNodeCreator::createThrowZorvExcStmt(const SymbolPtr& constructorSymbol,
+                                                                       std::unique_ptr<Expression> message) {
+  ScopePtr s = scopeOf(message.get());
+  std::vector<std::unique_ptr<Expression>> arguments;
+  arguments.push_back(std::move(message));
+  return createThrowStmt(createNewExpr(constructorSymbol, std::move(arguments), s));
+}
+
+}  // namespace zorv::compiler

@@ -1,0 +1,269 @@
+#include "support/TreePrinter.h"
+
+#include <sstream>
+
+#include "compiler/services/GlobalAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::testing {
+
+using namespace parser;
+
+namespace {
+
+class Printer {
+ public:
+  explicit Printer(TreePrintOpts options) : options(options) {}
+
+  std::string print(const Node* node) {
+    if (node == nullptr) return "";
+    std::string text = body(const_cast<Node*>(node));
+    return text + extras(const_cast<Node*>(node));
+  }
+
+ private:
+  std::string extras(Node* node) {
+    std::string text;
+    if (options.types && dynamic_cast<Expression*>(node) != nullptr) {
+      const compiler::ZorvType* type = compiler::global_annotation::getValidZorvType(node);
+      text += "{" + (type != nullptr ? type->toString() : std::string("?")) + "}";
+    }
+    if (options.scopes) {
+      auto scope = node->scope.lock();
+      text += "{scope=" + (scope ? scope->fqn : std::string("-")) + "}";
+    }
+    if (options.symbols) {
+      if (auto* expression = dynamic_cast<Expression*>(node)) {
+        auto symbol = compiler::global_annotation::getSymbolOfDecl(expression);
+        if (symbol) text += "{-> " + symbol->fqn + "}";
+      }
+    }
+    return text;
+  }
+
+  template <class T>
+  std::string list(const std::vector<std::unique_ptr<T>>& nodes, const char* separator) {
+    std::string text;
+    for (size_t i = 0; i < nodes.size(); ++i) text += (i > 0 ? separator : "") + print(nodes[i].get());
+    return text;
+  }
+
+  std::string body(Node* node) {
+    switch (node->kindId) {
+      case Identifier::ID:
+        return static_cast<Identifier*>(node)->name;
+      case IdentifierType::ID: {
+        auto* type = static_cast<IdentifierType*>(node);
+        const compiler::ZorvType* recorded = compiler::global_annotation::getValidZorvType(node);
+        return type->name == "<FAKE>" && recorded != nullptr ? recorded->toString() : type->name;
+      }
+      case BlockStatement::ID: {
+        auto* block = static_cast<BlockStatement*>(node);
+        return block->body.empty() ? "{}" : "{ " + list(block->body, " ") + " }";
+      }
+      case EmptyStatement::ID:
+        return ";";
+      case ExpressionStatement::ID:
+        return print(static_cast<ExpressionStatement*>(node)->expression.get()) + ";";
+      case IfStatement::ID: {
+        auto* statement = static_cast<IfStatement*>(node);
+        std::string text = "if (" + print(statement->test.get()) + ") " + print(statement->consequent.get());
+        if (statement->alternate) text += " else " + print(statement->alternate.get());
+        return text;
+      }
+      case BreakStatement::ID: {
+        auto* statement = static_cast<BreakStatement*>(node);
+        return statement->label ? "break " + print(statement->label.get()) + ";" : "break;";
+      }
+      case ContinueStatement::ID: {
+        auto* statement = static_cast<ContinueStatement*>(node);
+        return statement->label ? "continue " + print(statement->label.get()) + ";" : "continue;";
+      }
+      case SwitchCase::ID: {
+        auto* node2 = static_cast<SwitchCase*>(node);
+        std::string head = node2->test ? "case " + print(node2->test.get()) + ":" : "default:";
+        return node2->consequent.empty() ? head : head + " " + list(node2->consequent, " ");
+      }
+      case SwitchStatement::ID: {
+        auto* statement = static_cast<SwitchStatement*>(node);
+        return "switch (" + print(statement->discriminant.get()) + ") { " + list(statement->cases, " ") + " }";
+      }
+      case ReturnStatement::ID: {
+        auto* statement = static_cast<ReturnStatement*>(node);
+        return statement->argument ? "return " + print(statement->argument.get()) + ";" : "return;";
+      }
+      case ThrowStatement::ID:
+        return "throw " + print(static_cast<ThrowStatement*>(node)->argument.get()) + ";";
+      case CatchClause::ID: {
+        auto* clause = static_cast<CatchClause*>(node);
+        return "catch (" + print(clause->param.get()) + ") " + print(clause->body.get());
+      }
+      case ForStatement::ID: {
+        auto* statement = static_cast<ForStatement*>(node);
+        std::string init = statement->init ? print(statement->init.get()) : ";";
+        return "for (" + init + " " + print(statement->test.get()) + "; " + print(statement->update.get()) + ") " +
+               print(statement->body.get());
+      }
+      case ForInStatement::ID: {
+        auto* statement = static_cast<ForInStatement*>(node);
+        std::string left = print(statement->left.get());
+        if (!left.empty() && left.back() == ';') left.pop_back();
+        return "for (" + left + " in " + print(statement->right.get()) + ") " + print(statement->body.get());
+      }
+      case FormalParameter::ID: {
+        auto* parameter = static_cast<FormalParameter*>(node);
+        return std::string(parameter->isVariadic ? "..." : "") + print(parameter->id.get()) + ": " +
+               print(parameter->type.get());
+      }
+      case VariableStatement::ID:
+        return print(static_cast<VariableStatement*>(node)->declaration.get()) + ";";
+      case VariableDeclaration::ID: {
+        auto* declaration = static_cast<VariableDeclaration*>(node);
+        return "var " + list(declaration->declarators, ", ") + ": " + print(declaration->type.get());
+      }
+      case VariableDeclarator::ID: {
+        auto* declarator = static_cast<VariableDeclarator*>(node);
+        std::string text = print(declarator->id.get());
+        return declarator->init ? text + " = " + print(declarator->init.get()) : text;
+      }
+      case StatementModifier::ID: {
+        auto* modifier = static_cast<StatementModifier*>(node);
+        std::string word = modifier->modifier == Modifiers::PROTOTYPE ? "<prototype>" : to_string(modifier->modifier);
+        return word + " " + print(modifier->wrapped.get());
+      }
+      case FunctionDeclaration::ID:
+      case FunctionExpression::ID: {
+        auto* function = dynamic_cast<Function*>(node);
+        std::string name = function->id ? " " + print(function->id.get()) : "";
+        std::string text = "function" + name + "(" + list(function->params, ", ") + "): " +
+                           print(function->returnType.get());
+        return function->body ? text + " " + print(function->body.get()) : text + ";";
+      }
+      case ConstructorDeclaration::ID: {
+        auto* constructor = static_cast<ConstructorDeclaration*>(node);
+        std::string text = "constructor(" + list(constructor->params, ", ") + ")";
+        return constructor->body ? text + " " + print(constructor->body.get()) : text + ";";
+      }
+      case ClassDeclaration::ID: {
+        auto* declaration = static_cast<ClassDeclaration*>(node);
+        return "class " + print(declaration->id.get()) + " { " + list(declaration->body, " ") + " }";
+      }
+      case ModuleDeclaration::ID: {
+        auto* declaration = static_cast<ModuleDeclaration*>(node);
+        return "module " + print(declaration->id.get()) + " { " + list(declaration->body, " ") + " }";
+      }
+      case CastExpression::ID: {
+        auto* cast = static_cast<CastExpression*>(node);
+        return "(" + print(cast->type.get()) + ")(" + print(cast->expression.get()) + ")";
+      }
+      case ThisExpression::ID:
+        return "this";
+      case ArrayExpression::ID:
+        return "[" + list(static_cast<ArrayExpression*>(node)->elements, ", ") + "]";
+      case ObjectExpression::ID: {
+        auto* object = static_cast<ObjectExpression*>(node);
+        return object->properties.empty() ? "{}" : "{ " + list(object->properties, ", ") + " }";
+      }
+      case Property::ID: {
+        auto* property = static_cast<Property*>(node);
+        return print(property->key.get()) + ": " + print(property->value.get());
+      }
+      case SequenceExpression::ID:
+        return "(" + list(static_cast<SequenceExpression*>(node)->expressions, ", ") + ")";
+      case UnaryExpression::ID: {
+        auto* unary = static_cast<UnaryExpression*>(node);
+        const std::string& op = unary->opAsStr();
+        bool word = !op.empty() && op[0] >= 'a' && op[0] <= 'z';
+        return op + (word ? " " : "") + print(unary->argument.get());
+      }
+      case BinaryExpression::ID: {
+        auto* binary = static_cast<BinaryExpression*>(node);
+        return operand(binary->left.get()) + " " + binary->opAsStr() + " " + operand(binary->right.get());
+      }
+      case LogicalExpression::ID: {
+        auto* logical = static_cast<LogicalExpression*>(node);
+        return operand(logical->left.get()) + " " + logical->opAsStr() + " " + operand(logical->right.get());
+      }
+      case AssignmentExpression::ID: {
+        auto* assignment = static_cast<AssignmentExpression*>(node);
+        return print(assignment->left.get()) + " " + assignment->opAsStr() + " " + print(assignment->right.get());
+      }
+      case UpdateExpression::ID: {
+        auto* update = static_cast<UpdateExpression*>(node);
+        return update->prefix ? update->opAsStr() + print(update->argument.get())
+                              : print(update->argument.get()) + update->opAsStr();
+      }
+      case ConditionalExpression::ID: {
+        auto* conditional = static_cast<ConditionalExpression*>(node);
+        return branch(conditional->test.get()) + " ? " + branch(conditional->consequent.get()) + " : " +
+               branch(conditional->alternate.get());
+      }
+      case NewExpression::ID: {
+        auto* expression = static_cast<NewExpression*>(node);
+        return "new " + print(expression->callee.get()) + "(" + list(expression->arguments, ", ") + ")";
+      }
+      case CallExpression::ID: {
+        auto* call = static_cast<CallExpression*>(node);
+        return print(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
+      }
+      case MemberExpression::ID: {
+        auto* member = static_cast<MemberExpression*>(node);
+        if (member->computed) return print(member->object.get()) + "[" + print(member->property.get()) + "]";
+        return print(member->object.get()) + (member->safeNavigation ? "?." : ".") + print(member->property.get());
+      }
+      case GenericInstantiation::ID: {
+        auto* instantiation = static_cast<GenericInstantiation*>(node);
+        return print(instantiation->expression.get()) + "<" + list(instantiation->arguments, ", ") + ">";
+      }
+      case NullLiteral::ID:
+        return "null";
+      case UndefinedLiteral::ID:
+        return "undefined";
+      case StringLiteral::ID:
+        return static_cast<StringLiteral*>(node)->raw;
+      case CharLiteral::ID:
+        return static_cast<CharLiteral*>(node)->raw;
+      case NumericLiteral::ID:
+        return static_cast<NumericLiteral*>(node)->value + static_cast<NumericLiteral*>(node)->suffix;
+      case BooleanLiteral::ID:
+        return static_cast<BooleanLiteral*>(node)->value ? "true" : "false";
+      case RawExpression::ID:
+        return static_cast<RawExpression*>(node)->code;
+      case 80:  // IllegalExpression
+        return "<illegal>";
+      default:
+        return "<" + node->getAstNodeName() + ">";
+    }
+  }
+
+  // Operands that are themselves operator expressions are parenthesised.
+  std::string operand(Node* node) {
+    std::string text = print(node);
+    switch (node != nullptr ? node->kindId : 0) {
+      case BinaryExpression::ID:
+      case LogicalExpression::ID:
+      case ConditionalExpression::ID:
+      case AssignmentExpression::ID:
+        return "(" + text + ")";
+      default:
+        return text;
+    }
+  }
+
+  // Parts of a conditional: only conditionals and assignments are parenthesised.
+  std::string branch(Node* node) {
+    std::string text = print(node);
+    bool nested = node != nullptr && (node->kindId == ConditionalExpression::ID || node->kindId == AssignmentExpression::ID);
+    return nested ? "(" + text + ")" : text;
+  }
+
+  TreePrintOpts options;
+};
+
+}  // namespace
+
+std::string printTree(const parser::Node* node, TreePrintOpts options) { return Printer(options).print(node); }
+
+}  // namespace zorv::testing

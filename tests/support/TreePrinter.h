@@ -1,0 +1,25 @@
+#pragma once
+
+// Prints a subtree in the surface syntax of the generated JavaScript, for tests
+// that compare tree shapes: `if (!c) { break; }`, `p = p + 1;`, `unsafe_cast<T>(e)`
+// for a call of a generic instantiation. Statements end with ";", blocks are written
+// on one line. A "<FAKE>" type node is written as its recorded type. Optionally
+// each node is followed by "{type}", "{scope=fqn}" and "{-> symbol fqn}".
+
+#include <string>
+
+namespace zorv::parser {
+class Node;
+}
+
+namespace zorv::testing {
+
+struct TreePrintOpts {
+  bool types = false;    // the recorded type of every expression
+  bool scopes = false;   // the fqn of every node's scope ("-" when none is live)
+  bool symbols = false;  // the fqn of the symbol an expression refers to
+};
+
+std::string printTree(const parser::Node* node, TreePrintOpts options = {});
+
+}  // namespace zorv::testing
