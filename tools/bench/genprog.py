@@ -19,7 +19,7 @@ import sys
 # first class, which has no previous class to call.
 ZORV_CLASS = """\
   // Node {i}: a counter with a history of values and a label.
-  public class Node{i} {{
+  class Node{i} {{
     private int count = 0;
     private string label = "node{i}";
     private int[] values = [];
