@@ -3,10 +3,10 @@
 // callee failed to type, and the intrinsics that only wrap their last argument.
 
 #include "common/ErrorLog.h"
-#include "compiler/semantic/IUnsupportedGenericValidator.h"
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"

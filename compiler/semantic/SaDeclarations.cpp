@@ -1,12 +1,12 @@
 #include <stdexcept>
 
-#include "compiler/semantic/IGenericConstraintValidator.h"
-#include "compiler/semantic/IStructInheritanceValidator.h"
-#include "compiler/semantic/IUnsupportedGenericValidator.h"
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/IStructInheritanceValidator.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/semantic/StaticDependencyValidator.h"
-#include "compiler/semantic/VirtualMethodChecker.h"
+#include "compiler/validators/StaticDependencyValidator.h"
+#include "compiler/validators/VirtualMethodChecker.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"

@@ -2,10 +2,10 @@
 // expressions, and the targets an assignment may write.
 
 #include "common/ErrorLog.h"
-#include "compiler/semantic/IGenericConstraintValidator.h"
-#include "compiler/semantic/IGenericVarianceValidator.h"
-#include "compiler/semantic/IUnsupportedGenericValidator.h"
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"

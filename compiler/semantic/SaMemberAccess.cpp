@@ -4,11 +4,11 @@
 // bracket access only the variance of the index operator.
 
 #include "common/ErrorLog.h"
-#include "compiler/semantic/IGenericConstraintValidator.h"
-#include "compiler/semantic/IGenericVarianceValidator.h"
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"

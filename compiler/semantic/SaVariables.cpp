@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "common/ErrorLog.h"
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"

@@ -3,7 +3,7 @@
 #include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "common/StrictLookup.h"
-#include "compiler/semantic/IGenericVarianceValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"

@@ -1,4 +1,4 @@
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 
 #include <unordered_map>
 

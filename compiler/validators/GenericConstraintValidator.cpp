@@ -5,7 +5,7 @@
 
 #include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
-#include "compiler/semantic/IGenericConstraintValidator.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"

@@ -9,7 +9,7 @@
 #include "common/DirectedGraph.h"
 #include "common/ErrorLog.h"
 #include "common/LinkedHashSet.h"
-#include "compiler/semantic/IStructInheritanceValidator.h"
+#include "compiler/validators/IStructInheritanceValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"

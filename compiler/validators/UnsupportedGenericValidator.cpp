@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "common/ErrorLog.h"
-#include "compiler/semantic/IUnsupportedGenericValidator.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"

@@ -1,4 +1,4 @@
-#include "compiler/semantic/StaticDependencyValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 
 #include <unordered_set>
 

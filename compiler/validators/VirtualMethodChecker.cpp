@@ -1,4 +1,4 @@
-#include "compiler/semantic/VirtualMethodChecker.h"
+#include "compiler/validators/VirtualMethodChecker.h"
 
 #include <string>
 #include <unordered_map>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ErrorLog.h"
-#include "compiler/semantic/MethodTable.h"
+#include "compiler/validators/MethodTable.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"

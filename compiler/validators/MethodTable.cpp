@@ -1,4 +1,4 @@
-#include "compiler/semantic/MethodTable.h"
+#include "compiler/validators/MethodTable.h"
 
 #include <functional>
 
