@@ -11,7 +11,7 @@
 #include "LocatedDiagnostics.h"
 #include "SemanticFixture.h"
 #include "common/ErrorLog.h"
-#include "compiler/semantic/ModifiersValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/types/ZorvType.h"

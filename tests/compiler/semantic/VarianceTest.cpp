@@ -8,7 +8,7 @@
 
 #include "ErrorsOf.h"
 #include "common/ErrorLog.h"
-#include "compiler/semantic/IGenericVarianceValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Visitor.h"
 

@@ -8,7 +8,7 @@
 
 #include "HierarchyCodes.h"
 #include "SemanticFixture.h"
-#include "compiler/semantic/MethodTable.h"
+#include "compiler/validators/MethodTable.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
