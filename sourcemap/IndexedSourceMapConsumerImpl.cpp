@@ -108,7 +108,12 @@ std::string IndexedSourceMapConsumerImpl::sourceContentFor(const std::string& so
     std::string content = section.consumer->sourceContentFor(source, true);
     if (!content.empty()) return content;
   }
-  if (returnNullOnMissing) return {};
+  // A source that a section lists without a content has none, as in a plain map.
+  const bool listed = std::any_of(sections.begin(), sections.end(), [&](const Section& section) {
+    const std::vector<std::string> sectionSources = section.consumer->sources();
+    return std::find(sectionSources.begin(), sectionSources.end(), source) != sectionSources.end();
+  });
+  if (returnNullOnMissing || listed) return {};
   throw SourceMapException("\"" + source + "\" is not in the SourceMap.");
 }
 
