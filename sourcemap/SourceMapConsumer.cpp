@@ -97,6 +97,11 @@ SourceMapConsumer SourceMapConsumer::fromSourceMap(const SourceMapGenerator& gen
   return SourceMapConsumer(new BasicSourceMapConsumerImpl(generator));
 }
 
+SourceMapConsumerImpl& SourceMapConsumer::impl() const {
+  if (!implementation) throw SourceMapException("The source map reader has no implementation.");
+  return *implementation;
+}
+
 int SourceMapConsumer::sourceMapType() const {
   if (!implementation) return 0;
   if (dynamic_cast<const IndexedSourceMapConsumerImpl*>(implementation.get()) != nullptr) return 2;
@@ -104,37 +109,37 @@ int SourceMapConsumer::sourceMapType() const {
   return 0;
 }
 
-std::string SourceMapConsumer::file() const { return implementation->file(); }
+std::string SourceMapConsumer::file() const { return impl().file(); }
 
-std::string SourceMapConsumer::sourceRoot() const { return implementation->sourceRoot(); }
+std::string SourceMapConsumer::sourceRoot() const { return impl().sourceRoot(); }
 
-std::vector<std::string> SourceMapConsumer::sourcesContent() const { return implementation->sourcesContent(); }
+std::vector<std::string> SourceMapConsumer::sourcesContent() const { return impl().sourcesContent(); }
 
-std::vector<std::string> SourceMapConsumer::sources() const { return implementation->sources(); }
+std::vector<std::string> SourceMapConsumer::sources() const { return impl().sources(); }
 
 std::string SourceMapConsumer::sourceContentFor(std::string source, bool returnNullOnMissing) const {
-  return implementation->sourceContentFor(source, returnNullOnMissing);
+  return impl().sourceContentFor(source, returnNullOnMissing);
 }
 
-void SourceMapConsumer::computeColumnSpans() { implementation->computeColumnSpans(); }
+void SourceMapConsumer::computeColumnSpans() { impl().computeColumnSpans(); }
 
-bool SourceMapConsumer::hasContentsOfAllSources() const { return implementation->hasContentsOfAllSources(); }
+bool SourceMapConsumer::hasContentsOfAllSources() const { return impl().hasContentsOfAllSources(); }
 
 std::vector<GeneratedPosition> SourceMapConsumer::allGeneratedPositionsFor(const OriginalPosition& original) const {
-  return implementation->allGeneratedPositionsFor(original);
+  return impl().allGeneratedPositionsFor(original);
 }
 
 GeneratedPosition SourceMapConsumer::generatedPositionFor(const OriginalPosition& original, Bias bias) const {
-  return implementation->generatedPositionFor(original, bias);
+  return impl().generatedPositionFor(original, bias);
 }
 
 OriginalPosition SourceMapConsumer::originalPositionFor(const Position& generated, Bias bias) const {
-  return implementation->originalPositionFor(generated, bias);
+  return impl().originalPositionFor(generated, bias);
 }
 
 void SourceMapConsumer::eachMapping(const std::function<void(const Mapping&, void*)>& callback, void* context,
                                     MappingOrder order) const {
-  implementation->eachMapping(callback, context, order);
+  impl().eachMapping(callback, context, order);
 }
 
 }  // namespace zorv::sourcemap

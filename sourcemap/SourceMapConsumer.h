@@ -97,7 +97,8 @@ class SourceMapConsumer {
 
   explicit SourceMapConsumer(const std::string& json);
   explicit SourceMapConsumer(const rapidjson::Value& json);
-  // Takes ownership; a facade over null may only be asked for sourceMapType().
+  // Takes ownership; a facade over null answers only sourceMapType() and
+  // throws SourceMapException for anything else.
   explicit SourceMapConsumer(SourceMapConsumerImpl* impl);
   virtual ~SourceMapConsumer();
 
@@ -121,6 +122,8 @@ class SourceMapConsumer {
                    MappingOrder order) const;
 
  private:
+  SourceMapConsumerImpl& impl() const;
+
   std::shared_ptr<SourceMapConsumerImpl> implementation;
 };
 

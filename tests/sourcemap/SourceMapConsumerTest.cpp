@@ -116,7 +116,9 @@ TEST(SourceMapConsumerTest, CraftedNestingIsRefusedWithoutRecursion) {
 TEST(SourceMapConsumerTest, ChoiceOfReader) {
   EXPECT_EQ(SourceMapConsumer(basicMap("")).sourceMapType(), 1);
   EXPECT_EQ(SourceMapConsumer(indexedMap("")).sourceMapType(), 2);
-  EXPECT_EQ(SourceMapConsumer(static_cast<SourceMapConsumerImpl*>(nullptr)).sourceMapType(), 0);
+  const SourceMapConsumer empty(static_cast<SourceMapConsumerImpl*>(nullptr));
+  EXPECT_EQ(empty.sourceMapType(), 0);
+  EXPECT_EQ(errorOf([&] { empty.sources(); }), "The source map reader has no implementation.");
   SourceMapGenerator generator("", "", false);
   EXPECT_EQ(SourceMapConsumer::fromSourceMap(generator).sourceMapType(), 1);
   // "sections" decides whatever its value; its value is then checked.

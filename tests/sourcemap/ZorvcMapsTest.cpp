@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,54 @@ TEST(ZorvcMapsTest, ChosenGeneratedPositionsLeadToTheirSourceLines) {
     }
   }
   EXPECT_GE(checked, 10);
+}
+
+// The line (from 1) and column (from 0) where `snippet` first starts in `text`.
+Position find(const std::string& text, const std::string& snippet) {
+  const std::size_t at = text.find(snippet);
+  if (at == std::string::npos) return Position();
+  const std::size_t lineStart = text.rfind('\n', at);
+  const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+  const std::size_t column = lineStart == std::string::npos ? at : at - lineStart - 1;
+  return Position(static_cast<std::int32_t>(line), static_cast<std::int32_t>(column));
+}
+
+// Places of the generated program, found by their text, and the statement or
+// declaration of the source they come from, found by its text: robust against
+// changes of the output elsewhere in the program.
+TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
+  struct Case {
+    const char* program;
+    const char* generated;
+    const char* source;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"functions", "function square(", "int square(int x)", ""},
+      {"functions", "return(x*x)", "return x * x", ""},
+      {"functions", "if(n<=1)", "if (n <= 1)", ""},
+      {"functions", "factorial(n-1)", "factorial(n - 1)", "factorial"},
+      {"functions", "say(greet(", "say(greet(", "say"},
+      {"functions", "\"text\",1.5", "\"text\", 1.5", ""},
+      {"classes", "say=typeof", "say = typeof", "say"},
+      {"classes", "this.legs=legs", "this.legs = legs", ""},
+      {"classes", "return(\"Animalia\")", "return \"Animalia\"", ""},
+      {"classes", "function Dog(", "Dog(string name)", ""},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const fs::path program = fs::path(ZORV_SOURCE_DIR) / "tests" / "e2e" / (std::string(c.program) + ".zorv");
+    const SourceMapConsumer consumer(debugMap(dir, program));
+    const Position generated = find(read(dir.path / (std::string(c.program) + ".js")), c.generated);
+    const Position original = find(read(program), c.source);
+    ASSERT_GE(generated.line, 1) << c.generated;
+    ASSERT_GE(original.line, 1) << c.source;
+    const OriginalPosition found = consumer.originalPositionFor(generated, AT_OR_BEFORE);
+    EXPECT_EQ(found.source, fs::canonical(program).string()) << c.generated;
+    EXPECT_EQ(found.line, original.line) << c.generated;
+    EXPECT_EQ(found.column, original.column) << c.generated;
+    EXPECT_EQ(found.name, c.name) << c.generated;
+  }
 }
 
 }  // namespace
