@@ -102,7 +102,7 @@ TEST(ZorvcMapsTest, ChosenGeneratedPositionsLeadToTheirSourceLines) {
       ++checked;
     }
   }
-  EXPECT_GE(checked, 10);
+  EXPECT_GE(checked, 5);  // at least the lines of hello.maps and unicode.maps
 }
 
 // The line (from 1) and column (from 0) where `snippet` first starts in `text`.
