@@ -2,6 +2,7 @@
 
 #include "sourcemap/Base64.h"
 #include "sourcemap/LibUtil.h"
+#include "sourcemap/SourceMapConsumer.h"
 
 namespace zorv::sourcemap {
 
@@ -37,6 +38,72 @@ rapidjson::Value jsonStrings(const std::vector<std::string>& texts,
 SourceMapGenerator::SourceMapGenerator(const std::string& file, const std::string& sourceRoot,
                                        bool skipValidation)
     : file(file), sourceRoot(sourceRoot), skipValidation(skipValidation) {}
+
+SourceMapGenerator SourceMapGenerator::fromSourceMap(const SourceMapConsumer& consumer) {
+  const std::string root = consumer.sourceRoot();
+  SourceMapGenerator generator(consumer.file(), root, false);
+  consumer.eachMapping(
+      [&](const Mapping& mapping, void*) {
+        Mapping copy(mapping.generated);
+        if (!mapping.source.empty()) {
+          copy.source = root.empty() ? mapping.source : LibUtil::relative(root, mapping.source);
+          copy.original = mapping.original;
+          // A name only counts together with a source.
+          copy.name = mapping.name;
+        }
+        generator.addMapping(copy);
+      },
+      nullptr, SourceMapConsumer::BY_GENERATED);
+  for (const std::string& source : consumer.sources()) {
+    const std::string content = consumer.sourceContentFor(source, false);
+    if (!content.empty()) generator.setSourceContent(source, content);
+  }
+  return generator;
+}
+
+void SourceMapGenerator::applySourceMap(const SourceMapConsumer& consumer, const std::string& sourceFile,
+                                        const std::string& sourceMapPath) {
+  std::string file = sourceFile;
+  if (file.empty()) {
+    file = consumer.file();
+    if (file.empty()) {
+      throw SourceMapException(
+          "SourceMapGenerator::applySourceMap requires either an explicit source file, or the source map's "
+          "\"file\" property. Both were omitted.");
+    }
+  }
+  const std::string root = sourceRoot;
+  if (!root.empty()) file = LibUtil::relative(root, file);
+
+  ArraySet newSources;
+  ArraySet newNames;
+  mappings.unsortedForEach([&](Mapping& mapping) {
+    if (mapping.source == file && mapping.original.line >= 1) {
+      const OriginalPosition original =
+          consumer.originalPositionFor(Position(mapping.original.line, mapping.original.column), AT_OR_BEFORE);
+      if (!original.source.empty()) {
+        mapping.source = original.source;
+        if (!sourceMapPath.empty()) mapping.source = LibUtil::join(sourceMapPath, mapping.source);
+        if (!root.empty()) mapping.source = LibUtil::relative(root, mapping.source);
+        mapping.original = Position(original.line, original.column);
+        if (!original.name.empty()) mapping.name = original.name;
+      }
+    }
+    if (!mapping.source.empty() && !newSources.has(mapping.source)) newSources.add(mapping.source, false);
+    if (!mapping.name.empty() && !newNames.has(mapping.name)) newNames.add(mapping.name, false);
+  });
+  sources = std::move(newSources);
+  names = std::move(newNames);
+
+  for (const std::string& source : consumer.sources()) {
+    const std::string content = consumer.sourceContentFor(source, false);
+    if (content.empty()) continue;
+    std::string key = source;
+    if (!sourceMapPath.empty()) key = LibUtil::join(sourceMapPath, key);
+    if (!root.empty()) key = LibUtil::relative(root, key);
+    setSourceContent(key, content);
+  }
+}
 
 void SourceMapGenerator::addMapping(const Mapping& mapping) {
   if (!skipValidation && !mapping.isValid()) throw SourceMapException(describeInvalid(mapping));

@@ -11,6 +11,8 @@
 
 namespace zorv::sourcemap {
 
+class SourceMapConsumer;
+
 // Collects mappings between the generated JavaScript and its source files and
 // writes them as one Source Map Revision 3 JSON text. Sources and names are
 // numbered in the order of their first mapping.
@@ -24,6 +26,16 @@ class SourceMapGenerator {
   SourceMapGenerator& operator=(SourceMapGenerator&&) noexcept = default;
   SourceMapGenerator(const SourceMapGenerator&) = delete;
   SourceMapGenerator& operator=(const SourceMapGenerator&) = delete;
+
+  // A generator holding the mappings and source contents of a read map, its
+  // sources made relative to the map's source root; every mapping is validated.
+  static SourceMapGenerator fromSourceMap(const SourceMapConsumer& consumer);
+  // Redirects the mappings into `sourceFile` (the map's own "file" when empty)
+  // through that file's map to the places in its sources; the sources and
+  // names become those the mappings then use. Redirected sources and imported
+  // content keys are joined to `sourceMapPath` when it is not empty.
+  void applySourceMap(const SourceMapConsumer& consumer, const std::string& sourceFile,
+                      const std::string& sourceMapPath);
 
   // Throws SourceMapException for an invalid mapping (unless validation is
   // off), registering nothing.
@@ -49,6 +61,9 @@ class SourceMapGenerator {
   std::string toString() const;
 
  private:
+  // The reader built from a generator takes over its data directly.
+  friend class BasicSourceMapConsumerImpl;
+
   std::int32_t version = 3;
   std::string file;
   std::string sourceRoot;
