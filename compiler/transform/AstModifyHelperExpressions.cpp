@@ -55,15 +55,15 @@ std::unique_ptr<parser::Expression> AstModifyHelper::createInstanceOfWithType(
   notBuilt();
 }
 std::unique_ptr<parser::IfStatement> AstModifyHelper::createIfOptionalReturnOptString(
-    const std::shared_ptr<symbol_table::Symbol>& /*variable*/, const WeakScope& /*scope*/) {
+    const std::shared_ptr<symbol_table::Symbol>& /*variable*/, const WeakScopePtr& /*scope*/) {
   notBuilt();
 }
 std::unique_ptr<parser::Expression> AstModifyHelper::createDefaultValue(const ZorvType& /*type*/,
-                                                                        const WeakScope& /*scope*/) {
+                                                                        const WeakScopePtr& /*scope*/) {
   notBuilt();
 }
 std::unique_ptr<parser::Expression> AstModifyHelper::createRefToParam(parser::Parameter* /*param*/,
-                                                                      const WeakScope& /*scope*/) {
+                                                                      const WeakScopePtr& /*scope*/) {
   notBuilt();
 }
 std::unique_ptr<parser::Expression> AstModifyHelper::createRefToTypeInfoField(
@@ -79,7 +79,7 @@ std::unique_ptr<parser::Expression> AstModifyHelper::createRefToFqnField(std::un
   notBuilt();
 }
 std::unique_ptr<parser::Expression> AstModifyHelper::createEmptyObjectCallee(const std::string& /*name*/,
-                                                                             const WeakScope& /*scope*/) {
+                                                                             const WeakScopePtr& /*scope*/) {
   notBuilt();
 }
 void AstModifyHelper::addVariableKeepingThisForClosure(parser::Declaration* /*decl*/) { notBuilt(); }
