@@ -47,6 +47,7 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
   void generateClosure(Expression* member, Declaration* thisOwner, std::unique_ptr<Expression>* slot) override {
     auto* access = static_cast<MemberExpression*>(member);
     std::unique_ptr<Expression> receiver = std::move(access->object);
+    const bool self = isSelf(receiver.get());
     replaceThisAndSuper(&receiver, thisOwner);
     const auto scope = access->scope.lock();
     Node* parent = access->parent;
@@ -54,7 +55,7 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
     const auto method = records::getSymbolOfDecl(access);
 
     std::unique_ptr<Expression> closure;
-    if (isSelf(receiver.get())) {
+    if (self) {
       closure = createCallingFunction(type, method, std::move(receiver), scope);
     } else {
       closure = createBindingCall(type, method, std::move(receiver), scope);
@@ -80,8 +81,8 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
   }
 
   // Inside the closure `this` is no longer the enclosing object: the variable that
-  // keeps it stands in. Only cast operands, sequence elements, member objects and
-  // computed properties are entered.
+  // keeps it stands in. Only cast operands, parenthesised expressions, sequence
+  // elements, member objects and computed properties are entered.
   void replaceThisAndSuper(std::unique_ptr<Expression>* slot, Declaration* thisOwner) {
     Expression* expression = slot->get();
     if (expression == nullptr) return;
@@ -92,6 +93,8 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
       *slot = std::move(reference);
     } else if (auto* cast = as<CastExpression>(expression)) {
       replaceThisAndSuper(&cast->expression, thisOwner);
+    } else if (auto* group = as<GroupExpression>(expression)) {
+      replaceThisAndSuper(&group->expression, thisOwner);
     } else if (auto* sequence = as<SequenceExpression>(expression)) {
       for (auto& element : sequence->expressions) replaceThisAndSuper(&element, thisOwner);
     } else if (auto* member = as<MemberExpression>(expression)) {

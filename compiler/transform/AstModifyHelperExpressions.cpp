@@ -93,7 +93,7 @@ std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
 void AstModifyHelper::transformGetterToCall(ExprSlot slot) {
   Expression* expr = slot->get();
   Node* parent = expr->parent;
-  if (auto evaluated = transformation_annotation::getSymbolOfVariableWithEvaluatedRes(expr); evaluated) {
+  if (auto evaluated = transformation_annotation::getSymbolOfVariableWithEvaluatedRes(expr); evaluated && *evaluated) {
     place(slot, parent, nodeCreator->createIdentifier(*evaluated, expr->scope.lock()));
     return;
   }
@@ -333,7 +333,10 @@ std::unique_ptr<Expression> AstModifyHelper::createEmptyObjectCallee(const std::
 void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
   BlockStatement* body = bodyOf(decl);
   const auto scope = anchorScopeOf(decl);
-  auto self = nodeCreator->createThisExpr(ownerOf(decl), scope);
+  // A free function has no class; its `this` is the external one.
+  const auto owner = ownerOf(decl);
+  std::unique_ptr<Expression> self =
+      owner ? nodeCreator->createThisExpr(owner, scope) : nodeCreator->createExternalThisExpr(scope);
   const ZorvType type = records::getZorvType(self.get());
   auto [statement, symbol] = nodeCreator->createVarStmtAndSym(std::move(self), type, scope);
   closureThisVars[decl] = symbol;
@@ -349,9 +352,16 @@ void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
 std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declaration* decl) {
   const auto scope = anchorScopeOf(decl);
   if (auto found = closureThisVars.find(decl); found != closureThisVars.end()) {
-    return nodeCreator->createIdentifier(found->second, scope);
+    // The variable is in no scope and so has no qualified name: the reference
+    // takes the declarator's placeholder name.
+    const SymbolPtr& variable = found->second;
+    auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(variable.get()));
+    const std::string name = declarator != nullptr ? declarator->id->name : std::string();
+    return nodeCreator->createIdentifier(name, true, scope, TypeCreator::createFromSymbol(variable), variable);
   }
-  return nodeCreator->createIdentifier(true, scope, TypeCreator::createStruct(ownerOf(decl)), nullptr);
+  const auto owner = ownerOf(decl);
+  return nodeCreator->createIdentifier(true, scope, owner ? TypeCreator::createStruct(owner) : Types::EXTERNAL(),
+                                       nullptr);
 }
 
 // ---- Inlining ----
