@@ -152,7 +152,11 @@ TEST(DceWalk, OverridersOfUsedClassesAreKept) {
       "D d = new D();\n";
   Compiled compiled(source);
   ASSERT_TRUE(compiled.ok);
-  std::vector<parser::FunctionDeclaration*> methods = compiled.nodes<parser::FunctionDeclaration>();
+  // The methods named m, without the compiler-made fake constructors.
+  std::vector<parser::FunctionDeclaration*> methods;
+  for (auto* method : compiled.nodes<parser::FunctionDeclaration>()) {
+    if (testing::nameOf(method) == "m") methods.push_back(method);
+  }
   ASSERT_EQ(methods.size(), 3u);
   const auto& used = compiled.compiler->getDceResult().usedNodes;
   EXPECT_TRUE(used.contains(methods[0]));

@@ -121,7 +121,7 @@ TEST(Preprocess, DictionaryConstructorTakesTheBackingObject) {
 // A conversion rule has no bare reference in source text: one is put into a
 // method by hand before the pass runs, and stays bare.
 TEST(Preprocess, ConversionRuleReferenceStaysBare) {
-  TreeEdit edit("class Ext { static import(external e) { } int f() { return 1; } }\n");
+  TreeEdit edit("class Ext { static import(external e) { return new Ext(); } int f() { return 1; } }\n");
   FunctionDeclaration* method = nullptr;
   edit.harness.beforeStep("preprocess", [&edit, &method] {
     ConversionRule* rule = nullptr;

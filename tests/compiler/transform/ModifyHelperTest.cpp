@@ -75,11 +75,12 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   Program* fake = programs.back().get();
   EXPECT_EQ(*fake->path, "<FAKE>");
   ASSERT_EQ(fake->body.size(), 1u);
-  EXPECT_EQ(shape(fake->body[0].get()), "module t1 { class t2 { constructor() {} } }");
+  // The first pass gave every class, the holders too, its empty fake constructor.
+  EXPECT_EQ(shape(fake->body[0].get()), "module t1 { class t2 { function t3(): void {} constructor() {} } }");
   // The main program got its holder right after the external statement.
   Program* main = programs.front().get();
   ASSERT_GE(main->body.size(), 2u);
-  EXPECT_EQ(shape(main->body[1].get()), "class t1 { constructor() {} }");
+  EXPECT_EQ(shape(main->body[1].get()), "class t1 { function t2(): void {} constructor() {} }");
 
   compiler->runDce();
   ASSERT_TRUE(compiler->transformAfterDce());
