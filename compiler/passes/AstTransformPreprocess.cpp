@@ -1,8 +1,217 @@
 #include "compiler/passes/AstTransformPreprocess.h"
 
+#include <stdexcept>
+#include <utility>
+
+#include "common/Guard.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
-void AstTransformPreprocess::prepare(Programs& /*programs*/, const GlobalSymbolFinder& /*finder*/,
-                                     const NodeModifiersManager& /*modifiers*/, AstModifyHelper& /*helper*/) {}
+using namespace parser;
+using symbol_table::Symbol;
+
+namespace {
+
+// The node that declares what the symbol names: the getter (or setter) of a
+// property pair, the first function of an overload set, else the symbol's own node.
+Node* declarationOf(Symbol* symbol) {
+  switch (symbol->kind) {
+    case Symbol::Kind::GETTER_AND_SETTER: {
+      const auto* pair = symbol->asGetterAndSetter();
+      Symbol* part = pair->getter ? pair->getter.get() : pair->setter.get();
+      return part != nullptr ? static_cast<Node*>(part->node) : nullptr;
+    }
+    case Symbol::Kind::OVERLOAD: {
+      const auto& funcs = symbol->getLocalOverloadedFuncs();
+      return funcs.empty() ? nullptr : static_cast<Node*>((*funcs.begin())->node);
+    }
+    default:
+      return static_cast<Node*>(symbol->node);
+  }
+}
+
+class _Preprocess final : public VisitorVisitChildrenByDefault {
+ public:
+  _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper)
+      : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()) {
+    trackExprSlots = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  // A bare reference to an instance member becomes this.member.
+  void visit(Identifier* node) override {
+    if (exprSlots.empty() || exprSlots.back()->get() != node) return;
+    std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
+    if (!symbol || !currentStruct) return;
+    Node* declaration = declarationOf(symbol.get());
+    if (declaration == nullptr) return;
+    switch (declaration->kindId) {
+      case EnumDeclaration::ID:
+      case ConstructorDeclaration::ID:
+      case ConversionRule::ID:
+        return;
+      default:
+        break;
+    }
+    if (!AstUtils::ifStructMember(declaration)) return;
+    if (modifiers.fromNode(declaration).modifiers.test(Modifiers::STATIC)) return;
+
+    std::unique_ptr<Expression>& slot = *exprSlots.back();
+    auto scope = node->scope.lock();
+    auto member = creator.createMemberExpression(creator.createThisExpr(currentStruct, scope), symbol,
+                                                 global_annotation::getZorvType(node));
+    member->parent = node->parent;
+    node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
+    slot = std::move(member);
+  }
+
+  // The name after "." is a member name, never a reference of its own.
+  void visit(MemberExpression* node) override {
+    visitNode(node->object);
+    if (node->computed) visitNode(node->property);
+  }
+
+  void visit(GroupExpression* node) override {
+    visitChildren(node);
+    std::unique_ptr<Expression>& slot = *exprSlots.back();
+    std::unique_ptr<Expression> inner = std::move(node->expression);
+    if (inner) inner->parent = node->parent;
+    slot = std::move(inner);  // destroys the group
+  }
+
+  void visit(NewExpression* node) override {
+    visitChildren(node);
+    if (!finder.isSystemDictionary(global_annotation::getZorvType(node))) return;
+    auto backing = creator.createEmptyObjectExpression(node->scope.lock());
+    backing->parent = node;
+    node->arguments.insert(node->arguments.begin(), std::move(backing));
+    if (node->callee) {
+      const ZorvType& ctorType = global_annotation::getZorvType(node->callee.get());
+      if (ctorType.getKind() == ZorvType::Kind::CALLABLE) {
+        global_annotation::insertType(node->callee.get(),
+                                      TypeCreator::createFunctionTypeWithExtraParam(ctorType, Types::EXTERNAL(), 0));
+      }
+    }
+  }
+
+  void visit(CallExpression* node) override {
+    dropArrayMethodInstantiation(node);
+    visitChildren(node);
+  }
+
+  void visit(ClassDeclaration* node) override {
+    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    common::Guard restore([&] { currentStruct = std::move(saved); });
+    addFakeConstructor(node);
+    visitChildren(node);
+  }
+
+  void visit(InterfaceDeclaration* node) override {
+    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    common::Guard restore([&] { currentStruct = std::move(saved); });
+    visitChildren(node);
+  }
+
+  void visit(ConstructorDeclaration* node) override {
+    visitChildren(node);
+    const auto* owner = global_annotation::getStructSymbol(node);
+    if (owner == nullptr || !*owner || !finder.isSystemDictionary(*owner)) return;
+    addDictionaryBackingParam(node);
+  }
+
+  // Type syntax and enumerations hold no references to rewrite.
+  void visit(IdentifierType* /*node*/) override {}
+  void visit(MemberedType* /*node*/) override {}
+  void visit(ArrayType* /*node*/) override {}
+  void visit(CallbackType* /*node*/) override {}
+  void visit(GenericInstantiationType* /*node*/) override {}
+  void visit(EnumDeclaration* /*node*/) override {}
+
+ private:
+  // An empty method, first in the class body, that later passes fill with code to
+  // run at construction.
+  void addFakeConstructor(ClassDeclaration* node) {
+    auto classSymbol = AstUtils::getSymbolOfNode(node);
+    auto symbol = helper.createMethodWithUniqId(
+        Types::VOID_NO_ARG_CB(), classSymbol,
+        [this](FunctionDeclaration* /*method*/, const AstModifyHelper::WeakScopePtr& scope) {
+          return creator.createBlockStmt({}, scope.lock());
+        },
+        AstModifyHelper::MethodCreateOpts{AstModifyHelper::MethodCreateOpt::ADD_FIRST});
+    auto* method = static_cast<FunctionDeclaration*>(symbol->node);
+    annotation::markAsFake(method);
+    annotation::setFakeConstructor(node, method);
+  }
+
+  // The library's dictionary constructor takes its backing object as a new first
+  // parameter instead of making one: its second statement `this.mData = {}`
+  // assigns the parameter.
+  void addDictionaryBackingParam(ConstructorDeclaration* node) {
+    auto param = helper.addUniqNameParamTo(node, Types::EXTERNAL());
+    annotation::setOrigFuncType(node, global_annotation::getZorvType(node));
+    if (!node->body || node->body->body.size() < 2) {
+      throw std::out_of_range("dictionary constructor: no second statement");
+    }
+    auto* statement = node->body->body.at(1).get();
+    if (statement->kindId != ExpressionStatement::ID) {
+      throw std::out_of_range("dictionary constructor: the second statement is no assignment");
+    }
+    auto* expression = static_cast<ExpressionStatement*>(statement)->expression.get();
+    if (expression == nullptr || expression->kindId != AssignmentExpression::ID) {
+      throw std::out_of_range("dictionary constructor: the second statement is no assignment");
+    }
+    auto* assignment = static_cast<AssignmentExpression*>(expression);
+    auto reference = creator.createIdentifier(param, node->body->scope.lock());
+    reference->parent = assignment;
+    assignment->right = std::move(reference);
+  }
+
+  // xs.map<string>(f) becomes xs.map(f), the method reference typed as instantiated.
+  void dropArrayMethodInstantiation(CallExpression* node) {
+    if (!node->callee || node->callee->kindId != GenericInstantiation::ID) return;
+    auto* instantiation = static_cast<GenericInstantiation*>(node->callee.get());
+    auto symbol = global_annotation::getSymbolOfDecl(instantiation);
+    if (!symbol || symbol->node == nullptr) return;
+    auto* declaration = static_cast<Node*>(symbol->node);
+    if (declaration->kindId != FunctionDeclaration::ID) return;
+    auto* function = static_cast<FunctionDeclaration*>(declaration);
+    if (!global_annotation::hasStructSymbol(function)) return;
+    const auto* owner = global_annotation::getStructSymbol(function);
+    if (owner == nullptr || !*owner || !finder.isSystemArray(*owner)) return;
+    std::unique_ptr<Expression> inner = std::move(instantiation->expression);
+    if (!inner) return;
+    global_annotation::insertType(inner.get(), global_annotation::getZorvType(instantiation));
+    inner->parent = node;
+    node->callee = std::move(inner);  // destroys the instantiation
+  }
+
+  const GlobalSymbolFinder& finder;
+  const NodeModifiersManager& modifiers;
+  AstModifyHelper& helper;
+  AstNodeCreator& creator;
+  std::shared_ptr<symbol_table::Struct> currentStruct;
+};
+
+}  // namespace
+
+void AstTransformPreprocess::prepare(Programs& programs, const GlobalSymbolFinder& finder,
+                                     const NodeModifiersManager& modifiers, AstModifyHelper& helper) {
+  _Preprocess visitor(finder, modifiers, helper);
+  for (auto& program : programs) visitor.visitNode(program.get());
+}
 
 }  // namespace zorv::compiler

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "common/Guard.h"
 #include "compiler/driver/Compiler.h"
@@ -60,7 +61,8 @@ void LoweringHarness::runThrough(std::string_view step) {
   if (found == all.end()) throw std::invalid_argument("no driver step \"" + std::string(step) + "\"");
   // The step after the requested one is where the driver is left.
   const std::string stopAt = found + 1 == all.end() ? std::string() : *(found + 1);
-  auto previous = compiler::IAstTransformer::setStepListener([stopAt](std::string_view name) {
+  auto previous = compiler::IAstTransformer::setStepListener([this, stopAt](std::string_view name) {
+    if (hook && name == hookStep) hook();
     if (name == stopAt) throw StopHere{};
   });
   common::Guard restore([&previous] { compiler::IAstTransformer::setStepListener(std::move(previous)); });
@@ -76,6 +78,11 @@ void LoweringHarness::runThrough(std::string_view step) {
     }
   } catch (const StopHere&) {
   }
+}
+
+void LoweringHarness::beforeStep(std::string_view step, std::function<void()> action) {
+  hookStep = step;
+  hook = std::move(action);
 }
 
 std::string LoweringHarness::dump(const std::string& name) { return dump(program(name)); }

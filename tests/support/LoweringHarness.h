@@ -5,6 +5,7 @@
 // can compare what the passes up to that step made of the user's code. Texts are
 // printed by printTree with placeholder names renumbered t1, t2, ...
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ class LoweringHarness {
   // an unknown name). A step after "release" also runs dead-code elimination and
   // transformAfterDce up to that step. Call once.
   void runThrough(std::string_view step);
+  // Runs the action when the driver announces the step, just before the step, in
+  // a later runThrough that reaches it: for tests that change the tree in ways
+  // source text cannot. A later call replaces the action.
+  void beforeStep(std::string_view step, std::function<void()> action);
   // Runs every transformation step, dead-code elimination included.
   void runAll() { runThrough(steps().back()); }
 
@@ -56,6 +61,8 @@ class LoweringHarness {
  private:
   std::unique_ptr<compiler::ICompiler> instance;
   std::vector<std::string> names;
+  std::string hookStep;
+  std::function<void()> hook;
 };
 
 // Compiles the snippet and returns the dump of "main" after the step.

@@ -1,0 +1,273 @@
+// Overloaded constructors, the rewriting of their calls and field initialisation,
+// seen in the user program after the transformation that follows dead-code
+// elimination.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <stdexcept>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "compiler/dce/DceResult.h"
+#include "compiler/driver/Compiler.h"
+#include "compiler/passes/IFieldsInitializationInserter.h"
+#include "compiler/passes/IOverloadConstructorsTransformer.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "compiler/transform/IAstTransformer.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/LoweringHarness.h"
+#include "TreeEditFixture.h"
+
+namespace zorv::testing {
+namespace {
+
+using namespace parser;
+
+struct DumpRow {
+  const char* what;
+  std::string text;
+  std::vector<std::string> present;  // regular expressions that match part of the dump
+  std::vector<std::string> absent;   // regular expressions that match no part of it
+};
+
+void expectDump(const std::string& dump, const DumpRow& row) {
+  for (const std::string& pattern : row.present) {
+    EXPECT_TRUE(std::regex_search(dump, std::regex(pattern))) << row.what << ": no " << pattern << "\n" << dump;
+  }
+  for (const std::string& pattern : row.absent) {
+    EXPECT_FALSE(std::regex_search(dump, std::regex(pattern))) << row.what << ": has " << pattern << "\n" << dump;
+  }
+}
+
+// The main program and the holder program appended by the driver, after every step.
+std::string dumpAfterAll(LoweringHarness& harness) {
+  std::string text = harness.dump();
+  auto& programs = harness.compiler().getPrograms();
+  if (!programs.empty() && programs.back().get() != harness.program()) {
+    text += "--- holders\n" + LoweringHarness::dump(programs.back().get());
+  }
+  return text;
+}
+
+void PrintTo(const DumpRow& row, std::ostream* out) { *out << row.what; }
+
+class AfterDceDump : public ::testing::TestWithParam<DumpRow> {};
+
+TEST_P(AfterDceDump, ShowsTheLowering) {
+  const DumpRow& row = GetParam();
+  LoweringHarness harness(row.text);
+  harness.runAll();
+  expectDump(dumpAfterAll(harness), row);
+}
+
+// Init function heads: the object under construction first.
+#define INIT1(C) "static function t\\d+\\((t\\d+): " C "\\): " C " \\{ "
+#define INIT2(C, T) "static function t\\d+\\((t\\d+): " C ", (t\\d+): " T "\\): " C " \\{ "
+
+const DumpRow DUMP_ROWS[] = {
+    {"one used constructor: unchanged, also its unused sibling",
+     "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
+     {R"(constructor\(k: int\) \{ this\.n = undefined; super\(\); this\.n = k; \})",
+      R"(constructor\(s: string\) \{ super\(\); this\.n = 0; \})", R"(Console\.log\(new C\(3\)\.n\))"},
+     {R"(new \w+\(\))", "static function"}},
+    {"two used with parameters: an empty constructor without parameters is appended and used",
+     "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 1; } }\n"
+     "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
+     {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\} constructor\(\) \{ this\.n = undefined; \} \})",
+      INIT2("C", "int") R"(\w+\.call\(\1\); \1\.n = \2; return \1; \})",
+      INIT2("C", "string") R"(\w+\.call\(\1\); \1\.n = 1; return \1; \})", R"(Console\.log\(t\d+\(new \w+\(\), 3\)\.n\))",
+      R"(Console\.log\(t\d+\(new \w+\(\), .a.\)\.n\))"},
+     {}},
+    {"unused constructor without parameters: body dropped, used, no init function",
+     "import System;\nclass C { public int n; C() { n = 5; } C(int k) { n = k; } C(string s) { n = 1; } }\n"
+     "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
+     {R"(class C \{ function t\d+\(\): void; public var n: int; constructor\(\) \{ this\.n = undefined; \} )"},
+     {"= 5", INIT1("C")}},
+    {"used constructor without parameters, this(), return; and the final return self;",
+     "import System;\nclass C { public int n; C() { n = 1; } C(int k) { this(); if (k < 0) return; n = k; } }\n"
+     "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
+     {INIT1("C") R"(\w+\.call\(\1\); \1\.n = 1; return \1; \})",
+      INIT2("C", "int") R"(t\d+\(\1\); if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2; return \1; \})",
+      R"(constructor\(\) \{ this\.n = undefined; \} constructor\(k: int\) \{\})", R"(Console\.log\(t\d+\(new \w+\(\)\)\.n\))",
+      R"(Console\.log\(t\d+\(new \w+\(\), 2\)\.n\))"},
+     {}},
+    {"function expression: this and parameters become the init function's, its return stays",
+     "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
+     "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
+     {INIT2("C", "int") R"(\w+\.call\(\1\); \1\.n = 0; var g = function\(\): int \{ \1\.n = \2; return \1\.n; \}: int\(\); g\(\); return \1; \})"},
+     {}},
+    {"new C(new C(1)): the inner new is rewritten first",
+     "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"
+     "Console.log(new C(new C(1)).n);\n",
+     {R"(Console\.log\(t\d+\(new \w+\(\), t\d+\(new \w+\(\), 1\)\)\.n\))"},
+     {}},
+    {"super(a) to a converted base constructor in an init function: Fbase(self, a) after the base's own constructor",
+     "import System;\nclass B { public int v; B() { v = 1; } B(int k) { v = k; } }\n"
+     "class D : B { D() { super(); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(5).v);\n",
+     {INIT2("D", "int") R"(\w+\.call\(\1\); t\d+\(\1, \2\); return \1; \})",
+      INIT1("D") R"(\w+\.call\(\1\); t\d+\(\1\); return \1; \})"},
+     {}},
+    {"super(a) to a converted base constructor in an ordinary constructor: the object is this",
+     "import System;\nclass B { public int w = 3; public int v; B() { v = 1; } B(int k) { v = k; } }\n"
+     "class D : B { D() { super(7); } }\nConsole.log(new D().v);\nConsole.log(new B().v);\n",
+     {R"(class D \{ function t\d+\(\): void; constructor\(\) \{ \w+\.call\(this\); t\d+\(this, 7\); \} \})",
+      R"(constructor\(\) \{ this\.w = 3; this\.v = undefined; \})"},
+     {"null"}},
+    {"super(a) to a base that kept its one constructor, in an init function: P.call(self, a)",
+     "import System;\nclass P { public int v; P(int k) { v = k; } }\n"
+     "class D : P { D() { super(1); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(4).v);\n",
+     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
+      R"(constructor\(k: int\) \{ this\.v = undefined; super\(\); this\.v = k; \})"},
+     {}},
+    {"fields in declaration order before the body; static fields and unused classes left alone",
+     "import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
+     "class F { public int a = 1; public int b, c = 3; static int s = 4; public int u = 7; public int d;\n"
+     "  F() { a = 9; b = 2; d = 4; } static int get() { return s; } }\n"
+     "class Unused { public int z = 5; }\n"
+     "auto f = new F();\nConsole.log(f.a + f.b + f.c + f.d + F.get());\n",
+     {R"(constructor\(\) \{ this\.a = 1; this\.b = undefined; this\.c = 3; this\.u = 7; this\.d = undefined; super\(\); this\.a = 9; this\.b = 2; this\.d = 4; \})",
+      R"(static var s = 4: int;)", R"(class Unused \{ function t\d+\(\): void \{\} )"},
+     {R"(this\.s)", R"(this\.z)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, AfterDceDump, ::testing::ValuesIn(DUMP_ROWS));
+
+// A class in a module file gets its init functions in the program-wide holder,
+// one of the main file in the main file's holder.
+TEST(ConstructorLowering, InitFunctionsGoToTheHolderOfTheClassesFile) {
+  LoweringHarness harness(std::vector<FrontEnd::Snippet>{
+      {"m", "module M {\n  class C { public int n; public C(int k) { n = k; } public C(string s) { n = 1; } }\n}\n"},
+      {"main",
+       "import System;\nimport M;\nclass L { public int n; L(int k) { n = k; } L(string s) { n = 1; } }\n"
+       "Console.log(new M.C(3).n + new M.C(\"a\").n + new L(1).n + new L(\"b\").n);\n"}});
+  harness.runAll();
+  const std::string main = harness.dump("main");
+  const std::string module = harness.dump("m");
+  const std::string holders = LoweringHarness::dump(harness.compiler().getPrograms().back().get());
+  EXPECT_TRUE(std::regex_search(main, std::regex(INIT2("L", "int")))) << main;
+  EXPECT_FALSE(std::regex_search(main, std::regex(R"(\w+: M\.C)"))) << main;
+  EXPECT_TRUE(std::regex_search(holders, std::regex(R"(static function t\d+\(t\d+: (M\.)?C, t\d+: int\))"))) << holders;
+  EXPECT_FALSE(std::regex_search(holders, std::regex(R"(: L\b)"))) << holders;
+  EXPECT_EQ(module.find("static function"), std::string::npos) << module;
+}
+
+
+// `(int () { count(); return value; })()` marked as an auxiliary fully inlined call.
+std::unique_ptr<Expression> auxInlinedCall(TreeEdit& edit, std::unique_ptr<Expression> value) {
+  auto& creator = edit.creator;
+  auto scope = value->scope.lock();
+  auto count = compiler::AstUtils::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
+  std::vector<std::unique_ptr<Statement>> statements;
+  statements.push_back(creator.createExprStmt(creator.createCallExpressionOfSym(count, {}, scope, compiler::Types::NONE())));
+  statements.push_back(creator.createReturnStmt(std::move(value), scope, compiler::Types::NONE()));
+  auto type = compiler::TypeCreator::createFunctionTypeParamsByValue(compiler::Types::INT(), {}, {}, -1);
+  auto function = creator.createAnonymousFuncExpr(type, creator.createBlockStmt(std::move(statements), scope), scope);
+  auto call = creator.createCallExpression(std::move(function), {}, compiler::Types::NONE());
+  compiler::global_annotation::markAsAuxFullInlineFuncCall(call.get());
+  return call;
+}
+
+// return e; in a converted constructor gives back (e, self).
+TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
+  TreeEdit edit("import System;\nclass C { public int n = 0; C() { } C(int k) { if (k < 0) return; n = k; } }\n"
+                "Console.log(new C().n + new C(2).n);\n");
+  edit.harness.beforeStep("overloaded constructors", [&edit] {
+    ConstructorDeclaration* constructor = edit.constructorOf("C", 1);
+    ReturnStatement* exit = nullptr;
+    for (Node* node : allNodes(edit.harness.program())) {
+      if (node->kindId == ReturnStatement::ID && isInside(node, constructor)) exit = static_cast<ReturnStatement*>(node);
+    }
+    ASSERT_NE(exit, nullptr);
+    auto k = compiler::AstUtils::getSymbolOfNode(constructor->params.at(0).get());
+    exit->argument = edit.creator.createIdentifier(k, exit->scope.lock());
+    exit->argument->parent = exit;
+  });
+  edit.harness.runAll();
+  const std::string after = edit.harness.dump();
+  EXPECT_TRUE(std::regex_search(
+      after, std::regex(INIT2("C", "int") R"(\w+\.call\(\1\); if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2; return \1; \})")))
+      << after;
+}
+
+// Statements of an auxiliary fully inlined argument of a rewritten chaining call
+// go before the call's statement, the base's constructor without parameters
+// after them; the returned value takes the argument's place.
+TEST(ConstructorLowering, InlinedChainingArgumentsLeaveTheirStatementsBeforeTheCall) {
+  TreeEdit edit("import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
+                "class B { public int v = 0; B() { v = 1; } B(int k) { v = k; } }\n"
+                "class D : B { D() { super(); } D(int k) { super(k); } }\n"
+                "class E : B { E() { super(7); } }\n"
+                "Console.log(new D().v + new D(5).v + new E().v + new B().v + count());\n");
+  edit.harness.beforeStep("overloaded constructors", [&edit] {
+    for (auto [name, params] : {std::pair{"D", size_t{1}}, std::pair{"E", size_t{0}}}) {
+      ConstructorDeclaration* constructor = edit.constructorOf(name, params);
+      CallExpression* chaining = nullptr;
+      for (Node* node : allNodes(edit.harness.program())) {
+        if (node->kindId == CallExpression::ID && isInside(node, constructor) &&
+            static_cast<CallExpression*>(node)->callee->kindId == SuperExpression::ID) {
+          chaining = static_cast<CallExpression*>(node);
+        }
+      }
+      ASSERT_NE(chaining, nullptr) << name;
+      auto& argument = chaining->arguments.at(0);
+      argument = auxInlinedCall(edit, std::move(argument));
+      argument->parent = chaining;
+    }
+  });
+  edit.harness.runAll();
+  const std::string after = edit.harness.dump();
+  EXPECT_TRUE(std::regex_search(after, std::regex(INIT2("D", "int") R"(count\(\); \w+\.call\(\1\); t\d+\(\1, \2\); return \1; \})")))
+      << after;
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(class E \{ function t\d+\(\): void; constructor\(\) \{ count\(\); \w+\.call\(this\); t\d+\(this, 7\); \} \})")))
+      << after;
+}
+
+// The fake constructor's statements come first; compiler-made internal and
+// placeholder fields and unused fields get no assignment, and the fake
+// constructor loses its body and its record.
+TEST(ConstructorLowering, FieldInitialisationOrderAndFieldsLeftAlone) {
+  TreeEdit edit("import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
+                "class F { public int a = count(); public int b = 2; F() { b = 3; } }\n"
+                "Console.log(new F().a + new F().b);\n");
+  FunctionDeclaration* fake = nullptr;
+  edit.harness.beforeStep("field initialisation", [&edit, &fake] {
+    auto* declaration = edit.find<ClassDeclaration>("F");
+    fake = compiler::annotation::getFakeConstructor(declaration);
+    ASSERT_NE(fake, nullptr);
+    auto scope = fake->body->scope.lock();
+    auto count = compiler::AstUtils::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
+    fake->body->body.push_back(
+        edit.creator.createExprStmt(edit.creator.createCallExpressionOfSym(count, {}, scope, compiler::Types::NONE())));
+    fake->body->body.back()->parent = fake->body.get();
+    using Opt = compiler::AstNodeCreator::FieldOpt;
+    auto internal = edit.creator.createField(compiler::Types::INT(), declaration, {Opt::PROTOTYPE_FIELD});
+    auto placeholder = edit.creator.createField(compiler::Types::INT(), declaration, {Opt::PLACEHOLDER_INIT});
+    edit.dce().markAsUsed(static_cast<Node*>(internal->node));
+    edit.dce().markAsUsed(static_cast<Node*>(placeholder->node));
+    edit.dce().usedNodes.erase(static_cast<Node*>(edit.find<VariableDeclarator>("a")));
+  });
+  edit.harness.runAll();
+  auto* declaration = edit.find<ClassDeclaration>("F");
+  ASSERT_NE(fake, nullptr);
+  EXPECT_EQ(compiler::annotation::getFakeConstructor(declaration), nullptr);
+  EXPECT_EQ(fake->body, nullptr);
+  const std::string after = LoweringHarness::dump(declaration);
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(constructor\(\) \{ count\(\); this\.b = 2; super\(\); this\.b = 3; \})")))
+      << after;
+  EXPECT_NE(after.find("public var a = count(): int;"), std::string::npos) << after;
+  // a's initialiser, the placeholder's, b's two assignments.
+  EXPECT_EQ(std::count(after.begin(), after.end(), '='), 4) << after;
+}
+
+}  // namespace
+}  // namespace zorv::testing
