@@ -2,12 +2,15 @@
 
 // The composite tree rewrites that the transformation passes share: one object
 // per compilation, owned by the helpers holder. It keeps the program-wide
-// services, the symbol dependency graph, the conditional-inline checker and the
-// scope updater, and the holder classes that receive compiler-made free members.
+// services, the symbol dependency graph, the node factory, the conditional-inline
+// checker and the scope updater, and the holder classes that receive
+// compiler-made free members.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/DirectedGraph.h"
@@ -15,31 +18,54 @@
 #include "common/Maybe.h"
 
 namespace zorv::parser {
+class BlockStatement;
 class ClassDeclaration;
+class ConstructorDeclaration;
+class ConversionRule;
 class Declaration;
+class DoWhileStatement;
+class Expression;
+class ForStatement;
+class FormalParameter;
+class FunctionDeclaration;
+class FunctionExpression;
 class Node;
 class Program;
+class Statement;
+class VariableDeclarator;
+class VariableStatement;
+class WhileStatement;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
+class Class;
+class Interface;
 class Scope;
 class Symbol;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
+class AstNodeCreator;
 class AstTransformUtils;
 class ConditionalInlineChecker;
+class DceResult;
+class FakeIdGen;
 class GlobalSymbolFinder;
 class IScopeUpdater;
 class ITypeUtils;
 class NodeModifiersManager;
 class WrapperManager;
+class ZorvType;
 
 class AstModifyHelper {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
   using Graph = DirectedGraph<symbol_table::Symbol*>;
+  using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+  using WeakScopePtr = std::weak_ptr<symbol_table::Scope>;
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using Statements = std::vector<std::unique_ptr<parser::Statement>>;
 
   // Which holder class receives a free internal member.
   enum class HolderType : uint32_t { GLOBAL = 0, MAIN_FILE = 1 };
@@ -54,11 +80,20 @@ class AstModifyHelper {
   };
   using MethodCreateOpts = common::EnumBitSet<MethodCreateOpt>;
 
-  // A deferred tree edit; empty when default-constructed.
+  // A deferred tree edit; empty when default-constructed. The callable may own
+  // what it inserts: destroying an unrun task destroys that too.
   class QueuedTask {
    public:
     QueuedTask() = default;
     explicit QueuedTask(std::function<void()> action) : action(std::move(action)) {}
+    QueuedTask(const QueuedTask&) = delete;
+    QueuedTask& operator=(const QueuedTask&) = delete;
+    // The source is left empty.
+    QueuedTask(QueuedTask&& other) noexcept : action(std::exchange(other.action, nullptr)) {}
+    QueuedTask& operator=(QueuedTask&& other) noexcept {
+      if (this != &other) action = std::exchange(other.action, nullptr);
+      return *this;
+    }
     explicit operator bool() const { return static_cast<bool>(action); }
     void operator()() const {
       if (action) action();
@@ -69,6 +104,14 @@ class AstModifyHelper {
   };
   using QueuedTasks = std::vector<QueuedTask>;
 
+  // The body of a synthesised method: called with the new method and the class's
+  // member scope.
+  using MethodBodyCallback = std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionDeclaration*,
+                                                                                   const WeakScopePtr&)>;
+  // The body of a synthesised function expression: called with it and its scope.
+  using FuncExprBodyCallback = std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionExpression*,
+                                                                                     const WeakScopePtr&)>;
+
   // The services and the graph must outlive the helper.
   AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiersManager& modifiers, const WrapperManager& wrappers,
                   const ITypeUtils& typeUtils, const AstTransformUtils& transformUtils, Graph* dependencyGraph);
@@ -76,13 +119,106 @@ class AstModifyHelper {
   AstModifyHelper& operator=(const AstModifyHelper&) = delete;
   ~AstModifyHelper();
 
-  // Makes the holder classes of compiler-made free functions and variables.
-  void createInternalFreeFunctionsContainers(Programs& programs, Maybe<parser::Program*> mainProgram);
-  // Runs the tasks in order, then empties the list.
-  static void execQueuedTasks(QueuedTasks& tasks);
-  // Sets the scope on the expression-level nodes of the subtree.
-  void updateScopeRecursively(parser::Node* root, const std::shared_ptr<symbol_table::Scope>& scope);
+  // ---- Holders ----
+  // Appends the "<FAKE>" program with the program-wide holder class and, given a
+  // main program, puts the main-file holder class into it after its leading
+  // externals, imports and empty statements. Runs once per compilation.
+  void createInternalFreeFunctionsContainers(Programs* programs, Maybe<parser::Program*> mainProgram);
+  ScopePtr getInternalGlobalHolderScope() const;
+  // Throws an internal error when there is no main-file holder.
+  ScopePtr getInternalMainFileHolderScope() const;
 
+  // ---- Deferred tasks ----
+  // Runs a non-empty task once and leaves it empty.
+  static void execQueuedTask(QueuedTask* task);
+  // Runs the tasks in index order (tasks appended meanwhile too), then empties the list.
+  static void execQueuedTasks(QueuedTasks* tasks);
+  static void execQueuedTasks(QueuedTasks& tasks) { execQueuedTasks(&tasks); }
+
+  // ---- Free internal members ----
+  // A static member of the chosen holder, complete at once; the task (required)
+  // appends it to the holder when run and owns it until then. For GLOBAL the
+  // holder gets a graph edge to it, and with a DCE result that already holds the
+  // declaration the task marks the holder's module as used.
+  parser::VariableDeclarator* createFreeInternalVariable(HolderType holder, const ZorvType& type,
+                                                         Maybe<DceResult*> dceResult, QueuedTask* task);
+  // A static function of the function type with an empty body, for the caller to fill.
+  parser::FunctionDeclaration* createFreeEmptyBodyInternalFunc(HolderType holder, const ZorvType& type,
+                                                               Maybe<DceResult*> dceResult, QueuedTask* task);
+
+  // ---- Synthesised methods ----
+  // A method with a placeholder name added to the class at once; an empty callback
+  // throws std::bad_function_call.
+  SymbolPtr createMethodWithUniqId(const ZorvType& type, const std::shared_ptr<symbol_table::Class>& classSymbol,
+                                   const MethodBodyCallback& body, MethodCreateOpts options);
+  // An override of the method, recorded on both sides.
+  SymbolPtr createOverrideMethodWithUniqId(parser::FunctionDeclaration* overridden,
+                                           const std::shared_ptr<symbol_table::Class>& classSymbol,
+                                           const MethodBodyCallback& body);
+  // A bodiless method appended to the interface.
+  SymbolPtr createInterfaceMethodWithUniqId(const ZorvType& type,
+                                            const std::shared_ptr<symbol_table::Interface>& interfaceSymbol);
+  // Moves the rule's parameters and body into a new static method of its class;
+  // the rule stays, empty.
+  SymbolPtr convertToStaticMethod(parser::ConversionRule* rule);
+  std::unique_ptr<parser::FunctionExpression> createFuncExpr(const ZorvType& type, const FuncExprBodyCallback& body,
+                                                             const WeakScopePtr& scope);
+
+  // ---- Parameters ----
+  // Adds a first parameter with a placeholder name and updates the recorded type;
+  // the type from before the first such call stays recorded as the original.
+  // Instantiated for ConstructorDeclaration and FunctionDeclaration.
+  template <class T>
+  SymbolPtr addUniqNameParamTo(T* declaration, const ZorvType& type);
+  // `this.<field> = <param>;` first in the body, or second after `super(...)`.
+  void addParamToSymAssignment(const SymbolPtr& fieldSymbol, const SymbolPtr& paramSymbol,
+                               parser::ConstructorDeclaration* constructor);
+  // `var <param>: T = init;` taking over the parameter's symbol; the parameter is destroyed.
+  std::unique_ptr<parser::VariableStatement> transformParamToVarStmt(std::unique_ptr<parser::FormalParameter> param,
+                                                                     std::unique_ptr<parser::Expression> init,
+                                                                     const WeakScopePtr& scope);
+
+  // ---- Structural services ----
+  // The block in the slot; any other statement is first wrapped in a new block
+  // that takes its parent and scope.
+  parser::BlockStatement* toBlockStmt(std::unique_ptr<parser::Statement>* slot);
+  // Sets the scope on the expression-level nodes of the subtree.
+  void updateScopeRecursively(parser::Node* root, const WeakScopePtr& scope);
+
+  // ---- Loop rewrites ----
+  // Loop tests and `for` updates move into the body, where statements split out
+  // of them can precede them. `list` is the caller's list of statements that go
+  // before the loop, `index` its insertion point, advanced past what is inserted.
+
+  // `var <fresh>: T = e;` returned, a reference to <fresh> left in the slot; with
+  // NONE the expression's recorded type.
+  std::unique_ptr<parser::Statement> extractAsVarStmt(std::unique_ptr<parser::Expression>* slot, const ZorvType& type);
+  // `while (true) { <testStmts> if (!c) { break; } S }`.
+  void extractWhileLoopTest(parser::WhileStatement* loop, Statements&& testStmts);
+  // `do { if (<flag>) { <testStmts> if (!c) { break; } } <flag> = true; S } while (true);`
+  void extractDoWhileLoopTest(parser::DoWhileStatement* loop, Statements&& testStmts, Statements& list,
+                              unsigned int* index);
+  // `for (i; true; ) { if (<flag>) { <updateStmts> u; } <flag> = true; <testStmts> if (!c) { break; } S }`;
+  // no flag without update statements; nothing at all when both lists are empty.
+  void extractForLoopExpr(parser::ForStatement* loop, Statements&& testStmts, Statements&& updateStmts,
+                          Statements& list, unsigned int* index);
+  // Building blocks of the above.
+  void extractLoopTest(std::unique_ptr<parser::Expression>& test, std::unique_ptr<parser::Statement>& body,
+                       Statements&& stmts);
+  // `if (!test) { break; }`; the slot gets `true`.
+  std::unique_ptr<parser::Statement> generateSeparatedStopLoopTest(std::unique_ptr<parser::Expression>& test);
+  // Inserts `var <flag>: bool = false;` at the index; returns `<flag> = true;` and the flag.
+  std::pair<std::unique_ptr<parser::Statement>, SymbolPtr> addFirstLoopIterationFlagVar(parser::Node* parent,
+                                                                                        Statements& list,
+                                                                                        unsigned int* index,
+                                                                                        const WeakScopePtr& scope);
+  void addToBeginningOfBody(std::unique_ptr<parser::Statement>& body, std::unique_ptr<parser::Statement>&& first,
+                            std::unique_ptr<parser::Statement>&& second);
+  void addToBeginningOfBody(std::unique_ptr<parser::Statement>& body, Statements&& stmts);
+
+  // ---- Services ----
+  AstNodeCreator& getNodeCreator() const { return *nodeCreator; }
+  FakeIdGen& getFakeIdGen() const { return *fakeIdGen; }
   const ConditionalInlineChecker& getCondInlineChecker() const { return *condInlineChecker; }
   GlobalSymbolFinder* getGlobalSymbolFinder() const { return gsf; }
   const WrapperManager& getWrapperManager() const { return wrapperManager; }
@@ -91,17 +227,26 @@ class AstModifyHelper {
   const AstTransformUtils& getTransformUtils() const { return transformUtils; }
   Graph* getDependencyGraph() const { return dependencyGraph; }
   parser::ClassDeclaration* getInternalGlobalHolder() const { return internalGlobalHolder; }
+  // Null without a main program.
   parser::ClassDeclaration* getInternalMainFileHolder() const { return internalMainFileHolder; }
 
  private:
+  // The holder of the type; throws an internal error for a missing one.
+  parser::ClassDeclaration* getHolder(HolderType holder) const;
+  // Wraps the declaration's statement in the static modifier and fills the task.
+  void queueFreeMember(HolderType holder, std::unique_ptr<parser::Statement> declaration, parser::Node* declNode,
+                       const SymbolPtr& symbol, Maybe<DceResult*> dceResult, QueuedTask* task);
+
   GlobalSymbolFinder* gsf;
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& modifiersManager;
   const ITypeUtils& typeUtils;
   const AstTransformUtils& transformUtils;
   Graph* dependencyGraph;
+  std::unique_ptr<AstNodeCreator> nodeCreator;
   std::unique_ptr<ConditionalInlineChecker> condInlineChecker;
   std::unique_ptr<IScopeUpdater> scopeUpdater;
+  FakeIdGen* fakeIdGen;
   parser::ClassDeclaration* internalGlobalHolder = nullptr;
   parser::ClassDeclaration* internalMainFileHolder = nullptr;
   std::unordered_map<parser::Declaration*, std::shared_ptr<symbol_table::Symbol>> closureThisVars;

@@ -72,7 +72,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("main program");
     const Maybe<parser::Program*> mainProgram = fileTypes.getMainProgram();
     step("internal holders");
-    H.createInternalFreeFunctionsContainers(*programs, mainProgram);
+    H.createInternalFreeFunctionsContainers(programs, mainProgram);
     step("preprocess");
     AstTransformPreprocess::prepare(*programs, S, modifiers, H);
     step("code information");
