@@ -20,7 +20,7 @@ const std::map<int, std::string> INTERNAL_ERRORS = {
     {40, "Expected a recorded type on an operand of a transformed expression."},
     {41, "Expected the recorded operand types of an arithmetic binary expression."},
     {42, "Expected a scope on an empty block whose inner scope is asked for."},
-    {60, "A conversion function was synthesised after the conversion generator finished."},
+    {70, "A conversion function was synthesised after the conversion generator finished."},
 };
 
 }  // namespace

@@ -318,7 +318,7 @@ void ConversionGeneratorImpl::finish() {
 
 parser::FunctionDeclaration* ConversionGeneratorImpl::createHolderFunction(const ZorvType& functionType) {
   // The holder receives its functions only when finish runs the tasks.
-  if (finished) common::internalerror(60);
+  if (finished) common::internalerror(70);
   queuedTasks.emplace_back();
   return astModifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, functionType,
                                                          Maybe<DceResult*>(), &queuedTasks.back());
