@@ -22,6 +22,7 @@ const std::map<int, std::string> INTERNAL_ERRORS = {
     {42, "Expected a scope on an empty block whose inner scope is asked for."},
     {60, "Expected the main-file holder class, but the compilation has no main program."},
     {61, "Expected the program-wide holder class, but the internal holders are not made yet."},
+    {70, "A conversion function was synthesised after the conversion generator finished."},
 };
 
 }  // namespace

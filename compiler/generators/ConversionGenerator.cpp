@@ -1,38 +1,401 @@
-#include "compiler/generators/IConversionGenerator.h"
+// The conversion generator: its registered converters of the primitive types,
+// boxing and unboxing, conversion of parameters on entry, default values, value
+// tests of variables, and the bookkeeping of converted expressions.
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/InternalError.h"
+#include "common/Maybe.h"
+#include "compiler/generators/ConversionGeneratorImpl.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
+namespace conversion_detail {
+
 namespace {
 
-class ConversionGeneratorImpl final : public IConversionGenerator {
+using parser::BinaryExpression;
+using parser::Expression;
+using parser::UnaryExpression;
+
+// The mark of a node that the generator recorded as converted; the serial ties it
+// to one entry of the generator's record.
+class ConvertedMark final : public parser::AnnotationsHolder::Annotation {
  public:
-  void convert(std::unique_ptr<parser::Expression>& /*expr*/, const ZorvType& /*target*/,
-               std::vector<std::unique_ptr<parser::Statement>>* /*newStmts*/, ConversionOpts /*opts*/) override {}
-  void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& /*params*/,
-                            parser::BlockStatement* /*body*/, size_t /*insertPos*/, ConversionOpts /*opts*/) override {}
-  void autobox(std::unique_ptr<parser::Expression>& /*expr*/, const ZorvType& /*wrapperType*/) override {}
-  void unbox(std::unique_ptr<parser::Expression>& /*expr*/) override {}
-  void applyConverter(std::unique_ptr<parser::Expression>& /*expr*/, const ZorvType& /*type*/) override {}
-  bool isConvertiblePrimitive(const ZorvType& type) const override {
-    return type.isPrimitive() && !type.isNull() && !type.isVoid();
-  }
-  parser::Expression* getUnconvertedExpr(parser::Expression* /*expression*/) const override { return nullptr; }
-  void finish() override {}
-  std::unique_ptr<parser::Expression> createDefaultValue(const ZorvType& /*type*/,
-                                                         const std::weak_ptr<symbol_table::Scope>& /*scope*/) override {
-    return nullptr;
-  }
+  static constexpr const char* KEY = "conversion-generator-converted";
+  ConvertedMark() = default;
+  explicit ConvertedMark(uint64_t serial) : serial(serial) {}
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<ConvertedMark>(serial); }
+  uint64_t serial = 0;
 };
+
+bool isOneOf(const ZorvType& type, std::initializer_list<const ZorvType*> types) {
+  return std::any_of(types.begin(), types.end(), [&](const ZorvType* t) { return *t == type; });
+}
 
 }  // namespace
 
-std::unique_ptr<IConversionGenerator> IConversionGenerator::create(
-    const GlobalSymbolFinder& /*finder*/, const WrapperManager& /*wrappers*/, const ITypeUtils& /*typeUtils*/,
-    const CastChecker& /*castChecker*/, AstModifyHelper& /*helper*/, IRttiGeneratorHelper& /*rtti*/,
-    const IEnumUtils& /*enumUtils*/) {
-  return std::make_unique<ConversionGeneratorImpl>();
+ConversionGeneratorImpl::ConversionGeneratorImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                                 const ITypeUtils& typeUtils, const CastChecker& castChecker,
+                                                 AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
+                                                 const IEnumUtils& enumUtils)
+    : globalSymbolFinder(finder),
+      wrapperManager(wrappers),
+      typeUtils(typeUtils),
+      castChecker(castChecker),
+      astCreator(helper.getNodeCreator()),
+      astModifyHelper(helper),
+      astTransformUtils(helper.getTransformUtils()),
+      rttiHelper(rtti),
+      enumUtils(enumUtils),
+      useStdLib(finder.isStdLibUsed()) {
+  converters.max_load_factor(1.0f);
+  convertedExprs.max_load_factor(1.0f);
+  arrayConverterFuncs.max_load_factor(1.0f);
+  callbackConverterFuncs.max_load_factor(1.0f);
+  conversionRuleFuncs.max_load_factor(1.0f);
+  enumRangeCheckFuncs.max_load_factor(1.0f);
+  generateConverters();
+}
+
+ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
+
+void ConversionGeneratorImpl::generateConverters() {
+  AstNodeCreator& creator = astCreator;
+  auto constant = [&creator](int64_t value, const Expression& x) {
+    return creator.createNumericLiteral(value, x.scope.lock(), Types::INT());
+  };
+  auto binary = [&creator, constant](BinaryExpression::Op op, int64_t value, const ZorvType& type) -> Converter {
+    return [&creator, constant, op, value, type](ExprPtr x) -> ExprPtr {
+      auto right = constant(value, *x);
+      return creator.createBinaryExpression(op, std::move(x), std::move(right), type);
+    };
+  };
+  auto shift = [&creator, constant](int64_t bits, const ZorvType& type) -> Converter {
+    return [&creator, constant, bits, type](ExprPtr x) -> ExprPtr {
+      auto left = constant(bits, *x);
+      auto right = constant(bits, *x);
+      auto shifted = creator.createBinaryExpression(BinaryExpression::Op::SHL, std::move(x), std::move(left), type);
+      return creator.createBinaryExpression(BinaryExpression::Op::SHR, std::move(shifted), std::move(right), type);
+    };
+  };
+  auto unchanged = [](ExprPtr x) { return x; };
+
+  converters.emplace(Types::BOOLEAN(), [&creator](ExprPtr x) -> ExprPtr {
+    return creator.createUnaryExpression(UnaryExpression::Op::NOT,
+                                         creator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(x)));
+  });
+  converters.emplace(Types::BYTE(), binary(BinaryExpression::Op::BIT_AND, 255, Types::BYTE()));
+  converters.emplace(Types::SIGNED_BYTE(), shift(24, Types::SIGNED_BYTE()));
+  converters.emplace(Types::SHORT(), shift(16, Types::SHORT()));
+  converters.emplace(Types::UNSIGNED_SHORT(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::UNSIGNED_SHORT()));
+  converters.emplace(Types::CHAR(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::CHAR()));
+  converters.emplace(Types::INT(), binary(BinaryExpression::Op::BIT_OR, 0, Types::INT()));
+  converters.emplace(Types::UNSIGNED_INT(), binary(BinaryExpression::Op::USHR, 0, Types::UNSIGNED_INT()));
+  converters.emplace(Types::STRING(), [&creator](ExprPtr x) -> ExprPtr {
+    auto empty = creator.createEmptyString(x->scope.lock());
+    return creator.createBinaryExpression(BinaryExpression::Op::ADD, std::move(x), std::move(empty), Types::STRING());
+  });
+  converters.emplace(Types::DOUBLE(), [&creator](ExprPtr x) -> ExprPtr {
+    return creator.createUnaryExpression(UnaryExpression::Op::PLUS, std::move(x));
+  });
+  converters.emplace(Types::VOID(), [&creator](ExprPtr x) -> ExprPtr {
+    auto callee = creator.createIdentifier("void", true, x->scope.lock(), Types::EXTERNAL(), nullptr);
+    std::vector<ExprPtr> arguments;
+    arguments.push_back(std::move(x));
+    return creator.createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
+  });
+  converters.emplace(Types::LONG(), unchanged);
+  converters.emplace(Types::UNSIGNED_LONG(), unchanged);
+  converters.emplace(Types::FLOAT(), unchanged);
+}
+
+// ---- Converted expressions ----
+
+void ConversionGeneratorImpl::recordConverted(Expression* expression) {
+  const uint64_t serial = nextConvertedSerial++;
+  expression->setAnnotationFieldTo(&ConvertedMark::serial, serial);
+  convertedExprs[expression] = serial;
+}
+
+bool ConversionGeneratorImpl::isConverted(Expression* expression) const {
+  if (expression == nullptr) return false;
+  auto found = convertedExprs.find(expression);
+  if (found == convertedExprs.end()) return false;
+  auto* mark = expression->getAnnotation<ConvertedMark>();
+  return mark != nullptr && mark->serial == found->second;
+}
+
+// ---- Operations ----
+
+void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type) {
+  auto found = converters.find(type);
+  if (found == converters.end() || !expr) return;
+  parser::Node* parent = expr->parent;
+  expr = found->second(std::move(expr));
+  expr->parent = parent;
+  recordConverted(expr.get());
+}
+
+bool ConversionGeneratorImpl::isConvertiblePrimitive(const ZorvType& type) const {
+  return type.isPrimitive() && !type.isNull() && !type.isVoid();
+}
+
+void ConversionGeneratorImpl::autobox(ExprPtr& expr, const ZorvType& wrapperType) {
+  ZorvType wrapper = wrapperType;
+  if (wrapper.getKind() == ZorvType::Kind::NONE) {
+    const ZorvType* own = global_annotation::getValidZorvType(expr.get());
+    wrapper = wrapperManager.getWrapperOf(own != nullptr ? *own : Types::NONE());
+  }
+  if (const auto& arguments = wrapper.getGenericArgs()) {
+    for (const GenericArgType& argument : *arguments) {
+      if (!typeUtils.containsGenericParam(argument.type)) rttiHelper.registerRttiType(argument.type);
+    }
+  }
+  expr = astModifyHelper.wrapByAutoboxing(std::move(expr), wrapper);
+}
+
+void ConversionGeneratorImpl::unbox(ExprPtr& expr) {
+  const ZorvType* type = global_annotation::getValidZorvType(expr.get());
+  if (type == nullptr) common::internalerror(40);
+  const auto& structSymbol = type->getStructSymbol();
+  auto method = globalSymbolFinder.getValidMethodWithParams(structSymbol.get(), "valueOf", {});
+  parser::Node* parent = expr->parent;
+  expr = astCreator.createMethodCall(std::move(expr), method, {});
+  expr->parent = parent;
+}
+
+void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params,
+                                                   parser::BlockStatement* body, size_t insertPos,
+                                                   ConversionOpts opts) {
+  const bool untrusted = opts.test(ConversionOpt::UNTRUSTED_VALUE);
+  // All statements of one call share the new scope of an empty body.
+  ScopePtr emptyBodyScope;
+  auto entryScope = [&]() -> ScopePtr {
+    if (!body->body.empty()) return body->body.front()->scope.lock();
+    if (!emptyBodyScope) {
+      if (auto bodyScope = body->scope.lock()) emptyBodyScope = bodyScope->createChildScope("");
+    }
+    return emptyBodyScope;
+  };
+
+  enum class Mode { PLAIN, GUARDED, ARRAY, CALLBACK };
+  Statements assignments;
+  for (const auto& param : params) {
+    const ZorvType type = TypeCreator::getTypeOfNode(param.get(), true);
+    Mode mode;
+    if (isConvertiblePrimitive(type)) {
+      mode = untrusted ? Mode::GUARDED : Mode::PLAIN;
+    } else if (!untrusted || type.isExternal()) {
+      continue;
+    } else if (type.getKind() == ZorvType::Kind::MIXED_ARRAY || type.getKind() == ZorvType::Kind::EMPTY_ARRAY ||
+               type.isNonEmptyTypedArray()) {
+      mode = Mode::ARRAY;
+    } else if (type.getKind() == ZorvType::Kind::CALLABLE) {
+      mode = Mode::CALLBACK;
+    } else {
+      continue;
+    }
+
+    ExprPtr value = astModifyHelper.createRefToParam(param.get(), entryScope());
+    switch (mode) {
+      case Mode::PLAIN:
+        applyConverter(value, type);
+        break;
+      case Mode::GUARDED: {
+        ScopePtr scope = entryScope();
+        auto test = createValueTypeTest(AstUtils::getSymbolOfNode(param.get()), type, scope);
+        applyConverter(value, type);
+        auto fallback = createDefaultValue(type, scope);
+        value = astCreator.createConditionalExpression(std::move(test), std::move(value), std::move(fallback), type);
+        break;
+      }
+      case Mode::ARRAY:
+        convertArrayViaFunction(value, type);
+        break;
+      case Mode::CALLBACK:
+        convertExternalToCallback(value, type);
+        break;
+    }
+    auto target = astModifyHelper.createRefToParam(param.get(), entryScope());
+    assignments.push_back(astCreator.createAssignStmt(std::move(target), std::move(value)));
+  }
+
+  insertPos = std::min(insertPos, body->body.size());
+  for (auto& statement : assignments) statement->parent = body;
+  body->body.insert(body->body.begin() + static_cast<std::ptrdiff_t>(insertPos),
+                    std::make_move_iterator(assignments.begin()), std::make_move_iterator(assignments.end()));
+}
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createDefaultValue(const ZorvType& type,
+                                                                              const WeakScope& weakScope) {
+  const ScopePtr scope = weakScope.lock();
+  const auto kind = type.getKind();
+  if (kind == ZorvType::Kind::MIXED_ARRAY || kind == ZorvType::Kind::EMPTY_ARRAY || type.isNonEmptyTypedArray()) {
+    return astCreator.createArrayExpr({}, type, scope);
+  }
+  if (type.isExistent()) return astCreator.createUndefinedLiteral(scope);
+  if (type.isNullable()) return astCreator.createNullLiteral(scope);
+  if (type == Types::STRING()) return astCreator.createStringLiteral("", scope);
+  if (type == Types::BOOLEAN()) return astCreator.createBoolLiteral(false, scope);
+  if (isOneOf(type, {&Types::INT(), &Types::UNSIGNED_INT(), &Types::BYTE(), &Types::SIGNED_BYTE(), &Types::SHORT(),
+                     &Types::UNSIGNED_SHORT(), &Types::CHAR()})) {
+    ExprPtr zero = astCreator.createNumericLiteral(0, scope, type);
+    applyConverter(zero, type);
+    return zero;
+  }
+  if (isOneOf(type, {&Types::LONG(), &Types::UNSIGNED_LONG(), &Types::FLOAT(), &Types::DOUBLE()})) {
+    return astCreator.createNumericLiteral(0, scope, type);
+  }
+  if (type.isVoid()) return astCreator.createUndefinedLiteral(scope);
+  if (kind == ZorvType::Kind::STRUCT) return astCreator.createNullLiteral(scope);
+  if (kind != ZorvType::Kind::ENUM) return astCreator.createUndefinedLiteral(scope);
+
+  const ZorvType& underlying = type.getEnumUnderlyingType();
+  int64_t first = 0;
+  const auto& enumSymbol = type.getEnumObjSymbol();
+  auto* declaration =
+      enumSymbol ? dynamic_cast<parser::EnumDeclaration*>(dynamic_cast<parser::Node*>(enumSymbol->node)) : nullptr;
+  if (declaration != nullptr && !declaration->enumerators.empty() && declaration->enumerators.front()->value) {
+    first = AstUtils::getNumericLiteralValue(declaration->enumerators.front()->value.get());
+  }
+  ExprPtr value = astCreator.createNumericLiteral(first, scope, underlying);
+  applyConverter(value, underlying);
+  return value;
+}
+
+parser::Expression* ConversionGeneratorImpl::getUnconvertedExpr(Expression* expression) const {
+  if (!isConverted(expression)) return nullptr;
+  const ZorvType* type = global_annotation::getValidZorvType(expression);
+  if (type == nullptr) return nullptr;
+  if (isOneOf(*type, {&Types::LONG(), &Types::UNSIGNED_LONG(), &Types::FLOAT()})) return expression;
+
+  auto leftOf = [](Expression* e) -> Expression* {
+    auto* binary = dynamic_cast<BinaryExpression*>(e);
+    return binary != nullptr ? binary->left.get() : nullptr;
+  };
+  auto operandOf = [](Expression* e) -> Expression* {
+    auto* unary = dynamic_cast<UnaryExpression*>(e);
+    return unary != nullptr ? unary->argument.get() : nullptr;
+  };
+  Expression* inner = nullptr;
+  if (isOneOf(*type, {&Types::BYTE(), &Types::UNSIGNED_SHORT(), &Types::CHAR(), &Types::INT(),
+                      &Types::UNSIGNED_INT(), &Types::STRING()})) {
+    inner = leftOf(expression);
+  } else if (*type == Types::DOUBLE()) {
+    inner = operandOf(expression);
+  } else if (*type == Types::BOOLEAN()) {
+    inner = operandOf(operandOf(expression));
+  } else if (*type == Types::SIGNED_BYTE() || *type == Types::SHORT()) {
+    inner = leftOf(leftOf(expression));
+  } else if (type->isVoid()) {
+    auto* call = dynamic_cast<parser::CallExpression*>(expression);
+    if (call != nullptr && !call->arguments.empty()) inner = call->arguments.front().get();
+  }
+  if (inner == nullptr) return nullptr;
+  const ZorvType* innerType = global_annotation::getValidZorvType(inner);
+  return innerType != nullptr && *innerType == *type ? inner : nullptr;
+}
+
+void ConversionGeneratorImpl::finish() {
+  AstModifyHelper::execQueuedTasks(queuedTasks);
+  finished = true;
+}
+
+parser::FunctionDeclaration* ConversionGeneratorImpl::createHolderFunction(const ZorvType& functionType) {
+  // The holder receives its functions only when finish runs the tasks.
+  if (finished) common::internalerror(70);
+  queuedTasks.emplace_back();
+  return astModifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, functionType,
+                                                         Maybe<DceResult*>(), &queuedTasks.back());
+}
+
+void ConversionGeneratorImpl::convertArrayViaFunction(ExprPtr& expr, const ZorvType& arrayType) {
+  SymbolPtr& function = arrayConverterFuncs[arrayType];
+  if (!function) function = createArrayConverterFunc(arrayType);
+  ScopePtr scope = expr->scope.lock();
+  std::vector<ExprPtr> arguments;
+  arguments.push_back(std::move(expr));
+  expr = astCreator.createCallExpressionOfSym(function, std::move(arguments), scope, arrayType);
+}
+
+// ---- Value tests ----
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createValueTypeTest(const SymbolPtr& variable,
+                                                                               const ZorvType& type,
+                                                                               const WeakScope& weakScope) {
+  if (isOneOf(type, {&Types::DOUBLE(), &Types::STRING(), &Types::BOOLEAN()})) {
+    return createTypeofTest(variable, type, weakScope);
+  }
+  if (isOneOf(type, {&Types::BYTE(), &Types::SIGNED_BYTE(), &Types::SHORT(), &Types::UNSIGNED_SHORT(),
+                     &Types::INT(), &Types::UNSIGNED_INT(), &Types::CHAR()})) {
+    return createConvertedEqualsTest(variable, type, weakScope);
+  }
+  const ScopePtr scope = weakScope.lock();
+  if (type.isVoid()) {
+    return astCreator.createBinaryExpression(BinaryExpression::Op::STRICT_EQ,
+                                             astCreator.createIdentifier(variable, scope),
+                                             astCreator.createUndefinedLiteral(scope), Types::NONE());
+  }
+  return astCreator.createBoolLiteral(true, scope);
+}
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createTypeofTest(const SymbolPtr& variable,
+                                                                            const ZorvType& type,
+                                                                            const WeakScope& weakScope) {
+  const ScopePtr scope = weakScope.lock();
+  const char* name = nullptr;
+  if (type == Types::DOUBLE()) {
+    name = "number";
+  } else if (type == Types::STRING()) {
+    name = "string";
+  } else if (type == Types::BOOLEAN()) {
+    name = "boolean";
+  } else if (type.getKind() == ZorvType::Kind::CALLABLE) {
+    name = "function";
+  } else {
+    return astCreator.createBoolLiteral(true, scope);
+  }
+  auto cast = astModifyHelper.wrapByUnsafeCast(astCreator.createIdentifier(variable, scope), Types::EXTERNAL());
+  auto typeOf = astCreator.createUnaryExpression(UnaryExpression::Op::TYPEOF, std::move(cast));
+  return astCreator.createBinaryExpression(BinaryExpression::Op::EQ, std::move(typeOf),
+                                           astCreator.createStringLiteral(name, scope), Types::NONE());
+}
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createConvertedEqualsTest(const SymbolPtr& variable,
+                                                                                     const ZorvType& type,
+                                                                                     const WeakScope& weakScope) {
+  const ScopePtr scope = weakScope.lock();
+  ExprPtr converted = astCreator.createIdentifier(variable, scope);
+  applyConverter(converted, type);
+  return astCreator.createBinaryExpression(BinaryExpression::Op::STRICT_EQ, std::move(converted),
+                                           astCreator.createIdentifier(variable, scope), Types::NONE());
+}
+
+}  // namespace conversion_detail
+
+std::unique_ptr<IConversionGenerator> IConversionGenerator::create(const GlobalSymbolFinder& finder,
+                                                                   const WrapperManager& wrappers,
+                                                                   const ITypeUtils& typeUtils,
+                                                                   const CastChecker& castChecker,
+                                                                   AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
+                                                                   const IEnumUtils& enumUtils) {
+  return std::make_unique<conversion_detail::ConversionGeneratorImpl>(finder, wrappers, typeUtils, castChecker, helper,
+                                                                      rtti, enumUtils);
 }
 
 }  // namespace zorv::compiler

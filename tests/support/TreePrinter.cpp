@@ -55,8 +55,18 @@ class Printer {
     switch (node->kindId) {
       case Program::ID:
         return list(static_cast<Program*>(node)->body, "\n");
-      case Identifier::ID:
-        return name(static_cast<Identifier*>(node)->name);
+      case Identifier::ID: {
+        // An empty name stands for the variable it refers to (the code generator
+        // names both alike): the declared name is printed.
+        auto* identifier = static_cast<Identifier*>(node);
+        if (identifier->name.empty()) {
+          auto symbol = compiler::global_annotation::getSymbolOfDecl(identifier);
+          auto* declarator =
+              symbol ? dynamic_cast<VariableDeclarator*>(dynamic_cast<Node*>(symbol->node)) : nullptr;
+          if (declarator != nullptr && declarator->id) return name(declarator->id->name);
+        }
+        return name(identifier->name);
+      }
       case IdentifierType::ID: {
         auto* type = static_cast<IdentifierType*>(node);
         const compiler::ZorvType* recorded = compiler::global_annotation::getValidZorvType(node);
@@ -185,6 +195,7 @@ class Printer {
       case ForStatement::ID: {
         auto* statement = static_cast<ForStatement*>(node);
         std::string init = statement->init ? print(statement->init.get()) : ";";
+        if (init.back() != ';') init += ';';  // a bare variable declaration
         return "for (" + init + " " + print(statement->test.get()) + "; " + print(statement->update.get()) + ") " +
                print(statement->body.get());
       }
@@ -258,7 +269,8 @@ class Printer {
         auto* unary = static_cast<UnaryExpression*>(node);
         const std::string& op = unary->opAsStr();
         bool word = !op.empty() && op[0] >= 'a' && op[0] <= 'z';
-        return op + (word ? " " : "") + print(unary->argument.get());
+        // An operator operand is parenthesised: `!(a === b)`, not `!a === b`.
+        return op + (word ? " " : "") + operand(unary->argument.get());
       }
       case BinaryExpression::ID: {
         auto* binary = static_cast<BinaryExpression*>(node);

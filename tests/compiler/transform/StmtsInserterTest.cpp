@@ -32,6 +32,10 @@ class TestInserter : public NewStmtsInserterVisitor {
     if (onExpression) onExpression(node);
     NewStmtsInserterVisitor::visit(node);
   }
+  void visit(Identifier* node) override {
+    if (node->isReference && node->name == queueAt) queue(std::make_unique<EmptyStatement>(), nullptr);
+    NewStmtsInserterVisitor::visit(node);
+  }
   // Queues outside the hook, as a visit deep in a statement does.
   void queue(std::unique_ptr<Statement> before, std::unique_ptr<Statement> after) {
     Inserter inserter(*this);
@@ -42,6 +46,7 @@ class TestInserter : public NewStmtsInserterVisitor {
 
   Hook hook;
   std::function<void(ExpressionStatement*)> onExpression;
+  std::string queueAt;  // a referenced identifier whose visit queues an empty statement
   std::vector<Statement*> seen;
   std::vector<std::string> texts;
 };
@@ -148,6 +153,37 @@ TEST(StmtsInserter, QueuedForAVisitedIfLandsAroundTheIf) {
   };
   h.program()->accept(&inserter);
   EXPECT_EQ(printTree(h.f.node<BlockStatement>()), "{ t; if (c) s; u; }");
+}
+
+// The queues are shared by all levels: what a loop test or a for header queues
+// lands in the body, also in an empty one (whose block becomes the parent); what a
+// do-while test queues lands around the loop.
+TEST(StmtsInserter, QueuedDuringLoopHeadersLandsInTheBody) {
+  const struct {
+    const char* source;
+    const char* result;
+  } cases[] = {
+      {"external q, s;\nwhile (q) s;\n", "while (q) { ; s; }"},
+      {"external q;\nwhile (q) {}\n", "while (q) { ; }"},
+      {"external q, s;\nfor (; ; q) { s; }\n", "for (; ; q) { ; s; }"},
+      {"external q, s;\ndo s; while (q);\n", "; do s; while (q);"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ModifyHelperFixture h(c.source);
+    TestInserter inserter(h.helper, [](auto*, auto&, uint32_t) { return 1; });
+    inserter.queueAt = "q";
+    h.program()->accept(&inserter);
+    std::string text;
+    for (size_t i = 1; i < h.program()->body.size(); ++i)
+      text += (i > 1 ? " " : "") + printTree(h.program()->body[i].get());
+    EXPECT_EQ(text, c.result);
+    for (Node* node : allNodes(h.program())) {
+      if (node->kindId == BlockStatement::ID) {
+        for (auto& inner : static_cast<BlockStatement*>(node)->body) EXPECT_EQ(inner->parent, node);
+      }
+    }
+  }
 }
 
 TEST(StmtsInserter, ClassAndModuleBodiesReachTheHookInterfaceBodiesDoNot) {

@@ -1,0 +1,115 @@
+#pragma once
+
+// The conversion generator's implementation class, shared by its source files
+// (converters and operations, conversion between types, callback, array and
+// enumeration converter functions). Not for use outside compiler/generators.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/transform/AstModifyHelper.h"
+
+namespace zorv::parser {
+class ConversionRule;
+class EnumDeclaration;
+class FunctionDeclaration;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+}
+
+namespace zorv::compiler {
+
+class AstNodeCreator;
+class AstTransformUtils;
+
+namespace conversion_detail {
+
+class ConversionGeneratorImpl final : public IConversionGenerator {
+ public:
+  using ExprPtr = std::unique_ptr<parser::Expression>;
+  using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+  using WeakScope = std::weak_ptr<symbol_table::Scope>;
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using Statements = std::vector<std::unique_ptr<parser::Statement>>;
+  using Converter = std::function<ExprPtr(ExprPtr)>;
+
+  ConversionGeneratorImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                          const ITypeUtils& typeUtils, const CastChecker& castChecker, AstModifyHelper& helper,
+                          IRttiGeneratorHelper& rtti, const IEnumUtils& enumUtils);
+  ~ConversionGeneratorImpl() override;
+
+  void convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts, ConversionOpts opts) override;
+  void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params,
+                            parser::BlockStatement* body, size_t insertPos, ConversionOpts opts) override;
+  void autobox(ExprPtr& expr, const ZorvType& wrapperType) override;
+  void unbox(ExprPtr& expr) override;
+  void applyConverter(ExprPtr& expr, const ZorvType& type) override;
+  bool isConvertiblePrimitive(const ZorvType& type) const override;
+  parser::Expression* getUnconvertedExpr(parser::Expression* expression) const override;
+  void finish() override;
+  ExprPtr createDefaultValue(const ZorvType& type, const WeakScope& scope) override;
+
+ private:
+  // ---- Conversion between two types ----
+  void convertBetweenTypes(ExprPtr& expr, const ZorvType& target, Statements* newStmts, ConversionOpts opts);
+  // `c != null ? f(E) : <absent>` typed as the optional target.
+  void convertNullTested(ExprPtr& expr, const ZorvType& target, const ZorvType& base,
+                         const std::function<void(ExprPtr&, const ZorvType&)>& inner);
+  void convertViaRule(ExprPtr& expr, const ZorvType& source, const ZorvType& target);
+  std::unique_ptr<parser::Statement> createEnumRangeCheck(parser::Expression* value, const ZorvType& target);
+
+  // ---- Synthesised functions ----
+  void convertArrayViaFunction(ExprPtr& expr, const ZorvType& arrayType);
+  void convertExternalToCallback(ExprPtr& expr, const ZorvType& callbackType);
+  ExprPtr createApplyCall(const SymbolPtr& function, const ScopePtr& scope);
+  SymbolPtr createCallbackConverterFunc(const ZorvType& callbackType);
+  SymbolPtr createArrayConverterFunc(const ZorvType& arrayType);
+  SymbolPtr getEnumRangeCheckFunc(const ZorvType& enumType);
+  // A static function of the program-wide holder with an empty body; it joins the
+  // holder when finish runs the queued tasks. An internal error after finish.
+  parser::FunctionDeclaration* createHolderFunction(const ZorvType& functionType);
+
+  // ---- Value tests of a variable ----
+  ExprPtr createValueTypeTest(const SymbolPtr& variable, const ZorvType& type, const WeakScope& scope);
+  ExprPtr createTypeofTest(const SymbolPtr& variable, const ZorvType& type, const WeakScope& scope);
+  ExprPtr createConvertedEqualsTest(const SymbolPtr& variable, const ZorvType& type, const WeakScope& scope);
+
+  // ---- Converted expressions ----
+  // Records the node and marks it, so that a later node at a freed node's address
+  // does not count as converted.
+  void recordConverted(parser::Expression* expression);
+  bool isConverted(parser::Expression* expression) const;
+
+  void generateConverters();
+
+  const GlobalSymbolFinder& globalSymbolFinder;
+  const WrapperManager& wrapperManager;
+  const ITypeUtils& typeUtils;
+  const CastChecker& castChecker;
+  AstNodeCreator& astCreator;
+  AstModifyHelper& astModifyHelper;
+  const AstTransformUtils& astTransformUtils;
+  IRttiGeneratorHelper& rttiHelper;
+  const IEnumUtils& enumUtils;
+  std::unordered_map<ZorvType, Converter> converters;
+  // Node -> serial of the mark put on it when it was recorded.
+  std::unordered_map<parser::Expression*, uint64_t> convertedExprs;
+  uint64_t nextConvertedSerial = 1;
+  AstModifyHelper::QueuedTasks queuedTasks;
+  bool finished = false;
+  bool useStdLib;
+  std::unordered_map<ZorvType, SymbolPtr> arrayConverterFuncs;
+  std::unordered_map<ZorvType, SymbolPtr> callbackConverterFuncs;
+  std::unordered_map<parser::ConversionRule*, SymbolPtr> conversionRuleFuncs;
+  std::unordered_map<parser::EnumDeclaration*, SymbolPtr> enumRangeCheckFuncs;
+};
+
+}  // namespace conversion_detail
+
+}  // namespace zorv::compiler

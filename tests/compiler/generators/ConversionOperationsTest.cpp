@@ -1,0 +1,206 @@
+// The conversion generator's converters, parameter conversions on entry, default
+// values, unconverted expressions and boxing.
+
+#include <gtest/gtest.h>
+
+#include "ConversionFixture.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "support/TreePrinter.h"
+#include "symbol_table/Scope.h"
+
+namespace zorv::testing {
+namespace {
+
+using compiler::TypeCreator;
+using compiler::Types;
+using compiler::ZorvType;
+
+const char* const VALUES =
+    "external v;\n"
+    "class Box {}\n"
+    "enum Color { RED, GREEN, BLUE }\n"
+    "enum Five { F = 5, G = 6 }\n"
+    "int x = 1;\n"
+    "double d = 1.5;\n"
+    "bool b = true;\n"
+    "Box box = new Box();\n"
+    "Color color = Color.RED;\n"
+    "int[] arr = [1];\n"
+    "long lv = 1;\n"
+    "long l1 = lv;\n"
+    "int i1 = x; int i2 = x; int i3 = x; int i4 = x; int i5 = x; int i6 = x; int i7 = x;\n"
+    "int i8 = x; int i9 = x; int i10 = x; int i11 = x; int i12 = x; int i13 = x; int i14 = x;\n"
+    "int c1 = x; int c2 = x; int c3 = x;\n"
+    "var e1 = v; var e2 = v;\n"
+    "bool b1 = b;\n"
+    "int[] arr1 = arr;\n";
+
+TEST(ConversionConverters, EachPrimitiveTypeHasItsOperatorForm) {
+  ConversionFixture f(VALUES);
+  struct Case {
+    const char* variable;
+    ZorvType type;
+    const char* converted;
+  };
+  const std::vector<Case> cases = {
+      {"i1", Types::BOOLEAN(), "!!x"},
+      {"i2", Types::BYTE(), "x & 255"},
+      {"i3", Types::SIGNED_BYTE(), "(x << 24) >> 24"},
+      {"i4", Types::SHORT(), "(x << 16) >> 16"},
+      {"i5", Types::UNSIGNED_SHORT(), "x & 65535"},
+      {"i6", Types::CHAR(), "x & 65535"},
+      {"i7", Types::INT(), "x | 0"},
+      {"i8", Types::UNSIGNED_INT(), "x >>> 0"},
+      {"i9", Types::STRING(), "x + ''"},
+      {"i10", Types::DOUBLE(), "+x"},
+      {"i11", Types::VOID(), "void(x)"},
+      {"i12", Types::LONG(), "x"},
+      {"i13", Types::UNSIGNED_LONG(), "x"},
+      {"i14", Types::FLOAT(), "x"},
+  };
+  for (const Case& c : cases) {
+    auto& slot = f.init(c.variable);
+    parser::Node* parent = slot->parent;
+    f.generator->applyConverter(slot, c.type);
+    EXPECT_EQ(printTree(slot.get()), c.converted) << c.type.toString();
+    EXPECT_EQ(slot->parent, parent) << c.type.toString();
+    if (c.type == Types::LONG() || c.type == Types::UNSIGNED_LONG() || c.type == Types::FLOAT()) {
+      EXPECT_EQ(slot->kindId, parser::Identifier::ID) << c.type.toString();
+    } else if (c.type != Types::VOID()) {
+      // Unary plus keeps its operand's type.
+      EXPECT_EQ(compiler::global_annotation::getZorvType(slot.get()), c.type == Types::DOUBLE() ? Types::INT() : c.type)
+          << c.type.toString();
+    }
+  }
+}
+
+// A type without a converter leaves the value alone and does not record it: a
+// forced conversion to its own type still applies the converter afterwards.
+TEST(ConversionConverters, TypesWithoutConverterAreNeitherChangedNorRecorded) {
+  ConversionFixture f(VALUES);
+  const std::vector<std::pair<const char*, ZorvType>> cases = {
+      {"c1", f.typeOf("box")}, {"c2", f.typeOf("color")}, {"c3", Types::EXTERNAL()}};
+  for (const auto& [variable, type] : cases) {
+    auto& slot = f.init(variable);
+    parser::Expression* before = slot.get();
+    f.generator->applyConverter(slot, type);
+    EXPECT_EQ(slot.get(), before) << type.toString();
+    EXPECT_EQ(f.generator->getUnconvertedExpr(slot.get()), nullptr);
+    f.generator->convert(slot, Types::INT(), nullptr, {ConversionFixture::Opt::UNTRUSTED_VALUE});
+    EXPECT_EQ(printTree(slot.get()), "x | 0") << type.toString();
+  }
+}
+
+TEST(ConversionConverters, UnconvertedExpressionIsTheWrappedOneOfTheSameType) {
+  ConversionFixture f(VALUES);
+  auto& intSlot = f.init("i1");
+  parser::Expression* x = intSlot.get();
+  EXPECT_EQ(f.generator->getUnconvertedExpr(x), nullptr);  // produced by no converter
+  f.generator->applyConverter(intSlot, Types::INT());
+  EXPECT_EQ(f.generator->getUnconvertedExpr(intSlot.get()), x);
+
+  auto& boolSlot = f.init("b1");
+  parser::Expression* b = boolSlot.get();
+  f.generator->applyConverter(boolSlot, Types::BOOLEAN());
+  EXPECT_EQ(f.generator->getUnconvertedExpr(boolSlot.get()), b);
+
+  auto& externalSlot = f.init("e1");  // v | 0 wraps an external value
+  f.generator->applyConverter(externalSlot, Types::INT());
+  EXPECT_EQ(printTree(externalSlot.get()), "v | 0");
+  EXPECT_EQ(f.generator->getUnconvertedExpr(externalSlot.get()), nullptr);
+
+  auto& longSlot = f.init("l1");  // recorded although unchanged
+  f.generator->applyConverter(longSlot, Types::LONG());
+  EXPECT_EQ(f.generator->getUnconvertedExpr(longSlot.get()), longSlot.get());
+}
+
+TEST(ConversionDefaults, DefaultValueByType) {
+  ConversionFixture f(VALUES);
+  auto scope = f.init("i1")->scope;
+  const std::vector<std::pair<ZorvType, const char*>> cases = {
+      {TypeCreator::createNullable(Types::INT()), "null"},
+      {TypeCreator::createExistent(Types::INT()), "undefined"},
+      {TypeCreator::createOptional(Types::INT(), ZorvType::OptionalKind::NULLABLE_AND_EXISTENT), "undefined"},
+      {Types::INT(), "0 | 0"},
+      {Types::UNSIGNED_INT(), "0 >>> 0"},
+      {Types::SIGNED_BYTE(), "(0 << 24) >> 24"},
+      {Types::DOUBLE(), "0"},
+      {Types::LONG(), "0"},
+      {Types::STRING(), "''"},
+      {Types::BOOLEAN(), "false"},
+      {Types::VOID(), "undefined"},
+      {Types::EXTERNAL(), "undefined"},
+      {f.typeOf("box"), "null"},
+      {f.typeOf("arr"), "[]"},
+      {f.typeOf("color"), "0 | 0"},
+      {TypeCreator::createEnum(compiler::AstUtils::getSymbolOfNode(f.node<parser::EnumDeclaration>("Five"))), "5 | 0"},
+      {TypeCreator::createFunctionTypeParamsByValue(Types::INT(), {}, {}, -1), "undefined"},
+  };
+  for (const auto& [type, expected] : cases) {
+    auto value = f.generator->createDefaultValue(type, scope);
+    EXPECT_EQ(printTree(value.get()), expected) << type.toString();
+    EXPECT_EQ(value->scope.lock(), scope.lock()) << type.toString();
+  }
+}
+
+TEST(ConversionBoxing, AutoboxRegistersConcreteGenericArguments) {
+  ConversionFixture f(VALUES);
+  auto& slot = f.init("arr1");
+  f.generator->autobox(slot, Types::NONE());
+  EXPECT_EQ(printed(slot.get()), "new t1(arr)");
+  EXPECT_TRUE(f.front.finder().isSystemArray(compiler::global_annotation::getZorvType(slot.get())));
+  ASSERT_EQ(f.rtti.registered.size(), 1u);
+  EXPECT_EQ(f.rtti.registered[0], Types::INT());
+}
+
+const char* const FUNCTIONS =
+    "class Box {}\n"
+    "void plain(int p, byte q, double r, string s, bool t, long u, int[] a, int() cb, external e, Box box) {}\n"
+    "void guarded(int p, byte q, double r, string s, bool t, long u, float w, int[] a, int() cb, external e, Box box) {}\n"
+    "void afterFirst(int p) { var z = 1; }\n"
+    "void twoOnEmpty(int p, int q) {}\n";
+
+std::vector<std::string> bodyOf(parser::FunctionDeclaration* function) {
+  std::vector<std::string> statements;
+  for (const auto& statement : function->body->body) statements.push_back(printed(statement.get()));
+  return statements;
+}
+
+TEST(ConversionParams, PlainFormConvertsPrimitivesOnly) {
+  ConversionFixture f(FUNCTIONS);
+  auto* function = f.node<parser::FunctionDeclaration>("plain");
+  f.generator->convertParamsOnEntry(function->params, function->body.get(), 0, {});
+  EXPECT_EQ(bodyOf(function), (std::vector<std::string>{"p = p | 0;", "q = q & 255;", "r = +r;", "s = s + '';",
+                                                         "t = !!t;", "u = u;"}));
+}
+
+
+TEST(ConversionParams, InsertedAfterTheFirstStatementTakeItsScope) {
+  ConversionFixture f(FUNCTIONS);
+  auto* function = f.node<parser::FunctionDeclaration>("afterFirst");
+  auto first = function->body->body.front()->scope.lock();
+  f.generator->convertParamsOnEntry(function->params, function->body.get(), 1, {});
+  ASSERT_EQ(bodyOf(function), (std::vector<std::string>{"var z = 1: external;", "p = p | 0;"}));
+  auto* assignment = function->body->body[1].get();
+  EXPECT_EQ(assignment->parent, function->body.get());
+  EXPECT_EQ(assignment->scope.lock(), first);
+}
+
+TEST(ConversionParams, EmptyBodySharesOneNewChildScope) {
+  ConversionFixture f(FUNCTIONS);
+  auto* function = f.node<parser::FunctionDeclaration>("twoOnEmpty");
+  f.generator->convertParamsOnEntry(function->params, function->body.get(), 0, {});
+  ASSERT_EQ(function->body->body.size(), 2u);
+  auto scope = function->body->body[0]->scope.lock();
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(function->body->body[1]->scope.lock(), scope);
+  EXPECT_NE(scope, function->body->scope.lock());
+  EXPECT_EQ(scope->parent.lock(), function->body->scope.lock());
+}
+
+}  // namespace
+}  // namespace zorv::testing
