@@ -39,6 +39,16 @@ std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
   return std::unique_ptr<Expression>(static_cast<Expression*>(expression->clone().release()));
 }
 
+// extractAsVarStmt, with the reference named as the declared variable (the
+// factory leaves a reference to a scopeless symbol unnamed).
+std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
+  auto statement = helper.extractAsVarStmt(slot, Types::NONE());
+  auto* variable = static_cast<VariableStatement*>(statement.get());
+  auto* reference = static_cast<Identifier*>(slot->get());
+  if (reference->name.empty()) reference->name = variable->declaration->declarators.front()->id->name;
+  return statement;
+}
+
 bool isLiteral(const Node* node) {
   switch (node->kindId) {
     case NullLiteral::ID:
@@ -161,30 +171,27 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
     Statements outer = std::move(pending);
     pending.clear();
     ownedSlot(node->test, node);
-    if (!pending.empty()) {
-      Statements testStmts = std::move(pending);
-      pending.clear();
-      helper.extractWhileLoopTest(node, std::move(testStmts));
-    }
+    Statements testStmts = std::move(pending);
     pending = std::move(outer);
+    // The body first: the statements of the test are split already.
     visitBranch(node->body);
+    if (!testStmts.empty()) helper.extractWhileLoopTest(node, std::move(testStmts));
   }
 
   void visit(DoWhileStatement* node) override {
     Statements outer = std::move(pending);
     pending.clear();
     ownedSlot(node->test, node);
-    Statements before;
-    if (!pending.empty()) {
-      Statements testStmts = std::move(pending);
-      pending.clear();
+    Statements testStmts = std::move(pending);
+    pending = std::move(outer);
+    visitBranch(node->body);
+    if (!testStmts.empty()) {
+      Statements before;
       withListBefore(before, [&](Statements& statements, unsigned int* at) {
         helper.extractDoWhileLoopTest(node, std::move(testStmts), statements, at);
       });
+      appendPending(before);
     }
-    pending = std::move(outer);
-    appendPending(before);
-    visitBranch(node->body);
   }
 
   void visit(ForStatement* node) override {
@@ -198,15 +205,15 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
     ownedSlot(node->update, node);
     Statements updateStmts = std::move(pending);
     pending.clear();
-    Statements before;
+    pending = std::move(outer);
+    visitBranch(node->body);
     if (!testStmts.empty() || !updateStmts.empty()) {
+      Statements before;
       withListBefore(before, [&](Statements& statements, unsigned int* at) {
         helper.extractForLoopExpr(node, std::move(testStmts), std::move(updateStmts), statements, at);
       });
+      appendPending(before);
     }
-    pending = std::move(outer);
-    appendPending(before);
-    visitBranch(node->body);
   }
 
   void visit(ForInStatement* node) override { visitForEach(node->left, node->right, node->body); }
@@ -533,7 +540,7 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
           }
         }
     }
-    pending.push_back(helper.extractAsVarStmt(&slot, Types::NONE()));
+    pending.push_back(extractNamed(helper, &slot));
   }
 
   // A parameter that its function assigns somewhere is read like a variable:
@@ -588,6 +595,7 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
     if (statements.empty()) return nullptr;
     if (!is<Identifier>(slot.get())) {
       auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(slot), type, scope);
+      id->name = statement->declaration->declarators.front()->id->name;
       id->parent = parent;
       slot = std::move(id);
       statements.push_back(std::move(statement));
