@@ -68,6 +68,7 @@ bool isLiteral(const Node* node) {
 // functions included) writes.
 class _AssignedParamsCollector final : public VisitorVisitChildrenByDefault {
  public:
+  using VisitorVisitChildrenByDefault::visit;
   std::unordered_set<const symbol_table::Symbol*> params;
 
   void visit(AssignmentExpression* node) override {
@@ -92,6 +93,8 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
  public:
   SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode)
       : helper(helper), creator(helper.getNodeCreator()), modifiers(modifiers), mode(mode) {}
+
+  using VisitorVisitChildrenByDefault::visit;
 
   // Splits one statement of a statement list; a statement found in no list is left alone.
   void splitStatement(Statement* statement) {

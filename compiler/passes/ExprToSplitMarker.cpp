@@ -57,6 +57,8 @@ class _Marker final : public VisitorVisitChildrenByDefault {
           AstModifyHelper& helper, const IClosureGenerator& closures)
       : modifiers(modifiers), finder(finder), utils(utils), helper(helper), closures(closures) {}
 
+  using VisitorVisitChildrenByDefault::visit;
+
   // Nothing below these can be marked.
   void visit(Identifier*) override {}
   void visit(IdentifierType*) override {}

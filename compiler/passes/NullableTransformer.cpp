@@ -129,6 +129,8 @@ class NullableTransformerImpl final : public INullableTransformer, private NewSt
   }
 
  private:
+  using NewStmtsInserterVisitor::visit;
+
   // ---- Type annotations are never entered ----
   void visit(IdentifierType*) override {}
   void visit(MemberedType*) override {}
