@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 
 #include "support/LoweringHarness.h"
@@ -22,13 +24,25 @@ const char* const DECLS =
     "int f() { return 1; }\n"
     "void endOfDecls() {}\n";
 
-// The dump from the first line that follows the declarations.
+// The dump from the first line that follows the declarations, with the
+// placeholder names renumbered from t1 there.
 std::string tail(const std::string& dump) {
   const std::string marker = "function endOfDecls(";
   size_t at = dump.find(marker);
   if (at == std::string::npos) return dump;
   at = dump.find('\n', at);
-  return at == std::string::npos ? "" : dump.substr(at + 1);
+  const std::string rest = at == std::string::npos ? "" : dump.substr(at + 1);
+  std::map<std::string, std::string> names;
+  std::string out;
+  const std::regex placeholder("\\bt[0-9]+\\b");
+  auto last = rest.cbegin();
+  for (std::sregex_iterator it(rest.begin(), rest.end(), placeholder), end; it != end; ++it) {
+    out.append(last, rest.cbegin() + it->position());
+    out += names.emplace(it->str(), "t" + std::to_string(names.size() + 1)).first->second;
+    last = rest.cbegin() + it->position() + it->length();
+  }
+  out.append(last, rest.cend());
+  return out;
 }
 
 class SplitterDump : public ::testing::TestWithParam<DumpCase> {};
@@ -41,22 +55,22 @@ TEST_P(SplitterDump, AfterTheSplitStep) {
 INSTANTIATE_TEST_SUITE_P(
     Splitter, SplitterDump,
     ::testing::Values(
-        DumpCase{"OperandsInEvaluationOrder", "x = a.f(b) + c + (q ?? 0);\n", "var t2 = a: A;\nvar t3 = b: int;\nvar t4 = t2.f(t3): int;\nvar t5 = c: int;\nvar t6 = t4 + t5: int;\nvar t7 = q: int?;\nvar t8 = t7 ?? 0: int;\nvar t9 = t6 + (t8): int;\nx = t9;"},
-        DumpCase{"AndKeepsItsRightOperandConditional", "y = e && f() == (q ?? 0);\n", "var t2 = e: bool;\nif (t2) { var t3 = f(): int; var t4 = q: int?; var t5 = t4 ?? 0: int; var t6 = t3 == (t5): bool; }\nvar t7 = t2 && t6: bool;\ny = t7;"},
-        DumpCase{"OrKeepsItsRightOperandConditional", "y = e || f() == (q ?? 0);\n", "var t2 = e: bool;\nif (!t2) { var t3 = f(): int; var t4 = q: int?; var t5 = t4 ?? 0: int; var t6 = t3 == (t5): bool; }\nvar t7 = t2 || t6: bool;\ny = t7;"},
-        DumpCase{"ConditionalWithoutAlternateStatements", "x = (q ?? 0) + (e ? f() : 1);\n", "var t2 = q: int?;\nvar t3 = t2 ?? 0: int;\nvar t4 = e: bool;\nif (t4) { var t5 = f(): int; }\nvar t6 = t4 ? t5 : 1: int;\nvar t7 = (t3) + (t6): int;\nx = t7;"},
-        DumpCase{"ConditionalWithoutConsequentStatements", "x = (q ?? 0) + (e ? 1 : f());\n", "var t2 = q: int?;\nvar t3 = t2 ?? 0: int;\nvar t4 = e: bool;\nif (t4) {} else { var t5 = f(): int; }\nvar t6 = t4 ? 1 : t5: int;\nvar t7 = (t3) + (t6): int;\nx = t7;"},
-        DumpCase{"MarkedWhileTest", "while ((q ?? 0) < f()) { x = x + 1; }\n", "while (true) { var t2 = q: int?; var t3 = t2 ?? 0: int; var t4 = f(): int; var t5 = (t3) < t4: bool; if (!t5) { break; } x = x + 1; }"},
-        DumpCase{"CoalesceRightOperandOnlyWhenNull", "x = q ?? f();\n", "var t2 = q: int?;\nif (t2 == null) { var t3 = f(): int; }\nvar t4 = t2 ?? t3: int;\nx = t4;"},
-        DumpCase{"CoalesceAssignValueOnlyWhenNull", "q ?= f();\n", "if (q == null) { var t2 = f(): int; }\nq ?= t2;"},
-        DumpCase{"OptionalCallArgumentsOnlyWhenPresent", "A? o = null; int? r = o?.f(f());\n", "var o = null: A?;\nvar t2 = o: A?;\nif (t2 != null) { var t3 = f(): int; }\nvar t4 = t2?.f(t3): int?;\nvar r = t4: int?;"},
-        DumpCase{"AssignedParameterIsRead", "int g(int p, int? s) { return p + (p = 5) + (s ?? 0); }\n", "function g(p: int, s: int?): int { var t2 = p: int; var t3 = p = 5: int; var t4 = t2 + (t3): int; var t5 = s ?? 0: int; var t6 = t4 + (t5): int; return t6; }"},
-        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t2 = e: bool;\nif (t2) { var t3 = f(): int; var t4 = x += t3: int; var t5 = (t4) > 0: bool; }\nvar t6 = t2 && t5: bool;\ny = t6;"},
+        DumpCase{"OperandsInEvaluationOrder", "x = a.f(b) + c + (q ?? 0);\n", "var t1 = a: A;\nvar t2 = b: int;\nvar t3 = t1.f(t2): int;\nvar t4 = c: int;\nvar t5 = t3 + t4: int;\nvar t6 = q: int?;\nvar t7 = t6 ?? 0: int;\nvar t8 = t5 + (t7): int;\nx = t8;"},
+        DumpCase{"AndKeepsItsRightOperandConditional", "y = e && f() == (q ?? 0);\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == (t4): bool; }\nvar t6 = t1 && t5: bool;\ny = t6;"},
+        DumpCase{"OrKeepsItsRightOperandConditional", "y = e || f() == (q ?? 0);\n", "var t1 = e: bool;\nif (!t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == (t4): bool; }\nvar t6 = t1 || t5: bool;\ny = t6;"},
+        DumpCase{"ConditionalWithoutAlternateStatements", "x = (q ?? 0) + (e ? f() : 1);\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) { var t4 = f(): int; }\nvar t5 = t3 ? t4 : 1: int;\nvar t6 = (t2) + (t5): int;\nx = t6;"},
+        DumpCase{"ConditionalWithoutConsequentStatements", "x = (q ?? 0) + (e ? 1 : f());\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) {} else { var t4 = f(): int; }\nvar t5 = t3 ? 1 : t4: int;\nvar t6 = (t2) + (t5): int;\nx = t6;"},
+        DumpCase{"MarkedWhileTest", "while ((q ?? 0) < f()) { x = x + 1; }\n", "while (true) { var t1 = q: int?; var t2 = t1 ?? 0: int; var t3 = f(): int; var t4 = (t2) < t3: bool; if (!t4) { break; } x = x + 1; }"},
+        DumpCase{"CoalesceRightOperandOnlyWhenNull", "x = q ?? f();\n", "var t1 = q: int?;\nif (t1 == null) { var t2 = f(): int; }\nvar t3 = t1 ?? t2: int;\nx = t3;"},
+        DumpCase{"CoalesceAssignValueOnlyWhenNull", "q ?= f();\n", "if (q == null) { var t1 = f(): int; }\nq ?= t1;"},
+        DumpCase{"OptionalCallArgumentsOnlyWhenPresent", "A? o = null; int? r = o?.f(f());\n", "var o = null: A?;\nvar t1 = o: A?;\nif (t1 != null) { var t2 = f(): int; }\nvar t3 = t1?.f(t2): int?;\nvar r = t3: int?;"},
+        DumpCase{"AssignedParameterIsRead", "int g(int p, int? s) { return p + (p = 5) + (s ?? 0); }\n", "function g(p: int, s: int?): int { var t1 = p: int; var t2 = p = 5: int; var t3 = t1 + (t2): int; var t4 = s ?? 0: int; var t5 = t3 + (t4): int; return t5; }"},
+        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = x += t2: int; var t4 = (t3) > 0: bool; }\nvar t5 = t1 && t4: bool;\ny = t5;"},
         DumpCase{"DownCastUnderAnd",
                  "class B : A { public bool ok() { return true; } }\nA v = new A();\n"
                  "if (v instanceof B && ((B) v).ok()) { x = 1; }\n",
-                 "class B { public function ok(): bool { return true; } constructor() { super(); } }\nvar v = new A(): A;\nvar t2 = v: A;\nvar t3 = t2 instanceof B: bool;\nif (t3) { var t4 = v: A; var t5 = (B)(t4): B; var t6 = (t5).ok(): bool; }\nvar t7 = t3 && t6: bool;\nif (t7) { x = 1; }"},
-        DumpCase{"FieldInitialiser", "class Q { int? m = null; public int k = m ?? 4; }\n", "class Q { var m = null: int?; public var k = function(): int { var t2 = m: int?; var t3 = t2 ?? 4: int; return t3; }(): int; constructor() { super(); } }"},
+                 "class B { public function ok(): bool { return true; } constructor() { super(); } }\nvar v = new A(): A;\nvar t1 = v: A;\nvar t2 = t1 instanceof B: bool;\nif (t2) { var t3 = v: A; var t4 = (B)(t3): B; var t5 = (t4).ok(): bool; }\nvar t6 = t2 && t5: bool;\nif (t6) { x = 1; }"},
+        DumpCase{"FieldInitialiser", "class Q { int? m = null; public int k = m ?? 4; }\n", "class Q { var m = null: int?; public var k = function(): int { var t1 = m: int?; var t2 = t1 ?? 4: int; return t2; }(): int; constructor() { super(); } }"},
         DumpCase{"ChainingCallArguments",
                  "class Base { public int v; Base(int k, int j) { v = k + j; } }\n"
                  "class Der : Base { Der(int? k) { super(x, k ?? f()); } }\n",
@@ -65,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "class Bar : A {}\n"
                  "class Box<T : A?> { T v; Box(T v) { this.v = v; } T get() { return v; }\n"
                  "  public bool isBar() { return get() instanceof Bar; } }\n",
-                 "class Bar { constructor() { super(); } }\nclass Box { var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return v; } public function isBar(): bool { var t2 = get(): Box.T; var t3 = t2 instanceof Bar: bool; return t3; } }"}),
+                 "class Bar { constructor() { super(); } }\nclass Box { var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return v; } public function isBar(): bool { var t1 = get(): Box.T; var t2 = t1 instanceof Bar: bool; return t2; } }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
