@@ -1,19 +1,697 @@
 #include "compiler/passes/IAstSplitter.h"
 
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "common/Guard.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
 namespace {
 
+using namespace parser;
+using tree_steps::as;
+using tree_steps::is;
+using Statements = std::vector<std::unique_ptr<Statement>>;
+using ExprSlot = std::unique_ptr<Expression>;
+
+enum class Mode : uint32_t {
+  MARKED = 0,  // only marked trees
+  FULL = 1,    // every expression of the statements
+};
+
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
+  return std::unique_ptr<Expression>(static_cast<Expression*>(expression->clone().release()));
+}
+
+// extractAsVarStmt, with the reference named as the declared variable (the
+// factory leaves a reference to a scopeless symbol unnamed).
+std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
+  auto statement = helper.extractAsVarStmt(slot, Types::NONE());
+  auto* variable = static_cast<VariableStatement*>(statement.get());
+  auto* reference = static_cast<Identifier*>(slot->get());
+  if (reference->name.empty()) reference->name = variable->declaration->declarators.front()->id->name;
+  return statement;
+}
+
+bool isLiteral(const Node* node) {
+  switch (node->kindId) {
+    case NullLiteral::ID:
+    case UndefinedLiteral::ID:
+    case RegExpLiteral::ID:
+    case StringLiteral::ID:
+    case CharLiteral::ID:
+    case NumericLiteral::ID:
+    case BooleanLiteral::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parameters of one function that some assignment or update in it (nested
+// functions included) writes.
+class _AssignedParamsCollector final : public VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  std::unordered_set<const symbol_table::Symbol*> params;
+
+  void visit(AssignmentExpression* node) override {
+    note(node->left.get());
+    visitChildren(node);
+  }
+  void visit(UpdateExpression* node) override {
+    note(node->argument.get());
+    visitChildren(node);
+  }
+
+ private:
+  void note(Expression* target) {
+    target = AstUtils::unpackGroupExpressions(target);
+    if (!is<Identifier>(target)) return;
+    const auto symbol = global_annotation::getSymbolOfDecl(target);
+    if (is<FormalParameter>(tree_steps::nodeOf(symbol.get()))) params.insert(symbol.get());
+  }
+};
+
+class SplitVisitor final : public VisitorVisitChildrenByDefault {
+ public:
+  SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode)
+      : helper(helper), creator(helper.getNodeCreator()), modifiers(modifiers), mode(mode) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  // Splits one statement of a statement list; a statement found in no list is left alone.
+  void splitStatement(Statement* statement) {
+    Statements* statements = listOf(statement->parent);
+    if (statements == nullptr) return;
+    size_t position = 0;
+    while (position < statements->size() && (*statements)[position].get() != statement) ++position;
+    if (position == statements->size()) return;
+    Statements* savedList = list;
+    size_t savedIndex = index;
+    common::Guard restore([&] {
+      list = savedList;
+      index = savedIndex;
+    });
+    list = statements;
+    index = position;
+    visitNode((*statements)[index]);
+    flush();
+  }
+
+  // ---- Statement lists ----
+  void visit(Program* node) override { walkList(node->body); }
+  void visit(BlockStatement* node) override { walkList(node->body); }
+  void visit(SwitchCase* node) override { walkList(node->consequent); }
+  void visit(ClassDeclaration* node) override { walkList(node->body); }
+  void visit(ModuleDeclaration* node) override { walkList(node->body); }
+
+  // ---- Functions: independent contexts ----
+  void visit(FunctionExpression* node) override {
+    Statements outer = std::move(pending);
+    pending.clear();
+    const bool flag = splitting;
+    splitting = false;
+    visitNode(node->body.get());
+    splitting = flag;
+    pending = std::move(outer);
+  }
+  void visit(FunctionDeclaration* node) override { visitNode(node->body.get()); }
+  void visit(ConstructorDeclaration* node) override { visitNode(node->body.get()); }
+
+  // ---- Statements ----
+  void visit(ExpressionStatement* node) override {
+    wrapChainingCallArguments(node);
+    visitNode(node->expression);
+  }
+  void visit(VariableDeclarator* node) override { ownedSlot(node->init, node); }
+  void visit(ExternalDeclarator* node) override { ownedSlot(node->init, node); }
+  void visit(ForHeaderStatement* node) override { ownedSlot(node->expression, node); }
+  void visit(ReturnStatement* node) override { ownedSlot(node->argument, node); }
+  void visit(ThrowStatement* node) override { ownedSlot(node->argument, node); }
+
+  void visit(IfStatement* node) override {
+    ownedSlot(node->test, node);
+    flush();
+    visitBranch(node->consequent);
+    visitBranch(node->alternate);
+  }
+
+  // The statements of the body go before the labelled statement: a block
+  // between the label and a loop would break "continue label".
+  void visit(LabeledStatement* node) override { visitNode(node->body); }
+
+  void visit(WithStatement* node) override {
+    ownedSlot(node->object, node);
+    flush();
+    visitBranch(node->body);
+  }
+
+  void visit(SwitchStatement* node) override {
+    ownedSlot(node->discriminant, node);
+    for (auto& switchCase : node->cases) ownedSlot(switchCase->test, switchCase.get());
+    flush();
+    for (auto& switchCase : node->cases) walkList(switchCase->consequent);
+  }
+
+  void visit(WhileStatement* node) override {
+    Statements outer = std::move(pending);
+    pending.clear();
+    ownedSlot(node->test, node);
+    Statements testStmts = std::move(pending);
+    pending = std::move(outer);
+    // The body first: the statements of the test are split already.
+    visitBranch(node->body);
+    if (!testStmts.empty()) helper.extractWhileLoopTest(node, std::move(testStmts));
+  }
+
+  void visit(DoWhileStatement* node) override {
+    Statements outer = std::move(pending);
+    pending.clear();
+    ownedSlot(node->test, node);
+    Statements testStmts = std::move(pending);
+    pending = std::move(outer);
+    visitBranch(node->body);
+    if (!testStmts.empty()) {
+      Statements before;
+      withListBefore(before, [&](Statements& statements, unsigned int* at) {
+        helper.extractDoWhileLoopTest(node, std::move(testStmts), statements, at);
+      });
+      appendPending(before);
+    }
+  }
+
+  void visit(ForStatement* node) override {
+    visitNode(node->init);
+    flush();
+    Statements outer = std::move(pending);
+    pending.clear();
+    ownedSlot(node->test, node);
+    Statements testStmts = std::move(pending);
+    pending.clear();
+    ownedSlot(node->update, node);
+    Statements updateStmts = std::move(pending);
+    pending.clear();
+    pending = std::move(outer);
+    visitBranch(node->body);
+    if (!testStmts.empty() || !updateStmts.empty()) {
+      Statements before;
+      withListBefore(before, [&](Statements& statements, unsigned int* at) {
+        helper.extractForLoopExpr(node, std::move(testStmts), std::move(updateStmts), statements, at);
+      });
+      appendPending(before);
+    }
+  }
+
+  void visit(ForInStatement* node) override { visitForEach(node->left, node->right, node->body); }
+  void visit(ForEachStatement* node) override { visitForEach(node->left, node->right, node->body); }
+
+  // ---- Nothing to split ----
+  void visit(Identifier*) override {}
+  void visit(IdentifierType*) override {}
+  void visit(MemberedType*) override {}
+  void visit(NullableType*) override {}
+  void visit(ExistentType*) override {}
+  void visit(ArrayType*) override {}
+  void visit(CallbackType*) override {}
+  void visit(GenericInstantiationType*) override {}
+
+  // ---- Expressions ----
+  void visit(CastExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->expression);
+  }
+
+  void visit(ArrayExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    for (size_t i = 0; i < node->elements.size(); ++i) visitExtract(node->elements[i]);
+  }
+
+  void visit(ObjectExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitChildren(node);
+  }
+
+  void visit(Property* node) override {
+    visitNode(node->value);
+    if (splitting) extract(node->value);
+  }
+
+  void visit(GroupExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->expression);
+  }
+
+  void visit(SequenceExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    for (size_t i = 0; i < node->expressions.size(); ++i) visitExtract(node->expressions[i]);
+  }
+
+  void visit(UnaryExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitNode(node->argument);
+    // "delete" needs the member itself, not its value.
+    if (node->op != UnaryExpression::Op::DELETE) extract(node->argument);
+  }
+
+  void visit(BinaryExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->left);
+    if (node->op != BinaryExpression::Op::COALESCE) return visitExtract(node->right);
+    // The right operand is evaluated only when the left one is null or undefined.
+    addGuardedBranch(node->right, [&] { return nullTest(node->left.get(), BinaryExpression::Op::EQ); }, node);
+  }
+
+  void visit(AssignmentExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    if (node->op != AssignmentExpression::Op::COALESCE_ASSIGN) {
+      visitExtract(node->right);
+      visitNode(node->left);
+      return;
+    }
+    // The target's parts first, then the value only when the target is null or undefined.
+    visitNode(node->left);
+    addGuardedBranch(node->right, [&] { return nullTest(node->left.get(), BinaryExpression::Op::EQ); }, node);
+  }
+
+  void visit(UpdateExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitNode(node->argument);
+  }
+
+  void visit(NewExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->callee);
+    for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
+  }
+
+  void visit(CallExpression* node) override {
+    if (annotation::isMarkAsUnsafeCast(node) || !enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitNode(node->callee);
+    auto* member = as<MemberExpression>(AstUtils::unwrapNopExpr(
+        node->callee.get(), AstUtils::UnwrapNopExprOpts{AstUtils::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+    if (member == nullptr || !member->safeNavigation) {
+      for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
+      return;
+    }
+    // a?.f(x): the arguments are evaluated only when the object is there.
+    Statements outer = std::move(pending);
+    pending.clear();
+    for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
+    Statements arguments = std::move(pending);
+    pending = std::move(outer);
+    if (arguments.empty()) return;
+    auto scope = node->scope.lock();
+    auto ifStmt = creator.createIfStmt(nullTest(member->object.get(), BinaryExpression::Op::NE),
+                                       creator.createBlockStmt(std::move(arguments), scope), nullptr);
+    ifStmt->scope = node->scope;
+    pending.push_back(std::move(ifStmt));
+  }
+
+  void visit(MemberExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->object);
+    if (node->computed) visitExtract(node->property);
+  }
+
+  void visit(LogicalExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->left);
+    addGuardedBranch(node->right, [&] {
+      auto test = cloneExpr(node->left.get());
+      if (node->op == LogicalExpression::Op::OR) {
+        return std::unique_ptr<Expression>(creator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(test)));
+      }
+      return test;
+    }, node);
+  }
+
+  void visit(ConditionalExpression* node) override {
+    if (!enter(node)) return visitChildren(node);
+    FlagGuard guard(splitting);
+    visitExtract(node->test);
+    auto consequent = splitBranch(node->consequent);
+    auto alternate = splitBranch(node->alternate);
+    if (!consequent && !alternate) return;
+    auto scope = node->scope.lock();
+    if (!consequent) consequent = creator.createBlockStmt({}, scope);
+    auto ifStmt = creator.createIfStmt(cloneExpr(node->test.get()), std::move(consequent), std::move(alternate));
+    ifStmt->scope = node->scope;
+    pending.push_back(std::move(ifStmt));
+  }
+
+ private:
+  // Sets the split flag for one expression's visit and restores it afterwards.
+  class FlagGuard {
+   public:
+    explicit FlagGuard(bool& flag) : flag(flag), saved(flag) { flag = true; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+    ~FlagGuard() { flag = saved; }
+
+   private:
+    bool& flag;
+    bool saved;
+  };
+
+  static Statements* listOf(Node* parent) {
+    if (parent == nullptr) return nullptr;
+    switch (parent->kindId) {
+      case Program::ID:
+        return &static_cast<Program*>(parent)->body;
+      case BlockStatement::ID:
+        return &static_cast<BlockStatement*>(parent)->body;
+      case SwitchCase::ID:
+        return &static_cast<SwitchCase*>(parent)->consequent;
+      case ClassDeclaration::ID:
+        return &static_cast<ClassDeclaration*>(parent)->body;
+      case ModuleDeclaration::ID:
+        return &static_cast<ModuleDeclaration*>(parent)->body;
+      default:
+        return nullptr;
+    }
+  }
+
+  // Whether the expression's visit splits it.
+  bool enter(const Expression* expression) const {
+    return mode == Mode::FULL || splitting || transformation_annotation::isMarkAsToBeSplit(expression);
+  }
+
+  // Whether an expression held by a statement or declarator is split as a whole.
+  bool toSplit(const Expression* expression) const {
+    return mode == Mode::MARKED ? transformation_annotation::isMarkAsToBeSplit(expression) : !splitting;
+  }
+
+  void walkList(Statements& statements) {
+    Statements* savedList = list;
+    size_t savedIndex = index;
+    common::Guard restore([&] {
+      list = savedList;
+      index = savedIndex;
+    });
+    list = &statements;
+    // Positions, not addresses: the list grows while it is walked.
+    for (index = 0; index < statements.size(); ++index) {
+      visitNode(statements[index]);
+      flush();
+    }
+  }
+
+  // Inserts the pending statements before the current statement.
+  void flush() {
+    if (pending.empty() || list == nullptr || index > list->size()) return;
+    Node* parent = list->empty() ? nullptr : (*list)[std::min(index, list->size() - 1)]->parent;
+    for (auto& statement : pending) statement->parent = parent;
+    const size_t count = pending.size();
+    list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(pending.begin()),
+                 std::make_move_iterator(pending.end()));
+    pending.clear();
+    index += count;
+  }
+
+  void appendPending(Statements& statements) {
+    for (auto& statement : statements) pending.push_back(std::move(statement));
+    statements.clear();
+  }
+
+  // Runs a loop rewrite that may declare a variable before the loop: into the
+  // current list, or, inside a branch without one, into `before`, which then
+  // goes into the branch's block ahead of the loop.
+  template <class F>
+  void withListBefore(Statements& before, F&& rewrite) {
+    if (list != nullptr) {
+      unsigned int at = static_cast<unsigned int>(index);
+      rewrite(*list, &at);
+      index = at;
+    } else {
+      unsigned int at = 0;
+      rewrite(before, &at);
+    }
+  }
+
+  // The body of an if, a loop or a with: its own statements go into it, made a block.
+  void visitBranch(std::unique_ptr<Statement>& slot) {
+    if (!slot) return;
+    Statements outer = std::move(pending);
+    pending.clear();
+    Statements* savedList = list;
+    const size_t savedIndex = index;
+    list = nullptr;
+    visitNode(slot);
+    list = savedList;
+    index = savedIndex;
+    if (!pending.empty()) {
+      BlockStatement* block = helper.toBlockStmt(&slot);
+      for (auto& statement : pending) statement->parent = block;
+      block->body.insert(block->body.begin(), std::make_move_iterator(pending.begin()),
+                         std::make_move_iterator(pending.end()));
+      pending.clear();
+    }
+    pending = std::move(outer);
+  }
+
+  void visitForEach(std::unique_ptr<Statement>& left, ExprSlot& right, std::unique_ptr<Statement>& body) {
+    // The loop variable is written by the loop: its parts are split, not the variable.
+    if (auto* header = as<ForHeaderStatement>(left.get())) {
+      visitNode(header->expression);
+    } else {
+      visitNode(left);
+    }
+    ownedSlot(right, right ? right->parent : nullptr);
+    flush();
+    visitBranch(body);
+  }
+
+  void ownedSlot(ExprSlot& slot, Node* owner) {
+    if (!slot) return;
+    if (toSplit(slot.get())) {
+      if (is<ExternalDeclarator>(owner)) {
+        wrapIntoCall(slot, global_annotation::getZorvType(slot.get()));
+      } else if (auto* declarator = as<VariableDeclarator>(owner); declarator && AstUtils::ifClassField(declarator)) {
+        wrapIntoCall(slot, declaredType(declarator, slot.get()));
+      }
+    }
+    visitNode(slot);
+    if (slot && toSplit(slot.get())) {
+      FlagGuard guard(splitting);
+      extract(slot);
+    }
+  }
+
+  static ZorvType declaredType(VariableDeclarator* declarator, const Expression* init) {
+    if (auto* declaration = as<VariableDeclaration>(declarator->parent); declaration && declaration->type) {
+      const ZorvType& type = global_annotation::getZorvType(declaration->type.get());
+      if (type.getKind() != ZorvType::Kind::NONE) return type;
+    }
+    const ZorvType& type = global_annotation::getZorvType(declarator);
+    return type.getKind() != ZorvType::Kind::NONE ? type : global_annotation::getZorvType(init);
+  }
+
+  void visitExtract(ExprSlot& slot) {
+    visitNode(slot);
+    extract(slot);
+  }
+
+  // Moves the expression into a temporary declared by a pending statement.
+  void extract(ExprSlot& slot) {
+    Expression* expression = slot.get();
+    if (expression == nullptr || isLiteral(expression)) return;
+    switch (expression->kindId) {
+      case ThisExpression::ID:
+      case SuperExpression::ID:
+      case GroupExpression::ID:
+      case SequenceExpression::ID:
+        return;
+      case CallExpression::ID:
+        if (annotation::isMarkAsUnsafeCast(static_cast<CallExpression*>(expression))) return;
+        break;
+      default:
+        if (const auto symbol = global_annotation::getSymbolOfDecl(expression)) {
+          Node* declaration = tree_steps::nodeOf(symbol.get());
+          if (!is<VariableDeclarator>(declaration) && !modifiers.isProperty(symbol.get()) &&
+              !isAssignedParameter(symbol.get(), declaration)) {
+            return;
+          }
+        }
+    }
+    pending.push_back(extractNamed(helper, &slot));
+  }
+
+  // A parameter that its function assigns somewhere is read like a variable:
+  // a later operand may change it.
+  bool isAssignedParameter(const symbol_table::Symbol* symbol, Node* declaration) {
+    if (!is<FormalParameter>(declaration)) return false;
+    Node* function = declaration->parent;
+    while (function != nullptr && !is<FunctionDeclaration>(function) && !is<FunctionExpression>(function) &&
+           !is<ConstructorDeclaration>(function) && !is<ConversionRule>(function)) {
+      function = function->parent;
+    }
+    if (function == nullptr) return false;
+    auto found = assignedParams.find(function);
+    if (found == assignedParams.end()) {
+      _AssignedParamsCollector collector;
+      function->accept(&collector);
+      found = assignedParams.emplace(function, std::move(collector.params)).first;
+    }
+    return found->second.count(symbol) != 0;
+  }
+
+  // `slot == null` (op EQ) or `slot != null` (op NE) on a copy.
+  std::unique_ptr<Expression> nullTest(const Expression* expression, BinaryExpression::Op op) {
+    auto scope = expression->scope.lock();
+    return creator.createBinaryExpression(op, cloneExpr(expression), creator.createNullLiteral(scope),
+                                          Types::BOOLEAN());
+  }
+
+  // Splits the branch; its statements go into `if (test) { ... }` among the pending ones.
+  template <class MakeTest>
+  void addGuardedBranch(ExprSlot& slot, MakeTest&& makeTest, Expression* owner) {
+    auto block = splitBranch(slot);
+    if (!block) return;
+    auto ifStmt = creator.createIfStmt(makeTest(), std::move(block), nullptr);
+    ifStmt->scope = owner->scope;
+    pending.push_back(std::move(ifStmt));
+  }
+
+  // Splits an expression that is evaluated only under a condition; its statements
+  // and a temporary holding its value form the returned block (none without statements).
+  std::unique_ptr<BlockStatement> splitBranch(ExprSlot& slot) {
+    if (!slot) return nullptr;
+    Node* parent = slot->parent;
+    auto scope = slot->scope.lock();
+    const ZorvType type = global_annotation::getZorvType(slot.get());
+    Statements outer = std::move(pending);
+    pending.clear();
+    visitNode(slot);
+    if (splitting) extract(slot);
+    Statements statements = std::move(pending);
+    pending = std::move(outer);
+    if (statements.empty()) return nullptr;
+    if (!is<Identifier>(slot.get())) {
+      auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(slot), type, scope);
+      id->name = statement->declaration->declarators.front()->id->name;
+      id->parent = parent;
+      slot = std::move(id);
+      statements.push_back(std::move(statement));
+    }
+    return creator.createBlockStmt(std::move(statements), scope);
+  }
+
+  // e becomes (function () { return e; })(), typed T inside.
+  void wrapIntoCall(ExprSlot& slot, const ZorvType& type) {
+    std::unique_ptr<Expression> expression = std::move(slot);
+    auto scope = expression->scope.lock();
+    Node* parent = expression->parent;
+    const ZorvType expressionType = global_annotation::getZorvType(expression.get());
+    Statements body;
+    body.push_back(creator.createReturnStmt(std::move(expression), scope, type));
+    auto block = creator.createBlockStmt(std::move(body), scope);
+    const ZorvType functionType = TypeCreator::createFunctionTypeParamsByValue(type, {}, {}, -1);
+    auto function = creator.createAnonymousFuncExpr(functionType, std::move(block), scope);
+    transformation_annotation::markAsAuxFullInlineFuncExpr(function.get());
+    auto call = creator.createCallExpression(std::move(function), {}, expressionType);
+    global_annotation::markAsAuxFullInlineFuncCall(call.get());
+    call->parent = parent;
+    slot = std::move(call);
+  }
+
+  // A marked leading this(...) or super(...) call of a constructor: no statement
+  // may precede it, so each argument is computed inside a function of its own.
+  void wrapChainingCallArguments(ExpressionStatement* statement) {
+    Expression* expression = statement->expression.get();
+    if (mode != Mode::MARKED || expression == nullptr || !transformation_annotation::isMarkAsToBeSplit(expression)) {
+      return;
+    }
+    auto* body = as<BlockStatement>(statement->parent);
+    auto* constructor = body != nullptr ? as<ConstructorDeclaration>(body->parent) : nullptr;
+    if (constructor == nullptr || AstUtils::getAnotherConstrCall(constructor) != expression) return;
+    auto* call = static_cast<CallExpression*>(expression);
+    const ZorvType& calleeType = global_annotation::getZorvType(call->callee.get());
+    ZorvType::TypeListPtr params;
+    if (calleeType.getKind() == ZorvType::Kind::CALLABLE) {
+      params = calleeType.getParamTypes(static_cast<int>(call->arguments.size()));
+    }
+    for (size_t i = 0; i < call->arguments.size(); ++i) {
+      if (!call->arguments[i]) continue;
+      const ZorvType type = params && i < params->size() ? (*params)[i]
+                                                         : global_annotation::getZorvType(call->arguments[i].get());
+      wrapIntoCall(call->arguments[i], type);
+    }
+    transformation_annotation::markAsNotToBeSplit(expression);
+  }
+
+  AstModifyHelper& helper;
+  AstNodeCreator& creator;
+  const NodeModifiersManager& modifiers;
+  const Mode mode;
+  bool splitting = false;
+  Statements pending;
+  Statements* list = nullptr;
+  size_t index = 0;
+  // Looked up by function only; never iterated.
+  std::unordered_map<const Node*, std::unordered_set<const symbol_table::Symbol*>> assignedParams;
+};
+
 class AstSplitterImpl final : public IAstSplitter {
  public:
-  void split(Programs& /*programs*/) override {}
+  AstSplitterImpl(AstModifyHelper& helper, const NodeModifiersManager& modifiers)
+      : helper(helper), modifiers(modifiers) {}
+
+  void split(Programs& programs) override {
+    SplitVisitor visitor(helper, modifiers, Mode::MARKED);
+    for (auto& program : programs) visitor.visit(program.get());
+  }
+
+  void splitStatements(Statement* statement) override {
+    SplitVisitor visitor(helper, modifiers, Mode::FULL);
+    if (statement != nullptr) visitor.splitStatement(statement);
+  }
+
+  void splitStatementList(const common::LinkedHashSet<Statement*>& statements) override {
+    SplitVisitor visitor(helper, modifiers, Mode::FULL);
+    for (Statement* statement : statements) {
+      if (statement != nullptr) visitor.splitStatement(statement);
+    }
+  }
+
+ private:
+  AstModifyHelper& helper;
+  const NodeModifiersManager& modifiers;
 };
 
 }  // namespace
 
-std::unique_ptr<IAstSplitter> IAstSplitter::create(AstModifyHelper& /*helper*/,
-                                                   const NodeModifiersManager& /*modifiers*/) {
-  return std::make_unique<AstSplitterImpl>();
+std::unique_ptr<IAstSplitter> IAstSplitter::create(AstModifyHelper& helper, const NodeModifiersManager& modifiers) {
+  return std::make_unique<AstSplitterImpl>(helper, modifiers);
 }
 
 }  // namespace zorv::compiler

@@ -1,9 +1,293 @@
 #include "compiler/passes/ExprToSplitMarker.h"
 
+#include <unordered_set>
+
+#include "compiler/generators/IClosureGenerator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
-void ExprToSplitMarker::markAndCheck(Programs& /*programs*/, const NodeModifiersManager& /*modifiers*/,
-                                     const GlobalSymbolFinder& /*finder*/, const AstTransformUtils& /*utils*/,
-                                     AstModifyHelper& /*helper*/, const IClosureGenerator& /*closures*/) {}
+namespace {
+
+using namespace parser;
+using tree_steps::as;
+using tree_steps::is;
+using Kind = ZorvType::Kind;
+
+bool isSmallIntegerType(const ZorvType& type) {
+  static const std::unordered_set<ZorvType> SMALL = {Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(),
+                                                      Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT(),
+                                                      Types::CHAR()};
+  return type.getKind() != Kind::NONE && SMALL.count(type) != 0;
+}
+
+const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
+
+// Keeps the current root expression for the duration of one visit.
+class RootGuard {
+ public:
+  RootGuard(Expression*& root, Expression* next) : root(root), saved(root) { root = next; }
+  RootGuard(const RootGuard&) = delete;
+  RootGuard& operator=(const RootGuard&) = delete;
+  ~RootGuard() { root = saved; }
+
+ private:
+  Expression*& root;
+  Expression* saved;
+};
+
+class _Marker final : public VisitorVisitChildrenByDefault {
+ public:
+  _Marker(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
+          AstModifyHelper& helper, const IClosureGenerator& closures)
+      : modifiers(modifiers), finder(finder), utils(utils), helper(helper), closures(closures) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  // Nothing below these can be marked.
+  void visit(Identifier*) override {}
+  void visit(IdentifierType*) override {}
+  void visit(MemberedType*) override {}
+  void visit(NullableType*) override {}
+  void visit(ArrayType*) override {}
+  void visit(CallbackType*) override {}
+  void visit(GenericInstantiationType*) override {}
+  void visit(ImportStatement*) override {}
+  void visit(ExportStatement*) override {}
+
+  void visit(ForInStatement* node) override {
+    const ZorvType& collection = typeOf(node->right.get());
+    if (node->right && (annotation::getSystemDictElementType(node).getKind() != Kind::NONE ||
+                        collection.getKind() == Kind::MIXED_ARRAY || collection.getKind() == Kind::EMPTY_ARRAY ||
+                        collection.isNonEmptyTypedArray())) {
+      transformation_annotation::markAsToBeSplit(node->right.get());
+    }
+    visitChildren(node);
+  }
+
+  void visit(ForEachStatement* node) override {
+    if (node->right) transformation_annotation::markAsToBeSplit(node->right.get());
+    visitChildren(node);
+  }
+
+  void visit(FunctionExpression* node) override {
+    RootGuard guard(root, nullptr);
+    visitChildren(node);
+  }
+
+  void visit(CastExpression* node) override {
+    RootGuard guard(root, root ? root : node);
+    if (castNeedsSplit(node)) markRoot();
+    visitChildren(node);
+  }
+
+  void visit(BinaryExpression* node) override {
+    RootGuard guard(root, root ? root : node);
+    if (node->op == BinaryExpression::Op::COALESCE) {
+      markRoot();
+    } else if (node->op == BinaryExpression::Op::INSTANCEOF && !isSimple(node->left.get())) {
+      const ZorvType& right = typeOf(node->right.get());
+      const ZorvType& left = typeOf(node->left.get());
+      if ((right.hasGenericArgs() && right.getGenericArgs() && right.getGenericArgs()->size() >= 2) ||
+          left.getKind() == Kind::OPTIONAL ||
+          // The run-time test of such a parameter also tests the value against null.
+          (left.getKind() == Kind::GENERIC_PARAMETER && left.isNullConstraintGenericParameter())) {
+        markRoot();
+      }
+    }
+    visitChildren(node);
+  }
+
+  void visit(AssignmentExpression* node) override {
+    RootGuard guard(root, root ? root : node);
+    if (assignmentNeedsSplit(node)) markRoot();
+    visitChildren(node);
+  }
+
+  void visit(UpdateExpression* node) override {
+    RootGuard guard(root, root ? root : node);
+    if (updateNeedsSplit(node)) markRoot();
+    visitChildren(node);
+  }
+
+  void visit(MemberExpression* node) override {
+    RootGuard guard(root, root ? root : node);
+    if (node->safeNavigation) {
+      markRoot();
+    } else if (node->computed) {
+      if (finder.isStdLibUsed() && finder.isSystemDictionary(typeOf(node->object.get())) &&
+          !AstUtils::isPureLeftHandSide(node)) {
+        markRoot();
+      }
+    } else if (closures.isClosureRequired(node) && !isSimple(node->object.get())) {
+      markRoot();
+    }
+    visitChildren(node);
+  }
+
+  void visit(CallExpression* node) override {
+    RootGuard guard(root, root ? root : node);
+    if (callNeedsSplit(node)) markRoot();
+    visitChildren(node);
+  }
+
+#define ZORV_ROOT_ONLY(K)                           \
+  void visit(K* node) override {                    \
+    RootGuard guard(root, root ? root : node);      \
+    visitChildren(node);                            \
+  }
+  ZORV_ROOT_ONLY(ThisExpression)
+  ZORV_ROOT_ONLY(SuperExpression)
+  ZORV_ROOT_ONLY(ArrayExpression)
+  ZORV_ROOT_ONLY(ObjectExpression)
+  ZORV_ROOT_ONLY(GroupExpression)
+  ZORV_ROOT_ONLY(SequenceExpression)
+  ZORV_ROOT_ONLY(UnaryExpression)
+  ZORV_ROOT_ONLY(LogicalExpression)
+  ZORV_ROOT_ONLY(ConditionalExpression)
+  ZORV_ROOT_ONLY(NewExpression)
+#undef ZORV_ROOT_ONLY
+
+ private:
+  bool isSimple(const Expression* expression) const { return ExprToSplitMarker::isSimple(expression, modifiers); }
+
+  void markRoot() {
+    if (root != nullptr) transformation_annotation::markAsToBeSplit(root);
+  }
+
+  bool castNeedsSplit(CastExpression* cast) const {
+    const ZorvType* target = cast->type ? global_annotation::getValidZorvType(cast->type.get()) : nullptr;
+    const ZorvType& to = target != nullptr ? *target : typeOf(cast);
+    const ZorvType& from = typeOf(cast->expression.get());
+    // These lowerings put a check before the statement, whatever the operand.
+    if (AstUtils::isOptionalUnwrap(from, to) || AstUtils::isDownCast(cast) ||
+        (from.isPrimitive() && to.getKind() == Kind::ENUM)) {
+      return true;
+    }
+    if (isSimple(cast->expression.get())) return false;
+    return from.isExternalOrExternalFunc() && (to == Types::STRING() || to.getKind() == Kind::OPTIONAL);
+  }
+
+  // The parts of a member target other than the target itself are not simple.
+  bool hasComplexParts(Expression* target) const {
+    auto* member = as<MemberExpression>(target);
+    if (member == nullptr) return false;
+    return (member->computed && !isSimple(member->property.get())) || !isSimple(member->object.get());
+  }
+
+  bool assignmentNeedsSplit(AssignmentExpression* node) const {
+    Expression* left = node->left.get();
+    const bool compound = node->op != AssignmentExpression::Op::ASSIGN;
+    const ZorvType& leftType = typeOf(left);
+    if (compound && leftType.getKind() == Kind::OPTIONAL) return true;
+    if (auto* member = as<MemberExpression>(left); member && typeOf(member->object.get()).getKind() == Kind::OPTIONAL) {
+      return true;
+    }
+    const bool property = modifiers.isRefToProperty(left);
+    if (property && (compound || AstUtils::isResultUsed(node))) return true;
+    if (utils.isPlainAssignToArray(node)) return true;
+    if (compound && !is<Identifier>(left) && isSmallIntegerType(leftType) && hasComplexParts(left)) return true;
+    // A compound assignment that the main lowering spells out leaves statements
+    // before the statement when its value is used.
+    if (compound && AstUtils::isResultUsed(node)) {
+      const ZorvType unwrapped = helper.getWrapperManager().unwrapIfWrapper(leftType);
+      if (isSmallIntegerType(unwrapped) || unwrapped == Types::BOOLEAN() ||
+          (unwrapped == Types::DOUBLE() && typeOf(node->right.get()).isExternal())) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool updateNeedsSplit(UpdateExpression* node) const {
+    if (typeOf(node).getKind() == Kind::OPTIONAL) return true;
+    Expression* argument = node->argument.get();
+    const bool complex = !is<Identifier>(argument) && hasComplexParts(argument);
+    const bool used = AstUtils::isResultUsed(node);
+    const bool property = modifiers.isRefToProperty(argument);
+    if ((complex || (!node->prefix && used)) && (isSmallIntegerType(typeOf(argument)) || property)) return true;
+    // The setter call of a used prefix update goes before the statement.
+    return node->prefix && used && property;
+  }
+
+  bool callNeedsSplit(CallExpression* call) const {
+    if (!helper.shouldBeInlined(call) || annotation::isMarkAsUnsafeCast(call)) return false;
+    const auto callee = global_annotation::getSymbolOfDecl(call->callee.get());
+    if (auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(callee.get()))) {
+      if (annotation::isMarkedAsCantCauseSplit(function)) return false;
+    }
+    if (!isSimple(call->callee.get())) return true;
+    for (const auto& argument : call->arguments) {
+      if (!isSimple(argument.get())) return true;
+    }
+    return false;
+  }
+
+  const NodeModifiersManager& modifiers;
+  const GlobalSymbolFinder& finder;
+  const AstTransformUtils& utils;
+  AstModifyHelper& helper;
+  const IClosureGenerator& closures;
+  Expression* root = nullptr;
+};
+
+}  // namespace
+
+bool ExprToSplitMarker::isSimple(const Expression* expression, const NodeModifiersManager& modifiers) {
+  if (expression == nullptr) return true;
+  switch (expression->kindId) {
+    case GenericInstantiation::ID:
+    case ThisExpression::ID:
+    case SuperExpression::ID:
+    case NullLiteral::ID:
+    case UndefinedLiteral::ID:
+    case RegExpLiteral::ID:
+    case StringLiteral::ID:
+    case CharLiteral::ID:
+    case NumericLiteral::ID:
+    case BooleanLiteral::ID:
+      return true;
+    case CastExpression::ID:
+      return isSimple(static_cast<const CastExpression*>(expression)->expression.get(), modifiers);
+    case GroupExpression::ID:
+      return isSimple(static_cast<const GroupExpression*>(expression)->expression.get(), modifiers);
+    case SequenceExpression::ID:
+      for (const auto& element : static_cast<const SequenceExpression*>(expression)->expressions) {
+        if (!isSimple(element.get(), modifiers)) return false;
+      }
+      return true;
+    case MemberExpression::ID: {
+      const auto* member = static_cast<const MemberExpression*>(expression);
+      return !member->computed && !modifiers.isRefToProperty(member) &&
+             !typeOf(member->object.get()).isExternalOrExternalFunc() && isSimple(member->object.get(), modifiers);
+    }
+    case Identifier::ID:
+      return !modifiers.isRefToProperty(static_cast<const Identifier*>(expression));
+    default:
+      return false;
+  }
+}
+
+void ExprToSplitMarker::markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
+                                     const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
+                                     AstModifyHelper& helper, const IClosureGenerator& closures) {
+  _Marker marker(modifiers, finder, utils, helper, closures);
+  for (auto& program : programs) marker.visitNode(program.get());
+}
 
 }  // namespace zorv::compiler

@@ -1,14 +1,18 @@
 #pragma once
 
-// Marks the expressions that must be moved out of their statements.
-// Does nothing yet.
+// Marks the root of every expression tree whose later lowering evaluates a
+// sub-expression twice or needs statements before it (a null test followed by
+// the value, a type test followed by a cast, a getter and a setter call, an
+// integer wrap-around, a collection kept in a variable). The expression splitter
+// then moves the marked tree's operands into temporaries. Only annotations change.
 
 #include <memory>
 #include <vector>
 
 namespace zorv::parser {
+class Expression;
 class Program;
-}
+}  // namespace zorv::parser
 
 namespace zorv::compiler {
 
@@ -24,6 +28,9 @@ class ExprToSplitMarker {
 
   static void markAndCheck(Programs& programs, const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
                            const AstTransformUtils& utils, AstModifyHelper& helper, const IClosureGenerator& closures);
+
+  // Evaluating the expression twice is as good as evaluating it once.
+  static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);
 };
 
 }  // namespace zorv::compiler

@@ -1,7 +1,11 @@
 #pragma once
 
-// Lowers nullable and existent types to explicit checks.
-// Does nothing yet.
+// Replaces the null-safe operators by explicit tests against null: a?.b and
+// a?.f(x), a[i] on an optional array, a ?? b, a ?= b, stores and updates through
+// an optional object or into an optional target, and plain stores into typed
+// array elements, which become bounds-checked. The operands that the tests repeat
+// were put into temporaries by the split passes; statements made here for
+// variable statements are split afterwards by the splitter's full mode.
 
 #include <memory>
 #include <vector>

@@ -1,22 +1,473 @@
 #include "compiler/passes/INullableTransformer.h"
 
+#include <utility>
+
+#include "common/LinkedHashSet.h"
+#include "compiler/passes/IAstSplitter.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/transform/NewStmtsInserterVisitor.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
 namespace {
 
-class NullableTransformerImpl final : public INullableTransformer {
+using namespace parser;
+using tree_steps::as;
+using tree_steps::is;
+using ExprSlot = std::unique_ptr<Expression>;
+using Statements = std::vector<std::unique_ptr<Statement>>;
+using Kind = ZorvType::Kind;
+
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
+  return std::unique_ptr<Expression>(static_cast<Expression*>(expression->clone().release()));
+}
+
+// extractAsVarStmt, with the reference named as the declared variable (the
+// factory leaves a reference to a scopeless symbol unnamed).
+std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
+  auto statement = helper.extractAsVarStmt(slot, Types::NONE());
+  auto* variable = static_cast<VariableStatement*>(statement.get());
+  auto* reference = static_cast<Identifier*>(slot->get());
+  if (reference->name.empty()) reference->name = variable->declaration->declarators.front()->id->name;
+  return statement;
+}
+
+const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
+
+bool isOptional(const Node* node) { return node != nullptr && typeOf(node).getKind() == Kind::OPTIONAL; }
+
+void reannotateToBase(Node* node) {
+  if (const ZorvType* type = global_annotation::getValidZorvType(node); type && type->getKind() == Kind::OPTIONAL) {
+    global_annotation::insertType(node, type->getOptionalBaseType());
+  }
+}
+
+// A copy that reads: a getter and setter pair is replaced by its getter.
+std::unique_ptr<Expression> readingCopy(const Expression* expression) {
+  auto copy = cloneExpr(expression);
+  const auto symbol = global_annotation::getSymbolOfDecl(copy.get());
+  if (symbol && symbol->kind == symbol_table::Symbol::Kind::GETTER_AND_SETTER) {
+    global_annotation::resetSymbolNodeRefersTo(copy.get(), symbol->asGetterAndSetter()->getter);
+  }
+  return copy;
+}
+
+// The target of an assignment or the argument of an update; null for anything else.
+Expression* targetOf(Expression* expression) {
+  if (auto* assignment = as<AssignmentExpression>(expression)) return assignment->left.get();
+  if (auto* update = as<UpdateExpression>(expression)) return update->argument.get();
+  return nullptr;
+}
+
+// The member whose object is optional that the assignment or update writes.
+MemberExpression* optionalObjectTarget(Expression* expression) {
+  auto* member = as<MemberExpression>(targetOf(expression));
+  return member != nullptr && isOptional(member->object.get()) ? member : nullptr;
+}
+
+bool isCompoundOrUpdate(Expression* expression) {
+  if (auto* assignment = as<AssignmentExpression>(expression)) {
+    return assignment->op != AssignmentExpression::Op::ASSIGN &&
+           assignment->op != AssignmentExpression::Op::COALESCE_ASSIGN;
+  }
+  return is<UpdateExpression>(expression);
+}
+
+bool isCoalesceAssign(Expression* expression) {
+  auto* assignment = as<AssignmentExpression>(expression);
+  return assignment != nullptr && assignment->op == AssignmentExpression::Op::COALESCE_ASSIGN;
+}
+
+// What the statement hook rewrites: a store through an optional object, ?=, or a
+// compound assignment or update of an optional target.
+bool isRewrittenExpression(Expression* expression) {
+  if (optionalObjectTarget(expression) != nullptr || isCoalesceAssign(expression)) return true;
+  return isCompoundOrUpdate(expression) && isOptional(targetOf(expression));
+}
+
+VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
+  VariableDeclaration* declaration = statement->declaration.get();
+  if (declaration == nullptr || declaration->declarators.size() != 1) return nullptr;
+  VariableDeclarator* declarator = declaration->declarators.front().get();
+  if (declarator == nullptr || AstUtils::ifClassField(declarator)) return nullptr;
+  Expression* init = declarator->init.get();
+  return is<AssignmentExpression>(init) || is<UpdateExpression>(init) ? declarator : nullptr;
+}
+
+class NullableTransformerImpl final : public INullableTransformer, private NewStmtsInserterVisitor {
  public:
-  void transform(Programs& /*programs*/) override {}
+  NullableTransformerImpl(const GlobalSymbolFinder& finder, AstModifyHelper& helper,
+                          const NodeModifiersManager& modifiers, const AstTransformUtils& utils,
+                          IAstSplitter& splitter)
+      : NewStmtsInserterVisitor(helper),
+        finder(finder),
+        modify(helper),
+        creator(helper.getNodeCreator()),
+        modifiers(modifiers),
+        utils(utils),
+        splitter(splitter) {
+    trackExprSlots = true;
+  }
+
+  void transform(Programs& programs) override {
+    for (auto& program : programs) {
+      NewStmtsInserterVisitor::visit(program.get());
+      splitter.splitStatementList(toSplit);
+      toSplit.clear();
+    }
+  }
+
+ private:
+  using NewStmtsInserterVisitor::visit;
+
+  // ---- Type annotations are never entered ----
+  void visit(IdentifierType*) override {}
+  void visit(MemberedType*) override {}
+  void visit(NullableType*) override {}
+  void visit(ArrayType*) override {}
+  void visit(CallbackType*) override {}
+  void visit(GenericInstantiationType*) override {}
+
+  // ---- Single-statement bodies get the statement hook too ----
+  void visit(IfStatement* node) override {
+    blockIfRewritten(node->consequent);
+    blockIfRewritten(node->alternate);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(LabeledStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(WithStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(WhileStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(DoWhileStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(ForStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(ForInStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(ForEachStatement* node) override {
+    blockIfRewritten(node->body);
+    NewStmtsInserterVisitor::visit(node);
+  }
+
+  // ---- Expressions, innermost first ----
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    auto* member = as<MemberExpression>(AstUtils::unwrapNopExpr(
+        node->callee.get(), AstUtils::UnwrapNopExprOpts{AstUtils::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+    if (member == nullptr || !member->safeNavigation) return;
+    ExprSlot* slot = slotOf(node);
+    if (slot == nullptr) return;
+    member->safeNavigation = false;
+    auto test = notNull(cloneExpr(member->object.get()));
+    auto empty = emptyValue(member->object.get());
+    reannotateToBase(member->object.get());
+    guard(*slot, std::move(test), std::move(empty));
+  }
+
+  void visit(MemberExpression* node) override {
+    visitChildren(node);
+    const bool guarded = node->computed ? isOptional(node->object.get())
+                                        : node->safeNavigation && !AstUtils::isCallExprCallee(node);
+    if (!guarded) return;
+    ExprSlot* slot = slotOf(node);
+    // A written member cannot become a conditional; the statement hook guards the stores it sees.
+    if (slot == nullptr || AstUtils::isLeftHandSide(node)) {
+      node->safeNavigation = false;
+      return;
+    }
+    node->safeNavigation = false;
+    auto test = notNull(cloneExpr(node->object.get()));
+    auto empty = emptyValue(node->object.get());
+    reannotateToBase(node->object.get());
+    guard(*slot, std::move(test), std::move(empty));
+  }
+
+  void visit(BinaryExpression* node) override {
+    visitChildren(node);
+    if (node->op != BinaryExpression::Op::COALESCE) return;
+    ExprSlot* slot = slotOf(node);
+    if (slot == nullptr) return;
+    const ZorvType type = typeOf(node);
+    Node* parent = node->parent;
+    auto test = notNull(cloneExpr(node->left.get()));
+    auto left = modify.wrapByUnsafeCast(std::move(node->left), type);
+    auto right = std::move(node->right);
+    auto conditional = creator.createConditionalExpression(std::move(test), std::move(left), std::move(right),
+                                                           Types::NONE());
+    conditional->parent = parent;
+    *slot = std::move(conditional);  // the ?? node is gone from here on
+  }
+
+  void visit(AssignmentExpression* node) override {
+    visitChildren(node);
+    if (utils.isPlainAssignToArray(node)) return boundsCheckedStore(node);
+    if (node->op == AssignmentExpression::Op::COALESCE_ASSIGN) rewriteCoalesceAssign(node);
+  }
+
+  // ---- The statement hook ----
+  int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
+    if (is<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
+    if (auto* statement = as<VariableStatement>(slot->get())) return processVariableStatement(statement, inserter);
+    return 1;
+  }
+
+  // A rewritten statement is visited too: the operators nested in it are lowered
+  // as well, and its guards no longer match, since the tested parts now carry
+  // their base types.
+  int processExpressionStatement(std::unique_ptr<Statement>& slot, Inserter& inserter) {
+    Expression* expression = static_cast<ExpressionStatement*>(slot.get())->expression.get();
+    if (MemberExpression* member = optionalObjectTarget(expression)) {
+      memberGuard(slot, expression, member);
+      return 1;
+    }
+    if (isCoalesceAssign(expression)) {
+      rewriteCoalesceAssign(static_cast<AssignmentExpression*>(expression));
+      return 1;
+    }
+    if (isCompoundOrUpdate(expression) && isOptional(targetOf(expression))) {
+      optionalTargetGuard(slot, expression, inserter);
+    }
+    return 1;
+  }
+
+  // o.x = v; becomes if (o != null) { o.x = v; }; o.n += 1; becomes
+  // if (o != null) { var t = o.n; if (t != null) { o.n += 1; } }.
+  void memberGuard(std::unique_ptr<Statement>& slot, Expression* expression, MemberExpression* member) {
+    auto scope = slot->scope.lock();
+    auto test = notNull(cloneExpr(member->object.get()));
+    member->safeNavigation = false;
+    reannotateToBase(member->object.get());
+    // o.x ?= v: the value is tested inside the guard.
+    if (isCoalesceAssign(expression)) rewriteCoalesceAssign(static_cast<AssignmentExpression*>(expression));
+    const bool compound = isCompoundOrUpdate(expression);
+    Statements body;
+    Node* parent = slot->parent;
+    std::unique_ptr<Statement> statement = std::move(slot);
+    if (compound) {
+      ExprSlot value = readingCopy(member);
+      reannotateToBase(expression);
+      reannotateToBase(member);
+      body.push_back(extractNamed(modify, &value));
+      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(member, global_annotation::getSymbolOfDecl(value.get()));
+      body.push_back(creator.createIfStmt(notNull(std::move(value)), std::move(statement), nullptr));
+    } else {
+      body.push_back(std::move(statement));
+    }
+    auto ifStmt = creator.createIfStmt(std::move(test), creator.createBlockStmt(std::move(body), scope), nullptr);
+    ifStmt->parent = parent;
+    slot = std::move(ifStmt);
+  }
+
+  // x += 1; with an optional x becomes if (x != null) { x += 1; }; a property is
+  // read once into a variable before the statement.
+  void optionalTargetGuard(std::unique_ptr<Statement>& slot, Expression* expression, Inserter& inserter) {
+    Expression* target = targetOf(expression);
+    ExprSlot copy = readingCopy(target);
+    reannotateToBase(target);
+    reannotateToBase(expression);
+    std::unique_ptr<Expression> test;
+    const auto symbol = global_annotation::getSymbolOfDecl(copy.get());
+    if (symbol && modifiers.isProperty(symbol.get())) {
+      inserter.insertBefore(extractNamed(modify, &copy));
+      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target, global_annotation::getSymbolOfDecl(copy.get()));
+    }
+    test = notNull(std::move(copy));
+    Node* parent = slot->parent;
+    auto ifStmt = creator.createIfStmt(std::move(test), std::move(slot), nullptr);
+    ifStmt->parent = parent;
+    slot = std::move(ifStmt);
+  }
+
+  // var y = I; with I storing through an optional object (R1) or into an optional
+  // target (R2) becomes var y; followed by guarded assignments of y.
+  int processVariableStatement(VariableStatement* statement, Inserter& inserter) {
+    VariableDeclarator* declarator = singleAssigningDeclarator(statement);
+    if (declarator == nullptr) return 1;
+    auto scope = statement->scope.lock();
+    Expression* init = declarator->init.get();
+    MemberExpression* member = optionalObjectTarget(init);
+    if (isCoalesceAssign(init)) rewriteCoalesceAssign(static_cast<AssignmentExpression*>(init));
+    const bool optionalTarget = isCompoundOrUpdate(init) && isOptional(targetOf(init));
+    if (member == nullptr && !optionalTarget) return 1;
+
+    std::unique_ptr<Expression> r1Test;
+    std::unique_ptr<Expression> r1Empty;
+    if (member != nullptr) {
+      r1Test = notNull(cloneExpr(member->object.get()));
+      r1Empty = emptyValue(member->object.get());
+      member->safeNavigation = false;
+      reannotateToBase(member->object.get());
+    }
+    std::unique_ptr<Expression> value = std::move(declarator->init);
+    Statements inner;
+    if (optionalTarget) {
+      Expression* target = targetOf(value.get());
+      ExprSlot copy = readingCopy(target);
+      reannotateToBase(value.get());
+      reannotateToBase(target);
+      inner.push_back(extractNamed(modify, &copy));
+      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target, global_annotation::getSymbolOfDecl(copy.get()));
+      auto empty = emptyValue(copy.get());
+      auto test = notNull(std::move(copy));
+      inner.push_back(creator.createIfStmt(std::move(test), assignTo(declarator, std::move(value), scope),
+                                           assignTo(declarator, std::move(empty), scope)));
+    } else {
+      inner.push_back(assignTo(declarator, std::move(value), scope));
+    }
+    Statements result;
+    if (member != nullptr) {
+      result.push_back(creator.createIfStmt(std::move(r1Test), creator.createBlockStmt(std::move(inner), scope),
+                                            assignTo(declarator, std::move(r1Empty), scope)));
+    } else {
+      result = std::move(inner);
+    }
+    for (auto& generated : result) {
+      // Lowers what the moved initialiser holds; the guards made here match no more.
+      generated->accept(this);
+      toSplit.insert_back(generated.get());
+      inserter.insertAfter(std::move(generated));
+    }
+    return member != nullptr ? 0 : 1;
+  }
+
+  std::unique_ptr<Statement> assignTo(VariableDeclarator* declarator, std::unique_ptr<Expression> value,
+                                      const std::shared_ptr<symbol_table::Scope>& scope) {
+    auto target = creator.createIdentifier(declarator->id->name, true, scope, typeOf(declarator), declarator->symbol);
+    return creator.createAssignStmt(std::move(target), std::move(value));
+  }
+
+  // ---- Rewrites ----
+  // a ?= b becomes a = (a != null) ? a : b.
+  void rewriteCoalesceAssign(AssignmentExpression* node) {
+    auto test = notNull(cloneExpr(node->left.get()));
+    auto conditional = creator.createConditionalExpression(std::move(test), cloneExpr(node->left.get()),
+                                                           std::move(node->right), Types::NONE());
+    conditional->parent = node;
+    node->right = std::move(conditional);
+    node->op = AssignmentExpression::Op::ASSIGN;
+  }
+
+  // a[i] = v becomes (i < a.length && i >= 0) ? (a[i] = v) : v: a store outside
+  // the array is skipped and yields the stored value.
+  void boundsCheckedStore(AssignmentExpression* node) {
+    ExprSlot* slot = slotOf(node);
+    auto* member = as<MemberExpression>(node->left.get());
+    if (slot == nullptr || member == nullptr || !member->computed) return;
+    auto scope = node->scope.lock();
+    const Expression* array = member->object.get();
+    const Expression* index = member->property.get();
+    std::unique_ptr<Expression> length;
+    const auto arraySymbol = finder.getSystemArraySymbol();
+    const auto lengthSymbol = arraySymbol ? finder.getValidMethodWithParams(arraySymbol.get(), "length", {}) : nullptr;
+    if (lengthSymbol) {
+      length = creator.createMemberExpression(cloneExpr(array), lengthSymbol, Types::NONE());
+    } else {
+      length = creator.createMemberExpression(modify.wrapByUnsafeCast(cloneExpr(array), Types::EXTERNAL()), "length",
+                                              Types::INT());
+    }
+    auto below = creator.createBinaryExpression(BinaryExpression::Op::LT, cloneExpr(index), std::move(length),
+                                                Types::BOOLEAN());
+    auto nonNegative = creator.createBinaryExpression(BinaryExpression::Op::GE, cloneExpr(index),
+                                                      creator.createNumericLiteral(0, scope, Types::INT()),
+                                                      Types::BOOLEAN());
+    auto test = creator.createLogicalExpression(LogicalExpression::Op::AND, std::move(below), std::move(nonNegative),
+                                                Types::BOOLEAN());
+    auto skipped = cloneExpr(node->right.get());
+    guard(*slot, std::move(test), std::move(skipped));
+  }
+
+  // The slot receives test ? <its expression> : otherwise, with the expression's parent.
+  void guard(ExprSlot& slot, std::unique_ptr<Expression> test, std::unique_ptr<Expression> otherwise) {
+    Node* parent = slot->parent;
+    auto conditional =
+        creator.createConditionalExpression(std::move(test), std::move(slot), std::move(otherwise), Types::NONE());
+    conditional->parent = parent;
+    slot = std::move(conditional);
+  }
+
+  // The value of a failed test of the expression: null, undefined, or the value
+  // itself when it may be either.
+  std::unique_ptr<Expression> emptyValue(const Expression* expression) {
+    auto scope = expression->scope.lock();
+    const ZorvType& type = typeOf(expression);
+    if (type.getKind() != Kind::OPTIONAL) return creator.createNullLiteral(scope);
+    switch (type.getOptionalKind()) {
+      case ZorvType::OptionalKind::EXISTENT:
+        return creator.createUndefinedLiteral(scope);
+      case ZorvType::OptionalKind::NULLABLE_AND_EXISTENT:
+        return cloneExpr(expression);
+      case ZorvType::OptionalKind::NULLABLE:
+      default:
+        return creator.createNullLiteral(scope);
+    }
+  }
+
+  // expression != null
+  std::unique_ptr<Expression> notNull(std::unique_ptr<Expression> expression) {
+    auto scope = expression->scope.lock();
+    return creator.createBinaryExpression(BinaryExpression::Op::NE, std::move(expression),
+                                          creator.createNullLiteral(scope), Types::BOOLEAN());
+  }
+
+  void blockIfRewritten(std::unique_ptr<Statement>& body) {
+    if (!body || is<BlockStatement>(body.get())) return;
+    bool rewritten = false;
+    if (auto* statement = as<ExpressionStatement>(body.get())) {
+      rewritten = isRewrittenExpression(statement->expression.get());
+    } else if (auto* statement = as<VariableStatement>(body.get())) {
+      VariableDeclarator* declarator = singleAssigningDeclarator(statement);
+      rewritten = declarator != nullptr && isRewrittenExpression(declarator->init.get());
+    }
+    if (rewritten) modify.toBlockStmt(&body);
+  }
+
+  // The owning slot of the expression being visited; null when it was reached without one.
+  ExprSlot* slotOf(const Expression* node) {
+    return !exprSlots.empty() && exprSlots.back()->get() == node ? exprSlots.back() : nullptr;
+  }
+
+  const GlobalSymbolFinder& finder;
+  AstModifyHelper& modify;
+  AstNodeCreator& creator;
+  const NodeModifiersManager& modifiers;
+  const AstTransformUtils& utils;
+  IAstSplitter& splitter;
+  common::LinkedHashSet<Statement*> toSplit;
 };
 
 }  // namespace
 
-std::unique_ptr<INullableTransformer> INullableTransformer::create(const GlobalSymbolFinder& /*finder*/,
-                                                                   AstModifyHelper& /*helper*/,
-                                                                   const NodeModifiersManager& /*modifiers*/,
-                                                                   const AstTransformUtils& /*utils*/,
-                                                                   IAstSplitter& /*splitter*/) {
-  return std::make_unique<NullableTransformerImpl>();
+std::unique_ptr<INullableTransformer> INullableTransformer::create(const GlobalSymbolFinder& finder,
+                                                                   AstModifyHelper& helper,
+                                                                   const NodeModifiersManager& modifiers,
+                                                                   const AstTransformUtils& utils,
+                                                                   IAstSplitter& splitter) {
+  return std::make_unique<NullableTransformerImpl>(finder, helper, modifiers, utils, splitter);
 }
 
 }  // namespace zorv::compiler

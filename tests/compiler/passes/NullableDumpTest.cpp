@@ -1,0 +1,81 @@
+// The nullable lowering through the driver: the user program after the nullable step.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "support/LoweringHarness.h"
+
+namespace zorv::testing {
+namespace {
+
+struct DumpCase {
+  const char* name;
+  const char* text;
+  const char* expected;  // the lines of the statements after the declarations
+};
+
+const char* const DECLS =
+    "import System;\n"
+    "class P { public int n = 1; public int? m = null; public int f(int k) { return k + n; } }\n"
+    "P? p = null; P+ pe = new P(); P?+ pb = null; int? q = null; int? r = 1; int x = 0; bool c = true;\n"
+    "int[] arr = [1, 2]; int[]? oarr = null;\n"
+    "int f() { return 1; }\n"
+    "void endOfDecls() {}\n";
+
+// The dump from the first line that follows the declarations, with the
+// placeholder names renumbered from t1 there.
+std::string tail(const std::string& dump) {
+  const std::string marker = "function endOfDecls(";
+  size_t at = dump.find(marker);
+  if (at == std::string::npos) return dump;
+  at = dump.find('\n', at);
+  const std::string rest = at == std::string::npos ? "" : dump.substr(at + 1);
+  std::map<std::string, std::string> names;
+  std::string out;
+  const std::regex placeholder("\\bt[0-9]+\\b");
+  auto last = rest.cbegin();
+  for (std::sregex_iterator it(rest.begin(), rest.end(), placeholder), end; it != end; ++it) {
+    out.append(last, rest.cbegin() + it->position());
+    out += names.emplace(it->str(), "t" + std::to_string(names.size() + 1)).first->second;
+    last = rest.cbegin() + it->position() + it->length();
+  }
+  out.append(last, rest.cend());
+  return out;
+}
+
+class NullableDump : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(NullableDump, AfterTheNullableStep) {
+  const DumpCase& c = GetParam();
+  const std::string dump = tail(lowerThrough("nullable types", std::string(DECLS) + c.text));
+  EXPECT_EQ(dump, c.expected) << c.text;
+  for (const char* gone : {"?.", "??", "?="}) EXPECT_EQ(dump.find(gone), std::string::npos) << gone << "\n" << dump;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nullable, NullableDump,
+    ::testing::Values(
+        DumpCase{"NullableMember", "int? v = p?.n;\n", "var t1 = p: P?;\nvar t2 = t1 != null ? t1.n : null: int?;\nvar v = t2: int?;"},
+        DumpCase{"ExistentMember", "int+ v = pe?.n;\n", "var t1 = pe: P+;\nvar t2 = t1 != null ? t1.n : undefined: int+;\nvar v = t2: int+;"},
+        DumpCase{"NullableAndExistentMember", "int?+ v = pb?.n;\n", "var t1 = pb: P?+;\nvar t2 = t1 != null ? t1.n : t1: int?+;\nvar v = t2: int?+;"},
+        DumpCase{"OptionalCallGuardedOnce", "int? v = p?.f(x);\n", "var t1 = p: P?;\nif (t1 != null) { var t2 = x: int; }\nvar t3 = t1 != null ? t1.f(t2) : null: int?;\nvar v = t3: int?;"},
+        DumpCase{"Coalesce", "int v = q ?? x;\n", "var t1 = q: int?;\nif (t1 == null) { var t2 = x: int; }\nvar t3 = t1 != null ? unsafe_cast<int>(t1) : t2: int;\nvar v = t3: int;"},
+        DumpCase{"CoalesceAssign", "q ?= x;\n", "if (q == null) { var t1 = x: int; }\nq = q != null ? q : t1;"},
+        DumpCase{"ArrayStore", "arr[x] = 4;\n", "var t1 = arr: int[];\nvar t2 = x: int;\n(t2 < t1.length) && (t2 >= 0) ? (t1[t2] = 4) : 4;"},
+        DumpCase{"ArrayStoreValueUsed", "int v = (int) (arr[7] = 4);\n", "var t1 = arr: int[];\nvar t2 = (7 < t1.length) && (7 >= 0) ? (t1[7] = 4) : 4: int+;\nvar t3 = (int)((t2)): int;\nvar v = t3: int;"},
+        DumpCase{"StoreThroughOptionalObject", "p?.n = x;\n", "var t1 = x: int;\nvar t2 = p: P?;\nif (t2 != null) { t2.n = t1; }"},
+        DumpCase{"UpdateThroughOptionalObject", "p?.n += 1;\n", "var t1 = p: P?;\nif (t1 != null) { var t2 = t1.n: int?; if (t2 != null) { t1.n += 1; } }"},
+        DumpCase{"OptionalTarget", "q += 1;\n", "if (q != null) { q += 1; }"},
+        DumpCase{"OptionalTargetInBranch", "if (c) q += 1;\n", "if (c) { if (q != null) { q += 1; } }"},
+        DumpCase{"StoreThroughOptionalObjectInLoopBody", "while (c) p?.n = 2;\n", "while (c) { var t1 = p: P?; if (t1 != null) { t1.n = 2; } }"},
+        DumpCase{"NestedGuardsOfADeclaration", "int? v = (p?.m += 1);\n", "var t1 = p: P?;\nvar t2: int?;\nvar t3 = t1: P?;\nvar t4 = t3 != null: bool;\nif (t4) { var t5 = t1: P; var t6 = t5.m: int?; var t7 = t6: int?; var t8 = t7: int?; var t9 = t8 != null: bool; if (t9) { var t10 = t1: P; var t11 = t10.m += 1: int; t2 = t11; } else { t2 = null; } } else { t2 = null; }\nvar v = (t2): int?;"},
+        DumpCase{"OptionalTargetDeclaration", "int? v = (q += 1);\n", "var t1: int?;\nvar t2 = q: int?;\nvar t3 = t2: int?;\nvar t4 = t3: int?;\nvar t5 = t4 != null: bool;\nif (t5) { var t6 = q += 1: int; t1 = t6; } else { t1 = null; }\nvar v = (t1): int?;"},
+        DumpCase{"TwoDeclaratorsUnchanged", "int? v = (q += 1), w = 2;\n", "var t1: int?;\nvar t2 = q: int?;\nvar t3 = t2: int?;\nvar t4 = t3: int?;\nvar t5 = t4 != null: bool;\nif (t5) { var t6 = q += 1: int; t1 = t6; } else { t1 = null; }\nvar v = (t1), w = 2: int?;"},
+        DumpCase{"CoalesceAssignThroughOptionalObject", "p?.m ?= x;\n", "var t1 = p: P?;\nif ((t1 != null ? t1.m : null) == null) { var t2 = x: int; }\nif (t1 != null) { t1.m = t1.m != null ? t1.m : t2; }"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zorv::testing

@@ -1,0 +1,116 @@
+// The split marker: which expression of a snippet is marked to be split.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/generators/IClosureGenerator.h"
+#include "compiler/passes/ExprToSplitMarker.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/transform/TransformFixture.h"
+#include "support/Compilation.h"
+#include "support/TreePrinter.h"
+
+namespace zorv::compiler {
+namespace {
+
+using testing::TransformFixture;
+
+// The marked expressions of the user file, in walk order, printed.
+std::vector<std::string> markedIn(const std::string& text) {
+  TransformFixture fixture(text);
+  auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
+  AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
+                         nullptr);
+  auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
+  EXPECT_EQ(fixture.front.diagnostics(), std::vector<std::string>{}) << text;
+  ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
+                                  fixture.utils, helper, *closures);
+  std::vector<std::string> marked;
+  for (parser::Node* node : testing::allNodes(fixture.program())) {
+    auto* expression = dynamic_cast<parser::Expression*>(node);
+    if (expression != nullptr && transformation_annotation::isMarkAsToBeSplit(expression)) {
+      marked.push_back(testing::printTree(expression));
+    }
+  }
+  return marked;
+}
+
+struct MarkCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string> marked;
+};
+
+const char* const DECLS =
+    "class P { public int n = 1; public long big = 0; public int get() { return n; }\n"
+    "  public property int pr() { return n; } public property void pr(int v) { n = v; } }\n"
+    "class B : P { public bool ok() { return true; } }\n"
+    "P? p = null; P o = new P(); int? q = null; int x = 0; int y = 0; double d = 0; long l = 0;\n"
+    "int[] arr = [1, 2]; long[] longs = [1, 2]; bool c = true;\n"
+    "int f() { return 1; }\n";
+
+class SplitMarkerCases : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(SplitMarkerCases, MarksTheRootOrNothing) {
+  const MarkCase& c = GetParam();
+  EXPECT_EQ(markedIn(std::string(DECLS) + c.text), c.marked) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marker, SplitMarkerCases,
+    ::testing::Values(
+        // ?? marks the outermost expression of its statement or declarator.
+        MarkCase{"CoalesceInAssignmentMarksTheAssignment", "x = q ?? f();", {"x = q ?? f()"}},
+        MarkCase{"CoalesceInDeclaratorMarksItself", "int z = q ?? y;", {"q ?? y"}},
+        MarkCase{"ForEachMarksItsCollection", "foreach (int v in arr) { x = v; }", {"arr"}},
+        MarkCase{"OptionalAccessMarksTheRoot", "int? n = p?.n;", {"p?.n"}},
+        MarkCase{"OptionalCompoundAssignment", "q += 1;", {"q += 1"}},
+        MarkCase{"StoreThroughOptionalObject", "p?.n = 1;", {"p?.n = 1"}},
+        MarkCase{"PlainStoreIntoArray", "arr[0] = 1;", {"arr[0] = 1"}},
+        MarkCase{"SmallIntegerElementWithComplexIndex", "arr[f()] += 1;", {"arr[f()] += 1"}},
+        MarkCase{"SmallIntegerFieldOfAComplexObject", "new P().n += 1;", {"new P().n += 1"}},
+        MarkCase{"LongFieldOfAComplexObjectIsNot", "new P().big += 1;", {}},
+        MarkCase{"PropertyStoreStatementIsNot", "o.pr = 1;", {}},
+        MarkCase{"UsedPropertyStore", "y = (o.pr = 1);", {"y = (o.pr = 1)"}},
+        MarkCase{"CompoundPropertyStore", "o.pr += 1;", {"o.pr += 1"}},
+        // Lowerings that put statements before the statement, whatever the operand.
+        MarkCase{"UsedPrefixUpdateOfAProperty", "y = ++o.pr;", {"y = ++o.pr"}},
+        MarkCase{"DownCastOfASimpleOperand", "if (o instanceof B && ((B) o).ok()) { x = 1; }",
+                 {"(o instanceof B) && ((B)(o)).ok()"}},
+        MarkCase{"OptionalUnwrapOfASimpleOperand", "x = (int) q;", {"x = (int)(q)"}},
+        MarkCase{"UnusedUpdateOfAVariableIsNot", "x++;", {}},
+        MarkCase{"UsedPostfixUpdateOfAnInt", "y = x++;", {"y = x++"}},
+        MarkCase{"UsedPostfixUpdateOfADoubleIsNot", "d = d++;", {}},
+        MarkCase{"UpdateOfAFieldOfAComplexObject", "new P().n++;", {"new P().n++"}},
+        MarkCase{"ExpressionInsideAFunctionIsMarkedThere",
+                 "var g = function () { return q ?? 1; };", {"q ?? 1"}},
+        // An operator that the main lowering spells out with statements before it.
+        MarkCase{"UsedCompoundAssignmentOfAnInt", "y = (x += f());", {"y = (x += f())"}},
+        MarkCase{"UnusedCompoundAssignmentOfAnIntIsNot", "x += f();", {}},
+        MarkCase{"UsedCompoundAssignmentOfALongIsNot", "l = (l += 1);", {}},
+        MarkCase{"NothingToSplit", "x = y + f();", {}}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+TEST(SplitMarker, SimpleExpressions) {
+  TransformFixture fixture(std::string(DECLS) + "x = (y, 1); x = (f(), y); x = o.n; x = arr[0]; x = (int) d;");
+  auto statements = fixture.nodes<parser::ExpressionStatement>();
+  ASSERT_GE(statements.size(), 5u);
+  auto simpleOf = [&](size_t i) {
+    auto* statement = statements.at(statements.size() - 5 + i);
+    auto* assignment = static_cast<parser::AssignmentExpression*>(statement->expression.get());
+    return ExprToSplitMarker::isSimple(assignment->right.get(), fixture.modifiers);
+  };
+  EXPECT_TRUE(simpleOf(0));   // a sequence of simple elements
+  EXPECT_FALSE(simpleOf(1));  // a call inside the sequence
+  EXPECT_TRUE(simpleOf(2));   // a plain field of a variable
+  EXPECT_FALSE(simpleOf(3));  // a computed access
+  EXPECT_TRUE(simpleOf(4));   // a cast of a simple operand
+}
+
+}  // namespace
+}  // namespace zorv::compiler

@@ -1,0 +1,86 @@
+// The expression splitter through the driver: the user program after the split step.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "support/LoweringHarness.h"
+
+namespace zorv::testing {
+namespace {
+
+struct DumpCase {
+  const char* name;
+  const char* text;
+  const char* expected;  // the lines of the statements after the declarations
+};
+
+const char* const DECLS =
+    "import System;\n"
+    "class A { public int n = 1; public int f(int k) { return k + n; } }\n"
+    "A a = new A(); int b = 2; int c = 3; int x = 0; bool e = true; bool y = false; int? q = null;\n"
+    "int f() { return 1; }\n"
+    "void endOfDecls() {}\n";
+
+// The dump from the first line that follows the declarations, with the
+// placeholder names renumbered from t1 there.
+std::string tail(const std::string& dump) {
+  const std::string marker = "function endOfDecls(";
+  size_t at = dump.find(marker);
+  if (at == std::string::npos) return dump;
+  at = dump.find('\n', at);
+  const std::string rest = at == std::string::npos ? "" : dump.substr(at + 1);
+  std::map<std::string, std::string> names;
+  std::string out;
+  const std::regex placeholder("\\bt[0-9]+\\b");
+  auto last = rest.cbegin();
+  for (std::sregex_iterator it(rest.begin(), rest.end(), placeholder), end; it != end; ++it) {
+    out.append(last, rest.cbegin() + it->position());
+    out += names.emplace(it->str(), "t" + std::to_string(names.size() + 1)).first->second;
+    last = rest.cbegin() + it->position() + it->length();
+  }
+  out.append(last, rest.cend());
+  return out;
+}
+
+class SplitterDump : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(SplitterDump, AfterTheSplitStep) {
+  const DumpCase& c = GetParam();
+  EXPECT_EQ(tail(lowerThrough("split", std::string(DECLS) + c.text)), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splitter, SplitterDump,
+    ::testing::Values(
+        DumpCase{"OperandsInEvaluationOrder", "x = a.f(b) + c + (q ?? 0);\n", "var t1 = a: A;\nvar t2 = b: int;\nvar t3 = t1.f(t2): int;\nvar t4 = c: int;\nvar t5 = t3 + t4: int;\nvar t6 = q: int?;\nvar t7 = t6 ?? 0: int;\nvar t8 = t5 + (t7): int;\nx = t8;"},
+        DumpCase{"AndKeepsItsRightOperandConditional", "y = e && f() == (q ?? 0);\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == (t4): bool; }\nvar t6 = t1 && t5: bool;\ny = t6;"},
+        DumpCase{"OrKeepsItsRightOperandConditional", "y = e || f() == (q ?? 0);\n", "var t1 = e: bool;\nif (!t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == (t4): bool; }\nvar t6 = t1 || t5: bool;\ny = t6;"},
+        DumpCase{"ConditionalWithoutAlternateStatements", "x = (q ?? 0) + (e ? f() : 1);\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) { var t4 = f(): int; }\nvar t5 = t3 ? t4 : 1: int;\nvar t6 = (t2) + (t5): int;\nx = t6;"},
+        DumpCase{"ConditionalWithoutConsequentStatements", "x = (q ?? 0) + (e ? 1 : f());\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) {} else { var t4 = f(): int; }\nvar t5 = t3 ? 1 : t4: int;\nvar t6 = (t2) + (t5): int;\nx = t6;"},
+        DumpCase{"MarkedWhileTest", "while ((q ?? 0) < f()) { x = x + 1; }\n", "while (true) { var t1 = q: int?; var t2 = t1 ?? 0: int; var t3 = f(): int; var t4 = (t2) < t3: bool; if (!t4) { break; } x = x + 1; }"},
+        DumpCase{"CoalesceRightOperandOnlyWhenNull", "x = q ?? f();\n", "var t1 = q: int?;\nif (t1 == null) { var t2 = f(): int; }\nvar t3 = t1 ?? t2: int;\nx = t3;"},
+        DumpCase{"CoalesceAssignValueOnlyWhenNull", "q ?= f();\n", "if (q == null) { var t1 = f(): int; }\nq ?= t1;"},
+        DumpCase{"OptionalCallArgumentsOnlyWhenPresent", "A? o = null; int? r = o?.f(f());\n", "var o = null: A?;\nvar t1 = o: A?;\nif (t1 != null) { var t2 = f(): int; }\nvar t3 = t1?.f(t2): int?;\nvar r = t3: int?;"},
+        DumpCase{"AssignedParameterIsRead", "int g(int p, int? s) { return p + (p = 5) + (s ?? 0); }\n", "function g(p: int, s: int?): int { var t1 = p: int; var t2 = p = 5: int; var t3 = t1 + (t2): int; var t4 = s ?? 0: int; var t5 = t3 + (t4): int; return t5; }"},
+        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = x += t2: int; var t4 = (t3) > 0: bool; }\nvar t5 = t1 && t4: bool;\ny = t5;"},
+        DumpCase{"DownCastUnderAnd",
+                 "class B : A { public bool ok() { return true; } }\nA v = new A();\n"
+                 "if (v instanceof B && ((B) v).ok()) { x = 1; }\n",
+                 "class B { public function ok(): bool { return true; } constructor() { super(); } }\nvar v = new A(): A;\nvar t1 = v: A;\nvar t2 = t1 instanceof B: bool;\nif (t2) { var t3 = v: A; var t4 = (B)(t3): B; var t5 = (t4).ok(): bool; }\nvar t6 = t2 && t5: bool;\nif (t6) { x = 1; }"},
+        DumpCase{"FieldInitialiser", "class Q { int? m = null; public int k = m ?? 4; }\n", "class Q { var m = null: int?; public var k = function(): int { var t1 = m: int?; var t2 = t1 ?? 4: int; return t2; }(): int; constructor() { super(); } }"},
+        DumpCase{"ChainingCallArguments",
+                 "class Base { public int v; Base(int k, int j) { v = k + j; } }\n"
+                 "class Der : Base { Der(int? k) { super(x, k ?? f()); } }\n",
+                 "class Base { public var v: int; constructor(k: int, j: int) { super(); v = k + j; } }\nclass Der { constructor(k: int?) { super(function(): int { return x; }(), function(): int { return k ?? f(); }()); } }"},
+        DumpCase{"NullConstraintInstanceof",
+                 "class Bar : A {}\n"
+                 "class Box<T : A?> { T v; Box(T v) { this.v = v; } T get() { return v; }\n"
+                 "  public bool isBar() { return get() instanceof Bar; } }\n",
+                 "class Bar { constructor() { super(); } }\nclass Box { var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return v; } public function isBar(): bool { var t1 = get(): Box.T; var t2 = t1 instanceof Bar: bool; return t2; } }"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zorv::testing
