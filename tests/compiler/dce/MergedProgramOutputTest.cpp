@@ -142,4 +142,18 @@ TEST(MergedProgramOutput, KeptCastKeepsTheBase) {
       {"O", "P", "W", "V"}, {"Error", "A", "B", "who", "run", "a"}));
 }
 
+// C folds in B's override of m and then A, whose m must not replace it: a call
+// on a C dispatched through the prototype (D overrides m below C) reaches B's m.
+TEST(MergedProgramOutput, FoldedOverrideStaysInForce) {
+  TempDir dir;
+  std::ofstream(dir.path / "main.zorv", std::ios::binary)
+      << lines("external Error;|class A { virtual void m() { throw new Error(\"A\"); } }|"
+               "class B : A { override void m() { throw new Error(\"B\"); } }|class C : B { }|"
+               "class D : C { override void m() { throw new Error(\"D\"); } }|"
+               "A x = new A();|x.m;|new D();|C c = new C();|c.m();");
+  const auto run = runZorvc(dir.path, {"-e", "main.zorv"});
+  EXPECT_EQ(run.err, "Execution Error: Error: B\n") << run.out;
+  EXPECT_EQ(run.code, 0);
+}
+
 }  // namespace
