@@ -300,6 +300,17 @@ TEST(ClassMerging, MergerAndPass) {
   });
 }
 
+// A merge into a class that the count missed leaves it at zero instead of wrapping
+// around, which would make the generator write the object-creation helper.
+TEST(ClassMerging, CountNeverDropsBelowZero) {
+  Merging m("class A { }");
+  ASSERT_TRUE(m.ok);
+  m.dce.inheritanceCount = 0;
+  ASSERT_TRUE(m.merge("System.Object", "A"));
+  EXPECT_EQ(m.dce.inheritanceCount, 0u);
+  EXPECT_FALSE(m.symbol("A")->hasBaseClass);
+}
+
 // What a merge hangs into the derived class is linked to it and scoped as the
 // base's member: the links, their methods' records, and the copied prototype field.
 TEST(ClassMerging, CopiesAreLinkedAndScoped) {
