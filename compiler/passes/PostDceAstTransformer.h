@@ -1,7 +1,9 @@
 #pragma once
 
-// Merges base classes into their subclasses where dead-code elimination allows
-// it. Merges nothing yet.
+// The first pass after dead-code elimination: folds the ancestors of every used
+// class into it, nearest first, as far as the casts that the output still
+// performs allow (a class cast to or from an ancestor keeps that ancestor in its
+// prototype chain) and never past an exception class.
 
 #include <memory>
 #include <vector>
@@ -22,11 +24,20 @@ class PostDceAstTransformer {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  // Everything is held by reference; the helper is not touched on destruction.
+  // Everything is held by reference; the type utilities are not used.
   PostDceAstTransformer(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
                         const ITypeUtils& typeUtils, AstModifyHelper& helper, DceResult& dceResult);
+  PostDceAstTransformer(const PostDceAstTransformer&) = delete;
+  PostDceAstTransformer& operator=(const PostDceAstTransformer&) = delete;
+  ~PostDceAstTransformer();
 
+  // Called once per transformer.
   void transform(Programs& programs);
+
+  class Inner;
+
+ private:
+  std::unique_ptr<Inner> inner;
 };
 
 }  // namespace zorv::compiler

@@ -161,8 +161,9 @@ TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
       "class K {\n  public static int count = 3;\n  public static int twice(int x) { return x * 2; }\n  int v;\n"
       "  public K() { v = 1; }\n  public int get() { return v + count; }\n}\n"
       "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
-  for (const char* part : {"System.Object.call(this);this.v=1;}", "var l=3;function m(x){return(x*2);}",
-                           "function p(){return(this.v+l);}var c=2;f(c,1,l,m(2),p.call(new K()));"}) {
+  // K no longer extends System.Object once class merging has folded it in.
+  for (const char* part : {"function K(){this.v=1;}", "var h=3;function j(x){return(x*2);}",
+                           "function l(){return(this.v+h);}var c=2;f(c,1,h,j(2),l.call(new K()));"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
 }

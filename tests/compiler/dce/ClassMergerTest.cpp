@@ -1,0 +1,357 @@
+// Class merging after dead-code elimination: the merger of one base into one
+// derived class, and the pass that walks the used classes, on analysed snippets
+// with a hand-made record of what dead-code elimination kept.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DirectedGraph.h"
+#include "compiler/dce/ClassMerger.h"
+#include "compiler/dce/DceResult.h"
+#include "compiler/driver/Compiler.h"
+#include "compiler/passes/PostDceAstTransformer.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/TreePrinter.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+namespace {
+
+using parser::ClassDeclaration;
+using ClassPtr = std::shared_ptr<symbol_table::Class>;
+
+// Source texts use "|" for a line feed.
+std::string lines(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = '\n';
+  }
+  return text;
+}
+
+// One snippet through parsing and analysis, with the services that the merger is
+// made from and a record in which every class, constructor and method of the
+// snippet is used (rows take out or add what they need).
+class Merging {
+ public:
+  // Files of the source are separated by "#", the main file first.
+  explicit Merging(const std::string& source, bool withStdLib = true) : compiler(ICompiler::create()) {
+    if (!withStdLib) compiler->disableStdLib();
+    std::vector<ZorvInputFile> inputs;
+    for (size_t start = 0, end; start <= source.size(); start = end + 1) {
+      end = std::min(source.find('#', start), source.size());
+      inputs.push_back({"/f" + std::to_string(inputs.size()) + ".zorv", lines(source.substr(start, end - start)), false});
+    }
+    userFiles = inputs.size();
+    ok = compiler->parseAndAnalyse(inputs);
+    if (!ok) return;
+    GlobalSymbolFinder* finder = compiler->getGlobalSymbolFinder();
+    wrappers = std::make_unique<WrapperManager>(*finder);
+    modifiers = std::make_unique<NodeModifiersManager>(*finder);
+    typeUtils = ITypeUtils::create(*finder, *wrappers);
+    utils = std::make_unique<AstTransformUtils>(*finder, *wrappers, *modifiers);
+    helper = std::make_unique<AstModifyHelper>(finder, *modifiers, *wrappers, *typeUtils, *utils, &graph);
+    for (parser::Node* node : userNodes()) {
+      if (node->kindId == ClassDeclaration::ID || node->kindId == parser::ConstructorDeclaration::ID ||
+          node->kindId == parser::FunctionDeclaration::ID) {
+        dce.markAsUsed(node);
+      }
+      if (node->kindId == ClassDeclaration::ID && symbol(testing::nameOf(node))->hasBaseClass) ++dce.inheritanceCount;
+    }
+  }
+
+  std::vector<parser::Node*> userNodes() const {
+    std::vector<parser::Node*> nodes;
+    for (size_t i = 0; i < userFiles; ++i) {
+      for (parser::Node* node : testing::allNodes(compiler->getPrograms()[i].get())) nodes.push_back(node);
+    }
+    return nodes;
+  }
+
+  template <class T>
+  T* first(const std::string& name) const {
+    for (parser::Node* node : userNodes()) {
+      if (node->kindId == T::ID && testing::nameOf(node) == name) return static_cast<T*>(node);
+    }
+    return nullptr;
+  }
+
+  ClassDeclaration* declaration(const std::string& name) const {
+    for (parser::Node* node : userNodes()) {
+      if (node->kindId == ClassDeclaration::ID && testing::nameOf(node) == name) {
+        return static_cast<ClassDeclaration*>(node);
+      }
+    }
+    return nullptr;
+  }
+
+  // A snippet class by name, or a library class by its qualified name.
+  ClassPtr symbol(const std::string& name) const {
+    if (ClassDeclaration* node = declaration(name)) return AstUtils::getSymbolOfNode(node);
+    auto found = compiler->getGlobalSymbolFinder()->getSymbolByFqnOrNull(name);
+    return found != nullptr ? found->asClassShared() : nullptr;
+  }
+
+  std::unique_ptr<ClassMerger> merger() {
+    return std::make_unique<ClassMerger>(*compiler->getGlobalSymbolFinder(), *modifiers, *helper, dce);
+  }
+
+  bool merge(const std::string& base, const std::string& derived) {
+    return merger()->merge(symbol(base), symbol(derived));
+  }
+
+  void runPass() {
+    PostDceAstTransformer(*compiler->getGlobalSymbolFinder(), *modifiers, *typeUtils, *helper, dce)
+        .transform(compiler->getPrograms());
+  }
+
+  // "B : A [A] { m, ->A.n, proto t, () { super(); }=>A }": the base class slot, the
+  // declared bases, and the members: a link as "->" with its target's owner, a
+  // constructor with the class whose constructor its leading call calls.
+  std::string shape(const std::string& name) const {
+    ClassPtr s = symbol(name);
+    ClassDeclaration* node = declaration(name);
+    std::string text = name + " : " + (s->hasBaseClass ? s->bases.front()->fqn : "-") + " [";
+    for (size_t i = 0; i < node->inherits.size(); ++i) {
+      text += (i != 0 ? ", " : "") + testing::printTree(node->inherits[i].get());
+    }
+    text += "] {";
+    for (size_t i = 0; i < node->body.size(); ++i) text += (i != 0 ? ", " : " ") + member(node->body[i].get());
+    return text + " }";
+  }
+
+  std::string member(parser::Statement* statement) const {
+    parser::Statement* inner = AstUtils::getModified(statement);
+    if (auto* link = dynamic_cast<parser::FunctionDeclarationLink*>(inner)) {
+      const auto* owner = global_annotation::getStructSymbol(link->target);
+      return "->" + (owner != nullptr && *owner ? (*owner)->fqn : "?") + "." + link->target->id->name;
+    }
+    if (inner->kindId == parser::FunctionDeclaration::ID) {
+      return static_cast<parser::FunctionDeclaration*>(inner)->id->name;
+    }
+    if (inner->kindId == parser::ConstructorDeclaration::ID) {
+      auto* constructor = static_cast<parser::ConstructorDeclaration*>(inner);
+      std::string params;
+      for (auto& param : constructor->params) params += (params.empty() ? "" : ", ") + testing::printTree(param.get());
+      std::string body = testing::printTree(constructor->body.get());
+      for (size_t at; (at = body.find("<SuperExpression>")) != std::string::npos;) body.replace(at, 17, "super");
+      std::string text = "(" + params + ") " + body;
+      // The class whose constructor the leading this(...) or super(...) calls.
+      if (parser::CallExpression* call = AstUtils::getAnotherConstrCall(constructor)) {
+        auto callee = global_annotation::getSymbolOfDecl(call->callee.get());
+        auto* called = dynamic_cast<parser::Declaration*>(callee ? dynamic_cast<parser::Node*>(callee->node) : nullptr);
+        const auto* owner = called != nullptr ? global_annotation::getStructSymbol(called) : nullptr;
+        text += "=>" + (owner != nullptr && *owner ? (*owner)->fqn : "?");
+      }
+      return text;
+    }
+    if (inner->kindId == parser::VariableStatement::ID) {
+      auto* variable = static_cast<parser::VariableStatement*>(inner);
+      const bool prototype = modifiers->fromNode(variable).modifiers.test(parser::Modifiers::PROTOTYPE);
+      const bool isStatic = modifiers->fromNode(variable).modifiers.test(parser::Modifiers::STATIC);
+      return std::string(prototype ? "proto " : isStatic ? "static " : "") +
+             variable->declaration->declarators.front()->id->name;
+    }
+    return testing::printTree(inner);
+  }
+
+  std::unique_ptr<ICompiler> compiler;
+  size_t userFiles = 0;
+  bool ok = false;
+  std::unique_ptr<WrapperManager> wrappers;
+  std::unique_ptr<NodeModifiersManager> modifiers;
+  std::unique_ptr<ITypeUtils> typeUtils;
+  std::unique_ptr<AstTransformUtils> utils;
+  DirectedGraph<symbol_table::Symbol*> graph;
+  std::unique_ptr<AstModifyHelper> helper;
+  DceResult dce;
+};
+
+struct Row {
+  const char* what;
+  const char* source;
+  bool withStdLib;
+  // Changes the record, then merges or runs the pass; returns what merge answered.
+  std::function<bool(Merging&)> act;
+  std::vector<std::string> shapes;  // each class as shape() prints it afterwards
+  int countChange;                  // of inheritanceCount
+};
+
+bool runPass(Merging& m) {
+  m.runPass();
+  return true;
+}
+
+std::function<bool(Merging&)> merge(const char* base, const char* derived) {
+  return [base, derived](Merging& m) { return m.merge(base, derived); };
+}
+
+void check(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Merging m(row.source, row.withStdLib);
+    ASSERT_TRUE(m.ok) << m.compiler->getErrorLog().getErrors().size();
+    const uint32_t before = m.dce.inheritanceCount;
+    EXPECT_TRUE(row.act(m));
+    for (const std::string& expected : row.shapes) {
+      EXPECT_EQ(m.shape(expected.substr(0, expected.find(' '))), expected);
+    }
+    EXPECT_EQ(static_cast<int64_t>(m.dce.inheritanceCount) - static_cast<int64_t>(before), row.countChange);
+  }
+}
+
+const char* const CHAIN = "class A { void a() { } }|class B : A { void b() { } }|class C : B { void c() { } }";
+
+TEST(ClassMerging, MergerAndPass) {
+  check({
+      {"an exception base is refused and nothing changes",
+       "import System;|class E : Exception { E() { super(); } void e() { } }|class F : E { F() { super(); } }", true,
+       [](Merging& m) { return !m.merge("E", "F") && !m.merge("System.Exception", "E"); },
+       {"F : E [E] { () { super(); }=>E }", "E : System.Exception [Exception] { () { super(); }=>System.Exception, e }"},
+       0},
+      {"static, body-less and overridden methods, fields and constructors stay behind",
+       "abstract class A { int x = 1; static int s = 2; A() { } static void st() { } virtual void v() { } "
+       "virtual void w() { } void plain() { } abstract void ab(); }|"
+       "abstract class B : A { B() { super(); } override void v() { } }|"
+       "class C : B { C() { super(); } override void w() { } override void ab() { } }",
+       true, merge("A", "B"),
+       {"B : System.Object [System.Object] { () { super(); }=>A, v, ->A.w, ->A.plain }"}, 0},
+      {"a link that the base received is linked again to its method", CHAIN, true,
+       [](Merging& m) { return m.merge("A", "B") && m.merge("B", "C"); },
+       {"C : System.Object [System.Object] { c, () { super(); }=>System.Object, ->B.b, ->A.a }",
+        "B : System.Object [System.Object] { b, () { super(); }=>System.Object, ->A.a }",
+        "A : System.Object [] { a, () { super(); }=>System.Object }"},
+       0},
+      {"a virtual method whose override an earlier merge linked in is not copied",
+       "class A { virtual void m() { } }|class B : A { override void m() { } }|class C : B { }", false,
+       [](Merging& m) { return m.merge("B", "C") && m.merge("A", "C"); }, {"C : - [] { () {}, ->B.m }"}, -1},
+      {"super() of an empty base without a base of its own is removed",
+       "class A { A() { super(); } }", true, merge("System.Object", "A"),
+       {"A : - [] { () {}, ->System.Object.toString }"}, -1},
+      {"super() of an empty base whose constructor is super(1) becomes a copy of super(1)",
+       "class G { G(int v) { } }|class A : G { A() { super(1); } }|class B : A { B() { super(); } }", true,
+       merge("A", "B"), {"B : G [G] { () { super(1); }=>G }", "A : G [G] { () { super(1); }=>G }"}, 0},
+      {"a base with an instance field keeps the call",
+       "class A { int f = 1; A() { super(); } }|class B : A { B() { super(); } }", true, merge("A", "B"),
+       {"B : System.Object [System.Object] { () { super(); }=>A }"}, 0},
+      {"calls with arguments and calls of this(...) stay",
+       "class A { A() { super(); } A(int v) { super(); } }|class B : A { B() { this(1); } B(int v) { super(2); } }",
+       true, merge("A", "B"), {"B : System.Object [System.Object] { () { this(1); }=>B, (v: int) { super(2); }=>A }"}, 0},
+      {"the declared class base is replaced, interfaces stay", "interface I { }|class A : I { }|class B : A, I { }",
+       true, merge("A", "B"), {"B : System.Object [System.Object, I] { () { super(); }=>System.Object }"}, 0},
+      {"the declared class base is removed, interfaces stay", "interface I { }|class A : I { }|class B : A, I { }",
+       true, [](Merging& m) { return m.merge("System.Object", "A") && m.merge("A", "B"); },
+       {"A : - [I] { () {}, ->System.Object.toString }", "B : - [I] { () {}, ->System.Object.toString }"}, -2},
+      {"pass: the chain C, B, A folds into each class", CHAIN, false, runPass,
+       {"C : - [] { c, () {}, ->B.b, ->A.a }", "B : - [] { b, () {}, ->A.a }", "A : - [] { a, () {} }"}, -2},
+      {"pass: a kept cast between C and A stops C at A",
+       CHAIN, false,
+       [](Merging& m) {
+         m.dce.addCast(m.symbol("C").get(), m.symbol("A").get());
+         return runPass(m);
+       },
+       {"C : A [A] { c, () { super(); }=>A, ->B.b }", "B : - [] { b, () {}, ->A.a }", "A : - [] { a, () {} }"}, -1},
+      {"pass: a kept cast between C and B stops C at once",
+       CHAIN, false,
+       [](Merging& m) {
+         m.dce.addCast(m.symbol("B").get(), m.symbol("C").get());
+         return runPass(m);
+       },
+       {"C : B [B] { c, () { super(); }=>B }", "B : - [] { b, () {}, ->A.a }"}, -1},
+      {"pass: an unused class is not flattened, but an unused base is merged from",
+       CHAIN, false,
+       [](Merging& m) {
+         m.dce.usedNodes.erase(m.declaration("B"));
+         return runPass(m);
+       },
+       {"C : - [] { c, () {}, ->B.b, ->A.a }", "B : A [A] { b, () { super(); }=>A }"}, -1},
+      {"pass: a class whose base is an exception keeps it",
+       "import System;|class E : Exception { }|class F : E { }", true, runPass,
+       {"F : E [E] { () { super(); }=>E }", "E : System.Exception [Exception] { () { super(); }=>System.Exception }"},
+       0},
+      {"pass: classes in an unused module are not collected", "import M;#module M { class A { } class B : A { } }",
+       false, runPass, {"B : M.A [A] { () { super(); }=>M.A }"}, 0},
+      {"pass: classes in a used module are", "import M;#module M { class A { } class B : A { } }", false,
+       [](Merging& m) {
+         m.dce.markAsUsed(annotation::getMainModuleNode(m.first<parser::ModuleDeclaration>("M")));
+         return runPass(m);
+       },
+       {"B : - [] { () {} }"}, -1},
+      {"pass: no used class derives from another", "class A { }|class B { }", false, runPass,
+       {"A : - [] { () {} }", "B : - [] { () {} }"}, 0},
+  });
+}
+
+// A merge into a class that the count missed leaves it at zero instead of wrapping
+// around, which would make the generator write the object-creation helper.
+TEST(ClassMerging, CountNeverDropsBelowZero) {
+  Merging m("class A { }");
+  ASSERT_TRUE(m.ok);
+  m.dce.inheritanceCount = 0;
+  ASSERT_TRUE(m.merge("System.Object", "A"));
+  EXPECT_EQ(m.dce.inheritanceCount, 0u);
+  EXPECT_FALSE(m.symbol("A")->hasBaseClass);
+}
+
+// What a merge hangs into the derived class is linked to it and scoped as the
+// base's member: the links, their methods' records, and the copied prototype field.
+TEST(ClassMerging, CopiesAreLinkedAndScoped) {
+  Merging m("class A { virtual void w() { } }|class B : A { }");
+  ASSERT_TRUE(m.ok);
+  ClassDeclaration* a = m.declaration("A");
+  ClassDeclaration* b = m.declaration("B");
+  AstNodeCreator creator(m.compiler->getGlobalSymbolFinder(), *m.wrappers, *m.modifiers, *m.typeUtils, *m.utils);
+  auto original = creator.createField(Types::INT(), a, {AstNodeCreator::FieldOpt::PROTOTYPE_FIELD});
+  const size_t members = b->body.size();
+  ASSERT_TRUE(m.merge("A", "B"));
+  ASSERT_EQ(b->body.size(), members + 2);
+  const auto& scope = m.symbol("A")->scope;
+
+  auto* link = dynamic_cast<parser::FunctionDeclarationLink*>(b->body[members].get());
+  ASSERT_NE(link, nullptr);
+  auto* method = static_cast<parser::FunctionDeclaration*>(AstUtils::getModified(a->body.front().get()));
+  EXPECT_EQ(link->target, method);
+  EXPECT_EQ(link->parent, b);
+  EXPECT_EQ(link->scope.lock(), scope);
+  EXPECT_TRUE(annotation::wasMergedMergedInto(b, method));
+  EXPECT_FALSE(annotation::wasMergedMergedInto(a, method));
+
+  parser::Statement* copy = b->body[members + 1].get();
+  EXPECT_EQ(copy->parent, b);
+  EXPECT_NE(copy, a->body.back().get());
+  EXPECT_TRUE(m.modifiers->fromNode(AstUtils::getModified(copy)).modifiers.test(parser::Modifiers::PROTOTYPE));
+  auto* declarator = static_cast<parser::VariableStatement*>(AstUtils::getModified(copy))
+                         ->declaration->declarators.front()
+                         .get();
+  ASSERT_NE(declarator->symbol, nullptr);
+  EXPECT_NE(declarator->symbol, original);
+  EXPECT_EQ(declarator->symbol->kind, symbol_table::Symbol::Kind::TYPED);
+  EXPECT_EQ(declarator->symbol->node, declarator);
+  for (parser::Node* node : {static_cast<parser::Node*>(declarator), static_cast<parser::Node*>(declarator->id.get())}) {
+    EXPECT_EQ(node->scope.lock(), scope);
+  }
+  // The base keeps its own members.
+  EXPECT_EQ(m.shape("A"), "A : System.Object [] { w, () { super(); }=>System.Object, proto " +
+                              testing::nameOf(declarator) + " }");
+}
+
+}  // namespace
+}  // namespace zorv::compiler
