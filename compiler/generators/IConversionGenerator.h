@@ -1,7 +1,10 @@
 #pragma once
 
 // Builds the run-time code that converts values between types: primitive
-// converters, boxing and unboxing, checks of external values. Converts nothing yet.
+// converters, boxing and unboxing, conversions through user-defined rules, checks
+// of values that come from external code, and the synthesised converter functions
+// of callback, array and enumeration types. Those functions join the program-wide
+// holder class when `finish` runs.
 
 #include <cstddef>
 #include <memory>
