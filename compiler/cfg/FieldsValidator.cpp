@@ -8,6 +8,7 @@
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
+#include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
 constexpr uint32_t UNKNOWN_BLOCK = 0xFFFFFFFFu;
 
-Symbol* symbolOfNode(Symboled* node) { return node != nullptr ? AstUtils::getSymbolOfNode(node).get() : nullptr; }
+using cfg_support::symbolOfNode;
 
 bool isThisOrSuper(Expression* expression) {
   Expression* unpacked = AstUtils::unpackGroupExpressions(expression);
@@ -51,8 +52,7 @@ class FieldsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
   void handleThisOrSuper(Expression* node) override {
     const ZorvType* type = global_annotation::getValidZorvType(node);
     if (type != nullptr && type->isExternal()) return;
-    const auto symbol = global_annotation::getSymbolOfDecl(node);
-    if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
+    if (cfg_support::escapingStructure(node) != nullptr) {
       // The object escapes: every field must be initialised here.
       builder.addUseAll();
     } else if (is<ThisExpression>(node)) {

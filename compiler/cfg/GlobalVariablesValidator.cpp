@@ -7,6 +7,7 @@
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
+#include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
 
-Symbol* symbolOfNode(Symboled* node) { return node != nullptr ? AstUtils::getSymbolOfNode(node).get() : nullptr; }
+using cfg_support::symbolOfNode;
 
 // `this` and `super` add a use of the class, which the graph never tracks.
 class GlobalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
@@ -35,32 +36,18 @@ class GlobalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler 
   explicit GlobalVarsExtraNodeHandler(CfgGraphFromAstGen& generator) : generator(generator) {}
 
   void handleThisOrSuper(Expression* node) override {
-    const ZorvType* type = global_annotation::getValidZorvType(node);
-    if (type != nullptr && type->isExternal()) return;
-    const auto symbol = global_annotation::getSymbolOfDecl(node);
-    if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
-      generator.addUse(symbol.get());
-    }
+    if (Symbol* structure = cfg_support::escapingStructure(node)) generator.addUse(structure);
   }
 
  private:
   CfgGraphFromAstGen& generator;
 };
 
-class GlobalVarsActionChooser : public CfgGraphFromAstGen::IActionChooser {
+class GlobalVarsActionChooser : public cfg_support::VirtualCallChooser {
  public:
   GlobalVarsActionChooser(const NodeModifiersManager& modifiers, FieldSet tracked, std::vector<Symbol*>* pending)
-      : modifiers(modifiers), tracked(std::move(tracked)), pending(pending) {}
+      : VirtualCallChooser(modifiers), tracked(std::move(tracked)), pending(pending) {}
 
-  CfgGraph::Builder::CallType chooseCallType(Symbol* function) const override {
-    return modifiers.fromSymbol(function).modifiers.test(Modifiers::VIRTUAL) ? CfgGraph::Builder::CallType::VIRTUAL_JUMP
-                                                                             : CfgGraph::Builder::CallType::JUMP;
-  }
-  std::vector<Symbol*> getVirtualJumpTargets(Symbol* function) const override {
-    const auto* declaration = as<FunctionDeclaration>(nodeOf(function));
-    if (declaration == nullptr) return {};
-    return global_annotation::getChildrenOverrideMethods(declaration);
-  }
   CfgGraphFromAstGen::MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* node) const override {
     const auto symbol = global_annotation::getSymbolOfDecl(node);
     const bool counts = symbol != nullptr && (tracked.count(symbol.get()) != 0 ||
@@ -83,7 +70,6 @@ class GlobalVarsActionChooser : public CfgGraphFromAstGen::IActionChooser {
   }
 
  private:
-  const NodeModifiersManager& modifiers;
   FieldSet tracked;
   std::vector<Symbol*>* pending;
   std::unordered_set<Symbol*> queued;

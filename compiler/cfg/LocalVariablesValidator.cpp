@@ -8,6 +8,7 @@
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
+#include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -66,19 +67,10 @@ struct LocalState {
 
 }  // namespace
 
-class LocalVariablesValidator::ActionChooser : public CfgGraphFromAstGen::IActionChooser {
+class LocalVariablesValidator::ActionChooser : public cfg_support::VirtualCallChooser {
  public:
-  explicit ActionChooser(const NodeModifiersManager& modifiers) : modifiers(modifiers) {}
+  explicit ActionChooser(const NodeModifiersManager& modifiers) : VirtualCallChooser(modifiers) {}
 
-  CfgGraph::Builder::CallType chooseCallType(Symbol* function) const override {
-    return modifiers.fromSymbol(function).modifiers.test(Modifiers::VIRTUAL) ? CfgGraph::Builder::CallType::VIRTUAL_JUMP
-                                                                             : CfgGraph::Builder::CallType::JUMP;
-  }
-  std::vector<Symbol*> getVirtualJumpTargets(Symbol* function) const override {
-    const auto* declaration = as<FunctionDeclaration>(nodeOf(function));
-    if (declaration == nullptr) return {};
-    return global_annotation::getChildrenOverrideMethods(declaration);
-  }
   CfgGraphFromAstGen::MemberUseAction shouldAddUseForMemberedExpression(MemberExpression*) const override {
     return CfgGraphFromAstGen::MemberUseAction::VISIT_OBJECT;
   }
@@ -88,9 +80,6 @@ class LocalVariablesValidator::ActionChooser : public CfgGraphFromAstGen::IActio
     return std::make_unique<LocalVarsExtraNodeHandler>();
   }
   void onAddUse(Symbol*) override {}
-
- private:
-  const NodeModifiersManager& modifiers;
 };
 
 LocalVariablesValidator::LocalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log,
@@ -114,10 +103,7 @@ void LocalVariablesValidator::validate(Program* program) {
 
 namespace {
 
-Symbol* symbolOfNode(Node* node) {
-  auto* symboled = dynamic_cast<Symboled*>(node);
-  return symboled != nullptr ? AstUtils::getSymbolOfNode(symboled).get() : nullptr;
-}
+using cfg_support::symbolOfNode;
 
 // Whether reaching the end of the function's body is an error.
 bool mustReturnValue(Symbol* function) {

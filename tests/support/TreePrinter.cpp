@@ -1,6 +1,7 @@
 #include "support/TreePrinter.h"
 
 #include <sstream>
+#include <unordered_map>
 
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/Nodes.h"
@@ -52,12 +53,93 @@ class Printer {
 
   std::string body(Node* node) {
     switch (node->kindId) {
+      case Program::ID:
+        return list(static_cast<Program*>(node)->body, "\n");
       case Identifier::ID:
-        return static_cast<Identifier*>(node)->name;
+        return name(static_cast<Identifier*>(node)->name);
       case IdentifierType::ID: {
         auto* type = static_cast<IdentifierType*>(node);
         const compiler::ZorvType* recorded = compiler::global_annotation::getValidZorvType(node);
-        return type->name == "<FAKE>" && recorded != nullptr ? recorded->toString() : type->name;
+        return type->name == "<FAKE>" && recorded != nullptr ? recorded->toString() : name(type->name);
+      }
+      case MemberedType::ID:
+      case 81:  // NullableType
+      case 82:  // ExistentType
+      case ArrayType::ID:
+      case CallbackType::ID:
+      case GenericInstantiationType::ID: {
+        const compiler::ZorvType* recorded = compiler::global_annotation::getValidZorvType(node);
+        return recorded != nullptr ? recorded->toString() : "<" + node->getAstNodeName() + ">";
+      }
+      case LabeledStatement::ID: {
+        auto* statement = static_cast<LabeledStatement*>(node);
+        return print(statement->label.get()) + ": " + print(statement->body.get());
+      }
+      case WhileStatement::ID: {
+        auto* statement = static_cast<WhileStatement*>(node);
+        return "while (" + print(statement->test.get()) + ") " + print(statement->body.get());
+      }
+      case DoWhileStatement::ID: {
+        auto* statement = static_cast<DoWhileStatement*>(node);
+        return "do " + print(statement->body.get()) + " while (" + print(statement->test.get()) + ");";
+      }
+      case TryStatement::ID: {
+        auto* statement = static_cast<TryStatement*>(node);
+        std::string text = "try " + print(statement->block.get());
+        if (!statement->handlers.empty()) text += " " + list(statement->handlers, " ");
+        if (statement->finalizer) text += " finally " + print(statement->finalizer.get());
+        return text;
+      }
+      case ForHeaderStatement::ID:
+        return print(static_cast<ForHeaderStatement*>(node)->expression.get());
+      case ForEachStatement::ID: {
+        auto* statement = static_cast<ForEachStatement*>(node);
+        std::string left = print(statement->left.get());
+        if (!left.empty() && left.back() == ';') left.pop_back();
+        return "foreach (" + left + " in " + print(statement->right.get()) + ") " + print(statement->body.get());
+      }
+      case ExternalDeclarator::ID: {
+        auto* declarator = static_cast<ExternalDeclarator*>(node);
+        std::string text = print(declarator->id.get());
+        return declarator->init ? text + " = " + print(declarator->init.get()) : text;
+      }
+      case ExternalStatement::ID:
+        return "external " + list(static_cast<ExternalStatement*>(node)->declarators, ", ") + ";";
+      case ImportStatement::ID:
+        return "import " + print(static_cast<ImportStatement*>(node)->expression.get()) + ";";
+      case ExpressionModifier::ID: {
+        auto* modifier = static_cast<ExpressionModifier*>(node);
+        return to_string(modifier->modifier) + " " + print(modifier->wrapped.get());
+      }
+      case ParameterModifier::ID: {
+        auto* modifier = static_cast<ParameterModifier*>(node);
+        return to_string(modifier->modifier) + " " + print(modifier->wrapped.get());
+      }
+      case 43: {  // FunctionDeclarationLink
+        auto* link = static_cast<FunctionDeclarationLink*>(node);
+        FunctionDeclaration* target = link->target;
+        return "link " + (target != nullptr && target->id ? print(target->id.get()) : std::string("?")) + ";";
+      }
+      case InterfaceDeclaration::ID: {
+        auto* declaration = static_cast<InterfaceDeclaration*>(node);
+        return "interface " + print(declaration->id.get()) + " { " + list(declaration->body, " ") + " }";
+      }
+      case EnumDeclaration::ID: {
+        auto* declaration = static_cast<EnumDeclaration*>(node);
+        return "enum " + print(declaration->id.get()) + " { " + list(declaration->enumerators, ", ") + " }";
+      }
+      case Enumerator::ID: {
+        auto* enumerator = static_cast<Enumerator*>(node);
+        std::string text = print(enumerator->id.get());
+        return enumerator->value ? text + " = " + print(enumerator->value.get()) : text;
+      }
+      case SuperExpression::ID:
+        return "super";
+      case GroupExpression::ID:
+        return "(" + print(static_cast<GroupExpression*>(node)->expression.get()) + ")";
+      case RegExpLiteral::ID: {
+        auto* literal = static_cast<RegExpLiteral*>(node);
+        return "/" + literal->pattern + "/" + literal->flags;
       }
       case BlockStatement::ID: {
         auto* block = static_cast<BlockStatement*>(node);
@@ -259,7 +341,15 @@ class Printer {
     return nested ? "(" + text + ")" : text;
   }
 
+  std::string name(const std::string& text) {
+    if (!options.renumberPlaceholders || text.empty() || text[0] != '<') return text;
+    auto [entry, added] = placeholders.try_emplace(text, "");
+    if (added) entry->second = "t" + std::to_string(placeholders.size());
+    return entry->second;
+  }
+
   TreePrintOpts options;
+  std::unordered_map<std::string, std::string> placeholders;
 };
 
 }  // namespace
