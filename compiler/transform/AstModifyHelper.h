@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 
 namespace zorv::parser {
 class BlockStatement;
+class CallExpression;
 class ClassDeclaration;
 class ConstructorDeclaration;
 class ConversionRule;
@@ -29,9 +31,15 @@ class ForStatement;
 class FormalParameter;
 class FunctionDeclaration;
 class FunctionExpression;
+class GenericParameter;
+class Identifier;
+class IfStatement;
 class Node;
+class NumericLiteral;
+class Parameter;
 class Program;
 class Statement;
+class Structure;
 class VariableDeclarator;
 class VariableStatement;
 class WhileStatement;
@@ -229,6 +237,71 @@ class AstModifyHelper {
   parser::ClassDeclaration* getInternalGlobalHolder() const { return internalGlobalHolder; }
   // Null without a main program.
   parser::ClassDeclaration* getInternalMainFileHolder() const { return internalMainFileHolder; }
+
+  // Expression rewrites
+  // The sign of a generated null or undefined test.
+  enum class CheckSign : uint32_t { EQUAL = 0, NOT_EQUAL = 1 };
+  using ExprSlot = std::unique_ptr<parser::Expression>*;
+
+  // Getter reads and setter writes become calls of the accessor functions.
+  void transformGetterToCall(ExprSlot slot);
+  void transformSimpleSetterAssignToCall(ExprSlot slot);
+  void transformClonedToRhsSetterToGetterCall(ExprSlot slot);
+  // unsafe_cast<T>(e): a fake identity call that retypes e and emits nothing.
+  std::unique_ptr<parser::Expression> wrapByUnsafeCast(std::unique_ptr<parser::Expression> expr,
+                                                       const ZorvType& target);
+  // new B(e) with the constructor of B that takes an A.
+  std::unique_ptr<parser::Expression> wrapByCastViaConstr(std::unique_ptr<parser::Expression> expr,
+                                                          const ZorvType& source, const ZorvType& target);
+  // new W(e); a NONE wrapper type means the wrapper of e's type.
+  std::unique_ptr<parser::Expression> wrapByAutoboxing(std::unique_ptr<parser::Expression> expr,
+                                                       const ZorvType& wrapper);
+  // e becomes e.valueOf().
+  void insertUnBoxing(ExprSlot slot);
+  // e becomes e != null.
+  void wrapByNullComparison(ExprSlot slot);
+  std::unique_ptr<parser::Expression> createNullCheck(CheckSign sign, std::unique_ptr<parser::Expression> expr);
+  std::unique_ptr<parser::Expression> createStrictNullCheck(CheckSign sign, std::unique_ptr<parser::Expression> expr);
+  std::unique_ptr<parser::Expression> createStrictUndefinedCheck(CheckSign sign,
+                                                                 std::unique_ptr<parser::Expression> expr);
+  // The test that matches the absent values of an optional type.
+  std::unique_ptr<parser::Expression> createStrictOptionalCheckForType(CheckSign sign, const ZorvType& type,
+                                                                       std::unique_ptr<parser::Expression> expr);
+  // !!e
+  std::unique_ptr<parser::Expression> createBoolConversion(std::unique_ptr<parser::Expression> expr);
+  // e instanceof C; undefined (e dropped) for a type that is neither a struct nor a generic parameter.
+  std::unique_ptr<parser::Expression> createInstanceOfWithType(std::unique_ptr<parser::Expression> expr,
+                                                               const ZorvType& type);
+  // if (x == null) return <"null", "undefined" or x + "">;
+  std::unique_ptr<parser::IfStatement> createIfOptionalReturnOptString(
+      const std::shared_ptr<symbol_table::Symbol>& variable, const WeakScopePtr& scope);
+  // The value of a variable of the type that has not been assigned.
+  std::unique_ptr<parser::Expression> createDefaultValue(const ZorvType& type, const WeakScopePtr& scope);
+  std::unique_ptr<parser::Expression> createRefToParam(parser::Parameter* param, const WeakScopePtr& scope);
+  // object.<type-information field of the generic parameter>
+  std::unique_ptr<parser::Expression> createRefToTypeInfoField(std::unique_ptr<parser::Expression> object,
+                                                               parser::GenericParameter* param,
+                                                               parser::Structure* structure);
+  // One field per generic parameter, made on first request.
+  std::shared_ptr<symbol_table::Symbol> createGenericTypeInfoField(parser::Structure* structure,
+                                                                   parser::GenericParameter* param);
+  // object.<fully qualified name field>
+  std::unique_ptr<parser::Expression> createRefToFqnField(std::unique_ptr<parser::Expression> object);
+  // ({}).name.call
+  std::unique_ptr<parser::Expression> createEmptyObjectCallee(const std::string& name, const WeakScopePtr& scope);
+  // var <k> = this; at the start of a function or constructor body, for its closures.
+  void addVariableKeepingThisForClosure(parser::Declaration* decl);
+  std::unique_ptr<parser::Identifier> createRefToThisForClosure(parser::Declaration* decl);
+  bool shouldBeInlined(parser::CallExpression* call) const;
+  // (function () { s1; ...; return r; })() becomes r, the statements moved to out.
+  void extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<parser::Statement>>* out);
+  // An instance method that calls the static method with this.<first instance field> first.
+  std::shared_ptr<symbol_table::Symbol> createNonStaticMethodFromStatic(
+      const std::shared_ptr<symbol_table::Symbol>& staticMethod);
+  // Nothing when the text is not a decimal integer in the 64-bit range.
+  static Maybe<long long> getIntValue(parser::NumericLiteral* literal);
+  static long long getNumericLiteralValue(parser::Expression* expr);
+  std::shared_ptr<symbol_table::Scope> getTopElementsScope(parser::Program* program);
 
  private:
   // The holder of the type; throws an internal error for a missing one.
