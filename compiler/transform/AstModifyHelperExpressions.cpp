@@ -1,104 +1,449 @@
-// The expression-level rewrites of the modify helper.
+// The expression-level rewrites of the modify helper: accessor calls, casts and
+// boxing, null tests, default values, hidden fields, the variable that keeps
+// `this` for closures, the inlining decision and literal values.
 
+#include <charconv>
 #include <stdexcept>
+#include <utility>
 
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/services/WrapperManager.h"
 #include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/ConditionalInlineChecker.h"
+#include "compiler/transform/FakeIdGen.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
+using namespace parser;
+using tree_steps::as;
+using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+namespace records = global_annotation;
+
 namespace {
-[[noreturn]] void notBuilt() { throw std::logic_error("not built yet"); }
+
+// Puts the node into the slot in place of the node that was there, with that
+// node's parent.
+void place(std::unique_ptr<Expression>* slot, Node* parent, std::unique_ptr<Expression> node) {
+  node->parent = parent;
+  *slot = std::move(node);
+}
+
+BinaryExpression::Op looseOp(AstModifyHelper::CheckSign sign) {
+  return sign == AstModifyHelper::CheckSign::EQUAL ? BinaryExpression::Op::EQ : BinaryExpression::Op::NE;
+}
+
+BinaryExpression::Op strictOp(AstModifyHelper::CheckSign sign) {
+  return sign == AstModifyHelper::CheckSign::EQUAL ? BinaryExpression::Op::STRICT_EQ
+                                                   : BinaryExpression::Op::STRICT_NE;
+}
+
+bool isNumericType(const ZorvType& type) {
+  for (const ZorvType* numeric : {&Types::DOUBLE(), &Types::FLOAT(), &Types::BYTE(), &Types::SIGNED_BYTE(),
+                                  &Types::SHORT(), &Types::UNSIGNED_SHORT(), &Types::INT(), &Types::UNSIGNED_INT(),
+                                  &Types::LONG(), &Types::UNSIGNED_LONG()}) {
+    if (type == *numeric) return true;
+  }
+  return false;
+}
+
+// The body block of a function or constructor declaration.
+BlockStatement* bodyOf(Declaration* decl) {
+  if (auto* function = as<FunctionDeclaration>(decl)) {
+    if (function->body) return function->body.get();
+  } else if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+    if (constructor->body) return constructor->body.get();
+  }
+  throw std::logic_error("the this-variable of closures needs a function or constructor with a body");
+}
+
+// The scope of the body's first statement, the body's own when it is empty.
+std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
+  BlockStatement* body = bodyOf(decl);
+  return body->body.empty() ? body->scope.lock() : body->body.front()->scope.lock();
+}
+
+// The class or interface that owns the method or constructor: the recorded owner,
+// else the enclosing class.
+std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
+  if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
+  if (auto* function = as<FunctionDeclaration>(decl)) return std::get<1>(AstUtils::getParentClassNodeAndSymbol(function));
+  if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+    return std::get<1>(AstUtils::getParentClassNodeAndSymbol(constructor));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-void AstModifyHelper::transformGetterToCall(ExprSlot /*slot*/) { notBuilt(); }
-void AstModifyHelper::transformSimpleSetterAssignToCall(ExprSlot /*slot*/) { notBuilt(); }
-void AstModifyHelper::transformClonedToRhsSetterToGetterCall(ExprSlot /*slot*/) { notBuilt(); }
-std::unique_ptr<parser::Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<parser::Expression> /*expr*/,
-                                                                      const ZorvType& /*target*/) {
-  notBuilt();
+// ---- Getters and setters ----
+
+void AstModifyHelper::transformGetterToCall(ExprSlot slot) {
+  Expression* expr = slot->get();
+  Node* parent = expr->parent;
+  if (auto evaluated = transformation_annotation::getSymbolOfVariableWithEvaluatedRes(expr); evaluated) {
+    place(slot, parent, nodeCreator->createIdentifier(*evaluated, expr->scope.lock()));
+    return;
+  }
+  const ZorvType getterType = TypeCreator::createFromSymbol(records::getSymbolOfDecl(expr));
+  const ZorvType valueType = records::getZorvType(expr);
+  std::unique_ptr<Expression> callee = std::move(*slot);
+  auto call = nodeCreator->createCallExpression(std::move(callee), {}, Types::NONE());
+  records::insertType(call.get(), valueType);
+  records::insertType(call->callee.get(), getterType);
+  place(slot, parent, std::move(call));
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<parser::Expression> /*expr*/,
-                                                                         const ZorvType& /*source*/,
-                                                                         const ZorvType& /*target*/) {
-  notBuilt();
+
+void AstModifyHelper::transformSimpleSetterAssignToCall(ExprSlot slot) {
+  auto* assignment = static_cast<AssignmentExpression*>(slot->get());
+  Node* parent = assignment->parent;
+  std::unique_ptr<Expression> target = std::move(assignment->left);
+  const ZorvType setterType = TypeCreator::createFromSymbol(records::getSymbolOfDecl(target.get()));
+  const ZorvType valueType = records::getZorvType(target.get());
+  std::vector<std::unique_ptr<Expression>> arguments;
+  arguments.push_back(std::move(assignment->right));
+  auto call = nodeCreator->createCallExpression(std::move(target), std::move(arguments), Types::NONE());
+  records::insertType(call.get(), valueType);
+  records::insertType(call->callee.get(), setterType);
+  place(slot, parent, std::move(call));
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<parser::Expression> /*expr*/,
-                                                                      const ZorvType& /*wrapper*/) {
-  notBuilt();
+
+void AstModifyHelper::transformClonedToRhsSetterToGetterCall(ExprSlot slot) {
+  Expression* target = slot->get();
+  const SymbolPtr accessors = records::getSymbolOfDecl(target);
+  records::resetSymbolNodeRefersTo(target, accessors->asGetterAndSetter()->getter);
+  transformGetterToCall(slot);
 }
-void AstModifyHelper::insertUnBoxing(ExprSlot /*slot*/) { notBuilt(); }
-void AstModifyHelper::wrapByNullComparison(ExprSlot /*slot*/) { notBuilt(); }
-std::unique_ptr<parser::Expression> AstModifyHelper::createNullCheck(CheckSign /*sign*/,
-                                                                     std::unique_ptr<parser::Expression> /*expr*/) {
-  notBuilt();
+
+// ---- Casts and boxing ----
+
+std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Expression> expr,
+                                                               const ZorvType& target) {
+  const ZorvType* recorded = records::getValidZorvType(expr.get());
+  ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
+  if (source.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) source = source.reduceToSingleType();
+  if (!source.isRegularSingleType()) source = Types::EXTERNAL();
+  ZorvType::TypeList params{source};
+  const ZorvType funcType = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+
+  const auto scope = expr->scope.lock();
+  auto id = nodeCreator->createIdentifier("unsafe_cast", true, scope, funcType, nullptr);
+  annotation::markAsFake(id.get());
+  std::vector<std::unique_ptr<Type>> typeArguments;
+  typeArguments.push_back(nodeCreator->createFakeTypeAnnotation(target, scope));
+  auto callee = nodeCreator->createGenericInstantiation(std::move(id), std::move(typeArguments), funcType);
+  annotation::markAsFake(callee.get());
+  std::vector<std::unique_ptr<Expression>> arguments;
+  arguments.push_back(std::move(expr));
+  auto call = nodeCreator->createCallExpression(std::move(callee), std::move(arguments), target);
+  annotation::markAsFake(call.get());
+  annotation::markAsUnsafeCast(call.get());
+  return call;
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createStrictNullCheck(
-    CheckSign /*sign*/, std::unique_ptr<parser::Expression> /*expr*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
+                                                                  const ZorvType& source, const ZorvType& target) {
+  auto* classSymbol = target.getStructSymbol()->asClass();
+  const auto argsMap = typeUtils.buildGenericArgsMap(target);
+  GlobalSymbolFinder::TypeAdjuster adjust = [&](ZorvType& type) {
+    if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
+  };
+  const SymbolPtr constructor = gsf->getValidClassConstrWithParams(classSymbol, {source}, adjust);
+  if (!constructor) throw std::logic_error("no constructor converts the value to the class");
+
+  Node* parent = expr->parent;
+  const auto scope = expr->scope.lock();
+  std::vector<std::unique_ptr<Expression>> arguments;
+  arguments.push_back(std::move(expr));
+  auto created = nodeCreator->createNewExpr(constructor, std::move(arguments), scope);
+  created->parent = parent;
+  if (argsMap) {
+    records::insertType(created->callee.get(),
+                        typeUtils.substituteGenericParamsByMap(records::getZorvType(created->callee.get()), argsMap));
+    records::insertType(created.get(), target);
+  }
+  return created;
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createStrictUndefinedCheck(
-    CheckSign /*sign*/, std::unique_ptr<parser::Expression> /*expr*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Expression> expr,
+                                                               const ZorvType& wrapper) {
+  ZorvType wrapperType = wrapper;
+  if (wrapperType.getKind() == ZorvType::Kind::NONE) {
+    const ZorvType& valueType = records::getZorvType(expr.get());
+    wrapperType = wrapperManager.getWrapperOf(valueType.getOptionalBaseType());
+  }
+  const ZorvType wrapped = wrapperManager.getWrappedFor(wrapperType);
+  return wrapByCastViaConstr(std::move(expr), wrapped, wrapperType);
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createStrictOptionalCheckForType(
-    CheckSign /*sign*/, const ZorvType& /*type*/, std::unique_ptr<parser::Expression> /*expr*/) {
-  notBuilt();
+
+void AstModifyHelper::insertUnBoxing(ExprSlot slot) {
+  Node* parent = (*slot)->parent;
+  const ZorvType& wrapperType = records::getZorvType(slot->get());
+  const SymbolPtr valueOf = gsf->getValidMethodWithParams(wrapperType.getStructSymbol().get(), "valueOf", {});
+  if (!valueOf) throw std::logic_error("unboxing needs a wrapper class with valueOf()");
+  std::unique_ptr<Expression> object = std::move(*slot);
+  place(slot, parent, nodeCreator->createMethodCall(std::move(object), valueOf, {}));
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createBoolConversion(
-    std::unique_ptr<parser::Expression> /*expr*/) {
-  notBuilt();
+
+// ---- Tests ----
+
+void AstModifyHelper::wrapByNullComparison(ExprSlot slot) {
+  Node* parent = (*slot)->parent;
+  place(slot, parent, createNullCheck(CheckSign::NOT_EQUAL, std::move(*slot)));
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createInstanceOfWithType(
-    std::unique_ptr<parser::Expression> /*expr*/, const ZorvType& /*type*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createNullCheck(CheckSign sign, std::unique_ptr<Expression> expr) {
+  auto null = nodeCreator->createNullLiteral(expr->scope.lock());
+  return nodeCreator->createBinaryExpression(looseOp(sign), std::move(expr), std::move(null), Types::NONE());
 }
-std::unique_ptr<parser::IfStatement> AstModifyHelper::createIfOptionalReturnOptString(
-    const std::shared_ptr<symbol_table::Symbol>& /*variable*/, const WeakScopePtr& /*scope*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createStrictNullCheck(CheckSign sign, std::unique_ptr<Expression> expr) {
+  auto null = nodeCreator->createNullLiteral(expr->scope.lock());
+  return nodeCreator->createBinaryExpression(strictOp(sign), std::move(expr), std::move(null), Types::NONE());
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createDefaultValue(const ZorvType& /*type*/,
-                                                                        const WeakScopePtr& /*scope*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createStrictUndefinedCheck(CheckSign sign,
+                                                                         std::unique_ptr<Expression> expr) {
+  auto undefined = nodeCreator->createUndefinedLiteral(expr->scope.lock());
+  return nodeCreator->createBinaryExpression(strictOp(sign), std::move(expr), std::move(undefined), Types::NONE());
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createRefToParam(parser::Parameter* /*param*/,
-                                                                      const WeakScopePtr& /*scope*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createStrictOptionalCheckForType(CheckSign sign, const ZorvType& type,
+                                                                               std::unique_ptr<Expression> expr) {
+  // The loose comparison with null also matches undefined.
+  if (type.isNullableAndExistent()) return createNullCheck(sign, std::move(expr));
+  if (type.isNullable()) return createStrictNullCheck(sign, std::move(expr));
+  return createStrictUndefinedCheck(sign, std::move(expr));
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createRefToTypeInfoField(
-    std::unique_ptr<parser::Expression> /*object*/, parser::GenericParameter* /*param*/,
-    parser::Structure* /*structure*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createBoolConversion(std::unique_ptr<Expression> expr) {
+  auto inner = nodeCreator->createUnaryExpression(UnaryExpression::Op::NOT, std::move(expr));
+  return nodeCreator->createUnaryExpression(UnaryExpression::Op::NOT, std::move(inner));
 }
-std::shared_ptr<symbol_table::Symbol> AstModifyHelper::createGenericTypeInfoField(parser::Structure* /*structure*/,
-                                                                                  parser::GenericParameter* /*param*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createInstanceOfWithType(std::unique_ptr<Expression> expr,
+                                                                       const ZorvType& type) {
+  const auto scope = expr->scope.lock();
+  std::unique_ptr<Expression> right;
+  if (type.getKind() == ZorvType::Kind::STRUCT) {
+    right = nodeCreator->createStructRefExpr(type, scope);
+  } else if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+    right = nodeCreator->createIdentifier(true, scope, type, type.getGenericParameterSymbol());
+  } else {
+    return nodeCreator->createUndefinedLiteral(scope);
+  }
+  return nodeCreator->createBinaryExpression(BinaryExpression::Op::INSTANCEOF, std::move(expr), std::move(right),
+                                             Types::BOOLEAN());
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createRefToFqnField(std::unique_ptr<parser::Expression> /*object*/) {
-  notBuilt();
+
+std::unique_ptr<IfStatement> AstModifyHelper::createIfOptionalReturnOptString(const SymbolPtr& variable,
+                                                                              const WeakScopePtr& weakScope) {
+  const auto scope = weakScope.lock();
+  const ZorvType type = TypeCreator::createFromSymbol(variable);
+  if (type.getKind() != ZorvType::Kind::OPTIONAL) throw std::logic_error("the variable's type is not optional");
+  std::unique_ptr<Expression> text;
+  switch (type.getOptionalKind()) {
+    case ZorvType::OptionalKind::NULLABLE:
+      text = nodeCreator->createStringLiteral("null", scope);
+      break;
+    case ZorvType::OptionalKind::EXISTENT:
+      text = nodeCreator->createStringLiteral("undefined", scope);
+      break;
+    case ZorvType::OptionalKind::NULLABLE_AND_EXISTENT:
+      // The value itself is null or undefined here; "+" spells it.
+      text = nodeCreator->createBinaryExpression(
+          BinaryExpression::Op::ADD, wrapByUnsafeCast(nodeCreator->createIdentifier(variable, scope), Types::STRING()),
+          nodeCreator->createEmptyString(scope), Types::NONE());
+      break;
+  }
+  auto test = createNullCheck(CheckSign::EQUAL, nodeCreator->createIdentifier(variable, scope));
+  auto consequent = nodeCreator->createReturnStmt(std::move(text), scope, Types::STRING());
+  return nodeCreator->createIfStmt(std::move(test), std::move(consequent), nullptr);
 }
-std::unique_ptr<parser::Expression> AstModifyHelper::createEmptyObjectCallee(const std::string& /*name*/,
-                                                                             const WeakScopePtr& /*scope*/) {
-  notBuilt();
+
+// ---- Default values ----
+
+std::unique_ptr<Expression> AstModifyHelper::createDefaultValue(const ZorvType& type, const WeakScopePtr& weakScope) {
+  const auto scope = weakScope.lock();
+  const auto kind = type.getKind();
+  if (kind == ZorvType::Kind::MIXED_ARRAY || kind == ZorvType::Kind::EMPTY_ARRAY || type.isNonEmptyTypedArray()) {
+    return nodeCreator->createArrayExpr({}, type, scope);
+  }
+  if (isNumericType(type)) return nodeCreator->createNumericLiteral(int64_t{0}, scope, type);
+  if (type == Types::CHAR()) return nodeCreator->createCharLiteral('\0', scope);
+  if (type == Types::STRING()) return nodeCreator->createEmptyString(scope);
+  if (type == Types::BOOLEAN()) return nodeCreator->createBoolLiteral(false, scope);
+  if (type == Types::EXTERNAL() || type == Types::VOID()) return nodeCreator->createUndefinedLiteral(scope);
+  return nodeCreator->createNullLiteral(scope);
 }
-void AstModifyHelper::addVariableKeepingThisForClosure(parser::Declaration* /*decl*/) { notBuilt(); }
-std::unique_ptr<parser::Identifier> AstModifyHelper::createRefToThisForClosure(parser::Declaration* /*decl*/) {
-  notBuilt();
+
+// ---- References and fields ----
+
+std::unique_ptr<Expression> AstModifyHelper::createRefToParam(Parameter* param, const WeakScopePtr& scope) {
+  return nodeCreator->createIdentifier(AstUtils::getSymbolOfNode(param), scope.lock());
 }
-bool AstModifyHelper::shouldBeInlined(parser::CallExpression* /*call*/) const { notBuilt(); }
-void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot /*slot*/,
-                                                    std::vector<std::unique_ptr<parser::Statement>>* /*out*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createRefToTypeInfoField(std::unique_ptr<Expression> object,
+                                                                       GenericParameter* param, Structure* structure) {
+  const SymbolPtr field = createGenericTypeInfoField(structure, param);
+  return nodeCreator->createMemberExpression(std::move(object), field, Types::NONE());
 }
-std::shared_ptr<symbol_table::Symbol> AstModifyHelper::createNonStaticMethodFromStatic(
-    const std::shared_ptr<symbol_table::Symbol>& /*staticMethod*/) {
-  notBuilt();
+
+SymbolPtr AstModifyHelper::createGenericTypeInfoField(Structure* structure, GenericParameter* param) {
+  if (SymbolPtr existing = transformation_annotation::getGenericParamRttiSym(param)) return existing;
+  const SymbolPtr field =
+      nodeCreator->createField(Types::EXTERNAL(), structure, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
+  if (structure->node()->kindId == InterfaceDeclaration::ID) {
+    if (auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(field.get()))) {
+      annotation::markAsTargetedByDce(declarator);
+    }
+  }
+  transformation_annotation::setGenericParamRttiSym(param, field);
+  return field;
 }
-Maybe<long long> AstModifyHelper::getIntValue(parser::NumericLiteral* /*literal*/) { notBuilt(); }
-long long AstModifyHelper::getNumericLiteralValue(parser::Expression* /*expr*/) { notBuilt(); }
-std::shared_ptr<symbol_table::Scope> AstModifyHelper::getTopElementsScope(parser::Program* /*program*/) {
-  notBuilt();
+
+std::unique_ptr<Expression> AstModifyHelper::createRefToFqnField(std::unique_ptr<Expression> object) {
+  auto member = nodeCreator->createMemberExpression(std::move(object), fakeIdGen->genUniqFakeName(), Types::STRING());
+  // Every node of this name kind is printed as the one fully-qualified-name field.
+  records::setNameTypeToNode(member->property.get(), static_cast<records::NameType>(1));
+  return member;
+}
+
+std::unique_ptr<Expression> AstModifyHelper::createEmptyObjectCallee(const std::string& name,
+                                                                      const WeakScopePtr& scope) {
+  auto object = nodeCreator->createEmptyObjectExpression(scope.lock());
+  auto method = nodeCreator->createMemberExpression(std::move(object), name, Types::EXTERNAL());
+  return nodeCreator->createMemberExpression(std::move(method), "call", Types::EXTERNAL());
+}
+
+// ---- The this-variable of closures ----
+
+void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
+  BlockStatement* body = bodyOf(decl);
+  const auto scope = anchorScopeOf(decl);
+  auto self = nodeCreator->createThisExpr(ownerOf(decl), scope);
+  const ZorvType type = records::getZorvType(self.get());
+  auto [statement, symbol] = nodeCreator->createVarStmtAndSym(std::move(self), type, scope);
+  closureThisVars[decl] = symbol;
+  size_t index = 0;
+  if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+    // After the call of another constructor, before which `this` is not usable.
+    if (AstUtils::getAnotherConstrCallStmtIndex(constructor) == 0) index = 1;
+  }
+  statement->parent = body;
+  body->body.insert(body->body.begin() + static_cast<std::ptrdiff_t>(index), std::move(statement));
+}
+
+std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declaration* decl) {
+  const auto scope = anchorScopeOf(decl);
+  if (auto found = closureThisVars.find(decl); found != closureThisVars.end()) {
+    return nodeCreator->createIdentifier(found->second, scope);
+  }
+  return nodeCreator->createIdentifier(true, scope, TypeCreator::createStruct(ownerOf(decl)), nullptr);
+}
+
+// ---- Inlining ----
+
+bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
+  const SymbolPtr symbol = records::getSymbolOfDecl(call->callee.get());
+  auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+  if (function == nullptr) return false;
+  if (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function)) return false;
+  if (annotation::isMarkedAsForceInline(function)) return true;
+  if (annotation::isMarkedAsCondInline(function)) {
+    // Without an argument there is nothing to fold the condition with.
+    return !call->arguments.empty() && condInlineChecker->isEligible(function, call->arguments.front().get());
+  }
+  return false;
+}
+
+void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<Statement>>* out) {
+  auto* call = as<CallExpression>(slot->get());
+  auto* function = call != nullptr ? as<FunctionExpression>(AstUtils::unpackGroupExpressions(call->callee.get()))
+                                   : nullptr;
+  if (function == nullptr || !function->body || function->body->body.empty()) return;
+  auto& statements = function->body->body;
+  auto* ret = as<ReturnStatement>(statements.back().get());
+  if (ret == nullptr) return;
+  if (!ret->argument) {
+    ret->argument = nodeCreator->createUndefinedLiteral(ret->scope.lock());
+    ret->argument->parent = ret;
+  }
+  for (size_t i = 0; i + 1 < statements.size(); ++i) out->push_back(std::move(statements[i]));
+  Node* parent = call->parent;
+  std::unique_ptr<Expression> result = std::move(ret->argument);
+  place(slot, parent, std::move(result));
+}
+
+// ---- The forwarding instance method ----
+
+SymbolPtr AstModifyHelper::createNonStaticMethodFromStatic(const SymbolPtr& staticMethod) {
+  auto* declaration = static_cast<FunctionDeclaration*>(tree_steps::nodeOf(staticMethod.get()));
+  const auto* owner = records::getStructSymbol(declaration);
+  if (owner == nullptr || !*owner) throw std::logic_error("the static method has no owning class");
+  const auto classSymbol = (*owner)->asClassShared();
+  const auto paramTypes = TypeCreator::createFromSymbol(staticMethod).getParamTypes(-1);
+  // Fails before anything is made when the class has no instance field.
+  const SymbolPtr field = AstUtils::getSingleField(classSymbol.get(), modifiersManager);
+  const ZorvType firstParamType = paramTypes->at(0);
+  const ZorvType type = TypeCreator::createFunctionTypeByRemovingParam(TypeCreator::getTypeOfNode(declaration), 0);
+
+  auto body = [this, staticMethod, classSymbol, field, firstParamType](FunctionDeclaration* method,
+                                                                       const WeakScopePtr& weakScope) {
+    const auto scope = weakScope.lock();
+    auto callee = nodeCreator->createMemberExpression(staticMethod, scope);
+    std::unique_ptr<Expression> receiver =
+        nodeCreator->createMemberExpression(nodeCreator->createThisExpr(classSymbol, scope), field, Types::NONE());
+    if (records::getZorvType(receiver.get()) != firstParamType) {
+      receiver = wrapByUnsafeCast(std::move(receiver), firstParamType);
+    }
+    std::vector<std::unique_ptr<Expression>> arguments;
+    arguments.push_back(std::move(receiver));
+    for (const auto& param : method->params) {
+      arguments.push_back(nodeCreator->createIdentifier(AstUtils::getSymbolOfNode(param.get()), scope));
+    }
+    auto call = nodeCreator->createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
+    std::vector<std::unique_ptr<Statement>> statements;
+    statements.push_back(nodeCreator->createReturnStmt(std::move(call), scope, Types::NONE()));
+    return nodeCreator->createBlockStmt(std::move(statements), scope);
+  };
+  return createMethodWithUniqId(type, classSymbol, body,
+                                {MethodCreateOpt::FORCE_INLINE, MethodCreateOpt::CANT_CAUSE_SPLIT});
+}
+
+// ---- Literal values and the top-level scope ----
+
+Maybe<long long> AstModifyHelper::getIntValue(NumericLiteral* literal) {
+  const std::string& text = literal->value;
+  if (text.find('.') != std::string::npos) return {};
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  if (error != std::errc() || stop != end || text.empty()) return {};
+  return Maybe<long long>(value);
+}
+
+long long AstModifyHelper::getNumericLiteralValue(Expression* expr) { return AstUtils::getNumericLiteralValue(expr); }
+
+std::shared_ptr<symbol_table::Scope> AstModifyHelper::getTopElementsScope(Program* program) {
+  if (program->body.empty()) {
+    auto statement = nodeCreator->createEmptyStmt(program->scope.lock()->createChildScope(""));
+    statement->parent = program;
+    program->body.push_back(std::move(statement));
+  }
+  return program->body.front()->scope.lock();
 }
 
 }  // namespace zorv::compiler

@@ -56,20 +56,32 @@ std::vector<parser::Node*> allNodes(parser::Program* program);
 // The name of an identifier, identifier type or named declaration; else empty.
 std::string nameOf(const parser::Node* node);
 
+// The nodes of class T (by kind ID) of a program in walk order, only those with
+// the given name when one is given (declarations by their name).
 template <class T>
-std::vector<T*> Compilation::nodes(const std::string& name, size_t index) const {
+std::vector<T*> nodesOf(parser::Program* program, const std::string& name = "") {
   std::vector<T*> result;
-  for (parser::Node* n : allNodes(file(index))) {
+  for (parser::Node* n : allNodes(program)) {
     if (n->kindId == T::ID && (name.empty() || nameOf(n) == name)) result.push_back(static_cast<T*>(n));
   }
   return result;
 }
+// The first of them; throws std::out_of_range when there is none.
+template <class T>
+T* firstNodeOf(parser::Program* program, const std::string& name = "") {
+  std::vector<T*> found = nodesOf<T>(program, name);
+  if (found.empty()) throw std::out_of_range("no node named \"" + name + "\"");
+  return found.front();
+}
+
+template <class T>
+std::vector<T*> Compilation::nodes(const std::string& name, size_t index) const {
+  return nodesOf<T>(file(index), name);
+}
 
 template <class T>
 T* Compilation::node(const std::string& name, size_t index) const {
-  auto found = nodes<T>(name, index);
-  if (found.empty()) throw std::out_of_range("no node named \"" + name + "\"");
-  return found.front();
+  return firstNodeOf<T>(file(index), name);
 }
 
 }  // namespace zorv::testing

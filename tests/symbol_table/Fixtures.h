@@ -30,16 +30,7 @@ void enterBases(Program* program);
 using zorv::testing::allNodes;
 using zorv::testing::nameOf;
 
-// The nodes of class T (by kind ID) in walk order, only those with the given name
-// when one is given (declarations by their name identifier).
-template <class T>
-std::vector<T*> nodesOf(Program* program, const std::string& name = "") {
-  std::vector<T*> result;
-  for (Node* node : allNodes(program)) {
-    if (node->kindId == T::ID && (name.empty() || nameOf(node) == name)) result.push_back(static_cast<T*>(node));
-  }
-  return result;
-}
+using zorv::testing::nodesOf;
 
 // The names in the builder's records, in record order.
 std::vector<std::string> relocatedIds(Program* program);

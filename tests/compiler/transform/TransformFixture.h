@@ -29,17 +29,11 @@ class TransformFixture {
   // The nodes of kind T of the user file in walk order, only those of the name when given.
   template <class T>
   std::vector<T*> nodes(const std::string& name = "") {
-    std::vector<T*> found;
-    for (parser::Node* n : allNodes(program())) {
-      if (n->kindId == T::ID && (name.empty() || nameOf(n) == name)) found.push_back(static_cast<T*>(n));
-    }
-    return found;
+    return nodesOf<T>(program(), name);
   }
   template <class T>
   T* node(const std::string& name = "") {
-    auto found = nodes<T>(name);
-    if (found.empty()) throw std::out_of_range("no node \"" + name + "\"");
-    return found.front();
+    return firstNodeOf<T>(program(), name);
   }
 
   FrontEnd front;

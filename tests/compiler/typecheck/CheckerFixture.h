@@ -113,18 +113,12 @@ std::vector<parser::Node*> subtreeNodes(parser::Node* root);
 
 template <class T>
 std::vector<T*> CheckerFixture::nodes(const std::string& name) {
-  std::vector<T*> found;
-  for (parser::Node* n : allNodes(program())) {
-    if (n->kindId == T::ID && (name.empty() || nameOf(n) == name)) found.push_back(static_cast<T*>(n));
-  }
-  return found;
+  return nodesOf<T>(program(), name);
 }
 
 template <class T>
 T* CheckerFixture::node(const std::string& name) {
-  std::vector<T*> found = nodes<T>(name);
-  if (found.empty()) throw std::out_of_range("no node \"" + name + "\"");
-  return found.front();
+  return firstNodeOf<T>(program(), name);
 }
 
 }  // namespace zorv::testing

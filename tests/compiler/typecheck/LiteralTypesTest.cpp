@@ -14,28 +14,12 @@
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/FrontEnd.h"
+#include "TcToolbox.h"
 
 namespace zorv::compiler {
 namespace {
 
-// The toolbox over the services of a small linked program.
-class LiteralToolbox {
- public:
-  LiteralToolbox()
-      : front({{"main", "int x = 1;"}}, false),
-        wrappers(front.finder()),
-        modifiers(front.finder()),
-        typeUtils(ITypeUtils::create(front.finder(), wrappers)),
-        castChecker(wrappers, front.finder(), *typeUtils),
-        tcUtils(front.finder(), wrappers, modifiers, *typeUtils, castChecker) {}
-
-  testing::FrontEnd front;
-  WrapperManager wrappers;
-  NodeModifiersManager modifiers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  CastChecker castChecker;
-  TcUtils tcUtils;
-};
+using LiteralToolbox = testing::TcToolbox;
 
 std::unique_ptr<parser::NumericLiteral> literal(const std::string& value, const std::string& suffix = "") {
   auto node = std::make_unique<parser::NumericLiteral>();

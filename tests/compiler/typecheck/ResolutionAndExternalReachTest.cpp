@@ -32,19 +32,11 @@ class Linked {
 
   template <class T>
   std::vector<T*> all(const std::string& name = "") {
-    std::vector<T*> found;
-    for (parser::Node* node : testing::allNodes(front.program("main"))) {
-      if (node->kindId == T::ID && (name.empty() || testing::nameOf(node) == name)) {
-        found.push_back(static_cast<T*>(node));
-      }
-    }
-    return found;
+    return testing::nodesOf<T>(front.program("main"), name);
   }
   template <class T>
   T* first(const std::string& name = "") {
-    auto found = all<T>(name);
-    if (found.empty()) throw std::out_of_range("no such node");
-    return found.front();
+    return testing::firstNodeOf<T>(front.program("main"), name);
   }
   void resolve() { AmbiguousTypeResolver::resolveAmbiguousTypes(front.finder(), wrappers, front.compiler().getPrograms()); }
 

@@ -9,28 +9,12 @@
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/ITypeUtils.h"
 #include "support/FrontEnd.h"
+#include "TcToolbox.h"
 
 namespace zorv::compiler {
 namespace {
 
-// The toolbox over the services of a small linked program.
-class TcUtilsFixture {
- public:
-  TcUtilsFixture()
-      : front({{"main", "int x = 1;"}}, false),
-        wrappers(front.finder()),
-        modifiers(front.finder()),
-        typeUtils(ITypeUtils::create(front.finder(), wrappers)),
-        castChecker(wrappers, front.finder(), *typeUtils),
-        tcUtils(front.finder(), wrappers, modifiers, *typeUtils, castChecker) {}
-
-  testing::FrontEnd front;
-  WrapperManager wrappers;
-  NodeModifiersManager modifiers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  CastChecker castChecker;
-  TcUtils tcUtils;
-};
+using TcUtilsFixture = testing::TcToolbox;
 
 TEST(TcUtils, ValueInRangeForIntegerTypes) {
   struct Case {
