@@ -8,6 +8,7 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/transform/AstModifyHelper.h"
 #include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -29,6 +30,19 @@ using Kind = ZorvType::Kind;
 template <class T>
 std::unique_ptr<T> cloneOf(const T& node) {
   return std::unique_ptr<T>(static_cast<T*>(node.clone().release()));
+}
+
+// A reference to a variable or parameter, named like its declaration (symbols of
+// compiler-made variables have no qualified name to take the name from).
+std::unique_ptr<parser::Identifier> refTo(AstNodeCreator& creator, const SymbolPtr& symbol, const ScopePtr& scope) {
+  const auto* node = static_cast<const parser::Node*>(symbol->node);
+  if (node != nullptr && node->kindId == parser::VariableDeclarator::ID) {
+    const auto* declarator = static_cast<const parser::VariableDeclarator*>(node);
+    if (declarator->id && !declarator->id->name.empty()) {
+      return creator.createIdentifier(declarator->id->name, true, scope, TypeCreator::createFromSymbol(symbol), symbol);
+    }
+  }
+  return creator.createIdentifier(symbol, scope);
 }
 
 bool isArrayLike(const ZorvType& type) {
@@ -80,9 +94,9 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
       auto& declarator = left->declarators.front();
       declarator->init = creator.createNumericLiteral(0, scope, Types::INT());
       declarator->init->parent = declarator.get();
-      auto test = lengthTest(creator.createIdentifier(key, scope), *loop->right);
+      auto test = lengthTest(refTo(creator, key, scope), *loop->right);
       auto update = creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT,
-                                                   creator.createIdentifier(key, scope), true);
+                                                   refTo(creator, key, scope), true);
       parser::Node* parent = loop->parent;
       store(slot, creator.createForStatement(std::move(left), std::move(test), std::move(update), std::move(loop->body)),
             parent);
@@ -125,11 +139,11 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
       element = dictElement;
     }
 
-    auto read = creator.createSubscriptExpression(cloneOf(*loop->right), creator.createIdentifier(key, scope), element);
+    auto read = creator.createSubscriptExpression(cloneOf(*loop->right), refTo(creator, key, scope), element);
     auto [elementStmt, elementSymbol] = creator.createVarStmtAndSym(std::move(read), element, scope);
 
     auto& declarator = declaration->declarators.front();
-    declarator->init = creator.createIdentifier(elementSymbol, scope);
+    declarator->init = refTo(creator, elementSymbol, scope);
     declarator->init->parent = declarator.get();
     conversions.convert(declarator->init, declared, nullptr,
                         {IConversionGenerator::ConversionOpt::UNSAFE_CAST_FALLBACK});
@@ -146,7 +160,7 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
                                const ScopePtr& scope) {
     auto call = creator.createCallExpression(
         helper.createEmptyObjectCallee("hasOwnProperty", scope),
-        common::mkVecOfUniq<Expression>(cloneOf(iterated), creator.createIdentifier(key, scope)), Types::BOOLEAN());
+        common::mkVecOfUniq<Expression>(cloneOf(iterated), refTo(creator, key, scope)), Types::BOOLEAN());
     auto test = creator.createUnaryExpression(parser::UnaryExpression::Op::NOT, std::move(call));
     auto filter = creator.createIfStmt(std::move(test), creator.createContinueStmt(nullptr, scope), nullptr);
     filter->parent = body;
@@ -163,9 +177,9 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
         creator.createUniqIdVarDeclarator(creator.createNumericLiteral(0, scope, Types::INT()), Types::INT(), scope));
     const SymbolPtr index = declarators.front()->symbol;
     auto init = creator.createVarDeclaration(std::move(declarators), Types::INT());
-    auto test = lengthTest(creator.createIdentifier(index, scope), *loop->right);
+    auto test = lengthTest(refTo(creator, index, scope), *loop->right);
     auto update = creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT,
-                                                 creator.createIdentifier(index, scope), true);
+                                                 refTo(creator, index, scope), true);
     BlockStatement* body = helper.toBlockStmt(&loop->body);
     bindLoopVariable(loop, iterated, dictElement, index, body, bodyScope(body));
     return creator.createForStatement(std::move(init), std::move(test), std::move(update), std::move(loop->body));

@@ -40,7 +40,9 @@ class InternalFuncGeneratorImpl final : public IInternalFuncGenerator {
         isObject ? nullptr : finder.getExceptionSymbol()->lookupPropertyLocally("getMessage");
     if (!isObject && !getMessage) return;
 
-    const ScopePtr scope = function->body->scope.lock()->createChildScope("");
+    const ScopePtr bodyScope = function->body->scope.lock();
+    if (!bodyScope) return;
+    const ScopePtr scope = bodyScope->createChildScope("");
     auto fqnField = helper.createRefToFqnField(creator.createThisExpr(*owner, scope));
     std::unique_ptr<Expression> text;
     if (isObject) {

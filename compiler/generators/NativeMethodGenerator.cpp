@@ -32,7 +32,7 @@ class NativeMethodGeneratorImpl final : public INativeMethodGenerator {
 
   void generateNativeMethodBody(parser::FunctionDeclaration* function) override {
     parser::BlockStatement* body = function->body.get();
-    if (body == nullptr || !AstUtils::ifStructMethod(function)) return;
+    if (body == nullptr || !function->id || !AstUtils::ifStructMethod(function)) return;
     const bool isStatic = modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC);
     const auto scope = body->body.empty() ? body->scope.lock() : body->body.front()->scope.lock();
     const auto* owner = global_annotation::getStructSymbol(function);
@@ -61,8 +61,7 @@ class NativeMethodGeneratorImpl final : public INativeMethodGenerator {
 
     std::unique_ptr<Expression> receiver;
     if (isStatic) {
-      receiver = creator.createIdentifier(function->id ? classDeclaredName(*classSymbol) : std::string(), true, scope,
-                                          Types::EXTERNAL(), nullptr);
+      receiver = creator.createIdentifier(classDeclaredName(*classSymbol), true, scope, Types::EXTERNAL(), nullptr);
     } else {
       auto field =
           creator.createMemberExpression(creator.createThisExpr(classSymbol, scope), wrappedField, Types::NONE());
