@@ -7,10 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "common/Guard.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
 class Program;
+}
+
+namespace zorv::symbol_table {
+class Class;
 }
 
 namespace zorv::compiler {
@@ -32,7 +37,11 @@ class IRttiGeneratorHelper {
                                                       ToStringSpecializationGen& toStringGen);
   virtual ~IRttiGeneratorHelper() = default;
 
+  // Marks one program's walk by the main lowering; the guard ends it.
+  virtual common::Guard startAstTraverse() = 0;
   virtual void registerRttiType(const ZorvType& type) = 0;
+  // The interface flag fields and interface type-information fields of a class.
+  virtual void addInterfaceFlags(symbol_table::Class* classSymbol) = 0;
   virtual void finish() = 0;
 };
 

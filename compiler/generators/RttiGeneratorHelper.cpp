@@ -6,7 +6,9 @@ namespace {
 
 class RttiGeneratorHelperImpl final : public IRttiGeneratorHelper {
  public:
+  common::Guard startAstTraverse() override { return {}; }
   void registerRttiType(const ZorvType& /*type*/) override {}
+  void addInterfaceFlags(symbol_table::Class* /*classSymbol*/) override {}
   void finish() override {}
 };
 

@@ -1,22 +1,545 @@
+#include <utility>
+#include <vector>
+
+#include "common/Guard.h"
+#include "compiler/generators/IClosureGenerator.h"
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/generators/IForLoopsTransformHelper.h"
+#include "compiler/generators/IInternalFuncGenerator.h"
+#include "compiler/generators/INativeMethodGenerator.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/generators/ITryCatchTransformer.h"
+#include "compiler/generators/IVariadicParametersOptimizeGenerator.h"
 #include "compiler/passes/IMainAstTransformPhase.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolContainers.h"
 
 namespace zorv::compiler {
 
 namespace {
 
-class MainAstTransformPhaseImpl final : public IMainAstTransformPhase {
+using namespace zorv::parser;
+using Statements = std::vector<std::unique_ptr<Statement>>;
+using common::VarGuard;
+
+class MainAstTransformPhase final : public IMainAstTransformPhase, public VisitorVisitChildrenByDefault {
  public:
-  void transform(Programs& /*programs*/) override {}
+  MainAstTransformPhase(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                        const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                        const AstTransformUtils& utils, AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
+                        IClosureGenerator& closures, IInternalFuncGenerator& internalFuncs,
+                        IConversionGenerator& conversions)
+      : finder(finder),
+        wrappers(wrappers),
+        modifiers(modifiers),
+        typeUtils(typeUtils),
+        utils(utils),
+        stdLibUsed(finder.isStdLibUsed()),
+        helper(helper),
+        creator(helper.getNodeCreator()),
+        rtti(rtti),
+        closures(closures),
+        internalFuncs(internalFuncs),
+        conversions(conversions),
+        loops(IForLoopsTransformHelper::create(finder, wrappers, helper, conversions)),
+        tryCatch(ITryCatchTransformer::create(finder, wrappers, helper, rtti)),
+        natives(INativeMethodGenerator::create(finder, modifiers, helper)),
+        variadics(IVariadicParametersOptimizeGenerator::create(finder, wrappers, helper)) {
+    trackExprSlots = true;
+    trackStmtSlots = true;
+  }
+
+  void transform(Programs& programs) override {
+    for (auto& program : programs) {
+      common::Guard traversal = rtti.startAstTraverse();
+      program->accept(this);
+    }
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  // ---- Statement lists ----
+
+  void visit(Program* node) override { walkList(node->body, node); }
+  void visit(BlockStatement* node) override { walkList(node->body, node); }
+  void visit(ModuleDeclaration* node) override { walkList(node->body, node); }
+  void visit(SwitchCase* node) override {
+    visitNode(node->test);
+    walkList(node->consequent, node);
+  }
+
+  // Single-statement branches and bodies keep what they produce: it goes into them.
+  void visit(IfStatement* node) override {
+    visitNode(node->test);
+    visitBranch(node->consequent);
+    visitBranch(node->alternate);
+  }
+  void visit(WhileStatement* node) override {
+    visitNode(node->test);
+    visitBranch(node->body);
+  }
+  void visit(DoWhileStatement* node) override {
+    visitBranch(node->body);
+    visitNode(node->test);
+  }
+  void visit(ForStatement* node) override {
+    visitNode(node->init);
+    visitNode(node->test);
+    visitNode(node->update);
+    visitBranch(node->body);
+  }
+  void visit(WithStatement* node) override {
+    visitNode(node->object);
+    visitBranch(node->body);
+  }
+  void visit(LabeledStatement* node) override {
+    // A label must stay directly on its loop, so what a loop header produces goes
+    // before the label.
+    if (node->body && isLoopOrLabel(node->body.get())) {
+      visitNode(node->body);
+    } else {
+      visitBranch(node->body);
+    }
+  }
+
+  // ---- Classes, functions, constructors, closures ----
+
+  void visit(ClassDeclaration* node) override {
+    VarGuard<ClassDeclaration*> savedClass(&currentClass);
+    currentClass = node;
+    for (auto& type : node->inherits) {
+      if (type) type->accept(this);
+    }
+    walkList(node->body, node);
+    if (auto symbol = AstUtils::getSymbolOfNode(node)) rtti.addInterfaceFlags(symbol.get());
+  }
+
+  void visit(FunctionDeclaration* node) override {
+    VarGuard<FunctionDeclaration*> savedMethod(&currentMethod);
+    VarGuard<bool> savedNested(&inNestedFunction);
+    if (global_annotation::hasStructSymbol(node)) {
+      currentMethod = node;
+    } else if (currentMethod != nullptr || currentConstructor != nullptr) {
+      inNestedFunction = true;
+    }
+    if (node->body && transformation_annotation::isVarKeepingThisForClosureRequired(node)) {
+      helper.addVariableKeepingThisForClosure(node);
+    }
+    visitChildren(node);
+    if (annotation::isMarkedAsNative(node)) {
+      natives->generateNativeMethodBody(node);
+    } else if (annotation::isMarkedAsInternal(node)) {
+      internalFuncs.generateInternalFuncBody(node);
+    }
+  }
+
+  void visit(ConstructorDeclaration* node) override {
+    VarGuard<ConstructorDeclaration*> savedConstructor(&currentConstructor);
+    currentConstructor = node;
+    if (node->body && transformation_annotation::isVarKeepingThisForClosureRequired(node)) {
+      helper.addVariableKeepingThisForClosure(node);
+    }
+    variadics->transformVariadicFunction(node);
+    visitChildren(node);
+  }
+
+  void visit(FunctionExpression* node) override {
+    VarGuard<bool> savedNested(&inNestedFunction);
+    // The body runs when it is called, after the library's classes exist.
+    VarGuard<bool> savedExternal(&inExternalInitializer);
+    inExternalInitializer = false;
+    inNestedFunction = currentMethod != nullptr || currentConstructor != nullptr;
+    visitChildren(node);
+  }
+
+  void visit(ThisExpression* node) override { replaceThisForClosure(node); }
+  void visit(SuperExpression* node) override { replaceThisForClosure(node); }
+
+  void visit(VariableDeclarator* node) override {
+    VarGuard<FunctionDeclaration*> savedMethod(&currentMethod);
+    if (currentClass != nullptr && !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) &&
+        AstUtils::ifClassField(node)) {
+      currentMethod = annotation::getFakeConstructor(currentClass);
+    }
+    visitChildren(node);
+  }
+
+  // ---- Calls, try statements, externals, parameters ----
+
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    variadics->packVariadicCallArgs(node);
+    if (node->callee && finder.isSystemFunction(global_annotation::getZorvType(node->callee.get()))) {
+      conversions.unbox(node->callee);
+    }
+  }
+
+  void visit(NewExpression* node) override {
+    visitChildren(node);
+    variadics->packVariadicNewArgs(node);
+  }
+
+  void visit(TryStatement* node) override {
+    visitChildren(node);
+    tryCatch->transform(node);
+  }
+
+  void visit(ExternalDeclarator* node) override {
+    if (node->id) visit(node->id.get());
+    VarGuard<bool> savedExternal(&inExternalInitializer);
+    inExternalInitializer = true;
+    visitNode(node->init);
+    savedExternal.restore();
+    insertPendingStatements();
+  }
+
+  void visit(FormalParameter* node) override {
+    if (node->type) node->type->accept(this);
+  }
+
+  // ---- Loops over containers ----
+
+  void visit(ForInStatement* node) override {
+    normalizeLoopVariable(node);
+    visitNode(node->left);
+    visitNode(node->right);
+    const ZorvType iterated = global_annotation::getZorvType(node->right.get());
+    if (node->right && (finder.isSystemDictionary(iterated) || finder.isSystemArray(iterated))) {
+      conversions.unbox(node->right);
+    }
+    insertPendingStatements();
+    visitBranch(node->body);
+    loops->transformForIn(node, stmtSlots.back());
+  }
+
+  void visit(ForEachStatement* node) override {
+    normalizeLoopVariable(node);
+    visitNode(node->left);
+    visitNode(node->right);
+    const ZorvType declared = declaredLoopType(node);
+    const ZorvType iterated = global_annotation::getZorvType(node->right.get());
+    if (node->right && (finder.isSystemDictionary(iterated) || finder.isSystemArray(iterated))) {
+      conversions.unbox(node->right);
+    }
+    if (node->right && !utils.isNonPropertyId(node->right.get())) {
+      auto temporary = helper.extractAsVarStmt(&node->right, Types::NONE());
+      nameAfter(node->right.get(), temporary.get());
+      pending.push_back(std::move(temporary));
+    }
+    if (finder.isSystemRegExp(declared) && wrappers.isContainerOfExternals(iterated)) bindExternalRegExp(node);
+    insertPendingStatements();
+    visitBranch(node->body);
+    loops->transformForEach(node, &stmtSlots);
+  }
+
+  // ---- Type references ----
+
+  void visit(IdentifierType* node) override {
+    const ZorvType& type = global_annotation::getZorvType(node);
+    if (type.isNonEmptyTypedArray()) {
+      registerType(type.getArrayElementType());
+    } else if (type.getKind() == ZorvType::Kind::ENUM) {
+      rtti.registerRttiType(type);
+    } else {
+      registerGenericArgs(type);
+    }
+  }
+
+  void visit(ArrayType* node) override {
+    const ZorvType& type = global_annotation::getZorvType(node);
+    if (type.getKind() == ZorvType::Kind::ARRAY) registerType(type.getArrayElementType());
+    visitChildren(node);
+  }
+
+  void visit(GenericInstantiationType* node) override {
+    registerGenericArgs(global_annotation::getZorvType(node));
+    visitChildren(node);
+  }
+
+  void visit(GenericInstantiation* node) override {
+    const ZorvType& type = global_annotation::getZorvType(node);
+    registerGenericArgs(type);
+    if (type.getKind() == ZorvType::Kind::CALLABLE) registerGenericArgs(type.getReturnType());
+    visitChildren(node);
+  }
+
+  // ---- Regular-expression literals ----
+
+  // An external variable's initialiser runs before the library's classes are
+  // defined, and its value is seen by JavaScript code: there the literal stays the
+  // native regular expression.
+  void visit(RegExpLiteral* node) override {
+    if (!stdLibUsed || inExternalInitializer) return;
+    const auto regExp = finder.getRegExpSymbol();
+    if (!regExp) return;
+    const auto scope = node->scope.lock();
+    std::vector<std::unique_ptr<Expression>> arguments;
+    std::vector<ZorvType> paramTypes{Types::STRING()};
+    arguments.push_back(creator.createStringLiteral(node->pattern, scope));
+    if (!node->flags.empty()) {
+      arguments.push_back(creator.createStringLiteral(node->flags, scope));
+      paramTypes.push_back(Types::STRING());
+    }
+    const auto constructor = finder.getValidClassConstrWithParams(regExp.get(), paramTypes, {});
+    if (!constructor) return;
+    auto construction = creator.createNewExpr(constructor, std::move(arguments), scope);
+    replaceExpression(std::move(construction));
+  }
+
+  // ---- Nothing to do, and nothing below to visit ----
+
+  void visit(GenericParameter*) override {}
+  void visit(DocComment*) override {}
+  void visit(BreakStatement*) override {}
+  void visit(ContinueStatement*) override {}
+  void visit(DebuggerStatement*) override {}
+  void visit(EnumDeclaration*) override {}
+  void visit(Enumerator*) override {}
+  void visit(ImportStatement*) override {}
+  void visit(ExportStatement*) override {}
+  void visit(GroupExpression*) override {}
+
+ private:
+  // ---- Pending statements ----
+
+  // Moves the pending statements before the statement at the current index of the
+  // current list. Every tracked statement slot that points into the list is moved
+  // along with its statement, since the list may be reallocated.
+  void insertPendingStatements() {
+    if (pending.empty()) return;
+    if (currentList == nullptr && currentBranch != nullptr) openBranch();
+    if (currentList == nullptr) return;
+
+    std::vector<std::pair<size_t, size_t>> tracked;  // stack position, list index
+    const std::unique_ptr<Statement>* begin = currentList->data();
+    const std::unique_ptr<Statement>* end = begin + currentList->size();
+    for (size_t i = 0; i < stmtSlots.size(); ++i) {
+      if (stmtSlots[i] >= begin && stmtSlots[i] < end) tracked.emplace_back(i, stmtSlots[i] - begin);
+    }
+
+    const size_t count = pending.size();
+    for (auto& statement : pending) statement->parent = currentOwner;
+    const auto at = currentList->begin() + static_cast<std::ptrdiff_t>(currentIndex);
+    currentList->insert(at, std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    pending.clear();
+    for (const auto& [position, index] : tracked) {
+      stmtSlots[position] = &(*currentList)[index >= currentIndex ? index + count : index];
+    }
+    currentIndex += static_cast<uint32_t>(count);
+  }
+
+  // The branch being visited becomes a block whose list is the current one, with
+  // the branch statement at index 0.
+  void openBranch() {
+    std::unique_ptr<Statement>* slot = currentBranch;
+    BlockStatement* block = helper.toBlockStmt(slot);
+    for (auto& entry : stmtSlots) {
+      if (entry == slot) entry = &block->body.front();
+    }
+    currentBranch = nullptr;
+    currentList = &block->body;
+    currentOwner = block;
+    currentIndex = 0;
+  }
+
+  void walkList(Statements& list, Node* owner) {
+    VarGuard<Statements*> savedList(&currentList);
+    VarGuard<uint32_t> savedIndex(&currentIndex);
+    VarGuard<Node*> savedOwner(&currentOwner);
+    VarGuard<std::unique_ptr<Statement>*> savedBranch(&currentBranch);
+    // What an enclosing statement produced goes before that statement, not in here.
+    Statements outer = std::move(pending);
+    pending.clear();
+    common::Guard restorePending([this, &outer] {
+      for (auto& statement : pending) outer.push_back(std::move(statement));
+      pending = std::move(outer);
+    });
+    currentList = &list;
+    currentOwner = owner;
+    currentBranch = nullptr;
+    for (currentIndex = 0; currentIndex < list.size(); ++currentIndex) {
+      visitNode(list[currentIndex]);
+      insertPendingStatements();
+    }
+  }
+
+  // A branch or loop body that is not a block; what its visit produces is put at
+  // the start of the statement, which then becomes a block.
+  void visitBranch(std::unique_ptr<Statement>& slot) {
+    if (!slot) return;
+    if (slot->kindId == BlockStatement::ID) {
+      visitNode(slot);
+      return;
+    }
+    VarGuard<Statements*> savedList(&currentList);
+    VarGuard<uint32_t> savedIndex(&currentIndex);
+    VarGuard<Node*> savedOwner(&currentOwner);
+    VarGuard<std::unique_ptr<Statement>*> savedBranch(&currentBranch);
+    Statements outer = std::move(pending);
+    pending.clear();
+    common::Guard restorePending([this, &outer] {
+      for (auto& statement : pending) outer.push_back(std::move(statement));
+      pending = std::move(outer);
+    });
+    currentList = nullptr;
+    currentBranch = &slot;
+    visitNode(slot);
+    insertPendingStatements();
+  }
+
+  static bool isLoopOrLabel(const Statement* statement) {
+    switch (statement->kindId) {
+      case WhileStatement::ID:
+      case DoWhileStatement::ID:
+      case ForStatement::ID:
+      case ForInStatement::ID:
+      case ForEachStatement::ID:
+      case LabeledStatement::ID:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void replaceExpression(std::unique_ptr<Expression> replacement) {
+    std::unique_ptr<Expression>& slot = *exprSlots.back();
+    replacement->parent = slot->parent;
+    slot = std::move(replacement);
+  }
+
+  // ---- this of closures ----
+
+  void replaceThisForClosure(Expression* node) {
+    if (!inNestedFunction || global_annotation::getZorvType(node).isExternal()) return;
+    Declaration* owner = currentMethod != nullptr ? static_cast<Declaration*>(currentMethod)
+                                                  : static_cast<Declaration*>(currentConstructor);
+    // Only a function that keeps this in a variable has one to refer to.
+    if (owner == nullptr || !transformation_annotation::isVarKeepingThisForClosureRequired(owner)) return;
+    replaceExpression(helper.createRefToThisForClosure(owner));
+  }
+
+  // ---- Loops ----
+
+  static ZorvType declaredLoopType(ForEach* loop) {
+    if (!loop->left || loop->left->kindId != VariableDeclaration::ID) return Types::NONE();
+    return global_annotation::getZorvType(static_cast<VariableDeclaration*>(loop->left.get())->type.get());
+  }
+
+  // for (x.y in o) body becomes for (var t in o) { x.y = t; body }.
+  template <class Loop>
+  void normalizeLoopVariable(Loop* loop) {
+    if (!loop->left || loop->left->kindId != ForHeaderStatement::ID) return;
+    auto* header = static_cast<ForHeaderStatement*>(loop->left.get());
+    auto [declaration, reference] = creator.createUniqNamedVarStmtAndId(
+        nullptr, global_annotation::getZorvType(header), header->scope.lock());
+    nameAfter(reference.get(), declaration.get());
+    auto assignment = creator.createAssignStmt(std::move(header->expression), std::move(reference));
+    BlockStatement* body = helper.toBlockStmt(&loop->body);
+    assignment->parent = body;
+    body->body.insert(body->body.begin(), std::move(assignment));
+    loop->left = std::move(declaration->declaration);
+    loop->left->parent = loop;
+  }
+
+  // foreach (var r : RegExp in xs) body becomes
+  // foreach (var e in xs) { var r : RegExp = (RegExp) e; body }.
+  void bindExternalRegExp(ForEachStatement* loop) {
+    std::unique_ptr<VariableDeclaration> declaration(static_cast<VariableDeclaration*>(loop->left.release()));
+    auto [element, reference] =
+        creator.createUniqNamedVarStmtAndId(nullptr, Types::EXTERNAL(), declaration->scope.lock());
+    nameAfter(reference.get(), element.get());
+    auto& declarator = declaration->declarators.front();
+    declarator->init =
+        creator.createImplicitCastExpr(global_annotation::getZorvType(declaration->type.get()), std::move(reference));
+    declarator->init->parent = declarator.get();
+    auto binding = creator.createVarStmt(std::move(declaration));
+    BlockStatement* body = helper.toBlockStmt(&loop->body);
+    binding->parent = body;
+    body->body.insert(body->body.begin(), std::move(binding));
+    loop->left = std::move(element->declaration);
+    loop->left->parent = loop;
+  }
+
+  // A reference made from the symbol of a compiler-made variable has no name of its
+  // own; it takes the declared one, which makes dumps readable (the output names
+  // come from the symbol).
+  static void nameAfter(Expression* reference, Statement* declaration) {
+    if (reference == nullptr || reference->kindId != Identifier::ID || declaration == nullptr ||
+        declaration->kindId != VariableStatement::ID) {
+      return;
+    }
+    auto* identifier = static_cast<Identifier*>(reference);
+    auto* variable = static_cast<VariableStatement*>(declaration);
+    if (identifier->name.empty() && variable->declaration && !variable->declaration->declarators.empty()) {
+      identifier->name = variable->declaration->declarators.front()->id->name;
+    }
+  }
+
+  // ---- Run-time type information ----
+
+  void registerType(const ZorvType& type) {
+    if (!typeUtils.containsGenericParam(type)) rtti.registerRttiType(type);
+  }
+
+  void registerGenericArgs(const ZorvType& type) {
+    if (!type.hasGenericArgs()) return;
+    for (const auto& argument : *type.getGenericArgs()) registerType(argument.type);
+  }
+
+  const GlobalSymbolFinder& finder;
+  const WrapperManager& wrappers;
+  const NodeModifiersManager& modifiers;
+  const ITypeUtils& typeUtils;
+  const AstTransformUtils& utils;
+  const bool stdLibUsed;
+  AstModifyHelper& helper;
+  AstNodeCreator& creator;
+  IRttiGeneratorHelper& rtti;
+  [[maybe_unused]] IClosureGenerator& closures;  // for the member access lowering
+  IInternalFuncGenerator& internalFuncs;
+  IConversionGenerator& conversions;
+  std::unique_ptr<IForLoopsTransformHelper> loops;
+  std::unique_ptr<ITryCatchTransformer> tryCatch;
+  std::unique_ptr<INativeMethodGenerator> natives;
+  std::unique_ptr<IVariadicParametersOptimizeGenerator> variadics;
+
+  Statements pending;
+  uint32_t currentIndex = 0;
+  Statements* currentList = nullptr;
+  Node* currentOwner = nullptr;
+  // The slot of the single-statement branch being visited while it has no list.
+  std::unique_ptr<Statement>* currentBranch = nullptr;
+  ClassDeclaration* currentClass = nullptr;
+  ConstructorDeclaration* currentConstructor = nullptr;
+  FunctionDeclaration* currentMethod = nullptr;
+  bool inNestedFunction = false;
+  bool inExternalInitializer = false;
 };
 
 }  // namespace
 
 std::unique_ptr<IMainAstTransformPhase> IMainAstTransformPhase::create(
-    const GlobalSymbolFinder& /*finder*/, const WrapperManager& /*wrappers*/, const NodeModifiersManager& /*modifiers*/,
-    const ITypeUtils& /*typeUtils*/, const CastChecker& /*castChecker*/, const AstTransformUtils& /*utils*/,
-    AstModifyHelper& /*helper*/, IRttiGeneratorHelper& /*rtti*/, IClosureGenerator& /*closures*/,
-    IInternalFuncGenerator& /*internalFuncs*/, IConversionGenerator& /*conversions*/) {
-  return std::make_unique<MainAstTransformPhaseImpl>();
+    const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
+    const ITypeUtils& typeUtils, const CastChecker& /*castChecker*/, const AstTransformUtils& utils,
+    AstModifyHelper& helper, IRttiGeneratorHelper& rtti, IClosureGenerator& closures,
+    IInternalFuncGenerator& internalFuncs, IConversionGenerator& conversions) {
+  return std::make_unique<MainAstTransformPhase>(finder, wrappers, modifiers, typeUtils, utils, helper, rtti, closures,
+                                                 internalFuncs, conversions);
 }
 
 }  // namespace zorv::compiler

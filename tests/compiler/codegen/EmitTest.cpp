@@ -66,7 +66,8 @@ TEST(EmitStatements, LoopsBranchesAndLabels) {
       {"external x;\nfor (;;) { if (x) break; continue; }", "for(;;){if(x)break;continue;}"},
       {"external f;\nfor (var i = 0, j = 1; i < j; i++, j--) f(i);", "for(var i=0,j=1;i<j;i++ ,j-- )f(i);"},
       {"external f, e;\ntry { f(); } catch (e) { f(e); } finally { f(); }",
-       "try{f();}catch(e){f(e);}finally{f();}"},
+       // An untyped catch clause takes what is no System.Exception; others are thrown again.
+       "try{f();}catch(p){if(!(p instanceof System.Exception)){var e=p;f(e);}else {throw(p);}}finally{f();}"},
       {"external e;\nthrow e;", "throw(e);"},
       {"external f;\nl: for (;;) { while (f()) continue l; }", "l:for(;;){while(f())continue l;}"},
       {"external f;\n{ f(); }\n;", "{f();};"},
@@ -126,7 +127,8 @@ TEST(EmitOperators, TypeofOfInternalValuesKeepsOnlyTheEffects) {
 TEST(EmitLiterals, TextsAsWritten) {
   expectBodies({
       {"external f;\nf(null, true, false, 10, 0.5, 1.5, \"s\", 's', /a+b/gi);",
-       "f(null,true,false,10,0.5,1.5,\"s\",'s',/a+b/gi);"},
+       // A regular-expression literal is a System.RegExp object.
+       "f(null,true,false,10,0.5,1.5,\"s\",'s',new System.RegExp('a+b','gi'));"},
       {"external f;\nf(0.0);", "f(0);"},
       {"external f;\nf([1, , 3], [], {}, {a: 1, \"b\": [2]});", "f([1,,3],[],({}),({a:1,\"b\":[2]}));"},
       {"external o;\no.v = {a: 1};", "o.v={a:1};"},
