@@ -20,6 +20,8 @@ const std::map<int, std::string> INTERNAL_ERRORS = {
     {40, "Expected a recorded type on an operand of a transformed expression."},
     {41, "Expected the recorded operand types of an arithmetic binary expression."},
     {42, "Expected a scope on an empty block whose inner scope is asked for."},
+    {60, "Expected the main-file holder class, but the compilation has no main program."},
+    {61, "Expected the program-wide holder class, but the internal holders are not made yet."},
 };
 
 }  // namespace

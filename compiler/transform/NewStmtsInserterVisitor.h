@@ -87,6 +87,22 @@ class NewStmtsInserterVisitor : public parser::Visitor {
   Statements afterQueue;
   uint32_t position = 0;
   Statements* currentList = nullptr;
+
+ private:
+  // The kinds whose statement lists or bodies the walk handles itself.
+  void visitContainer(parser::Program* node);
+  void visitContainer(parser::BlockStatement* node);
+  void visitContainer(parser::SwitchCase* node);
+  void visitContainer(parser::ClassDeclaration* node);
+  void visitContainer(parser::ModuleDeclaration* node);
+  void visitContainer(parser::IfStatement* node);
+  void visitContainer(parser::LabeledStatement* node);
+  void visitContainer(parser::WithStatement* node);
+  void visitContainer(parser::WhileStatement* node);
+  void visitContainer(parser::DoWhileStatement* node);
+  void visitContainer(parser::ForStatement* node);
+  void visitContainer(parser::ForInStatement* node);
+  void visitContainer(parser::ForEachStatement* node);
 };
 
 }  // namespace zorv::compiler

@@ -13,6 +13,7 @@
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -212,7 +213,11 @@ TEST(DceWalk, DownCastKeepsCastExceptionConstructor) {
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
-  std::vector<parser::ConstructorDeclaration*> constructors = compiled.nodes<parser::ConstructorDeclaration>();
+  // C's constructors; the main file's compiler-made holder class has one too.
+  std::vector<parser::ConstructorDeclaration*> constructors;
+  for (auto* constructor : compiled.nodes<parser::ConstructorDeclaration>()) {
+    if (!compiler::annotation::isMarkedAsFake(constructor)) constructors.push_back(constructor);
+  }
   ASSERT_EQ(constructors.size(), 3u);
   const auto& used = compiled.compiler->getDceResult().usedNodes;
   EXPECT_FALSE(used.contains(constructors[0]));

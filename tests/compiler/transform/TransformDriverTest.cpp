@@ -167,7 +167,8 @@ TEST_F(DirectDriver, HolderIsHandedOverOnce) {
   EXPECT_EQ(&helper->getTransformUtils(), holder->getTransformUtils());
   // The holder outlives the transformer, as the compiler destroys them.
   transformer.reset();
-  EXPECT_EQ(helper->getInternalGlobalHolder(), nullptr);
+  ASSERT_NE(helper->getInternalGlobalHolder(), nullptr);
+  EXPECT_EQ(helper->getInternalGlobalHolder()->parent->parent, programs.back().get());
 }
 
 TEST_F(DirectDriver, JavaScriptTransformerChangesNoProgram) {
