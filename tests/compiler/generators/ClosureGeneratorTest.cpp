@@ -143,5 +143,48 @@ TEST_F(Closures, WhichAccessesNeedAClosure) {
   EXPECT_FALSE(generator->isClosureRequired(computed.get()));
 }
 
+TEST_F(Closures, ThisReceiverBecomesTheVariableKeepingThis) {
+  FunctionDeclaration* method = run();
+  helper.addVariableKeepingThisForClosure(method);
+  const auto keeper = records::getSymbolOfDecl(helper.createRefToThisForClosure(method).get());
+  ASSERT_NE(keeper, nullptr);
+  for (const char* text : {"this.print", "super.print"}) {
+    Expression* closure = close(text, method);
+    ASSERT_EQ(closure->kindId, FunctionExpression::ID) << text;
+    EXPECT_EQ(show(closure), "function(t1: int): void { return t2.print(t1); }") << text;
+    auto* body = static_cast<FunctionExpression*>(closure)->body.get();
+    auto* call = static_cast<CallExpression*>(static_cast<ReturnStatement*>(body->body.front().get())->argument.get());
+    auto* receiver = static_cast<MemberExpression*>(call->callee.get())->object.get();
+    EXPECT_EQ(records::getSymbolOfDecl(receiver), keeper) << text;
+    EXPECT_FALSE(records::isVariadicParamPassing(call));
+  }
+  // Under a cast the receiver is still `this`: no binding.
+  Expression* cast = close("((Base)(this)).print", method);
+  ASSERT_EQ(cast->kindId, FunctionExpression::ID);
+  EXPECT_EQ(show(cast), "function(t1: int): void { return ((Base)(t2)).print(t1); }");
+}
+
+TEST_F(Closures, OtherReceiversAreBoundWhenTheClosureIsMade) {
+  FunctionDeclaration* method = run();
+  helper.addVariableKeepingThisForClosure(method);
+  Expression* items = close("this.items.print", method);
+  EXPECT_EQ(show(items),
+            "function(t2: Item): void(int x) { return function(t3: int): void { return t2.print(t3); }; }(t1.items)");
+  Expression* bound = close("b.get", nullptr);
+  ASSERT_EQ(bound->kindId, CallExpression::ID);
+  EXPECT_EQ(show(bound), "function(t1: Item): int() { return function(): int { return t1.get(); }; }(b)");
+  auto* call = static_cast<CallExpression*>(bound);
+  EXPECT_EQ(call->arguments.front()->parent, call);
+  EXPECT_EQ(records::getZorvType(call->callee.get()).getKind(), ZorvType::Kind::CALLABLE);
+}
+
+TEST_F(Closures, VariadicMethodPassesItsArgumentsOn) {
+  Expression* logged = close("obj.log", run());
+  auto* outer = static_cast<FunctionExpression*>(static_cast<CallExpression*>(logged)->callee.get());
+  auto* inner = static_cast<FunctionExpression*>(static_cast<ReturnStatement*>(outer->body->body.front().get())->argument.get());
+  auto* call = static_cast<CallExpression*>(static_cast<ReturnStatement*>(inner->body->body.front().get())->argument.get());
+  EXPECT_TRUE(records::isVariadicParamPassing(call));
+}
+
 }  // namespace
 }  // namespace zorv::testing

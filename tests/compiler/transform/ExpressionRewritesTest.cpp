@@ -492,6 +492,49 @@ TEST_F(ExpressionRewrites, AuxiliaryInlinedFunctionLeavesItsResult) {
   EXPECT_EQ(out.size(), 3u);
 }
 
+// ---- The forwarding instance method ----
+
+TEST_F(ExpressionRewrites, ForwardingMethodPassesTheFirstInstanceField) {
+  auto* wrap = firstNodeOf<ClassDeclaration>(fixture->program(), "Wrap");
+  const size_t members = wrap->body.size();
+  std::shared_ptr<symbol_table::Symbol> staticZ;
+  for (auto* function : nodesOf<FunctionDeclaration>(fixture->program(), "z")) {
+    if (function->parent == wrap || (function->parent != nullptr && function->parent->parent == wrap)) {
+      staticZ = function->symbol;
+    }
+  }
+  ASSERT_NE(staticZ, nullptr);
+  auto made = helper.createNonStaticMethodFromStatic(staticZ);
+  ASSERT_EQ(wrap->body.size(), members + 1);
+  auto* method = static_cast<FunctionDeclaration*>(static_cast<Node*>(made->node));
+  // A static method is compiled as a global object: its reference is one identifier.
+  EXPECT_EQ(show(method->body.get()), "{ return z(this.value, t1, t2); }");
+  auto* forward = static_cast<CallExpression*>(static_cast<ReturnStatement*>(method->body->body.front().get())->argument.get());
+  EXPECT_EQ(records::getSymbolOfDecl(forward->callee.get()), staticZ);
+  ASSERT_EQ(method->params.size(), 2u);
+  EXPECT_TRUE(compiler::annotation::isMarkedAsForceInline(method));
+  EXPECT_TRUE(compiler::annotation::isMarkedAsCantCauseSplit(method));
+  EXPECT_FALSE(fixture->modifiers.fromSymbol(made.get()).modifiers.test(Modifiers::STATIC));
+  EXPECT_EQ(TypeCreator::getTypeOfNode(method),
+            TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), {Types::INT(), Types::STRING()}, {}, -1));
+
+  // The first parameter of another type is reached through an unsafe cast.
+  auto holderTwice = symbolOf("twice");
+  auto cast = helper.createNonStaticMethodFromStatic(holderTwice);
+  auto* castMethod = static_cast<FunctionDeclaration*>(static_cast<Node*>(cast->node));
+  EXPECT_EQ(show(castMethod->body.get()), "{ return twice(unsafe_cast<Holder>(this.count), t1, t2); }");
+
+  auto* bare = firstNodeOf<ClassDeclaration>(fixture->program(), "Bare");
+  const size_t bareMembers = bare->body.size();
+  std::shared_ptr<symbol_table::Symbol> bareZ;
+  for (auto* function : nodesOf<FunctionDeclaration>(fixture->program(), "z")) {
+    if (function->symbol != staticZ) bareZ = function->symbol;
+  }
+  ASSERT_NE(bareZ, nullptr);
+  EXPECT_THROW(helper.createNonStaticMethodFromStatic(bareZ), std::out_of_range);
+  EXPECT_EQ(bare->body.size(), bareMembers);
+}
+
 TEST_F(ExpressionRewrites, IntegerValuesOfLiterals) {
   struct Row {
     const char* text;
