@@ -67,7 +67,7 @@ TEST(EmitStatements, LoopsBranchesAndLabels) {
       {"external f;\nfor (var i = 0, j = 1; i < j; i++, j--) f(i);", "for(var i=0,j=1;i<j;i++ ,j-- )f(i);"},
       {"external f, e;\ntry { f(); } catch (e) { f(e); } finally { f(); }",
        // An untyped catch clause takes what is no System.Exception; others are thrown again.
-       "try{f();}catch(p){if(!(p instanceof System.Exception)){var e=p;f(e);}else {throw(p);}}finally{f();}"},
+       "try{f();}catch(l){if(!(l instanceof System.Exception)){var e=l;f(e);}else {throw(l);}}finally{f();}"},
       {"external e;\nthrow e;", "throw(e);"},
       {"external f;\nl: for (;;) { while (f()) continue l; }", "l:for(;;){while(f())continue l;}"},
       {"external f;\n{ f(); }\n;", "{f();};"},
@@ -164,7 +164,7 @@ TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
       "  public K() { v = 1; }\n  public int get() { return v + count; }\n}\n"
       "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
   // K no longer extends System.Object once class merging has folded it in.
-  for (const char* part : {"function K(){this.v=1;}", "var h=3;function j(x){return(x*2);}",
+  for (const char* part : {"function K(){this.v=void 0;this.v=1;}", "var h=3;function j(x){return(x*2);}",
                            "function l(){return(this.v+h);}var c=2;f(c,1,h,j(2),l.call(new K()));"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }

@@ -53,37 +53,37 @@ void expectCases(const std::vector<Case>& cases) {
 TEST(MainLoweringWalk, PendingStatementsGoBeforeTheirStatementOrIntoTheirBranch) {
   expectCases({
       {"third statement of a list, then the fourth is lowered too",
-       "int a = 1; int b = 2; foreach (int v in f()) a += v; RegExp r = /x/;", "{ var a = 1: int; var b = 2: int; var t1 = f(): int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } var r = new t4('x'): RegExp; }"},
-      {"unbraced if branch", "int a = 0; if (c) foreach (int v in f()) a += v;", "{ var a = 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"unbraced else branch", "int a = 0; if (c) a = 1; else foreach (int v in f()) a += v;", "{ var a = 0: int; if (c) a = 1; else { var t1 = f(): int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"unbraced while body", "int a = 0; while (c) foreach (int v in f()) a += v;", "{ var a = 0: int; while (c) { var t1 = f(): int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"unbraced for body", "int a = 0; for (int i = 0; i < 2; i++) foreach (int v in f()) a += v;", "{ var a = 0: int; for (var i = 0: int i < 2; i++) { var t1 = f(): int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"a label stays on its loop", "int a = 0; if (c) L: foreach (int v in f()) { a += v; continue L; }", "{ var a = 0: int; if (c) { var t1 = f(): int[]; L: for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; continue L; } } }"},
-      {"a plain local needs no temporary", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0: int; for (var t1 = 0: int t1 < xs.length; ++t1) { var t2 = xs[t1]: int; var v = t2: int; a += v; } }"},
-      {"a property read gets a temporary", "int a = 0; foreach (int v in o.list) a += v;", "{ var a = 0: int; var t1 = o.list: int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
+       "int a = 1; int b = 2; foreach (int v in f()) a += v; RegExp r = /x/;", "{ var a = 1: int; var b = 2: int; var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } var r = new t4('x'): RegExp; }"},
+      {"unbraced if branch", "int a = 0; if (c) foreach (int v in f()) a += v;", "{ var a = 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
+      {"unbraced else branch", "int a = 0; if (c) a = 1; else foreach (int v in f()) a += v;", "{ var a = 0: int; if (c) a = 1; else { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
+      {"unbraced while body", "int a = 0; while (c) foreach (int v in f()) a += v;", "{ var a = 0: int; while (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
+      {"unbraced for body", "int a = 0; for (int i = 0; i < 2; i++) foreach (int v in f()) a += v;", "{ var a = 0: int; for (var i = 0: int; i < 2; i++) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
+      {"a label stays on its loop", "int a = 0; if (c) L: foreach (int v in f()) { a += v; continue L; }", "{ var a = 0: int; if (c) { var t1 = f(): int[]; L: for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; continue L; } } }"},
+      {"a plain local needs no temporary", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a += v; } }"},
+      {"a property read gets a temporary", "int a = 0; foreach (int v in o.list) a += v;", "{ var a = 0: int; var t1 = o.list: int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
       {"nested lists keep their own pending statements",
-       "int a = 0; if (c) { foreach (int v in f()) a += v; } foreach (int w in f()) a += w;", "{ var a = 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } var t4 = f(): int[]; for (var t5 = 0: int t5 < t4.length; ++t5) { var t6 = t4[t5]: int; var w = t6: int; a += w; } }"},
+       "int a = 0; if (c) { foreach (int v in f()) a += v; } foreach (int w in f()) a += w;", "{ var a = 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } var t4 = f(): int[]; for (var t5 = 0: int; t5 < (t4.length | 0); ++t5) { var t6 = t4[t5]: int; var w = t6: int; a += w; } }"},
   });
 }
 
 TEST(MainLoweringLoops, ForeachAndForInShapes) {
   expectCases({
-      {"typed array", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0: int; for (var t1 = 0: int t1 < xs.length; ++t1) { var t2 = xs[t1]: int; var v = t2: int; a += v; } }"},
-      {"empty array", "int a = 0; foreach (int v in []) a += v;", "{ var a = 0: int; var t1 = []: []; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
-      {"mixed array", "int a = 0; foreach (int v in [1, \"s\"]) a += v;", "{ var a = 0: int; var t1 = [1, \"s\"]: external[]; for (var t2 = 0: int t2 < t1.length; ++t2) { var t3 = t1[t2]: external; var v = t3: int; a += v; } }"},
-      {"dictionary with its filter", "int a = 0; foreach (int v in d) a += v;", "{ var a = 0: int; for (var t1: external in d) { if (!{}.hasOwnProperty.call(d, t1)) { continue; } var t2 = d[t1]: int; var v = t2: int; a += v; } }"},
+      {"typed array", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a += v; } }"},
+      {"empty array", "int a = 0; foreach (int v in []) a += v;", "{ var a = 0: int; var t1 = []: []; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
+      {"mixed array", "int a = 0; foreach (int v in [1, \"s\"]) a += v;", "{ var a = 0: int; var t1 = [1, \"s\"]: external[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: external; var v = t3 | 0: int; a += v; } }"},
+      {"dictionary with its filter", "int a = 0; foreach (int v in d) a += v;", "{ var a = 0: int; var t1 = d.valueOf(): external; for (var t2: external in t1) { if (!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
       {"labelled foreach over an external value",
-       "int a = 0; L: foreach (var e in x) { if (e) continue L; a += 1; }", "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { L: for (var t1 = 0: int t1 < x.length; ++t1) { var t2 = x[t1]: external; var e = t2: external; if (e) continue L; a += 1; } } else { L: for (var t3: external in x) { var t4 = x[t3]: external; var e = t4: external; if (e) continue L; a += 1; } } }"},
-      {"for-in over an array", "int a = 0; for (int i in xs) a += i;", "{ var a = 0: int; for (var i = 0: int i < xs.length; ++i) a += i; }"},
-      {"for-in over a dictionary", "int a = 0; for (string k in d) a += 1;", "{ var a = 0: int; for (var k: string in d) { if (!{}.hasOwnProperty.call(d, k)) { continue; } a += 1; } }"},
+       "int a = 0; L: foreach (var e in x) { if (e) continue L; a += 1; }", "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { L: for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; if (e) continue L; a += 1; } } else { L: for (var t3: external in x) { var t4 = x[t3]: external; var e = unsafe_cast<external>(t4): external; if (e) continue L; a += 1; } } }"},
+      {"for-in over an array", "int a = 0; for (int i in xs) a += i;", "{ var a = 0: int; for (var i = 0: int; i < (xs.length | 0); ++i) a += i; }"},
+      {"for-in over a dictionary", "int a = 0; for (string k in d) a += 1;", "{ var a = 0: int; for (var k: string in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { continue; } a += 1; } }"},
       {"for-in over an external value", "int a = 0; for (var k in x) a += 1;", "{ var a = 0: int; for (var k: external in x) a += 1; }"},
       {"for-in over an expression target", "int a = 0; for (o.y in x) a += 1;", "{ var a = 0: int; for (var t1: string in x) { o.y = t1; a += 1; } }"},
       {"a RegExp variable over external values", "int a = 0; foreach (RegExp rr in x) a += 1;",
-       "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int t1 < x.length; ++t1) { "
-       "var t2 = x[t1]: external; var t3 = t2: external; var rr = (System.RegExp)(t3): RegExp; a += 1; } } else { "
-       "for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5: external; "
+       "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { "
+       "var t2 = x[t1]: external; var t3 = unsafe_cast<external>(t2): external; var rr = (System.RegExp)(t3): RegExp; a += 1; } } else { "
+       "for (var t4: external in x) { var t5 = x[t4]: external; var t3 = unsafe_cast<external>(t5): external; "
        "var rr = (System.RegExp)(t3): RegExp; a += 1; } } }"},
-      {"foreach over an expression target", "int a = 0; foreach (o.y in x) a += 1;", "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int t1 < x.length; ++t1) { var t2 = x[t1]: external; var t3 = t2: string; o.y = t3; a += 1; } } else { for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5: string; o.y = t3; a += 1; } } }"},
+      {"foreach over an expression target", "int a = 0; foreach (o.y in x) a += 1;", "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var t3 = t2 != null ? t2 + '' : '': string; o.y = t3; a += 1; } } else { for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5 != null ? t5 + '' : '': string; o.y = t3; a += 1; } } }"},
   });
 }
 
@@ -97,14 +97,14 @@ TEST(MainLoweringLoops, ForeachOverAnExternalFunctionIsAPlainForIn) {
                                             compiler::global_annotation::insertType(loop->right.get(), externalFunction);
                                           });
   EXPECT_EQ(lowered,
-            "{ var a = 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = t2: external; a += 1; } }");
+            "{ var a = 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; a += 1; } }");
 }
 
 TEST(MainLoweringCatch, TypedClausesBecomeOneClause) {
   const std::string classes = "class A : Exception { A() { super(\"a\"); } }\nclass C : Exception { C() { super(\"c\"); } }\n";
   const std::vector<Case> cases = {
       {"one typed clause", "try { f(); } catch (A a) { f(); }", "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { throw t1; } } }"},
-      {"typed then external", "try { f(); } catch (A a) { f(); } catch (external e) { f(); }", "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (!t1 instanceof System.Exception) { var e = t1: external; f(); } else { throw t1; } } } }"},
+      {"typed then external", "try { f(); } catch (A a) { f(); } catch (external e) { f(); }", "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (!(t1 instanceof System.Exception)) { var e = t1: external; f(); } else { throw t1; } } } }"},
       {"two typed and a catch-all", "try { f(); } catch (A a) { f(); } catch (C b) { f(); } catch (...) { xs = []; }",
        "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (t1 instanceof C) { var b = t1: C; f(); } else { xs = []; } } } }"},
       {"only a catch-all", "try { f(); } catch (...) { xs = []; }", "{ try { f(); } catch (t1: external) { xs = []; } }"},
@@ -137,9 +137,9 @@ parser::ConstructorDeclaration* constructorOfP(LoweringHarness& harness) {
 TEST(MainLoweringVariadic, ConstructorCallsPackTheirTrailingArguments) {
   // new P(1) gets an empty array; an external callee and a method call stay.
   EXPECT_EQ(loweredTest(VARIADIC), "{ new P(1, []); new P(1, [2, 3]); new E(1, 2); }");
-  EXPECT_EQ(loweredClass(VARIADIC, "Q"), "class Q { constructor() { super(1, [2]); } }");
+  EXPECT_EQ(loweredClass(VARIADIC, "Q"), "class Q { function t1(): void {} constructor() { super(1, [2]); } }");
   EXPECT_EQ(loweredClass(VARIADIC, "M"),
-            "class M { function m(...xs: int): void {} function call(): void { m(1, 2); } constructor() { super(); } }");
+            "class M { function t1(): void {} function m(...xs: int): void {} function call(): void { this.m(1, 2); } constructor() { super(); } }");
 }
 
 TEST(MainLoweringVariadic, TheVariadicParameterBecomesAnArray) {
@@ -265,13 +265,16 @@ TEST(MainLoweringClosures, ThisInClosuresOfMarkedMethodsUsesTheKeptVariable) {
 TEST(MainLoweringClosures, AnInstanceFieldInitialiserBindsThisThroughTheFakeConstructor) {
   LoweringHarness harness(CLOSURES);
   auto* declaration = firstNodeOf<parser::ClassDeclaration>(harness.program(), "K");
-  auto* fakeConstructor = firstNodeOf<parser::FunctionDeclaration>(harness.program(), "m");
   ASSERT_NE(declaration, nullptr);
-  ASSERT_NE(fakeConstructor, nullptr);
-  // Stands in for the fake constructor that the preprocessing pass makes.
-  compiler::annotation::setFakeConstructor(declaration, fakeConstructor);
-  compiler::transformation_annotation::markAsVarKeepingThisForClosureRequired(fakeConstructor);
+  // The preprocessing pass made the fake constructor; the mark stands in for the
+  // transformation marker's.
+  parser::FunctionDeclaration* fakeConstructor = nullptr;
+  harness.beforeStep("main lowering", [&] {
+    fakeConstructor = compiler::annotation::getFakeConstructor(declaration);
+    if (fakeConstructor != nullptr) compiler::transformation_annotation::markAsVarKeepingThisForClosureRequired(fakeConstructor);
+  });
   harness.runThrough("main lowering");
+  ASSERT_NE(fakeConstructor, nullptr);
 
   auto* kept = dynamic_cast<parser::VariableStatement*>(fakeConstructor->body->body.front().get());
   ASSERT_NE(kept, nullptr);

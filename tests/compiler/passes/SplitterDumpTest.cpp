@@ -55,31 +55,31 @@ TEST_P(SplitterDump, AfterTheSplitStep) {
 INSTANTIATE_TEST_SUITE_P(
     Splitter, SplitterDump,
     ::testing::Values(
-        DumpCase{"OperandsInEvaluationOrder", "x = a.f(b) + c + (q ?? 0);\n", "var t1 = a: A;\nvar t2 = b: int;\nvar t3 = t1.f(t2): int;\nvar t4 = c: int;\nvar t5 = t3 + t4: int;\nvar t6 = q: int?;\nvar t7 = t6 ?? 0: int;\nvar t8 = t5 + (t7): int;\nx = t8;"},
-        DumpCase{"AndKeepsItsRightOperandConditional", "y = e && f() == (q ?? 0);\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == (t4): bool; }\nvar t6 = t1 && t5: bool;\ny = t6;"},
-        DumpCase{"OrKeepsItsRightOperandConditional", "y = e || f() == (q ?? 0);\n", "var t1 = e: bool;\nif (!t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == (t4): bool; }\nvar t6 = t1 || t5: bool;\ny = t6;"},
-        DumpCase{"ConditionalWithoutAlternateStatements", "x = (q ?? 0) + (e ? f() : 1);\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) { var t4 = f(): int; }\nvar t5 = t3 ? t4 : 1: int;\nvar t6 = (t2) + (t5): int;\nx = t6;"},
-        DumpCase{"ConditionalWithoutConsequentStatements", "x = (q ?? 0) + (e ? 1 : f());\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) {} else { var t4 = f(): int; }\nvar t5 = t3 ? 1 : t4: int;\nvar t6 = (t2) + (t5): int;\nx = t6;"},
-        DumpCase{"MarkedWhileTest", "while ((q ?? 0) < f()) { x = x + 1; }\n", "while (true) { var t1 = q: int?; var t2 = t1 ?? 0: int; var t3 = f(): int; var t4 = (t2) < t3: bool; if (!t4) { break; } x = x + 1; }"},
+        DumpCase{"OperandsInEvaluationOrder", "x = a.f(b) + c + (q ?? 0);\n", "var t1 = a: A;\nvar t2 = b: int;\nvar t3 = t1.f(t2): int;\nvar t4 = c: int;\nvar t5 = t3 + t4: int;\nvar t6 = q: int?;\nvar t7 = t6 ?? 0: int;\nvar t8 = t5 + t7: int;\nx = t8;"},
+        DumpCase{"AndKeepsItsRightOperandConditional", "y = e && f() == (q ?? 0);\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == t4: bool; }\nvar t6 = t1 && t5: bool;\ny = t6;"},
+        DumpCase{"OrKeepsItsRightOperandConditional", "y = e || f() == (q ?? 0);\n", "var t1 = e: bool;\nif (!t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == t4: bool; }\nvar t6 = t1 || t5: bool;\ny = t6;"},
+        DumpCase{"ConditionalWithoutAlternateStatements", "x = (q ?? 0) + (e ? f() : 1);\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) { var t4 = f(): int; }\nvar t5 = t3 ? t4 : 1: int;\nvar t6 = t2 + t5: int;\nx = t6;"},
+        DumpCase{"ConditionalWithoutConsequentStatements", "x = (q ?? 0) + (e ? 1 : f());\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) {} else { var t4 = f(): int; }\nvar t5 = t3 ? 1 : t4: int;\nvar t6 = t2 + t5: int;\nx = t6;"},
+        DumpCase{"MarkedWhileTest", "while ((q ?? 0) < f()) { x = x + 1; }\n", "while (true) { var t1 = q: int?; var t2 = t1 ?? 0: int; var t3 = f(): int; var t4 = t2 < t3: bool; if (!t4) { break; } x = x + 1; }"},
         DumpCase{"CoalesceRightOperandOnlyWhenNull", "x = q ?? f();\n", "var t1 = q: int?;\nif (t1 == null) { var t2 = f(): int; }\nvar t3 = t1 ?? t2: int;\nx = t3;"},
         DumpCase{"CoalesceAssignValueOnlyWhenNull", "q ?= f();\n", "if (q == null) { var t1 = f(): int; }\nq ?= t1;"},
         DumpCase{"OptionalCallArgumentsOnlyWhenPresent", "A? o = null; int? r = o?.f(f());\n", "var o = null: A?;\nvar t1 = o: A?;\nif (t1 != null) { var t2 = f(): int; }\nvar t3 = t1?.f(t2): int?;\nvar r = t3: int?;"},
-        DumpCase{"AssignedParameterIsRead", "int g(int p, int? s) { return p + (p = 5) + (s ?? 0); }\n", "function g(p: int, s: int?): int { var t1 = p: int; var t2 = p = 5: int; var t3 = t1 + (t2): int; var t4 = s ?? 0: int; var t5 = t3 + (t4): int; return t5; }"},
-        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = x += t2: int; var t4 = (t3) > 0: bool; }\nvar t5 = t1 && t4: bool;\ny = t5;"},
+        DumpCase{"AssignedParameterIsRead", "int g(int p, int? s) { return p + (p = 5) + (s ?? 0); }\n", "function g(p: int, s: int?): int { var t1 = p: int; var t2 = p = 5: int; var t3 = t1 + t2: int; var t4 = s ?? 0: int; var t5 = t3 + t4: int; return t5; }"},
+        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = x += t2: int; var t4 = t3 > 0: bool; }\nvar t5 = t1 && t4: bool;\ny = t5;"},
         DumpCase{"DownCastUnderAnd",
                  "class B : A { public bool ok() { return true; } }\nA v = new A();\n"
                  "if (v instanceof B && ((B) v).ok()) { x = 1; }\n",
-                 "class B { public function ok(): bool { return true; } constructor() { super(); } }\nvar v = new A(): A;\nvar t1 = v: A;\nvar t2 = t1 instanceof B: bool;\nif (t2) { var t3 = v: A; var t4 = (B)(t3): B; var t5 = (t4).ok(): bool; }\nvar t6 = t2 && t5: bool;\nif (t6) { x = 1; }"},
-        DumpCase{"FieldInitialiser", "class Q { int? m = null; public int k = m ?? 4; }\n", "class Q { var m = null: int?; public var k = function(): int { var t1 = m: int?; var t2 = t1 ?? 4: int; return t2; }(): int; constructor() { super(); } }"},
+                 "class B { function t1(): void {} public function ok(): bool { return true; } constructor() { super(); } }\nvar v = new A(): A;\nvar t2 = v: A;\nvar t3 = t2 instanceof B: bool;\nif (t3) { var t4 = v: A; var t5 = (B)(t4): B; var t6 = t5.ok(): bool; }\nvar t7 = t3 && t6: bool;\nif (t7) { x = 1; }"},
+        DumpCase{"FieldInitialiser", "class Q { int? m = null; public int k = m ?? 4; }\n", "class Q { function t1(): void {} var m = null: int?; public var k = function(): int { var t2 = this.m: int?; var t3 = t2 ?? 4: int; return t3; }(): int; constructor() { super(); } }"},
         DumpCase{"ChainingCallArguments",
                  "class Base { public int v; Base(int k, int j) { v = k + j; } }\n"
                  "class Der : Base { Der(int? k) { super(x, k ?? f()); } }\n",
-                 "class Base { public var v: int; constructor(k: int, j: int) { super(); v = k + j; } }\nclass Der { constructor(k: int?) { super(function(): int { return x; }(), function(): int { return k ?? f(); }()); } }"},
+                 "class Base { function t1(): void {} public var v: int; constructor(k: int, j: int) { super(); this.v = k + j; } }\nclass Der { function t2(): void {} constructor(k: int?) { super(function(): int { return x; }(), function(): int { return k ?? f(); }()); } }"},
         DumpCase{"NullConstraintInstanceof",
                  "class Bar : A {}\n"
                  "class Box<T : A?> { T v; Box(T v) { this.v = v; } T get() { return v; }\n"
                  "  public bool isBar() { return get() instanceof Bar; } }\n",
-                 "class Bar { constructor() { super(); } }\nclass Box { var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return v; } public function isBar(): bool { var t1 = get(): Box.T; var t2 = t1 instanceof Bar: bool; return t2; } }"}),
+                 "class Bar { function t1(): void {} constructor() { super(); } }\nclass Box { function t2(): void {} var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return this.v; } public function isBar(): bool { var t3 = this.get(): Box.T; var t4 = t3 instanceof Bar: bool; return t4; } }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
