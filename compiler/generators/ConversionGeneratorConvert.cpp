@@ -4,6 +4,7 @@
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -20,9 +21,7 @@ using parser::BinaryExpression;
 using parser::Expression;
 using Kind = ZorvType::Kind;
 
-std::unique_ptr<Expression> cloneExpr(const Expression& expression) {
-  return std::unique_ptr<Expression>(static_cast<Expression*>(expression.clone().release()));
-}
+std::unique_ptr<Expression> cloneExpr(const Expression& expression) { return AstUtils::cloneExpression(expression); }
 
 bool isCallbackNotReturningExternal(const ZorvType& type) {
   return type.getKind() == Kind::CALLABLE && !type.getReturnType().isExternalOrExternalFunc();

@@ -35,18 +35,11 @@ enum class Mode : uint32_t {
   FULL = 1,    // every expression of the statements
 };
 
-std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
-  return std::unique_ptr<Expression>(static_cast<Expression*>(expression->clone().release()));
-}
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) { return AstUtils::cloneExpression(*expression); }
 
-// extractAsVarStmt, with the reference named as the declared variable (the
-// factory leaves a reference to a scopeless symbol unnamed).
+// The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
-  auto statement = helper.extractAsVarStmt(slot, Types::NONE());
-  auto* variable = static_cast<VariableStatement*>(statement.get());
-  auto* reference = static_cast<Identifier*>(slot->get());
-  if (reference->name.empty()) reference->name = variable->declaration->declarators.front()->id->name;
-  return statement;
+  return helper.extractAsVarStmt(slot, Types::NONE());
 }
 
 bool isLiteral(const Node* node) {

@@ -29,18 +29,11 @@ using ExprSlot = std::unique_ptr<Expression>;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using Kind = ZorvType::Kind;
 
-std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
-  return std::unique_ptr<Expression>(static_cast<Expression*>(expression->clone().release()));
-}
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) { return AstUtils::cloneExpression(*expression); }
 
-// extractAsVarStmt, with the reference named as the declared variable (the
-// factory leaves a reference to a scopeless symbol unnamed).
+// The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
-  auto statement = helper.extractAsVarStmt(slot, Types::NONE());
-  auto* variable = static_cast<VariableStatement*>(statement.get());
-  auto* reference = static_cast<Identifier*>(slot->get());
-  if (reference->name.empty()) reference->name = variable->declaration->declarators.front()->id->name;
-  return statement;
+  return helper.extractAsVarStmt(slot, Types::NONE());
 }
 
 const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }

@@ -138,6 +138,8 @@ class AstUtils {
 
   // ---- Other expression queries ----
   static parser::Expression* unpackGroupExpressions(parser::Expression* expression);
+  // A deep copy of the expression (Node::clone typed back).
+  static std::unique_ptr<parser::Expression> cloneExpression(const parser::Expression& expression);
   static parser::Expression* unwrapNopExpr(parser::Expression* expression, UnwrapNopExprOpts options);
   static bool isFunctionLikeNode(symbol_table::NodeBase* node);
   static bool isDownCast(parser::CastExpression* cast);

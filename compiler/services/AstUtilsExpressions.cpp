@@ -305,6 +305,10 @@ bool AstUtils::isCallExprCallee(Expression* expression) {
 
 Expression* AstUtils::unpackGroupExpressions(Expression* expression) { return withoutGroups(expression); }
 
+std::unique_ptr<Expression> AstUtils::cloneExpression(const Expression& expression) {
+  return std::unique_ptr<Expression>(static_cast<Expression*>(expression.clone().release()));
+}
+
 Expression* AstUtils::unwrapNopExpr(Expression* expression, UnwrapNopExprOpts options) {
   for (;;) {
     if (auto* call = as<CallExpression>(expression)) {

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <regex>
 #include <string>
 
+#include "DumpTail.h"
 #include "support/LoweringHarness.h"
 
 namespace zorv::testing {
 namespace {
-
-struct DumpCase {
-  const char* name;
-  const char* text;
-  const char* expected;  // the lines of the statements after the declarations
-};
 
 const char* const DECLS =
     "import System;\n"
@@ -24,32 +17,11 @@ const char* const DECLS =
     "int f() { return 1; }\n"
     "void endOfDecls() {}\n";
 
-// The dump from the first line that follows the declarations, with the
-// placeholder names renumbered from t1 there.
-std::string tail(const std::string& dump) {
-  const std::string marker = "function endOfDecls(";
-  size_t at = dump.find(marker);
-  if (at == std::string::npos) return dump;
-  at = dump.find('\n', at);
-  const std::string rest = at == std::string::npos ? "" : dump.substr(at + 1);
-  std::map<std::string, std::string> names;
-  std::string out;
-  const std::regex placeholder("\\bt[0-9]+\\b");
-  auto last = rest.cbegin();
-  for (std::sregex_iterator it(rest.begin(), rest.end(), placeholder), end; it != end; ++it) {
-    out.append(last, rest.cbegin() + it->position());
-    out += names.emplace(it->str(), "t" + std::to_string(names.size() + 1)).first->second;
-    last = rest.cbegin() + it->position() + it->length();
-  }
-  out.append(last, rest.cend());
-  return out;
-}
-
 class SplitterDump : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(SplitterDump, AfterTheSplitStep) {
   const DumpCase& c = GetParam();
-  EXPECT_EQ(tail(lowerThrough("split", std::string(DECLS) + c.text)), c.expected) << c.text;
+  EXPECT_EQ(tailAfterDecls(lowerThrough("split", std::string(DECLS) + c.text)), c.expected) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
