@@ -66,8 +66,8 @@ def zorvc_check(rc, out):
 
 
 def zorvc_stages(zorvc):
-    # Today zorvc runs the front end only: parsing, symbol tables and the stored library.
-    return [Stage("zorvc front end", "zorv", lambda src, tmp: [zorvc, src, "-o", os.path.join(tmp, "out.js")],
+    # A full compile: the library is reloaded and every phase runs up to the written JavaScript.
+    return [Stage("zorvc full compile", "zorv", lambda src, tmp: [zorvc, src, "-o", os.path.join(tmp, "out.js")],
                   zorvc_check)]
 
 
