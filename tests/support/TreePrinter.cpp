@@ -353,19 +353,46 @@ class Printer {
     return nested ? "(" + text + ")" : text;
   }
 
+  // Placeholders are bracketed by control characters here and numbered in a
+  // final pass over the whole text, so that the numbers follow the printed order
+  // whatever order the operands of a concatenation were evaluated in.
   std::string name(const std::string& text) {
     if (!options.renumberPlaceholders || text.empty() || text[0] != '<') return text;
-    auto [entry, added] = placeholders.try_emplace(text, "");
-    if (added) entry->second = "t" + std::to_string(placeholders.size());
-    return entry->second;
+    return PLACEHOLDER_START + text + PLACEHOLDER_END;
   }
 
+ public:
+  static constexpr char PLACEHOLDER_START = '\x01';
+  static constexpr char PLACEHOLDER_END = '\x02';
+
+  static std::string numberPlaceholders(const std::string& text) {
+    std::unordered_map<std::string, std::string> numbers;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != PLACEHOLDER_START) {
+        out += text[i];
+        continue;
+      }
+      const size_t end = text.find(PLACEHOLDER_END, i);
+      auto [entry, added] = numbers.try_emplace(text.substr(i + 1, end - i - 1), "");
+      if (added) entry->second = "t" + std::to_string(numbers.size());
+      out += entry->second;
+      i = end;
+    }
+    return out;
+  }
+
+ private:
+
   TreePrintOpts options;
-  std::unordered_map<std::string, std::string> placeholders;
 };
 
 }  // namespace
 
-std::string printTree(const parser::Node* node, TreePrintOpts options) { return Printer(options).print(node); }
+std::string printTree(const parser::Node* node, TreePrintOpts options) {
+  std::string text = Printer(options).print(node);
+  return options.renumberPlaceholders ? Printer::numberPlaceholders(text) : text;
+}
 
 }  // namespace zorv::testing

@@ -169,7 +169,7 @@ TEST_F(Closures, OtherReceiversAreBoundWhenTheClosureIsMade) {
   helper.addVariableKeepingThisForClosure(method);
   Expression* items = close("this.items.print", method);
   EXPECT_EQ(show(items),
-            "function(t2: Item): void(int x) { return function(t3: int): void { return t2.print(t3); }; }(t1.items)");
+            "function(t1: Item): void(int x) { return function(t2: int): void { return t1.print(t2); }; }(t3.items)");
   Expression* bound = close("b.get", nullptr);
   ASSERT_EQ(bound->kindId, CallExpression::ID);
   EXPECT_EQ(show(bound), "function(t1: Item): int() { return function(): int { return t1.get(); }; }(b)");

@@ -66,7 +66,7 @@ TEST(ConversionRangeCheck, IntToEnumAppendsOneCheckPerConversion) {
   ConversionFixture f(ENUMS);
   ConversionFixture::Statements statements;
   EXPECT_EQ(f.convert("n1", enumType(f, "Color"), {}, &statements),
-            "n if (!t2(n)) { throw new t1(('Value `' + n) + '\\' is not in range for enum `Color\\''); }");
+            "n if (!t1(n)) { throw new t2(('Value `' + n) + '\\' is not in range for enum `Color\\''); }");
   auto* thrown = static_cast<parser::ThrowStatement*>(
       static_cast<parser::BlockStatement*>(static_cast<parser::IfStatement*>(statements[0].get())->consequent.get())
           ->body.front()
