@@ -138,31 +138,16 @@ class NullableTransformerImpl final : public INullableTransformer, private NewSt
     blockIfRewritten(node->alternate);
     NewStmtsInserterVisitor::visit(node);
   }
-  void visit(LabeledStatement* node) override {
-    blockIfRewritten(node->body);
-    NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(WithStatement* node) override {
-    blockIfRewritten(node->body);
-    NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(WhileStatement* node) override {
-    blockIfRewritten(node->body);
-    NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(DoWhileStatement* node) override {
-    blockIfRewritten(node->body);
-    NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(ForStatement* node) override {
-    blockIfRewritten(node->body);
-    NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(ForInStatement* node) override {
-    blockIfRewritten(node->body);
-    NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(ForEachStatement* node) override {
+  void visit(LabeledStatement* node) override { visitWithBody(node); }
+  void visit(WithStatement* node) override { visitWithBody(node); }
+  void visit(WhileStatement* node) override { visitWithBody(node); }
+  void visit(DoWhileStatement* node) override { visitWithBody(node); }
+  void visit(ForStatement* node) override { visitWithBody(node); }
+  void visit(ForInStatement* node) override { visitWithBody(node); }
+  void visit(ForEachStatement* node) override { visitWithBody(node); }
+
+  template <class WithBody>
+  void visitWithBody(WithBody* node) {
     blockIfRewritten(node->body);
     NewStmtsInserterVisitor::visit(node);
   }
