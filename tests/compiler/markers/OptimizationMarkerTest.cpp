@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/passes/OptimizationMarker.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -113,6 +116,46 @@ TEST(PureSetConstructorsWithAddedParameters, ExamineTheOwnParameterAfterThem) {
     harness.runThrough("optimization marks");
     EXPECT_EQ(marks(constructor), row.marks) << row.body << (row.recordOriginalType ? " with" : " without") << " the original type";
   }
+}
+
+// Reports the argument of every call as the value a conversion left unchanged.
+class CallsAsConversions final : public compiler::IConversionGenerator {
+ public:
+  void convert(std::unique_ptr<Expression>&, const compiler::ZorvType&, std::vector<std::unique_ptr<Statement>>*,
+               ConversionOpts) override {}
+  void convertParamsOnEntry(const std::vector<std::unique_ptr<Parameter>>&, BlockStatement*, size_t,
+                            ConversionOpts) override {}
+  void autobox(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
+  void unbox(std::unique_ptr<Expression>&) override {}
+  void applyConverter(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
+  bool isConvertiblePrimitive(const compiler::ZorvType&) const override { return false; }
+  Expression* getUnconvertedExpr(Expression* expression) const override {
+    if (expression->kindId != CallExpression::ID) return nullptr;
+    auto* call = static_cast<CallExpression*>(expression);
+    return call->arguments.size() == 1 ? call->arguments.front().get() : nullptr;
+  }
+  void finish() override {}
+  std::unique_ptr<Expression> createDefaultValue(const compiler::ZorvType&,
+                                                 const std::weak_ptr<symbol_table::Scope>&) override {
+    return nullptr;
+  }
+};
+
+// A value without a symbol of its own is looked through when the conversion
+// generator made it from the parameter without changing its type.
+TEST(PureSetConstructorsWithConversions, SeeThroughAConversionThatKeepsTheType) {
+  const char* text = "int same(int x) { return x; }\nclass W { public int value; public W(int v) { super(); this.value = same(v); } }\nW w = new W(1);\n";
+  {
+    LoweringHarness harness(text);
+    harness.runThrough("optimization marks");
+    EXPECT_EQ(marks(constructorOfW(harness.program())), "-");
+  }
+  LoweringHarness harness(text);
+  harness.runThrough("type information edits");
+  CallsAsConversions conversions;
+  compiler::NodeModifiersManager modifiers(*harness.compiler().getGlobalSymbolFinder());
+  compiler::OptimizationMarker::mark(harness.compiler().getPrograms(), modifiers, conversions);
+  EXPECT_EQ(marks(constructorOfW(harness.program())), "pure v -> W.value");
 }
 
 }  // namespace
