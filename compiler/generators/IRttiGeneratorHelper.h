@@ -1,8 +1,9 @@
 #pragma once
 
-// The run-time type information helper that several passes share: records the
-// types that need type-information objects and runs the tree edits it queued.
-// Records and generates nothing yet.
+// The run-time type information generator that several passes share: the
+// type-information objects of concrete types, instance tests against generic
+// instantiations, generic parameters and interfaces, interface flag fields, and
+// the hidden type-information parameters and arguments of generic code.
 
 #include <memory>
 #include <vector>
@@ -11,12 +12,20 @@
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
+class BinaryExpression;
+class CallExpression;
+class ConstructorDeclaration;
+class Declaration;
+class Expression;
+class FunctionDeclaration;
+class NewExpression;
 class Program;
-}
+}  // namespace zorv::parser
 
 namespace zorv::symbol_table {
 class Class;
-}
+class Scope;
+}  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
@@ -30,6 +39,8 @@ class WrapperManager;
 class IRttiGeneratorHelper {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
+  using ExprPtr = std::unique_ptr<parser::Expression>;
+  using WeakScope = std::weak_ptr<symbol_table::Scope>;
 
   static std::unique_ptr<IRttiGeneratorHelper> create(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                                                       const NodeModifiersManager& modifiers,
@@ -37,12 +48,49 @@ class IRttiGeneratorHelper {
                                                       ToStringSpecializationGen& toStringGen);
   virtual ~IRttiGeneratorHelper() = default;
 
-  // Marks one program's walk by the main lowering; the guard ends it.
+  // `declaration` below is the enclosing method, else the enclosing constructor,
+  // or null; type-information parameters are looked up on it.
+
+  // Marks one program's walk by the main lowering; the guard ends it. While it
+  // lasts new type-information objects wait for `finish` to enter their holder.
   virtual common::Guard startAstTraverse() = 0;
-  virtual void registerRttiType(const ZorvType& type) = 0;
+  // Hidden type-information parameters (and the fields they fill) of a
+  // constructor of a generic class.
+  virtual void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration* constructor) = 0;
+  // Hidden type-information parameters of a generic function, and of a static
+  // method of a generic class or interface.
+  virtual void addTypeInfoParamsToFunction(parser::FunctionDeclaration* function) = 0;
+  // The matching arguments at super(...), this(...), generic function calls and
+  // calls of static methods of generic classes.
+  virtual void addTypeInfoArgsToCall(parser::CallExpression* call, parser::Declaration* declaration) = 0;
+  // The arguments of a generic class instantiation.
+  virtual void addTypeInfoArgsToNew(parser::NewExpression* newExpr, parser::Declaration* declaration) = 0;
+  // Replaces, in its slot, an `instanceof` against a generic parameter, a generic
+  // instantiation or an interface by its run-time test.
+  virtual void transformInstanceof(parser::BinaryExpression* binary, ExprPtr& slot,
+                                   parser::Declaration* declaration) = 0;
+  // The run-time test of the expression in the slot against the type; the
+  // expression is moved out of the slot unless the test is the literal false.
+  virtual ExprPtr createInstanceofTest(ExprPtr& tested, ZorvType type, parser::Declaration* declaration) = 0;
+  // The type-information object of the type, or for a generic-parameter type the
+  // expression that holds it in the declaration's context.
+  virtual ExprPtr createRttiExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) = 0;
+  // The run-time text of the type (a string), read from its type information.
+  virtual ExprPtr createRttiMemberExpr(const ZorvType& type, const WeakScope& scope,
+                                       parser::Declaration* declaration) = 0;
   // The interface flag fields and interface type-information fields of a class.
   virtual void addInterfaceFlags(symbol_table::Class* classSymbol) = 0;
+  // v.toString() on a value of generic-parameter type reads the type
+  // information's value-to-string function.
+  virtual void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) = 0;
+  virtual void registerRttiType(const ZorvType& type) = 0;
+  // Creates the objects of the registered types, then runs the queued insertions.
   virtual void finish() = 0;
+  // The expression that holds the type information of the type in the
+  // declaration's context: its object, a type-information parameter or field,
+  // or undefined where none is reachable.
+  virtual ExprPtr createTypeInfoExpr(const ZorvType& type, const WeakScope& scope,
+                                     parser::Declaration* declaration) = 0;
 };
 
 }  // namespace zorv::compiler

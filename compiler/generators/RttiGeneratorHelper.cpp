@@ -1,23 +1,228 @@
-#include "compiler/generators/IRttiGeneratorHelper.h"
+#include <stdexcept>
+#include <utility>
+
+#include "compiler/generators/RttiGeneratorHelperImpl.h"
+#include "compiler/generators/ToStringSpecializationGen.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/FakeIdGen.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
-namespace {
+using parser::Expression;
+using ExprPtr = IRttiGeneratorHelper::ExprPtr;
 
-class RttiGeneratorHelperImpl final : public IRttiGeneratorHelper {
- public:
-  common::Guard startAstTraverse() override { return {}; }
-  void registerRttiType(const ZorvType& /*type*/) override {}
-  void addInterfaceFlags(symbol_table::Class* /*classSymbol*/) override {}
-  void finish() override {}
-};
+std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(const GlobalSymbolFinder& finder,
+                                                                   const WrapperManager& wrappers,
+                                                                   const NodeModifiersManager& modifiers,
+                                                                   const ITypeUtils& typeUtils, AstModifyHelper& helper,
+                                                                   ToStringSpecializationGen& toStringGen) {
+  return std::make_unique<GenericRttiHelperImpl>(finder, wrappers, modifiers, typeUtils, helper, toStringGen);
+}
 
-}  // namespace
+parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
+  if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return nullptr;
+  const auto symbol = type.getGenericParameterSymbol();
+  auto* node = symbol ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  if (node == nullptr || node->kindId != parser::GenericParameter::ID) return nullptr;
+  return static_cast<parser::GenericParameter*>(node);
+}
 
-std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(
-    const GlobalSymbolFinder& /*finder*/, const WrapperManager& /*wrappers*/, const NodeModifiersManager& /*modifiers*/,
-    const ITypeUtils& /*typeUtils*/, AstModifyHelper& /*helper*/, ToStringSpecializationGen& /*toStringGen*/) {
-  return std::make_unique<RttiGeneratorHelperImpl>();
+GenericRttiHelperImpl::GenericRttiHelperImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                             const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                                             AstModifyHelper& helper, ToStringSpecializationGen& toStringGen)
+    : finder(finder),
+      wrappers(wrappers),
+      modifiers(modifiers),
+      typeUtils(typeUtils),
+      helper(helper),
+      toStringGen(toStringGen),
+      creator(helper.getNodeCreator()),
+      fakeIdGen(helper.getNodeCreator().getFakeIdGen()),
+      useStdLib(finder.isStdLibUsed()) {
+  if (useStdLib) {
+    if (const auto inner = finder.getSystemInnerSymbol()) {
+      extToStringMethod = finder.getValidMethodWithParams(inner.get(), "extToString", {Types::EXTERNAL()});
+    }
+  }
+}
+
+common::Guard GenericRttiHelperImpl::startAstTraverse() {
+  traversing = true;
+  return common::Guard([this] { traversing = false; });
+}
+
+void GenericRttiHelperImpl::registerRttiType(const ZorvType& type) { registeredTypes.insert_back(type); }
+
+void GenericRttiHelperImpl::finish() {
+  for (const ZorvType& type : registeredTypes) {
+    if (rttiObjects.find(type) == rttiObjects.end()) {
+      SymbolPtr symbol = createRttiObject(type);
+      rttiObjects.emplace(type, std::move(symbol));
+    }
+  }
+  registeredTypes.clear();
+  AstModifyHelper::execQueuedTasks(queuedTasks);
+}
+
+// ---- Type-information expressions ----
+
+ExprPtr GenericRttiHelperImpl::createTypeInfoExpr(const ZorvType& type, const WeakScope& weakScope,
+                                                  parser::Declaration* declaration) {
+  const ScopePtr scope = weakScope.lock();
+  parser::GenericParameter* param = genericParamNodeOf(type);
+  if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return createRttiObjectRef(type, scope);
+  if (param == nullptr) return creator.createUndefinedLiteral(scope);
+  if (declaration != nullptr) {
+    if (ExprPtr reference = createTypeInfoParamRef(declaration, type, scope)) return reference;
+  }
+  const auto owner = AstUtils::getGenericParamOwnerSym(type);
+  auto* ownerNode = owner ? dynamic_cast<parser::Node*>(owner->node) : nullptr;
+  if (ownerNode != nullptr &&
+      (ownerNode->kindId == parser::ClassDeclaration::ID || ownerNode->kindId == parser::InterfaceDeclaration::ID)) {
+    return helper.createRefToTypeInfoField(creator.createThisExpr(owner, scope), param, ownerNode->asStructure());
+  }
+  if (ownerNode != nullptr && ownerNode->kindId == parser::FunctionDeclaration::ID) {
+    const SymbolPtr rttiSymbol = transformation_annotation::getGenericParamRttiSym(param);
+    auto* declaring = rttiSymbol ? dynamic_cast<parser::Node*>(rttiSymbol->node) : nullptr;
+    if (declaring != nullptr && declaring->kindId == parser::FormalParameter::ID) {
+      return creator.createIdentifier(rttiSymbol, scope);
+    }
+  }
+  return creator.createUndefinedLiteral(scope);
+}
+
+ExprPtr GenericRttiHelperImpl::createRttiExpr(const ZorvType& type, const WeakScope& scope,
+                                              parser::Declaration* declaration) {
+  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER) return createTypeInfoExpr(type, scope, declaration);
+  return createRttiObjectRef(type, scope.lock());
+}
+
+ExprPtr GenericRttiHelperImpl::createRttiMemberExpr(const ZorvType& type, const WeakScope& scope,
+                                                    parser::Declaration* declaration) {
+  const auto nameType = static_cast<uint32_t>(global_annotation::NameType::RTTI_TYPE_TEXT);
+  return createTaggedMember(createTypeInfoExpr(type, scope, declaration), nameType, Types::STRING());
+}
+
+ExprPtr GenericRttiHelperImpl::createTaggedMember(ExprPtr object, uint32_t nameType, const ZorvType& type) {
+  auto member = creator.createMemberExpression(std::move(object), fakeIdGen.genUniqFakeName(), type);
+  global_annotation::setNameTypeToNode(member->property.get(), static_cast<global_annotation::NameType>(nameType));
+  return member;
+}
+
+// ---- Objects ----
+
+ExprPtr GenericRttiHelperImpl::createRttiObjectRef(const ZorvType& type, const ScopePtr& scope) {
+  auto found = rttiObjects.find(type);
+  if (found == rttiObjects.end()) {
+    SymbolPtr symbol = createRttiObject(type);
+    found = rttiObjects.emplace(type, std::move(symbol)).first;
+  }
+  return creator.createRefToStaticField(found->second, scope);
+}
+
+GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::createRttiObject(const ZorvType& type) {
+  // Types of the main file live in its holder, so that modules never refer to it.
+  const bool mainFile = typeUtils.isStructOutsideModule(type) && helper.getInternalMainFileHolder() != nullptr;
+  const auto holder = mainFile ? AstModifyHelper::HolderType::MAIN_FILE : AstModifyHelper::HolderType::GLOBAL;
+  AstModifyHelper::QueuedTask task;
+  parser::VariableDeclarator* declarator =
+      helper.createFreeInternalVariable(holder, Types::EXTERNAL(), Maybe<DceResult*>(), &task);
+  if (traversing) {
+    queuedTasks.push_back(std::move(task));
+  } else {
+    AstModifyHelper::execQueuedTask(&task);
+  }
+  const ScopePtr scope = declarator->scope.lock();
+  auto object = creator.createEmptyObjectExpression(scope);
+  const auto addProperty = [&](global_annotation::NameType nameType, ExprPtr value) {
+    auto key = creator.createIdentifier(false, scope, Types::STRING(), nullptr);
+    global_annotation::setNameTypeToNode(key.get(), nameType);
+    auto property = creator.createProperty(std::move(key), std::move(value));
+    property->parent = object.get();
+    object->properties.push_back(std::move(property));
+  };
+  addProperty(global_annotation::NameType::RTTI_TYPE_TEXT, creator.createStringLiteral(type.toString(), scope));
+  addProperty(global_annotation::NameType::RTTI_INSTANCE_TEST, createRttiObjectInstanceFunc(type, scope));
+  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+    addProperty(global_annotation::NameType::RTTI_TO_STRING, creator.createUndefinedLiteral(scope));
+  } else {
+    addProperty(global_annotation::NameType::RTTI_TO_STRING,
+                helper.wrapByUnsafeCast(createRttiObjectToString(type, scope), Types::EXTERNAL()));
+  }
+  object->parent = declarator;
+  declarator->init = std::move(object);
+  return declarator->symbol;
+}
+
+ExprPtr GenericRttiHelperImpl::createRttiObjectInstanceFunc(const ZorvType& type, const ScopePtr& scope) {
+  static const ZorvType testType =
+      TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {Types::EXTERNAL()}, {""}, -1);
+  return helper.createFuncExpr(
+      testType,
+      [&](parser::FunctionExpression* function, const WeakScope& weakScope) {
+        const ScopePtr s = weakScope.lock();
+        std::vector<std::unique_ptr<parser::Statement>> statements;
+        if (type.isStructOrOptionalStruct()) {
+          ExprPtr value = creator.createIdentifier(AstUtils::getSymbolOfNode(function->params.at(0).get()), s);
+          ExprPtr test = createInstanceofTest(value, type, nullptr);
+          statements.push_back(creator.createReturnStmt(std::move(test), s, Types::NONE()));
+        } else {
+          statements.push_back(creator.createReturnStmt(creator.createBoolLiteral(false, s), s, Types::NONE()));
+        }
+        return creator.createBlockStmt(std::move(statements), s);
+      },
+      scope);
+}
+
+ExprPtr GenericRttiHelperImpl::createRttiObjectToString(const ZorvType& type, const ScopePtr& scope) {
+  const ZorvType toStringType = TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), {type}, {""}, -1);
+  return helper.createFuncExpr(
+      toStringType,
+      [&](parser::FunctionExpression* function, const WeakScope& weakScope) {
+        const ScopePtr s = weakScope.lock();
+        const SymbolPtr param = AstUtils::getSymbolOfNode(function->params.at(0).get());
+        std::vector<std::unique_ptr<parser::Statement>> statements;
+        ExprPtr value = creator.createIdentifier(param, s);
+        ZorvType valueType = type;
+        if (valueType.getKind() == ZorvType::Kind::OPTIONAL) {
+          statements.push_back(helper.createIfOptionalReturnOptString(param, s));
+          valueType = ZorvType(valueType.getOptionalBaseType());
+        }
+        if (wrappers.hasWrapper(valueType)) {
+          value = helper.wrapByAutoboxing(std::move(value), Types::NONE());
+          valueType = wrappers.getWrapperOf(valueType);
+        }
+        ExprPtr result;
+        if (!useStdLib) {
+          result = creator.createStringLiteral("<TEST>", s);
+        } else if (valueType.isExternalOrExternalFunc() || valueType.isVoid() || valueType.isNull()) {
+          std::vector<ExprPtr> arguments;
+          arguments.push_back(std::move(value));
+          result = creator.createCallExpressionOfSym(extToStringMethod, std::move(arguments), s, Types::NONE());
+        } else if (SymbolPtr method = toStringGen.getToStringSpecializationFor(valueType)) {
+          result = creator.createMethodCall(std::move(value), method, {});
+        } else if (SymbolPtr plain = finder.getToStringSymOf(valueType)) {
+          result = creator.createMethodCall(std::move(value), plain, {});
+        } else {
+          // A type without a toString of its own (an enumeration without the
+          // library's wrapper, a callable): JavaScript's own conversion.
+          result = creator.createBinaryExpression(parser::BinaryExpression::Op::ADD,
+                                                  helper.wrapByUnsafeCast(std::move(value), Types::STRING()),
+                                                  creator.createEmptyString(s), Types::STRING());
+        }
+        statements.push_back(creator.createReturnStmt(std::move(result), s, Types::STRING()));
+        return creator.createBlockStmt(std::move(statements), s);
+      },
+      scope);
 }
 
 }  // namespace zorv::compiler

@@ -1,7 +1,7 @@
 #pragma once
 
-// Inserts run-time type information.
-// Does nothing yet.
+// Hands every place that needs run-time type information (signatures, `new`,
+// calls, `instanceof`, `toString` on generic values) to the generator.
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-// Marks closures, fake constructors and related nodes.
-// Does nothing yet.
+// Marks the constructors, methods and fake constructors whose `this` is used
+// inside nested functions or closures, for the main lowering pass.
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,92 @@
 #include "compiler/passes/OptimizationMarker.h"
 
+#include <algorithm>
+
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
-void OptimizationMarker::mark(Programs& /*programs*/, const NodeModifiersManager& /*modifiers*/,
-                              const IConversionGenerator& /*conversions*/) {}
+namespace {
+
+using namespace parser;
+using global_annotation::StructPtr;
+using global_annotation::SymbolPtr;
+
+// Walks down to the constructors of classes (through modules and modifiers) and
+// marks those whose whole work is to store their one parameter into a field.
+class PureSetConstructorFinder final : public VisitorNothingByDefault {
+ public:
+  PureSetConstructorFinder(const NodeModifiersManager& modifiers, const IConversionGenerator& conversions)
+      : modifiers(modifiers), conversions(conversions) {}
+
+  void visit(Program* node) override { visitChildren(node); }
+  void visit(ModuleDeclaration* node) override { visitChildren(node); }
+  void visit(ClassDeclaration* node) override { visitChildren(node); }
+  void visit(StatementModifier* node) override { visitChildren(node); }
+  void visit(ConstructorDeclaration* node) override { examine(node); }
+
+ private:
+  void examine(ConstructorDeclaration* constructor) const {
+    const StructPtr* owner = global_annotation::getStructSymbol(constructor);
+    if (owner == nullptr || !*owner || !constructor->body) return;
+
+    // Parameters that passes added (type information) come before the own one.
+    size_t added = 0;
+    if (annotation::hasOrigFuncType(constructor)) {
+      const size_t original = annotation::getOrigFuncType(constructor).getFormalParamsNumber();
+      if (constructor->params.size() > original) added = constructor->params.size() - original;
+    }
+    if (constructor->params.size() != added + 1) return;
+    FormalParameter* param = Utils::getFormalParameter(constructor->params[added].get());
+    if (param == nullptr) return;
+
+    const auto fields = AstUtils::getNonStaticFieldsList(owner->get(), modifiers);
+    if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
+
+    const auto& statements = constructor->body->body;
+    if (statements.size() != 2 || !statements[1] || statements[1]->kindId != ExpressionStatement::ID) return;
+    Expression* expression = static_cast<ExpressionStatement*>(statements[1].get())->expression.get();
+    if (expression == nullptr || expression->kindId != AssignmentExpression::ID) return;
+    auto* assignment = static_cast<AssignmentExpression*>(expression);
+    if (assignment->op != AssignmentExpression::Op::ASSIGN || !assignment->left || !assignment->right) return;
+
+    Expression* value = AstUtils::unwrapNopExpr(assignment->right.get(), {});
+    SymbolPtr valueSymbol = value != nullptr ? global_annotation::getSymbolOfDecl(value) : nullptr;
+    if (!valueSymbol && value != nullptr) {
+      // A conversion that keeps the parameter's type still stores the parameter.
+      if (Expression* unconverted = conversions.getUnconvertedExpr(value)) {
+        valueSymbol = global_annotation::getSymbolOfDecl(unconverted);
+      }
+    }
+    const SymbolPtr paramSymbol = AstUtils::getSymbolOfNode(static_cast<const Symboled*>(param));
+    if (!valueSymbol || valueSymbol != paramSymbol) return;
+
+    const SymbolPtr field = global_annotation::getSymbolOfDecl(assignment->left.get());
+    if (!field || std::find(fields.begin(), fields.end(), field) == fields.end()) return;
+
+    annotation::markedAsPureSetConstr(constructor);
+    transformation_annotation::setCorrespondingField(param, field);
+  }
+
+  const NodeModifiersManager& modifiers;
+  const IConversionGenerator& conversions;
+};
+
+}  // namespace
+
+void OptimizationMarker::mark(Programs& programs, const NodeModifiersManager& modifiers,
+                              const IConversionGenerator& conversions) {
+  PureSetConstructorFinder finder(modifiers, conversions);
+  for (auto& program : programs) finder.visitNode(program.get());
+}
 
 }  // namespace zorv::compiler

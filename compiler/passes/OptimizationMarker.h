@@ -1,7 +1,7 @@
 #pragma once
 
-// Marks inlining opportunities.
-// Does nothing yet.
+// Marks pure-setting constructors (those that only store their one parameter
+// into a field) and the field each such parameter sets, for the inliner.
 
 #include <memory>
 #include <vector>

@@ -1,19 +1,101 @@
+#include "common/Guard.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
 
 namespace zorv::compiler {
 
 namespace {
 
-class RttiInserterImpl final : public IRttiInserter {
+using namespace parser;
+using common::VarGuard;
+
+// Walks every program and hands each place that needs run-time type information
+// (signatures, `new`, calls, `instanceof`, `toString` on loosely constrained generic
+// values) to the generator, with the enclosing method or constructor as context.
+class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildrenByDefault {
  public:
-  void insert(Programs& /*programs*/) override {}
+  RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {
+    trackExprSlots = true;
+  }
+
+  void insert(Programs& programs) override {
+    for (auto& program : programs) visitNode(program.get());
+  }
+
+  void visit(ConstructorDeclaration* node) override {
+    VarGuard<ConstructorDeclaration*> saved(&currentConstructor);
+    currentConstructor = node;
+    rtti.addTypeInfoParamsToConstructor(node);
+    visitChildren(node);
+  }
+
+  void visit(FunctionDeclaration* node) override {
+    VarGuard<FunctionDeclaration*> saved(&currentMethod);
+    if (global_annotation::hasStructSymbol(node)) currentMethod = node;
+    rtti.addTypeInfoParamsToFunction(node);
+    visitChildren(node);
+  }
+
+  void visit(NewExpression* node) override {
+    visitChildren(node);
+    rtti.addTypeInfoArgsToNew(node, context());
+  }
+
+  void visit(CallExpression* node) override {
+    if (isToStringOfLooseGenericValue(node)) rtti.adaptGenericReceiverCall(node, context());
+    visitChildren(node);
+    rtti.addTypeInfoArgsToCall(node, context());
+  }
+
+  void visit(BinaryExpression* node) override {
+    visitChildren(node);
+    if (node->op != BinaryExpression::Op::INSTANCEOF) return;
+    // The generator replaces the test in the slot that owns it.
+    if (exprSlots.empty() || exprSlots.back()->get() != node) return;
+    rtti.transformInstanceof(node, *exprSlots.back(), context());
+  }
+
+ private:
+  Declaration* context() const {
+    if (currentMethod != nullptr) return currentMethod;
+    return currentConstructor;
+  }
+
+  // x.toString(...) where x is of a generic parameter constrained by `*`, an
+  // enumeration or a function: its value may be anything, so the receiver needs
+  // the parameter's type information.
+  bool isToStringOfLooseGenericValue(CallExpression* call) const {
+    if (!call->callee || call->callee->kindId != MemberExpression::ID) return false;
+    auto* member = static_cast<MemberExpression*>(call->callee.get());
+    if (member->computed || !member->object || !member->property || member->property->kindId != Identifier::ID) {
+      return false;
+    }
+    if (static_cast<Identifier*>(member->property.get())->name != "toString") return false;
+    // Without a recorded type (NONE) the call is left as it is.
+    const ZorvType& type = global_annotation::getZorvType(member->object.get());
+    if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return false;
+    for (const ZorvType& constraint : type.getGenericParameterConstraintTypes(finder)) {
+      if (constraint.isConstraintAny() || constraint.isConstraintEnum() || constraint.isConstraintFunction()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const GlobalSymbolFinder& finder;
+  IRttiGeneratorHelper& rtti;
+  ConstructorDeclaration* currentConstructor = nullptr;
+  FunctionDeclaration* currentMethod = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<IRttiInserter> IRttiInserter::create(const GlobalSymbolFinder& /*finder*/,
-                                                     IRttiGeneratorHelper& /*rtti*/) {
-  return std::make_unique<RttiInserterImpl>();
+std::unique_ptr<IRttiInserter> IRttiInserter::create(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) {
+  return std::make_unique<RttiInserterImpl>(finder, rtti);
 }
 
 }  // namespace zorv::compiler

@@ -1,20 +1,118 @@
+#include "common/Guard.h"
+#include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/ITransformationMarker.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
 
 namespace zorv::compiler {
 
 namespace {
 
+using namespace parser;
+using common::VarGuard;
+
+// Marks every constructor, method and fake constructor whose `this` is read inside a
+// nested function, a function expression or the object of an access that becomes a
+// closure: there `this` means something else in the output, so the main lowering
+// keeps the owner's `this` in a variable.
+class TransformationMarkerVisitor final : public VisitorVisitChildrenByDefault {
+ public:
+  TransformationMarkerVisitor(const NodeModifiersManager& modifiers, const IClosureGenerator& closures)
+      : modifiers(modifiers), closures(closures) {}
+
+  void visit(ClassDeclaration* node) override {
+    VarGuard<ClassDeclaration*> saved(&currentClass);
+    currentClass = node;
+    visitChildren(node);
+  }
+
+  void visit(ConstructorDeclaration* node) override {
+    VarGuard<Declaration*> saved(&currentThisOwner);
+    currentThisOwner = node;
+    visitChildren(node);
+  }
+
+  void visit(FunctionDeclaration* node) override {
+    VarGuard<Declaration*> savedOwner(&currentThisOwner);
+    VarGuard<bool> savedNested(&insideNestedFunction);
+    if (global_annotation::hasStructSymbol(node)) {
+      currentThisOwner = node;
+    } else if (currentThisOwner != nullptr) {
+      insideNestedFunction = true;
+    }
+    visitChildren(node);
+  }
+
+  void visit(FunctionExpression* node) override {
+    VarGuard<bool> saved(&insideNestedFunction);
+    if (currentThisOwner != nullptr) insideNestedFunction = true;
+    visitChildren(node);
+  }
+
+  void visit(VariableDeclarator* node) override {
+    if (!node->init) return;
+    VarGuard<Declaration*> saved(&currentThisOwner);
+    if (!modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) && AstUtils::ifClassField(node)) {
+      // Without a class or a fake constructor there is no owner to mark.
+      currentThisOwner = currentClass != nullptr ? annotation::getFakeConstructor(currentClass) : nullptr;
+    }
+    visitNode(node->init.get());
+  }
+
+  void visit(MemberExpression* node) override {
+    VarGuard<bool> saved(&insideClosure);
+    if (!node->computed && !insideClosure) insideClosure = closures.isClosureRequired(node);
+    visitNode(node->object.get());
+    if (node->computed) visitNode(node->property.get());
+  }
+
+  void visit(ThisExpression* node) override { markOwner(node); }
+  void visit(SuperExpression* node) override { markOwner(node); }
+
+ private:
+  void markOwner(Expression* node) {
+    if (currentThisOwner == nullptr || (!insideClosure && !insideNestedFunction)) return;
+    if (global_annotation::getZorvType(node).isExternal()) return;
+    transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
+  }
+
+  const NodeModifiersManager& modifiers;
+  const IClosureGenerator& closures;
+  ClassDeclaration* currentClass = nullptr;
+  Declaration* currentThisOwner = nullptr;
+  bool insideClosure = false;
+  bool insideNestedFunction = false;
+};
+
 class TransformationMarkerImpl final : public ITransformationMarker {
  public:
-  void mark(Programs& /*programs*/) override {}
+  TransformationMarkerImpl(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                           const IClosureGenerator& closures)
+      : finder(finder), modifiers(modifiers), closures(closures) {}
+
+  void mark(Programs& programs) override {
+    TransformationMarkerVisitor visitor(modifiers, closures);
+    for (auto& program : programs) visitor.visitNode(program.get());
+  }
+
+ private:
+  [[maybe_unused]] const GlobalSymbolFinder& finder;
+  const NodeModifiersManager& modifiers;
+  const IClosureGenerator& closures;
 };
 
 }  // namespace
 
-std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const GlobalSymbolFinder& /*finder*/,
-                                                                     const NodeModifiersManager& /*modifiers*/,
-                                                                     const IClosureGenerator& /*closures*/) {
-  return std::make_unique<TransformationMarkerImpl>();
+std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const GlobalSymbolFinder& finder,
+                                                                     const NodeModifiersManager& modifiers,
+                                                                     const IClosureGenerator& closures) {
+  return std::make_unique<TransformationMarkerImpl>(finder, modifiers, closures);
 }
 
 }  // namespace zorv::compiler

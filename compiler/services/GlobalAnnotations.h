@@ -95,6 +95,10 @@ class DeclarationInfo : public parser::AnnotationsHolder::Annotation {
 // Nodes tagged with the same non-zero value are printed under one generated name.
 enum class NameType : uint32_t {
   NONE = 0,
+  FQN_FIELD = 1,           // the field holding a class's fully qualified name
+  RTTI_INSTANCE_TEST = 2,  // the instance-test function of a type-information object
+  RTTI_TYPE_TEXT = 3,      // its type text
+  RTTI_TO_STRING = 4,      // its value-to-string function
 };
 
 class NameKindInfo : public parser::AnnotationsHolder::Annotation {

@@ -182,18 +182,14 @@ TEST(EmitCalls, CallsAndNew) {
   });
 }
 
-TEST(EmitOperators, InstanceofAgainstAnInterfaceOnlyAsAStatement) {
+TEST(EmitOperators, InstanceofAgainstAnInterfaceReadsTheFlagOfTheClass) {
   const std::string declarations = "external console;\ninterface I {}\nclass C : I {}\nC c = new C();\n";
-  // As a statement nothing remains of the test, not even its ";".
+  // The implementing class carries the interface's flag on its prototype, and the
+  // test reads it, as a statement and as a value.
   const std::string statement = body(declarations + "c instanceof I;\nconsole.log(1);");
-  EXPECT_NE(statement.find("var c=new C();console.log(1);"), std::string::npos) << statement;
-  // Its value has no JavaScript form: the compiler stops instead of writing broken text.
-  try {
-    compile(declarations + "console.log(c instanceof I);");
-    ADD_FAILURE() << "no internal error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Internal Error: ", 0), 0u) << e.what();
-  }
+  EXPECT_NE(statement.find("C.prototype.g=true;var c=new C();!!c.g;console.log(1);"), std::string::npos) << statement;
+  const std::string value = body(declarations + "console.log(c instanceof I);");
+  EXPECT_NE(value.find("console.log(!!c.g);"), std::string::npos) << value;
 }
 
 TEST(EmitStatements, CatchAllClauseGetsAName) {

@@ -40,6 +40,20 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   void registerRttiType(const compiler::ZorvType& type) override { registered.push_back(type); }
   void addInterfaceFlags(symbol_table::Class*) override {}
   void finish() override {}
+  void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration*) override {}
+  void addTypeInfoParamsToFunction(parser::FunctionDeclaration*) override {}
+  void addTypeInfoArgsToCall(parser::CallExpression*, parser::Declaration*) override {}
+  void addTypeInfoArgsToNew(parser::NewExpression*, parser::Declaration*) override {}
+  void transformInstanceof(parser::BinaryExpression*, ExprPtr&, parser::Declaration*) override {}
+  ExprPtr createInstanceofTest(ExprPtr&, compiler::ZorvType, parser::Declaration*) override { return nullptr; }
+  ExprPtr createRttiExpr(const compiler::ZorvType&, const WeakScope&, parser::Declaration*) override { return nullptr; }
+  ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, parser::Declaration*) override {
+    return nullptr;
+  }
+  void adaptGenericReceiverCall(parser::CallExpression*, parser::Declaration*) override {}
+  ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, parser::Declaration*) override {
+    return nullptr;
+  }
   std::vector<compiler::ZorvType> registered;
 };
 

@@ -235,6 +235,12 @@ TEST(MainLoweringClosures, ThisInClosuresOfMarkedMethodsUsesTheKeptVariable) {
   ASSERT_NE(marked, nullptr);
   ASSERT_NE(unmarked, nullptr);
   compiler::transformation_annotation::markAsVarKeepingThisForClosureRequired(marked);
+  // The transformation marker flags "plain" as well; without its mark the main
+  // lowering must leave its closure alone.
+  harness.beforeStep("main lowering", [&] {
+    unmarked->setAnnotationFieldTo(&compiler::transformation_annotation::FunctionInfo::varKeepingThisForClosureRequired,
+                                   false);
+  });
   harness.runThrough("main lowering");
 
   // The kept variable is declared first in the marked method.

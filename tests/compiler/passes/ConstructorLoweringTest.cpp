@@ -104,7 +104,8 @@ const DumpRow DUMP_ROWS[] = {
     {"function expression: this and parameters become the init function's, its return stays",
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
-     {INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = 0; var g = function\(\): int \{ \1\.n = \2; return \1\.n; \}: int\(\); g\(\); return \1; \})"},
+     // The closure reads the object through the variable that keeps this.
+     {INIT2("C", "int") R"(var (t\d+) = \1: C; (?:\w+\.call\(\1\); )?\1\.n = 0; var g = function\(\): int \{ \3\.n = \2; return \3\.n; \}: int\(\); g\(\); return \1; \})"},
      {}},
     {"new C(new C(1)): the inner new is rewritten first",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ModifyHelperFixture.h"
@@ -42,14 +43,6 @@ ZorvType funcType(std::vector<ZorvType> params, const ZorvType& result = Types::
   return TypeCreator::createFunctionTypeParamsByValue(result, std::move(params), {}, -1);
 }
 
-bool hasAnyEdge(const Graph& graph, Graph::NodeId id) {
-  if (!graph.childNodes(id).empty()) return true;
-  for (auto other : graph.nodesIdList()) {
-    if (graph.hasEdge(other, id)) return true;
-  }
-  return false;
-}
-
 // A body callback that records what it was given and returns `{ return; }`-less empty block.
 struct BodyProbe {
   FunctionDeclaration* function = nullptr;
@@ -75,8 +68,21 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   Program* fake = programs.back().get();
   EXPECT_EQ(*fake->path, "<FAKE>");
   ASSERT_EQ(fake->body.size(), 1u);
-  // The first pass gave every class, the holders too, its empty fake constructor.
-  EXPECT_EQ(shape(fake->body[0].get()), "module t1 { class t2 { function t3(): void {} constructor() {} } }");
+  // The first pass gave every class, the holders too, its empty fake constructor;
+  // after it come only the static type-information objects of the types the
+  // lowering registered.
+  const std::string fakeShape = shape(fake->body[0].get());
+  EXPECT_EQ(fakeShape.rfind("module t1 { class t2 { function t3(): void {} constructor() {} ", 0), 0u) << fakeShape;
+  auto* globalHolder =
+      static_cast<ClassDeclaration*>(static_cast<ModuleDeclaration*>(fake->body[0].get())->body[0].get());
+  std::vector<symbol_table::Symbol*> members;
+  for (size_t i = 2; i < globalHolder->body.size(); ++i) {
+    const std::string member = shape(globalHolder->body[i].get());
+    EXPECT_EQ(member.rfind("static var t1 = { t2: '", 0), 0u) << member;
+    auto* statement = dynamic_cast<parser::StatementModifier*>(globalHolder->body[i].get());
+    auto* variable = statement != nullptr ? dynamic_cast<VariableStatement*>(statement->wrapped.get()) : nullptr;
+    if (variable != nullptr) members.push_back(variable->declaration->declarators.front()->symbol.get());
+  }
   // The main program got its holder right after the external statement.
   Program* main = programs.front().get();
   ASSERT_GE(main->body.size(), 2u);
@@ -90,7 +96,11 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   const Graph& graph = *helper->getDependencyGraph();
   const auto id = graph.getNodeId(helper->getInternalGlobalHolder()->symbol.get());
   ASSERT_NE(id, Graph::NO_NODE);
-  EXPECT_FALSE(hasAnyEdge(graph, id));
+  // Nothing depends on the holder, and it leads only to its own members.
+  for (auto other : graph.nodesIdList()) EXPECT_FALSE(graph.hasEdge(other, id));
+  std::unordered_set<Graph::NodeId> memberIds;
+  for (symbol_table::Symbol* member : members) memberIds.insert(graph.getNodeId(member));
+  for (auto child : graph.childNodes(id)) EXPECT_EQ(memberIds.count(child), 1u);
   // The main-file holder's symbol gets no node.
   EXPECT_EQ(graph.getNodeId(helper->getInternalMainFileHolder()->symbol.get()), Graph::NO_NODE);
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+// The type-information generator behind IRttiGeneratorHelper, shared by its
+// three source files: objects and type-information expressions
+// (RttiGeneratorHelper.cpp), instance tests and interface flags
+// (RttiGeneratorHelperTests.cpp), hidden parameters and arguments
+// (RttiGeneratorHelperParams.cpp).
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/LinkedHashSet.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/transform/AstModifyHelper.h"
+
+namespace zorv::parser {
+class GenericParameter;
+class InterfaceDeclaration;
+class Node;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class AstNodeCreator;
+class FakeIdGen;
+
+class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
+ public:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+  using GenericParams = std::vector<std::unique_ptr<parser::GenericParameter>>;
+
+  GenericRttiHelperImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                        const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils, AstModifyHelper& helper,
+                        ToStringSpecializationGen& toStringGen);
+
+  common::Guard startAstTraverse() override;
+  void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration* constructor) override;
+  void addTypeInfoParamsToFunction(parser::FunctionDeclaration* function) override;
+  void addTypeInfoArgsToCall(parser::CallExpression* call, parser::Declaration* declaration) override;
+  void addTypeInfoArgsToNew(parser::NewExpression* newExpr, parser::Declaration* declaration) override;
+  void transformInstanceof(parser::BinaryExpression* binary, ExprPtr& slot, parser::Declaration* declaration) override;
+  ExprPtr createInstanceofTest(ExprPtr& tested, ZorvType type, parser::Declaration* declaration) override;
+  ExprPtr createRttiExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
+  ExprPtr createRttiMemberExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
+  void addInterfaceFlags(symbol_table::Class* classSymbol) override;
+  void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) override;
+  void registerRttiType(const ZorvType& type) override;
+  void finish() override;
+  ExprPtr createTypeInfoExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
+
+ private:
+  // ---- Objects ----
+  ExprPtr createRttiObjectRef(const ZorvType& type, const ScopePtr& scope);
+  SymbolPtr createRttiObject(const ZorvType& type);
+  ExprPtr createRttiObjectInstanceFunc(const ZorvType& type, const ScopePtr& scope);
+  ExprPtr createRttiObjectToString(const ZorvType& type, const ScopePtr& scope);
+  // object.<fresh name> tagged with the name kind, typed as given.
+  ExprPtr createTaggedMember(ExprPtr object, uint32_t nameType, const ZorvType& type);
+
+  // ---- Tests ----
+  ExprPtr createGenericParamTest(ExprPtr tested, const ZorvType& type, parser::Declaration* declaration);
+  ExprPtr createGenericInstanceTest(ExprPtr tested, const ZorvType& type, parser::Declaration* declaration);
+  ExprPtr createInterfaceTest(ExprPtr tested, const ZorvType& type);
+  // `x2 != null && test` when the tested value's type admits null; x2 a copy of x.
+  ExprPtr withNullTest(const parser::Expression& tested, ExprPtr test);
+  SymbolPtr getInterfaceFlagField(parser::InterfaceDeclaration* interface);
+
+  // ---- Parameters and arguments ----
+  void addTypeInfoParams(parser::FunctionDeclaration* function, const GenericParams& params);
+  void addTypeInfoArgs(parser::Expression* node, parser::Expression* callee,
+                       std::vector<std::unique_ptr<parser::Expression>>& arguments,
+                       const ZorvType::GenericArgList& args, parser::Declaration* declaration);
+  ExprPtr createTypeInfoParamRef(parser::Declaration* declaration, const ZorvType& type, const ScopePtr& scope);
+  // super(...) and this(...): true when the call was handled.
+  bool addTypeInfoArgsToCtorCall(parser::CallExpression* call);
+  void addTypeInfoArgsToStaticMethodCall(parser::CallExpression* call, parser::FunctionDeclaration* function,
+                                         parser::Declaration* declaration);
+
+  const GlobalSymbolFinder& finder;
+  const WrapperManager& wrappers;
+  const NodeModifiersManager& modifiers;
+  const ITypeUtils& typeUtils;
+  AstModifyHelper& helper;
+  ToStringSpecializationGen& toStringGen;
+  AstNodeCreator& creator;
+  FakeIdGen& fakeIdGen;
+  const bool useStdLib;
+  SymbolPtr extToStringMethod;
+
+  std::unordered_map<ZorvType, SymbolPtr> rttiObjects;
+  // Per class, in insertion order: the interface type-information fields its
+  // constructors fill from one of the class's own generic parameters.
+  std::unordered_map<symbol_table::Class*, std::vector<std::pair<SymbolPtr, ZorvType>>> ctorTypeInfoAssignments;
+  common::LinkedHashSet<ZorvType> registeredTypes;
+  AstModifyHelper::QueuedTasks queuedTasks;
+  bool traversing = false;
+  std::unordered_map<parser::InterfaceDeclaration*, SymbolPtr> interfaceFlagFields;
+};
+
+// The generic parameter node a generic-parameter type stands for; null for any other type.
+parser::GenericParameter* genericParamNodeOf(const ZorvType& type);
+
+}  // namespace zorv::compiler

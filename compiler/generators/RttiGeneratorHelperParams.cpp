@@ -1,0 +1,246 @@
+#include <stdexcept>
+#include <utility>
+
+#include "compiler/generators/RttiGeneratorHelperImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using parser::Expression;
+using ExprPtr = IRttiGeneratorHelper::ExprPtr;
+using Modifiers = parser::Modifiers;
+
+namespace {
+
+const ZorvType& recordedType(Expression* expression) {
+  const ZorvType* type = global_annotation::getValidZorvType(expression);
+  return type != nullptr ? *type : Types::NONE();
+}
+
+// The class or interface a method, constructor or conversion rule belongs to.
+std::shared_ptr<symbol_table::Struct> structOf(const parser::Declaration* declaration) {
+  const auto* symbol = global_annotation::getStructSymbol(declaration);
+  return symbol != nullptr ? *symbol : nullptr;
+}
+
+parser::ConstructorDeclaration* enclosingConstructor(parser::Node* node) {
+  for (parser::Node* walk = node; walk != nullptr; walk = walk->parent) {
+    if (walk->kindId == parser::ConstructorDeclaration::ID) return static_cast<parser::ConstructorDeclaration*>(walk);
+  }
+  return nullptr;
+}
+
+void insertFirst(std::vector<ExprPtr>& arguments, ExprPtr argument, parser::Node* parent) {
+  argument->parent = parent;
+  arguments.insert(arguments.begin(), std::move(argument));
+}
+
+}  // namespace
+
+// ---- Parameters ----
+
+void GenericRttiHelperImpl::addTypeInfoParams(parser::FunctionDeclaration* function, const GenericParams& params) {
+  for (size_t k = params.size(); k-- > 0;) {
+    parser::GenericParameter* param = params[k].get();
+    const SymbolPtr symbol = helper.addUniqNameParamTo(function, Types::EXTERNAL());
+    if (!transformation_annotation::getGenericParamRttiSym(param)) {
+      transformation_annotation::setGenericParamRttiSym(param, symbol);
+    }
+    transformation_annotation::setFormalParamSymOfGenericTypeInfo(function, param, symbol);
+  }
+}
+
+void GenericRttiHelperImpl::addTypeInfoParamsToFunction(parser::FunctionDeclaration* function) {
+  if (function == nullptr || !function->body) return;
+  if (function->genericParams && !function->genericParams->empty())
+    addTypeInfoParams(function, *function->genericParams);
+  if (!modifiers.fromNode(function).modifiers.test(Modifiers::STATIC) ||
+      !global_annotation::hasStructSymbol(function) || annotation::isMarkedAsNoGenericRttiParams(function)) {
+    return;
+  }
+  const auto owner = structOf(function);
+  if (const GenericParams* params = owner ? AstUtils::getGenericParameterNodesBlock(owner.get()) : nullptr) {
+    addTypeInfoParams(function, *params);
+  }
+}
+
+void GenericRttiHelperImpl::addTypeInfoParamsToConstructor(parser::ConstructorDeclaration* constructor) {
+  if (constructor == nullptr || !constructor->body) return;
+  const auto owner = structOf(constructor);
+  const GenericParams* params = owner ? AstUtils::getGenericParameterNodesBlock(owner.get()) : nullptr;
+  if (params == nullptr || params->empty()) return;
+  parser::Structure* classDecl = AstUtils::getStructNode(owner.get());
+  for (size_t k = params->size(); k-- > 0;) {
+    parser::GenericParameter* param = params->at(k).get();
+    const SymbolPtr symbol = helper.addUniqNameParamTo(constructor, Types::EXTERNAL());
+    const SymbolPtr field = helper.createGenericTypeInfoField(classDecl, param);
+    helper.addParamToSymAssignment(field, symbol, constructor);
+    transformation_annotation::setFormalParamSymOfGenericTypeInfo(constructor, param, symbol);
+  }
+  const auto found = ctorTypeInfoAssignments.find(static_cast<symbol_table::Class*>(owner.get()));
+  if (found == ctorTypeInfoAssignments.end()) return;
+  for (const auto& [interfaceField, type] : found->second) {
+    const SymbolPtr copy =
+        creator.createField(Types::EXTERNAL(), classDecl, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
+    if (auto* declarator = dynamic_cast<parser::VariableDeclarator*>(copy->node)) {
+      annotation::markAsTargetedByDce(declarator);
+      global_annotation::setNameSameAs(declarator, interfaceField);
+    }
+    parser::GenericParameter* param = genericParamNodeOf(type);
+    const SymbolPtr source = transformation_annotation::getFormalParamSymOfGenericTypeInfo(constructor, param);
+    if (source) helper.addParamToSymAssignment(copy, source, constructor);
+  }
+}
+
+ExprPtr GenericRttiHelperImpl::createTypeInfoParamRef(parser::Declaration* declaration, const ZorvType& type,
+                                                      const ScopePtr& scope) {
+  parser::GenericParameter* param = genericParamNodeOf(type);
+  if (param == nullptr || declaration == nullptr) return nullptr;
+  const SymbolPtr symbol = transformation_annotation::getFormalParamSymOfGenericTypeInfo(declaration, param);
+  if (!symbol) return nullptr;
+  return creator.createIdentifier(symbol, scope);
+}
+
+// ---- Arguments ----
+
+void GenericRttiHelperImpl::addTypeInfoArgs(parser::Expression* node, parser::Expression* callee,
+                                            std::vector<ExprPtr>& arguments, const ZorvType::GenericArgList& args,
+                                            parser::Declaration* declaration) {
+  ZorvType calleeType = recordedType(callee);
+  const ScopePtr scope = node->scope.lock();
+  for (size_t k = args.size(); k-- > 0;) {
+    const ZorvType& argument = args[k].type;
+    ExprPtr info = argument.getKind() == ZorvType::Kind::GENERIC_PARAMETER
+                       ? createTypeInfoExpr(argument, scope, declaration)
+                       : createRttiObjectRef(argument, scope);
+    insertFirst(arguments, std::move(info), node);
+    if (calleeType.getKind() == ZorvType::Kind::CALLABLE && calleeType.getFormalParamsNumber() < arguments.size()) {
+      calleeType = TypeCreator::createFunctionTypeWithExtraParam(calleeType, Types::EXTERNAL(), 0);
+    }
+  }
+  global_annotation::insertType(callee, calleeType);
+}
+
+void GenericRttiHelperImpl::addTypeInfoArgsToNew(parser::NewExpression* newExpr, parser::Declaration* declaration) {
+  if (newExpr == nullptr || !newExpr->callee) return;
+  SymbolPtr constructor = global_annotation::getSymbolOfDecl(newExpr->callee.get());
+  if (!constructor && newExpr->callee->kindId == parser::GenericInstantiation::ID) {
+    constructor = global_annotation::getSymbolOfDecl(
+        static_cast<parser::GenericInstantiation*>(newExpr->callee.get())->expression.get());
+  }
+  auto* node = constructor ? dynamic_cast<parser::Node*>(constructor->node) : nullptr;
+  if (node == nullptr || node->kindId != parser::ConstructorDeclaration::ID) return;
+  const auto owner = structOf(static_cast<parser::ConstructorDeclaration*>(node));
+  if (!owner || !AstUtils::hasGenericParams(owner.get())) return;
+  const auto& args = recordedType(newExpr).getGenericArgs();
+  if (!args) return;
+  addTypeInfoArgs(newExpr, newExpr->callee.get(), newExpr->arguments, *args, declaration);
+}
+
+bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* call) {
+  const bool isSuper = call->callee->kindId == parser::SuperExpression::ID;
+  if (!isSuper && call->callee->kindId != parser::ThisExpression::ID) return false;
+  parser::ConstructorDeclaration* constructor = enclosingConstructor(call->parent);
+  const auto owner = constructor != nullptr ? structOf(constructor) : nullptr;
+  if (!owner || owner->kind != symbol_table::Symbol::Kind::CLASS) return false;
+  const ScopePtr scope = call->scope.lock();
+
+  std::vector<ZorvType> passed;  // the generic-parameter types of the called constructor's class, mapped
+  if (isSuper) {
+    std::shared_ptr<symbol_table::Struct> base;
+    if (const SymbolPtr called = global_annotation::getSymbolOfDecl(call->callee.get())) {
+      if (auto* calledNode = dynamic_cast<parser::Node*>(called->node)) {
+        if (calledNode->kindId == parser::ConstructorDeclaration::ID)
+          base = structOf(static_cast<parser::Declaration*>(calledNode));
+      }
+    }
+    if (!base && owner->hasBaseClass) base = owner->getBaseClassShared();
+    if (!base || !AstUtils::hasGenericParams(base.get())) return false;
+    const auto maps = typeUtils.buildGenericArgsMapsFromAncestor(base.get(), owner.get());
+    if (maps.empty() || !maps.front()) throw std::out_of_range("unordered_map::at: key not found");
+    for (const ZorvType& param : AstUtils::getGenericParametersAsTypes(base.get())) {
+      const auto found = maps.front()->find(param);
+      if (found == maps.front()->end()) throw std::out_of_range("unordered_map::at: key not found");
+      passed.push_back(found->second.type);
+    }
+  } else {
+    if (!AstUtils::hasGenericParams(owner.get())) return false;
+    passed = AstUtils::getGenericParametersAsTypes(owner.get());
+  }
+
+  ZorvType calleeType = recordedType(call->callee.get());
+  for (size_t k = passed.size(); k-- > 0;) {
+    const ZorvType& argument = passed[k];
+    ExprPtr info = argument.getKind() == ZorvType::Kind::GENERIC_PARAMETER
+                       ? createTypeInfoExpr(argument, scope, constructor)
+                       : createRttiObjectRef(argument, scope);
+    insertFirst(call->arguments, std::move(info), call);
+    if (calleeType.getKind() == ZorvType::Kind::CALLABLE) {
+      calleeType = TypeCreator::createFunctionTypeWithExtraParam(calleeType, Types::EXTERNAL(), 0);
+    }
+  }
+  global_annotation::insertType(call->callee.get(), calleeType);
+  return true;
+}
+
+void GenericRttiHelperImpl::addTypeInfoArgsToStaticMethodCall(parser::CallExpression* call,
+                                                              parser::FunctionDeclaration* function,
+                                                              parser::Declaration* declaration) {
+  if (!modifiers.fromNode(function).modifiers.test(Modifiers::STATIC) ||
+      !global_annotation::hasStructSymbol(function) || annotation::isMarkedAsNoGenericRttiParams(function)) {
+    return;
+  }
+  const auto owner = structOf(function);
+  if (!owner || !AstUtils::hasGenericParams(owner.get())) return;
+  Expression* callee = call->callee.get();
+  if (callee->kindId == parser::GenericInstantiation::ID) {
+    callee = static_cast<parser::GenericInstantiation*>(callee)->expression.get();
+  }
+  ZorvType structType;
+  if (callee->kindId == parser::MemberExpression::ID) {
+    structType = recordedType(static_cast<parser::MemberExpression*>(callee)->object.get());
+  } else if (callee->kindId == parser::Identifier::ID) {
+    auto* id = static_cast<parser::Identifier*>(callee);
+    if (transformation_annotation::hasOriginalMemExprObjectType(id)) {
+      structType = transformation_annotation::getOriginalMemExprObjectType(id);
+    } else if (declaration != nullptr) {
+      // An unqualified call inside the class: its own parameters in the caller's context.
+      if (const auto callerStruct = structOf(declaration)) structType = typeUtils.getThisType(callerStruct);
+    }
+  }
+  if (!structType.hasGenericArgs() || !structType.getGenericArgs()) return;
+  addTypeInfoArgs(call, call->callee.get(), call->arguments, *structType.getGenericArgs(), declaration);
+}
+
+void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, parser::Declaration* declaration) {
+  if (call == nullptr || !call->callee) return;
+  if (addTypeInfoArgsToCtorCall(call)) return;
+  const ZorvType calleeType = recordedType(call->callee.get());
+  if (calleeType.getKind() != ZorvType::Kind::CALLABLE) return;
+  if (calleeType.hasGenericArgs() && calleeType.getGenericArgs()) {
+    const ZorvType::GenericArgList args = *calleeType.getGenericArgs();
+    addTypeInfoArgs(call, call->callee.get(), call->arguments, args, declaration);
+  }
+  Expression* callee = call->callee.get();
+  SymbolPtr called = global_annotation::getSymbolOfDecl(callee);
+  if (!called && callee->kindId == parser::GenericInstantiation::ID) {
+    called = global_annotation::getSymbolOfDecl(static_cast<parser::GenericInstantiation*>(callee)->expression.get());
+  }
+  auto* node = called ? dynamic_cast<parser::Node*>(called->node) : nullptr;
+  if (node != nullptr && node->kindId == parser::FunctionDeclaration::ID) {
+    addTypeInfoArgsToStaticMethodCall(call, static_cast<parser::FunctionDeclaration*>(node), declaration);
+  }
+}
+
+}  // namespace zorv::compiler

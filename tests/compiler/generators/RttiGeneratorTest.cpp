@@ -1,0 +1,350 @@
+// The run-time type information generator on type-checked trees: objects of
+// concrete types, instance tests, interface flags, and the hidden type-information
+// parameters and arguments that a walk like the insertion pass's asks for.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConversionFixture.h"
+#include "compiler/dce/SystemDictionaryInfo.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/generators/ToStringSpecializationGen.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/TypeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "support/TreePrinter.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::testing {
+namespace {
+
+namespace ga = compiler::global_annotation;
+using compiler::IRttiGeneratorHelper;
+using compiler::Types;
+using compiler::ZorvType;
+using ExprPtr = std::unique_ptr<parser::Expression>;
+
+// The calls of the insertion pass: parameters before a declaration's body,
+// arguments after a call's or new-expression's children, instance tests in their
+// slots, toString of loosely constrained generic values before the call's children.
+class RttiWalk final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  RttiWalk(IRttiGeneratorHelper& rtti, const compiler::GlobalSymbolFinder& finder) : rtti(rtti), finder(finder) {
+    trackExprSlots = true;
+  }
+
+  void visit(parser::ConstructorDeclaration* node) override {
+    parser::Declaration* saved = constructor;
+    constructor = node;
+    rtti.addTypeInfoParamsToConstructor(node);
+    visitChildren(node);
+    constructor = saved;
+  }
+  void visit(parser::FunctionDeclaration* node) override {
+    parser::Declaration* saved = method;
+    if (ga::hasStructSymbol(node)) method = node;
+    rtti.addTypeInfoParamsToFunction(node);
+    visitChildren(node);
+    method = saved;
+  }
+  void visit(parser::NewExpression* node) override {
+    visitChildren(node);
+    rtti.addTypeInfoArgsToNew(node, context());
+  }
+  void visit(parser::CallExpression* node) override {
+    if (isLooseGenericToString(node)) rtti.adaptGenericReceiverCall(node, context());
+    visitChildren(node);
+    rtti.addTypeInfoArgsToCall(node, context());
+  }
+  void visit(parser::BinaryExpression* node) override {
+    visitChildren(node);
+    if (node->op == parser::BinaryExpression::Op::INSTANCEOF)
+      rtti.transformInstanceof(node, *exprSlots.back(), context());
+  }
+
+ private:
+  parser::Declaration* context() const { return method != nullptr ? method : constructor; }
+  bool isLooseGenericToString(parser::CallExpression* call) const {
+    auto* member = dynamic_cast<parser::MemberExpression*>(call->callee.get());
+    auto* name = member != nullptr ? dynamic_cast<parser::Identifier*>(member->property.get()) : nullptr;
+    if (name == nullptr || member->computed || name->name != "toString") return false;
+    const ZorvType* type = ga::getValidZorvType(member->object.get());
+    if (type == nullptr || type->getKind() != ZorvType::Kind::GENERIC_PARAMETER) return false;
+    for (const ZorvType& constraint : type->getGenericParameterConstraintTypes(finder)) {
+      if (constraint.isConstraintAny() || constraint.isConstraintEnum() || constraint.isConstraintFunction())
+        return true;
+    }
+    return false;
+  }
+
+  IRttiGeneratorHelper& rtti;
+  const compiler::GlobalSymbolFinder& finder;
+  parser::Declaration* method = nullptr;
+  parser::Declaration* constructor = nullptr;
+};
+
+class RttiFixture : public TransformFixture {
+ public:
+  explicit RttiFixture(const std::string& text)
+      : TransformFixture(text),
+        typeUtils(compiler::ITypeUtils::create(front.finder(), wrappers)),
+        helper(&front.finder(), modifiers, wrappers, *typeUtils, utils, &graph),
+        dictionaries(front.finder()),
+        toStringGen(front.finder(), wrappers, helper, dictionaries) {
+    for (const std::string& line : front.diagnostics()) {
+      if (line.front() == 'E') throw std::runtime_error("snippet does not compile: " + line);
+    }
+    helper.createInternalFreeFunctionsContainers(&front.compiler().getPrograms(), Maybe<parser::Program*>(program()));
+    rtti = IRttiGeneratorHelper::create(front.finder(), wrappers, modifiers, *typeUtils, helper, toStringGen);
+  }
+
+  void walk() {
+    RttiWalk visitor(*rtti, front.finder());
+    program()->accept(&visitor);
+  }
+  ZorvType typeOf(const std::string& variable) {
+    return compiler::TypeCreator::getTypeOfNode(node<parser::VariableDeclarator>(variable));
+  }
+  ExprPtr& init(const std::string& variable) { return node<parser::VariableDeclarator>(variable)->init; }
+  // The members the holders received, printed.
+  std::vector<std::string> holderMembers() {
+    std::vector<std::string> members;
+    for (parser::ClassDeclaration* holder : {helper.getInternalGlobalHolder(), helper.getInternalMainFileHolder()}) {
+      if (holder == nullptr) continue;
+      for (const auto& member : holder->body) {
+        if (member->kindId != parser::ConstructorDeclaration::ID) members.push_back(printed(member.get()));
+      }
+    }
+    return members;
+  }
+  std::string classText(const std::string& name) { return printed(node<parser::ClassDeclaration>(name)); }
+  std::string functionText(const std::string& name) { return printed(node<parser::FunctionDeclaration>(name)); }
+  std::shared_ptr<symbol_table::Class> classSymbol(const std::string& name) {
+    return compiler::AstUtils::getSymbolOfNode(node<parser::ClassDeclaration>(name));
+  }
+
+  std::unique_ptr<compiler::ITypeUtils> typeUtils;
+  compiler::DirectedGraph<symbol_table::Symbol*> graph;
+  compiler::AstModifyHelper helper;
+  compiler::SystemDictionaryInfo dictionaries;
+  compiler::ToStringSpecializationGen toStringGen;
+  std::unique_ptr<IRttiGeneratorHelper> rtti;
+};
+
+const char* const SHAPES =
+    "import System;\n"
+    "interface I {}\n"
+    "interface J<P> {}\n"
+    "class C : I {}\n"
+    "class Box<T> { T v; Box(T v) { this.v = v; } }\n"
+    "class Pair<A, B> {}\n"
+    "enum E { X = 1 }\n"
+    "Object o = new C();\n"
+    "Box<int>? nb = null;\n"
+    "Box<int> b = new Box<int>(1);\n";
+
+// ---- Objects ----
+
+TEST(RttiObjects, OneObjectPerEqualTypeWithTextTestAndToString) {
+  RttiFixture f(SHAPES);
+  const ZorvType boxInt = f.typeOf("b");
+  f.rtti->registerRttiType(boxInt);
+  f.rtti->registerRttiType(f.typeOf("b"));
+  f.rtti->finish();
+  // Registering again, or asking for a reference later, reuses the object.
+  f.rtti->registerRttiType(boxInt);
+  f.rtti->finish();
+  auto first = f.rtti->createRttiExpr(boxInt, f.program()->scope, nullptr);
+  auto second = f.rtti->createRttiExpr(f.typeOf("nb").getOptionalBaseType(), f.program()->scope, nullptr);
+  EXPECT_EQ(printed(first.get()), printed(second.get()));
+  const std::vector<std::string> members = f.holderMembers();
+  ASSERT_EQ(members.size(), 2u) << ::testing::PrintToString(members);
+  EXPECT_EQ(members[0],
+            "static var t1 = { t2: 'int', t3: function(t4: external): external { return false; }, t5: "
+            "unsafe_cast<external>(function(t6: int): string { return new t7(t6).toString(); }) }: external;");
+  EXPECT_EQ(members[1],
+            "static var t1 = { t2: 'Box<int>', t3: function(t4: external): external { return t4.t5 == t6; }, t7: "
+            "unsafe_cast<external>(function(t8: Box<int>): string { return t8.toString(); }) }: external;");
+}
+
+TEST(RttiObjects, CreatedDuringAWalkWaitForFinish) {
+  RttiFixture f(SHAPES);
+  {
+    common::Guard walk = f.rtti->startAstTraverse();
+    auto reference = f.rtti->createRttiExpr(Types::INT(), f.program()->scope, nullptr);
+    EXPECT_TRUE(f.holderMembers().empty());
+  }
+  EXPECT_TRUE(f.holderMembers().empty());
+  f.rtti->finish();
+  EXPECT_EQ(f.holderMembers().size(), 1u);
+  // Outside a walk the variable enters its holder at once.
+  auto reference = f.rtti->createRttiExpr(Types::STRING(), f.program()->scope, nullptr);
+  EXPECT_EQ(f.holderMembers().size(), 2u);
+}
+
+TEST(RttiObjects, TypeTextReadsTheObject) {
+  RttiFixture f(SHAPES);
+  auto text = f.rtti->createRttiMemberExpr(f.typeOf("b"), f.program()->scope, nullptr);
+  EXPECT_EQ(printed(text.get()), "t1.t2");
+  EXPECT_EQ(ga::getZorvType(text.get()), Types::STRING());
+}
+
+// ---- Instance tests ----
+
+struct TestCase {
+  const char* variable;
+  const char* target;  // a variable whose declared type is the target
+  const char* expected;
+};
+
+TEST(RttiInstanceTests, ShapesByTargetType) {
+  RttiFixture f(std::string(SHAPES) +
+                "C c = new C(); I i = new C(); Box<string> bs = new Box<string>(''); Pair<int, string> p = new "
+                "Pair<int, string>(); Pair<int, string>? np = null; E e = E.X; int n = 1; C? nc = null;\n");
+  const TestCase cases[] = {
+      {"o", "c", "o instanceof C"},                                      // non-generic class: instanceof
+      {"o", "nc", "o instanceof C"},                                     // an optional target is unwrapped
+      {"o", "i", "!!o.t1"},                                              // interface flag
+      {"o", "bs", "o.t1 == t2"},                                         // one type-information field
+      {"nb", "b", "(nb != null) && (nb.t1 == t2)"},                      // null test first on an optional value
+      {"o", "p", "(o.t1 == t2) && (o.t3 == t4)"},                        // two fields, both after each other
+      {"nb", "np", "((nb != null) && (nb.t1 == t2)) && (nb.t3 == t4)"},  // null test, then both comparisons
+      {"o", "e", "false"},                                               // an enumeration: false
+      {"o", "n", "false"},                                               // a number: false
+  };
+  for (const TestCase& c : cases) {
+    auto* variable = f.node<parser::VariableDeclarator>(c.variable);
+    ExprPtr tested = f.helper.getNodeCreator().createIdentifier(variable->symbol, variable->scope.lock());
+    ExprPtr test = f.rtti->createInstanceofTest(tested, f.typeOf(c.target), nullptr);
+    EXPECT_EQ(printed(test.get()), c.expected) << c.variable << " against " << c.target;
+    // Only a false result leaves the value in its slot.
+    EXPECT_EQ(tested != nullptr, test->kindId == parser::BooleanLiteral::ID) << c.target;
+  }
+}
+
+TEST(RttiInstanceTests, WrittenTestsBecomeRunTimeTests) {
+  RttiFixture f(std::string(SHAPES) +
+                "bool t1 = o instanceof C;\n"
+                "bool t2 = o instanceof I;\n"
+                "bool t3 = o instanceof Box<int>;\n"
+                "bool t4 = nb instanceof Box<int>;\n"
+                "bool isA<T>(Object x) { return x instanceof T; }\n"
+                "bool isBoxOf<T>(Object x) { return x instanceof Box<T>; }\n");
+  f.walk();
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"t1", "o instanceof C"},
+      {"t2", "!!o.t1"},
+      {"t3", "o.t1 == t2"},
+      {"t4", "(nb != null) && (nb.t1 == t2)"},
+  };
+  for (const auto& [variable, expected] : cases) {
+    parser::Expression* test = f.init(variable).get();
+    EXPECT_EQ(printed(test), expected) << variable;
+    EXPECT_EQ(compiler::annotation::isOriginallyInstanceof(test), std::string(variable) != "t1") << variable;
+  }
+  // Inside generic code the parameter's type information is the function's own.
+  EXPECT_EQ(f.functionText("isA"),
+            "function isA(t1: external, x: Object): bool { return t1.t2(unsafe_cast<external>(x)); }");
+  EXPECT_EQ(f.functionText("isBoxOf"), "function isBoxOf(t1: external, x: Object): bool { return x.t2 == t1; }");
+}
+
+// ---- Interface flags ----
+
+TEST(RttiInterfaceFlags, CopiesAlongOneAndTwoPathsButNotThroughTheBase) {
+  RttiFixture f(
+      "interface I {}\n"
+      "interface K : I {}\n"
+      "interface J<P> {}\n"
+      "interface L<Q> : J<Q> {}\n"
+      "class One : I {}\n"
+      "class Two : I, K {}\n"
+      "class Sub : One {}\n"
+      "class WithArg : J<int> {}\n"
+      "class Own<T> : J<T> { Own() {} Own(int x) {} }\n"
+      "class Nested<T> : L<T[]> {}\n");
+  for (const char* name : {"One", "Two", "Sub", "WithArg", "Own", "Nested"})
+    f.rtti->addInterfaceFlags(f.classSymbol(name).get());
+  EXPECT_EQ(f.classText("One"), "class One { constructor() { super(); } <prototype> var t1 = true: external; }");
+  EXPECT_EQ(f.classText("Two"),
+            "class Two { constructor() { super(); } <prototype> var t1 = true: external; <prototype> var t2 = true: "
+            "external; }");
+  EXPECT_EQ(f.classText("Sub"), "class Sub { constructor() { super(); } }");
+  EXPECT_EQ(f.classText("WithArg"), "class WithArg { constructor() { super(); } <prototype> var t1 = t2: external; }");
+  EXPECT_EQ(f.classText("Nested"), "class Nested { constructor() { super(); } }");
+  // Each constructor of a class filling J's field from its own parameter gets its copy.
+  f.walk();
+  EXPECT_EQ(f.classText("Own"),
+            "class Own { constructor(t1: external) { super(); this.t2 = t1; this.t3 = t1; } constructor(t4: external, "
+            "x: int) { super(); this.t5 = t4; this.t6 = t4; } var t7 = <illegal>: external; var t8 = <illegal>: "
+            "external; var t9 = <illegal>: external; }");
+}
+
+// ---- toString of generic values ----
+
+TEST(RttiToString, LooselyConstrainedReceiverReadsTheValueToStringFunction) {
+  RttiFixture f(
+      "class Base {}\n"
+      "string any<T : *>(T v) { return v.toString(); }\n"
+      "string byClass<T : Base>(T v) { return v.toString(); }\n");
+  f.walk();
+  EXPECT_EQ(f.functionText("any"),
+            "function any(t1: external, v: T): string { return t1.t2(unsafe_cast<external>(v)); }");
+  EXPECT_EQ(f.functionText("byClass"), "function byClass(t1: external, v: T): string { return v.toString(); }");
+}
+
+// ---- Type-information parameters and arguments ----
+
+TEST(RttiTypeInfoParams, Shapes) {
+  RttiFixture f(
+      "class Box<T> {\n"
+      "  T v;\n"
+      "  Box(T x) { this.v = x; }\n"
+      "  Box(int a, T x) { this(x); }\n"
+      "  static int s(int y) { return y; }\n"
+      "  int m() { return s(1); }\n"
+      "}\n"
+      "class Sub<U> : Box<U> { Sub(U u) { super(u); } }\n"
+      "class IntBox : Box<int> { IntBox() { super(0); } }\n"
+      "class Plain { Plain() {} static int g<V>(V v) { return 1; } }\n"
+      "int f<T>(T x) { return g<T>(x); }\n"
+      "int g<T>(T y) { return 0; }\n"
+      "Box<int> b = new Box<int>(1);\n"
+      "int r1 = f<int>(1);\n"
+      "int r2 = Box<int>.s(2);\n"
+      "int r3 = Plain.g<string>('');\n");
+  f.walk();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {f.classText("Box"),
+       "class Box { var v: T; constructor(t1: external, x: T) { super(); this.t2 = t1; this.v = x; } constructor(t3: "
+       "external, a: int, x: T) { this(t3, x); this.t4 = t3; } static function s(t5: external, y: int): int { return "
+       "y; } function m(): int { return s(this.t6, 1); } var t7 = <illegal>: external; }"},
+      {f.classText("Sub"),
+       "class Sub { constructor(t1: external, u: U) { super(t1, u); this.t2 = t1; } var t3 = <illegal>: external; }"},
+      {f.classText("IntBox"), "class IntBox { constructor() { super(t1, 0); } }"},
+      {f.classText("Plain"),
+       "class Plain { constructor() { super(); } static function g(t1: external, v: V): int { return 1; } }"},
+      {f.functionText("f"), "function f(t1: external, x: T): int { return g<T>(t1, x); }"},
+      {printed(f.init("b").get()), "new Box<int>(t1, 1)"},
+      {printed(f.init("r1").get()), "f<int>(t1, 1)"},
+      {printed(f.init("r2").get()), "Box<int>.s(t1, 2)"},
+      {printed(f.init("r3").get()), "Plain.g<string>(t1, '')"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].first, cases[i].second) << "case " << i;
+  // A callee's type gains the parameters its call gained.
+  auto* call = static_cast<parser::CallExpression*>(f.init("r1").get());
+  EXPECT_EQ(ga::getZorvType(call->callee.get()).getFormalParamsNumber(), 2u);
+}
+
+}  // namespace
+}  // namespace zorv::testing

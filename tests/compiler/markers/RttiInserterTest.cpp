@@ -1,0 +1,147 @@
+// The order in which the type-information insertion hands places to the
+// generator, and the context it gives with each, seen through a generator that
+// only records its calls.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compiler/driver/Compiler.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/passes/IRttiInserter.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/LoweringHarness.h"
+
+namespace zorv::testing {
+namespace {
+
+using namespace parser;
+
+// One line per call on a node inside the class or function named `focus`: the
+// operation, the node as printed, and "@" the context (a method by name,
+// "constructor", or "null"). Compiler-made functions are named "<made>".
+class RecordingRtti final : public compiler::IRttiGeneratorHelper {
+ public:
+  explicit RecordingRtti(std::string focus) : focus(std::move(focus)) {}
+
+  common::Guard startAstTraverse() override { return {}; }
+  void registerRttiType(const compiler::ZorvType&) override {}
+  void addInterfaceFlags(symbol_table::Class*) override {}
+  void finish() override {}
+  ExprPtr createInstanceofTest(ExprPtr&, compiler::ZorvType, Declaration*) override { return nullptr; }
+  ExprPtr createRttiExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+  ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+  ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+
+  void addTypeInfoParamsToConstructor(ConstructorDeclaration* constructor) override {
+    record(constructor, "params constructor");
+  }
+  void addTypeInfoParamsToFunction(FunctionDeclaration* function) override {
+    record(function, "params " + name(function));
+  }
+  void addTypeInfoArgsToCall(CallExpression* call, Declaration* context) override {
+    record(call, "args " + LoweringHarness::dump(call) + " @" + name(context));
+  }
+  void addTypeInfoArgsToNew(NewExpression* expression, Declaration* context) override {
+    record(expression, "new " + LoweringHarness::dump(expression) + " @" + name(context));
+  }
+  void transformInstanceof(BinaryExpression* expression, ExprPtr& slot,
+                           Declaration* context) override {
+    record(expression, std::string(slot.get() == expression ? "instanceof " : "instanceof (not in its slot) ") +
+                           LoweringHarness::dump(expression) + " @" + name(context));
+  }
+  void adaptGenericReceiverCall(CallExpression* call, Declaration* context) override {
+    record(call, "adapt " + LoweringHarness::dump(call) + " @" + name(context));
+  }
+
+  std::vector<std::string> log;
+
+ private:
+  void record(Node* node, std::string line) {
+    for (Node* n = node; n != nullptr; n = n->parent) {
+      if ((n->kindId == ClassDeclaration::ID || n->kindId == FunctionDeclaration::ID) && nameOf(n) == focus) {
+        log.push_back(std::move(line));
+        return;
+      }
+    }
+  }
+
+  static std::string name(Declaration* context) {
+    if (context == nullptr) return "null";
+    if (context->kindId == ConstructorDeclaration::ID) return "constructor";
+    const std::string text = nameOf(context);
+    return text.rfind('<', 0) == 0 ? "<made>" : text;
+  }
+
+  std::string focus;
+};
+
+// Runs the pass with the recording generator over the user's program only.
+std::vector<std::string> recordedCalls(const std::string& text, const std::string& focus) {
+  LoweringHarness harness(text);
+  harness.runThrough("conversion edits");
+  auto& programs = harness.compiler().getPrograms();
+  size_t index = 0;
+  while (programs.at(index).get() != harness.program()) ++index;
+  compiler::IRttiInserter::Programs own;
+  own.push_back(std::move(programs[index]));
+  RecordingRtti rtti(focus);
+  compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti)->insert(own);
+  programs[index] = std::move(own.front());
+  return rtti.log;
+}
+
+using Log = std::vector<std::string>;
+
+TEST(RttiInsertion, HandsAConstructorOverBeforeTheExpressionsOfItsBody) {
+  EXPECT_EQ(recordedCalls("class D { }\nvoid f() { }\nclass C { C() { f(); D d = new D(); } }\n", "C"),
+            (Log{"params <made>", "params constructor", "args super() @constructor", "args f() @constructor",
+                 "new new D() @constructor"}));
+}
+
+TEST(RttiInsertion, RewritesAnInstanceofTestBeforeTheCallGetsItsArguments) {
+  EXPECT_EQ(recordedCalls("import System;\nclass D { }\nvoid g(bool b) { }\n"
+                          "void t(Object o) { g(o instanceof D); }\n", "t"),
+            (Log{"params t", "instanceof o instanceof D @null", "args g(o instanceof D) @null"}));
+}
+
+TEST(RttiInsertion, GivesNestedFreeFunctionsTheEnclosingMethodAndTopLevelOnesNone) {
+  const std::string text = "void f() { }\nclass C { void m() { void inner() { f(); } inner(); } }\nvoid top() { f(); }\n";
+  EXPECT_EQ(recordedCalls(text, "m"), (Log{"params m", "params inner", "args f() @m", "args inner() @m"}));
+  EXPECT_EQ(recordedCalls(text, "top"), (Log{"params top", "args f() @null"}));
+}
+
+TEST(RttiInsertion, GivesANewInAFieldInitialiserOutsideMethodsNoContext) {
+  const Log log = recordedCalls("class D { }\nclass C { D d = new D(); }\n", "C");
+  EXPECT_NE(std::find(log.begin(), log.end(), "new new D() @null"), log.end()) << ::testing::PrintToString(log);
+}
+
+// toString on a value of a generic parameter is adapted before anything inside the
+// call is walked, only when the parameter may be any value: constrained by `*`, or
+// not at all (its default constraint is `*`), but not by a class.
+TEST(RttiInsertion, AdaptsToStringOnLooselyConstrainedGenericValuesFirst) {
+  struct Row {
+    const char* constraint;
+    const char* call;
+    Log calls;
+  };
+  const Row rows[] = {
+      {"T : *", "id(v).toString()", {"adapt this.id(v).toString() @s", "args this.id(v) @s", "args this.id(v).toString() @s"}},
+      {"T", "id(v).toString()", {"adapt this.id(v).toString() @s", "args this.id(v) @s", "args this.id(v).toString() @s"}},
+      {"T : D", "id(v).toString()", {"args this.id(v) @s", "args this.id(v).toString() @s"}},
+  };
+  for (const Row& row : rows) {
+    const std::string text = std::string("class D { }\nclass G<") + row.constraint +
+                             "> { T id(T x) { return x; } string s(T v) { return " + row.call + "; } }\n";
+    Log expected = {"params s"};
+    expected.insert(expected.end(), row.calls.begin(), row.calls.end());
+    EXPECT_EQ(recordedCalls(text, "s"), expected) << row.constraint << " " << row.call;
+  }
+}
+
+}  // namespace
+}  // namespace zorv::testing

@@ -1,0 +1,105 @@
+// The marks that the transformation marker leaves for the main lowering: which
+// constructors, methods and fake constructors keep `this` in a variable for the
+// closures and nested functions that use it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/LoweringHarness.h"
+
+namespace zorv::testing {
+namespace {
+
+using namespace parser;
+namespace ta = compiler::transformation_annotation;
+
+// The marked declarations of the main program in walk order: methods by name,
+// constructors as "constructor", fake constructors as "fake C" after their class.
+std::string marked(LoweringHarness& harness) {
+  std::string text;
+  auto add = [&](const std::string& name) { text += (text.empty() ? "" : " ") + name; };
+  Program* program = harness.program();
+  std::vector<FunctionDeclaration*> fakes;
+  for (auto* declaration : nodesOf<ClassDeclaration>(program)) {
+    fakes.push_back(compiler::annotation::getFakeConstructor(declaration));
+  }
+  for (Node* node : allNodes(program)) {
+    if (node->kindId == ConstructorDeclaration::ID) {
+      if (ta::isVarKeepingThisForClosureRequired(static_cast<Declaration*>(static_cast<ConstructorDeclaration*>(node)))) add("constructor");
+    } else if (node->kindId == FunctionDeclaration::ID) {
+      auto* function = static_cast<FunctionDeclaration*>(node);
+      const bool fake = std::find(fakes.begin(), fakes.end(), function) != fakes.end();
+      if (!fake && ta::isVarKeepingThisForClosureRequired(function)) add(nameOf(function));
+    }
+  }
+  for (auto* declaration : nodesOf<ClassDeclaration>(program)) {
+    FunctionDeclaration* fake = compiler::annotation::getFakeConstructor(declaration);
+    if (fake != nullptr && ta::isVarKeepingThisForClosureRequired(fake)) add("fake " + nameOf(declaration));
+  }
+  return text;
+}
+
+struct MarkRow {
+  const char* what;
+  const char* text;
+  const char* marked;
+};
+
+void PrintTo(const MarkRow& row, std::ostream* out) { *out << row.what; }
+
+class TransformationMarks : public ::testing::TestWithParam<MarkRow> {};
+
+TEST_P(TransformationMarks, AreReadAfterThePass) {
+  const MarkRow& row = GetParam();
+  LoweringHarness harness(row.text);
+  harness.runThrough("transformation marks");
+  EXPECT_EQ(marked(harness), row.marked) << row.text;
+}
+
+const MarkRow MARK_ROWS[] = {
+    {"this used only directly", "class C { int n = 1; int get() { return this.n + n; } }", ""},
+    {"function expression returning a field of this", "class C { int n = 1; int() m() { return int() { return this.n; }; } }", "m"},
+    {"implicit this in a function expression", "class C { int n = 5; int(int) adder() { return int(int k) { return n + k; }; } }", "adder"},
+    {"nested free function using this", "class C { int n = 1; int m() { int inner() { return this.n; } return inner(); } }", "m"},
+    {"method reference on this used as a value", "class C { void f() {} void() m() { return this.f; } }", "m"},
+    {"method reference called directly", "class C { void f() {} void m() { this.f(); } }", ""},
+    {"function expression in a constructor", "class C { int n; C() { this.n = 1; int() g = int() { return this.n; }; } }", "constructor"},
+    {"only the method holding the closure", "class C { int n = 1; int a() { return this.n; } int() b() { return int() { return this.n; }; } }", "b"},
+    {"instance field initialiser", "class C { int n = 1; int() h = int() { return this.n; }; }", "fake C"},
+    {"function expression without this", "class C { int n = 1; int() m() { return int() { return 2; }; } }", ""},
+    {"top-level function expression", "var f = function() { return this; };", ""},
+    {"top-level free function holding a function expression", "void top() { var g = function() { return this; }; }", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransformationMarks, ::testing::ValuesIn(MARK_ROWS));
+
+// Only a `this` of the class's own type is rebound; one typed external is left to
+// whatever the call supplies.
+TEST(TransformationMarksExternalThis, NeverMarks) {
+  LoweringHarness harness("class C { int n = 1; void() m() { return void() { C t = this; }; } }");
+  auto thisNodes = nodesOf<ThisExpression>(harness.program());
+  ASSERT_EQ(thisNodes.size(), 1u);
+  harness.beforeStep("transformation marks", [&] {
+    compiler::global_annotation::insertType(thisNodes.front(), compiler::Types::EXTERNAL());
+  });
+  harness.runThrough("transformation marks");
+  EXPECT_EQ(marked(harness), "");
+}
+
+TEST(TransformationMarksExternalThis, TheSameMethodIsMarkedWithItsClassType) {
+  LoweringHarness harness("class C { int n = 1; void() m() { return void() { C t = this; }; } }");
+  harness.runThrough("transformation marks");
+  EXPECT_EQ(marked(harness), "m");
+}
+
+}  // namespace
+}  // namespace zorv::testing
