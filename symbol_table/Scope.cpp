@@ -1,5 +1,7 @@
 #include "symbol_table/Scope.h"
 
+#include <algorithm>
+
 #include "common/StringUtils.h"
 
 namespace zorv::symbol_table {
@@ -9,12 +11,6 @@ namespace {
 using Kind = Symbol::Kind;
 
 bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::ENUM; }
-
-// The part before the first ".", or the whole name.
-std::string headOf(const std::string& name) {
-  const auto dot = name.find('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 }  // namespace
 
@@ -88,7 +84,10 @@ void Scope::addSymbolsFrom(const Scope& other) {
 std::shared_ptr<Symbol> Scope::lookupLocally(const std::string& name) const { return symbols->find(name); }
 
 std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts options) {
-  const std::string head = headOf(name);
+  // A name without a dot is its own head: no copy of it.
+  const auto dot = name.find('.');
+  const std::string headPart = dot == std::string::npos ? std::string() : name.substr(0, dot);
+  const std::string& head = dot == std::string::npos ? name : headPart;
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
   const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
 
@@ -114,21 +113,36 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts 
 }
 
 std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOpts options) {
-  const std::vector<std::string> parts = common::split(path, '.');
-  if (parts.size() < 2) return nullptr;
+  // The non-empty parts between the dots, read one at a time into one buffer: this
+  // runs for every candidate name of every import, so it allocates no list of parts.
+  std::string part;
+  std::string::size_type next = 0;
+  auto nextPart = [&]() {
+    while (next < path.size()) {
+      const std::string::size_type start = next;
+      const std::string::size_type dot = std::min(path.find('.', start), path.size());
+      next = dot + 1;
+      if (dot > start) {
+        part.assign(path, start, dot - start);
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!nextPart() || !nextPart()) return nullptr;  // the first part names this scope
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
 
-  std::shared_ptr<Symbol> found = lookupLocally(parts[1]);
-  for (size_t i = 2;; ++i) {
-    if (!found || i == parts.size()) return found;
+  std::shared_ptr<Symbol> found = lookupLocally(part);
+  while (found && nextPart()) {
     if (found->isExternal()) return found;  // members of an external value are not resolved
     if (!ownsMemberScope(found->kind)) return nullptr;
     if (acrossFiles || found->kind != Kind::MODULE) {
-      found = found->asMembered()->lookupProperty(parts[i]);
+      found = found->asMembered()->lookupProperty(part);
     } else {
-      found = found->asModule()->lookupPropertyLocally(parts[i]);
+      found = found->asModule()->lookupPropertyLocally(part);
     }
   }
+  return found;
 }
 
 std::shared_ptr<Scope> Scope::getFileScope() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zorv::parser {
 
 // The records that the compiler's phases attach to a node, one per record family,
-// each stored under its family's KEY.
+// each stored under its family's KEY. Every key is given a small number the first
+// time it is seen, and a holder keeps its few records in a flat list of (number,
+// record) pairs: a node carries one small block instead of a hash table whose
+// entries each copy their key.
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
@@ -48,7 +52,7 @@ class AnnotationsHolder {
   // The record of family T, or null when there is none or the key holds another class.
   template <class T>
   T* getAnnotation() const {
-    return dynamic_cast<T*>(getAnnotation(T::KEY));
+    return dynamic_cast<T*>(find(keyIdOf<T>()));
   }
   bool hasAnnotations() const { return !annotations.empty(); }
   size_t annotationCount() const { return annotations.size(); }
@@ -58,7 +62,7 @@ class AnnotationsHolder {
   T* makeAnnotation(Args&&... args) {
     auto record = std::make_unique<T>(std::forward<Args>(args)...);
     T* result = record.get();
-    insertAnnotation(T::KEY, std::move(record));
+    insert(keyIdOf<T>(), std::move(record));
     return result;
   }
 
@@ -75,13 +79,32 @@ class AnnotationsHolder {
   }
 
  private:
+  struct Entry {
+    uint32_t key;
+    std::unique_ptr<Annotation> record;
+  };
+
+  // The number of a key, the same for every holder during the whole run.
+  static uint32_t keyId(const std::string& key);
+  template <class T>
+  static uint32_t keyIdOf() {
+    static const uint32_t id = keyId(T::KEY);
+    return id;
+  }
+
+  Annotation* find(uint32_t key) const;
+  void insert(uint32_t key, std::unique_ptr<Annotation>&& record);
+  // Stores the record under the key, replacing the one there (OVERWRITE) or
+  // leaving it (KEEP_EXISTING, the record is then destroyed).
+  void put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
+
   template <class T>
   T* recordToWrite() {
     T* record = getAnnotation<T>();
     return record ? record : makeAnnotation<T>();
   }
 
-  std::unordered_map<std::string, std::unique_ptr<Annotation>> annotations;
+  std::vector<Entry> annotations;
 };
 
 }  // namespace zorv::parser

@@ -143,6 +143,34 @@ TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   EXPECT_FALSE(node.hasAnnotations());
 }
 
+TEST(AnnotationsTest, ManyKeysOnOneNodeStaySeparate) {
+  // More records than a node usually holds, reached by text and by family; removing
+  // one in the middle keeps the others where they were.
+  Identifier node;
+  const std::vector<std::string> keys{"many-a", "many-b", "many-c", "many-d", "many-e"};
+  for (const std::string& key : keys) node.insertAnnotation(key, std::make_unique<Tag>(key));
+  node.makeAnnotation<Tag>("family");
+  EXPECT_EQ(node.annotationCount(), keys.size() + 1);
+  node.rmAnnotation("many-c");
+  for (const std::string& key : keys) {
+    auto* record = static_cast<Tag*>(node.getAnnotation(key));
+    if (key == "many-c") {
+      EXPECT_EQ(record, nullptr);
+    } else {
+      ASSERT_NE(record, nullptr) << key;
+      EXPECT_EQ(record->text, key);
+    }
+  }
+  EXPECT_EQ(tagText(node), "family");
+  EXPECT_EQ(node.getAnnotation(Tag::KEY), node.getAnnotation<Tag>());
+
+  Identifier copy;
+  static_cast<Node&>(copy) = static_cast<const Node&>(node);
+  EXPECT_EQ(copy.annotationCount(), keys.size());
+  EXPECT_EQ(static_cast<Tag*>(copy.getAnnotation("many-e"))->text, "many-e");
+  EXPECT_NE(copy.getAnnotation("many-e"), node.getAnnotation("many-e"));
+}
+
 TEST(ParserAnnotationsTest, RelocationRecords) {
   Program program;
   EXPECT_EQ(getClassesToLookupInheritance(&program), nullptr);
