@@ -1,21 +1,150 @@
 #include "compiler/passes/ICoercionInserter.h"
 
+#include <utility>
+
+#include "common/Guard.h"
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/types/ITypeUtils.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
 namespace {
 
+using namespace parser;
+using tree_steps::as;
+using ConversionOpt = IConversionGenerator::ConversionOpt;
+using ConversionOpts = IConversionGenerator::ConversionOpts;
+
+// Brings the primitive results of calls that go through generic code or through
+// methods into their static type: such a call may hand back any value.
+class CoercionVisitorGenericCalls final : public VisitorVisitChildrenByDefault {
+ public:
+  CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions)
+      : typeUtils(typeUtils), conversions(conversions) {
+    trackExprSlots = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(ClassDeclaration* node) override {
+    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    common::Guard restore([&] { currentStruct = std::move(saved); });
+    visitChildren(node);
+  }
+
+  void visit(InterfaceDeclaration* node) override {
+    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    common::Guard restore([&] { currentStruct = std::move(saved); });
+    visitChildren(node);
+  }
+
+  // Inner calls are coerced first, since the children are visited before the call.
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    if (exprSlots.empty() || exprSlots.back()->get() != node) return;
+    const ZorvType type = global_annotation::getZorvType(node);
+    if (!conversions.isConvertiblePrimitive(type) || !resultNeedsCoercion(node)) return;
+    conversions.applyConverter(*exprSlots.back(), type);
+  }
+
+ private:
+  bool resultNeedsCoercion(CallExpression* call) const {
+    Expression* callee = call->callee.get();
+    if (callee == nullptr) return false;
+    // An instantiated generic function or method.
+    if (global_annotation::getZorvType(callee).hasGenericArgs()) return true;
+    // A method called on an object of a class or interface type.
+    if (auto* member = as<MemberExpression>(callee)) {
+      return !member->computed && member->object &&
+             typeUtils.buildGenericArgsMap(global_annotation::getZorvType(member->object.get())) != nullptr;
+    }
+    // A static method called by its bare name inside its class or interface.
+    if (auto* identifier = as<Identifier>(callee); identifier && currentStruct) {
+      auto symbol = global_annotation::getSymbolOfDecl(identifier);
+      auto* function = symbol ? as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get())) : nullptr;
+      return function != nullptr && global_annotation::hasStructSymbol(function);
+    }
+    return false;
+  }
+
+  const ITypeUtils& typeUtils;
+  IConversionGenerator& conversions;
+  std::shared_ptr<symbol_table::Symbol> currentStruct;
+};
+
+// Converts the parameters of every function body on entry. Nested functions are
+// handled before the function that holds them.
+class ParamsOptimizationConversionVisitor final : public VisitorVisitChildrenByDefault {
+ public:
+  explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions(conversions) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(ConstructorDeclaration* node) override {
+    visitChildren(node);
+    if (!node->body) return;
+    // After a leading this(...) or super(...), which must stay the first statement.
+    const size_t position = AstUtils::getAnotherConstrCall(node) != nullptr ? 1 : 0;
+    conversions.convertParamsOnEntry(node->params, node->body.get(), position, {});
+  }
+
+  void visit(FunctionDeclaration* node) override {
+    visitChildren(node);
+    if (!node->body || transformation_annotation::isMarkAsPureAlias(node)) return;
+    conversions.convertParamsOnEntry(node->params, node->body.get(), 0, optionsFor(node));
+  }
+
+  void visit(FunctionExpression* node) override {
+    visitChildren(node);
+    if (!node->body || transformation_annotation::isAuxFullInlineFuncExpr(node)) return;
+    conversions.convertParamsOnEntry(node->params, node->body.get(), 0, optionsFor(node));
+  }
+
+ private:
+  // A function that external code may call cannot trust the types of its arguments.
+  static ConversionOpts optionsFor(Node* function) {
+    if (annotation::isMarkedAsMaybeSendToExternal(function)) return {ConversionOpt::UNTRUSTED_VALUE};
+    return {};
+  }
+
+  IConversionGenerator& conversions;
+};
+
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
-  void insert(Programs& /*programs*/) override {}
-  void insertParamsConversions(Programs& /*programs*/) override {}
+  CoercionInserterImpl(const ITypeUtils& typeUtils, IConversionGenerator& conversions)
+      : typeUtils(typeUtils), conversions(conversions) {}
+
+  void insert(Programs& programs) override {
+    CoercionVisitorGenericCalls visitor(typeUtils, conversions);
+    for (auto& program : programs) visitor.visitNode(program.get());
+  }
+
+  void insertParamsConversions(Programs& programs) override {
+    ParamsOptimizationConversionVisitor visitor(conversions);
+    for (auto& program : programs) visitor.visitNode(program.get());
+  }
+
+ private:
+  const ITypeUtils& typeUtils;
+  IConversionGenerator& conversions;
 };
 
 }  // namespace
 
-std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& /*typeUtils*/,
+std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& typeUtils,
                                                              AstModifyHelper& /*helper*/,
-                                                             IConversionGenerator& /*conversions*/) {
-  return std::make_unique<CoercionInserterImpl>();
+                                                             IConversionGenerator& conversions) {
+  return std::make_unique<CoercionInserterImpl>(typeUtils, conversions);
 }
 
 }  // namespace zorv::compiler

@@ -1,19 +1,154 @@
 #include "compiler/passes/IExpressionReducer.h"
 
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+
 namespace zorv::compiler {
 
 namespace {
 
-class ExpressionReducerImpl final : public IExpressionReducer {
+using namespace parser;
+using tree_steps::as;
+using BinOp = BinaryExpression::Op;
+using UnOp = UnaryExpression::Op;
+
+// The expression without transparent calls, parentheses and casts around it.
+Expression* unwrapped(Expression* expression) {
+  return expression ? AstUtils::unwrapNopExpr(expression, {AstUtils::UnwrapNopExprOpt::CAST}) : nullptr;
+}
+
+bool isIntLiteral(Expression* expression, long long value) {
+  auto* literal = as<NumericLiteral>(expression);
+  if (literal == nullptr) return false;
+  const Maybe<long long> read = AstModifyHelper::getIntValue(literal);
+  return read && *read == value;
+}
+
+// The binary expression `e op value` seen through wrappers, or null.
+BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long value) {
+  auto* binary = as<BinaryExpression>(unwrapped(expression));
+  return binary && binary->op == op && isIntLiteral(binary->right.get(), value) ? binary : nullptr;
+}
+
+// Folds string literal concatenations, drops a coercion applied twice in a row
+// and simplifies repeated unary plus and logical negation. Each rule sees
+// operands that are already reduced, since the children are visited first.
+class ExpressionReducerVisitor final : public IExpressionReducer, public VisitorVisitChildrenByDefault {
  public:
-  void reduce(Programs& /*programs*/) override {}
+  explicit ExpressionReducerVisitor(AstModifyHelper& helper) : creator(helper.getNodeCreator()) {
+    trackExprSlots = true;
+  }
+
+  void reduce(Programs& programs) override {
+    for (auto& program : programs) visitNode(program.get());
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(BinaryExpression* node) override {
+    visitChildren(node);
+    switch (node->op) {
+      case BinOp::ADD:
+        reduceConcatenation(node);
+        break;
+      case BinOp::BIT_AND:
+        for (long long mask : {255LL, 65535LL}) {
+          if (isIntLiteral(node->right.get(), mask)) dropInner(node, binaryByLiteral(node->left.get(), BinOp::BIT_AND, mask));
+        }
+        break;
+      case BinOp::BIT_OR:
+      case BinOp::USHR:
+        if (isIntLiteral(node->right.get(), 0)) dropInner(node, binaryByLiteral(node->left.get(), node->op, 0));
+        break;
+      case BinOp::SHR:
+        for (long long shift : {16LL, 24LL}) {
+          if (isIntLiteral(node->right.get(), shift)) reduceShiftPair(node, shift);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void visit(UnaryExpression* node) override {
+    visitChildren(node);
+    Expression* operand = unwrapped(node->argument.get());
+    if (operand == nullptr) return;
+    if (node->op == UnOp::PLUS) {
+      auto* inner = as<UnaryExpression>(operand);
+      if (inner && inner->op == UnOp::PLUS) {
+        replaceOperand(node->argument, node, std::move(inner->argument));
+      } else if (auto* slot = ownSlot(node); slot && as<NumericLiteral>(operand)) {
+        // The operand, wrappers included, takes the place of the unary plus.
+        replaceOperand(*slot, node->parent, std::move(node->argument));
+      }
+    } else if (node->op == UnOp::NOT) {
+      auto* middle = as<UnaryExpression>(operand);
+      if (middle == nullptr || middle->op != UnOp::NOT) return;
+      auto* innermost = as<UnaryExpression>(unwrapped(middle->argument.get()));
+      if (innermost && innermost->op == UnOp::NOT) replaceOperand(node->argument, node, std::move(innermost->argument));
+    }
+  }
+
+ private:
+  // 'a' + 'b' becomes 'ab'; (x + 'a') + 'b' becomes x + 'ab'.
+  void reduceConcatenation(BinaryExpression* node) {
+    if (global_annotation::getZorvType(node) != Types::STRING()) return;
+    auto* right = as<StringLiteral>(node->right.get());
+    if (right == nullptr) return;
+    Expression* left = unwrapped(node->left.get());
+    if (auto* literal = as<StringLiteral>(left)) {
+      if (auto* slot = ownSlot(node)) {
+        replaceOperand(*slot, node->parent, creator.createStringLiteral(literal->value + right->value, node->scope.lock()));
+      }
+    } else if (auto* inner = as<BinaryExpression>(left); inner && inner->op == BinOp::ADD) {
+      auto* tail = as<StringLiteral>(inner->right.get());
+      if (tail == nullptr) return;
+      AstNodeCreator::assignNewStringValue(right, tail->value + right->value);
+      replaceOperand(node->left, node, std::move(inner->left));
+    }
+  }
+
+  // (x op c) op c keeps one application: the inner operand replaces the outer left operand.
+  void dropInner(BinaryExpression* node, BinaryExpression* inner) {
+    if (inner != nullptr) replaceOperand(node->left, node, std::move(inner->left));
+  }
+
+  // (((x << n) >> n) << n) >> n becomes (x << n) >> n.
+  void reduceShiftPair(BinaryExpression* node, long long shift) {
+    BinaryExpression* outerShl = binaryByLiteral(node->left.get(), BinOp::SHL, shift);
+    if (outerShl == nullptr) return;
+    BinaryExpression* middleShr = binaryByLiteral(outerShl->left.get(), BinOp::SHR, shift);
+    if (middleShr == nullptr || binaryByLiteral(middleShr->left.get(), BinOp::SHL, shift) == nullptr) return;
+    replaceOperand(node->left, node, std::move(middleShr->left));
+  }
+
+  // The old operand, and everything of it that was not moved out, is destroyed.
+  void replaceOperand(std::unique_ptr<Expression>& slot, Node* parent, std::unique_ptr<Expression> replacement) {
+    std::unique_ptr<Expression> old = std::move(slot);
+    slot = std::move(replacement);
+    creator.setParent(parent, slot.get());
+  }
+
+  // The slot that holds the node being visited; null when it was not reached through one.
+  std::unique_ptr<Expression>* ownSlot(Expression* node) {
+    return !exprSlots.empty() && exprSlots.back()->get() == node ? exprSlots.back() : nullptr;
+  }
+
+  AstNodeCreator& creator;
 };
 
 }  // namespace
 
 std::unique_ptr<IExpressionReducer> IExpressionReducer::create(const GlobalSymbolFinder& /*finder*/,
-                                                               AstModifyHelper& /*helper*/) {
-  return std::make_unique<ExpressionReducerImpl>();
+                                                               AstModifyHelper& helper) {
+  return std::make_unique<ExpressionReducerVisitor>(helper);
 }
 
 }  // namespace zorv::compiler

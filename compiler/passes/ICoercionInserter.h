@@ -1,7 +1,9 @@
 #pragma once
 
-// Inserts conversions at calls with generic arguments and of the parameters of
-// functions that may receive values from external code. Does nothing yet.
+// Passes primitive values through the converter of their type where the static
+// type cannot be relied on: the results of calls through generic code or methods
+// (insert), and the parameters of every function body on entry
+// (insertParamsConversions, guarded where external code may call the function).
 
 #include <memory>
 #include <vector>

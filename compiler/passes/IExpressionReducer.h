@@ -1,7 +1,7 @@
 #pragma once
 
-// Folds constant string concatenations.
-// Does nothing yet.
+// Folds concatenations of string literals, drops a coercion applied twice in a
+// row and simplifies repeated unary plus and logical negation.
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,244 @@
 #include "compiler/passes/ImplicitCastInserter.h"
 
+#include <stdexcept>
+
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+
 namespace zorv::compiler {
 
-void ImplicitCastInserter::insert(Programs& /*programs*/, const GlobalSymbolFinder& /*finder*/,
-                                  const WrapperManager& /*wrappers*/, AstModifyHelper& /*helper*/,
-                                  const AstTransformUtils& /*utils*/) {}
+namespace {
+
+using namespace parser;
+using tree_steps::is;
+using Kind = ZorvType::Kind;
+
+const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
+
+bool isStruct(const ZorvType& type) { return type.getKind() == Kind::STRUCT; }
+
+// Whether a value of type `source` held by `expression` gets an explicit cast
+// where `target` is expected. Conversions between primitive types never do.
+bool castRequired(Expression* expression, const ZorvType& source, const ZorvType& target) {
+  if (annotation::isMarkedAsFake(expression)) return false;
+  if (source.isExternalOrExternalFunc() && target == Types::STRING()) return true;
+  if (source.isExternalOrExternalFunc() && target.getKind() == Kind::OPTIONAL) return true;
+  if (isStruct(target) && is<ObjectExpression>(expression)) return true;
+  if (!isStruct(source)) return isStruct(target);
+  if (!isStruct(target)) return true;
+  // Both are class or interface types: only an upcast (or the same type) stays implicit.
+  return !(target == source || target.isBaseOf(source));
+}
+
+class _Visitor final : public VisitorVisitChildrenByDefault {
+ public:
+  _Visitor(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, AstNodeCreator& creator,
+           const AstTransformUtils& utils)
+      : finder(finder), wrappers(wrappers), creator(creator), utils(utils) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  // Replaces the expression in the slot by a cast to the target when the rule asks for one.
+  void insertCastIfRequired(std::unique_ptr<Expression>& slot, const ZorvType& target) {
+    // A missing target type would make a cast to nothing.
+    if (!slot || target.getKind() == Kind::NONE) return;
+    if (!castRequired(slot.get(), typeOf(slot.get()), target)) return;
+    Node* parent = slot->parent;
+    auto cast = creator.createImplicitCastExpr(target, std::move(slot));
+    creator.setParent(parent, cast.get());
+    slot = std::move(cast);
+  }
+
+  // ---- Nodes that hold nothing to check ----
+  void visit(IdentifierType*) override {}
+  void visit(MemberedType*) override {}
+  void visit(ArrayType*) override {}
+  void visit(CallbackType*) override {}
+  void visit(GenericInstantiationType*) override {}
+  void visit(FormalParameter*) override {}
+  void visit(GenericParameter*) override {}
+  void visit(EmptyStatement*) override {}
+  void visit(BreakStatement*) override {}
+  void visit(ContinueStatement*) override {}
+  void visit(DebuggerStatement*) override {}
+  void visit(EnumDeclaration*) override {}
+  void visit(InterfaceDeclaration*) override {}
+  void visit(ImportStatement*) override {}
+  void visit(ExportStatement*) override {}
+  void visit(GenericInstantiation*) override {}
+  void visit(ThisExpression*) override {}
+  void visit(SuperExpression*) override {}
+  void visit(RawExpression*) override {}
+
+  // ---- Statements ----
+  void visit(IfStatement* node) override {
+    visitChildren(node);
+    insertCastIfRequired(node->test, Types::BOOLEAN());
+  }
+
+  void visit(WhileStatement* node) override {
+    visitChildren(node);
+    insertCastIfRequired(node->test, Types::BOOLEAN());
+  }
+
+  void visit(DoWhileStatement* node) override {
+    visitChildren(node);
+    insertCastIfRequired(node->test, Types::BOOLEAN());
+  }
+
+  void visit(ForStatement* node) override {
+    visitChildren(node);
+    insertCastIfRequired(node->test, Types::BOOLEAN());
+  }
+
+  void visit(ReturnStatement* node) override {
+    if (!node->argument) return;
+    visitNode(node->argument.get());
+    insertCastIfRequired(node->argument, typeOf(node));
+  }
+
+  void visit(VariableDeclarator* node) override {
+    if (!node->init) return;
+    visitNode(node->init.get());
+    auto* declaration = dynamic_cast<VariableDeclaration*>(node->parent);
+    if (declaration && declaration->type) insertCastIfRequired(node->init, typeOf(declaration->type.get()));
+  }
+
+  void visit(ExternalDeclarator* node) override {
+    if (!node->init) return;
+    visitNode(node->init.get());
+    insertCastIfRequired(node->init, Types::EXTERNAL());
+  }
+
+  // ---- Literals ----
+  void visit(ArrayExpression* node) override {
+    visitChildren(node);
+    const ZorvType& type = typeOf(node);
+    if (!type.isNonEmptyTypedArray() && !type.isExternal() && type.getKind() != Kind::MIXED_ARRAY) return;
+    const ZorvType element = type.getArrayElementType();
+    for (auto& slot : node->elements) insertCastIfRequired(slot, element);
+  }
+
+  void visit(ObjectExpression* node) override {
+    visitChildren(node);
+    const ZorvType& type = typeOf(node);
+    ZorvType target = Types::EXTERNAL();
+    if (finder.isSystemDictionary(type) && type.getGenericArgs() && !type.getGenericArgs()->empty()) {
+      target = type.getGenericArgs()->front().type;
+    }
+    for (auto& property : node->properties) {
+      if (property) insertCastIfRequired(property->value, target);
+    }
+  }
+
+  // ---- Operators ----
+  void visit(UnaryExpression* node) override {
+    visitChildren(node);
+    switch (node->op) {
+      case UnaryExpression::Op::PLUS:
+      case UnaryExpression::Op::MINUS:
+      case UnaryExpression::Op::BIT_NOT:
+      case UnaryExpression::Op::NOT:
+        insertCastIfRequired(node->argument, typeOf(node));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void visit(BinaryExpression* node) override {
+    visitChildren(node);
+    const auto [left, right] = utils.getLeftRightCoercionTypes(node);
+    insertCastIfRequired(node->left, left);
+    insertCastIfRequired(node->right, right);
+  }
+
+  void visit(AssignmentExpression* node) override {
+    visitChildren(node);
+    const ZorvType& target = typeOf(node->left.get());
+    if (node->op == AssignmentExpression::Op::ASSIGN) {
+      insertCastIfRequired(node->right, target);
+    } else {
+      insertCastIfRequired(node->right, wrappers.unwrapIfWrapper(target));
+    }
+  }
+
+  // The operands are wrapped first; visiting the children then enters the casts.
+  void visit(LogicalExpression* node) override {
+    insertCastIfRequired(node->left, Types::BOOLEAN());
+    insertCastIfRequired(node->right, Types::BOOLEAN());
+    visitChildren(node);
+  }
+
+  void visit(ConditionalExpression* node) override {
+    visitChildren(node);
+    insertCastIfRequired(node->test, Types::BOOLEAN());
+    const ZorvType& type = typeOf(node);
+    insertCastIfRequired(node->alternate, type);
+    insertCastIfRequired(node->consequent, type);
+  }
+
+  void visit(NewExpression* node) override {
+    visitChildren(node);
+    if (!annotation::isMarkedAsFake(node)) checkArguments(node->callee.get(), node->arguments);
+  }
+
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    if (!annotation::isMarkedAsFake(node)) checkArguments(node->callee.get(), node->arguments);
+  }
+
+  void visit(MemberExpression* node) override {
+    visitChildren(node);
+    if (!node->computed) return;
+    const ZorvType& object = typeOf(node->object.get());
+    if (object.isExternalOrExternalFunc()) {
+      insertCastIfRequired(node->property, Types::EXTERNAL());
+    } else if (finder.isSystemDictionary(object)) {
+      insertCastIfRequired(node->property, Types::STRING());
+    } else {
+      insertCastIfRequired(node->property, Types::INT());
+    }
+  }
+
+  // A cast written in the source is kept as it is; casts inside its operand are still inserted.
+  void visit(CastExpression* node) override { visitNode(node->expression.get()); }
+
+ private:
+  void checkArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
+    if (!callee) return;
+    ZorvType::TypeListPtr params;
+    try {
+      params = typeOf(callee).getParamTypes(static_cast<int>(arguments.size()));
+    } catch (const std::out_of_range&) {
+      return;  // a class type without a callable behind it: nothing to check against
+    }
+    if (!params) return;
+    for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insertCastIfRequired(arguments[i], (*params)[i]);
+  }
+
+  const GlobalSymbolFinder& finder;
+  const WrapperManager& wrappers;
+  AstNodeCreator& creator;
+  const AstTransformUtils& utils;
+};
+
+}  // namespace
+
+void ImplicitCastInserter::insert(Programs& programs, const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                  AstModifyHelper& helper, const AstTransformUtils& utils) {
+  _Visitor visitor(finder, wrappers, helper.getNodeCreator(), utils);
+  for (auto& program : programs) visitor.visitNode(program.get());
+}
 
 }  // namespace zorv::compiler

@@ -1,7 +1,8 @@
 #pragma once
 
-// Inserts the implicit cast nodes that the type checker decided on.
-// Does nothing yet.
+// Makes the implicit conversions between class, external and optional values
+// explicit: the expression gets a cast node to the type its place expects, so
+// that the later passes see a cast wherever such a conversion happens.
 
 #include <memory>
 #include <vector>

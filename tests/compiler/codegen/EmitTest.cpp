@@ -101,7 +101,8 @@ TEST(EmitOperators, PrecedenceDecidesTheParentheses) {
       {"external a, b, c;\na.v = (a ? b : c) ? b : c;", "a.v=(a?b:c)?b:c;"},
       {"external a, b, c;\na.v = a && b || c;", "a.v=a&&b||c;"},
       {"external a, b, c;\na.v = a && (b || c);", "a.v=a&&(b||c);"},
-      {"external a, b;\na.v = a + + +b;", "a.v=a+ + +b;"},
+      {"external a, b;\na.v = a + + +b;", "a.v=a+ +b;"},
+      {"external a, b;\na.v = a - - -b;", "a.v=a- - -b;"},
       {"external a, b;\na.v = a + ++b;", "a.v=a+ ++b;"},
       {"external a, b;\na.v = a++ + b;", "a.v=a++ +b;"},
       {"external a, b;\na.v = !(a == b);", "a.v=!(a==b);"},
@@ -164,8 +165,9 @@ TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
       "  public K() { v = 1; }\n  public int get() { return v + count; }\n}\n"
       "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
   // K no longer extends System.Object once class merging has folded it in.
-  for (const char* part : {"function K(){this.v=void 0;this.v=1;}", "var h=3;function j(x){return(x*2);}",
-                           "function l(){return(this.v+h);}var c=2;f(c,1,h,j(2),l.call(new K()));"}) {
+  // Parameters are converted on entry and int results of method calls coerced.
+  for (const char* part : {"function K(){this.v=void 0;this.v=1;}", "var h=3;function j(x){x=x|0;return(x*2);}",
+                           "function l(){return(this.v+h);}var c=2;f(c,1,h,j(2)|0,l.call(new K())|0);"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
 }

@@ -77,16 +77,18 @@ TEST_P(AfterDceDump, ShowsTheLowering) {
 const DumpRow DUMP_ROWS[] = {
     {"one used constructor: unchanged, also its unused sibling",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
-     {R"(constructor\(k: int\) \{ this\.n = undefined; (?:super\(\); )?this\.n = k; \})",
-      R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0; \})", R"(Console\.log\(new C\(3\)\.n\))"},
+     {R"(constructor\(k: int\) \{ this\.n = undefined; (?:super\(\); )?k = k \| 0; this\.n = k; \})",
+      R"(constructor\(s: string\) \{ (?:super\(\); )?s = s \+ ''; this\.n = 0; \})",
+      R"(Console\.log\(\(System\.Object\)\(new C\(3\)\.n\)\))"},
      {R"(new \w+\(\))", "static function"}},
     {"two used with parameters: an empty constructor without parameters is appended and used",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 1; } }\n"
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
      {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\}(?: link \w+;)* constructor\(\) \{ this\.n = undefined; \}(?: link \w+;)* \})",
-      INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = \2; return \1; \})",
-      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\1\.n = 1; return \1; \})", R"(Console\.log\(t\d+\(new \w+\(\), 3\)\.n\))",
-      R"(Console\.log\(t\d+\(new \w+\(\), .a.\)\.n\))"},
+      INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; \1\.n = \2; return \1; \})",
+      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\2 = \2 \+ ''; \1\.n = 1; return \1; \})",
+      R"(Console\.log\(\(System\.Object\)\(t\d+\(new \w+\(\), 3\)\.n\)\))",
+      R"(Console\.log\(\(System\.Object\)\(t\d+\(new \w+\(\), .a.\)\.n\)\))"},
      {}},
     {"unused constructor without parameters: body dropped, used, no init function",
      "import System;\nclass C { public int n; C() { n = 5; } C(int k) { n = k; } C(string s) { n = 1; } }\n"
@@ -97,25 +99,26 @@ const DumpRow DUMP_ROWS[] = {
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { this(); if (k < 0) return; n = k; } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
      {INIT1("C") R"((?:\w+\.call\(\1\); )?\1\.n = 1; return \1; \})",
-      INIT2("C", "int") R"(t\d+\(\1\); if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2; return \1; \})",
-      R"(constructor\(\) \{ this\.n = undefined; \} constructor\(k: int\) \{\})", R"(Console\.log\(t\d+\(new \w+\(\)\)\.n\))",
-      R"(Console\.log\(t\d+\(new \w+\(\), 2\)\.n\))"},
+      INIT2("C", "int") R"(t\d+\(\1\); \2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2; return \1; \})",
+      R"(constructor\(\) \{ this\.n = undefined; \} constructor\(k: int\) \{\})",
+      R"(Console\.log\(\(System\.Object\)\(t\d+\(new \w+\(\)\)\.n\)\))",
+      R"(Console\.log\(\(System\.Object\)\(t\d+\(new \w+\(\), 2\)\.n\)\))"},
      {}},
     {"function expression: this and parameters become the init function's, its return stays",
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
      // The closure reads the object through the variable that keeps this.
-     {INIT2("C", "int") R"(var (t\d+) = \1: C; (?:\w+\.call\(\1\); )?\1\.n = 0; var g = function\(\): int \{ \3\.n = \2; return \3\.n; \}: int\(\); g\(\); return \1; \})"},
+     {INIT2("C", "int") R"(var (t\d+) = \1: C; (?:\w+\.call\(\1\); )?\2 = \2 \| 0; \1\.n = 0; var g = function\(\): int \{ \3\.n = \2; return \3\.n; \}: int\(\); g\(\); return \1; \})"},
      {}},
     {"new C(new C(1)): the inner new is rewritten first",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"
      "Console.log(new C(new C(1)).n);\n",
-     {R"(Console\.log\(t\d+\(new \w+\(\), t\d+\(new \w+\(\), 1\)\)\.n\))"},
+     {R"(Console\.log\(\(System\.Object\)\(t\d+\(new \w+\(\), t\d+\(new \w+\(\), 1\)\)\.n\)\))"},
      {}},
     {"super(a) to a converted base constructor in an init function: Fbase(self, a) after the base's own constructor",
      "import System;\nclass B { public int v; B() { v = 1; } B(int k) { v = k; } }\n"
      "class D : B { D() { super(); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(5).v);\n",
-     {INIT2("D", "int") R"(\w+\.call\(\1\); t\d+\(\1, \2\); return \1; \})",
+     {INIT2("D", "int") R"(\w+\.call\(\1\); t\d+\(\1, \2\); \2 = \2 \| 0; return \1; \})",
       INIT1("D") R"(\w+\.call\(\1\); t\d+\(\1\); return \1; \})"},
      {}},
     {"super(a) to a converted base constructor in an ordinary constructor: the object is this",
@@ -127,8 +130,8 @@ const DumpRow DUMP_ROWS[] = {
     {"super(a) to a base that kept its one constructor, in an init function: P.call(self, a)",
      "import System;\nclass P { public int v; P(int k) { v = k; } }\n"
      "class D : P { D() { super(1); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(4).v);\n",
-     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
-      R"(constructor\(k: int\) \{ this\.v = undefined; (?:super\(\); )?this\.v = k; \})"},
+     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); \2 = \2 \| 0; return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
+      R"(constructor\(k: int\) \{ this\.v = undefined; (?:super\(\); )?k = k \| 0; this\.v = k; \})"},
      {}},
     {"fields in declaration order before the body; static fields and unused classes left alone",
      "import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
@@ -196,7 +199,7 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
   edit.harness.runAll();
   const std::string after = edit.harness.dump();
   EXPECT_TRUE(std::regex_search(
-      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2; return \1; \})")))
+      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2; return \1; \})")))
       << after;
 }
 
@@ -227,7 +230,7 @@ TEST(ConstructorLowering, InlinedChainingArgumentsLeaveTheirStatementsBeforeTheC
   });
   edit.harness.runAll();
   const std::string after = edit.harness.dump();
-  EXPECT_TRUE(std::regex_search(after, std::regex(INIT2("D", "int") R"(count\(\); \w+\.call\(\1\); t\d+\(\1, \2\); return \1; \})")))
+  EXPECT_TRUE(std::regex_search(after, std::regex(INIT2("D", "int") R"(count\(\); \w+\.call\(\1\); t\d+\(\1, \2\); \2 = \2 \| 0; return \1; \})")))
       << after;
   EXPECT_TRUE(std::regex_search(after, std::regex(R"(class E \{ function t\d+\(\): void; constructor\(\) \{ count\(\); \w+\.call\(this\); t\d+\(this, 7\); \}(?: link \w+;)* \})")))
       << after;
