@@ -71,7 +71,45 @@ std::unique_ptr<Expression> applyForwarding(AstNodeCreator& creator, std::unique
   return creator.createCallExpression(member(std::move(twin), "apply"), std::move(applyArgs), returnType);
 }
 
+// The uses of `this` and `super` in a subtree, in walk order.
+class _ThisUseCollector final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::ThisExpression* node) override { uses.push_back(node); }
+  void visit(parser::SuperExpression* node) override { uses.push_back(node); }
+
+  std::vector<Expression*> uses;
+};
+
 }  // namespace
+
+bool _CallInlineVisitor::usesThisOnlyThroughField(FunctionDeclaration* method, const SymbolPtr& field,
+                                                  std::unordered_set<FunctionDeclaration*>& checking) {
+  if (transformation_annotation::getOptimizationFreeFuncSym(method)) return true;
+  // A method met again in a cycle of calls is judged by the first visit.
+  if (!checking.insert(method).second) return true;
+  if (isBeingWalked(method) || method->body == nullptr) return false;
+  visitFunctionOnce(method);
+  const auto* owner = global_annotation::getStructSymbol(method);
+  _ThisUseCollector collector;
+  collector.visit(method->body.get());
+  for (Expression* use : collector.uses) {
+    auto* member = as<MemberExpression>(use->parent);
+    if (use->kindId != parser::ThisExpression::ID || member == nullptr || member->object.get() != use) return false;
+    if (!member->computed && global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)) == field) {
+      continue;
+    }
+    auto* call = as<CallExpression>(member->parent);
+    FunctionDeclaration* callee = call != nullptr && call->callee.get() == member ? calledFunction(member) : nullptr;
+    const auto* calleeOwner = callee != nullptr ? global_annotation::getStructSymbol(callee) : nullptr;
+    if (callee == nullptr || owner == nullptr || calleeOwner == nullptr || *calleeOwner != *owner ||
+        modifiers.fromNode(callee).modifiers.test(parser::Modifiers::STATIC) ||
+        !usesThisOnlyThroughField(callee, field, checking)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const SymbolPtr& field) {
   if (SymbolPtr existing = transformation_annotation::getOptimizationFreeFuncSym(method)) return existing;
@@ -83,6 +121,9 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
     return nullptr;
   }
   const std::shared_ptr<symbol_table::Struct> ownerClass = *owner;
+  std::unordered_set<FunctionDeclaration*> checking;
+  if (!usesThisOnlyThroughField(method, field, checking)) return nullptr;
+  if (SymbolPtr existing = transformation_annotation::getOptimizationFreeFuncSym(method)) return existing;
 
   const ZorvType type = twinType(methodType, field);
   queuedTasks.emplace_back();

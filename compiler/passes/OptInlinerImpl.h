@@ -92,6 +92,12 @@ class _CallInlineVisitor final : public parser::VisitorVisitChildrenByDefault {
   SymbolPtr wrappedField(parser::CallExpression* call, parser::FunctionDeclaration* function,
                          parser::Expression* receiver) const;
 
+  // Whether the method's walked body reads the object only through the field
+  // and through calls of methods of its class that can have twins themselves:
+  // a twin has no `this`, so any other use would be lost.
+  bool usesThisOnlyThroughField(parser::FunctionDeclaration* method, const SymbolPtr& field,
+                                std::unordered_set<parser::FunctionDeclaration*>& checking);
+
   std::unordered_set<parser::FunctionDeclaration*> walking;
 };
 

@@ -75,6 +75,11 @@ module Lib {
         }
         public void reset() { this.value = 0; }
         public int all(...int xs) { return this.value + xs.length; }
+        public int keepSelf(int k) {
+            Box other = this;
+            return other.value + k;
+        }
+        public int viaSelf(int k) { return this.keepSelf(k) + 1; }
         public int ping(int n) { return n <= 0 ? this.value : this.pong(n - 1); }
         public int pong(int n) { return n <= 0 ? 0 - this.value : this.ping(n - 1); }
         public int scaled(int k) {
@@ -243,6 +248,8 @@ TEST(Inliner, WrittenJavaScript) {
       {"methods calling each other", "print(new Box(x).ping(3));\nprint(b.ping(1));",
        "function @PM(n){return(@P(this.value,n));}~function @P(@V,@N){return(@N<=0?@V:@Q(@V,@N-1));}"
        "function @Q(@W,@L){return(@L<=0?0-@W:@P(@W,@L-1));}~print(@P(x,3));print(@PM.call(b,1));"},
+      {"this used otherwise: no twin", "print(new Box(x).keepSelf(2));\nprint(new Box(x).viaSelf(2));",
+       "print(@K.call(new Lib.Box(x),2));print(@V.call(new Lib.Box(x),2));"},
       {"class without instance fields", "print(new NoFields().outer());", "print(@I.call(new Lib.NoFields())+1);"},
       {"fully inlined dictionary", "System.Dictionary<int> d = new System.Dictionary<int>();\nd.remove(\"a\");\n"
        "print(d.contains(\"a\"), d.keys().length);",
@@ -266,10 +273,10 @@ TEST(Inliner, InlinedProgramRuns) {
                                     "print(Fx.rec(3), Fx.local(3), new Box(x).m(1), b.m(3), new Box(1, 2).m(3));\n"
                                     "print(new Box(x).bump(2), new Box(x).same(b), new Box(x).all(1, 2), b.all(1, 2));\n"
                                     "print(new Box(6).get(), new Box(x).scaled(x), new Box(x).scaled(2));\n"
-                                    "print(new Box(x).ping(3), b.ping(1), new NoFields().outer());\n"
+                                    "print(new Box(x).ping(3), b.ping(1), new NoFields().outer(), new Box(x).viaSelf(2));\n"
                                     "System.Dictionary<int> d = new System.Dictionary<int>();\n"
                                     "print(d.contains(\"a\"), d.keys().length);\n");
-  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3\nfalse 0\n")
+  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\nfalse 0\n")
       << compiled.js;
 }
 
