@@ -69,19 +69,26 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   EXPECT_EQ(*fake->path, "<FAKE>");
   ASSERT_EQ(fake->body.size(), 1u);
   // The first pass gave every class, the holders too, its empty fake constructor;
-  // after it come only the static type-information objects of the types the
-  // lowering registered.
+  // after it come the static type-information objects of the types the lowering
+  // registered and the free twins of library methods the inliner made.
   const std::string fakeShape = shape(fake->body[0].get());
   EXPECT_EQ(fakeShape.rfind("module t1 { class t2 { function t3(): void {} constructor() {} ", 0), 0u) << fakeShape;
   auto* globalHolder =
       static_cast<ClassDeclaration*>(static_cast<ModuleDeclaration*>(fake->body[0].get())->body[0].get());
   std::vector<symbol_table::Symbol*> members;
+  std::vector<symbol_table::Symbol*> twins;
   for (size_t i = 2; i < globalHolder->body.size(); ++i) {
+    ASSERT_EQ(globalHolder->body[i]->kindId, StatementModifier::ID) << shape(globalHolder->body[i].get());
+    auto* wrapped = static_cast<StatementModifier*>(globalHolder->body[i].get())->wrapped.get();
+    if (wrapped->kindId == FunctionDeclaration::ID) {
+      twins.push_back(static_cast<FunctionDeclaration*>(wrapped)->symbol.get());
+      members.push_back(twins.back());
+      continue;
+    }
     const std::string member = shape(globalHolder->body[i].get());
     EXPECT_EQ(member.rfind("static var t1 = { t2: '", 0), 0u) << member;
-    auto* statement = dynamic_cast<parser::StatementModifier*>(globalHolder->body[i].get());
-    auto* variable = statement != nullptr ? dynamic_cast<VariableStatement*>(statement->wrapped.get()) : nullptr;
-    if (variable != nullptr) members.push_back(variable->declaration->declarators.front()->symbol.get());
+    ASSERT_EQ(wrapped->kindId, VariableStatement::ID) << member;
+    members.push_back(static_cast<VariableStatement*>(wrapped)->declaration->declarators.front()->symbol.get());
   }
   // The main program got its holder right after the external statement.
   Program* main = programs.front().get();
@@ -96,11 +103,12 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   const Graph& graph = *helper->getDependencyGraph();
   const auto id = graph.getNodeId(helper->getInternalGlobalHolder()->symbol.get());
   ASSERT_NE(id, Graph::NO_NODE);
-  // Nothing depends on the holder, and it leads only to its own members.
+  // Nothing depends on the holder; it leads only to its own members, and to every twin.
   for (auto other : graph.nodesIdList()) EXPECT_FALSE(graph.hasEdge(other, id));
   std::unordered_set<Graph::NodeId> memberIds;
   for (symbol_table::Symbol* member : members) memberIds.insert(graph.getNodeId(member));
   for (auto child : graph.childNodes(id)) EXPECT_EQ(memberIds.count(child), 1u);
+  for (symbol_table::Symbol* twin : twins) EXPECT_TRUE(graph.hasEdge(id, graph.getNodeId(twin)));
   // The main-file holder's symbol gets no node.
   EXPECT_EQ(graph.getNodeId(helper->getInternalMainFileHolder()->symbol.get()), Graph::NO_NODE);
 }
