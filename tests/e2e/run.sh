@@ -2,6 +2,7 @@
 # End-to-end programs: compiles each NAME.zorv of this folder with the zorvc given
 # as the first argument, runs the written program with node and the same source
 # with "zorvc -e", and compares both standard outputs with NAME.out byte for byte.
+#   NAME.d/    more source files (*.zorv) of the program, compiled with NAME.zorv.
 #   without NAME.out the program is not run: only its NAME.maps are checked.
 #   NAME.err   the standard error that "zorvc -e" must print (a program that ends by
 #              an exception); node must then fail as well.
@@ -54,11 +55,15 @@ for src in "${sources[@]}"; do
   name=$(basename "$src" .zorv)
   expected="$here/$name.out"
   js="$work/$name.js"
+  files=("$src")
+  if [ -d "$here/$name.d" ]; then
+    for more in "$here/$name.d"/*.zorv; do files+=("$more"); done
+  fi
   if [ ! -f "$expected" ] && [ ! -f "$here/$name.maps" ]; then
     fail "$name" "neither $name.out nor $name.maps"
     continue
   fi
-  if ! (cd "$here" && "$zorvc" "$src" -o "$js") > "$work/$name.log" 2>&1; then
+  if ! (cd "$here" && "$zorvc" "${files[@]}" -o "$js") > "$work/$name.log" 2>&1; then
     fail "$name" "compilation failed"
     cat "$work/$name.log"
     continue
@@ -69,7 +74,7 @@ for src in "${sources[@]}"; do
   fi
 
   if [ -f "$expected" ]; then
-    (cd "$work" && "$zorvc" -e "$src") > "$work/$name.exec" 2> "$work/$name.exec-err"
+    (cd "$work" && "$zorvc" -e "${files[@]}") > "$work/$name.exec" 2> "$work/$name.exec-err"
     status=$?
     [ $status -eq 0 ] || fail "$name" "zorvc -e exited with $status"
     program_output < "$work/$name.exec" > "$work/$name.exec-out"
@@ -103,7 +108,7 @@ for src in "${sources[@]}"; do
   if [ -n "$maps_ok" ] && [ -f "$here/$name.maps" ]; then
     mkdir -p "$work/debug"
     dbg="$work/debug/$name.js"
-    if ! (cd "$here" && "$zorvc" -d "$src" -o "$dbg") > "$work/$name.dlog" 2>&1; then
+    if ! (cd "$here" && "$zorvc" -d "${files[@]}" -o "$dbg") > "$work/$name.dlog" 2>&1; then
       fail "$name" "debug compilation failed"
       cat "$work/$name.dlog"
     else

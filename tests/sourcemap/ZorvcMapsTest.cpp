@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,10 +41,28 @@ std::vector<fs::path> programs() {
   return result;
 }
 
+// The source files of a program: NAME.zorv, then the files of its NAME.d folder.
+std::vector<fs::path> filesOf(const fs::path& program) {
+  std::vector<fs::path> files;
+  fs::path more = program;
+  more.replace_extension(".d");
+  if (fs::is_directory(more)) {
+    for (const auto& entry : fs::directory_iterator(more)) {
+      if (entry.path().extension() == ".zorv") files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  files.insert(files.begin(), program);
+  return files;
+}
+
 // The map that "zorvc -d" writes for the program, compiled in its own folder.
 std::string debugMap(const TempDir& dir, const fs::path& program) {
   const fs::path js = dir.path / (program.stem().string() + ".js");
-  const auto run = runZorvc(program.parent_path(), {"-d", program.string(), "-o", js.string()});
+  std::vector<std::string> args{"-d"};
+  for (const fs::path& file : filesOf(program)) args.push_back(file.string());
+  args.insert(args.end(), {"-o", js.string()});
+  const auto run = runZorvc(program.parent_path(), args);
   EXPECT_EQ(run.code, 0) << program << "\n" << run.out << run.err;
   return read(fs::path(js.string() + ".map"));
 }
@@ -59,16 +78,19 @@ TEST(ZorvcMapsTest, MapsOfTheEndToEndProgramsReadBackAndWriteAgainUnchanged) {
     EXPECT_EQ(consumer.sourceMapType(), 1) << program;
     EXPECT_EQ(SourceMapGenerator::fromSourceMap(consumer).toString(), map) << program;
 
-    // Every mapping leads into the program's own source, at a line it has.
-    const std::string source = fs::canonical(program).string();
-    const std::string text = read(program);
-    const auto lineCount = std::count(text.begin(), text.end(), '\n');
+    // Every mapping leads into one of the program's own sources, at a line it has.
+    std::map<std::string, long> lineCounts;
+    for (const fs::path& file : filesOf(program)) {
+      const std::string text = read(file);
+      lineCounts[fs::canonical(file).string()] = std::count(text.begin(), text.end(), '\n');
+    }
     consumer.eachMapping(
         [&](const Mapping& m, void*) {
           if (m.source.empty()) return;
-          EXPECT_EQ(m.source, source);
+          const auto found = lineCounts.find(m.source);
+          ASSERT_NE(found, lineCounts.end()) << program << ": " << m.source;
           EXPECT_GE(m.original.line, 1) << program;
-          EXPECT_LE(m.original.line, lineCount + 1) << program;
+          EXPECT_LE(m.original.line, found->second + 1) << program;
         },
         nullptr, SourceMapConsumer::BY_GENERATED);
   }
@@ -119,34 +141,56 @@ Position find(const std::string& text, const std::string& snippet) {
 // declaration of the source they come from, found by its text: robust against
 // changes of the output elsewhere in the program.
 TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
+  // file: the source file of the program, in tests/e2e, that `source` is in.
   struct Case {
     const char* program;
     const char* generated;
+    const char* file;
     const char* source;
     const char* name;
   };
   const Case cases[] = {
-      {"functions", "function square(", "int square(int x)", ""},
-      {"functions", "return(x*x)", "return x * x", ""},
-      {"functions", "if(n<=1)", "if (n <= 1)", ""},
-      {"functions", "factorial(n-1)", "factorial(n - 1)", "factorial"},
-      {"functions", "say(greet(", "say(greet(", "say"},
-      {"functions", "\"text\",1.5", "\"text\", 1.5", ""},
-      {"classes", "say=typeof", "say = typeof", "say"},
-      {"classes", "this.legs=legs", "this.legs = legs", ""},
-      {"classes", "return(\"Animalia\")", "return \"Animalia\"", ""},
-      {"classes", "function Dog(", "Dog(string name)", ""},
+      {"functions", "function square(", "functions.zorv", "int square(int x)", ""},
+      {"functions", "return(x*x)", "functions.zorv", "return x * x", ""},
+      {"functions", "if(n<=1)", "functions.zorv", "if (n <= 1)", ""},
+      {"functions", "factorial(n-1)", "functions.zorv", "factorial(n - 1)", "factorial"},
+      {"functions", "say(greet(", "functions.zorv", "say(greet(", "say"},
+      {"functions", "\"text\",1.5", "functions.zorv", "\"text\", 1.5", ""},
+      {"classes", "say=typeof", "classes.zorv", "say = typeof", "say"},
+      {"classes", "this.legs=legs", "classes.zorv", "this.legs = legs", ""},
+      {"classes", "return(\"Animalia\")", "classes.zorv", "return \"Animalia\"", ""},
+      {"classes", "function Dog(", "classes.zorv", "Dog(string name)", ""},
+      {"inheritance", "return(this.w*this.h)", "inheritance.zorv", "return w * h", ""},
+      {"inheritance", "Shape.call(this,\"rect\")", "inheritance.zorv", "super(\"rect\")", ""},
+      {"inheritance", "Rect.call(this,s,s)", "inheritance.zorv", "super(s, s)", ""},
+      {"inheritance", "this.name=\"square\"", "inheritance.zorv", "name = \"square\"", ""},
+      {"inheritance", ".call(this));", "inheritance.zorv", "super.describe()", ""},
+      {"exceptions", "throw(new NotFound(\"file\"))", "exceptions.zorv", "throw new NotFound(\"file\")", ""},
+      {"exceptions", "AppError.call(this,\"missing \"", "exceptions.zorv", "super(\"missing \" + what)", ""},
+      {"exceptions", "throw(raw)", "exceptions.zorv", "throw raw", ""},
+      {"switch_labels", "continue outer", "switch_labels.zorv", "continue outer", ""},
+      {"switch_labels", "break outer", "switch_labels.zorv", "break outer", ""},
+      {"switch_labels", "break block", "switch_labels.zorv", "break block", ""},
+      {"switch_labels", "case 10:", "switch_labels.zorv", "case 10:", ""},
+      // A program of several files: each generated place leads into its own file.
+      {"modules", "new Geometry.Point(3,4)", "modules.zorv", "new Point(3, 4)", ""},
+      {"modules", "shout(\"hi\")", "modules.zorv", "shout(\"hi\")", "shout"},
+      {"modules", "return(this.x+this.y)", "modules.d/geometry.zorv", "return x + y", ""},
+      {"modules", "return(new Geometry.Point(0,0))", "modules.d/geometry.zorv", "return new Point(0, 0)", ""},
+      {"modules", "return(s+\"!\")", "modules.d/util.zorv", "return s + \"!\"", ""},
   };
   TempDir dir;
+  const fs::path e2e = fs::path(ZORV_SOURCE_DIR) / "tests" / "e2e";
   for (const Case& c : cases) {
-    const fs::path program = fs::path(ZORV_SOURCE_DIR) / "tests" / "e2e" / (std::string(c.program) + ".zorv");
+    const fs::path program = e2e / (std::string(c.program) + ".zorv");
     const SourceMapConsumer consumer(debugMap(dir, program));
-    const Position generated = find(read(dir.path / (std::string(c.program) + ".js")), c.generated);
-    const Position original = find(read(program), c.source);
+    const std::string js = read(dir.path / (std::string(c.program) + ".js"));
+    const Position generated = find(js, c.generated);
+    const Position original = find(read(e2e / c.file), c.source);
     ASSERT_GE(generated.line, 1) << c.generated;
     ASSERT_GE(original.line, 1) << c.source;
     const OriginalPosition found = consumer.originalPositionFor(generated, AT_OR_BEFORE);
-    EXPECT_EQ(found.source, fs::canonical(program).string()) << c.generated;
+    EXPECT_EQ(found.source, fs::canonical(e2e / c.file).string()) << c.generated;
     EXPECT_EQ(found.line, original.line) << c.generated;
     EXPECT_EQ(found.column, original.column) << c.generated;
     EXPECT_EQ(found.name, c.name) << c.generated;
