@@ -31,7 +31,8 @@ const std::string DECLARATIONS =
     "  public property int p() { return n; } public property void p(int v) { n = v; }\n"
     "  public property string s() { return t; } public property void s(string v) { t = v; }\n"
     "  public int get() { return n; } }\n"
-    "class S { public static int f = 1; public static int m() { return 3; } }\n"
+    "class S { public static int f = 1; public static int m() { return 3; }\n"
+    "  public static property int sp() { return f; } public static property void sp(int v) { f = v; } }\n"
     "class A { } class B : A { public int k = 0; } class H { public A a = new A(); }\n"
     "A make() { return new A(); }\n"
     "A? maybe() { return null; }\n";
@@ -64,6 +65,7 @@ TEST(ValueLoweringStores, SmallIntegersWrapAroundAndCompoundsAreSpelledOut) {
       {"bool compound is spelled out and converted back", "c &= c2;", "{ c = !!((c | 0) & (c2 | 0)); }"},
       {"a wrapper counts as its primitive", "w += 1; w++;", "{ w = new t1(w.valueOf() + 1); w = new t1(w.valueOf() + 1); }"},
       {"default value of a declarator", "int z; z = 1;", "{ var z = 0 | 0: int; z = 1 | 0; }"},
+      {"a marked unary operand is converted", "y = +str; y = -c;", "{ y = +(str | 0) | 0; y = -(c | 0) | 0; }"},
       {"an external declarator stays without initialiser", "var v; v = 1;", "{ var v: external; v = 1; }"},
   });
 }
@@ -113,12 +115,23 @@ TEST(ValueLoweringCasts, DownCastToAGenericParameterInAMethod) {
 TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {
   expectCases({
       {"static field through its class", "y = S.f;", "{ y = t1 | 0; }"},
+      {"static property through its class is a getter call", "y = S.sp;", "{ y = t1() | 0; }"},
+      {"static property store through its class", "S.sp = y;", "{ var t1 = y: int; t2(t1 | 0); }"},
       {"static method through its class", "y = S.m();", "{ y = t1() | 0; }"},
       {"a cast unwraps an int+ element; a store and an update are not converted", "y = (int) a[x]; a[x] = 5; a[y]++;", "{ var t1 = a[x]: int+; if (t1 == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(t1), 'int'); } var t2 = (int)(t1 | 0): int; y = t2 | 0; (x < new t3(a).length()) && (x >= 0) ? (a[x] = 5) : 5; var t4 = y | 0: int; if (a[t4] != null) { a[t4] = (a[t4] + 1) | 0; } }"},
       {"dictionary index unboxes first", "y = (int) dict[\"k\"];", "{ var t1 = dict.valueOf()[\"k\"]: int+; if (t1 == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(t1), 'int'); } var t2 = (int)(t1 | 0): int; y = t2 | 0; }"},
       {"a method used as a value becomes a closure", "int() g = o.get;", "{ var g = function(t1: K): int() { return function(): int { return t1.get(); }; }(o): int(); }"},
       {"a primitive member access is boxed", "str = x.toString();", "{ str = new t1(x).toString() + ''; }"},
   });
+}
+
+// Inside its class a property is read and written by its bare name.
+TEST(ValueLoweringReads, BarePropertyNamesInsideTheClass) {
+  const std::string source =
+      "class P { int n = 0; public property int p() { return n; } public property void p(int v) { n = v; }\n"
+      "  public int twice() { p += 1; return p * 2; } }\nvoid test() { new P().twice(); }\n";
+  EXPECT_EQ(loweredClass(source, "P"),
+            "class P { function t1(): void {} var n = 0 | 0: int; public property function p(): int { return this.n | 0; } public property function p(v: int): void { this.n = v | 0; } public function twice(): int { this.p((this.p() + 1) | 0); return (this.p() * 2) | 0; } constructor() { super(); } }");
 }
 
 // The identifier that replaces a static member access keeps what type checking
