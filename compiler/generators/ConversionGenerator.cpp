@@ -174,6 +174,8 @@ void ConversionGeneratorImpl::unbox(ExprPtr& expr) {
   if (type == nullptr) common::internalerror(40);
   const auto& structSymbol = type->getStructSymbol();
   auto method = globalSymbolFinder.getValidMethodWithParams(structSymbol.get(), "valueOf", {});
+  // Without the standard library a class has no valueOf to call.
+  if (!method) return;
   parser::Node* parent = expr->parent;
   expr = astCreator.createMethodCall(std::move(expr), method, {});
   expr->parent = parent;

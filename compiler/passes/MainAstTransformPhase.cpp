@@ -11,6 +11,7 @@
 #include "compiler/generators/ITryCatchTransformer.h"
 #include "compiler/generators/IVariadicParametersOptimizeGenerator.h"
 #include "compiler/passes/IMainAstTransformPhase.h"
+#include "compiler/passes/MainAstTransformValues.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -53,13 +54,13 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
         helper(helper),
         creator(helper.getNodeCreator()),
         rtti(rtti),
-        closures(closures),
         internalFuncs(internalFuncs),
         conversions(conversions),
         loops(IForLoopsTransformHelper::create(finder, wrappers, helper, conversions)),
         tryCatch(ITryCatchTransformer::create(finder, wrappers, helper, rtti)),
         natives(INativeMethodGenerator::create(finder, modifiers, helper)),
-        variadics(IVariadicParametersOptimizeGenerator::create(finder, wrappers, helper)) {
+        variadics(IVariadicParametersOptimizeGenerator::create(finder, wrappers, helper)),
+        values(finder, wrappers, modifiers, utils, helper, rtti, closures, conversions, pending) {
     trackExprSlots = true;
     trackStmtSlots = true;
   }
@@ -177,6 +178,47 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
       currentMethod = annotation::getFakeConstructor(currentClass);
     }
     visitChildren(node);
+    values.lowerDeclarator(node);
+  }
+
+  // ---- Stores, casts and reads ----
+
+  void visit(AssignmentExpression* node) override {
+    visitChildren(node);
+    if (auto* slot = ownSlot(node)) values.lowerAssignment(slot);
+  }
+
+  void visit(UpdateExpression* node) override {
+    visitChildren(node);
+    if (auto* slot = ownSlot(node)) values.lowerUpdate(slot);
+  }
+
+  void visit(ReturnStatement* node) override {
+    visitChildren(node);
+    values.lowerReturn(node);
+  }
+
+  void visit(UnaryExpression* node) override {
+    visitChildren(node);
+    values.lowerUnary(node);
+  }
+
+  void visit(CastExpression* node) override {
+    if (node->type) node->type->accept(this);
+    visitNode(node->expression);
+    values.lowerCast(node, enclosingDeclaration());
+  }
+
+  void visit(Identifier* node) override {
+    if (!node->isReference) return;
+    registerGenericArgs(global_annotation::getZorvType(node));
+    if (auto* slot = ownSlot(node)) values.lowerIdentifier(slot);
+  }
+
+  void visit(MemberExpression* node) override {
+    registerGenericArgs(global_annotation::getZorvType(node));
+    visitChildren(node);
+    if (auto* slot = ownSlot(node)) values.lowerMember(slot, enclosingDeclaration());
   }
 
   // ---- Calls, try statements, externals, parameters ----
@@ -416,6 +458,18 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
     }
   }
 
+  // The slot that holds the node being visited; null when it was reached without one.
+  std::unique_ptr<Expression>* ownSlot(Expression* node) {
+    if (exprSlots.empty() || exprSlots.back()->get() != node) return nullptr;
+    return exprSlots.back();
+  }
+
+  // The method, or else the constructor, the visit is in.
+  Declaration* enclosingDeclaration() const {
+    if (currentMethod != nullptr) return currentMethod;
+    return currentConstructor;
+  }
+
   void replaceExpression(std::unique_ptr<Expression> replacement) {
     std::unique_ptr<Expression>& slot = *exprSlots.back();
     replacement->parent = slot->parent;
@@ -510,7 +564,6 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
   AstModifyHelper& helper;
   AstNodeCreator& creator;
   IRttiGeneratorHelper& rtti;
-  [[maybe_unused]] IClosureGenerator& closures;  // for the member access lowering
   IInternalFuncGenerator& internalFuncs;
   IConversionGenerator& conversions;
   std::unique_ptr<IForLoopsTransformHelper> loops;
@@ -529,6 +582,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
   FunctionDeclaration* currentMethod = nullptr;
   bool inNestedFunction = false;
   bool inExternalInitializer = false;
+  MainAstTransformValues values;
 };
 
 }  // namespace

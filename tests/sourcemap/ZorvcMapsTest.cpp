@@ -127,7 +127,7 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
   };
   const Case cases[] = {
       {"functions", "function square(", "int square(int x)", ""},
-      {"functions", "return(x*x)", "return x * x", ""},
+      {"functions", "return(x*x|0)", "return x * x", ""},
       {"functions", "if(n<=1)", "if (n <= 1)", ""},
       {"functions", "factorial(n-1)", "factorial(n - 1)", "factorial"},
       {"functions", "say(greet(", "say(greet(", "say"},

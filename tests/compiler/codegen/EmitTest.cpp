@@ -84,7 +84,7 @@ TEST(EmitStatements, DebugSpaces) {
       {"external f;\nl: while (f()) { break l; }", "l:while(f()){break l; } "},
       {"external x;\nswitch (x) { default: x.v = 1; }", "switch(x){default:x.v=1; } "},
       {"external f;\ntry { f(); } finally { f(); }", "try{f(); } finally{f(); } "},
-      {"external f;\nint a = 1;\nf(a);", "var a=1; f(a); "},
+      {"external f;\nint a = 1;\nf(a);", "var a=1|0; f(a); "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
@@ -116,11 +116,11 @@ TEST(EmitOperators, PrecedenceDecidesTheParentheses) {
 
 TEST(EmitOperators, TypeofOfInternalValuesKeepsOnlyTheEffects) {
   expectBodies({
-      {"external console;\nint n = 1;\nconsole.log(typeof n);", "var n=1;console.log(\"internal\");"},
+      {"external console;\nint n = 1;\nconsole.log(typeof n);", "var n=1|0;console.log(\"internal\");"},
       {"external console;\nint f() { console.log(\"called\"); return 1; }\nconsole.log(typeof f());",
-       "function f(){console.log(\"called\");return(1);}console.log((f(),\"internal\"));"},
+       "function f(){console.log(\"called\");return(1|0);}console.log((f(),\"internal\"));"},
       {"external console;\nint f() { console.log(\"called\"); return 1; }\nconsole.log(typeof (f() + 1));",
-       "function f(){console.log(\"called\");return(1);}console.log((f()+1,\"internal\"));"},
+       "function f(){console.log(\"called\");return(1|0);}console.log((f()+1,\"internal\"));"},
   });
 }
 
@@ -136,8 +136,8 @@ TEST(EmitLiterals, TextsAsWritten) {
       // A number before a dotted access gets a second "."; parentheses and casts are not written.
       {"external o;\no.v = ((external)1).a;", "o.v=1..a;"},
       {"external o;\no.v = ((external)1.5).a;", "o.v=1.5.a;"},
-      {"external o;\no.v = ((external)(int)`a`).a;", "o.v=97..a;"},
-      {"external o;\no.v = (int)`\xC3\xA9`;", "o.v=233;"},
+      {"external o;\no.v = ((external)(int)`a`).a;", "o.v=(97|0).a;"},
+      {"external o;\no.v = (int)`\xC3\xA9`;", "o.v=233|0;"},
       {"external o;\no.v = o[(external)1];", "o.v=o[1];"},
       {"external o;\no.v = o[o, 1];", "o.v=o[o,1];"},
   });
@@ -164,8 +164,8 @@ TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
       "  public K() { v = 1; }\n  public int get() { return v + count; }\n}\n"
       "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
   // K no longer extends System.Object once class merging has folded it in.
-  for (const char* part : {"function K(){this.v=void 0;this.v=1;}", "var h=3;function j(x){return(x*2);}",
-                           "function l(){return(this.v+h);}var c=2;f(c,1,h,j(2),l.call(new K()));"}) {
+  for (const char* part : {"function K(){this.v=0|0;this.v=1|0;}", "var h=3|0;function j(x){return(x*2|0);}",
+                           "function l(){return(this.v+h|0);}var c=2|0;f(c,1|0,h,j(2),l.call(new K()));"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
 }

@@ -81,7 +81,7 @@ TEST(ProgramOutput, WrittenPrograms) {
       {"line continuation", "external console;|console.log(\"a\\|b\");",
        "!function(){!function(){console.log(\"ab\");}();}();"},
       {"typeof keeps the call", "external console;|int f() { console.log(\"f\"); return 1; }|console.log(typeof f());",
-       "!function(){!function(){function f(){console.log(\"f\");return(1);}console.log((f(),\"internal\"));}();}();"},
+       "!function(){!function(){function f(){console.log(\"f\");return(1|0);}console.log((f(),\"internal\"));}();}();"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +171,21 @@ TEST(ProgramOutput, UncaughtErrorsUnderExecute) {
         {{"z.zorv", "module Z {|  class B : A { B() { super(); } }|  class A { A() { } }|}"},
          {"main.zorv", "external Error;|import Z;|new Z.B();|throw new Error(\"built\");"}},
         "Execution Error: Error: built\n");
+  }
+}
+
+// A down-cast or an optional unwrap that fails throws the library's cast
+// exception before the statement that holds the cast.
+TEST(ProgramOutput, FailedCastsUnderExecute) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"import System; class A { } class B : A { } class C : A { } A a = new C(); B? b = (B) a; Console.log(b == null);",
+       "Execution Error: System.Exceptions.CastException: Failed to downcast `C' to `B'\n"},
+      {"import System; int? n = null; int k = (int) n; Console.log(k);",
+       "Execution Error: System.Exceptions.CastException: Failed to cast `null' to `int'\n"},
+  };
+  for (const auto& [source, err] : rows) {
+    SCOPED_TRACE(source);
+    expectExecutionError({{"main.zorv", source}}, err);
   }
 }
 

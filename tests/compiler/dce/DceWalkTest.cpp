@@ -109,7 +109,8 @@ TEST(DceWalk, UsesThroughReferences) {
 // Rows decided by member symbols and expression types.
 TEST(DceWalk, UsesThroughTypedExpressions) {
   checkUses({
-      {"static method through the class name marks the class", "class C { public static void s() { } }\nC.s();", "C", true},
+      {"static method through the class name is its global object: the class is not marked",
+       "class C { public static void s() { } }\nC.s();", "C", false},
       {"static method through the class name", "class C { public static void s() { } }\nC.s();", "s", true},
       {"static method by bare name inside its class does not mark the class",
        "class C { public static void s() { }\npublic static void t() { s(); } }\nvoid f() { }\nf();", "C", false},

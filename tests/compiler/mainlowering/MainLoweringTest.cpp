@@ -53,37 +53,37 @@ void expectCases(const std::vector<Case>& cases) {
 TEST(MainLoweringWalk, PendingStatementsGoBeforeTheirStatementOrIntoTheirBranch) {
   expectCases({
       {"third statement of a list, then the fourth is lowered too",
-       "int a = 1; int b = 2; foreach (int v in f()) a += v; RegExp r = /x/;", "{ var a = 1: int; var b = 2: int; var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } var r = new t4('x'): RegExp; }"},
-      {"unbraced if branch", "int a = 0; if (c) foreach (int v in f()) a += v;", "{ var a = 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"unbraced else branch", "int a = 0; if (c) a = 1; else foreach (int v in f()) a += v;", "{ var a = 0: int; if (c) a = 1; else { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"unbraced while body", "int a = 0; while (c) foreach (int v in f()) a += v;", "{ var a = 0: int; while (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"unbraced for body", "int a = 0; for (int i = 0; i < 2; i++) foreach (int v in f()) a += v;", "{ var a = 0: int; for (var i = 0: int; i < 2; i++) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } }"},
-      {"a label stays on its loop", "int a = 0; if (c) L: foreach (int v in f()) { a += v; continue L; }", "{ var a = 0: int; if (c) { var t1 = f(): int[]; L: for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; continue L; } } }"},
-      {"a plain local needs no temporary", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a += v; } }"},
-      {"a property read gets a temporary", "int a = 0; foreach (int v in o.list) a += v;", "{ var a = 0: int; var t1 = o.list: int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
+       "int a = 1; int b = 2; foreach (int v in f()) a += v; RegExp r = /x/;", "{ var a = 1 | 0: int; var b = 2 | 0: int; var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } var r = new t4('x'): RegExp; }"},
+      {"unbraced if branch", "int a = 0; if (c) foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"unbraced else branch", "int a = 0; if (c) a = 1; else foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; if (c) a = 1 | 0; else { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"unbraced while body", "int a = 0; while (c) foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; while (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"unbraced for body", "int a = 0; for (int i = 0; i < 2; i++) foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; for (var i = 0 | 0: int; i < 2; i = (i + 1) | 0) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"a label stays on its loop", "int a = 0; if (c) L: foreach (int v in f()) { a += v; continue L; }", "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; L: for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; continue L; } } }"},
+      {"a plain local needs no temporary", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0 | 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a = (a + v) | 0; } }"},
+      {"a property read gets a temporary", "int a = 0; foreach (int v in o.list) a += v;", "{ var a = 0 | 0: int; var t1 = o.list: int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
       {"nested lists keep their own pending statements",
-       "int a = 0; if (c) { foreach (int v in f()) a += v; } foreach (int w in f()) a += w;", "{ var a = 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } } var t4 = f(): int[]; for (var t5 = 0: int; t5 < (t4.length | 0); ++t5) { var t6 = t4[t5]: int; var w = t6: int; a += w; } }"},
+       "int a = 0; if (c) { foreach (int v in f()) a += v; } foreach (int w in f()) a += w;", "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } var t4 = f(): int[]; for (var t5 = 0: int; t5 < (t4.length | 0); ++t5) { var t6 = t4[t5]: int; var w = t6: int; a = (a + w) | 0; } }"},
   });
 }
 
 TEST(MainLoweringLoops, ForeachAndForInShapes) {
   expectCases({
-      {"typed array", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a += v; } }"},
-      {"empty array", "int a = 0; foreach (int v in []) a += v;", "{ var a = 0: int; var t1 = []: []; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
-      {"mixed array", "int a = 0; foreach (int v in [1, \"s\"]) a += v;", "{ var a = 0: int; var t1 = [1, \"s\"]: external[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: external; var v = t3 | 0: int; a += v; } }"},
-      {"dictionary with its filter", "int a = 0; foreach (int v in d) a += v;", "{ var a = 0: int; var t1 = d.valueOf(): external; for (var t2: external in t1) { if (!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 = t1[t2]: int; var v = t3: int; a += v; } }"},
+      {"typed array", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0 | 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a = (a + v) | 0; } }"},
+      {"empty array", "int a = 0; foreach (int v in []) a += v;", "{ var a = 0 | 0: int; var t1 = []: []; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
+      {"mixed array", "int a = 0; foreach (int v in [1, \"s\"]) a += v;", "{ var a = 0 | 0: int; var t1 = [1, \"s\"]: external[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: external; var v = t3 | 0: int; a = (a + v) | 0; } }"},
+      {"dictionary with its filter", "int a = 0; foreach (int v in d) a += v;", "{ var a = 0 | 0: int; var t1 = d.valueOf(): external; for (var t2: external in t1) { if (!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
       {"labelled foreach over an external value",
-       "int a = 0; L: foreach (var e in x) { if (e) continue L; a += 1; }", "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { L: for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; if (e) continue L; a += 1; } } else { L: for (var t3: external in x) { var t4 = x[t3]: external; var e = unsafe_cast<external>(t4): external; if (e) continue L; a += 1; } } }"},
-      {"for-in over an array", "int a = 0; for (int i in xs) a += i;", "{ var a = 0: int; for (var i = 0: int; i < (xs.length | 0); ++i) a += i; }"},
-      {"for-in over a dictionary", "int a = 0; for (string k in d) a += 1;", "{ var a = 0: int; for (var k: string in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { continue; } a += 1; } }"},
-      {"for-in over an external value", "int a = 0; for (var k in x) a += 1;", "{ var a = 0: int; for (var k: external in x) a += 1; }"},
-      {"for-in over an expression target", "int a = 0; for (o.y in x) a += 1;", "{ var a = 0: int; for (var t1: string in x) { o.y = t1; a += 1; } }"},
+       "int a = 0; L: foreach (var e in x) { if (e) continue L; a += 1; }", "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { L: for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; if (e) continue L; a = (a + 1) | 0; } } else { L: for (var t3: external in x) { var t4 = x[t3]: external; var e = unsafe_cast<external>(t4): external; if (e) continue L; a = (a + 1) | 0; } } }"},
+      {"for-in over an array", "int a = 0; for (int i in xs) a += i;", "{ var a = 0 | 0: int; for (var i = 0: int; i < (xs.length | 0); ++i) a = (a + i) | 0; }"},
+      {"for-in over a dictionary", "int a = 0; for (string k in d) a += 1;", "{ var a = 0 | 0: int; for (var k: string in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { continue; } a = (a + 1) | 0; } }"},
+      {"for-in over an external value", "int a = 0; for (var k in x) a += 1;", "{ var a = 0 | 0: int; for (var k: external in x) a = (a + 1) | 0; }"},
+      {"for-in over an expression target", "int a = 0; for (o.y in x) a += 1;", "{ var a = 0 | 0: int; for (var t1: string in x) { o.y = t1 + ''; a = (a + 1) | 0; } }"},
       {"a RegExp variable over external values", "int a = 0; foreach (RegExp rr in x) a += 1;",
-       "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { "
-       "var t2 = x[t1]: external; var t3 = unsafe_cast<external>(t2): external; var rr = (System.RegExp)(t3): RegExp; a += 1; } } else { "
-       "for (var t4: external in x) { var t5 = x[t4]: external; var t3 = unsafe_cast<external>(t5): external; "
-       "var rr = (System.RegExp)(t3): RegExp; a += 1; } } }"},
-      {"foreach over an expression target", "int a = 0; foreach (o.y in x) a += 1;", "{ var a = 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var t3 = t2 != null ? t2 + '' : '': string; o.y = t3; a += 1; } } else { for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5 != null ? t5 + '' : '': string; o.y = t3; a += 1; } } }"},
+       "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { "
+       "var t2 = x[t1]: external; var t3 = unsafe_cast<external>(t2): external; var rr = (System.RegExp)(new t4(t3)): RegExp; a = (a + 1) | 0; } } else { "
+       "for (var t5: external in x) { var t6 = x[t5]: external; var t3 = unsafe_cast<external>(t6): external; "
+       "var rr = (System.RegExp)(new t4(t3)): RegExp; a = (a + 1) | 0; } } }"},
+      {"foreach over an expression target", "int a = 0; foreach (o.y in x) a += 1;", "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var t3 = t2 != null ? t2 + '' : '': string; o.y = t3 + ''; a = (a + 1) | 0; } } else { for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5 != null ? t5 + '' : '': string; o.y = t3 + ''; a = (a + 1) | 0; } } }"},
   });
 }
 
@@ -97,7 +97,7 @@ TEST(MainLoweringLoops, ForeachOverAnExternalFunctionIsAPlainForIn) {
                                             compiler::global_annotation::insertType(loop->right.get(), externalFunction);
                                           });
   EXPECT_EQ(lowered,
-            "{ var a = 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; a += 1; } }");
+            "{ var a = 0 | 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; a = (a + 1) | 0; } }");
 }
 
 TEST(MainLoweringCatch, TypedClausesBecomeOneClause) {
@@ -191,7 +191,7 @@ TEST(MainLoweringRegExp, AnExternalInitialiserKeepsTheNativeLiteral) {
   const auto externals = nodesOf<parser::ExternalStatement>(harness.program());
   ASSERT_EQ(externals.size(), 2u);
   EXPECT_EQ(LoweringHarness::dump(externals[1]),
-            "external pattern = /a+b/g, later = function(): external { var r = new t1('c'): RegExp; return r; };");
+            "external pattern = /a+b/g, later = function(): external { var r = new t1('c'): RegExp; return r.valueOf(); };");
 }
 
 TEST(MainLoweringRegExp, TheWrittenProgramHasNoLiteral) {
@@ -252,7 +252,7 @@ TEST(MainLoweringClosures, ThisInClosuresOfMarkedMethodsUsesTheKeptVariable) {
   EXPECT_EQ(compiler::global_annotation::getSymbolOfDecl(inClosure->object.get()), keptSymbol);
   EXPECT_EQ(inClosure->object->parent, inClosure);
   const std::string own = LoweringHarness::dump(marked->body->body.at(2).get());
-  EXPECT_EQ(own, "var own = this.n: int;");
+  EXPECT_EQ(own, "var own = this.n | 0: int;");
 
   // A method the marker did not flag keeps this in its closure.
   auto plainClosures = nodesBelow<parser::FunctionExpression>(unmarked);

@@ -77,39 +77,39 @@ TEST_P(AfterDceDump, ShowsTheLowering) {
 const DumpRow DUMP_ROWS[] = {
     {"one used constructor: unchanged, also its unused sibling",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
-     {R"(constructor\(k: int\) \{ this\.n = undefined; (?:super\(\); )?this\.n = k; \})",
-      R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0; \})", R"(Console\.log\(new C\(3\)\.n\))"},
+     {R"(constructor\(k: int\) \{ this\.n = 0 \| 0; (?:super\(\); )?this\.n = k \| 0; \})",
+      R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0 \| 0; \})", R"(t\d+\(new C\(3\)\.n\))"},
      {R"(new \w+\(\))", "static function"}},
     {"two used with parameters: an empty constructor without parameters is appended and used",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 1; } }\n"
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
-     {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\}(?: link \w+;)* constructor\(\) \{ this\.n = undefined; \}(?: link \w+;)* \})",
-      INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = \2; return \1; \})",
-      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\1\.n = 1; return \1; \})", R"(Console\.log\(t\d+\(new \w+\(\), 3\)\.n\))",
-      R"(Console\.log\(t\d+\(new \w+\(\), .a.\)\.n\))"},
+     {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\}(?: link \w+;)* constructor\(\) \{ this\.n = 0 \| 0; \}(?: link \w+;)* \})",
+      INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = \2 \| 0; return \1; \})",
+      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})", R"(t\d+\(t\d+\(new \w+\(\), 3\)\.n\))",
+      R"(t\d+\(t\d+\(new \w+\(\), .a.\)\.n\))"},
      {}},
     {"unused constructor without parameters: body dropped, used, no init function",
      "import System;\nclass C { public int n; C() { n = 5; } C(int k) { n = k; } C(string s) { n = 1; } }\n"
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
-     {R"(class C \{ function t\d+\(\): void; public var n: int; constructor\(\) \{ this\.n = undefined; \} )"},
+     {R"(class C \{ function t\d+\(\): void; public var n: int; constructor\(\) \{ this\.n = 0 \| 0; \} )"},
      {"= 5", INIT1("C")}},
     {"used constructor without parameters, this(), return; and the final return self;",
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { this(); if (k < 0) return; n = k; } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
-     {INIT1("C") R"((?:\w+\.call\(\1\); )?\1\.n = 1; return \1; \})",
-      INIT2("C", "int") R"(t\d+\(\1\); if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2; return \1; \})",
-      R"(constructor\(\) \{ this\.n = undefined; \} constructor\(k: int\) \{\})", R"(Console\.log\(t\d+\(new \w+\(\)\)\.n\))",
-      R"(Console\.log\(t\d+\(new \w+\(\), 2\)\.n\))"},
+     {INIT1("C") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})",
+      INIT2("C", "int") R"(t\d+\(\1\); if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2 \| 0; return \1; \})",
+      R"(constructor\(\) \{ this\.n = 0 \| 0; \} constructor\(k: int\) \{\})", R"(t\d+\(t\d+\(new \w+\(\)\)\.n\))",
+      R"(t\d+\(t\d+\(new \w+\(\), 2\)\.n\))"},
      {}},
     {"function expression: this and parameters become the init function's, its return stays",
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
-     {INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = 0; var g = function\(\): int \{ \1\.n = \2; return \1\.n; \}: int\(\); g\(\); return \1; \})"},
+     {INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = 0 \| 0; var g = function\(\): int \{ \1\.n = \2 \| 0; return \1\.n \| 0; \}: int\(\); g\(\); return \1; \})"},
      {}},
     {"new C(new C(1)): the inner new is rewritten first",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"
      "Console.log(new C(new C(1)).n);\n",
-     {R"(Console\.log\(t\d+\(new \w+\(\), t\d+\(new \w+\(\), 1\)\)\.n\))"},
+     {R"(t\d+\(t\d+\(new \w+\(\), t\d+\(new \w+\(\), 1\)\)\.n\))"},
      {}},
     {"super(a) to a converted base constructor in an init function: Fbase(self, a) after the base's own constructor",
      "import System;\nclass B { public int v; B() { v = 1; } B(int k) { v = k; } }\n"
@@ -121,13 +121,13 @@ const DumpRow DUMP_ROWS[] = {
      "import System;\nclass B { public int w = 3; public int v; B() { v = 1; } B(int k) { v = k; } }\n"
      "class D : B { D() { super(7); } }\nConsole.log(new D().v);\nConsole.log(new B().v);\n",
      {R"(class D \{ function t\d+\(\): void; constructor\(\) \{ \w+\.call\(this\); t\d+\(this, 7\); \}(?: link \w+;)* \})",
-      R"(constructor\(\) \{ this\.w = 3; this\.v = undefined; \})"},
+      R"(constructor\(\) \{ this\.w = 3 \| 0; this\.v = 0 \| 0; \})"},
      {"null"}},
     {"super(a) to a base that kept its one constructor, in an init function: P.call(self, a)",
      "import System;\nclass P { public int v; P(int k) { v = k; } }\n"
      "class D : P { D() { super(1); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(4).v);\n",
      {INIT2("D", "int") R"(\w+\.call\(\1, \2\); return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
-      R"(constructor\(k: int\) \{ this\.v = undefined; (?:super\(\); )?this\.v = k; \})"},
+      R"(constructor\(k: int\) \{ this\.v = 0 \| 0; (?:super\(\); )?this\.v = k \| 0; \})"},
      {}},
     {"fields in declaration order before the body; static fields and unused classes left alone",
      "import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
@@ -135,8 +135,8 @@ const DumpRow DUMP_ROWS[] = {
      "  F() { a = 9; b = 2; d = 4; } static int get() { return s; } }\n"
      "class Unused { public int z = 5; }\n"
      "auto f = new F();\nConsole.log(f.a + f.b + f.c + f.d + F.get());\n",
-     {R"(constructor\(\) \{ this\.a = 1; this\.b = undefined; this\.c = 3; this\.u = 7; this\.d = undefined; (?:super\(\); )?this\.a = 9; this\.b = 2; this\.d = 4; \})",
-      R"(static var s = 4: int;)", R"(class Unused \{ function t\d+\(\): void \{\} )"},
+     {R"(constructor\(\) \{ this\.a = 1 \| 0; this\.b = 0 \| 0; this\.c = 3 \| 0; this\.u = 7 \| 0; this\.d = 0 \| 0; (?:super\(\); )?this\.a = 9 \| 0; this\.b = 2 \| 0; this\.d = 4 \| 0; \})",
+      R"(static var s = 4 \| 0: int;)", R"(class Unused \{ function t\d+\(\): void \{\} )"},
      {R"(this\.s)", R"(this\.z)"}},
 };
 
@@ -195,7 +195,7 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
   edit.harness.runAll();
   const std::string after = edit.harness.dump();
   EXPECT_TRUE(std::regex_search(
-      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2; return \1; \})")))
+      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2 \| 0; return \1; \})")))
       << after;
 }
 
@@ -262,9 +262,9 @@ TEST(ConstructorLowering, FieldInitialisationOrderAndFieldsLeftAlone) {
   EXPECT_EQ(compiler::annotation::getFakeConstructor(declaration), nullptr);
   EXPECT_EQ(fake->body, nullptr);
   const std::string after = LoweringHarness::dump(declaration);
-  EXPECT_TRUE(std::regex_search(after, std::regex(R"(constructor\(\) \{ count\(\); this\.b = 2; (?:super\(\); )?this\.b = 3; \})")))
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(constructor\(\) \{ count\(\); this\.b = 2 \| 0; (?:super\(\); )?this\.b = 3 \| 0; \})")))
       << after;
-  EXPECT_NE(after.find("public var a = count(): int;"), std::string::npos) << after;
+  EXPECT_NE(after.find("public var a = count() | 0: int;"), std::string::npos) << after;
   // a's initialiser, the placeholder's, b's two assignments.
   EXPECT_EQ(std::count(after.begin(), after.end(), '='), 4) << after;
 }

@@ -1,0 +1,355 @@
+#include "compiler/passes/MainAstTransformValues.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "compiler/generators/IClosureGenerator.h"
+#include "compiler/generators/IConversionGenerator.h"
+#include "compiler/generators/IRttiGeneratorHelper.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+using namespace zorv::parser;
+using ConversionOpt = IConversionGenerator::ConversionOpt;
+
+namespace {
+
+std::unique_ptr<Expression> cloneOf(const Expression& expression) { return AstUtils::cloneExpression(expression); }
+
+// A reference made from the symbol of a compiler-made variable takes the declared
+// name, which keeps dumps readable (output names come from the symbol).
+void nameAfter(Identifier* reference, const VariableStatement* declaration) {
+  if (reference->name.empty() && declaration->declaration && !declaration->declaration->declarators.empty()) {
+    reference->name = declaration->declaration->declarators.front()->id->name;
+  }
+}
+
+}  // namespace
+
+MainAstTransformValues::MainAstTransformValues(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                               const NodeModifiersManager& modifiers, const AstTransformUtils& utils,
+                                               AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
+                                               IClosureGenerator& closures, IConversionGenerator& conversions,
+                                               Statements& pending)
+    : finder(finder),
+      wrappers(wrappers),
+      modifiers(modifiers),
+      utils(utils),
+      helper(helper),
+      creator(helper.getNodeCreator()),
+      rtti(rtti),
+      closures(closures),
+      conversions(conversions),
+      pending(pending) {}
+
+bool MainAstTransformValues::isSmallIntegerType(const ZorvType& type) {
+  static const std::unordered_set<ZorvType> smallIntegers{Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(),
+                                                          Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT(),
+                                                          Types::CHAR()};
+  return smallIntegers.count(type) != 0;
+}
+
+bool MainAstTransformValues::isProperty(const Expression* expression) const {
+  return modifiers.isRefToProperty(expression);
+}
+
+void MainAstTransformValues::convert(std::unique_ptr<Expression>& expression, const ZorvType& type) {
+  conversions.convert(expression, type, &pending, {});
+}
+
+void MainAstTransformValues::forceConvert(std::unique_ptr<Expression>& expression, const ZorvType& type) {
+  conversions.convert(expression, type, &pending, {ConversionOpt::UNTRUSTED_VALUE});
+}
+
+void MainAstTransformValues::extract(std::unique_ptr<Expression>& expression, const ZorvType& type) {
+  pending.push_back(helper.extractAsVarStmt(&expression, type));
+}
+
+void MainAstTransformValues::splitPropertyAccess(Expression* target, std::unique_ptr<Expression>& copy) {
+  const auto symbol = global_annotation::getSymbolOfDecl(target);
+  if (symbol && symbol->kind == symbol_table::Symbol::Kind::GETTER_AND_SETTER) {
+    helper.transformClonedToRhsSetterToGetterCall(&copy);
+    global_annotation::resetSymbolNodeRefersTo(target, symbol->asGetterAndSetter()->setter);
+  } else {
+    // A property without a setter of its own: the read is its getter.
+    helper.transformGetterToCall(&copy);
+  }
+}
+
+// ---- Stores ----
+
+void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
+  auto* node = static_cast<AssignmentExpression*>(slot->get());
+  if (!node->left || !node->right) return;
+  const bool property = isProperty(node->left.get());
+  const ZorvType targetType = global_annotation::getZorvType(node->left.get());
+
+  if (node->op == AssignmentExpression::Op::ASSIGN) {
+    if (property) {
+      convert(node->right, targetType);
+      extract(node->right, targetType);
+    }
+  } else {
+    const ZorvType rightType = global_annotation::getZorvType(node->right.get());
+    const ZorvType unwrapped = wrappers.unwrapIfWrapper(targetType);
+    // The converter must see the whole new value, so the operator is spelled out.
+    const bool spelledOut = isSmallIntegerType(unwrapped) ||
+                            (unwrapped == Types::DOUBLE() && rightType.isExternal()) ||
+                            unwrapped == Types::BOOLEAN() || property;
+    if (spelledOut) {
+      const bool used = AstUtils::isResultUsed(node);
+      const auto binaryOp = Utils::getBinaryOperatorFromAssignment(node->op);
+      const ZorvType resultType = utils.getBinExprResType(binaryOp, targetType, rightType);
+      node->op = AssignmentExpression::Op::ASSIGN;
+      std::unique_ptr<Expression> value = std::move(node->right);
+      std::unique_ptr<Expression> copy = cloneOf(*node->left);
+      if (property) splitPropertyAccess(node->left.get(), copy);
+      auto binary = creator.createBinaryExpression(binaryOp, std::move(copy), std::move(value), resultType);
+      const auto [leftType, rightOperandType] = utils.getLeftRightCoercionTypes(binary.get());
+      convert(binary->left, leftType);
+      convert(binary->right, rightOperandType);
+      binary->parent = node;
+      node->right = std::move(binary);
+      if (used) extract(node->right, Types::NONE());
+    }
+  }
+
+  forceConvert(node->right, targetType);
+  if (!property) return;
+
+  Node* parent = node->parent;
+  const bool used = AstUtils::isResultUsed(node);
+  std::unique_ptr<Expression> kept;
+  if (used) {
+    if (node->right->kindId != Identifier::ID) extract(node->right, Types::NONE());
+    kept = cloneOf(*node->right);
+  }
+  helper.transformSimpleSetterAssignToCall(slot);
+  if (used) {
+    pending.push_back(creator.createExprStmt(std::move(*slot)));
+    kept->parent = parent;
+    *slot = std::move(kept);
+  }
+}
+
+void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
+  auto* node = static_cast<UpdateExpression*>(slot->get());
+  if (!node->argument) return;
+  Expression* argument = node->argument.get();
+  const ZorvType argType = global_annotation::getZorvType(argument);
+  const ZorvType unwrapped = wrappers.unwrapIfWrapper(argType);
+  const bool property = isProperty(argument);
+  // long, float, double and external values keep JavaScript's own operators.
+  if (!isSmallIntegerType(unwrapped) && !property) return;
+
+  const ZorvType updType = global_annotation::getZorvType(node);
+  LocationKeeper location = LocationKeeper::takeLocationFrom(node);
+  const auto binaryOp =
+      node->op == UpdateExpression::Op::INCREMENT ? BinaryExpression::Op::ADD : BinaryExpression::Op::SUB;
+  std::unique_ptr<Expression> copy = cloneOf(*argument);
+  if (property) splitPropertyAccess(argument, copy);
+  Node* parent = node->parent;
+  std::unique_ptr<Expression> replacement;
+
+  if (!node->prefix && AstUtils::isResultUsed(node)) {
+    // The old value is kept in a variable that takes the expression's place.
+    auto [declaration, old] = creator.createUniqNamedVarStmtAndId(std::move(copy), argType, nullptr);
+    nameAfter(old.get(), declaration.get());
+    std::unique_ptr<Expression> oldValue = cloneOf(*old);
+    convert(oldValue, unwrapped);
+    std::unique_ptr<Expression> store = creator.createSimpleAssignFromUpdateExpr(
+        binaryOp, std::move(node->argument), std::move(oldValue), unwrapped);
+    auto* assignment = static_cast<AssignmentExpression*>(store.get());
+    forceConvert(assignment->right, updType);
+    global_annotation::insertType(assignment, updType);
+    global_annotation::insertType(assignment->left.get(), updType);
+    if (property) helper.transformSimpleSetterAssignToCall(&store);
+    location.moveLocationTo(store.get());
+    pending.push_back(std::move(declaration));
+    pending.push_back(creator.createExprStmt(std::move(store)));
+    replacement = std::move(old);
+  } else {
+    const bool used = AstUtils::isResultUsed(node);
+    convert(copy, unwrapped);
+    std::unique_ptr<Expression> store =
+        creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(copy), unwrapped);
+    auto* assignment = static_cast<AssignmentExpression*>(store.get());
+    forceConvert(assignment->right, updType);
+    global_annotation::insertType(assignment, updType);
+    global_annotation::insertType(assignment->left.get(), updType);
+    std::unique_ptr<Expression> kept;
+    if (property && used) {
+      extract(assignment->right, Types::NONE());
+      kept = cloneOf(*assignment->right);
+    }
+    if (property) helper.transformSimpleSetterAssignToCall(&store);
+    location.moveLocationTo(store.get());
+    if (kept) {
+      pending.push_back(creator.createExprStmt(std::move(store)));
+      replacement = std::move(kept);
+    } else {
+      replacement = std::move(store);
+    }
+  }
+  replacement->parent = parent;
+  *slot = std::move(replacement);
+}
+
+void MainAstTransformValues::lowerDeclarator(VariableDeclarator* declarator) {
+  if (declarator->parent == nullptr || declarator->parent->kindId != VariableDeclaration::ID) return;
+  auto* declaration = static_cast<VariableDeclaration*>(declarator->parent);
+  if (!declaration->type) return;
+  const ZorvType* declared = global_annotation::getValidZorvType(declaration->type.get());
+  if (declared == nullptr) return;
+  if (declarator->init) {
+    forceConvert(declarator->init, *declared);
+  } else if (AstUtils::isDefaultInitRequired(declarator)) {
+    declarator->init = conversions.createDefaultValue(*declared, declarator->scope);
+    if (declarator->init) declarator->init->parent = declarator;
+  }
+}
+
+void MainAstTransformValues::lowerReturn(ReturnStatement* statement) {
+  if (!statement->argument) return;
+  const ZorvType* returned = global_annotation::getValidZorvType(statement);
+  if (returned != nullptr && returned->getKind() != ZorvType::Kind::NONE) forceConvert(statement->argument, *returned);
+}
+
+void MainAstTransformValues::lowerUnary(UnaryExpression* unary) {
+  if (!unary->argument || !annotation::isMarkedAsRequiringUnaryConversion(unary)) return;
+  convert(unary->argument, global_annotation::getZorvType(unary));
+}
+
+// ---- Casts ----
+
+void MainAstTransformValues::extractCastOperand(CastExpression* cast) {
+  if (cast->expression->kindId == Identifier::ID) return;
+  const ZorvType type = global_annotation::getZorvType(cast->expression.get());
+  auto [declaration, reference] = creator.createUniqNamedVarStmtAndId(std::move(cast->expression), type, nullptr);
+  nameAfter(reference.get(), declaration.get());
+  reference->parent = cast;
+  cast->expression = std::move(reference);
+  pending.push_back(std::move(declaration));
+}
+
+std::unique_ptr<Statement> MainAstTransformValues::createCastErrorThrow(CastExpression* cast, const ZorvType& target,
+                                                                        bool downCast, Declaration* owner) {
+  Expression* operand = cast->expression.get();
+  const auto scope = operand->scope.lock();
+  std::shared_ptr<symbol_table::Symbol> exceptionCreator;
+  if (finder.isStdLibUsed()) {
+    exceptionCreator = downCast ? finder.getDownCastErrExceptionCreator() : finder.getNullCastErrExceptionCreator();
+  }
+  if (!exceptionCreator) {
+    auto callee = creator.createIdentifier("Error", true, scope, Types::EXTERNAL(), nullptr);
+    return creator.createThrowStmt(creator.createNewExpr(std::move(callee), {}, Types::EXTERNAL()));
+  }
+  std::vector<std::unique_ptr<Expression>> arguments;
+  // The value's class name, or the value itself seen as a string.
+  arguments.push_back(downCast ? helper.createRefToFqnField(cloneOf(*operand))
+                               : helper.wrapByUnsafeCast(cloneOf(*operand), Types::STRING()));
+  // Inside a method or constructor a generic parameter's name is read from its
+  // run-time type information.
+  if (target.getKind() == ZorvType::Kind::GENERIC_PARAMETER && owner != nullptr) {
+    arguments.push_back(rtti.createRttiMemberExpr(target, scope, owner));
+  } else {
+    arguments.push_back(creator.createStringLiteral(target.toString(), scope));
+  }
+  return creator.createThrowStmt(
+      creator.createCallExpressionOfSym(exceptionCreator, std::move(arguments), nullptr, Types::NONE()));
+}
+
+void MainAstTransformValues::lowerCast(CastExpression* cast, Declaration* owner) {
+  if (!cast->expression) return;
+  const ZorvType* annotated = cast->type ? global_annotation::getValidZorvType(cast->type.get()) : nullptr;
+  if (annotated != nullptr) {
+    const ZorvType target = *annotated;
+    if (AstUtils::isDownCast(cast)) {
+      extractCastOperand(cast);
+      auto test = creator.createUnaryExpression(
+          UnaryExpression::Op::NOT, helper.createInstanceOfWithType(cloneOf(*cast->expression), target));
+      auto fail = createCastErrorThrow(cast, target, true, owner);
+      pending.push_back(creator.createIfStmt(std::move(test), std::move(fail), nullptr));
+    }
+    if (AstUtils::isOptionalUnwrap(global_annotation::getZorvType(cast->expression.get()), target)) {
+      extractCastOperand(cast);
+      auto value = cloneOf(*cast->expression);
+      std::unique_ptr<Expression> test;
+      const auto equal = AstModifyHelper::CheckSign::EQUAL;
+      if (target.isNullable()) {
+        test = helper.createStrictUndefinedCheck(equal, std::move(value));
+      } else if (target.isExistent()) {
+        test = helper.createStrictNullCheck(equal, std::move(value));
+      } else {
+        test = helper.createNullCheck(equal, std::move(value));
+      }
+      auto fail = createCastErrorThrow(cast, target, false, owner);
+      pending.push_back(creator.createIfStmt(std::move(test), std::move(fail), nullptr));
+    }
+  }
+  // The checks above test the value before it is converted.
+  conversions.convert(cast->expression, global_annotation::getZorvType(cast), &pending, {});
+}
+
+// ---- Reads ----
+
+void MainAstTransformValues::lowerIdentifier(ExprSlot slot) {
+  Expression* identifier = slot->get();
+  if (isProperty(identifier) && !AstUtils::isLeftHandSide(identifier)) helper.transformGetterToCall(slot);
+}
+
+void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
+  auto* member = static_cast<MemberExpression*>(slot->get());
+  if (!member->object) return;
+
+  if (member->computed) {
+    const ZorvType& objectType = global_annotation::getZorvType(member->object.get());
+    if (wrappers.isWrapper(objectType) || finder.isSystemDictionary(objectType)) conversions.unbox(member->object);
+    const ZorvType& indexed = global_annotation::getZorvType(member->object.get());
+    const auto kind = indexed.getKind();
+    const bool array =
+        kind == ZorvType::Kind::MIXED_ARRAY || kind == ZorvType::Kind::EMPTY_ARRAY || indexed.isNonEmptyTypedArray();
+    if (array && !AstUtils::isLeftHandSide(member)) {
+      // The element read is brought into its element type.
+      conversions.convert(*slot, global_annotation::getZorvType(member), &pending, {ConversionOpt::UNTRUSTED_VALUE});
+    }
+    return;
+  }
+
+  const auto symbol = global_annotation::getSymbolOfDecl(member);
+  if (symbol && AstUtils::isCompiledAsGlobalObject(symbol.get(), modifiers)) {
+    // A static member is one global object: the class before it disappears.
+    const ZorvType objectType = global_annotation::getZorvType(member->object.get());
+    auto identifier =
+        creator.createIdentifier(true, member->scope.lock(), global_annotation::getZorvType(member), symbol);
+    identifier->parent = member->parent;
+    member->moveAllAnnotationsTo(identifier.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
+    Identifier* replacement = identifier.get();
+    *slot = std::move(identifier);
+    transformation_annotation::setOriginalMemExprObjectType(replacement, objectType);
+    lowerIdentifier(slot);
+    return;
+  }
+  if (wrappers.isAutoBoxingRequired(member)) conversions.autobox(member->object, Types::NONE());
+  if (isProperty(member) && !AstUtils::isLeftHandSide(member)) {
+    helper.transformGetterToCall(slot);
+  } else if (closures.isClosureRequired(member)) {
+    closures.generateClosure(member, owner, slot);
+  }
+}
+
+}  // namespace zorv::compiler

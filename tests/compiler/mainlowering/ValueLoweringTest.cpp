@@ -1,0 +1,160 @@
+// The main lowering of stores, casts and reads: small integers wrap around,
+// compound operators and updates are spelled out, properties become getter and
+// setter calls, failing casts throw, static members become global objects,
+// wrappers are boxed and unboxed and array elements are converted.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LoweringDump.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::testing {
+namespace {
+
+using compiler::Types;
+
+struct Case {
+  const char* name;
+  const char* body;  // the body of the function "test"
+  const char* lowered;
+};
+
+const std::string DECLARATIONS =
+    "import System;\n"
+    "class K { int n = 0; string t = \"\";\n"
+    "  public property int p() { return n; } public property void p(int v) { n = v; }\n"
+    "  public property string s() { return t; } public property void s(string v) { t = v; }\n"
+    "  public int get() { return n; } }\n"
+    "class S { public static int f = 1; public static int m() { return 3; }\n"
+    "  public static property int sp() { return f; } public static property void sp(int v) { f = v; } }\n"
+    "class A { } class B : A { public int k = 0; } class H { public A a = new A(); }\n"
+    "A make() { return new A(); }\n"
+    "A? maybe() { return null; }\n";
+
+const std::string PARAMS =
+    "int x, int y, byte b, short h, unsigned int u, long l, float f, double d, external e, bool c, bool c2, "
+    "Integer32 w, K o, int[] a, int? n, A pa, A? pn, A?+ pb, H holder, Dictionary<int> dict, string str";
+
+std::string program(const std::string& body, const std::string& returnType = "void") {
+  return DECLARATIONS + returnType + " test(" + PARAMS + ") { " + body + " }\n";
+}
+
+void expectCases(const std::vector<Case>& cases, const std::string& returnType = "void") {
+  for (const Case& c : cases) {
+    EXPECT_EQ(loweredTest(program(c.body, returnType)), c.lowered) << c.name;
+  }
+}
+
+TEST(ValueLoweringStores, SmallIntegersWrapAroundAndCompoundsAreSpelledOut) {
+  expectCases({
+      {"plain store", "x = y + 1;", "{ x = (y + 1) | 0; }"},
+      {"compound store", "x += y;", "{ x = (x + y) | 0; }"},
+      {"byte compound", "b += 10;", "{ b = (b + 10) & 255; }"},
+      {"compound whose value is used", "y = (x += 2);", "{ var t1 = x + 2: int; var t2 = (x = t1 | 0) | 0: int; y = t2 | 0; }"},
+      {"postfix and prefix statements agree", "x++; ++x; h--;", "{ x = (x + 1) | 0; x = (x + 1) | 0; h = ((h - 1) << 16) >> 16; }"},
+      {"postfix whose value is used keeps the old value", "y = x++;", "{ var t1 = x: int; x = (t1 + 1) | 0; var t2 = t1 | 0: int; y = t2 | 0; }"},
+      {"prefix whose value is used is the assignment", "unsigned int v = ++u;", "{ var v = (u = (u + 1) >>> 0) >>> 0: unsigned int; }"},
+      {"long, float and double compounds stay", "l += x; f *= 2; d -= 1.5; l++; d--;", "{ l += x; f *= 2; d -= 1.5; l++; d--; }"},
+      {"double plus external is spelled out", "d += e;", "{ d = +(d + e); }"},
+      {"bool compound is spelled out and converted back", "c &= c2;", "{ c = !!((c | 0) & (c2 | 0)); }"},
+      {"a wrapper counts as its primitive", "w += 1; w++;", "{ w = new t1(w.valueOf() + 1); w = new t1(w.valueOf() + 1); }"},
+      {"default value of a declarator", "int z; z = 1;", "{ var z = 0 | 0: int; z = 1 | 0; }"},
+      {"a marked unary operand is converted", "y = +str; y = -c;", "{ y = +(str | 0) | 0; y = -(c | 0) | 0; }"},
+      {"an external declarator stays without initialiser", "var v; v = 1;", "{ var v: external; v = 1; }"},
+  });
+}
+
+TEST(ValueLoweringStores, PropertiesBecomeGetterAndSetterCalls) {
+  expectCases({
+      {"plain store always goes through a fresh variable", "o.p = y;", "{ var t1 = y: int; o.p(t1 | 0); }"},
+      {"plain store whose value is used", "y = (o.p = x);", "{ var t1 = x: int; var t2 = t1 | 0: int; o.p(t2); var t3 = t2 | 0: int; y = t3 | 0; }"},
+      {"plain store of a literal whose value is used", "y = (o.p = 5);", "{ var t1 = 5: int; var t2 = t1 | 0: int; o.p(t2); var t3 = t2 | 0: int; y = t3 | 0; }"},
+      {"compound store", "o.p += 2;", "{ o.p((o.p() + 2) | 0); }"},
+      {"string compound combines the getter call", "o.s += \"a\";", "{ o.s((o.s() + \"a\") + ''); }"},
+      {"postfix statement", "o.p++;", "{ o.p((o.p() + 1) | 0); }"},
+      {"postfix whose value is used", "y = o.p++;", "{ var t1 = o.p(): int; o.p((t1 + 1) | 0); var t2 = t1 | 0: int; y = t2 | 0; }"},
+      {"prefix whose value is used", "y = ++o.p;", "{ var t1 = (o.p() + 1) | 0: int; o.p(t1); var t2 = t1 | 0: int; y = t2 | 0; }"},
+      {"read", "y = o.p;", "{ y = o.p() | 0; }"},
+  });
+}
+
+TEST(ValueLoweringStores, ReturnsAreConvertedToTheDeclaredType) {
+  expectCases({{"return of an int", "return x * y;", "{ return (x * y) | 0; }"}, {"return of a literal", "return 7;", "{ return 7 | 0; }"}}, "int");
+  expectCases({{"return of a byte", "return b;", "{ return b & 255; }"}}, "byte");
+}
+
+TEST(ValueLoweringCasts, FailingCastsThrowBeforeTheStatement) {
+  expectCases({
+      {"down-cast of an identifier", "B k = (B) pa;", "{ if (!(pa instanceof B)) { throw System.Internal.createDownCastErrException(pa.t1, 'B'); } var t2 = (B)(pa): B; var k = t2: B; }"},
+      {"down-cast of a call takes one temporary", "B k = (B) make();", "{ var t1 = make(): A; if (!(t1 instanceof B)) { throw System.Internal.createDownCastErrException(t1.t2, 'B'); } var t3 = (B)(t1): B; var k = t3: B; }"},
+      {"down-cast of a member access takes one temporary", "B k = (B) holder.a;", "{ var t1 = holder.a: A; if (!(t1 instanceof B)) { throw System.Internal.createDownCastErrException(t1.t2, 'B'); } var t3 = (B)(t1): B; var k = t3: B; }"},
+      {"int? to int", "int k = (int) n;", "{ if (n == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(n), 'int'); } var t1 = (int)(n | 0): int; var k = t1 | 0: int; }"},
+      {"C?+ to C?", "A? k = (A?) pb;", "{ if (pb === undefined) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(pb), 'A?'); } var t1 = (A?)(pb): A?; var k = t1: A?; }"},
+      {"C?+ to C+", "A+ k = (A+) pb;", "{ if (pb === null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(pb), 'A+'); } var t1 = (A+)(pb): A+; var k = t1: A+; }"},
+      {"a cast that cannot fail is only converted", "A k = (A) pa; long m = (long) x;", "{ var k = (A)(pa): A; var m = (long)(x): long; }"},
+      {"C?+ to C?+ is no unwrap", "A?+ k = (A?+) pb;", "{ var k = (A?+)(pb): A?+; }"},
+      {"a cast to external is never an unwrap", "e = (external) n;", "{ e = (external)(n); }"},
+  });
+}
+
+// Inside a method the name of a generic parameter comes from its run-time type
+// information.
+TEST(ValueLoweringCasts, DownCastToAGenericParameterInAMethod) {
+  const std::string source =
+      DECLARATIONS + "class G<T> { public T conv(A v) { return (T) v; } }\nvoid test() { new G<B>().conv(new A()); }\n";
+  EXPECT_EQ(loweredClass(source, "G"),
+            "class G { function t1(): void {} public function conv(v: A): T { if (!(v instanceof t2)) { throw System.Internal.createDownCastErrException(v.t3, 'G.T'); } var t4 = (T)(v): G.T; return t4; } constructor() { super(); } }");
+}
+
+TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {
+  expectCases({
+      {"static field through its class", "y = S.f;", "{ y = t1 | 0; }"},
+      {"static property through its class is a getter call", "y = S.sp;", "{ y = t1() | 0; }"},
+      {"static property store through its class", "S.sp = y;", "{ var t1 = y: int; t2(t1 | 0); }"},
+      {"static method through its class", "y = S.m();", "{ y = t1() | 0; }"},
+      {"a cast unwraps an int+ element; a store and an update are not converted", "y = (int) a[x]; a[x] = 5; a[y]++;", "{ var t1 = a[x]: int+; if (t1 == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(t1), 'int'); } var t2 = (int)(t1 | 0): int; y = t2 | 0; (x < new t3(a).length()) && (x >= 0) ? (a[x] = 5) : 5; var t4 = y | 0: int; if (a[t4] != null) { a[t4] = (a[t4] + 1) | 0; } }"},
+      {"dictionary index unboxes first", "y = (int) dict[\"k\"];", "{ var t1 = dict.valueOf()[\"k\"]: int+; if (t1 == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(t1), 'int'); } var t2 = (int)(t1 | 0): int; y = t2 | 0; }"},
+      {"a method used as a value becomes a closure", "int() g = o.get;", "{ var g = function(t1: K): int() { return function(): int { return t1.get(); }; }(o): int(); }"},
+      {"a primitive member access is boxed", "str = x.toString();", "{ str = new t1(x).toString() + ''; }"},
+  });
+}
+
+// Inside its class a property is read and written by its bare name.
+TEST(ValueLoweringReads, BarePropertyNamesInsideTheClass) {
+  const std::string source =
+      "class P { int n = 0; public property int p() { return n; } public property void p(int v) { n = v; }\n"
+      "  public int twice() { p += 1; return p * 2; } }\nvoid test() { new P().twice(); }\n";
+  EXPECT_EQ(loweredClass(source, "P"),
+            "class P { function t1(): void {} var n = 0 | 0: int; public property function p(): int { return this.n | 0; } public property function p(v: int): void { this.n = v | 0; } public function twice(): int { this.p((this.p() + 1) | 0); return (this.p() * 2) | 0; } constructor() { super(); } }");
+}
+
+// The identifier that replaces a static member access keeps what type checking
+// recorded on the access and the type of the object it dropped.
+TEST(ValueLoweringReads, StaticMemberIdentifierCarriesTheAccessRecords) {
+  LoweringHarness harness(program("y = S.f;"));
+  harness.runThrough("main lowering");
+  auto* function = firstNodeOf<parser::FunctionDeclaration>(harness.program(), "test");
+  ASSERT_NE(function, nullptr);
+  parser::Identifier* identifier = nullptr;
+  for (auto* candidate : nodesBelow<parser::Identifier>(function->body.get())) {
+    if (compiler::transformation_annotation::hasOriginalMemExprObjectType(candidate)) {
+      EXPECT_EQ(identifier, nullptr) << "a second identifier replaced a member access";
+      identifier = candidate;
+    }
+  }
+  ASSERT_NE(identifier, nullptr);
+  EXPECT_EQ(compiler::global_annotation::getZorvType(identifier), Types::INT());
+  auto* field = firstNodeOf<parser::VariableDeclarator>(harness.program(), "f");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(compiler::global_annotation::getSymbolOfDecl(identifier), field->symbol);
+  EXPECT_EQ(compiler::transformation_annotation::getOriginalMemExprObjectType(identifier).toString(), "S");
+}
+
+}  // namespace
+}  // namespace zorv::testing
