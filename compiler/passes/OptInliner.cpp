@@ -1,9 +1,209 @@
 #include "compiler/passes/OptInliner.h"
 
+#include "common/Guard.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/passes/OptInlinerImpl.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
-void OptInliner::doInline(Programs& /*programs*/, const GlobalSymbolFinder& /*finder*/,
-                          const NodeModifiersManager& /*modifiers*/, const ITypeUtils& /*typeUtils*/,
-                          AstModifyHelper& /*helper*/, const SystemDictionaryInfo& /*dictionaries*/) {}
+namespace inliner {
+
+using parser::CallExpression;
+using parser::ConstructorDeclaration;
+using parser::Expression;
+using parser::FunctionDeclaration;
+using parser::MemberExpression;
+using parser::NewExpression;
+using tree_steps::as;
+using tree_steps::nodeOf;
+
+Expression* skipTransparentWrappers(Expression* expression) {
+  Expression* current = expression;
+  while (current != nullptr) {
+    Expression* next = nullptr;
+    if (auto* instantiation = as<parser::GenericInstantiation>(current)) {
+      next = instantiation->expression.get();
+    } else if (auto* cast = as<parser::CastExpression>(current)) {
+      if (cast->expression == nullptr ||
+          global_annotation::getZorvType(cast) != global_annotation::getZorvType(cast->expression.get())) {
+        break;
+      }
+      next = cast->expression.get();
+    } else if (auto* group = as<parser::GroupExpression>(current)) {
+      next = group->expression.get();
+    } else if (auto* call = as<CallExpression>(current)) {
+      if (!global_annotation::isTransparentCall(call) || call->arguments.empty()) break;
+      next = call->arguments.back().get();
+    } else {
+      break;
+    }
+    if (next == nullptr) break;
+    current = next;
+  }
+  return current;
+}
+
+ExprSlot ownSlot(parser::Visitor& visitor, const Expression* node) {
+  if (visitor.exprSlots.empty()) return nullptr;
+  ExprSlot slot = visitor.exprSlots.back();
+  return slot->get() == node ? slot : nullptr;
+}
+
+FunctionDeclaration* calledFunction(const Expression* callee) {
+  if (callee == nullptr) return nullptr;
+  return as<FunctionDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(callee).get()));
+}
+
+namespace {
+
+// The initialiser of a variable marked for forced inlining that the expression
+// refers to, or null.
+Expression* forcedInitializerOf(const Expression* expression) {
+  auto* declarator = as<parser::VariableDeclarator>(nodeOf(global_annotation::getSymbolOfDecl(expression).get()));
+  if (declarator == nullptr || !annotation::isMarkedAsForceInline(declarator)) return nullptr;
+  return declarator->init.get();
+}
+
+// Puts a fresh copy of the initialiser where the expression stands.
+void replaceByInitializerCopy(ExprSlot slot, const Expression* initializer) {
+  parser::Node* parent = (*slot)->parent;
+  std::unique_ptr<Expression> copy(static_cast<Expression*>(initializer->clone().release()));
+  copy->parent = parent;
+  *slot = std::move(copy);
+}
+
+}  // namespace
+
+_CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                                       const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper,
+                                       AstNodeCreator& nodeCreator)
+    : finder(finder), modifiers(modifiers), typeUtils(typeUtils), modifyHelper(modifyHelper), nodeCreator(nodeCreator) {
+  processedFunctions.max_load_factor(1.0F);
+  trackExprSlots = true;
+}
+
+_CallInlineVisitor::~_CallInlineVisitor() = default;
+
+void _CallInlineVisitor::visit(parser::Identifier* node) {
+  if (!node->isReference) return;
+  const Expression* initializer = forcedInitializerOf(node);
+  ExprSlot slot = ownSlot(*this, node);
+  if (initializer == nullptr || slot == nullptr) return;
+  replaceByInitializerCopy(slot, initializer);
+}
+
+void _CallInlineVisitor::visit(MemberExpression* node) {
+  visitChildren(node);
+  const Expression* initializer = forcedInitializerOf(node);
+  ExprSlot slot = ownSlot(*this, node);
+  if (initializer == nullptr || slot == nullptr) return;
+  replaceByInitializerCopy(slot, initializer);
+}
+
+void _CallInlineVisitor::visit(FunctionDeclaration* node) { visitFunctionOnce(node); }
+
+void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) {
+  if (!processedFunctions.insert(function).second) return;
+  walking.insert(function);
+  common::Guard done([this, function] { walking.erase(function); });
+  visitChildren(function);
+}
+
+void _CallInlineVisitor::visit(CallExpression* node) {
+  visitChildren(node);
+  if (ownSlot(*this, node) != nullptr) processCall(node);
+}
+
+void _CallInlineVisitor::processCall(CallExpression* call) {
+  FunctionDeclaration* function = calledFunction(call->callee.get());
+  if (function == nullptr) return;
+  if (annotation::isMarkedAsInternal(function) || annotation::isMarkedAsNative(function)) return;
+  if (!parser::Utils::isStdLibNode(function)) return;
+  visitFunctionOnce(function);
+  // A body that is still being walked is neither copied nor moved: the call stays.
+  if (isBeingWalked(function)) return;
+
+  if (modifyHelper.shouldBeInlined(call)) {
+    ExprSlot slot = exprSlots.back();
+    if (!inlineCall(call, function)) return;
+    if (!transformation_annotation::isMarkAsPureAlias(function)) return;
+    // The method forwards to its twin: inline the twin's result as well. A
+    // forwarding through apply (variadic methods) names no twin and stays.
+    auto* forwarding = as<CallExpression>(slot->get());
+    FunctionDeclaration* twin = forwarding != nullptr ? calledFunction(forwarding->callee.get()) : nullptr;
+    if (twin != nullptr && !isBeingWalked(twin)) inlineCall(forwarding, twin);
+    return;
+  }
+
+  auto* callee = as<MemberExpression>(call->callee.get());
+  if (callee == nullptr) return;
+  Expression* receiver = skipTransparentWrappers(callee->object.get());
+  const SymbolPtr field = wrappedField(call, function, receiver);
+  if (!field) return;
+  SymbolPtr twin = transformation_annotation::getOptimizationFreeFuncSym(function);
+  if (!twin) twin = createFreeTwin(function, field);
+  if (!twin) return;
+  if (as<NewExpression>(receiver) != nullptr) {
+    rewriteNewReceiverCall(call, twin);
+  } else {
+    rewriteDictReceiverCall(call, twin);
+  }
+}
+
+SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDeclaration* function,
+                                           Expression* receiver) const {
+  if (receiver == nullptr) return nullptr;
+  SymbolPtr field;
+  if (auto* construction = as<NewExpression>(receiver)) {
+    if (construction->arguments.size() != 1) return nullptr;
+    auto* constructor =
+        as<ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
+    if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor) || constructor->params.empty()) {
+      return nullptr;
+    }
+    const SymbolPtr* corresponding = transformation_annotation::getCorrespondingField(constructor->params.front().get());
+    if (corresponding == nullptr || !*corresponding) return nullptr;
+    field = *corresponding;
+  } else {
+    const ZorvType& type = global_annotation::getZorvType(receiver);
+    if (!finder.isSystemDictionary(type)) return nullptr;
+    const auto& structSymbol = type.getStructSymbol();
+    if (!structSymbol || structSymbol->kind != symbol_table::Symbol::Kind::CLASS) return nullptr;
+    // A class without instance fields wraps nothing.
+    auto fields = AstUtils::getNonStaticFieldsList(structSymbol.get(), modifiers);
+    if (fields.empty()) return nullptr;
+    field = fields.front();
+  }
+  // Only an instance method of the class that declares the field can read the
+  // wrapped value through it; an inherited method or a static one stays a call.
+  const auto* owner = global_annotation::getStructSymbol(function);
+  if (owner == nullptr || !*owner || *owner != AstUtils::getStructSymbolOfMember(field.get())) return nullptr;
+  if (modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC)) return nullptr;
+  return field;
+}
+
+}  // namespace inliner
+
+void OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                          const ITypeUtils& typeUtils, AstModifyHelper& helper,
+                          const SystemDictionaryInfo& dictionaries) {
+  inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator());
+  for (auto& program : programs) calls.visitNode(program.get());
+  AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
+  {
+    inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries);
+    for (auto& program : programs) wrappers.visitNode(program.get());
+  }
+}
 
 }  // namespace zorv::compiler

@@ -1,7 +1,10 @@
 #pragma once
 
-// Inlines the eligible calls, then runs the tree edits it queued.
-// Does nothing yet.
+// Pass 11 before dead-code elimination: replaces calls of library functions
+// marked for inlining by the expressions they return, references to variables
+// marked for inlining by their initialisers, and method calls on one-value
+// wrappers by calls of the methods' free twins; then reduces dictionaries that
+// are never used as objects to the plain objects they wrap.
 
 #include <memory>
 #include <vector>

@@ -79,7 +79,8 @@ const DumpRow DUMP_ROWS[] = {
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
      {R"(constructor\(k: int\) \{ this\.n = 0 \| 0; (?:super\(\); )?this\.n = k \| 0; \})",
       R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0 \| 0; \})", R"(t\d+\(new C\(3\)\.n\))"},
-     {R"(new \w+\(\))", "static function"}},
+     // No init function of C; the holder may hold the free twins of library methods.
+     {R"(new \w+\(\))", R"(static function t\d+\(t\d+: C[,)])"}},
     {"two used with parameters: an empty constructor without parameters is appended and used",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 1; } }\n"
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",

@@ -76,7 +76,18 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   EXPECT_EQ(*fake->path, "<FAKE>");
   ASSERT_EQ(fake->body.size(), 1u);
   // The first pass gave every class, the holders too, its empty fake constructor.
-  EXPECT_EQ(shape(fake->body[0].get()), "module t1 { class t2 { function t3(): void {} constructor() {} } }");
+  // The inliner adds the free twins of library methods after them, static.
+  auto* holderClass = static_cast<ClassDeclaration*>(static_cast<ModuleDeclaration*>(fake->body[0].get())->body[0].get());
+  ASSERT_GE(holderClass->body.size(), 2u);
+  EXPECT_EQ(shape(holderClass->body[0].get()), "function t1(): void {}");
+  EXPECT_EQ(shape(holderClass->body[1].get()), "constructor() {}");
+  std::vector<symbol_table::Symbol*> twins;
+  for (size_t i = 2; i < holderClass->body.size(); ++i) {
+    ASSERT_EQ(holderClass->body[i]->kindId, StatementModifier::ID) << shape(holderClass->body[i].get());
+    auto* wrapped = static_cast<StatementModifier*>(holderClass->body[i].get())->wrapped.get();
+    ASSERT_EQ(wrapped->kindId, FunctionDeclaration::ID) << shape(wrapped);
+    twins.push_back(static_cast<FunctionDeclaration*>(wrapped)->symbol.get());
+  }
   // The main program got its holder right after the external statement.
   Program* main = programs.front().get();
   ASSERT_GE(main->body.size(), 2u);
@@ -90,7 +101,11 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   const Graph& graph = *helper->getDependencyGraph();
   const auto id = graph.getNodeId(helper->getInternalGlobalHolder()->symbol.get());
   ASSERT_NE(id, Graph::NO_NODE);
-  EXPECT_FALSE(hasAnyEdge(graph, id));
+  // Edges lead only from the holder to its free members.
+  EXPECT_EQ(hasAnyEdge(graph, id), !twins.empty());
+  for (auto other : graph.nodesIdList()) EXPECT_FALSE(graph.hasEdge(other, id));
+  EXPECT_EQ(graph.childNodes(id).size(), twins.size());
+  for (symbol_table::Symbol* twin : twins) EXPECT_TRUE(graph.hasEdge(id, graph.getNodeId(twin)));
   // The main-file holder's symbol gets no node.
   EXPECT_EQ(graph.getNodeId(helper->getInternalMainFileHolder()->symbol.get()), Graph::NO_NODE);
 }

@@ -1,0 +1,236 @@
+// Free twins of methods of one-value wrappers: a static function of the
+// program-wide holder class that takes the wrapped value as its first parameter
+// and holds the method's former body. The method forwards to it; calls on
+// wrappers that can be seen through call it with the wrapped value directly.
+
+#include "common/Guard.h"
+#include "compiler/passes/OptInlinerImpl.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler::inliner {
+
+using parser::CallExpression;
+using parser::Expression;
+using parser::FunctionDeclaration;
+using parser::MemberExpression;
+using tree_steps::as;
+using Arguments = std::vector<std::unique_ptr<Expression>>;
+using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+
+namespace {
+
+SymbolPtr paramSymbol(FunctionDeclaration* function, size_t index) {
+  return AstUtils::getSymbolOfNode(function->params.at(index).get());
+}
+
+// m's type with the field's type and name in front of its parameters.
+ZorvType twinType(const ZorvType& methodType, const SymbolPtr& field) {
+  auto params = std::make_shared<ZorvType::TypeList>();
+  params->push_back(TypeCreator::createFromSymbol(field));
+  if (auto declared = methodType.getParamTypes(-1)) params->insert(params->end(), declared->begin(), declared->end());
+  std::vector<std::string> names{field->fqn};
+  const auto& methodNames = methodType.getParamNames();
+  names.insert(names.end(), methodNames.begin(), methodNames.end());
+  const int variadic = methodType.getVariadicParamIndx();
+  return TypeCreator::createFunctionType(methodType.getReturnType(), params, names, variadic < 0 ? -1 : variadic + 1);
+}
+
+// twin.apply(undefined, [].concat.call([], this.f, [].slice.apply(arguments))):
+// the wrapped value in front of whatever the method received.
+std::unique_ptr<Expression> applyForwarding(AstNodeCreator& creator, std::unique_ptr<Expression> twin,
+                                            std::unique_ptr<Expression> field, const ZorvType& returnType,
+                                            const ScopePtr& scope) {
+  const ZorvType& external = Types::EXTERNAL();
+  global_annotation::insertType(twin.get(), external);
+  auto member = [&](std::unique_ptr<Expression> object, const char* name) {
+    return creator.createMemberExpression(std::move(object), std::string(name), external);
+  };
+  Arguments sliceArgs;
+  sliceArgs.push_back(creator.createIdentifier("arguments", true, scope, external, nullptr));
+  auto sliced = creator.createCallExpression(member(member(creator.createArrayExpr({}, external, scope), "slice"), "apply"),
+                                             std::move(sliceArgs), external);
+  Arguments concatArgs;
+  concatArgs.push_back(creator.createArrayExpr({}, external, scope));
+  concatArgs.push_back(std::move(field));
+  concatArgs.push_back(std::move(sliced));
+  auto joined = creator.createCallExpression(member(member(creator.createArrayExpr({}, external, scope), "concat"), "call"),
+                                             std::move(concatArgs), external);
+  Arguments applyArgs;
+  applyArgs.push_back(creator.createUndefinedLiteral(scope));
+  applyArgs.push_back(std::move(joined));
+  return creator.createCallExpression(member(std::move(twin), "apply"), std::move(applyArgs), returnType);
+}
+
+}  // namespace
+
+SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const SymbolPtr& field) {
+  if (SymbolPtr existing = transformation_annotation::getOptimizationFreeFuncSym(method)) return existing;
+  const auto* owner = global_annotation::getStructSymbol(method);
+  const ZorvType methodType = global_annotation::getZorvType(method);
+  // A body that is being walked is not moved away from under the walk.
+  if (isBeingWalked(method) || method->body == nullptr || owner == nullptr || !*owner ||
+      (*owner)->kind != symbol_table::Symbol::Kind::CLASS || methodType.getKind() != ZorvType::Kind::CALLABLE) {
+    return nullptr;
+  }
+  const std::shared_ptr<symbol_table::Struct> ownerClass = *owner;
+
+  const ZorvType type = twinType(methodType, field);
+  queuedTasks.emplace_back();
+  FunctionDeclaration* twin = modifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, type,
+                                                                           {}, &queuedTasks.back());
+  twin->body.reset();
+  const SymbolPtr twinSymbol = twin->symbol;
+  // Its body is the method's, walked below; it is recorded at once so that
+  // methods calling each other meet this twin instead of making another.
+  processedFunctions.insert(twin);
+  transformation_annotation::setOptimizationFreeFuncSym(method, twinSymbol);
+  if (annotation::isMarkedAsCondInline(method)) annotation::markAsCondInline(twin);
+
+  visitFunctionOnce(method);
+  std::unique_ptr<parser::BlockStatement> body = std::move(method->body);
+  const ScopePtr methodScope = body->scope.lock();
+  method->body = nodeCreator.createBlockStmt({}, methodScope);
+  method->body->parent = method;
+
+  {
+    _SameClassMethodToFreeFuncConverter converter(*this, modifiers, nodeCreator, ownerClass->asClass());
+    converter.visit(body.get());
+  }
+  SubstitutionMap substitutions;
+  substitutions.max_load_factor(1.0F);
+  substitutions.reserve(twin->params.size());
+  const ScopePtr twinScope = twin->scope.lock();
+  substitutions[field] = nodeCreator.createIdentifier(paramSymbol(twin, 0), twinScope);
+  for (size_t i = 1; i <= method->params.size() && i < twin->params.size(); ++i) {
+    substitutions[paramSymbol(method, i - 1)] = nodeCreator.createIdentifier(paramSymbol(twin, i), twinScope);
+  }
+  {
+    _IdReplacer replacer(typeUtils, modifyHelper, &substitutions, nullptr);
+    replacer.visit(body.get());
+  }
+  body->parent = twin;
+  twin->body = std::move(body);
+
+  // The method's one statement: twin(this.f, p1, ..., pn), returned unless void.
+  const ZorvType& returnType = methodType.getReturnType();
+  auto twinRef = nodeCreator.createIdentifier(twinSymbol, methodScope);
+  auto fieldRef =
+      nodeCreator.createMemberExpression(nodeCreator.createThisExpr(ownerClass, methodScope), field, Types::NONE());
+  std::unique_ptr<Expression> forwarding;
+  if (methodType.hasVariadicParam()) {
+    forwarding = applyForwarding(nodeCreator, std::move(twinRef), std::move(fieldRef), returnType, methodScope);
+  } else {
+    Arguments arguments;
+    arguments.push_back(std::move(fieldRef));
+    for (size_t i = 0; i < method->params.size(); ++i) {
+      arguments.push_back(nodeCreator.createIdentifier(paramSymbol(method, i), methodScope));
+    }
+    forwarding = nodeCreator.createCallExpression(std::move(twinRef), std::move(arguments), returnType);
+  }
+  std::unique_ptr<parser::Statement> statement;
+  if (returnType == Types::VOID()) {
+    statement = nodeCreator.createExprStmt(std::move(forwarding));
+  } else {
+    statement = nodeCreator.createReturnStmt(std::move(forwarding), methodScope, returnType);
+  }
+  statement->parent = method->body.get();
+  method->body->body.push_back(std::move(statement));
+  transformation_annotation::markAsPureAlias(method);
+  return twinSymbol;
+}
+
+void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const SymbolPtr& twin) {
+  ExprSlot slot = ownSlot(*this, call);
+  auto* callee = as<MemberExpression>(call->callee.get());
+  auto* construction =
+      callee != nullptr ? as<parser::NewExpression>(skipTransparentWrappers(callee->object.get())) : nullptr;
+  if (slot == nullptr || construction == nullptr || construction->arguments.size() != 1) return;
+  parser::Node* parent = call->parent;
+  const ScopePtr scope = call->scope.lock();
+  Arguments arguments;
+  arguments.reserve(call->arguments.size() + 1);
+  arguments.push_back(std::move(construction->arguments.front()));
+  for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
+  auto replacement =
+      nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
+  replacement->parent = parent;
+  *slot = std::move(replacement);  // destroys the call and the construction
+}
+
+void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const SymbolPtr& twin) {
+  ExprSlot slot = ownSlot(*this, call);
+  auto* callee = as<MemberExpression>(call->callee.get());
+  if (slot == nullptr || callee == nullptr || callee->object == nullptr) return;
+  parser::Node* parent = call->parent;
+  const ScopePtr scope = call->scope.lock();
+  modifyHelper.insertUnBoxing(&callee->object);
+  {
+    exprSlots.push_back(&callee->object);
+    common::Guard pop([this] { exprSlots.pop_back(); });
+    if (auto* unboxing = as<CallExpression>(callee->object.get())) processCall(unboxing);
+  }
+  Arguments arguments;
+  arguments.reserve(call->arguments.size() + 1);
+  arguments.push_back(std::move(callee->object));
+  for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
+  auto replacement =
+      nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
+  replacement->parent = parent;
+  *slot = std::move(replacement);
+}
+
+_SameClassMethodToFreeFuncConverter::_SameClassMethodToFreeFuncConverter(_CallInlineVisitor& inliner,
+                                                                         const NodeModifiersManager& modifiers,
+                                                                         AstNodeCreator& nodeCreator,
+                                                                         symbol_table::Class* ownerClass)
+    : inliner(inliner), modifiers(modifiers), nodeCreator(nodeCreator), ownerClass(ownerClass) {
+  trackExprSlots = true;
+}
+
+_SameClassMethodToFreeFuncConverter::~_SameClassMethodToFreeFuncConverter() = default;
+
+void _SameClassMethodToFreeFuncConverter::visit(CallExpression* node) {
+  visitChildren(node);
+  ExprSlot slot = ownSlot(*this, node);
+  FunctionDeclaration* function = calledFunction(node->callee.get());
+  if (slot == nullptr || function == nullptr || !global_annotation::hasStructSymbol(function)) return;
+  const auto* owner = global_annotation::getStructSymbol(function);
+  if (owner == nullptr || owner->get() != ownerClass) return;
+  if (modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC)) return;
+  // Only a call on this object itself passes this object's wrapped value.
+  auto* member = as<MemberExpression>(node->callee.get());
+  if (member != nullptr ? as<parser::ThisExpression>(member->object.get()) == nullptr
+                        : as<parser::Identifier>(node->callee.get()) == nullptr) {
+    return;
+  }
+  // A class without instance fields has no wrapped value: the call stays.
+  const auto fields = AstUtils::getNonStaticFieldsList(ownerClass, modifiers);
+  if (fields.empty()) return;
+  const SymbolPtr& field = fields.front();
+  SymbolPtr twin = transformation_annotation::getOptimizationFreeFuncSym(function);
+  if (!twin) twin = inliner.createFreeTwin(function, field);
+  if (!twin) return;
+
+  parser::Node* parent = node->parent;
+  const ScopePtr scope = node->scope.lock();
+  Arguments arguments;
+  arguments.reserve(node->arguments.size() + 1);
+  arguments.push_back(nodeCreator.createRefToField(field, scope));
+  for (auto& argument : node->arguments) arguments.push_back(std::move(argument));
+  auto replacement =
+      nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
+  replacement->parent = parent;
+  *slot = std::move(replacement);
+}
+
+}  // namespace zorv::compiler::inliner

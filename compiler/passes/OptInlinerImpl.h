@@ -1,0 +1,173 @@
+#pragma once
+
+// The visitors of the inliner, shared by its source files: the call walk that
+// inlines marked library calls and sends calls on one-value wrappers to free
+// twins of their methods, the substitution of parameters and receivers in
+// copied expressions, the rewrite of same-class method calls into twin calls,
+// and the final walk that drops wrapper objects that need not exist.
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/types/ITypeUtils.h"
+#include "parser/ast/Visitor.h"
+
+namespace zorv::parser {
+class Type;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Class;
+class Symbol;
+}  // namespace zorv::symbol_table
+
+namespace zorv::compiler {
+
+class AstNodeCreator;
+class GlobalSymbolFinder;
+class NodeModifiersManager;
+class SystemDictionaryInfo;
+
+namespace inliner {
+
+using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+using ExprSlot = std::unique_ptr<parser::Expression>*;
+// Replacements by symbol: parameters (or a twin's field) and the expressions
+// that stand for them. Entries still owned here when the map dies die with it.
+using SubstitutionMap = std::unordered_map<SymbolPtr, std::unique_ptr<parser::Expression>>;
+
+// Looks through groups, generic instantiations, casts that keep the type and
+// transparent calls; detaches nothing.
+parser::Expression* skipTransparentWrappers(parser::Expression* expression);
+
+// The slot on top of the visitor's stack when it holds the node; else null, so
+// that a node reached without an owning slot is never replaced.
+ExprSlot ownSlot(parser::Visitor& visitor, const parser::Expression* node);
+
+// The declaring function of the symbol a callee refers to; null for anything else.
+parser::FunctionDeclaration* calledFunction(const parser::Expression* callee);
+
+class _CallInlineVisitor final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  _CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                     const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, AstNodeCreator& nodeCreator);
+  ~_CallInlineVisitor() override;
+
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::Identifier* node) override;
+  void visit(parser::FunctionDeclaration* node) override;
+  void visit(parser::CallExpression* node) override;
+  void visit(parser::MemberExpression* node) override;
+
+  // Walks the function's children the first time only.
+  void visitFunctionOnce(parser::FunctionDeclaration* function);
+  // Whether the function's walk has started and not yet ended.
+  bool isBeingWalked(parser::FunctionDeclaration* function) const { return walking.contains(function); }
+  // Inlines or redirects the call whose owning slot is on top of the slot stack.
+  void processCall(parser::CallExpression* call);
+  // Replaces the call by the substituted copy of what the function returns;
+  // false, with nothing changed, when its body ends in no expression.
+  bool inlineCall(parser::CallExpression* call, parser::FunctionDeclaration* function);
+  // The twin of the method, made on first request with the field that holds the
+  // wrapped value; empty when the method cannot have one now.
+  SymbolPtr createFreeTwin(parser::FunctionDeclaration* method, const SymbolPtr& field);
+  // new C(x).m(a...) becomes twin(x, a...).
+  void rewriteNewReceiverCall(parser::CallExpression* call, const SymbolPtr& twin);
+  // d.m(a...) becomes twin(d.valueOf(), a...).
+  void rewriteDictReceiverCall(parser::CallExpression* call, const SymbolPtr& twin);
+
+  const GlobalSymbolFinder& finder;
+  const NodeModifiersManager& modifiers;
+  const ITypeUtils& typeUtils;
+  AstModifyHelper& modifyHelper;
+  AstNodeCreator& nodeCreator;
+  std::unordered_set<parser::FunctionDeclaration*> processedFunctions;
+  AstModifyHelper::QueuedTasks queuedTasks;
+
+ private:
+  // The field a wrapper receiver holds its value in, or empty when the call's
+  // receiver is no wrapper that can be seen through.
+  SymbolPtr wrappedField(parser::CallExpression* call, parser::FunctionDeclaration* function,
+                         parser::Expression* receiver) const;
+
+  std::unordered_set<parser::FunctionDeclaration*> walking;
+};
+
+class _IdReplacer final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  _IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, SubstitutionMap* substitutions,
+              std::unique_ptr<parser::Expression> thisReplacement);
+  ~_IdReplacer() override;
+
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::Identifier* node) override;
+  void visit(parser::IdentifierType* node) override;
+  void visit(parser::MemberedType* node) override;
+  void visit(parser::ArrayType* node) override;
+  void visit(parser::CallbackType* node) override;
+  void visit(parser::GenericInstantiationType* node) override;
+  void visit(parser::ThisExpression* node) override;
+  void visit(parser::SuperExpression* node) override;
+  void visit(parser::CallExpression* node) override;
+  void visit(parser::MemberExpression* node) override;
+
+ private:
+  void replaceBySubstitute(std::unique_ptr<parser::Expression>& source);
+
+  const ITypeUtils& typeUtils;
+  AstModifyHelper& modifyHelper;
+  SubstitutionMap* substitutions;
+  std::unique_ptr<parser::Expression> thisReplacement;
+  bool hasThisReplacement;
+  GenericArgsMapPtr thisGenericArgs;
+  std::unordered_map<const std::unique_ptr<parser::Expression>*, parser::Expression*> firstUses;
+};
+
+class _SameClassMethodToFreeFuncConverter final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  _SameClassMethodToFreeFuncConverter(_CallInlineVisitor& inliner, const NodeModifiersManager& modifiers,
+                                      AstNodeCreator& nodeCreator, symbol_table::Class* ownerClass);
+  ~_SameClassMethodToFreeFuncConverter() override;
+
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::CallExpression* node) override;
+
+ private:
+  _CallInlineVisitor& inliner;
+  const NodeModifiersManager& modifiers;
+  AstNodeCreator& nodeCreator;
+  symbol_table::Class* ownerClass;
+};
+
+class _WrapperAutoBoxInlineVisitor final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  _WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator, const SystemDictionaryInfo& dictionaryInfo);
+  ~_WrapperAutoBoxInlineVisitor() override;
+
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::ArrayType* node) override;
+  void visit(parser::CallbackType* node) override;
+  void visit(parser::GenericInstantiationType* node) override;
+  void visit(parser::FormalParameter* node) override;
+  void visit(parser::FunctionDeclaration* node) override;
+  void visit(parser::VariableDeclaration* node) override;
+  void visit(parser::GenericInstantiation* node) override;
+  void visit(parser::CastExpression* node) override;
+  void visit(parser::FunctionExpression* node) override;
+  void visit(parser::NewExpression* node) override;
+  void visit(parser::MemberExpression* node) override;
+
+  // Gives a type annotation of a fully inlined dictionary type the type "external".
+  void replaceDictTypeNode(std::unique_ptr<parser::Type>& slot);
+
+ private:
+  bool isFullyInlined(const parser::Node* node) const;
+
+  AstNodeCreator& nodeCreator;
+  const SystemDictionaryInfo& dictionaryInfo;
+};
+
+}  // namespace inliner
+}  // namespace zorv::compiler

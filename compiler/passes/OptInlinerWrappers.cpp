@@ -1,0 +1,140 @@
+// The inliner's last walk: what is left of wrapper objects after the calls were
+// inlined or redirected. Dictionaries that are never used as objects become the
+// plain objects they wrap, and the field read of a freshly built one-value
+// wrapper becomes the value it was built with.
+
+#include "compiler/dce/SystemDictionaryInfo.h"
+#include "compiler/passes/OptInlinerImpl.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler::inliner {
+
+using parser::Expression;
+using tree_steps::as;
+
+_WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
+                                                           const SystemDictionaryInfo& dictionaryInfo)
+    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo) {
+  trackExprSlots = true;
+}
+
+_WrapperAutoBoxInlineVisitor::~_WrapperAutoBoxInlineVisitor() = default;
+
+bool _WrapperAutoBoxInlineVisitor::isFullyInlined(const parser::Node* node) const {
+  return node != nullptr && dictionaryInfo.isFullyInlinedDict(global_annotation::getZorvType(node));
+}
+
+void _WrapperAutoBoxInlineVisitor::replaceDictTypeNode(std::unique_ptr<parser::Type>& slot) {
+  // A type node without a stored type is left alone.
+  if (slot == nullptr || !global_annotation::hasTypeAnnotation(slot.get()) || !isFullyInlined(slot.get())) return;
+  parser::Node* parent = slot->parent;
+  auto replacement = nodeCreator.createFakeTypeAnnotation(Types::EXTERNAL(), slot->scope.lock());
+  replacement->parent = parent;
+  slot = std::move(replacement);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::ArrayType* node) {
+  replaceDictTypeNode(node->elementType);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::CallbackType* node) {
+  replaceDictTypeNode(node->returnType);
+  for (auto& param : node->cbParams) replaceDictTypeNode(param);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::GenericInstantiationType* node) {
+  for (auto& argument : node->arguments) replaceDictTypeNode(argument);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::FormalParameter* node) {
+  replaceDictTypeNode(node->type);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionDeclaration* node) {
+  replaceDictTypeNode(node->returnType);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::VariableDeclaration* node) {
+  replaceDictTypeNode(node->type);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::GenericInstantiation* node) {
+  for (auto& argument : node->arguments) replaceDictTypeNode(argument);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::CastExpression* node) {
+  replaceDictTypeNode(node->type);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionExpression* node) {
+  replaceDictTypeNode(node->returnType);
+  visitChildren(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
+  ExprSlot slot = ownSlot(*this, node);
+  // A dictionary built without its backing object is left as it is.
+  if (slot == nullptr || node->arguments.empty() || !isFullyInlined(node)) {
+    visitChildren(node);
+    return;
+  }
+  for (size_t i = 0; i < node->arguments.size(); ++i) visitNode(node->arguments[i]);
+  parser::Node* parent = node->parent;
+  std::unique_ptr<Expression> backing = std::move(node->arguments.back());
+  if (backing == nullptr) return;
+  backing->parent = parent;
+  *slot = std::move(backing);  // destroys the construction
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
+  visitChildren(node);
+  ExprSlot slot = ownSlot(*this, node);
+  if (slot == nullptr) return;
+  const SymbolPtr member = global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node));
+  Expression* object = skipTransparentWrappers(node->object.get());
+  if (auto* construction = as<parser::NewExpression>(object)) {
+    auto* constructor = as<parser::ConstructorDeclaration>(
+        tree_steps::nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
+    if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor)) return;
+    size_t added = 0;
+    if (annotation::hasOrigFuncType(constructor)) {
+      const uint32_t own = annotation::getOrigFuncType(constructor).getFormalParamsNumber();
+      added = constructor->params.size() > own ? constructor->params.size() - own : 0;
+    }
+    if (construction->arguments.size() != added + 1 || constructor->params.size() <= added) return;
+    const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
+    if (field == nullptr || !*field || *field != member) return;
+    parser::Node* parent = node->parent;
+    std::unique_ptr<Expression> value = std::move(construction->arguments[added]);
+    if (value == nullptr) return;
+    value->parent = parent;
+    *slot = std::move(value);  // destroys the member access and the construction
+    return;
+  }
+  // Only field reads are dropped: d.f becomes d.
+  if (node->computed || node->object == nullptr || as<parser::ThisExpression>(node->object.get()) != nullptr ||
+      as<parser::SuperExpression>(node->object.get()) != nullptr || !isFullyInlined(node->object.get()) ||
+      as<parser::VariableDeclarator>(tree_steps::nodeOf(member.get())) == nullptr) {
+    return;
+  }
+  parser::Node* parent = node->parent;
+  std::unique_ptr<Expression> inner = std::move(node->object);
+  inner->parent = parent;
+  *slot = std::move(inner);
+}
+
+}  // namespace zorv::compiler::inliner

@@ -1,0 +1,276 @@
+// The inliner through the whole pipeline: a user file and a small library module
+// compiled as standard-library code, compared as the written JavaScript (names
+// the compiler chooses matched by pattern) and run in the embedded engine.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/driver/Compiler.h"
+#include "compiler/driver/JsExecutor.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
+#include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/LoweringHarness.h"
+
+namespace zorv::testing {
+namespace {
+
+using namespace parser;
+
+// Forced and conditional inlining, a one-value wrapper with a pure-setting
+// constructor, and a class without instance fields.
+const char* const LIBRARY = R"(
+import System;
+
+module Lib {
+    public class Fx {
+        public static int LIMIT = (FORCE_INLINE, 42);
+        public static int twice(int p) { FORCE_INLINE; DONT_CAUSE_SPLIT; return p + p; }
+        public static int inc(int x) { FORCE_INLINE; DONT_CAUSE_SPLIT; return x + 1; }
+        public static int first(int a, int b) { FORCE_INLINE; DONT_CAUSE_SPLIT; return a; }
+        public static int minus(int a, int b) { FORCE_INLINE; DONT_CAUSE_SPLIT; return b - a; }
+        public static int plain(int x) { return x * 3; }
+        public static int keep(int p) { FORCE_INLINE; DONT_CAUSE_SPLIT; return p * 7; }
+        public static int count(...int xs) { FORCE_INLINE; DONT_CAUSE_SPLIT; return xs.length; }
+        public static int rec(int n) { FORCE_INLINE; DONT_CAUSE_SPLIT; return n <= 0 ? 0 : Fx.rec(n - 1) + 1; }
+        public static int local(int n) {
+            FORCE_INLINE;
+            DONT_CAUSE_SPLIT;
+            var k = n * 2;
+            return k + 1;
+        }
+        public static int checked(int n) {
+            CONDITIONAL_INLINE;
+            DONT_CAUSE_SPLIT;
+            if (n < 0 || n > 20) {
+                throw new System.Exception("checked expects 0 to 20");
+            }
+            return n * 10;
+        }
+    }
+
+    public class Box {
+        private int value;
+        public Box() { this.value = 0; }
+        public Box(int v) {
+            PURE_SET_CONSTRUCTOR;
+            this.value = v;
+        }
+        public Box(int a, int b) { this.value = a + b; }
+        public int m(int k) { return this.value + k; }
+        public int get() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value; }
+        public int twiceValue() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + this.value; }
+        public int same(Box other) { return this.value - other.value; }
+        public int bump(int k) {
+            this.value = this.value + k;
+            return this.value;
+        }
+        public void reset() { this.value = 0; }
+        public int all(...int xs) { return this.value + xs.length; }
+        public int ping(int n) { return n <= 0 ? this.value : this.pong(n - 1); }
+        public int pong(int n) { return n <= 0 ? 0 - this.value : this.ping(n - 1); }
+        public int scaled(int k) {
+            CONDITIONAL_INLINE;
+            DONT_CAUSE_SPLIT;
+            if (k < 0 || k > 20) {
+                throw new System.Exception("scaled expects 0 to 20");
+            }
+            return this.value * k;
+        }
+    }
+
+    public class NoFields {
+        public NoFields() {}
+        public int outer() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.inner() + 1; }
+        public int inner() { return 2; }
+    }
+}
+)";
+
+// Marks Box's one-argument constructor as a pure setter of its field, as the
+// optimisation marker does.
+void markPureSetting(LoweringHarness& harness) {
+  Program* library = harness.program("lib");
+  auto* field = firstNodeOf<VariableDeclarator>(library, "value");
+  for (auto* constructor : nodesOf<ConstructorDeclaration>(library)) {
+    auto* owner = static_cast<ClassDeclaration*>(constructor->parent);
+    while (owner != nullptr && owner->kindId != ClassDeclaration::ID) owner = static_cast<ClassDeclaration*>(owner->parent);
+    if (owner == nullptr || nameOf(owner) != "Box" || constructor->params.size() != 1) continue;
+    compiler::annotation::markedAsPureSetConstr(constructor);
+    compiler::transformation_annotation::setCorrespondingField(Utils::getFormalParameter(constructor->params[0].get()),
+                                                               field->symbol);
+  }
+}
+
+struct Compiled {
+  std::string js;       // the whole written program
+  std::string main;     // the main file's function, the last one in the program
+  std::string printed;  // what running it printed
+};
+
+// Compiles the main file with the library; `beforeInlining` may change marks
+// right before the inliner runs.
+Compiled compile(const std::string& mainText, const std::function<void(LoweringHarness&)>& beforeInlining = {}) {
+  LoweringHarness harness({{"main", mainText}, {"lib", LIBRARY, true}});
+  harness.beforeStep("inlining", [&] {
+    markPureSetting(harness);
+    if (beforeInlining) beforeInlining(harness);
+  });
+  harness.runAll();
+  harness.compiler().runDce();
+  Compiled result;
+  result.js = harness.compiler().generateCode();
+  const size_t start = result.js.rfind("!function(){");
+  result.main = start == std::string::npos ? result.js : result.js.substr(start);
+  std::ostringstream out;
+  std::ostringstream err;
+  const auto run = compiler::runJavaScript(result.js, out, err);
+  result.printed = run.status == compiler::JsRunResult::Status::SUCCEEDED ? out.str() : "failed: " + run.errorText;
+  return result;
+}
+
+bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool isNamePart(char c) { return isNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+
+// Whether the pattern matches the text from position t on: "@X" is one name,
+// the same wherever X stands; "~" is any text; every other character stands for itself.
+bool matchesAt(const std::string& text, size_t t, const std::string& pattern, size_t p,
+               std::map<std::string, std::string>& names) {
+  while (p < pattern.size()) {
+    if (pattern[p] == '~') {
+      for (size_t from = t; from <= text.size(); ++from) {
+        auto tried = names;
+        if (matchesAt(text, from, pattern, p + 1, tried)) {
+          names = std::move(tried);
+          return true;
+        }
+      }
+      return false;
+    }
+    if (pattern[p] == '@') {
+      size_t end = p + 1;
+      while (end < pattern.size() && std::isalnum(static_cast<unsigned char>(pattern[end]))) ++end;
+      const std::string placeholder = pattern.substr(p + 1, end - p - 1);
+      if (t >= text.size() || !isNameStart(text[t])) return false;
+      size_t nameEnd = t + 1;
+      while (nameEnd < text.size() && isNamePart(text[nameEnd])) ++nameEnd;
+      const std::string name = text.substr(t, nameEnd - t);
+      if (auto bound = names.emplace(placeholder, name); !bound.second && bound.first->second != name) return false;
+      t = nameEnd;
+      p = end;
+      continue;
+    }
+    if (t >= text.size() || text[t] != pattern[p]) return false;
+    ++t;
+    ++p;
+  }
+  return true;
+}
+
+::testing::AssertionResult containsPattern(const std::string& text, const std::string& pattern) {
+  for (size_t start = 0; start < text.size(); ++start) {
+    std::map<std::string, std::string> names;
+    if (matchesAt(text, start, pattern, 0, names)) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no " << pattern << " in\n" << text;
+}
+
+}  // namespace
+
+const char* const PRELUDE =
+    "external print;\nimport System;\nimport Lib;\nint g() { return 4; }\nint dbl(int p) { return p + p; }\n"
+    "int x = 3;\nBox b = new Box(5);\n";
+
+void markFunction(LoweringHarness& harness, const std::string& program, const std::string& name,
+                  void (*mark)(FunctionDeclaration*)) {
+  mark(firstNodeOf<FunctionDeclaration>(harness.program(program), name));
+}
+
+void markForceInline(FunctionDeclaration* function) { compiler::annotation::markAsForceInline(function); }
+
+struct JsRow {
+  const char* what;
+  const char* statements;  // after the prelude
+  const char* pattern;     // "@X" one name throughout, "~" any text
+  std::function<void(LoweringHarness&)> beforeInlining = {};
+};
+
+TEST(Inliner, WrittenJavaScript) {
+  const JsRow rows[] = {
+      {"parameter used twice", "print(Fx.twice(g()));", "print(g()+g());"},
+      {"unused parameter drops its argument", "print(Fx.first(7, g()));", "print(7);"},
+      {"arguments in the order of their parameters", "print(Fx.minus(g(), x));", "print(x-g());"},
+      {"inner call first", "print(Fx.twice(Fx.inc(x)));", "print(x+1+(x+1));"},
+      {"this used twice", "print(b.twiceValue());", "print(b.value+b.value);"},
+      {"variadic arguments gathered", "print(Fx.count(1, 2, 3));", "print([1,2,3].length);"},
+      {"forced variable", "print(Fx.LIMIT);", "print(42);"},
+      {"unmarked library function", "print(Fx.plain(x));", "function @P(x){return(x*3);}~print(@P(x));"},
+      {"marked library function", "print(Fx.keep(x));", "print(x*7);"},
+      {"user function", "print(dbl(x));", "print(dbl(x));",
+       [](LoweringHarness& h) { markFunction(h, "main", "dbl", markForceInline); }},
+      {"native", "print(Fx.keep(x));", "print(@K(x));",
+       [](LoweringHarness& h) { markFunction(h, "lib", "keep", compiler::annotation::markAsNative); }},
+      {"internal", "print(Fx.keep(x));", "print(@K(x));",
+       [](LoweringHarness& h) { markFunction(h, "lib", "keep", compiler::annotation::markAsInternal); }},
+      {"conditional, check passes", "print(Fx.checked(2));", "print(2*10);"},
+      {"conditional, check throws", "print(Fx.checked(25));", "function @C(n){if(n<0||n>20)~print(@C(25));"},
+      {"conditional, variable", "print(Fx.checked(x));", "function @C(n){if(n<0||n>20)~print(@C(x));"},
+      {"body returning a local stays a call", "print(Fx.local(3));", "function @L(n){var k=n*2;return(k+1);}~print(@L(3));"},
+      {"recursion stays a call inside its own body", "print(Fx.rec(3));",
+       "function @R(n){return(n<=0?0:@R(n-1)+1);}~print(3<=0?0:@R(3-1)+1);"},
+      {"twin for a pure-setting receiver, also in a group", "print(new Box(x).m(1));\nprint((new Box(x)).m(2));\nprint(b.m(3));",
+       "function @M(k){return(@T(this.value,k));}~function @T(@V,@K){return(@V+@K);}~"
+       "print(@T(x,1));print(@T(x,2));print(@M.call(b,3));"},
+      {"other constructors keep the object", "print(new Box(x).m(1));\nprint(new Box(1, 2).m(3));\nprint(new Box().m(4));",
+       "print(@T(x,1));print(@M.call(@I(new Lib.Box(),1,2),3));print(@M.call(@J(new Lib.Box()),4));"},
+      {"field assignment", "print(new Box(x).bump(2));", "function @T(@V,@K){@V=@V+@K;return(@V);}~print(@T(x,2));"},
+      {"field of another object", "print(new Box(x).same(b));", "function @T(@V,@O){return(@V-@O.value);}~print(@T(x,b));"},
+      {"void method", "new Box(x).reset();\nb.reset();", "function @R(){@T(this.value);}~function @T(@V){@V=0;}~@T(x);@R.call(b);"},
+      {"variadic method", "print(new Box(x).all(1, 2));\nprint(b.all(1, 2));",
+       "return(@T.apply(void 0,[].concat.call([],this.value,[].slice.apply(arguments))));}~print(@T(x,1,2));"
+       "print(@A.call(b,1,2));"},
+      {"field of a new object", "print(new Box(6).get());", "print(6);"},
+      {"conditional method: twin, then inlined through it", "print(new Box(x).scaled(x));\nprint(new Box(x).scaled(2));",
+       "function @S(@V,@K){if(@K<0||@K>20)~print(@S(x,x));print(x*2);"},
+      {"methods calling each other", "print(new Box(x).ping(3));\nprint(b.ping(1));",
+       "function @PM(n){return(@P(this.value,n));}~function @P(@V,@N){return(@N<=0?@V:@Q(@V,@N-1));}"
+       "function @Q(@W,@L){return(@L<=0?0-@W:@P(@W,@L-1));}~print(@P(x,3));print(@PM.call(b,1));"},
+      {"class without instance fields", "print(new NoFields().outer());", "print(@I.call(new Lib.NoFields())+1);"},
+      {"fully inlined dictionary", "System.Dictionary<int> d = new System.Dictionary<int>();\nd.remove(\"a\");\n"
+       "print(d.contains(\"a\"), d.keys().length);",
+       "function @K(@D){var owns=~var d={};delete d[\"a\"];print(({}).hasOwnProperty.call(d,\"a\"),@K(d).length);"},
+      {"dictionary used as an object",
+       "System.Dictionary<int> d = new System.Dictionary<int>();\nSystem.Object o = d;\nprint(d.contains(\"a\"));",
+       "var d=new System.Dictionary(({}));var o=d;print(({}).hasOwnProperty.call(d.mData,\"a\"));"},
+  };
+  for (const auto& row : rows) {
+    const Compiled compiled = compile(std::string(PRELUDE) + row.statements, row.beforeInlining);
+    EXPECT_TRUE(containsPattern(compiled.js, row.pattern)) << row.what;
+  }
+}
+
+// A string of the rows above run together: the inlined program computes what the
+// calls would.
+TEST(Inliner, InlinedProgramRuns) {
+  const Compiled compiled = compile(std::string(PRELUDE) +
+                                    "print(Fx.twice(g()), Fx.first(7, g()), Fx.minus(g(), x), Fx.twice(Fx.inc(x)));\n"
+                                    "print(b.twiceValue(), Fx.count(1, 2, 3), Fx.LIMIT, Fx.checked(2), Fx.checked(x));\n"
+                                    "print(Fx.rec(3), Fx.local(3), new Box(x).m(1), b.m(3), new Box(1, 2).m(3));\n"
+                                    "print(new Box(x).bump(2), new Box(x).same(b), new Box(x).all(1, 2), b.all(1, 2));\n"
+                                    "print(new Box(6).get(), new Box(x).scaled(x), new Box(x).scaled(2));\n"
+                                    "print(new Box(x).ping(3), b.ping(1), new NoFields().outer());\n"
+                                    "System.Dictionary<int> d = new System.Dictionary<int>();\n"
+                                    "print(d.contains(\"a\"), d.keys().length);\n");
+  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3\nfalse 0\n")
+      << compiled.js;
+}
+
+}  // namespace zorv::testing
