@@ -1,12 +1,182 @@
 #include "compiler/passes/FuncSpecializedRefReplacer.h"
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "compiler/generators/IInternalFuncGenerator.h"
+#include "compiler/generators/ToStringSpecializationGen.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/TreeSteps.h"
+#include "compiler/services/WrapperManager.h"
+#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/TypeCreator.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
+
 namespace zorv::compiler {
 
-FuncSpecializedRefReplacer::FuncSpecializedRefReplacer(const GlobalSymbolFinder& /*finder*/,
-                                                       const WrapperManager& /*wrappers*/, AstModifyHelper& /*helper*/,
-                                                       ToStringSpecializationGen& /*toStringGen*/,
-                                                       IInternalFuncGenerator& /*internalFuncs*/) {}
+namespace records = global_annotation;
+using parser::CallExpression;
+using parser::Expression;
+using parser::MemberExpression;
+using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+using ExprSlot = std::unique_ptr<Expression>;
 
-void FuncSpecializedRefReplacer::specializeMethodCalls(Programs& /*programs*/) {}
+class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  PImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, AstModifyHelper& helper,
+        ToStringSpecializationGen& toStringGen, IInternalFuncGenerator& internalFuncs)
+      : finder(finder),
+        wrappers(wrappers),
+        creator(helper.getNodeCreator()),
+        toStringGen(toStringGen),
+        internalFuncs(internalFuncs) {
+    if (!finder.isStdLibUsed()) return;
+    trackExprSlots = true;
+    arraySort = finder.getSystemArraySortSym();
+    consoleLog = finder.getSystemConsoleLogSym();
+    consoleError = finder.getSystemConsoleErrorSym();
+    arrayJoin = finder.getSystemArrayJoinSym();
+    arrayJoinSep = finder.getSystemArrayJoinSepSym();
+    functionLength = finder.getSystemFunctionLengthSym();
+    auto* console = finder.getSystemConsoleSymbol().get();
+    logOfStrings = finder.getValidMethodWithParams(console, "_log_of_strings", {Types::STRING()});
+    errorOfStrings = finder.getValidMethodWithParams(console, "_error_of_strings", {Types::STRING()});
+    const SymbolPtr numbers = finder.getSystemArraySortForNumbersSym();
+    const SymbolPtr natives = finder.getSystemArraySortForOtherNativesSym();
+    for (const ZorvType* type : {&Types::BYTE(), &Types::SIGNED_BYTE(), &Types::SHORT(), &Types::UNSIGNED_SHORT(),
+                                 &Types::INT(), &Types::UNSIGNED_INT(), &Types::DOUBLE(), &Types::CHAR()}) {
+      sortTable.emplace(*type, numbers);
+    }
+    for (const ZorvType* type : {&Types::BOOLEAN(), &Types::EXTERNAL(), &Types::STRING()}) {
+      sortTable.emplace(*type, natives);
+    }
+  }
+
+  void run(Programs& programs) {
+    if (!finder.isStdLibUsed()) return;
+    for (auto& program : programs) visitNode(program.get());
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(CallExpression* node) override {
+    const SymbolPtr callee = records::getSymbolOfDecl(node->callee.get());
+    if (callee && (callee == consoleLog || callee == consoleError)) optimizeConsoleLogCall(node, callee == consoleLog);
+    visitChildren(node);
+  }
+
+  void visit(MemberExpression* node) override {
+    visitChildren(node);
+    if (!exprSlots.empty() && exprSlots.back()->get() == node) replaceIfRequired(*exprSlots.back());
+  }
+
+ private:
+  // object.member becomes object.<new name referring to the symbol>.
+  void replaceFuncRefTo(ExprSlot& slot, const SymbolPtr& symbol) {
+    auto* member = static_cast<MemberExpression*>(slot.get());
+    auto property = creator.createIdentifier(false, member->scope.lock(), TypeCreator::createFromSymbol(symbol), symbol);
+    property->parent = member;
+    member->property = std::move(property);
+    records::resetSymbolNodeRefersTo(member, symbol);
+  }
+
+  void optimizeConsoleLogCall(CallExpression* call, bool isLog) {
+    for (auto& argument : call->arguments) {
+      const ZorvType& type = records::getZorvType(argument.get());
+      const ZorvType classType = wrappers.hasWrapper(type) ? wrappers.getWrapperOf(type) : type;
+      const SymbolPtr toString = finder.getToStringSymOf(classType);
+      if (!toString) continue;
+      auto member = creator.createMemberExpression(std::move(argument), toString, Types::NONE());
+      auto converted = creator.createCallExpression(std::move(member), {}, Types::NONE());
+      converted->parent = call;
+      argument = std::move(converted);
+    }
+    const SymbolPtr target = isLog ? logOfStrings : errorOfStrings;
+    if (!target || call->callee->kindId != MemberExpression::ID) return;
+    replaceFuncRefTo(call->callee, target);
+    records::insertType(call->callee.get(), TypeCreator::createFunctionTypeParamsByValue(
+                                                Types::VOID(), {Types::STRING()}, {"messages"}, 0));
+  }
+
+  void replaceIfRequired(ExprSlot& slot) {
+    auto* member = static_cast<MemberExpression*>(slot.get());
+    if (member->computed) return;
+    const SymbolPtr symbol = records::getSymbolOfDecl(member);
+    if (!symbol || !AstUtils::ifStructMethod(symbol)) return;
+    const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+    if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
+      if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(slot, specialised);
+      return;
+    }
+    if (symbol == arrayJoin || symbol == arrayJoinSep) {
+      if (SymbolPtr specialised = toStringGen.getArrayJoinSpecializationFor(member)) replaceFuncRefTo(slot, specialised);
+    } else if (symbol == arraySort) {
+      replaceArrayMethod(slot);
+    } else if (symbol == functionLength) {
+      replaceFunctionLengthProperty(slot);
+    }
+  }
+
+  void replaceArrayMethod(ExprSlot& slot) {
+    auto* member = static_cast<MemberExpression*>(slot.get());
+    const ZorvType& objectType = records::getZorvType(member->object.get());
+    ZorvType element;
+    switch (objectType.getKind()) {
+      case ZorvType::Kind::ARRAY:
+      case ZorvType::Kind::MIXED_ARRAY:
+      case ZorvType::Kind::EMPTY_ARRAY:
+        element = objectType.getArrayElementType();
+        break;
+      default:
+        element = objectType.getGenericArgs()->at(0).type;
+        break;
+    }
+    if (element.isNonEmptyTypedArray() && element.getMultiArrayElementType() == Types::CHAR()) {
+      element = TypeCreator::createArrayType(Types::CHAR(), 1, parser::VarianceKind::NONE);
+    }
+    if (auto found = sortTable.find(element); found != sortTable.end() && found->second) {
+      replaceFuncRefTo(slot, found->second);
+    }
+  }
+
+  void replaceFunctionLengthProperty(ExprSlot& slot) {
+    auto* member = static_cast<MemberExpression*>(slot.get());
+    const ZorvType& objectType = records::getZorvType(member->object.get());
+    const ZorvType callable =
+        objectType.getKind() == ZorvType::Kind::CALLABLE ? objectType : objectType.getGenericArgs()->at(0).type;
+    if (SymbolPtr length = internalFuncs.getSystemFunctionLengthForType(callable)) replaceFuncRefTo(slot, length);
+  }
+
+  const GlobalSymbolFinder& finder;
+  const WrapperManager& wrappers;
+  AstNodeCreator& creator;
+  ToStringSpecializationGen& toStringGen;
+  IInternalFuncGenerator& internalFuncs;
+  SymbolPtr arraySort;
+  SymbolPtr consoleLog;
+  SymbolPtr consoleError;
+  SymbolPtr arrayJoin;
+  SymbolPtr arrayJoinSep;
+  SymbolPtr functionLength;
+  SymbolPtr logOfStrings;
+  SymbolPtr errorOfStrings;
+  std::unordered_map<ZorvType, SymbolPtr> sortTable;
+};
+
+FuncSpecializedRefReplacer::FuncSpecializedRefReplacer(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                                       AstModifyHelper& helper, ToStringSpecializationGen& toStringGen,
+                                                       IInternalFuncGenerator& internalFuncs)
+    : impl(std::make_unique<PImpl>(finder, wrappers, helper, toStringGen, internalFuncs)) {}
+
+FuncSpecializedRefReplacer::~FuncSpecializedRefReplacer() = default;
+
+void FuncSpecializedRefReplacer::specializeMethodCalls(Programs& programs) { impl->run(programs); }
 
 }  // namespace zorv::compiler

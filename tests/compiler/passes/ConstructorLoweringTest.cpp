@@ -78,15 +78,16 @@ const DumpRow DUMP_ROWS[] = {
     {"one used constructor: unchanged, also its unused sibling",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
      {R"(constructor\(k: int\) \{ this\.n = 0 \| 0; (?:super\(\); )?this\.n = k \| 0; \})",
-      R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0 \| 0; \})", R"(t\d+\(new C\(3\)\.n\))"},
-     {R"(new \w+\(\))", "static function"}},
+      R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0 \| 0; \})", R"(var t\d+ = new C\(3\): C;)"},
+     // No init function of C; the holder may hold the free twins of library methods.
+     {R"(new \w+\(\))", R"(static function t\d+\(t\d+: C[,)])"}},
     {"two used with parameters: an empty constructor without parameters is appended and used",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 1; } }\n"
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
      {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\}(?: link \w+;)* constructor\(\) \{ this\.n = 0 \| 0; \}(?: link \w+;)* \})",
       INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = \2 \| 0; return \1; \})",
-      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})", R"(t\d+\(t\d+\(new \w+\(\), 3\)\.n\))",
-      R"(t\d+\(t\d+\(new \w+\(\), .a.\)\.n\))"},
+      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})", R"(= t\d+\(new \w+\(\), 3\): C;)",
+      R"(= t\d+\(new \w+\(\), .a.\): C;)"},
      {}},
     {"unused constructor without parameters: body dropped, used, no init function",
      "import System;\nclass C { public int n; C() { n = 5; } C(int k) { n = k; } C(string s) { n = 1; } }\n"
@@ -98,8 +99,8 @@ const DumpRow DUMP_ROWS[] = {
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
      {INIT1("C") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})",
       INIT2("C", "int") R"(t\d+\(\1\); if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2 \| 0; return \1; \})",
-      R"(constructor\(\) \{ this\.n = 0 \| 0; \} constructor\(k: int\) \{\})", R"(t\d+\(t\d+\(new \w+\(\)\)\.n\))",
-      R"(t\d+\(t\d+\(new \w+\(\), 2\)\.n\))"},
+      R"(constructor\(\) \{ this\.n = 0 \| 0; \} constructor\(k: int\) \{\})", R"(= t\d+\(new \w+\(\)\): C;)",
+      R"(= t\d+\(new \w+\(\), 2\): C;)"},
      {}},
     {"function expression: this and parameters become the init function's, its return stays",
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
@@ -109,7 +110,7 @@ const DumpRow DUMP_ROWS[] = {
     {"new C(new C(1)): the inner new is rewritten first",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"
      "Console.log(new C(new C(1)).n);\n",
-     {R"(t\d+\(t\d+\(new \w+\(\), t\d+\(new \w+\(\), 1\)\)\.n\))"},
+     {R"(var (t\d+) = t\d+\(new (\w+)\(\), 1\): C;\nvar t\d+ = t\d+\(new \2\(\), \1\): C;)"},
      {}},
     {"super(a) to a converted base constructor in an init function: Fbase(self, a) after the base's own constructor",
      "import System;\nclass B { public int v; B() { v = 1; } B(int k) { v = k; } }\n"
@@ -122,7 +123,8 @@ const DumpRow DUMP_ROWS[] = {
      "class D : B { D() { super(7); } }\nConsole.log(new D().v);\nConsole.log(new B().v);\n",
      {R"(class D \{ function t\d+\(\): void; constructor\(\) \{ \w+\.call\(this\); t\d+\(this, 7\); \}(?: link \w+;)* \})",
       R"(constructor\(\) \{ this\.w = 3 \| 0; this\.v = 0 \| 0; \})"},
-     {"null"}},
+     // The object passed to the base's init function is this, never null.
+     {R"(t\d+\(null)"}},
     {"super(a) to a base that kept its one constructor, in an init function: P.call(self, a)",
      "import System;\nclass P { public int v; P(int k) { v = k; } }\n"
      "class D : P { D() { super(1); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(4).v);\n",

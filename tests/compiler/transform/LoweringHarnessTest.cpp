@@ -40,7 +40,7 @@ TEST(LoweringHarness, StopsAfterTheNamedStepAndPrintsTheUserProgram) {
 TEST(LoweringHarness, RunsThroughDeadCodeEliminationToTheEnd) {
   LoweringHarness harness("import System;\nclass A { public int n = 2; }\nConsole.log(new A().n);\n");
   harness.runAll();
-  EXPECT_NE(harness.dump().find("(new A().n);"), std::string::npos) << harness.dump();
+  EXPECT_NE(harness.dump().find("= new A(): A;"), std::string::npos) << harness.dump();
 }
 
 TEST(LoweringHarness, RefusesUnknownStepsAndFailingSnippets) {
