@@ -301,6 +301,8 @@ void MainAstTransformValues::lowerCast(CastExpression* cast, Declaration* owner)
       pending.push_back(creator.createIfStmt(std::move(test), std::move(fail), nullptr));
     }
   }
+  // A regular-expression literal left in place is already the native value.
+  if (cast->expression->kindId == RegExpLiteral::ID) return;
   // The checks above test the value before it is converted.
   conversions.convert(cast->expression, global_annotation::getZorvType(cast), &pending, {});
 }

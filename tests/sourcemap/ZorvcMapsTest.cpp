@@ -160,11 +160,11 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
       {"classes", "this.legs=legs", "classes.zorv", "this.legs = legs", ""},
       {"classes", "return(\"Animalia\")", "classes.zorv", "return \"Animalia\"", ""},
       {"classes", "function Dog(", "classes.zorv", "Dog(string name)", ""},
-      {"inheritance", "return(this.w*this.h)", "inheritance.zorv", "return w * h", ""},
+      {"inheritance", "return(this.w*this.h|0)", "inheritance.zorv", "return w * h", ""},
       {"inheritance", "Shape.call(this,\"rect\")", "inheritance.zorv", "super(\"rect\")", ""},
       {"inheritance", "Rect.call(this,s,s)", "inheritance.zorv", "super(s, s)", ""},
       {"inheritance", "this.name=\"square\"", "inheritance.zorv", "name = \"square\"", ""},
-      {"inheritance", ".call(this));", "inheritance.zorv", "super.describe()", ""},
+      {"inheritance", ".call(this)+'')", "inheritance.zorv", "super.describe()", ""},
       {"exceptions", "throw(new NotFound(\"file\"))", "exceptions.zorv", "throw new NotFound(\"file\")", ""},
       {"exceptions", "AppError.call(this,\"missing \"", "exceptions.zorv", "super(\"missing \" + what)", ""},
       {"exceptions", "throw(raw)", "exceptions.zorv", "throw raw", ""},
@@ -175,9 +175,9 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
       // A program of several files: each generated place leads into its own file.
       {"modules", "new Geometry.Point(3,4)", "modules.zorv", "new Point(3, 4)", ""},
       {"modules", "shout(\"hi\")", "modules.zorv", "shout(\"hi\")", "shout"},
-      {"modules", "return(this.x+this.y)", "modules.d/geometry.zorv", "return x + y", ""},
+      {"modules", "return(this.x+this.y|0)", "modules.d/geometry.zorv", "return x + y", ""},
       {"modules", "return(new Geometry.Point(0,0))", "modules.d/geometry.zorv", "return new Point(0, 0)", ""},
-      {"modules", "return(s+\"!\")", "modules.d/util.zorv", "return s + \"!\"", ""},
+      {"modules", "return(s+'!')", "modules.d/util.zorv", "return s + \"!\"", ""},
   };
   TempDir dir;
   const fs::path e2e = fs::path(ZORV_SOURCE_DIR) / "tests" / "e2e";

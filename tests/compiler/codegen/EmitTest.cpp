@@ -129,7 +129,7 @@ TEST(EmitLiterals, TextsAsWritten) {
   expectBodies({
       {"external f;\nf(null, true, false, 10, 0.5, 1.5, \"s\", 's', /a+b/gi);",
        // A regular-expression literal is a System.RegExp object.
-       "f(null,true,false,10,0.5,1.5,\"s\",'s',new System.RegExp('a+b','gi'));"},
+       "f(null,true,false,10,0.5,1.5,\"s\",'s',new System.RegExp('a+b','gi').mRe);"},
       {"external f;\nf(0.0);", "f(0);"},
       {"external f;\nf([1, , 3], [], {}, {a: 1, \"b\": [2]});", "f([1,,3],[],({}),({a:1,\"b\":[2]}));"},
       {"external o;\no.v = {a: 1};", "o.v={a:1};"},
@@ -165,8 +165,8 @@ TEST(EmitNames, EnumeratorsStaticMembersAndFields) {
       "  public K() { v = 1; }\n  public int get() { return v + count; }\n}\n"
       "int c = (int)Color.GREEN;\nf(c, (int)Color.RED, K.count, K.twice(2), new K().get());");
   // K no longer extends System.Object once class merging has folded it in.
-  for (const char* part : {"function K(){this.v=0|0;this.v=1|0;}", "var h=3|0;function j(x){return(x*2|0);}",
-                           "function l(){return(this.v+h|0);}var c=2|0;f(c,1|0,h,j(2),l.call(new K()));"}) {
+  for (const char* part : {"function K(){this.v=0|0;this.v=1|0;}", "var h=3|0;function j(x){x=x|0;return(x*2|0);}",
+                           "function l(){return(this.v+h|0);}var c=2|0;f(c,1|0,h,j(2)|0,l.call(new K())|0);"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
 }

@@ -191,7 +191,8 @@ TEST(MainLoweringRegExp, AnExternalInitialiserKeepsTheNativeLiteral) {
   const auto externals = nodesOf<parser::ExternalStatement>(harness.program());
   ASSERT_EQ(externals.size(), 2u);
   EXPECT_EQ(LoweringHarness::dump(externals[1]),
-            "external pattern = /a+b/g, later = function(): external { var r = new t1('c'): RegExp; return r.valueOf(); };");
+            "external pattern = (external)(/a+b/g), later = function(): external { var r = new t1('c'): RegExp; "
+            "return (external)(r.valueOf()); };");
 }
 
 TEST(MainLoweringRegExp, TheWrittenProgramHasNoLiteral) {

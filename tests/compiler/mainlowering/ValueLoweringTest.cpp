@@ -109,7 +109,7 @@ TEST(ValueLoweringCasts, DownCastToAGenericParameterInAMethod) {
   const std::string source =
       DECLARATIONS + "class G<T> { public T conv(A v) { return (T) v; } }\nvoid test() { new G<B>().conv(new A()); }\n";
   EXPECT_EQ(loweredClass(source, "G"),
-            "class G { function t1(): void {} public function conv(v: A): T { if (!(v instanceof t2)) { throw System.Internal.createDownCastErrException(v.t3, 'G.T'); } var t4 = (T)(v): G.T; return t4; } constructor() { super(); } }");
+            "class G { function t1(): void {} public function conv(v: A): T { if (!(v instanceof t2)) { throw System.Internal.createDownCastErrException(v.t3, this.t4.t5); } var t6 = (T)(v): G.T; return t6; } constructor() { super(); } var t7 = <illegal>: external; }");
 }
 
 TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {

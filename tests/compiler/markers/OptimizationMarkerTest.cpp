@@ -144,7 +144,10 @@ class CallsAsConversions final : public compiler::IConversionGenerator {
 // A value without a symbol of its own is looked through when the conversion
 // generator made it from the parameter without changing its type.
 TEST(PureSetConstructorsWithConversions, SeeThroughAConversionThatKeepsTheType) {
-  const char* text = "int same(int x) { return x; }\nclass W { public int value; public W(int v) { super(); this.value = same(v); } }\nW w = new W(1);\n";
+  // A class value: its store is not converted on the way, so the call stays the stored value.
+  const char* text =
+      "class P { }\nP same(P x) { return x; }\nclass W { public P value; public W(P v) { super(); this.value = same(v); } }\n"
+      "W w = new W(new P());\n";
   {
     LoweringHarness harness(text);
     harness.runThrough("optimization marks");

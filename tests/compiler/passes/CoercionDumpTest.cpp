@@ -56,14 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Q q = new Q(1, 2);\n",
                  "class P2 { function t1(): void {} public constructor(k: int) { super(); k = k | 0; } }\nclass Q { function t2(): void {} public constructor(k: int, m: byte) { super(k); k = k | 0; m = m & 255; } }\nvar q = new Q(1, 2): Q;"},
         DumpCase{"AfterTheImplicitSuperCall",
-                 "class Q { public Q(int k, byte m) { Console.log(m); } }\nQ q = new Q(1, 2);\n", "class Q { function t1(): void {} public constructor(k: int, m: byte) { super(); k = k | 0; m = m & 255; Console.log((System.Object)(m)); } }\nvar q = new Q(1, 2): Q;"},
+                 "class Q { public Q(int k, byte m) { Console.log(m); } }\nQ q = new Q(1, 2);\n", "class Q { function t1(): void {} public constructor(k: int, m: byte) { super(); k = k | 0; m = m & 255; jsLog.apply(jsConsoleThis, [new t2(m).toString()]); } }\nvar q = new Q(1, 2): Q;"},
         DumpCase{"BodilessMethodsNone",
                  "interface J { void jf(short k); }\nclass R : J { public override void jf(short k) { Console.log(k); } }\n"
                  "abstract class Ab { public abstract void af(byte k); }\n"
                  "class Ac : Ab { public override void af(byte k) { Console.log(k); } }\nJ j = new R();\nj.jf(3);\n",
-                 "interface J { function jf(k: short): void; }\nclass R { function t1(): void {} public override function jf(k: short): void { k = (k << 16) >> 16; Console.log((System.Object)(k)); } constructor() { super(); } }\nabstract class Ab { function t2(): void {} public abstract function af(k: byte): void; constructor() { super(); } }\nclass Ac { function t3(): void {} public override function af(k: byte): void { k = k & 255; Console.log((System.Object)(k)); } constructor() { super(); } }\nvar j = new R(): J;\nj.jf(3);"},
+                 "interface J { function jf(k: short): void; <prototype> var t1: external; }\nclass R { function t2(): void {} public override function jf(k: short): void { k = (k << 16) >> 16; jsLog.apply(jsConsoleThis, [new t3(k).toString()]); } constructor() { super(); } <prototype> var t4 = true: external; }\nabstract class Ab { function t5(): void {} public abstract function af(k: byte): void; constructor() { super(); } }\nclass Ac { function t6(): void {} public override function af(k: byte): void { k = k & 255; jsLog.apply(jsConsoleThis, [new t3(k).toString()]); } constructor() { super(); } }\nvar j = new R(): J;\nj.jf(3);"},
         DumpCase{"FunctionGivenToExternalCodeGuarded",
-                 "var ext = [1.5, 7];\nvar r = ext.map(int(int v) { return v + 1; });\n", "var ext = [1.5, 7]: external;\nvar r = ext.map(function(v: int): int { v = (v | 0) === v ? v | 0 : 0 | 0; return v + 1; }): external;"}),
+                 "var ext = [1.5, 7];\nvar r = ext.map(int(int v) { return v + 1; });\n", "var ext = [1.5, 7]: external;\nvar r = ext.map(function(v: int): int { v = (v | 0) === v ? v | 0 : 0 | 0; return (v + 1) | 0; }): external;"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

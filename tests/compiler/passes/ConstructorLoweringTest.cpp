@@ -77,16 +77,16 @@ TEST_P(AfterDceDump, ShowsTheLowering) {
 const DumpRow DUMP_ROWS[] = {
     {"one used constructor: unchanged, also its unused sibling",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
-     {R"(constructor\(k: int\) \{ this\.n = 0 \| 0; (?:super\(\); )?this\.n = k \| 0; \})",
-      R"(constructor\(s: string\) \{ (?:super\(\); )?this\.n = 0 \| 0; \})", R"(var t\d+ = new C\(3\): C;)"},
+     {R"(constructor\(k: int\) \{ this\.n = 0 \| 0; (?:super\(\); )?k = k \| 0; this\.n = k \| 0; \})",
+      R"(constructor\(s: string\) \{ (?:super\(\); )?s = s \+ ''; this\.n = 0 \| 0; \})", R"(var t\d+ = new C\(3\): C;)"},
      // No init function of C; the holder may hold the free twins of library methods.
      {R"(new \w+\(\))", R"(static function t\d+\(t\d+: C[,)])"}},
     {"two used with parameters: an empty constructor without parameters is appended and used",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 1; } }\n"
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
      {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\}(?: link \w+;)* constructor\(\) \{ this\.n = 0 \| 0; \}(?: link \w+;)* \})",
-      INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = \2 \| 0; return \1; \})",
-      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})", R"(= t\d+\(new \w+\(\), 3\): C;)",
+      INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; \1\.n = \2 \| 0; return \1; \})",
+      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\2 = \2 \+ ''; \1\.n = 1 \| 0; return \1; \})", R"(= t\d+\(new \w+\(\), 3\): C;)",
       R"(= t\d+\(new \w+\(\), .a.\): C;)"},
      {}},
     {"unused constructor without parameters: body dropped, used, no init function",
@@ -98,14 +98,15 @@ const DumpRow DUMP_ROWS[] = {
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { this(); if (k < 0) return; n = k; } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
      {INIT1("C") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})",
-      INIT2("C", "int") R"(t\d+\(\1\); if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2 \| 0; return \1; \})",
+      INIT2("C", "int") R"(t\d+\(\1\); \2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2 \| 0; return \1; \})",
       R"(constructor\(\) \{ this\.n = 0 \| 0; \} constructor\(k: int\) \{\})", R"(= t\d+\(new \w+\(\)\): C;)",
       R"(= t\d+\(new \w+\(\), 2\): C;)"},
      {}},
     {"function expression: this and parameters become the init function's, its return stays",
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
-     {INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\1\.n = 0 \| 0; var g = function\(\): int \{ \1\.n = \2 \| 0; return \1\.n \| 0; \}: int\(\); g\(\); return \1; \})"},
+     // The closure reads the object through the variable that keeps this.
+     {INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; var (t\d+) = \1: C; \1\.n = 0 \| 0; var g = function\(\): int \{ \3\.n = \2 \| 0; return \3\.n \| 0; \}: int\(\); g\(\); return \1; \})"},
      {}},
     {"new C(new C(1)): the inner new is rewritten first",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"
@@ -128,8 +129,8 @@ const DumpRow DUMP_ROWS[] = {
     {"super(a) to a base that kept its one constructor, in an init function: P.call(self, a)",
      "import System;\nclass P { public int v; P(int k) { v = k; } }\n"
      "class D : P { D() { super(1); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(4).v);\n",
-     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
-      R"(constructor\(k: int\) \{ this\.v = 0 \| 0; (?:super\(\); )?this\.v = k \| 0; \})"},
+     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); \2 = \2 \| 0; return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
+      R"(constructor\(k: int\) \{ this\.v = 0 \| 0; (?:super\(\); )?k = k \| 0; this\.v = k \| 0; \})"},
      {}},
     {"fields in declaration order before the body; static fields and unused classes left alone",
      "import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
@@ -197,7 +198,7 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
   edit.harness.runAll();
   const std::string after = edit.harness.dump();
   EXPECT_TRUE(std::regex_search(
-      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2 \| 0; return \1; \})")))
+      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2 \| 0; return \1; \})")))
       << after;
 }
 

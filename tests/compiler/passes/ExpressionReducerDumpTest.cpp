@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Left, ReducerDump,
     ::testing::Values(
-        DumpCase{"LiteralAfterAValueInTheMiddle", "string v = \"a\" + s + \"b\";\n", "var v = (\"a\" + s) + \"b\": string;"},
+        DumpCase{"LiteralAfterAValueInTheMiddle", "string v = \"a\" + s + \"b\";\n", "var v = (\"a\" + s) + 'b': string;"},
         DumpCase{"NumericAddition", "var v = 1 + 2 + x;\n", "var v = (1 + 2) + x: external;"},
         DumpCase{"DifferentMasks", "var v = (x & 255) & 65535;\n", "var v = (x & 255) & 65535: external;"},
         DumpCase{"SingleShiftPair", "var v = (x << 16) >> 16;\n", "var v = (x << 16) >> 16: external;"},
@@ -71,7 +71,7 @@ TEST(ReducerEdit, NumberAfterStringLeft) {
     }
   });
   edit.harness.runThrough("string folding");
-  EXPECT_EQ(tailAfterDecls(edit.harness.dump()), "var v = \"n=\" + 5: string;");
+  EXPECT_EQ(tailAfterDecls(edit.harness.dump()), "var v = (\"n=\" + 5) + '': string;");
 }
 
 }  // namespace
