@@ -189,6 +189,19 @@ TEST(ProgramOutput, FailedCastsUnderExecute) {
   }
 }
 
+// The end-to-end program of value semantics joins its string literals at compile
+// time: the written program holds "abc", not the three parts.
+TEST(ProgramOutput, StringLiteralsAreJoinedInTheWrittenProgram) {
+  TempDir dir;
+  const fs::path out = dir.path / "values.js";
+  const auto run =
+      runZorvc(dir.path, {std::string(ZORV_SOURCE_DIR) + "/tests/e2e/value_semantics.zorv", "-o", out.string()});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const std::string js = read(out);
+  EXPECT_NE(js.find("abc"), std::string::npos) << js;
+  EXPECT_EQ(js.find("\"a\"+\"b\""), std::string::npos) << js;
+}
+
 TEST(ProgramOutput, ReadmeExampleRuns) {
   TempDir dir;
   const auto run = runZorvc(dir.path, {"-e", std::string(ZORV_SOURCE_DIR) + "/examples/hello.zorv"});
