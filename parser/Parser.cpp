@@ -312,24 +312,25 @@ bool Parser::matchKeyword(const std::string& text, unsigned n) const {
 
 const Token& Parser::tokenAt(unsigned n) const {
   if (n == 0) return *lexer->lookahead(0);
+  // Looking ahead can run into text that is not a token sequence at all, such as
+  // the inside of a regular expression that only the parser can recognise
+  // (`f(c ? /[\xA0]/ : d)`). The predicates then see a token that matches nothing;
+  // the error is raised if and when the parser really scans that text.
+  static const Token unscannable = [] {
+    Token t;
+    t.type = Token::Type::Punctuator;
+    t.value = "<unscannable>";
+    return t;
+  }();
+  if (lexer->isKnownUnscannable(n)) return unscannable;
   const Lexer::Pos saved = lexer->curPos();
   try {
     return *lexer->lookahead(n);
   } catch (const ParseError&) {
-    // Looking ahead can run into text that is not a token sequence at all, such as
-    // the inside of a regular expression that only the parser can recognise
-    // (`f(c ? /[\xA0]/ : d)`). The predicates then see a token that matches nothing;
-    // the error is raised if and when the parser really scans that text. The failed
-    // scan moved the lexer, so it is put back where it was.
+    // The failed scan moved the lexer, so it is put back where it was.
     lexer->restorePos(saved.pos);
     lexer->lineNumber = saved.lineNumber;
     lexer->lineStart = saved.lineStart;
-    static const Token unscannable = [] {
-      Token t;
-      t.type = Token::Type::Punctuator;
-      t.value = "<unscannable>";
-      return t;
-    }();
     return unscannable;
   }
 }

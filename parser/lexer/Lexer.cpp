@@ -41,9 +41,16 @@ Lexer::TokenPtr& Lexer::scanAhead(unsigned n) {
     lineNumber = last.lineNumber;
     lineStart = last.lineStart;
   }
-  while (lookaheadQueue.size() <= n) {
-    lookaheadQueue.push_back(advanceRemembered());
-    if (lookaheadQueue.back()->type == Token::Type::EndOfFile) break;
+  const FailedScan attempt{scanStart().ptr, genericMode, docCommentMode};
+  try {
+    while (lookaheadQueue.size() <= n) {
+      lookaheadQueue.push_back(advanceRemembered());
+      if (lookaheadQueue.back()->type == Token::Type::EndOfFile) break;
+    }
+  } catch (const ParseError&) {
+    // Only a failure right after the queue counts: tokens queued before it moved the start.
+    if (attempt.from == scanStart().ptr) failedScan = attempt;
+    throw;
   }
   restorePos(saved.pos);
   lineNumber = saved.lineNumber;
@@ -82,13 +89,21 @@ Lexer::TokenPtr Lexer::advanceRemembered() {
   RememberedToken& slot = rememberedTokens[(offset * 2 + (genericMode ? 1 : 0)) % REMEMBERED_TOKENS];
   const RememberedToken& otherMode = rememberedTokens[(offset * 2 + (genericMode ? 0 : 1)) % REMEMBERED_TOKENS];
   const auto scannedHere = [this](const RememberedToken& r) {
-    return r.token && r.from == pos.ptr && r.lineNumber == lineNumber && r.lineStart == lineStart &&
+    return r.from == pos.ptr && r.lineNumber == lineNumber && r.lineStart == lineStart &&
            r.docCommentMode == docCommentMode;
   };
   TokenPtr token;
   if (scannedHere(slot)) {
+    if (slot.error) {
+      // The same text fails the same way: give the error without scanning it again.
+      const std::shared_ptr<const ParseError> error = slot.error;
+      restorePos(slot.failedAt.pos);
+      lineNumber = slot.failedAt.lineNumber;
+      lineStart = slot.failedAt.lineStart;
+      throw ParseError(*error);
+    }
     token = slot.token;
-  } else if (scannedHere(otherMode) && readsAlikeInBothModes(*otherMode.token)) {
+  } else if (scannedHere(otherMode) && otherMode.token && readsAlikeInBothModes(*otherMode.token)) {
     token = otherMode.token;
   }
   if (token) {
@@ -98,8 +113,15 @@ Lexer::TokenPtr Lexer::advanceRemembered() {
     lineStart = token->lineStart;
     return token;
   }
-  RememberedToken scanned{pos.ptr, lineNumber, lineStart, docCommentMode, nullptr};
-  scanned.token = advance();
+  RememberedToken scanned{pos.ptr, lineNumber, lineStart, docCommentMode, nullptr, nullptr, {}};
+  try {
+    scanned.token = advance();
+  } catch (const ParseError& error) {
+    scanned.error = std::make_shared<const ParseError>(error);
+    scanned.failedAt = curPos();
+    slot = std::move(scanned);
+    throw;
+  }
   slot = std::move(scanned);
   return slot.token;
 }

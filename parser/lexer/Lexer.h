@@ -78,6 +78,13 @@ class Lexer : public Scanner {
   // The token n places ahead (0 = next); the reference stays valid while the token is queued.
   TokenPtr& lookahead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
   TokenPtr& peek() { return lookahead(0); }
+  // True when lookahead(n) is known to throw: scanning past the queued tokens failed
+  // from the same place in the same modes. Lookahead predicates ask this first, so a
+  // text that cannot be scanned costs them one failed scan, not one per question.
+  bool isKnownUnscannable(unsigned n) const {
+    return n >= lookaheadQueue.size() && failedScan.from != nullptr && failedScan.from == scanStart().ptr &&
+           failedScan.genericMode == genericMode && failedScan.docCommentMode == docCommentMode;
+  }
   TokenPtr lex();
   // Scans one token at the current position without touching the queue.
   TokenPtr advance();
@@ -154,7 +161,18 @@ class Lexer : public Scanner {
     uint32_t lineStart = 0;
     bool docCommentMode = false;
     TokenPtr token;
+    // A scan that failed: its error, and where the lexer stood when it was raised.
+    std::shared_ptr<const ParseError> error;
+    Pos failedAt;
   };
+  // Where scanning past the queued tokens starts: after the last one, or here.
+  Scanner::CodePos scanStart() const { return lookaheadQueue.empty() ? pos : lookaheadQueue.back()->end; }
+  struct FailedScan {
+    const char* from = nullptr;
+    bool genericMode = false;
+    bool docCommentMode = false;
+  };
+  FailedScan failedScan;
   // True when the token is scanned the same in the generic and the normal mode.
   static bool readsAlikeInBothModes(const Token& token);
   static constexpr size_t REMEMBERED_TOKENS = 1024;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "parser/Parser.h"
@@ -34,6 +37,42 @@ TEST(UnscannableLookahead, RegularExpressionsAfterAQuestionMark) {
       {"t.f(c ? 1 : 2);\nt.f(c ? @ : 1);", "2:9: Line 2: Unexpected token ILLEGAL"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseResult(c.source), c.result) << c.source;
+}
+
+std::string readFixture(const std::string& name) {
+  std::ifstream in(std::string(ZORV_TEST_DATA_DIR) + "/fixtures/slow-inputs/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Calls nested hundreds deep around text that cannot be scanned: every lookahead
+// predicate at every level used to scan the bad text again (and unwind from it), which
+// took from seconds to minutes. The failed scan is now remembered, so each input ends
+// with its error at once; the bound is generous for sanitized debug builds.
+TEST(UnscannableLookahead, DeepInputsAroundUnscannableTextFailFast) {
+  std::string nested;
+  for (int i = 0; i < 200; ++i) nested += "f(";
+  struct Case {
+    std::string name;
+    std::string source;
+    const char* result;
+  } cases[] = {
+      {"fuzz: doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"), "1:147: Line 1: Unexpected identifier"},
+      {"fuzz: literal 1", readFixture("nested-calls-unterminated-literal-1.zorv"), "1:582: Line 1: missing terminating ' character"},
+      {"fuzz: literal 2", readFixture("nested-calls-unterminated-literal-2.zorv"), "3:1: Line 3: Unexpected token ILLEGAL"},
+      {"fuzz: literal 3", readFixture("nested-calls-unterminated-literal-3.zorv"), "1:517: Line 1: Nesting is too deep: more than 500 levels"},
+      {"long literal", nested + "'" + std::string(100000, 'a'), "1:100402: Line 1: Unexpected token ILLEGAL"},
+      {"long comment", nested + "/*" + std::string(100000, 'a'), "1:100403: Line 1: Unexpected token ILLEGAL"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.source.empty()) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string result = parseResult(c.source);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_LT(took.count(), 10.0) << c.name;
+  }
 }
 
 }  // namespace
