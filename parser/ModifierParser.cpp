@@ -27,7 +27,7 @@ std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
   NestingGuard depth = parser.enterNesting();
   WrapTrackingFunction tracker(parser);
   const TokenPtr word = lexer.lex();
-  tracker.marker->end();  // the wrapper spans its keyword only
+  tracker.marker.end();  // the wrapper spans its keyword only
   const Modifiers modifier = decodeModifierToken(word.get());
   std::unique_ptr<typename T::NodeType> inner;
   if (parser.matchModifier(0)) {

@@ -461,22 +461,22 @@ std::unique_ptr<Statement> Parser::parseEmptyStatement() {
 
 // ---- Position tracking ----
 
-Parser::WrapTrackingFunction::WrapTrackingFunction(Parser& parser) : parser(parser), sourcePath(parser.sourcePath) {
+Parser::WrapTrackingFunction::WrapTrackingFunction(Parser& parser) : parser(parser), marker(*parser.lexer) {
   resetStartPosition();
 }
 
 void Parser::WrapTrackingFunction::resetStartPosition() {
   parser.lexer->skipComment();
-  marker = parser.lexer->createLocationMarker();
+  marker.open();
 }
 
 void Parser::WrapTrackingFunction::closeNode(Node* node) {
   if (!node->loc) {
-    if (marker->endIndex == Node::NO_RANGE) {
-      marker->end();
+    if (marker.endIndex == Node::NO_RANGE) {
+      marker.end();
     }
-    marker->apply(node);
-    node->loc->path = sourcePath;
+    marker.apply(node);
+    node->loc->path = parser.sourcePath;
     node->loc->isStdLib = parser.stdLibSource;
   }
   parser.visitBinary(node);

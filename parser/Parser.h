@@ -111,11 +111,10 @@ class Parser {
     }
     void closeNode(Node* node);
     // Lets the next close record a new end while keeping the start.
-    void clearEnd() { marker->endIndex = Node::NO_RANGE; }
+    void clearEnd() { marker.endIndex = Node::NO_RANGE; }
 
     Parser& parser;
-    std::unique_ptr<Lexer::Marker> marker;
-    std::shared_ptr<std::string> sourcePath;
+    Lexer::Marker marker;
   };
 
   // The tolerant-error state at its creation, to undo the errors of a rejected reading.

@@ -5,14 +5,44 @@
 
 #ifdef ZORV_MIMALLOC
 #include <mimalloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 #endif
+
+namespace {
+
+#ifdef ZORV_MIMALLOC
+// A compile touches its memory once and keeps it to the end: with 2 MiB pages the
+// kernel maps it in a few hundred faults instead of one per 4 KiB. The allocator
+// reads its options when the process loads and has mapped its first 32 MiB before
+// main runs, so enabling large pages here reaches only the memory after that, which
+// the empty program never needs. Instead the compile allocates from a heap of its
+// own, in an address range reserved here and marked for large pages: the range
+// costs nothing until touched, and is far larger than the machine's memory.
+// MIMALLOC_LARGE_OS_PAGES in the environment still decides.
+void useLargePages() {
+  if (std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
+  mi_option_enable(mi_option_large_os_pages);
+  constexpr size_t size = size_t{64} << 30;
+  constexpr size_t alignment = size_t{32} << 20;  // the allocator's segment alignment
+  void* range = mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return;
+  const auto start = (reinterpret_cast<uintptr_t>(range) + alignment - 1) & ~(alignment - 1);
+  void* aligned = reinterpret_cast<void*>(start);
+  madvise(aligned, size, MADV_HUGEPAGE);
+  mi_arena_id_t arena = 0;
+  if (!mi_manage_os_memory_ex(aligned, size, true, false, true, -1, true, &arena)) return;
+  if (mi_heap_t* heap = mi_heap_new_in_arena(arena)) mi_heap_set_default(heap);
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
 #ifdef ZORV_MIMALLOC
-  // A compile touches its memory once and keeps it to the end: with 2 MiB pages
-  // the kernel maps it in a few hundred faults instead of one per 4 KiB, which cost
-  // about a third of the run. MIMALLOC_LARGE_OS_PAGES in the environment still decides.
-  if (std::getenv("MIMALLOC_LARGE_OS_PAGES") == nullptr) mi_option_enable(mi_option_large_os_pages);
+  useLargePages();
 #endif
   // The sanitizer build destroys everything so that leaks stay visible; the
   // normal program leaves its trees to the ending process.

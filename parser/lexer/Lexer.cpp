@@ -178,28 +178,24 @@ common::VarGuardCb<bool> Lexer::shouldParseDocComment(bool on) { return switchMo
 
 // ---- Location markers ----
 
-Lexer::Marker::Marker(Lexer& lexer) : lexer(lexer) {}
-
-Lexer::Marker::~Marker() = default;
+void Lexer::Marker::open() {
+  startIndex = lexer.pos.index;
+  endIndex = Node::NO_RANGE;
+  startPosition = {lexer.lineNumber, startIndex - lexer.lineStart};
+  endPosition = startPosition;
+}
 
 void Lexer::Marker::end() {
   endIndex = lexer.pos.index;
-  if (location) location->end = {lexer.lineNumber, endIndex - lexer.lineStart};
+  endPosition = {lexer.lineNumber, endIndex - lexer.lineStart};
 }
 
 void Lexer::Marker::apply(Node* node) const {
   node->rangeStart = startIndex;
   node->rangeEnd = endIndex;
-  node->loc = location ? std::make_unique<SourceLocation>(*location) : nullptr;
-}
-
-std::unique_ptr<Lexer::Marker> Lexer::createLocationMarker() {
-  auto marker = std::make_unique<Marker>(*this);
-  marker->startIndex = pos.index;
-  marker->location = std::make_unique<SourceLocation>();
-  marker->location->start = {lineNumber, pos.index - lineStart};
-  marker->location->end = marker->location->start;
-  return marker;
+  node->loc = std::make_unique<SourceLocation>();
+  node->loc->start = startPosition;
+  node->loc->end = endPosition;
 }
 
 // ---- Errors ----

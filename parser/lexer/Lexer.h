@@ -9,13 +9,13 @@
 
 #include "common/Guard.h"
 #include "parser/ParseError.h"
+#include "parser/ast/SourceLocation.h"
 #include "parser/lexer/Scanner.h"
 #include "parser/lexer/Token.h"
 
 namespace zorv::parser {
 
 class Node;
-struct SourceLocation;
 
 // Turns one file's text into tokens on demand. The parser looks ahead through a
 // queue of scanned tokens, consumes them one by one and backtracks by restoring
@@ -50,22 +50,28 @@ class Lexer : public Scanner {
   };
 
   // Records the source range of a node: opened at its first token, ended after its last.
+  // Held by value by the code that tracks a node, so that tracking allocates nothing
+  // until the node gets its location.
   class Marker {
    public:
-    // Both indices unset, no location.
-    explicit Marker(Lexer& lexer);
-    ~Marker();
+    // Both indices unset.
+    explicit Marker(Lexer& lexer) : lexer(lexer) {}
     Marker(const Marker&) = delete;
     Marker& operator=(const Marker&) = delete;
 
+    // Starts the range at the current position, with no end yet; call skipComment()
+    // first so that it starts at the next token rather than at the white space before it.
+    void open();
     // Sets the end of the range to the current position (the end of the last consumed token).
     void end();
-    // Gives the node the range [startIndex, endIndex) and a copy of the location.
+    // Gives the node the range [startIndex, endIndex) and a location of the start and
+    // end positions only: no path, no std-lib flag.
     void apply(Node* node) const;
 
     uint32_t startIndex = 0xFFFFFFFF;
     uint32_t endIndex = 0xFFFFFFFF;
-    std::unique_ptr<SourceLocation> location;  // start and end only; no path, no std-lib flag
+    Position startPosition;
+    Position endPosition;
     Lexer& lexer;
   };
 
@@ -95,10 +101,6 @@ class Lexer : public Scanner {
   bool isTokenOnNextLine(const Token* token) const { return token->lineNumber > lineNumber; }
   State getCurState() const { return {pos, lineNumber, lineStart, genericMode}; }
   void restoreState(const State& state);
-
-  // Opens a marker at the current position; call skipComment() first so that it
-  // starts at the next token rather than at the white space before it.
-  std::unique_ptr<Marker> createLocationMarker();
 
   // Set a scanning mode for the lifetime of the returned guard. A change of the
   // mode, on entry and on restore, empties the queue: its tokens were scanned

@@ -237,15 +237,16 @@ TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
   Lexer lexer("x\n  /* c */ foo '\xF0\x9D\x84\x9E' bar;");
   lexer.lex();
   lexer.skipComment();
-  auto marker = lexer.createLocationMarker();
-  EXPECT_EQ(marker->startIndex, 12u);
-  EXPECT_EQ(marker->endIndex, 0xFFFFFFFFu);
+  Lexer::Marker marker(lexer);
+  marker.open();
+  EXPECT_EQ(marker.startIndex, 12u);
+  EXPECT_EQ(marker.endIndex, 0xFFFFFFFFu);
   lexer.lex();
-  marker->end();
-  EXPECT_EQ(marker->endIndex, 15u);
+  marker.end();
+  EXPECT_EQ(marker.endIndex, 15u);
 
   Identifier node;
-  marker->apply(&node);
+  marker.apply(&node);
   EXPECT_EQ(node.rangeStart, 12u);
   EXPECT_EQ(node.rangeEnd, 15u);
   ASSERT_NE(node.loc, nullptr);
@@ -253,15 +254,18 @@ TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
   EXPECT_EQ(node.loc->end, (Position{2, 13}));
   EXPECT_EQ(node.loc->path, nullptr);
   EXPECT_FALSE(node.loc->isStdLib);
-  EXPECT_NE(node.loc.get(), marker->location.get());
+  // The node has its own location; the marker keeps its positions.
+  EXPECT_EQ(marker.startPosition, (Position{2, 10}));
+  EXPECT_EQ(marker.endPosition, (Position{2, 13}));
 
   // After a character outside the BMP, columns count two units for it.
   lexer.skipComment();
-  auto after = lexer.createLocationMarker();
+  Lexer::Marker after(lexer);
+  after.open();
   lexer.lex();
   lexer.lex();
-  after->end();
-  after->apply(&node);
+  after.end();
+  after.apply(&node);
   EXPECT_EQ(node.rangeStart, 16u);
   EXPECT_EQ(node.rangeEnd, 24u);
   EXPECT_EQ(node.loc->start, (Position{2, 14}));
