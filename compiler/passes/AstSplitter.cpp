@@ -113,13 +113,13 @@ class SplitVisitor final : public PendingStatementsWalk {
 
   // ---- Functions: independent contexts ----
   void visit(FunctionExpression* node) override {
-    Statements outer = std::move(pending);
-    pending.clear();
-    const bool flag = splitting;
-    splitting = false;
-    visitNode(node->body.get());
-    splitting = flag;
-    pending = std::move(outer);
+    // The body is a block: its walk places all that it produces.
+    producedBy([&] {
+      const bool flag = splitting;
+      splitting = false;
+      visitNode(node->body.get());
+      splitting = flag;
+    });
   }
   void visit(FunctionDeclaration* node) override { visitNode(node->body.get()); }
   void visit(ConstructorDeclaration* node) override { visitNode(node->body.get()); }
@@ -151,22 +151,14 @@ class SplitVisitor final : public PendingStatementsWalk {
   }
 
   void visit(WhileStatement* node) override {
-    Statements outer = std::move(pending);
-    pending.clear();
-    ownedSlot(node->test, node);
-    Statements testStmts = std::move(pending);
-    pending = std::move(outer);
+    Statements testStmts = producedBy([&] { ownedSlot(node->test, node); });
     // The body first: the statements of the test are split already.
     visitBranch(node->body);
     if (!testStmts.empty()) helper.extractWhileLoopTest(node, std::move(testStmts));
   }
 
   void visit(DoWhileStatement* node) override {
-    Statements outer = std::move(pending);
-    pending.clear();
-    ownedSlot(node->test, node);
-    Statements testStmts = std::move(pending);
-    pending = std::move(outer);
+    Statements testStmts = producedBy([&] { ownedSlot(node->test, node); });
     visitBranch(node->body);
     if (!testStmts.empty()) {
       Statements before;
@@ -180,15 +172,8 @@ class SplitVisitor final : public PendingStatementsWalk {
   void visit(ForStatement* node) override {
     visitNode(node->init);
     insertPendingStatements();
-    Statements outer = std::move(pending);
-    pending.clear();
-    ownedSlot(node->test, node);
-    Statements testStmts = std::move(pending);
-    pending.clear();
-    ownedSlot(node->update, node);
-    Statements updateStmts = std::move(pending);
-    pending.clear();
-    pending = std::move(outer);
+    Statements testStmts = producedBy([&] { ownedSlot(node->test, node); });
+    Statements updateStmts = producedBy([&] { ownedSlot(node->update, node); });
     visitBranch(node->body);
     if (!testStmts.empty() || !updateStmts.empty()) {
       Statements before;
@@ -302,11 +287,9 @@ class SplitVisitor final : public PendingStatementsWalk {
       return;
     }
     // a?.f(x): the arguments are evaluated only when the object is there.
-    Statements outer = std::move(pending);
-    pending.clear();
-    for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
-    Statements arguments = std::move(pending);
-    pending = std::move(outer);
+    Statements arguments = producedBy([&] {
+      for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
+    });
     if (arguments.empty()) return;
     auto scope = node->scope.lock();
     auto ifStmt = creator.createIfStmt(nullTest(member->object.get(), BinaryExpression::Op::NE),
@@ -521,12 +504,10 @@ class SplitVisitor final : public PendingStatementsWalk {
     Node* parent = slot->parent;
     auto scope = slot->scope.lock();
     const ZorvType type = global_annotation::getZorvType(slot.get());
-    Statements outer = std::move(pending);
-    pending.clear();
-    visitNode(slot);
-    if (splitting) extract(slot);
-    Statements statements = std::move(pending);
-    pending = std::move(outer);
+    Statements statements = producedBy([&] {
+      visitNode(slot);
+      if (splitting) extract(slot);
+    });
     if (statements.empty()) return nullptr;
     if (!is<Identifier>(slot.get())) {
       auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(slot), type, scope);

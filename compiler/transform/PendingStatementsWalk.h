@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "parser/ast/Visitor.h"
@@ -55,6 +56,17 @@ class PendingStatementsWalk : public parser::VisitorVisitChildrenByDefault {
   // Moves the pending statements before the current statement: into the current
   // list, or into the branch being visited, which then becomes a block.
   void insertPendingStatements();
+  // Runs the visit with nothing pending and returns what it produced; what was
+  // pending before is pending again afterwards.
+  template <class Visit>
+  Statements producedBy(Visit&& visit) {
+    Statements outer = std::move(pending);
+    pending.clear();
+    visit();
+    Statements produced = std::move(pending);
+    pending = std::move(outer);
+    return produced;
+  }
   // Whether the walk is inside a single-statement branch (made a block or not).
   bool inBranch() const { return currentBranch != nullptr; }
 
