@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using testing::readFile;
 using testing::runZorvc;
 using testing::TempDir;
+using testing::writeFile;
 
 std::vector<fs::path> programs() {
   std::vector<fs::path> result{fs::path(ZORV_SOURCE_DIR) / "examples" / "hello.zorv"};
@@ -184,6 +185,46 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
     ASSERT_GE(original.line, 1) << c.source;
     const OriginalPosition found = consumer.originalPositionFor(generated, AT_OR_BEFORE);
     EXPECT_EQ(found.source, fs::canonical(e2e / c.file).string()) << c.generated;
+    EXPECT_EQ(found.line, original.line) << c.generated;
+    EXPECT_EQ(found.column, original.column) << c.generated;
+    EXPECT_EQ(found.name, c.name) << c.generated;
+  }
+}
+
+// A class of a module written with the module's name, and by its short name after
+// the import: each generated part leads to its own source part, and the end of the
+// class name carries the name, as the end of every name does.
+TEST(ZorvcMapsTest, QualifiedClassNamesLeadToTheirParts) {
+  TempDir dir;
+  const std::string main =
+      "import Geometry;\nGeometry.Point p = new Geometry.Point(1, 2);\nPoint q = new Point(3, 4);\np.x = q.x;\n";
+  writeFile(dir.path / "main.zorv", main);
+  writeFile(dir.path / "geometry.zorv",
+            "module Geometry {\n  public class Point {\n    public int x;\n"
+            "    public Point(int x, int y) { this.x = x; }\n  }\n}\n");
+  const auto run = runZorvc(dir.path, {"-d", "main.zorv", "geometry.zorv", "-o", "out.js"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const SourceMapConsumer consumer(readFile(dir.path / "out.js.map"));
+  const std::string js = readFile(dir.path / "out.js");
+  const struct {
+    const char* generated;
+    const char* source;
+    const char* name;
+  } cases[] = {
+      {"new Geometry.Point(1,2)", "new Geometry.Point(1, 2)", ""},
+      {"Geometry.Point(1,2)", "Geometry.Point(1, 2)", "Geometry"},
+      {".Point(1,2)", ".Point(1, 2)", "Geometry"},
+      {"Point(1,2)", "Point(1, 2)", "Point"},
+      {"(1,2)", "(1, 2)", "Point"},
+      {"Geometry.Point(3,4)", "Point(3, 4)", "Point"},
+      {"(3,4)", "(3, 4)", "Point"},
+  };
+  for (const auto& c : cases) {
+    const Position generated = find(js, c.generated);
+    const Position original = find(main, c.source);
+    ASSERT_GE(generated.line, 1) << c.generated << "\n" << js;
+    const OriginalPosition found = consumer.originalPositionFor(generated, AT_OR_BEFORE);
+    EXPECT_EQ(found.source, fs::canonical(dir.path / "main.zorv").string()) << c.generated;
     EXPECT_EQ(found.line, original.line) << c.generated;
     EXPECT_EQ(found.column, original.column) << c.generated;
     EXPECT_EQ(found.name, c.name) << c.generated;
