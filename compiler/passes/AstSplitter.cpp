@@ -14,6 +14,7 @@
 #include "compiler/services/TreeSteps.h"
 #include "compiler/transform/AstModifyHelper.h"
 #include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/PendingStatementsWalk.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -82,12 +83,16 @@ class _AssignedParamsCollector final : public VisitorVisitChildrenByDefault {
   }
 };
 
-class SplitVisitor final : public VisitorVisitChildrenByDefault {
+class SplitVisitor final : public PendingStatementsWalk {
  public:
   SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode)
-      : helper(helper), creator(helper.getNodeCreator()), modifiers(modifiers), mode(mode) {}
+      : PendingStatementsWalk(helper),
+        helper(helper),
+        creator(helper.getNodeCreator()),
+        modifiers(modifiers),
+        mode(mode) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using PendingStatementsWalk::visit;
 
   // Splits one statement of a statement list; a statement found in no list is left alone.
   void splitStatement(Statement* statement) {
@@ -96,34 +101,25 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
     size_t position = 0;
     while (position < statements->size() && (*statements)[position].get() != statement) ++position;
     if (position == statements->size()) return;
-    Statements* savedList = list;
-    size_t savedIndex = index;
-    common::Guard restore([&] {
-      list = savedList;
-      index = savedIndex;
-    });
-    list = statements;
-    index = position;
-    visitNode((*statements)[index]);
-    flush();
+    walkStatement(*statements, statement->parent, position);
   }
 
   // ---- Statement lists ----
-  void visit(Program* node) override { walkList(node->body); }
-  void visit(BlockStatement* node) override { walkList(node->body); }
-  void visit(SwitchCase* node) override { walkList(node->consequent); }
-  void visit(ClassDeclaration* node) override { walkList(node->body); }
-  void visit(ModuleDeclaration* node) override { walkList(node->body); }
+  void visit(Program* node) override { walkList(node->body, node); }
+  void visit(BlockStatement* node) override { walkList(node->body, node); }
+  void visit(SwitchCase* node) override { walkList(node->consequent, node); }
+  void visit(ClassDeclaration* node) override { walkList(node->body, node); }
+  void visit(ModuleDeclaration* node) override { walkList(node->body, node); }
 
   // ---- Functions: independent contexts ----
   void visit(FunctionExpression* node) override {
-    Statements outer = std::move(pending);
-    pending.clear();
-    const bool flag = splitting;
-    splitting = false;
-    visitNode(node->body.get());
-    splitting = flag;
-    pending = std::move(outer);
+    // The body is a block: its walk places all that it produces.
+    producedBy([&] {
+      const bool flag = splitting;
+      splitting = false;
+      visitNode(node->body.get());
+      splitting = flag;
+    });
   }
   void visit(FunctionDeclaration* node) override { visitNode(node->body.get()); }
   void visit(ConstructorDeclaration* node) override { visitNode(node->body.get()); }
@@ -139,47 +135,30 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
   void visit(ReturnStatement* node) override { ownedSlot(node->argument, node); }
   void visit(ThrowStatement* node) override { ownedSlot(node->argument, node); }
 
-  void visit(IfStatement* node) override {
-    ownedSlot(node->test, node);
-    flush();
-    visitBranch(node->consequent);
-    visitBranch(node->alternate);
-  }
+  // The test of an if and the object of a with; their statements go before the
+  // statement, ahead of its branches (the walk of the base class).
+  void visitHead(ExprSlot& slot, Statement* owner) override { ownedSlot(slot, owner); }
 
   // The statements of the body go before the labelled statement: a block
   // between the label and a loop would break "continue label".
   void visit(LabeledStatement* node) override { visitNode(node->body); }
 
-  void visit(WithStatement* node) override {
-    ownedSlot(node->object, node);
-    flush();
-    visitBranch(node->body);
-  }
-
   void visit(SwitchStatement* node) override {
     ownedSlot(node->discriminant, node);
     for (auto& switchCase : node->cases) ownedSlot(switchCase->test, switchCase.get());
-    flush();
-    for (auto& switchCase : node->cases) walkList(switchCase->consequent);
+    insertPendingStatements();
+    for (auto& switchCase : node->cases) walkList(switchCase->consequent, switchCase.get());
   }
 
   void visit(WhileStatement* node) override {
-    Statements outer = std::move(pending);
-    pending.clear();
-    ownedSlot(node->test, node);
-    Statements testStmts = std::move(pending);
-    pending = std::move(outer);
+    Statements testStmts = producedBy([&] { ownedSlot(node->test, node); });
     // The body first: the statements of the test are split already.
     visitBranch(node->body);
     if (!testStmts.empty()) helper.extractWhileLoopTest(node, std::move(testStmts));
   }
 
   void visit(DoWhileStatement* node) override {
-    Statements outer = std::move(pending);
-    pending.clear();
-    ownedSlot(node->test, node);
-    Statements testStmts = std::move(pending);
-    pending = std::move(outer);
+    Statements testStmts = producedBy([&] { ownedSlot(node->test, node); });
     visitBranch(node->body);
     if (!testStmts.empty()) {
       Statements before;
@@ -192,16 +171,9 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
 
   void visit(ForStatement* node) override {
     visitNode(node->init);
-    flush();
-    Statements outer = std::move(pending);
-    pending.clear();
-    ownedSlot(node->test, node);
-    Statements testStmts = std::move(pending);
-    pending.clear();
-    ownedSlot(node->update, node);
-    Statements updateStmts = std::move(pending);
-    pending.clear();
-    pending = std::move(outer);
+    insertPendingStatements();
+    Statements testStmts = producedBy([&] { ownedSlot(node->test, node); });
+    Statements updateStmts = producedBy([&] { ownedSlot(node->update, node); });
     visitBranch(node->body);
     if (!testStmts.empty() || !updateStmts.empty()) {
       Statements before;
@@ -315,11 +287,9 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
       return;
     }
     // a?.f(x): the arguments are evaluated only when the object is there.
-    Statements outer = std::move(pending);
-    pending.clear();
-    for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
-    Statements arguments = std::move(pending);
-    pending = std::move(outer);
+    Statements arguments = producedBy([&] {
+      for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
+    });
     if (arguments.empty()) return;
     auto scope = node->scope.lock();
     auto ifStmt = creator.createIfStmt(nullTest(member->object.get(), BinaryExpression::Op::NE),
@@ -404,33 +374,6 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
     return mode == Mode::MARKED ? transformation_annotation::isMarkAsToBeSplit(expression) : !splitting;
   }
 
-  void walkList(Statements& statements) {
-    Statements* savedList = list;
-    size_t savedIndex = index;
-    common::Guard restore([&] {
-      list = savedList;
-      index = savedIndex;
-    });
-    list = &statements;
-    // Positions, not addresses: the list grows while it is walked.
-    for (index = 0; index < statements.size(); ++index) {
-      visitNode(statements[index]);
-      flush();
-    }
-  }
-
-  // Inserts the pending statements before the current statement.
-  void flush() {
-    if (pending.empty() || list == nullptr || index > list->size()) return;
-    Node* parent = list->empty() ? nullptr : (*list)[std::min(index, list->size() - 1)]->parent;
-    for (auto& statement : pending) statement->parent = parent;
-    const size_t count = pending.size();
-    list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(pending.begin()),
-                 std::make_move_iterator(pending.end()));
-    pending.clear();
-    index += count;
-  }
-
   void appendPending(Statements& statements) {
     for (auto& statement : statements) pending.push_back(std::move(statement));
     statements.clear();
@@ -441,35 +384,14 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
   // goes into the branch's block ahead of the loop.
   template <class F>
   void withListBefore(Statements& before, F&& rewrite) {
-    if (list != nullptr) {
-      unsigned int at = static_cast<unsigned int>(index);
-      rewrite(*list, &at);
-      index = at;
+    if (currentList != nullptr && !inBranch()) {
+      unsigned int at = static_cast<unsigned int>(currentIndex);
+      rewrite(*currentList, &at);
+      currentIndex = at;
     } else {
       unsigned int at = 0;
       rewrite(before, &at);
     }
-  }
-
-  // The body of an if, a loop or a with: its own statements go into it, made a block.
-  void visitBranch(std::unique_ptr<Statement>& slot) {
-    if (!slot) return;
-    Statements outer = std::move(pending);
-    pending.clear();
-    Statements* savedList = list;
-    const size_t savedIndex = index;
-    list = nullptr;
-    visitNode(slot);
-    list = savedList;
-    index = savedIndex;
-    if (!pending.empty()) {
-      BlockStatement* block = helper.toBlockStmt(&slot);
-      for (auto& statement : pending) statement->parent = block;
-      block->body.insert(block->body.begin(), std::make_move_iterator(pending.begin()),
-                         std::make_move_iterator(pending.end()));
-      pending.clear();
-    }
-    pending = std::move(outer);
   }
 
   void visitForEach(std::unique_ptr<Statement>& left, ExprSlot& right, std::unique_ptr<Statement>& body) {
@@ -480,7 +402,7 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
       visitNode(left);
     }
     ownedSlot(right, right ? right->parent : nullptr);
-    flush();
+    insertPendingStatements();
     visitBranch(body);
   }
 
@@ -582,12 +504,10 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
     Node* parent = slot->parent;
     auto scope = slot->scope.lock();
     const ZorvType type = global_annotation::getZorvType(slot.get());
-    Statements outer = std::move(pending);
-    pending.clear();
-    visitNode(slot);
-    if (splitting) extract(slot);
-    Statements statements = std::move(pending);
-    pending = std::move(outer);
+    Statements statements = producedBy([&] {
+      visitNode(slot);
+      if (splitting) extract(slot);
+    });
     if (statements.empty()) return nullptr;
     if (!is<Identifier>(slot.get())) {
       auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(slot), type, scope);
@@ -647,9 +567,6 @@ class SplitVisitor final : public VisitorVisitChildrenByDefault {
   const NodeModifiersManager& modifiers;
   const Mode mode;
   bool splitting = false;
-  Statements pending;
-  Statements* list = nullptr;
-  size_t index = 0;
   // Looked up by function only; never iterated.
   std::unordered_map<const Node*, std::unordered_set<const symbol_table::Symbol*>> assignedParams;
 };

@@ -12,7 +12,6 @@ class Program;
 
 namespace zorv::compiler {
 
-class GlobalSymbolFinder;
 class IClosureGenerator;
 class NodeModifiersManager;
 
@@ -20,8 +19,7 @@ class ITransformationMarker {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  static std::unique_ptr<ITransformationMarker> create(const GlobalSymbolFinder& finder,
-                                                       const NodeModifiersManager& modifiers,
+  static std::unique_ptr<ITransformationMarker> create(const NodeModifiersManager& modifiers,
                                                        const IClosureGenerator& closures);
   virtual ~ITransformationMarker() = default;
 

@@ -23,6 +23,7 @@
 #include "compiler/transform/AstModifyHelper.h"
 #include "compiler/transform/AstNodeCreator.h"
 #include "compiler/transform/AstTransformUtils.h"
+#include "compiler/transform/PendingStatementsWalk.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -38,14 +39,15 @@ using namespace zorv::parser;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using common::VarGuard;
 
-class MainAstTransformPhase final : public IMainAstTransformPhase, public VisitorVisitChildrenByDefault {
+class MainAstTransformPhase final : public IMainAstTransformPhase, public PendingStatementsWalk {
  public:
   MainAstTransformPhase(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                         const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
                         const AstTransformUtils& utils, AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
                         IClosureGenerator& closures, IInternalFuncGenerator& internalFuncs,
                         IConversionGenerator& conversions)
-      : finder(finder),
+      : PendingStatementsWalk(helper),
+        finder(finder),
         wrappers(wrappers),
         modifiers(modifiers),
         typeUtils(typeUtils),
@@ -72,7 +74,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
     }
   }
 
-  using VisitorVisitChildrenByDefault::visit;
+  using PendingStatementsWalk::visit;
 
   // ---- Statement lists ----
 
@@ -82,40 +84,6 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
   void visit(SwitchCase* node) override {
     visitNode(node->test);
     walkList(node->consequent, node);
-  }
-
-  // Single-statement branches and bodies keep what they produce: it goes into them.
-  void visit(IfStatement* node) override {
-    visitNode(node->test);
-    visitBranch(node->consequent);
-    visitBranch(node->alternate);
-  }
-  void visit(WhileStatement* node) override {
-    visitNode(node->test);
-    visitBranch(node->body);
-  }
-  void visit(DoWhileStatement* node) override {
-    visitBranch(node->body);
-    visitNode(node->test);
-  }
-  void visit(ForStatement* node) override {
-    visitNode(node->init);
-    visitNode(node->test);
-    visitNode(node->update);
-    visitBranch(node->body);
-  }
-  void visit(WithStatement* node) override {
-    visitNode(node->object);
-    visitBranch(node->body);
-  }
-  void visit(LabeledStatement* node) override {
-    // A label must stay directly on its loop, so what a loop header produces goes
-    // before the label.
-    if (node->body && isLoopOrLabel(node->body.get())) {
-      visitNode(node->body);
-    } else {
-      visitBranch(node->body);
-    }
   }
 
   // ---- Classes, functions, constructors, closures ----
@@ -357,107 +325,6 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
   void visit(GroupExpression*) override {}
 
  private:
-  // ---- Pending statements ----
-
-  // Moves the pending statements before the statement at the current index of the
-  // current list. Every tracked statement slot that points into the list is moved
-  // along with its statement, since the list may be reallocated.
-  void insertPendingStatements() {
-    if (pending.empty()) return;
-    if (currentList == nullptr && currentBranch != nullptr) openBranch();
-    if (currentList == nullptr) return;
-
-    std::vector<std::pair<size_t, size_t>> tracked;  // stack position, list index
-    const std::unique_ptr<Statement>* begin = currentList->data();
-    const std::unique_ptr<Statement>* end = begin + currentList->size();
-    for (size_t i = 0; i < stmtSlots.size(); ++i) {
-      if (stmtSlots[i] >= begin && stmtSlots[i] < end) tracked.emplace_back(i, stmtSlots[i] - begin);
-    }
-
-    const size_t count = pending.size();
-    for (auto& statement : pending) statement->parent = currentOwner;
-    const auto at = currentList->begin() + static_cast<std::ptrdiff_t>(currentIndex);
-    currentList->insert(at, std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
-    pending.clear();
-    for (const auto& [position, index] : tracked) {
-      stmtSlots[position] = &(*currentList)[index >= currentIndex ? index + count : index];
-    }
-    currentIndex += static_cast<uint32_t>(count);
-  }
-
-  // The branch being visited becomes a block whose list is the current one, with
-  // the branch statement at index 0.
-  void openBranch() {
-    std::unique_ptr<Statement>* slot = currentBranch;
-    BlockStatement* block = helper.toBlockStmt(slot);
-    for (auto& entry : stmtSlots) {
-      if (entry == slot) entry = &block->body.front();
-    }
-    currentBranch = nullptr;
-    currentList = &block->body;
-    currentOwner = block;
-    currentIndex = 0;
-  }
-
-  void walkList(Statements& list, Node* owner) {
-    VarGuard<Statements*> savedList(&currentList);
-    VarGuard<uint32_t> savedIndex(&currentIndex);
-    VarGuard<Node*> savedOwner(&currentOwner);
-    VarGuard<std::unique_ptr<Statement>*> savedBranch(&currentBranch);
-    // What an enclosing statement produced goes before that statement, not in here.
-    Statements outer = std::move(pending);
-    pending.clear();
-    common::Guard restorePending([this, &outer] {
-      for (auto& statement : pending) outer.push_back(std::move(statement));
-      pending = std::move(outer);
-    });
-    currentList = &list;
-    currentOwner = owner;
-    currentBranch = nullptr;
-    for (currentIndex = 0; currentIndex < list.size(); ++currentIndex) {
-      visitNode(list[currentIndex]);
-      insertPendingStatements();
-    }
-  }
-
-  // A branch or loop body that is not a block; what its visit produces is put at
-  // the start of the statement, which then becomes a block.
-  void visitBranch(std::unique_ptr<Statement>& slot) {
-    if (!slot) return;
-    if (slot->kindId == BlockStatement::ID) {
-      visitNode(slot);
-      return;
-    }
-    VarGuard<Statements*> savedList(&currentList);
-    VarGuard<uint32_t> savedIndex(&currentIndex);
-    VarGuard<Node*> savedOwner(&currentOwner);
-    VarGuard<std::unique_ptr<Statement>*> savedBranch(&currentBranch);
-    Statements outer = std::move(pending);
-    pending.clear();
-    common::Guard restorePending([this, &outer] {
-      for (auto& statement : pending) outer.push_back(std::move(statement));
-      pending = std::move(outer);
-    });
-    currentList = nullptr;
-    currentBranch = &slot;
-    visitNode(slot);
-    insertPendingStatements();
-  }
-
-  static bool isLoopOrLabel(const Statement* statement) {
-    switch (statement->kindId) {
-      case WhileStatement::ID:
-      case DoWhileStatement::ID:
-      case ForStatement::ID:
-      case ForInStatement::ID:
-      case ForEachStatement::ID:
-      case LabeledStatement::ID:
-        return true;
-      default:
-        return false;
-    }
-  }
-
   // The slot that holds the node being visited; null when it was reached without one.
   std::unique_ptr<Expression>* ownSlot(Expression* node) {
     if (exprSlots.empty() || exprSlots.back()->get() != node) return nullptr;
@@ -571,12 +438,6 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Visito
   std::unique_ptr<INativeMethodGenerator> natives;
   std::unique_ptr<IVariadicParametersOptimizeGenerator> variadics;
 
-  Statements pending;
-  uint32_t currentIndex = 0;
-  Statements* currentList = nullptr;
-  Node* currentOwner = nullptr;
-  // The slot of the single-statement branch being visited while it has no list.
-  std::unique_ptr<Statement>* currentBranch = nullptr;
   ClassDeclaration* currentClass = nullptr;
   ConstructorDeclaration* currentConstructor = nullptr;
   FunctionDeclaration* currentMethod = nullptr;

@@ -53,10 +53,22 @@ Expression* skipTransparentWrappers(Expression* expression) {
   return current;
 }
 
-ExprSlot ownSlot(parser::Visitor& visitor, const Expression* node) {
-  if (visitor.exprSlots.empty()) return nullptr;
-  ExprSlot slot = visitor.exprSlots.back();
+_SlotReplacingVisitor::~_SlotReplacingVisitor() = default;
+
+ExprSlot _SlotReplacingVisitor::ownSlot(const Expression* node) const {
+  if (exprSlots.empty()) return nullptr;
+  ExprSlot slot = exprSlots.back();
   return slot->get() == node ? slot : nullptr;
+}
+
+void _SlotReplacingVisitor::replaceInSlot(ExprSlot slot, std::unique_ptr<Expression> replacement) {
+  replacement->parent = (*slot)->parent;
+  *slot = std::move(replacement);
+}
+
+common::Guard _SlotReplacingVisitor::pushSlot(ExprSlot slot) {
+  exprSlots.push_back(slot);
+  return [this] { exprSlots.pop_back(); };
 }
 
 FunctionDeclaration* calledFunction(const Expression* callee) {
@@ -74,12 +86,9 @@ Expression* forcedInitializerOf(const Expression* expression) {
   return declarator->init.get();
 }
 
-// Puts a fresh copy of the initialiser where the expression stands.
-void replaceByInitializerCopy(ExprSlot slot, const Expression* initializer) {
-  parser::Node* parent = (*slot)->parent;
-  std::unique_ptr<Expression> copy(static_cast<Expression*>(initializer->clone().release()));
-  copy->parent = parent;
-  *slot = std::move(copy);
+// A fresh copy of the initialiser.
+std::unique_ptr<Expression> copyOf(const Expression* initializer) {
+  return std::unique_ptr<Expression>(static_cast<Expression*>(initializer->clone().release()));
 }
 
 }  // namespace
@@ -89,7 +98,6 @@ _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const N
                                        AstNodeCreator& nodeCreator)
     : finder(finder), modifiers(modifiers), typeUtils(typeUtils), modifyHelper(modifyHelper), nodeCreator(nodeCreator) {
   processedFunctions.max_load_factor(1.0F);
-  trackExprSlots = true;
 }
 
 _CallInlineVisitor::~_CallInlineVisitor() = default;
@@ -97,17 +105,17 @@ _CallInlineVisitor::~_CallInlineVisitor() = default;
 void _CallInlineVisitor::visit(parser::Identifier* node) {
   if (!node->isReference) return;
   const Expression* initializer = forcedInitializerOf(node);
-  ExprSlot slot = ownSlot(*this, node);
+  ExprSlot slot = ownSlot(node);
   if (initializer == nullptr || slot == nullptr) return;
-  replaceByInitializerCopy(slot, initializer);
+  replaceInSlot(slot, copyOf(initializer));
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
   visitChildren(node);
   const Expression* initializer = forcedInitializerOf(node);
-  ExprSlot slot = ownSlot(*this, node);
+  ExprSlot slot = ownSlot(node);
   if (initializer == nullptr || slot == nullptr) return;
-  replaceByInitializerCopy(slot, initializer);
+  replaceInSlot(slot, copyOf(initializer));
 }
 
 void _CallInlineVisitor::visit(FunctionDeclaration* node) { visitFunctionOnce(node); }
@@ -121,7 +129,7 @@ void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) {
 
 void _CallInlineVisitor::visit(CallExpression* node) {
   visitChildren(node);
-  if (ownSlot(*this, node) != nullptr) processCall(node);
+  if (ownSlot(node) != nullptr) processCall(node);
 }
 
 void _CallInlineVisitor::processCall(CallExpression* call) {

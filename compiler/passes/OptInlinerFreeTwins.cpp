@@ -191,12 +191,11 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
 }
 
 void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const SymbolPtr& twin) {
-  ExprSlot slot = ownSlot(*this, call);
+  ExprSlot slot = ownSlot(call);
   auto* callee = as<MemberExpression>(call->callee.get());
   auto* construction =
       callee != nullptr ? as<parser::NewExpression>(skipTransparentWrappers(callee->object.get())) : nullptr;
   if (slot == nullptr || construction == nullptr || construction->arguments.size() != 1) return;
-  parser::Node* parent = call->parent;
   const ScopePtr scope = call->scope.lock();
   Arguments arguments;
   arguments.reserve(call->arguments.size() + 1);
@@ -204,20 +203,17 @@ void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const Symb
   for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
   auto replacement =
       nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
-  replacement->parent = parent;
-  *slot = std::move(replacement);  // destroys the call and the construction
+  replaceInSlot(slot, std::move(replacement));  // destroys the call and the construction
 }
 
 void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const SymbolPtr& twin) {
-  ExprSlot slot = ownSlot(*this, call);
+  ExprSlot slot = ownSlot(call);
   auto* callee = as<MemberExpression>(call->callee.get());
   if (slot == nullptr || callee == nullptr || callee->object == nullptr) return;
-  parser::Node* parent = call->parent;
   const ScopePtr scope = call->scope.lock();
   modifyHelper.insertUnBoxing(&callee->object);
   {
-    exprSlots.push_back(&callee->object);
-    common::Guard pop([this] { exprSlots.pop_back(); });
+    common::Guard pop = pushSlot(&callee->object);
     if (auto* unboxing = as<CallExpression>(callee->object.get())) processCall(unboxing);
   }
   Arguments arguments;
@@ -226,23 +222,20 @@ void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const Sym
   for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
   auto replacement =
       nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
-  replacement->parent = parent;
-  *slot = std::move(replacement);
+  replaceInSlot(slot, std::move(replacement));
 }
 
 _SameClassMethodToFreeFuncConverter::_SameClassMethodToFreeFuncConverter(_CallInlineVisitor& inliner,
                                                                          const NodeModifiersManager& modifiers,
                                                                          AstNodeCreator& nodeCreator,
                                                                          symbol_table::Class* ownerClass)
-    : inliner(inliner), modifiers(modifiers), nodeCreator(nodeCreator), ownerClass(ownerClass) {
-  trackExprSlots = true;
-}
+    : inliner(inliner), modifiers(modifiers), nodeCreator(nodeCreator), ownerClass(ownerClass) {}
 
 _SameClassMethodToFreeFuncConverter::~_SameClassMethodToFreeFuncConverter() = default;
 
 void _SameClassMethodToFreeFuncConverter::visit(CallExpression* node) {
   visitChildren(node);
-  ExprSlot slot = ownSlot(*this, node);
+  ExprSlot slot = ownSlot(node);
   FunctionDeclaration* function = calledFunction(node->callee.get());
   if (slot == nullptr || function == nullptr || !global_annotation::hasStructSymbol(function)) return;
   const auto* owner = global_annotation::getStructSymbol(function);
@@ -262,7 +255,6 @@ void _SameClassMethodToFreeFuncConverter::visit(CallExpression* node) {
   if (!twin) twin = inliner.createFreeTwin(function, field);
   if (!twin) return;
 
-  parser::Node* parent = node->parent;
   const ScopePtr scope = node->scope.lock();
   Arguments arguments;
   arguments.reserve(node->arguments.size() + 1);
@@ -270,8 +262,7 @@ void _SameClassMethodToFreeFuncConverter::visit(CallExpression* node) {
   for (auto& argument : node->arguments) arguments.push_back(std::move(argument));
   auto replacement =
       nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
-  replacement->parent = parent;
-  *slot = std::move(replacement);
+  replaceInSlot(slot, std::move(replacement));
 }
 
 }  // namespace zorv::compiler::inliner

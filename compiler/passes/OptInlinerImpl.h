@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/Guard.h"
 #include "compiler/transform/AstModifyHelper.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Visitor.h"
@@ -42,20 +43,37 @@ using SubstitutionMap = std::unordered_map<SymbolPtr, std::unique_ptr<parser::Ex
 // transparent calls; detaches nothing.
 parser::Expression* skipTransparentWrappers(parser::Expression* expression);
 
-// The slot on top of the visitor's stack when it holds the node; else null, so
-// that a node reached without an owning slot is never replaced.
-ExprSlot ownSlot(parser::Visitor& visitor, const parser::Expression* node);
-
 // The declaring function of the symbol a callee refers to; null for anything else.
 parser::FunctionDeclaration* calledFunction(const parser::Expression* callee);
 
-class _CallInlineVisitor final : public parser::VisitorVisitChildrenByDefault {
+// The base of the inliner's visitors, which replace the expressions they visit:
+// it tracks the expression slots and finds and fills the slot of a visited node.
+class _SlotReplacingVisitor : public parser::VisitorVisitChildrenByDefault {
+ public:
+  _SlotReplacingVisitor() { trackExprSlots = true; }
+  ~_SlotReplacingVisitor() override;
+
+  using VisitorVisitChildrenByDefault::visit;
+
+ protected:
+  // The slot on top of the stack when it holds the node; else null, so that a
+  // node reached without an owning slot is never replaced.
+  ExprSlot ownSlot(const parser::Expression* node) const;
+  // Moves the replacement into the slot, under the parent of the node it
+  // replaces, which is destroyed.
+  static void replaceInSlot(ExprSlot slot, std::unique_ptr<parser::Expression> replacement);
+  // Keeps the slot on top of the stack until the guard ends, for a node that is
+  // processed without being visited.
+  common::Guard pushSlot(ExprSlot slot);
+};
+
+class _CallInlineVisitor final : public _SlotReplacingVisitor {
  public:
   _CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
                      const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, AstNodeCreator& nodeCreator);
   ~_CallInlineVisitor() override;
 
-  using VisitorVisitChildrenByDefault::visit;
+  using _SlotReplacingVisitor::visit;
   void visit(parser::Identifier* node) override;
   void visit(parser::FunctionDeclaration* node) override;
   void visit(parser::CallExpression* node) override;
@@ -101,13 +119,13 @@ class _CallInlineVisitor final : public parser::VisitorVisitChildrenByDefault {
   std::unordered_set<parser::FunctionDeclaration*> walking;
 };
 
-class _IdReplacer final : public parser::VisitorVisitChildrenByDefault {
+class _IdReplacer final : public _SlotReplacingVisitor {
  public:
   _IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, SubstitutionMap* substitutions,
               std::unique_ptr<parser::Expression> thisReplacement);
   ~_IdReplacer() override;
 
-  using VisitorVisitChildrenByDefault::visit;
+  using _SlotReplacingVisitor::visit;
   void visit(parser::Identifier* node) override;
   void visit(parser::IdentifierType* node) override;
   void visit(parser::MemberedType* node) override;
@@ -131,13 +149,13 @@ class _IdReplacer final : public parser::VisitorVisitChildrenByDefault {
   std::unordered_map<const std::unique_ptr<parser::Expression>*, parser::Expression*> firstUses;
 };
 
-class _SameClassMethodToFreeFuncConverter final : public parser::VisitorVisitChildrenByDefault {
+class _SameClassMethodToFreeFuncConverter final : public _SlotReplacingVisitor {
  public:
   _SameClassMethodToFreeFuncConverter(_CallInlineVisitor& inliner, const NodeModifiersManager& modifiers,
                                       AstNodeCreator& nodeCreator, symbol_table::Class* ownerClass);
   ~_SameClassMethodToFreeFuncConverter() override;
 
-  using VisitorVisitChildrenByDefault::visit;
+  using _SlotReplacingVisitor::visit;
   void visit(parser::CallExpression* node) override;
 
  private:
@@ -147,12 +165,12 @@ class _SameClassMethodToFreeFuncConverter final : public parser::VisitorVisitChi
   symbol_table::Class* ownerClass;
 };
 
-class _WrapperAutoBoxInlineVisitor final : public parser::VisitorVisitChildrenByDefault {
+class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
  public:
   _WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator, const SystemDictionaryInfo& dictionaryInfo);
   ~_WrapperAutoBoxInlineVisitor() override;
 
-  using VisitorVisitChildrenByDefault::visit;
+  using _SlotReplacingVisitor::visit;
   void visit(parser::ArrayType* node) override;
   void visit(parser::CallbackType* node) override;
   void visit(parser::GenericInstantiationType* node) override;

@@ -106,11 +106,10 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
 }  // namespace
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function) {
-  ExprSlot slot = ownSlot(*this, call);
+  ExprSlot slot = ownSlot(call);
   Expression* returned = returnedExpression(function);
   if (slot == nullptr || returned == nullptr || refersToBodyLocals(function, returned)) return false;
   const ZorvType callType = global_annotation::getZorvType(call);
-  parser::Node* parent = call->parent;
   const ZorvType functionType = global_annotation::getZorvType(function);
 
   SubstitutionMap substitutions;
@@ -137,8 +136,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     replacer.visitNode(copy);
   }
   global_annotation::insertType(copy.get(), callType);
-  copy->parent = parent;
-  *slot = std::move(copy);  // destroys the call with what is left in it
+  replaceInSlot(slot, std::move(copy));  // destroys the call with what is left in it
   return true;
 }
 
@@ -149,7 +147,6 @@ _IdReplacer::_IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHel
       substitutions(substitutions),
       thisReplacement(std::move(thisReplacement)),
       hasThisReplacement(this->thisReplacement != nullptr) {
-  trackExprSlots = true;
   firstUses.max_load_factor(1.0F);
   if (hasThisReplacement) {
     thisGenericArgs = typeUtils.buildGenericArgsMap(global_annotation::getZorvType(this->thisReplacement.get()));
@@ -159,7 +156,7 @@ _IdReplacer::_IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHel
 _IdReplacer::~_IdReplacer() = default;
 
 void _IdReplacer::visit(parser::Identifier* node) {
-  if (!node->isReference || ownSlot(*this, node) == nullptr) return;
+  if (!node->isReference || ownSlot(node) == nullptr) return;
   auto found = substitutions->find(global_annotation::getSymbolOfDecl(node));
   if (found != substitutions->end()) replaceBySubstitute(found->second);
 }
@@ -172,11 +169,11 @@ void _IdReplacer::visit(parser::CallbackType* /*node*/) {}
 void _IdReplacer::visit(parser::GenericInstantiationType* /*node*/) {}
 
 void _IdReplacer::visit(parser::ThisExpression* node) {
-  if (hasThisReplacement && ownSlot(*this, node) != nullptr) replaceBySubstitute(thisReplacement);
+  if (hasThisReplacement && ownSlot(node) != nullptr) replaceBySubstitute(thisReplacement);
 }
 
 void _IdReplacer::visit(parser::SuperExpression* node) {
-  if (hasThisReplacement && ownSlot(*this, node) != nullptr) replaceBySubstitute(thisReplacement);
+  if (hasThisReplacement && ownSlot(node) != nullptr) replaceBySubstitute(thisReplacement);
 }
 
 void _IdReplacer::visit(CallExpression* node) {
@@ -190,7 +187,7 @@ void _IdReplacer::visit(CallExpression* node) {
 void _IdReplacer::visit(MemberExpression* node) {
   // A field stands for the wrapped value only when read through `this`; the same
   // field of another object of the class is left as it is.
-  if (ownSlot(*this, node) != nullptr && as<parser::ThisExpression>(node->object.get()) != nullptr) {
+  if (ownSlot(node) != nullptr && as<parser::ThisExpression>(node->object.get()) != nullptr) {
     auto found = substitutions->find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)));
     if (found != substitutions->end()) {
       replaceBySubstitute(found->second);
@@ -218,8 +215,7 @@ void _IdReplacer::replaceBySubstitute(std::unique_ptr<Expression>& source) {
   }
   parser::Node* parent = (*slot)->parent;
   Expression* placed = replacement.get();
-  placed->parent = parent;
-  *slot = std::move(replacement);  // destroys the replaced node
+  replaceInSlot(slot, std::move(replacement));  // destroys the replaced node
   if (firstUse) firstUses.emplace(&source, placed);
   // An untyped node expects no particular type.
   if (newType != oldType && oldType.getKind() != ZorvType::Kind::NONE) {

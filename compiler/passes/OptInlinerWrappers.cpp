@@ -20,9 +20,7 @@ using tree_steps::as;
 
 _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
                                                            const SystemDictionaryInfo& dictionaryInfo)
-    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo) {
-  trackExprSlots = true;
-}
+    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo) {}
 
 _WrapperAutoBoxInlineVisitor::~_WrapperAutoBoxInlineVisitor() = default;
 
@@ -86,23 +84,21 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionExpression* node) {
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
-  ExprSlot slot = ownSlot(*this, node);
+  ExprSlot slot = ownSlot(node);
   // A dictionary built without its backing object is left as it is.
   if (slot == nullptr || node->arguments.empty() || !isFullyInlined(node)) {
     visitChildren(node);
     return;
   }
   for (size_t i = 0; i < node->arguments.size(); ++i) visitNode(node->arguments[i]);
-  parser::Node* parent = node->parent;
   std::unique_ptr<Expression> backing = std::move(node->arguments.back());
   if (backing == nullptr) return;
-  backing->parent = parent;
-  *slot = std::move(backing);  // destroys the construction
+  replaceInSlot(slot, std::move(backing));  // destroys the construction
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   visitChildren(node);
-  ExprSlot slot = ownSlot(*this, node);
+  ExprSlot slot = ownSlot(node);
   if (slot == nullptr) return;
   const SymbolPtr member = global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node));
   Expression* object = skipTransparentWrappers(node->object.get());
@@ -118,11 +114,9 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
     if (construction->arguments.size() != added + 1 || constructor->params.size() <= added) return;
     const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
     if (field == nullptr || !*field || *field != member) return;
-    parser::Node* parent = node->parent;
     std::unique_ptr<Expression> value = std::move(construction->arguments[added]);
     if (value == nullptr) return;
-    value->parent = parent;
-    *slot = std::move(value);  // destroys the member access and the construction
+    replaceInSlot(slot, std::move(value));  // destroys the member access and the construction
     return;
   }
   // Only field reads are dropped: d.f becomes d.
@@ -131,10 +125,7 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
       as<parser::VariableDeclarator>(tree_steps::nodeOf(member.get())) == nullptr) {
     return;
   }
-  parser::Node* parent = node->parent;
-  std::unique_ptr<Expression> inner = std::move(node->object);
-  inner->parent = parent;
-  *slot = std::move(inner);
+  replaceInSlot(slot, std::move(node->object));
 }
 
 }  // namespace zorv::compiler::inliner

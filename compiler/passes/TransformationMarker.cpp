@@ -92,9 +92,8 @@ class TransformationMarkerVisitor final : public VisitorVisitChildrenByDefault {
 
 class TransformationMarkerImpl final : public ITransformationMarker {
  public:
-  TransformationMarkerImpl(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                           const IClosureGenerator& closures)
-      : finder(finder), modifiers(modifiers), closures(closures) {}
+  TransformationMarkerImpl(const NodeModifiersManager& modifiers, const IClosureGenerator& closures)
+      : modifiers(modifiers), closures(closures) {}
 
   void mark(Programs& programs) override {
     TransformationMarkerVisitor visitor(modifiers, closures);
@@ -102,17 +101,15 @@ class TransformationMarkerImpl final : public ITransformationMarker {
   }
 
  private:
-  [[maybe_unused]] const GlobalSymbolFinder& finder;
   const NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
 };
 
 }  // namespace
 
-std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const GlobalSymbolFinder& finder,
-                                                                     const NodeModifiersManager& modifiers,
+std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const NodeModifiersManager& modifiers,
                                                                      const IClosureGenerator& closures) {
-  return std::make_unique<TransformationMarkerImpl>(finder, modifiers, closures);
+  return std::make_unique<TransformationMarkerImpl>(modifiers, closures);
 }
 
 }  // namespace zorv::compiler

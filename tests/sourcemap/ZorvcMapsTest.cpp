@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,15 +21,10 @@ namespace zorv::sourcemap {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 using testing::runZorvc;
 using testing::TempDir;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::writeFile;
 
 std::vector<fs::path> programs() {
   std::vector<fs::path> result{fs::path(ZORV_SOURCE_DIR) / "examples" / "hello.zorv"};
@@ -64,7 +58,7 @@ std::string debugMap(const TempDir& dir, const fs::path& program) {
   args.insert(args.end(), {"-o", js.string()});
   const auto run = runZorvc(program.parent_path(), args);
   EXPECT_EQ(run.code, 0) << program << "\n" << run.out << run.err;
-  return read(fs::path(js.string() + ".map"));
+  return readFile(fs::path(js.string() + ".map"));
 }
 
 TEST(ZorvcMapsTest, MapsOfTheEndToEndProgramsReadBackAndWriteAgainUnchanged) {
@@ -81,7 +75,7 @@ TEST(ZorvcMapsTest, MapsOfTheEndToEndProgramsReadBackAndWriteAgainUnchanged) {
     // Every mapping leads into one of the program's own sources, at a line it has.
     std::map<std::string, long> lineCounts;
     for (const fs::path& file : filesOf(program)) {
-      const std::string text = read(file);
+      const std::string text = readFile(file);
       lineCounts[fs::canonical(file).string()] = std::count(text.begin(), text.end(), '\n');
     }
     consumer.eachMapping(
@@ -107,7 +101,7 @@ TEST(ZorvcMapsTest, ChosenGeneratedPositionsLeadToTheirSourceLines) {
     if (!fs::exists(expectations)) continue;
     const SourceMapConsumer consumer(debugMap(dir, program));
     const std::string source = fs::canonical(program).string();
-    std::istringstream lines(read(expectations));
+    std::istringstream lines(readFile(expectations));
     for (std::string line; std::getline(lines, line);) {
       if (line.empty()) continue;
       const std::string query = line.substr(0, line.find(' '));
@@ -184,13 +178,53 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
   for (const Case& c : cases) {
     const fs::path program = e2e / (std::string(c.program) + ".zorv");
     const SourceMapConsumer consumer(debugMap(dir, program));
-    const std::string js = read(dir.path / (std::string(c.program) + ".js"));
+    const std::string js = readFile(dir.path / (std::string(c.program) + ".js"));
     const Position generated = find(js, c.generated);
-    const Position original = find(read(e2e / c.file), c.source);
+    const Position original = find(readFile(e2e / c.file), c.source);
     ASSERT_GE(generated.line, 1) << c.generated;
     ASSERT_GE(original.line, 1) << c.source;
     const OriginalPosition found = consumer.originalPositionFor(generated, AT_OR_BEFORE);
     EXPECT_EQ(found.source, fs::canonical(e2e / c.file).string()) << c.generated;
+    EXPECT_EQ(found.line, original.line) << c.generated;
+    EXPECT_EQ(found.column, original.column) << c.generated;
+    EXPECT_EQ(found.name, c.name) << c.generated;
+  }
+}
+
+// A class of a module written with the module's name, and by its short name after
+// the import: each generated part leads to its own source part, and the end of the
+// class name carries the name, as the end of every name does.
+TEST(ZorvcMapsTest, QualifiedClassNamesLeadToTheirParts) {
+  TempDir dir;
+  const std::string main =
+      "import Geometry;\nGeometry.Point p = new Geometry.Point(1, 2);\nPoint q = new Point(3, 4);\np.x = q.x;\n";
+  writeFile(dir.path / "main.zorv", main);
+  writeFile(dir.path / "geometry.zorv",
+            "module Geometry {\n  public class Point {\n    public int x;\n"
+            "    public Point(int x, int y) { this.x = x; }\n  }\n}\n");
+  const auto run = runZorvc(dir.path, {"-d", "main.zorv", "geometry.zorv", "-o", "out.js"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const SourceMapConsumer consumer(readFile(dir.path / "out.js.map"));
+  const std::string js = readFile(dir.path / "out.js");
+  const struct {
+    const char* generated;
+    const char* source;
+    const char* name;
+  } cases[] = {
+      {"new Geometry.Point(1,2)", "new Geometry.Point(1, 2)", ""},
+      {"Geometry.Point(1,2)", "Geometry.Point(1, 2)", "Geometry"},
+      {".Point(1,2)", ".Point(1, 2)", "Geometry"},
+      {"Point(1,2)", "Point(1, 2)", "Point"},
+      {"(1,2)", "(1, 2)", "Point"},
+      {"Geometry.Point(3,4)", "Point(3, 4)", "Point"},
+      {"(3,4)", "(3, 4)", "Point"},
+  };
+  for (const auto& c : cases) {
+    const Position generated = find(js, c.generated);
+    const Position original = find(main, c.source);
+    ASSERT_GE(generated.line, 1) << c.generated << "\n" << js;
+    const OriginalPosition found = consumer.originalPositionFor(generated, AT_OR_BEFORE);
+    EXPECT_EQ(found.source, fs::canonical(dir.path / "main.zorv").string()) << c.generated;
     EXPECT_EQ(found.line, original.line) << c.generated;
     EXPECT_EQ(found.column, original.column) << c.generated;
     EXPECT_EQ(found.name, c.name) << c.generated;

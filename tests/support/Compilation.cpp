@@ -120,9 +120,9 @@ class Collector : public VisitorVisitChildrenByDefault {
 
 }  // namespace
 
-std::vector<Node*> allNodes(Program* program) {
+std::vector<Node*> allNodes(Node* root) {
   Collector collector;
-  collector.visit(program);
+  if (root != nullptr) root->accept(&collector);
   return collector.nodes;
 }
 

@@ -51,8 +51,9 @@ void mergeModuleScopes(const compiler::ModuleTable& table);
 // file's scopes do not resolve is looked up as a fully qualified name.
 void enterBases(parser::Program* program, const compiler::GlobalSymbolFinder& finder);
 
-// Every node of the tree in walk order (link targets left out).
-std::vector<parser::Node*> allNodes(parser::Program* program);
+// Every node of the subtree, the root first, in walk order (link targets left
+// out); none without a root.
+std::vector<parser::Node*> allNodes(parser::Node* root);
 // The name of an identifier, identifier type or named declaration; else empty.
 std::string nameOf(const parser::Node* node);
 

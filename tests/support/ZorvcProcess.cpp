@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -112,6 +113,43 @@ ZorvcRun runZorvcOn(const TempDir& dir, const std::vector<SourceFile>& files) {
   std::vector<std::string> args;
   for (const SourceFile& file : files) {
     std::ofstream(dir.path / file.name, std::ios::binary) << file.text;
+    args.push_back(file.name);
+  }
+  return runZorvc(dir.path, args);
+}
+
+std::string withLineFeeds(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = '\n';
+  }
+  return text;
+}
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string writtenProgram(const TempDir& dir, const std::vector<SourceFile>& files,
+                           const std::vector<std::string>& args) {
+  for (const SourceFile& file : files) writeFile(dir.path / file.name, withLineFeeds(file.text));
+  const ZorvcRun run = runZorvc(dir.path, args);
+  if (run.code != 0) return "exit " + std::to_string(run.code) + ": " + run.out + run.err;
+  return readFile(dir.path / "out.js");
+}
+
+ZorvcRun executeFiles(const std::vector<SourceFile>& files) {
+  TempDir dir;
+  std::vector<std::string> args{"-e"};
+  for (const SourceFile& file : files) {
+    writeFile(dir.path / file.name, withLineFeeds(file.text));
     args.push_back(file.name);
   }
   return runZorvc(dir.path, args);

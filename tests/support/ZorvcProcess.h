@@ -58,4 +58,21 @@ class TempDir {
 // Writes the files into dir and runs zorvc on them, in that order.
 ZorvcRun runZorvcOn(const TempDir& dir, const std::vector<SourceFile>& files);
 
+// The first lines of every written program.
+inline const std::string WRITTEN_HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+
+// The text with each "|" made a line feed: tables of source texts write lines so.
+std::string withLineFeeds(std::string text);
+// The whole file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+// Writes the file, making the folders it needs.
+void writeFile(const std::filesystem::path& file, const std::string& content);
+// Writes the files (texts with "|" for line feeds) into dir and runs zorvc there with
+// the arguments: the written dir/out.js, or "exit N: " and the messages when it failed.
+std::string writtenProgram(const TempDir& dir, const std::vector<SourceFile>& files,
+                           const std::vector<std::string>& args);
+// Writes the files (texts with "|" for line feeds) into a fresh directory and runs
+// them with -e.
+ZorvcRun executeFiles(const std::vector<SourceFile>& files);
+
 }  // namespace zorv::testing

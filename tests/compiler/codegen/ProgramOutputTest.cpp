@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,40 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using zorv::testing::executeFiles;
+using zorv::testing::readFile;
 using zorv::testing::runZorvc;
+using zorv::testing::SourceFile;
 using zorv::testing::TempDir;
+using zorv::testing::withLineFeeds;
+using zorv::testing::writeFile;
+using zorv::testing::writtenProgram;
 
-const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
-
-// Source texts use "|" for a line feed.
-std::string lines(std::string text) {
-  for (char& c : text) {
-    if (c == '|') c = '\n';
-  }
-  return text;
-}
-
-void write(const fs::path& file, const std::string& content) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << content;
-}
-
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// Compiles the files (path, source) with the arguments given and returns the
-// written output file, or the compiler's messages when it failed.
-std::string compile(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files,
-                    const std::vector<std::string>& args) {
-  for (const auto& [path, source] : files) write(dir.path / path, lines(source));
-  const auto run = runZorvc(dir.path, args);
-  if (run.code != 0) return "exit " + std::to_string(run.code) + ": " + run.out + run.err;
-  return read(dir.path / "out.js");
-}
+const std::string& HEADER = zorv::testing::WRITTEN_HEADER;
 
 TEST(ProgramOutput, WrittenPrograms) {
   const struct {
@@ -86,13 +60,13 @@ TEST(ProgramOutput, WrittenPrograms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    EXPECT_EQ(compile(dir, {{"main.zorv", c.source}}, {"main.zorv", "-o", "out.js"}), HEADER + c.text);
+    EXPECT_EQ(writtenProgram(dir, {{"main.zorv", c.source}}, {"main.zorv", "-o", "out.js"}), HEADER + c.text);
   }
 }
 
 TEST(ProgramOutput, ModuleFileAndMainFile) {
   TempDir dir;
-  EXPECT_EQ(compile(dir,
+  EXPECT_EQ(writtenProgram(dir,
                     {{"mod/m.zorv", "external console;|module M {|  external e = 1;|  void f() { console.log(\"x\"); }|}"},
                      {"mod/main.zorv", "external console;|import M;|M.f();|console.log(M.e);"}},
                     {"mod/m.zorv", "mod/main.zorv", "-o", "out.js"}),
@@ -104,12 +78,12 @@ TEST(ProgramOutput, ModuleFileAndMainFile) {
 TEST(ProgramOutput, DebugBuildWithSourceMap) {
   TempDir dir;
   const fs::path d = fs::canonical(dir.path);
-  write(d / "hello.zorv", lines("external console;|console.log(\"hi\");"));
+  writeFile(d / "hello.zorv", withLineFeeds("external console;|console.log(\"hi\");"));
   const auto run = runZorvc(d, {"-d", "hello.zorv"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_EQ(read(d / "hello.zorv.js"), HEADER + "!function(){!function(){console.log(\"hi\"); }();}();\n" +
+  EXPECT_EQ(readFile(d / "hello.zorv.js"), HEADER + "!function(){!function(){console.log(\"hi\"); }();}();\n" +
                                            "//# sourceMappingURL=" + d.string() + "/hello.zorv.js.map");
-  EXPECT_EQ(read(d / "hello.zorv.js.map"), "{\"version\":3,\"sources\":[\"" + d.string() +
+  EXPECT_EQ(readFile(d / "hello.zorv.js.map"), "{\"version\":3,\"sources\":[\"" + d.string() +
                                                "/hello.zorv\"],\"names\":[\"console\",\"log\"],\"mappings\":\";;"
                                                "wBACAA,OAAOA,CAACC,GAAGA,CAAC,IAAI,CAAC,CAAC\"}");
 }
@@ -117,7 +91,7 @@ TEST(ProgramOutput, DebugBuildWithSourceMap) {
 TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
   const struct {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<SourceFile> files;
     const char* text;
     const char* names;
   } cases[] = {
@@ -134,25 +108,19 @@ TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::vector<std::string> args{"-d", "-o", "out.js"};
-    for (const auto& file : c.files) args.push_back(file.first);
-    const std::string text = compile(dir, c.files, args);
+    for (const auto& file : c.files) args.push_back(file.name);
+    const std::string text = writtenProgram(dir, c.files, args);
     EXPECT_EQ(text.substr(0, text.find('\n', HEADER.size())), HEADER + c.text);
     if (c.names != nullptr) {
-      EXPECT_NE(read(dir.path / "out.js.map").find(c.names), std::string::npos);
+      EXPECT_NE(readFile(dir.path / "out.js.map").find(c.names), std::string::npos);
     }
   }
 }
 
 // The files run with -e; the text of the uncaught error on the standard error
 // tells how far the program came, and -e still exits with 0.
-void expectExecutionError(const std::vector<std::pair<std::string, std::string>>& files, const std::string& err) {
-  TempDir dir;
-  std::vector<std::string> args{"-e"};
-  for (const auto& [path, source] : files) {
-    write(dir.path / path, lines(source));
-    args.push_back(path);
-  }
-  const auto run = runZorvc(dir.path, args);
+void expectExecutionError(const std::vector<SourceFile>& files, const std::string& err) {
+  const auto run = executeFiles(files);
   EXPECT_EQ(run.err, err) << run.out;
   EXPECT_EQ(run.code, 0);
 }
@@ -197,7 +165,7 @@ TEST(ProgramOutput, StringLiteralsAreJoinedInTheWrittenProgram) {
   const auto run =
       runZorvc(dir.path, {std::string(ZORV_SOURCE_DIR) + "/tests/e2e/value_semantics.zorv", "-o", out.string()});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  const std::string js = read(out);
+  const std::string js = readFile(out);
   EXPECT_NE(js.find("abc"), std::string::npos) << js;
   EXPECT_EQ(js.find("\"a\"+\"b\""), std::string::npos) << js;
 }

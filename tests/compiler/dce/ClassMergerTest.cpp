@@ -30,6 +30,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/TreePrinter.h"
+#include "support/ZorvcProcess.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
@@ -40,12 +41,7 @@ using parser::ClassDeclaration;
 using ClassPtr = std::shared_ptr<symbol_table::Class>;
 
 // Source texts use "|" for a line feed.
-std::string lines(std::string text) {
-  for (char& c : text) {
-    if (c == '|') c = '\n';
-  }
-  return text;
-}
+using testing::withLineFeeds;
 
 // One snippet through parsing and analysis, with the services that the merger is
 // made from and a record in which every class, constructor and method of the
@@ -58,7 +54,8 @@ class Merging {
     std::vector<ZorvInputFile> inputs;
     for (size_t start = 0, end; start <= source.size(); start = end + 1) {
       end = std::min(source.find('#', start), source.size());
-      inputs.push_back({"/f" + std::to_string(inputs.size()) + ".zorv", lines(source.substr(start, end - start)), false});
+      inputs.push_back(
+          {"/f" + std::to_string(inputs.size()) + ".zorv", withLineFeeds(source.substr(start, end - start)), false});
     }
     userFiles = inputs.size();
     ok = compiler->parseAndAnalyse(inputs);

@@ -4,44 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ZorvcProcess.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using zorv::testing::runZorvc;
 using zorv::testing::TempDir;
 
-const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
-
-// Source texts use "|" for a line feed.
-std::string lines(std::string text) {
-  for (char& c : text) {
-    if (c == '|') c = '\n';
-  }
-  return text;
-}
+const std::string& HEADER = zorv::testing::WRITTEN_HEADER;
 
 // The written output of one main file, or the compiler's messages when it failed.
 std::string compile(const std::string& source) {
   TempDir dir;
-  std::ofstream(dir.path / "main.zorv", std::ios::binary) << lines(source);
-  const auto run = runZorvc(dir.path, {"main.zorv", "-o", "out.js"});
-  if (run.code != 0) return "exit " + std::to_string(run.code) + ": " + run.out + run.err;
-  std::ifstream in(dir.path / "out.js", std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return zorv::testing::writtenProgram(dir, {{"main.zorv", source}}, {"main.zorv", "-o", "out.js"});
 }
 
 bool isIdStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
@@ -145,13 +125,12 @@ TEST(MergedProgramOutput, KeptCastKeepsTheBase) {
 // C folds in B's override of m and then A, whose m must not replace it: a call
 // on a C dispatched through the prototype (D overrides m below C) reaches B's m.
 TEST(MergedProgramOutput, FoldedOverrideStaysInForce) {
-  TempDir dir;
-  std::ofstream(dir.path / "main.zorv", std::ios::binary)
-      << lines("external Error;|class A { virtual void m() { throw new Error(\"A\"); } }|"
-               "class B : A { override void m() { throw new Error(\"B\"); } }|class C : B { }|"
-               "class D : C { override void m() { throw new Error(\"D\"); } }|"
-               "A x = new A();|x.m;|new D();|C c = new C();|c.m();");
-  const auto run = runZorvc(dir.path, {"-e", "main.zorv"});
+  const auto run = zorv::testing::executeFiles(
+      {{"main.zorv",
+        "external Error;|class A { virtual void m() { throw new Error(\"A\"); } }|"
+        "class B : A { override void m() { throw new Error(\"B\"); } }|class C : B { }|"
+        "class D : C { override void m() { throw new Error(\"D\"); } }|"
+        "A x = new A();|x.m;|new D();|C c = new C();|c.m();"}});
   EXPECT_EQ(run.err, "Execution Error: Error: B\n") << run.out;
   EXPECT_EQ(run.code, 0);
 }

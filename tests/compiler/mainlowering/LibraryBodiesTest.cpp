@@ -58,7 +58,7 @@ std::vector<parser::FunctionDeclaration*> functionsNamed(LoweringHarness& harnes
                                                          const std::string& name) {
   std::vector<parser::FunctionDeclaration*> found;
   for (auto& program : harness.compiler().getPrograms()) {
-    for (parser::Node* node : allNodesBelow(program.get())) {
+    for (parser::Node* node : allNodes(program.get())) {
       if (node->kindId != parser::FunctionDeclaration::ID) continue;
       auto* function = static_cast<parser::FunctionDeclaration*>(node);
       if (function->symbol && function->symbol->fqn == owner + "." + name) found.push_back(function);

@@ -21,12 +21,11 @@ std::string loweredTest(const std::string& source, const std::function<void(Lowe
 std::string loweredClass(const std::string& source, const std::string& className,
                          const std::function<void(LoweringHarness&)>& prepare = {});
 
-// The node and every node below it, in walk order.
-std::vector<parser::Node*> allNodesBelow(parser::Node* root);
+// The nodes of class T (by kind ID) of the subtree, in walk order.
 template <class T>
 std::vector<T*> nodesBelow(parser::Node* root) {
   std::vector<T*> found;
-  for (parser::Node* node : allNodesBelow(root)) {
+  for (parser::Node* node : allNodes(root)) {
     if (node->kindId == T::ID) found.push_back(static_cast<T*>(node));
   }
   return found;

@@ -218,7 +218,7 @@ const char* const CLOSURES =
 
 // The member access whose property is "n" inside the node.
 parser::MemberExpression* accessOfN(parser::Node* root) {
-  for (parser::Node* node : allNodesBelow(root)) {
+  for (parser::Node* node : allNodes(root)) {
     if (node->kindId != parser::MemberExpression::ID) continue;
     auto* member = static_cast<parser::MemberExpression*>(node);
     if (member->property && member->property->kindId == parser::Identifier::ID &&

@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"OrKeepsItsRightOperandConditional", "y = e || f() == (q ?? 0);\n", "var t1 = e: bool;\nif (!t1) { var t2 = f(): int; var t3 = q: int?; var t4 = t3 ?? 0: int; var t5 = t2 == t4: bool; }\nvar t6 = t1 || t5: bool;\ny = t6;"},
         DumpCase{"ConditionalWithoutAlternateStatements", "x = (q ?? 0) + (e ? f() : 1);\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) { var t4 = f(): int; }\nvar t5 = t3 ? t4 : 1: int;\nvar t6 = t2 + t5: int;\nx = t6;"},
         DumpCase{"ConditionalWithoutConsequentStatements", "x = (q ?? 0) + (e ? 1 : f());\n", "var t1 = q: int?;\nvar t2 = t1 ?? 0: int;\nvar t3 = e: bool;\nif (t3) {} else { var t4 = f(): int; }\nvar t5 = t3 ? 1 : t4: int;\nvar t6 = t2 + t5: int;\nx = t6;"},
+        DumpCase{"SwitchInBranchTakesItsDiscriminantBeforeIt", "if (e) switch (q ?? 0) { case 1: x = 1; break; default: x = 2; }\n", "if (e) { var t1 = q: int?; var t2 = t1 ?? 0: int; switch (t2) { case 1: x = 1; break; default: x = 2; } }"},
         DumpCase{"MarkedWhileTest", "while ((q ?? 0) < f()) { x = x + 1; }\n", "while (true) { var t1 = q: int?; var t2 = t1 ?? 0: int; var t3 = f(): int; var t4 = t2 < t3: bool; if (!t4) { break; } x = x + 1; }"},
         DumpCase{"CoalesceRightOperandOnlyWhenNull", "x = q ?? f();\n", "var t1 = q: int?;\nif (t1 == null) { var t2 = f(): int; }\nvar t3 = t1 ?? t2: int;\nx = t3;"},
         DumpCase{"CoalesceAssignValueOnlyWhenNull", "q ?= f();\n", "if (q == null) { var t1 = f(): int; }\nq ?= t1;"},

@@ -60,7 +60,7 @@ TEST(CallsNeedsAll, TheLibraryKeepsNoMultiChoiceAndNoErrorType) {
   EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
   std::vector<std::string> multiChoice, errors;
   for (const auto& program : f.front.compiler().getPrograms()) {
-    for (parser::Node* node : testing::subtreeNodes(program.get())) {
+    for (parser::Node* node : testing::allNodes(program.get())) {
       const ZorvType& type = global_annotation::getZorvType(node);
       std::ostringstream where;
       where << node->getAstNodeName() << " " << node->getLoc();

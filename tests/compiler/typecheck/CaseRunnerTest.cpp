@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using zorv::testing::readFile;
+
 // The console style's escape sequences as zorvc writes them.
 const std::string BANNER = "\033[1m\033[37mCompiling:\033[0m ";
 const std::string INDENT = "           -> ";
@@ -42,13 +44,6 @@ std::string summary(size_t errors, size_t warnings) {
   };
   return std::string("\033[37m") + (errors == 0 ? "\033[42m OK " : "\033[41m  FAILED   ") + "\033[0m (" +
          count(errors, "\033[31m") + ") errors and (" + count(warnings, "\033[33m") + ") warnings\n";
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The placeholder names of a template, each once, in order of first appearance.

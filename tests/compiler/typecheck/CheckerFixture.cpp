@@ -1,9 +1,6 @@
 #include "CheckerFixture.h"
 
-#include <type_traits>
-
 #include "compiler/typecheck/TypeAnnotationChecker.h"
-#include "parser/ast/Visitor.h"
 
 namespace zorv::testing {
 
@@ -26,29 +23,6 @@ void CheckerFixture::checkUnresolved() {
   }
   peer.checkingTypeAnnotations() = false;
   for (const auto& program : programs) peer.visit(program.get());
-}
-
-namespace {
-
-class SubtreeCollector : public parser::VisitorVisitChildrenByDefault {
- public:
-#define ZORV_COLLECT(K, ...)                                                                \
-  void visit(parser::K* node) override {                                                    \
-    nodes.push_back(node);                                                                  \
-    if constexpr (!std::is_same_v<parser::K, parser::FunctionDeclarationLink>) visitChildren(node); \
-  }
-  ZORV_AST_NODE_KINDS(ZORV_COLLECT)
-#undef ZORV_COLLECT
-
-  std::vector<parser::Node*> nodes;
-};
-
-}  // namespace
-
-std::vector<parser::Node*> subtreeNodes(parser::Node* root) {
-  SubtreeCollector collector;
-  root->accept(&collector);
-  return collector.nodes;
 }
 
 }  // namespace zorv::testing

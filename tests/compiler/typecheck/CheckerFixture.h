@@ -108,9 +108,6 @@ class CheckerFixture {
   compiler::TypeCheckerTestPeer peer;
 };
 
-// Every node of the subtree, the root first, in walk order (link targets left out).
-std::vector<parser::Node*> subtreeNodes(parser::Node* root);
-
 template <class T>
 std::vector<T*> CheckerFixture::nodes(const std::string& name) {
   return nodesOf<T>(program(), name);

@@ -48,7 +48,7 @@ TEST(DeclarationChecks, OnlyAClassOrInterfaceInAClassOrInterfaceIsNested) {
   // The refused declaration is ERROR throughout, its written types included;
   // its enclosing class is not touched.
   auto* inner = f.node<parser::ClassDeclaration>("Inner");
-  for (parser::Node* n : testing::subtreeNodes(inner)) {
+  for (parser::Node* n : testing::allNodes(inner)) {
     EXPECT_EQ(global_annotation::getZorvType(n), Types::ERROR()) << testing::nameOf(n);
   }
   EXPECT_FALSE(global_annotation::hasTypeAnnotation(f.node<parser::ClassDeclaration>("Outer")));

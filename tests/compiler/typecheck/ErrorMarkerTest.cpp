@@ -24,7 +24,7 @@ TEST(ErrorMarker, EveryNodeOfAClassSubtreeBecomesErrorAndNothingElse) {
   auto* declaration = f.node<parser::ClassDeclaration>("A");
   ASSERT_EQ(global_annotation::getZorvType(f.node<parser::IdentifierType>("string")), Types::STRING());
   ErrorMarker().markAsErrorRecursively(declaration);
-  const std::vector<parser::Node*> subtree = testing::subtreeNodes(declaration);
+  const std::vector<parser::Node*> subtree = testing::allNodes(declaration);
   EXPECT_GT(subtree.size(), 10u);
   for (parser::Node* node : subtree) {
     EXPECT_EQ(global_annotation::getZorvType(node), Types::ERROR()) << testing::nameOf(node);

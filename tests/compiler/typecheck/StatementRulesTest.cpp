@@ -283,7 +283,7 @@ TEST(DeclarationRules, NoImplicitSuperCallWithoutABaseClass) {
   f.check();
   auto object = f.front.finder().getSystemObjectSymbol();
   ASSERT_NE(object, nullptr);
-  for (parser::Node* node : testing::subtreeNodes(dynamic_cast<parser::Node*>(object->node))) {
+  for (parser::Node* node : testing::allNodes(dynamic_cast<parser::Node*>(object->node))) {
     if (node->kindId == parser::ConstructorDeclaration::ID) {
       EXPECT_FALSE(bodyShape(static_cast<parser::ConstructorDeclaration*>(node)).first);
     }
