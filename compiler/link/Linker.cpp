@@ -1,5 +1,6 @@
 #include "compiler/link/Linker.h"
 
+#include <map>
 #include <unordered_set>
 
 #include "common/ErrorLog.h"
@@ -285,9 +286,18 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
 void Linker::checkForConflicts(parser::Program* program, const ImportList& importList) {
   auto* record = program->getAnnotation<parser::annotation::NodeToCheckForConflict>();
   if (record == nullptr) return;
+  // Nothing below changes a scope, so the hits of one list of candidates stay the
+  // same through the loop; the same names (parameters, locals, fields) come back in
+  // every class, and each list is looked up in every table only once.
+  std::map<std::vector<Candidate>, std::vector<Hit>> hitsOf;
   for (parser::Identifier* identifier : record->identifiers) {
-    const std::vector<Hit> hits =
-        resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true), program->symbolTable.get());
+    std::vector<Candidate> candidates = getNamesToImportLookup(identifier, "", importList, true);
+    auto cached = hitsOf.find(candidates);
+    if (cached == hitsOf.end()) {
+      std::vector<Hit> found = resolveSymbolViaImport(candidates, program->symbolTable.get());
+      cached = hitsOf.emplace(std::move(candidates), std::move(found)).first;
+    }
+    const std::vector<Hit>& hits = cached->second;
     if (hits.empty()) continue;
     const auto scope = scopeOf(identifier->parent);
     const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
