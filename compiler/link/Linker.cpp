@@ -133,13 +133,26 @@ void Linker::resolveRelocates(parser::Program* program) {
   auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
   const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
   if (record == nullptr || !importScope) return;
-  for (parser::Identifier* identifier : record->identifiersToRelocate) resolveRelocate(identifier, importScope, importList);
-  for (parser::IdentifierType* type : record->identifierTypesToRelocate) resolveRelocate(type, importScope, importList);
+  // The same open names (a class's static members, library names) come back all
+  // over a file; each list of candidates is looked up in every table once, until
+  // a name enters the import scope.
+  HitsMemo memo;
+  for (parser::Identifier* identifier : record->identifiersToRelocate) {
+    resolveRelocate(identifier, importScope, importList, &memo);
+  }
+  for (parser::IdentifierType* type : record->identifierTypesToRelocate) {
+    resolveRelocate(type, importScope, importList, &memo);
+  }
   parser::annotation::clearNodesToRelocate(program);
 }
 
 bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
                              const ImportList& importList) {
+  return resolveRelocate(named, importScope, importList, nullptr);
+}
+
+bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
+                             const ImportList& importList, HitsMemo* memo) {
   parser::Node* node = named->node();
   if (Loader::StdLib::isFakeStdLibNode(named)) {
     auto* identifier = dynamic_cast<parser::Identifier*>(node);
@@ -149,10 +162,19 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
   if (found && parser::Utils::canFoundAllMembers(named, found, {})) return true;
 
-  const std::vector<Hit> hits =
-      resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
+  std::vector<Candidate> candidates = getNamesToImportLookup(named, getModuleScopeName(node), importList, false);
+  std::vector<Hit> hits;
+  if (memo == nullptr) {
+    hits = resolveSymbolViaImport(candidates, nullptr);
+  } else if (auto cached = memo->find(candidates); cached != memo->end()) {
+    hits = cached->second;
+  } else {
+    hits = resolveSymbolViaImport(candidates, nullptr);
+    memo->emplace(std::move(candidates), hits);
+  }
   if (hits.size() == 1) {
     importScope->insertSymbol(named->name, hits.front().first);
+    if (memo != nullptr) memo->clear();
     return true;
   }
   if (hits.empty()) {
@@ -171,6 +193,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
     errorLog.warn(CONFLICT_WARNING, {named->getLoc(), declarationLocation(taken.first), declarationLocation(other.first)},
                   {{"fqn1", taken.first->fqn}, {"fqn2", other.first->fqn}});
     importScope->insertSymbol(named->name, taken.first);
+    if (memo != nullptr) memo->clear();
     return false;
   }
   if (direct.size() >= 2) {
