@@ -1,5 +1,6 @@
 #include "compiler/link/Linker.h"
 
+#include <map>
 #include <unordered_set>
 
 #include "common/ErrorLog.h"
@@ -132,13 +133,26 @@ void Linker::resolveRelocates(parser::Program* program) {
   auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
   const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
   if (record == nullptr || !importScope) return;
-  for (parser::Identifier* identifier : record->identifiersToRelocate) resolveRelocate(identifier, importScope, importList);
-  for (parser::IdentifierType* type : record->identifierTypesToRelocate) resolveRelocate(type, importScope, importList);
+  // The same open names (a class's static members, library names) come back all
+  // over a file; each list of candidates is looked up in every table once, until
+  // a name enters the import scope.
+  HitsMemo memo;
+  for (parser::Identifier* identifier : record->identifiersToRelocate) {
+    resolveRelocate(identifier, importScope, importList, &memo);
+  }
+  for (parser::IdentifierType* type : record->identifierTypesToRelocate) {
+    resolveRelocate(type, importScope, importList, &memo);
+  }
   parser::annotation::clearNodesToRelocate(program);
 }
 
 bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
                              const ImportList& importList) {
+  return resolveRelocate(named, importScope, importList, nullptr);
+}
+
+bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
+                             const ImportList& importList, HitsMemo* memo) {
   parser::Node* node = named->node();
   if (Loader::StdLib::isFakeStdLibNode(named)) {
     auto* identifier = dynamic_cast<parser::Identifier*>(node);
@@ -148,10 +162,19 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
   if (found && parser::Utils::canFoundAllMembers(named, found, {})) return true;
 
-  const std::vector<Hit> hits =
-      resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
+  std::vector<Candidate> candidates = getNamesToImportLookup(named, getModuleScopeName(node), importList, false);
+  std::vector<Hit> hits;
+  if (memo == nullptr) {
+    hits = resolveSymbolViaImport(candidates, nullptr);
+  } else if (auto cached = memo->find(candidates); cached != memo->end()) {
+    hits = cached->second;
+  } else {
+    hits = resolveSymbolViaImport(candidates, nullptr);
+    memo->emplace(std::move(candidates), hits);
+  }
   if (hits.size() == 1) {
     importScope->insertSymbol(named->name, hits.front().first);
+    if (memo != nullptr) memo->clear();
     return true;
   }
   if (hits.empty()) {
@@ -170,6 +193,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
     errorLog.warn(CONFLICT_WARNING, {named->getLoc(), declarationLocation(taken.first), declarationLocation(other.first)},
                   {{"fqn1", taken.first->fqn}, {"fqn2", other.first->fqn}});
     importScope->insertSymbol(named->name, taken.first);
+    if (memo != nullptr) memo->clear();
     return false;
   }
   if (direct.size() >= 2) {
@@ -285,9 +309,18 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
 void Linker::checkForConflicts(parser::Program* program, const ImportList& importList) {
   auto* record = program->getAnnotation<parser::annotation::NodeToCheckForConflict>();
   if (record == nullptr) return;
+  // Nothing below changes a scope, so the hits of one list of candidates stay the
+  // same through the loop; the same names (parameters, locals, fields) come back in
+  // every class, and each list is looked up in every table only once.
+  std::map<std::vector<Candidate>, std::vector<Hit>> hitsOf;
   for (parser::Identifier* identifier : record->identifiers) {
-    const std::vector<Hit> hits =
-        resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true), program->symbolTable.get());
+    std::vector<Candidate> candidates = getNamesToImportLookup(identifier, "", importList, true);
+    auto cached = hitsOf.find(candidates);
+    if (cached == hitsOf.end()) {
+      std::vector<Hit> found = resolveSymbolViaImport(candidates, program->symbolTable.get());
+      cached = hitsOf.emplace(std::move(candidates), std::move(found)).first;
+    }
+    const std::vector<Hit>& hits = cached->second;
     if (hits.empty()) continue;
     const auto scope = scopeOf(identifier->parent);
     const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;

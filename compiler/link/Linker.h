@@ -5,6 +5,7 @@
 // library. One Linker lives during the link stage only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -110,6 +111,13 @@ class Linker {
   void simplifyRequiredAstNodes();
 
  private:
+  // Hits already found for a list of candidates; valid while no scope changes.
+  using HitsMemo = std::map<std::vector<Candidate>, std::vector<Hit>>;
+
+  // resolveRelocate, taking the hits of a candidate list from the memo when there
+  // and clearing the memo whenever it adds a name to the import scope.
+  bool resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
+                       const ImportList& importList, HitsMemo* memo);
   void raiseImportConflict(parser::Named* named, const SymbolPtr& found, const Hit& first, const Hit& second);
   // Records an ERROR symbol carrying the fqn of what the name's head denotes.
   void recordErrorSymbol(parser::Named* named, const SymbolPtr& found);

@@ -127,7 +127,7 @@ const SourceLocation& AstUtils::getLocationOfClassInheritId(ConstructorDeclarati
 bool AstUtils::hasGenericParams(const Symbol* symbol) { return getGenericParameterNodesBlock(symbol) != nullptr; }
 
 std::vector<std::unique_ptr<GenericParameter>>* AstUtils::getGenericParameterNodesBlock(const Symbol* symbol) {
-  Node* node = nodeOf(symbol);
+  Node* node = nodeOfKind<InterfaceDeclaration, ClassDeclaration, FunctionDeclaration>(symbol);
   if (node == nullptr) return nullptr;
   switch (node->kindId) {
     case InterfaceDeclaration::ID:

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -65,10 +66,7 @@ const parser::Node* declarationOf(const Symbol* symbol) {
     symbol = funcs.empty() ? nullptr : funcs.begin()->get();
   }
   if (symbol == nullptr || symbol->kind != Symbol::Kind::TYPED) return nullptr;
-  const auto* node = dynamic_cast<const parser::Node*>(symbol->node);
-  if (node == nullptr) return nullptr;
-  if (node->kindId != parser::FunctionDeclaration::ID && node->kindId != parser::VariableDeclarator::ID) return nullptr;
-  return node;
+  return tree_steps::nodeOfKind<parser::FunctionDeclaration, parser::VariableDeclarator>(symbol);
 }
 
 }  // namespace

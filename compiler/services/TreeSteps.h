@@ -52,6 +52,15 @@ inline parser::Node* nodeOf(const symbol_table::Symbol* symbol) {
   return symbol != nullptr ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
 }
 
+// The declaring node of a symbol when its kind tag is one of Kinds'; else null. The
+// tag is read first, so the costly cast runs only for nodes of those kinds.
+template <class... Kinds>
+parser::Node* nodeOfKind(const symbol_table::Symbol* symbol) {
+  const symbol_table::NodeBase* base = symbol != nullptr ? symbol->node : nullptr;
+  if (base == nullptr || ((base->kindId != Kinds::ID) && ...)) return nullptr;
+  return dynamic_cast<parser::Node*>(symbol->node);
+}
+
 // The first function of an overload set, any other symbol itself.
 inline symbol_table::Symbol* firstIfOverload(symbol_table::Symbol* symbol) {
   if (symbol == nullptr || symbol->kind != symbol_table::Symbol::Kind::OVERLOAD) return symbol;

@@ -1,5 +1,6 @@
 #include "compiler/types/TypeCreator.h"
 
+#include "compiler/services/TreeSteps.h"
 #include "compiler/services/TypeAnnotations.h"
 #include "compiler/types/StructObj.h"
 #include "parser/ast/Nodes.h"
@@ -8,9 +9,10 @@
 namespace zorv::compiler {
 
 ZorvType TypeCreator::createStruct(const std::shared_ptr<symbol_table::Struct>& symbol) {
-  auto* declaration = dynamic_cast<parser::Node*>(symbol->node);
-  auto* classDeclaration = dynamic_cast<parser::ClassDeclaration*>(declaration);
-  auto* interfaceDeclaration = dynamic_cast<parser::InterfaceDeclaration*>(declaration);
+  parser::Node* declaration =
+      tree_steps::nodeOfKind<parser::ClassDeclaration, parser::InterfaceDeclaration>(symbol.get());
+  auto* classDeclaration = tree_steps::as<parser::ClassDeclaration>(declaration);
+  auto* interfaceDeclaration = tree_steps::as<parser::InterfaceDeclaration>(declaration);
   const bool isClass = symbol->kind == symbol_table::Symbol::Kind::CLASS;
 
   if (isClass && classDeclaration) {

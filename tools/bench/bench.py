@@ -6,11 +6,12 @@ runs the command several times in a fresh process and prints the median wall
 time, CPU time, lines per second and peak resident set size (measured with GNU
 time, /usr/bin/time). A stage is one way of running a
 compiler on a program: later phases of zorvc add theirs in zorvc_stages(), and
---with-tsc adds the TypeScript compiler's parser on the same program written
-in TypeScript, for comparison.
+--with-tsc adds a full compile of the same program written in TypeScript by the
+TypeScript compiler (type checking and JavaScript written), printed under the
+zorvc rows of each program with its wall time relative to zorvc's.
 
-Every generated program is checked first: zorvc must accept it with no error
-and no warning (and tsc must accept the TypeScript version with --with-tsc).
+Every run is checked: zorvc must accept the program with no error and no
+warning, and tsc with no diagnostic.
 """
 
 import argparse
@@ -54,11 +55,10 @@ def run_measured(argv, cwd):
 
 class Stage:
     """One command measured on every program. command(program file, scratch folder)
-    gives the argv; parse_time(stdout) may give the time the program itself
-    reports instead of the process's wall time."""
+    gives the argv; check(exit code, output) tells whether it accepted the program cleanly."""
 
-    def __init__(self, name, lang, command, check, parse_time=None):
-        self.name, self.lang, self.command, self.check, self.parse_time = name, lang, command, check, parse_time
+    def __init__(self, name, lang, command, check):
+        self.name, self.lang, self.command, self.check = name, lang, command, check
 
 
 def zorvc_check(rc, out):
@@ -71,22 +71,14 @@ def zorvc_stages(zorvc):
                   zorvc_check)]
 
 
-# The TypeScript compiler written in JavaScript (its parser runs in the JIT).
+# The TypeScript compiler written in JavaScript (it runs in node's JIT).
 TSC_PACKAGE = "typescript@5"
-
-TSC_PARSE = r"""
-const ts = require(process.argv[2]);
-const text = require('fs').readFileSync(process.argv[3], 'utf8');
-const start = process.hrtime.bigint();
-const file = ts.createSourceFile(process.argv[3], text, ts.ScriptTarget.ES2020, true);
-const end = process.hrtime.bigint();
-if (file.parseDiagnostics.length !== 0) { console.log('diagnostics ' + file.parseDiagnostics.length); process.exit(1); }
-console.log('parse-seconds ' + Number(end - start) / 1e9);
-"""
 
 
 def tsc_stage(scratch):
-    """Installs the typescript package into scratch (outside the repository) once."""
+    """Installs the typescript package into scratch (outside the repository) once and gives
+    the stage that compiles a program in full with tsc: type checking and JavaScript written
+    into the scratch folder of the run, like zorvc's full compile."""
     tsdir = os.path.join(scratch, "node_modules", "typescript")
     if not os.path.isdir(tsdir):
         if shutil.which("npm") is None:
@@ -97,26 +89,13 @@ def tsc_stage(scratch):
                         "--loglevel=error", TSC_PACKAGE], check=True)
     version = subprocess.run(["node", "-p", f"require('{tsdir}').version"], capture_output=True,
                              text=True, check=True).stdout.strip()
-    script = os.path.join(scratch, "parse.js")
-    with open(script, "w") as f:
-        f.write(TSC_PARSE)
-
-    def parse_time(out):
-        m = re.search(r"parse-seconds ([0-9.e-]+)", out)
-        return float(m.group(1)) if m else None
-
-    return Stage(f"tsc {version} parser", "ts", lambda src, tmp: ["node", script, tsdir, src],
-                 lambda rc, out: rc == 0 and "parse-seconds" in out, parse_time), tsdir
-
-
-def tsc_typecheck(tsdir, src):
-    """True when tsc accepts the TypeScript program with no diagnostic."""
     tsc = os.path.join(tsdir, "bin", "tsc")
-    r = subprocess.run(["node", tsc, "--noEmit", "--strict", "--target", "es2020", src],
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        print(r.stdout[-2000:])
-    return r.returncode == 0
+
+    def command(src, tmp):
+        return ["node", tsc, "--strict", "--target", "es2020", "--outDir", os.path.join(tmp, "tsc-out"), src]
+
+    # tsc prints nothing and exits with 0 when the program has no error.
+    return Stage(f"tsc {version} full compile", "ts", command, lambda rc, out: rc == 0 and out.strip() == "")
 
 
 def write_program(folder, classes, lang):
@@ -132,7 +111,9 @@ def fmt_rate(lines, seconds):
     if not lines or seconds <= 0:
         return "-"
     rate = lines / seconds
-    return f"{rate / 1e6:.2f} M" if rate >= 1e6 else f"{rate / 1e3:.0f} k"
+    if rate >= 1e6:
+        return f"{rate / 1e6:.2f} M"
+    return f"{rate / 1e3:.0f} k" if rate >= 1e4 else f"{rate:.0f}"
 
 
 def main():
@@ -140,7 +121,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs of each measurement (default 5)")
     parser.add_argument("--zorvc", default=os.path.join(ROOT, "build", "release", "zorvc"),
                         help="the zorvc to time (default: the release build)")
-    parser.add_argument("--with-tsc", action="store_true", help="also time the TypeScript parser")
+    parser.add_argument("--with-tsc", action="store_true", help="also time a full tsc compile of the same program in TypeScript")
     parser.add_argument("--tsc-dir", default=os.path.join(tempfile.gettempdir(), "zorv-bench-tsc"),
                         help="scratch folder for the typescript package (outside the repository)")
     parser.add_argument("--keep", help="write the programs into this folder and keep them")
@@ -155,41 +136,39 @@ def main():
         sys.exit("bench: --tsc-dir must be outside the repository")
 
     stages = zorvc_stages(os.path.abspath(args.zorvc))
-    tsdir = None
     if args.with_tsc:
-        stage, tsdir = tsc_stage(args.tsc_dir)
-        stages.append(stage)
+        stages.append(tsc_stage(args.tsc_dir))
 
     folder = args.keep or tempfile.mkdtemp(prefix="zorv-bench-")
     os.makedirs(folder, exist_ok=True)
     try:
-        print(f"{'program':<15} {'lines':>7}  {'stage':<22} {'wall':>9} {'CPU':>9} {'lines/s':>9} {'peak RSS':>9}")
+        print(f"{'program':<15} {'lines':>7}  {'stage':<24} {'wall':>9} {'CPU':>9} {'lines/s':>9} {'peak RSS':>9}"
+              f" {'wall/zorvc':>10}")
         for label, classes in PROGRAMS:
+            first = None  # median wall time of the first stage (zorvc) on this program
             for stage in stages:
                 src, lines = write_program(folder, classes, stage.lang)
-                if stage.lang == "ts" and classes is not None and not tsc_typecheck(tsdir, src):
-                    sys.exit(f"bench: tsc reports errors for {src}")
                 walls, cpus, rss = [], [], []
                 for _ in range(args.runs):
                     wall, cpu, maxrss, rc, out = run_measured(stage.command(src, folder), folder)
                     if not stage.check(rc, out):
                         sys.exit(f"bench: {stage.name} did not accept {src} cleanly:\n{out}")
-                    if stage.parse_time:
-                        wall = cpu = stage.parse_time(out)
                     walls.append(wall)
                     cpus.append(cpu)
                     rss.append(maxrss)
                 median = statistics.median(walls)
                 cpu = statistics.median(cpus)
-                print(f"{label:<15} {lines:>7}  {stage.name:<22} {median * 1000:>6.1f} ms {cpu * 1000:>6.0f} ms"
+                first = first or median
+                print(f"{label:<15} {lines:>7}  {stage.name:<24} {median * 1000:>6.1f} ms {cpu * 1000:>6.0f} ms"
                       f" {fmt_rate(lines, median):>9}"
-                      f" {statistics.median(rss) / 1024:>6.1f} MB", flush=True)
+                      f" {statistics.median(rss) / 1024:>6.1f} MB {median / first:>9.2f}x", flush=True)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
     print(f"(medians of {args.runs} runs; wall and CPU (user + system, 10 ms steps) time and peak RSS of the"
           " whole process; lines per second by wall time"
-          + ("; the tsc rows time createSourceFile inside a fresh node process" if args.with_tsc else "") + ")")
+          + ("; the tsc rows run tsc --strict --target es2020 with --outDir in a fresh node process"
+             if args.with_tsc else "") + ")")
 
 
 if __name__ == "__main__":
