@@ -62,6 +62,25 @@ void CodeGenImpl::visit(CallExpression* node) {
     out << ",";
     generateCallArguments(calleeType, node->arguments, CallArgOpts{CallArgOpt::NO_PARENTHESES});
   };
+  // ".apply" takes the arguments as one array. The last argument of a call that
+  // passes them on is already the array of the variadic parameter; the arguments
+  // before it lead that array.
+  const auto writeAppliedArguments = [&] {
+    auto& arguments = node->arguments;
+    if (arguments.size() < 2) {
+      writeMoreArguments();
+      return;
+    }
+    ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
+    out << ",[";
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+      if (i > 0) out << ",";
+      visitNode(arguments[i]);
+    }
+    out << "].concat(";
+    visitNode(arguments.back());
+    out << ")";
+  };
   std::shared_ptr<symbol_table::Symbol> symbol = callee ? global_annotation::getSymbolOfDecl(callee) : nullptr;
 
   // this(...) or super(...) in a constructor.
@@ -95,7 +114,8 @@ void CodeGenImpl::visit(CallExpression* node) {
     const ZorvType& receiverType = member != nullptr && member->object ? storedTypeOf(member->object.get())
                                                                        : ZorvType();
     out << idGenerator.getAbiFqn(static_cast<FunctionDeclaration*>(static_cast<Node*>(symbol->node)), receiverType);
-    out << (global_annotation::isVariadicParamPassing(node) ? ".apply(" : ".call(");
+    const bool applied = global_annotation::isVariadicParamPassing(node);
+    out << (applied ? ".apply(" : ".call(");
     {
       ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
       if (member != nullptr) {
@@ -104,7 +124,11 @@ void CodeGenImpl::visit(CallExpression* node) {
         out << getThisName();
       }
     }
-    writeMoreArguments();
+    if (applied) {
+      writeAppliedArguments();
+    } else {
+      writeMoreArguments();
+    }
     out << ")";
     return;
   }
@@ -118,7 +142,7 @@ void CodeGenImpl::visit(CallExpression* node) {
       ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
       visitNode(static_cast<MemberExpression*>(callee)->object);
     }
-    writeMoreArguments();
+    writeAppliedArguments();
     out << ")";
     return;
   }

@@ -189,4 +189,32 @@ TEST(ProgramOutput, VirtualCallReachesTheOverride) {
                        "Execution Error: Error: B\n");
 }
 
+// A method used as a value is called through ".apply" with one array of
+// arguments: the parameters before the variadic one lead the variadic array.
+TEST(ProgramOutput, MethodValuesPassVariadicArgumentsOn) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"class B { int k = 6; public int sum(int s, ...int xs) { int t = k; foreach (int v in xs) t += v; return t * s; } }|"
+       "int(int, ...int) f = new B().sum; Console.log(f(3)); Console.log(f(2, 1, 1));",
+       "18\n16\n"},
+      {"class B { public string cat(string a, string b, ...string xs) { return a + b + xs.join(\"\"); } }|"
+       "string(string, string, ...string) f = new B().cat; Console.log(f(\"x\", \"y\")); Console.log(f(\"x\", \"y\", \"z\", \"w\"));",
+       "xy\nxyzw\n"},
+      {"class B { public int count(...int xs) { return xs.length; } }|"
+       "int(...int) f = new B().count; Console.log(f()); Console.log(f(4, 5));",
+       "0\n2\n"},
+  };
+  for (const auto& [source, printed] : rows) {
+    SCOPED_TRACE(source);
+    TempDir dir;
+    write(dir.path / "main.zorv", lines(std::string("import System;|") + source));
+    const auto run = runZorvc(dir.path, {"-e", "main.zorv"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string out = zorv::testing::withoutEscapes(run.out);
+    const std::string wanted = std::string(" warnings\n") + printed;
+    ASSERT_GE(out.size(), wanted.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - wanted.size()), wanted) << out;
+  }
+}
+
 }  // namespace
