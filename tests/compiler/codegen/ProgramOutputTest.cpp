@@ -205,9 +205,7 @@ TEST(ProgramOutput, MethodValuesPassVariadicArgumentsOn) {
   };
   for (const auto& [source, printed] : rows) {
     SCOPED_TRACE(source);
-    TempDir dir;
-    write(dir.path / "main.zorv", lines(std::string("import System;|") + source));
-    const auto run = runZorvc(dir.path, {"-e", "main.zorv"});
+    const auto run = executeFiles({{"main.zorv", std::string("import System;|") + source}});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "");
     const std::string out = zorv::testing::withoutEscapes(run.out);
