@@ -7,6 +7,7 @@
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -37,7 +38,10 @@ Expression* inlinedValueOf(CallExpression* call) {
 bool callsParentVersion(Expression* callee) {
   if (callee == nullptr || callee->kindId != MemberExpression::ID) return false;
   auto* member = static_cast<MemberExpression*>(callee);
-  if (member->object && member->object->kindId == SuperExpression::ID) return true;
+  if (member->object && (member->object->kindId == SuperExpression::ID ||
+                         transformation_annotation::isStandingForSuper(member->object.get()))) {
+    return true;
+  }
   return !member->computed && member->property && member->property->kindId == Identifier::ID &&
          static_cast<Identifier*>(member->property.get())->name == "super";
 }

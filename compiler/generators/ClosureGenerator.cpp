@@ -3,6 +3,7 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/transform/AstModifyHelper.h"
@@ -89,6 +90,8 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
     if (is<ThisExpression>(expression) || is<SuperExpression>(expression)) {
       if (thisOwner == nullptr) return;
       std::unique_ptr<Expression> reference = helper.createRefToThisForClosure(thisOwner);
+      // super.m as a value still calls the parent's version, on the kept object.
+      if (is<SuperExpression>(expression)) transformation_annotation::markAsStandingForSuper(reference.get());
       creator->setParent(expression->parent, reference.get());
       *slot = std::move(reference);
     } else if (auto* cast = as<CastExpression>(expression)) {

@@ -351,7 +351,10 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
                                                   : static_cast<Declaration*>(currentConstructor);
     // Only a function that keeps this in a variable has one to refer to.
     if (owner == nullptr || !transformation_annotation::isVarKeepingThisForClosureRequired(owner)) return;
-    replaceExpression(helper.createRefToThisForClosure(owner));
+    std::unique_ptr<Expression> reference = helper.createRefToThisForClosure(owner);
+    // super.m() in the closure still calls the parent's version, on the kept object.
+    if (node->kindId == SuperExpression::ID) transformation_annotation::markAsStandingForSuper(reference.get());
+    replaceExpression(std::move(reference));
   }
 
   // ---- Loops ----

@@ -62,6 +62,14 @@ bool isAuxFullInlineFuncExpr(const parser::FunctionExpression* function) {
   return record && record->auxFullInlineFuncExpr;
 }
 
+void markAsStandingForSuper(parser::Expression* expression) {
+  expression->setAnnotationFieldTo(&ExpressionInfo::standsForSuper, true);
+}
+bool isStandingForSuper(const parser::Expression* expression) {
+  const auto* record = find<ExpressionInfo>(expression);
+  return record && record->standsForSuper;
+}
+
 void setSymbolOfVariableWithEvaluatedRes(parser::Expression* expression, SymbolPtr symbol) {
   findOrMake<ExpressionInfo>(expression)->symbolOfVariableWithEvaluatedRes = std::move(symbol);
 }

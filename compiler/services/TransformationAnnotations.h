@@ -47,6 +47,7 @@ class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
 
   bool toBeSplit = false;
   bool auxFullInlineFuncExpr = false;
+  bool standsForSuper = false;  // the variable keeping this, put in place of super in a closure
   Maybe<SymbolPtr> symbolOfVariableWithEvaluatedRes;  // the variable holding the result
 };
 
@@ -93,6 +94,8 @@ void markAsNotToBeSplit(parser::Expression* expression);
 bool isMarkAsToBeSplit(const parser::Expression* expression);
 void markAsAuxFullInlineFuncExpr(parser::FunctionExpression* function);
 bool isAuxFullInlineFuncExpr(const parser::FunctionExpression* function);
+void markAsStandingForSuper(parser::Expression* expression);
+bool isStandingForSuper(const parser::Expression* expression);
 // An empty pointer is held as a present value, unlike "never set".
 void setSymbolOfVariableWithEvaluatedRes(parser::Expression* expression, SymbolPtr symbol);
 Maybe<SymbolPtr> getSymbolOfVariableWithEvaluatedRes(const parser::Expression* expression);
