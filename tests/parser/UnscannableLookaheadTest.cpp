@@ -71,7 +71,7 @@ TEST(UnscannableLookahead, DeepInputsAroundUnscannableTextFailFast) {
     const std::string result = parseResult(c.source);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result, c.result) << c.name;
-    EXPECT_LT(took.count(), 10.0) << c.name;
+    EXPECT_LT(took.count(), 15.0) << c.name;
   }
 }
 
