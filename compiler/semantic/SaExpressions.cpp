@@ -6,6 +6,7 @@
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -71,6 +72,12 @@ bool SemanticAnalysisImpl::visitRes(parser::CastExpression* node) {
   unsupportedGenericValidator->validateCastExpression(node);
   modifiersValidator->validateCastExprAccessModifier(node);
   visitChildren(node);
+  // An initialiser casting through a conversion rule runs the rule's body.
+  if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
+    if (auto rule = staticDependencyValidator->conversionRuleOf(node)) {
+      staticDependencyValidator->validateAndUpdateGraph(rule);
+    }
+  }
   return true;
 }
 

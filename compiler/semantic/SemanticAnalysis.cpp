@@ -40,7 +40,8 @@ SemanticAnalysisImpl::SemanticAnalysisImpl(const GlobalSymbolFinder& finder, con
       errorLog(errorLog) {
   modifiersValidator = std::make_unique<ModifiersValidator>(modifiers, castChecker, *this, errorLog);
   virtualMethodChecker = std::make_unique<VirtualMethodChecker>(finder, modifiers, typeUtils, errorLog);
-  staticDependencyValidator = std::make_unique<StaticDependencyValidator>(finder, modifiers, dependencyGraph, *this);
+  staticDependencyValidator = std::make_unique<StaticDependencyValidator>(finder, modifiers, castChecker,
+                                                                          dependencyGraph, *this);
   genericVarianceValidator = IGenericVarianceValidator::create(finder, wrappers, typeUtils);
   genericConstraintValidator = IGenericConstraintValidator::create(*errorLog, finder, typeUtils, castChecker);
   inheritanceValidator = IStructInheritanceValidator::create(*errorLog, modifiers, typeUtils);

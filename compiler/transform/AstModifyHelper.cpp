@@ -279,6 +279,9 @@ AstModifyHelper::SymbolPtr AstModifyHelper::convertToStaticMethod(parser::Conver
   ClassDeclaration* classDecl = declarationOf(*owner);
   nc.setParent(classDecl, member.get());
   classDecl->body.push_back(std::move(member));
+  // The code generator writes a static method of a module file's class only in the
+  // dependency order, after its class; one of a main-file class stays in the class.
+  if (AstUtils::ifInModuleFile(classDecl)) dependencyGraph->addNodesAndEdge(owner.get(), symbol.get());
   return symbol;
 }
 

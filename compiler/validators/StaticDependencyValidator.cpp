@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "compiler/casts/CastChecker.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/ClassFieldsGetter.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -54,11 +55,24 @@ SymbolPtr enclosingModuleOrClass(const Node* node) {
   return nullptr;
 }
 
-// Follows what using a symbol needs at start-up: the bodies of the functions
-// and constructors it reaches, each once per collection.
+// The rule that a cast converting between a class and external goes through.
+SymbolPtr conversionRuleOfCast(const CastChecker& castChecker, const parser::CastExpression* cast) {
+  if (!cast->expression || !cast->type) return nullptr;
+  const ZorvType& source = global_annotation::getExistingZorvType(cast->expression.get());
+  const ZorvType& target = global_annotation::getExistingZorvType(cast->type.get());
+  for (const ZorvType* type : {&source, &target}) {
+    if (type->getKind() == ZorvType::Kind::NONE || type->getKind() == ZorvType::Kind::ERROR) return nullptr;
+  }
+  if (castChecker.getCastType(source, target) != CastChecker::CAST_VIA_RULE) return nullptr;
+  return castChecker.getConversionRuleSym(source, target);
+}
+
+// Follows what using a symbol needs at start-up: the bodies of the functions,
+// constructors and conversion rules it reaches, each once per collection.
 class _DependencyCollector final : public parser::Visitor {
  public:
-  explicit _DependencyCollector(const NodeModifiersManager& modifiers) : modifiers(modifiers) {}
+  _DependencyCollector(const NodeModifiersManager& modifiers, const CastChecker& castChecker)
+      : modifiers(modifiers), castChecker(castChecker) {}
 
 #define ZORV_COLLECTOR_VISIT(K, ...) \
   void visit(parser::K* node) override { handle(node); }
@@ -93,6 +107,11 @@ class _DependencyCollector final : public parser::Visitor {
         break;
       }
       case parser::FunctionDeclaration::ID:
+        addParentModuleOrClass(symbol.get());
+        declaration->accept(this);
+        break;
+      case parser::ConversionRule::ID:
+        if (!AstUtils::ifInModuleFile(declaration)) break;
         addParentModuleOrClass(symbol.get());
         declaration->accept(this);
         break;
@@ -160,7 +179,11 @@ class _DependencyCollector final : public parser::Visitor {
     collectIfDeclared(global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(node)));
   }
 
-  void handle(parser::CastExpression* node) { visitNode(node->expression); }
+  // A cast through a conversion rule runs the rule's body.
+  void handle(parser::CastExpression* node) {
+    visitNode(node->expression);
+    if (SymbolPtr rule = conversionRuleOfCast(castChecker, node)) collectSymbolDependencies(rule);
+  }
 
   void handle(parser::NewExpression* node) {
     if (SymbolPtr constructor = global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(node))) {
@@ -192,6 +215,7 @@ class _DependencyCollector final : public parser::Visitor {
   }
 
   void handle(parser::ConstructorDeclaration* node) { visitOnce(node); }
+  void handle(parser::ConversionRule* node) { visitOnce(node); }
   void handle(parser::FunctionDeclaration* node) { visitOnce(node); }
   void handle(parser::VariableDeclarator* node) { visitOnce(node); }
 
@@ -221,6 +245,7 @@ class _DependencyCollector final : public parser::Visitor {
   }
 
   const NodeModifiersManager& modifiers;
+  const CastChecker& castChecker;
   DependencySet dependencies;
   std::unordered_set<Node*> visited;
 };
@@ -228,9 +253,14 @@ class _DependencyCollector final : public parser::Visitor {
 }  // namespace
 
 StaticDependencyValidator::StaticDependencyValidator(const GlobalSymbolFinder& /*finder*/,
-                                                     const NodeModifiersManager& modifiers, DependencyGraph* graph,
+                                                     const NodeModifiersManager& modifiers,
+                                                     const CastChecker& castChecker, DependencyGraph* graph,
                                                      ISemanticAnalysis& analysis)
-    : modifiers(modifiers), graph(graph), analysis(analysis) {}
+    : modifiers(modifiers), castChecker(castChecker), graph(graph), analysis(analysis) {}
+
+SymbolPtr StaticDependencyValidator::conversionRuleOf(const parser::CastExpression* cast) const {
+  return conversionRuleOfCast(castChecker, cast);
+}
 
 void StaticDependencyValidator::validateAndUpdateGraph(const SymbolPtr& symbol) {
   parser::ExternalDeclarator* external = analysis.getCurrentExternalDeclarator();
@@ -287,9 +317,10 @@ DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr&
     case parser::ClassDeclaration::ID:
       if (AstUtils::ifInModuleFile(declaration)) return DependencySet{symbol};
       return {};
-    case parser::ConstructorDeclaration::ID: {
+    case parser::ConstructorDeclaration::ID:
+    case parser::ConversionRule::ID: {
       if (!AstUtils::ifInModuleFile(declaration)) return {};
-      _DependencyCollector collector(modifiers);
+      _DependencyCollector collector(modifiers, castChecker);
       collector.collectSymbolDependencies(symbol);
       return collector.takeResult();
     }
@@ -299,7 +330,7 @@ DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr&
       return DependencySet{SymbolPtr(main)};
     }
     case parser::FunctionDeclaration::ID: {
-      _DependencyCollector collector(modifiers);
+      _DependencyCollector collector(modifiers, castChecker);
       collector.addParentModuleOrClass(symbol.get());
       declaration->accept(&collector);
       return collector.takeResult();

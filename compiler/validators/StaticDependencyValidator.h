@@ -13,11 +13,14 @@
 
 namespace zorv::parser {
 class Node;
+class CastExpression;
 class ConstructorDeclaration;
 struct SourceLocation;
 }  // namespace zorv::parser
 
 namespace zorv::compiler {
+
+class CastChecker;
 
 class StaticDependencyValidator {
  public:
@@ -26,7 +29,7 @@ class StaticDependencyValidator {
   using DependencySet = common::LinkedHashSet<SymbolPtr>;
 
   StaticDependencyValidator(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                            DependencyGraph* graph, ISemanticAnalysis& analysis);
+                            const CastChecker& castChecker, DependencyGraph* graph, ISemanticAnalysis& analysis);
 
   // The declarator whose initialiser is being analysed depends on what using
   // `symbol` needs.
@@ -35,6 +38,8 @@ class StaticDependencyValidator {
   void setStaticConstructorDependencies(parser::ConstructorDeclaration* constructor);
   // An edge from the nearest enclosing module (its main symbol) or class to the member.
   void setDependencyOnParentModuleOrClass(parser::Node* node, symbol_table::Symbol* symbol);
+  // The conversion rule that the written cast runs; null for any other cast.
+  SymbolPtr conversionRuleOf(const parser::CastExpression* cast) const;
 
   DependencySet collectAllDependencies(const SymbolPtr& symbol);
   DependencySet collectAllDependenciesOfVarDeclarator(const SymbolPtr& symbol);
@@ -45,6 +50,7 @@ class StaticDependencyValidator {
   void reportIfCyclic(const parser::SourceLocation& location, const std::string& name);
 
   const NodeModifiersManager& modifiers;
+  const CastChecker& castChecker;
   DependencyGraph* graph;
   ISemanticAnalysis& analysis;
 };

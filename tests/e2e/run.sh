@@ -9,8 +9,10 @@
 #   NAME.maps  lines "GLINE:GCOL OLINE:OCOL NAME" (NAME "-" for none): the debug
 #              build's source map, read by the source-map package, must map each
 #              generated position so.
-# Every written program must parse as ECMAScript 5 (acorn --ecma5). node, acorn and
-# source-map are optional: what is missing is skipped with a message.
+# Every written program must parse as ECMAScript 5 (acorn --ecma5), and every name it
+# calls by a bare identifier must be declared in it or defined by the host, also on
+# paths the run does not take (called.js). node, acorn and source-map are optional:
+# what is missing is skipped with a message.
 # scripts/install-deps puts acorn and source-map into $ZORV_JS_TOOLS.
 set -uo pipefail
 zorvc=${1:?usage: run.sh ZORVC [NAME...]}
@@ -71,6 +73,12 @@ for src in "${sources[@]}"; do
   if [ -n "$acorn" ] && ! "$node" "$acorn" --ecma5 --silent "$js" > "$work/$name.acorn" 2>&1; then
     fail "$name" "output is no ECMAScript 5"
     cat "$work/$name.acorn"
+  elif [ -n "$acorn" ]; then
+    NODE_PATH="$tools/node_modules" "$node" "$here/called.js" "$js" "${files[@]}" > "$work/$name.called" 2>&1
+    if [ $? -ne 0 ] || [ -s "$work/$name.called" ]; then
+      fail "$name" "output calls names it never defines"
+      cat "$work/$name.called"
+    fi
   fi
 
   if [ -f "$expected" ]; then

@@ -44,6 +44,19 @@ TEST(SemanticDependencyGraph, EdgesBetweenUserSymbols) {
        {"M -> M.C", "M -> M.C.v", "M -> M.e", "M.C -> M.C.v", "M.e -> M.C.v"}},
       {"an initialised external in a module hangs off its module", "module M {\n  external e = 1;\n}\n",
        {"M -> M.e"}},
+      {"a cast in an initialiser runs the import rule's body",
+       "module M {\n  external e = 1;\n  class K {\n    public static int k = 3;\n  }\n"
+       "  class A {\n    static import(external x) { K.k; return new A(); }\n  }\n"
+       "  class C {\n    static A c = (A) e;\n  }\n}\n",
+       {"M -> M.A", "M -> M.C", "M -> M.K", "M -> M.e", "M.A -> M.C.c", "M.C -> M.C.c", "M.K -> M.C.c",
+        "M.K -> M.K.k", "M.K.k -> M.C.c", "M.e -> M.C.c"}},
+      {"a called function's cast runs the export rule's body",
+       "module M {\n  class K {\n    public static int k = 3;\n  }\n"
+       "  class A {\n    static export(A a) { return (external) K.k; }\n  }\n"
+       "  int f(A a) { return (int) ((external) a); }\n  A make() { return new A(); }\n"
+       "  class C {\n    static int w = f(make());\n  }\n}\n",
+       {"M -> M.A", "M -> M.C", "M -> M.C.w", "M -> M.K", "M.A -> M.C.w", "M.C -> M.C.w", "M.K -> M.C.w",
+        "M.K -> M.K.k", "M.K.k -> M.C.w"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -418,6 +418,38 @@ TEST_F(Methods, ConvertToStaticMethodLeavesTheRuleEmpty) {
   EXPECT_EQ(rule->parent->parent, classDecl("K"));
 }
 
+// The code generator writes a module class's static methods only in the dependency
+// order: a rule turned into one needs its node there, after its class's.
+TEST(ConvertToStaticMethod, ModuleClassesGiveTheMethodAnEdgeFromItsClass) {
+  const struct {
+    const char* source;
+    bool inOrder;
+  } cases[] = {
+      {"class K {\n  static import(external e) { return new K(); }\n}\n", false},
+      {"module M {\n  public class K {\n    static export(K k) { return (external) 1; }\n  }\n}\n", true},
+      {"module M.N {\n  public class K {\n    static import(external e) { return new K(); }\n  }\n}\n", true},
+      {"module P {\n  module Q {\n    public class K {\n      static import(external e) { return new K(); }\n"
+       "    }\n  }\n}\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ModifyHelperFixture h(c.source);
+    auto klass = compiler::AstUtils::getSymbolOfNode(h.f.node<ClassDeclaration>("K"));
+    auto method = h.helper.convertToStaticMethod(h.f.node<ConversionRule>());
+    const Graph::NodeId classId = h.graph.getNodeId(klass.get());
+    const Graph::NodeId methodId = h.graph.getNodeId(method.get());
+    if (c.inOrder) {
+      ASSERT_NE(methodId, Graph::NO_NODE);
+      EXPECT_TRUE(h.graph.hasEdge(classId, methodId));
+      EXPECT_EQ(h.graph.size(), 2u);
+    } else {
+      // A main-file class writes its static methods among its members.
+      EXPECT_EQ(h.graph.size(), 0u);
+    }
+  }
+}
+
 TEST_F(Methods, FuncExprGetsItsBodyFromTheCallback) {
   std::shared_ptr<symbol_table::Scope> given;
   FunctionExpression* seen = nullptr;
