@@ -1,6 +1,7 @@
 // The inliner through the whole pipeline: a user file and a small library module
 // compiled as standard-library code, compared as the written JavaScript (names
-// the compiler chooses matched by pattern) and run in the embedded engine.
+// the compiler chooses matched by pattern) and run in the embedded engine; and
+// the real library's marked functions as the inliner finds them.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include "compiler/driver/JsExecutor.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
@@ -278,6 +281,68 @@ TEST(Inliner, InlinedProgramRuns) {
                                     "print(d.contains(\"a\"), d.keys().length);\n");
   EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\nfalse 0\n")
       << compiled.js;
+}
+
+namespace {
+
+bool isInside(const Node* node, const Node* root) {
+  for (const Node* p = node; p != nullptr; p = p->parent) {
+    if (p == root) return true;
+  }
+  return false;
+}
+
+// What keeps the function from being inlined when the inliner reaches it: its
+// body must end in one expression that names no variable the body declares
+// elsewhere. Empty when it can be inlined.
+std::string inliningObstacle(FunctionDeclaration* function) {
+  if (function->body == nullptr || function->body->body.empty()) return "no body";
+  Node* last = function->body->body.back().get();
+  Node* result = nullptr;
+  if (auto* ret = dynamic_cast<ReturnStatement*>(last)) result = ret->argument.get();
+  if (auto* statement = dynamic_cast<ExpressionStatement*>(last)) result = statement->expression.get();
+  if (result == nullptr) return "no final expression";
+  for (Node* node : allNodes(result)) {
+    auto* id = dynamic_cast<Identifier*>(node);
+    if (id == nullptr || !id->isReference) continue;
+    const Node* declaration = compiler::tree_steps::nodeOf(compiler::global_annotation::getSymbolOfDecl(id).get());
+    if (declaration != nullptr && isInside(declaration, function->body.get()) && !isInside(declaration, result)) {
+      return "its result names " + id->name;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+// Every library function marked for forced or conditional inlining keeps, after
+// the passes before the inliner, a body the inliner can copy: no temporaries of
+// split expressions, no locals. fromCharArray alone converts in a loop, a chunk
+// of codes per host call (one call with every code fails for long arrays); its
+// calls stay direct calls.
+TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
+  LoweringHarness harness("import System;\nConsole.log(1);\n");
+  std::string obstacles;
+  size_t marked = 0;
+  harness.beforeStep("inlining", [&] {
+    for (auto& program : harness.compiler().getPrograms()) {
+      for (auto* function : nodesOf<FunctionDeclaration>(program.get())) {
+        if (!compiler::annotation::isMarkedAsForceInline(function) &&
+            !compiler::annotation::isMarkedAsCondInline(function)) {
+          continue;
+        }
+        if (compiler::annotation::isMarkedAsNative(function) || compiler::annotation::isMarkedAsInternal(function)) {
+          continue;
+        }
+        ++marked;
+        const std::string obstacle = inliningObstacle(function);
+        if (!obstacle.empty()) obstacles += compiler::AstUtils::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
+      }
+    }
+  });
+  harness.runThrough("inlining");
+  EXPECT_GT(marked, 300U);
+  EXPECT_EQ(obstacles, "System.String.fromCharArray: its result names result\n");
 }
 
 }  // namespace zorv::testing
