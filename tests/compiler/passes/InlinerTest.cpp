@@ -71,6 +71,12 @@ module Lib {
         public int m(int k) { return this.value + k; }
         public int get() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value; }
         public int twiceValue() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + this.value; }
+        public int summed(int k) {
+            FORCE_INLINE;
+            DONT_CAUSE_SPLIT;
+            int t = this.value + k;
+            return t + 1;
+        }
         public int same(Box other) { return this.value - other.value; }
         public int bump(int k) {
             this.value = this.value + k;
@@ -232,6 +238,8 @@ TEST(Inliner, WrittenJavaScript) {
       {"conditional, check throws", "print(Fx.checked(25));", "function @C(n){n=n|0;if(n<0||n>20)~print(@C(25)|0);"},
       {"conditional, variable", "print(Fx.checked(x));", "function @C(n){n=n|0;if(n<0||n>20)~print(@C(x)|0);"},
       {"body returning a local stays a call", "print(Fx.local(3));", "function @L(n){n=n|0;var k=n*2;return(k+1|0);}~print(@L(3)|0);"},
+      {"body returning a local: the twin, and the method then forwards to it", "print(new Box(x).summed(1));\nprint(b.summed(3));",
+       "function @T(@V,@K){@V=@V|0;@K=@K|0;var t=@V+@K|0;return(t+1|0);}~print(@T(x,1)|0);print(@T(b.value,3)|0);"},
       {"recursion stays a call inside its own body", "print(Fx.rec(3));",
        "function @R(n){n=n|0;return((n<=0?0:(@R(n-1)|0)+1)|0);}~print((3<=0?0:(@R(3-1)|0)+1)|0);"},
       {"twin for a pure-setting receiver, also in a group", "print(new Box(x).m(1));\nprint((new Box(x)).m(2));\nprint(b.m(3));",
@@ -277,9 +285,10 @@ TEST(Inliner, InlinedProgramRuns) {
                                     "print(new Box(x).bump(2), new Box(x).same(b), new Box(x).all(1, 2), b.all(1, 2));\n"
                                     "print(new Box(6).get(), new Box(x).scaled(x), new Box(x).scaled(2));\n"
                                     "print(new Box(x).ping(3), b.ping(1), new NoFields().outer(), new Box(x).viaSelf(2));\n"
+                                    "print(new Box(x).summed(1), b.summed(3));\n"
                                     "System.Dictionary<int> d = new System.Dictionary<int>();\n"
                                     "print(d.contains(\"a\"), d.keys().length);\n");
-  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\nfalse 0\n")
+  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\n5 9\nfalse 0\n")
       << compiled.js;
 }
 
