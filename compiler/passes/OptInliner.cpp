@@ -141,16 +141,19 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
   // A body that is still being walked is neither copied nor moved: the call stays.
   if (isBeingWalked(function)) return;
 
+  // A body that lowering left as more than one statement before its result
+  // cannot be inlined: the call then goes on like one that is not marked.
   if (modifyHelper.shouldBeInlined(call)) {
     ExprSlot slot = exprSlots.back();
-    if (!inlineCall(call, function)) return;
-    if (!transformation_annotation::isMarkAsPureAlias(function)) return;
-    // The method forwards to its twin: inline the twin's result as well. A
-    // forwarding through apply (variadic methods) names no twin and stays.
-    auto* forwarding = as<CallExpression>(slot->get());
-    FunctionDeclaration* twin = forwarding != nullptr ? calledFunction(forwarding->callee.get()) : nullptr;
-    if (twin != nullptr && !isBeingWalked(twin)) inlineCall(forwarding, twin);
-    return;
+    if (inlineCall(call, function)) {
+      if (!transformation_annotation::isMarkAsPureAlias(function)) return;
+      // The method forwards to its twin: inline the twin's result as well. A
+      // forwarding through apply (variadic methods) names no twin and stays.
+      auto* forwarding = as<CallExpression>(slot->get());
+      FunctionDeclaration* twin = forwarding != nullptr ? calledFunction(forwarding->callee.get()) : nullptr;
+      if (twin != nullptr && !isBeingWalked(twin)) inlineCall(forwarding, twin);
+      return;
+    }
   }
 
   auto* callee = as<MemberExpression>(call->callee.get());

@@ -86,7 +86,8 @@ class _CallInlineVisitor final : public _SlotReplacingVisitor {
   // Inlines or redirects the call whose owning slot is on top of the slot stack.
   void processCall(parser::CallExpression* call);
   // Replaces the call by the substituted copy of what the function returns;
-  // false, with nothing changed, when its body ends in no expression.
+  // false, with nothing changed, when its body ends in no expression or in one
+  // that names variables of the body.
   bool inlineCall(parser::CallExpression* call, parser::FunctionDeclaration* function);
   // The twin of the method, made on first request with the field that holds the
   // wrapped value; empty when the method cannot have one now.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -168,6 +169,58 @@ TEST(ProgramOutput, StringLiteralsAreJoinedInTheWrittenProgram) {
   const std::string js = readFile(out);
   EXPECT_NE(js.find("abc"), std::string::npos) << js;
   EXPECT_EQ(js.find("\"a\"+\"b\""), std::string::npos) << js;
+}
+
+// Whether the text is the pattern with one JavaScript name in place of each "@".
+bool matchesWithNames(const std::string& text, const std::string& pattern) {
+  size_t t = 0;
+  for (const char p : pattern) {
+    if (p != '@') {
+      if (t >= text.size() || text[t] != p) return false;
+      ++t;
+      continue;
+    }
+    const size_t start = t;
+    while (t < text.size() && (std::isalnum(static_cast<unsigned char>(text[t])) || text[t] == '_' || text[t] == '$')) {
+      ++t;
+    }
+    if (t == start) return false;
+  }
+  return t == text.size();
+}
+
+// A library method whose argument check cannot fail for the literal passed is
+// written inline on the value itself: no wrapper object, no checked method. Any
+// other argument calls the checked method directly with the value.
+TEST(ProgramOutput, CheckedLibraryMethodsWithAcceptedLiteralsAreInlined) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"d.toFixed(2)", "d.toFixed(2)"},
+      {"d.toFixed(20)", "d.toFixed(20)"},
+      {"d.toPrecision(3)", "d.toPrecision(3)"},
+      {"d.toString()", "\"\"+d"},
+      {"i.toFixed(2)", "i.toFixed(2)"},
+      {"i.toString(16)", "i.toString(16)"},
+      {"i.toBase(36)", "i.toString(36)"},
+      {"i.toHex()", "i.toString(16)"},
+      {"s.substring(1, 2)", "s.substring(1,2)"},
+      {"s.toUpperCase()", "s.toUpperCase()"},
+      {"d.toFixed(21)", "@(d,21)"},
+      {"d.toFixed(-1)", "@(d, -1)"},
+      {"i.toString(37)", "@(i,37)"},
+      {"i.toString(i)", "@(i,i)"},
+  };
+  for (const auto& [call, written] : rows) {
+    SCOPED_TRACE(call);
+    TempDir dir;
+    const std::string js = writtenProgram(
+        dir, {{"main.zorv", std::string("external console;|double d = 3.14159;|int i = 255;|string s = \"abc\";|") +
+                                "console.log(" + call + ");"}},
+        {"main.zorv", "-o", "out.js"});
+    const std::string start = "!function(){var d=3.14159;var i=255|0;var s=\"abc\";console.log(";
+    const size_t at = js.rfind(start);
+    ASSERT_NE(at, std::string::npos) << js;
+    EXPECT_TRUE(matchesWithNames(js.substr(at), start + written + ");}();}();")) << js.substr(at);
+  }
 }
 
 TEST(ProgramOutput, ReadmeExampleRuns) {

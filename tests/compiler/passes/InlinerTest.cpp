@@ -1,6 +1,7 @@
 // The inliner through the whole pipeline: a user file and a small library module
 // compiled as standard-library code, compared as the written JavaScript (names
-// the compiler chooses matched by pattern) and run in the embedded engine.
+// the compiler chooses matched by pattern) and run in the embedded engine; and
+// the real library's marked functions as the inliner finds them.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include "compiler/driver/JsExecutor.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
@@ -68,6 +71,12 @@ module Lib {
         public int m(int k) { return this.value + k; }
         public int get() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value; }
         public int twiceValue() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + this.value; }
+        public int summed(int k) {
+            FORCE_INLINE;
+            DONT_CAUSE_SPLIT;
+            int t = this.value + k;
+            return t + 1;
+        }
         public int same(Box other) { return this.value - other.value; }
         public int bump(int k) {
             this.value = this.value + k;
@@ -229,6 +238,8 @@ TEST(Inliner, WrittenJavaScript) {
       {"conditional, check throws", "print(Fx.checked(25));", "function @C(n){n=n|0;if(n<0||n>20)~print(@C(25)|0);"},
       {"conditional, variable", "print(Fx.checked(x));", "function @C(n){n=n|0;if(n<0||n>20)~print(@C(x)|0);"},
       {"body returning a local stays a call", "print(Fx.local(3));", "function @L(n){n=n|0;var k=n*2;return(k+1|0);}~print(@L(3)|0);"},
+      {"body returning a local: the twin, and the method then forwards to it", "print(new Box(x).summed(1));\nprint(b.summed(3));",
+       "function @T(@V,@K){@V=@V|0;@K=@K|0;var t=@V+@K|0;return(t+1|0);}~print(@T(x,1)|0);print(@T(b.value,3)|0);"},
       {"recursion stays a call inside its own body", "print(Fx.rec(3));",
        "function @R(n){n=n|0;return((n<=0?0:(@R(n-1)|0)+1)|0);}~print((3<=0?0:(@R(3-1)|0)+1)|0);"},
       {"twin for a pure-setting receiver, also in a group", "print(new Box(x).m(1));\nprint((new Box(x)).m(2));\nprint(b.m(3));",
@@ -274,10 +285,73 @@ TEST(Inliner, InlinedProgramRuns) {
                                     "print(new Box(x).bump(2), new Box(x).same(b), new Box(x).all(1, 2), b.all(1, 2));\n"
                                     "print(new Box(6).get(), new Box(x).scaled(x), new Box(x).scaled(2));\n"
                                     "print(new Box(x).ping(3), b.ping(1), new NoFields().outer(), new Box(x).viaSelf(2));\n"
+                                    "print(new Box(x).summed(1), b.summed(3));\n"
                                     "System.Dictionary<int> d = new System.Dictionary<int>();\n"
                                     "print(d.contains(\"a\"), d.keys().length);\n");
-  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\nfalse 0\n")
+  EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\n5 9\nfalse 0\n")
       << compiled.js;
+}
+
+namespace {
+
+bool isInside(const Node* node, const Node* root) {
+  for (const Node* p = node; p != nullptr; p = p->parent) {
+    if (p == root) return true;
+  }
+  return false;
+}
+
+// What keeps the function from being inlined when the inliner reaches it: its
+// body must end in one expression that names no variable the body declares
+// elsewhere. Empty when it can be inlined.
+std::string inliningObstacle(FunctionDeclaration* function) {
+  if (function->body == nullptr || function->body->body.empty()) return "no body";
+  Node* last = function->body->body.back().get();
+  Node* result = nullptr;
+  if (auto* ret = dynamic_cast<ReturnStatement*>(last)) result = ret->argument.get();
+  if (auto* statement = dynamic_cast<ExpressionStatement*>(last)) result = statement->expression.get();
+  if (result == nullptr) return "no final expression";
+  for (Node* node : allNodes(result)) {
+    auto* id = dynamic_cast<Identifier*>(node);
+    if (id == nullptr || !id->isReference) continue;
+    const Node* declaration = compiler::tree_steps::nodeOf(compiler::global_annotation::getSymbolOfDecl(id).get());
+    if (declaration != nullptr && isInside(declaration, function->body.get()) && !isInside(declaration, result)) {
+      return "its result names " + id->name;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+// Every library function marked for forced or conditional inlining keeps, after
+// the passes before the inliner, a body the inliner can copy: no temporaries of
+// split expressions, no locals. fromCharArray alone converts in a loop, a chunk
+// of codes per host call (one call with every code fails for long arrays); its
+// calls stay direct calls.
+TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
+  LoweringHarness harness("import System;\nConsole.log(1);\n");
+  std::string obstacles;
+  size_t marked = 0;
+  harness.beforeStep("inlining", [&] {
+    for (auto& program : harness.compiler().getPrograms()) {
+      for (auto* function : nodesOf<FunctionDeclaration>(program.get())) {
+        if (!compiler::annotation::isMarkedAsForceInline(function) &&
+            !compiler::annotation::isMarkedAsCondInline(function)) {
+          continue;
+        }
+        if (compiler::annotation::isMarkedAsNative(function) || compiler::annotation::isMarkedAsInternal(function)) {
+          continue;
+        }
+        ++marked;
+        const std::string obstacle = inliningObstacle(function);
+        if (!obstacle.empty()) obstacles += compiler::AstUtils::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
+      }
+    }
+  });
+  harness.runThrough("inlining");
+  EXPECT_GT(marked, 300U);
+  EXPECT_EQ(obstacles, "System.String.fromCharArray: its result names result\n");
 }
 
 }  // namespace zorv::testing
