@@ -137,6 +137,16 @@ TEST(EmitLiterals, TextsAsWritten) {
       // A number before a dotted access gets a second "."; parentheses and casts are not written.
       {"external o;\no.v = ((external)1).a;", "o.v=1..a;"},
       {"external o;\no.v = ((external)1.5).a;", "o.v=1.5.a;"},
+      {"external o;\no.v = ((external)1)[o];", "o.v=1[o];"},
+      // undefined is written "void 0", a unary expression: before an access or a
+      // call it is put in parentheses; elsewhere it binds tighter than any operand.
+      {"external o;\no.v = ((external)undefined).a;", "o.v=(void 0).a;"},
+      {"external o;\no.v = ((external)undefined)[o];", "o.v=(void 0)[o];"},
+      {"external o;\n((external)undefined)(o);", "(void 0)(o);"},
+      {"external o;\no.v = (external)undefined + o;", "o.v=void 0+o;"},
+      // Other literals end where an access can follow them.
+      {"external f;\nf(((external)null).a, ((external)true).a, ((external)\"s\").a, ((external)1e21).a);",
+       "f(null.a,true.a,\"s\".a,1000000000000000000000.0.a);"},
       {"external o;\no.v = ((external)(int)`a`).a;", "o.v=(97|0).a;"},
       {"external o;\no.v = (int)`\xC3\xA9`;", "o.v=233|0;"},
       {"external o;\no.v = o[(external)1];", "o.v=o[1];"},
