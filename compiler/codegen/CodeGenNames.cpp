@@ -117,6 +117,10 @@ void CodeGenImpl::visit(Identifier* node) {
     out << (memberPropertyFlag ? idGenerator.getAbiName(function, receiverType) : idGenerator.getAbiFqn(function));
     return;
   }
+  if (kind == FunctionExpression::ID && !memberPropertyFlag) {
+    out << idGenerator.getAbiName(static_cast<FunctionExpression*>(declaration));
+    return;
+  }
   out << node->name;
 }
 

@@ -68,6 +68,9 @@ TEST(EmitStatements, LoopsBranchesAndLabels) {
       {"external f, e;\ntry { f(); } catch (e) { f(e); } finally { f(); }",
        // An untyped catch clause takes what is no System.Exception; others are thrown again.
        "try{f();}catch(l){if(!(l instanceof System.Exception)){var e=l;f(e);}else {throw(l);}}finally{f();}"},
+      // The variable that takes over a renamed catch parameter is declared under its new name.
+      {"external f;\ntry { f(); } catch (arguments) { f(arguments); }",
+       "try{f();}catch(l){if(!(l instanceof System.Exception)){var m=l;f(m);}else {throw(l);}}"},
       {"external e;\nthrow e;", "throw(e);"},
       {"external f;\nl: for (;;) { while (f()) continue l; }", "l:for(;;){while(f())continue l;}"},
       {"external f;\n{ f(); }\n;", "{f();};"},
