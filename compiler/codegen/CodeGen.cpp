@@ -40,6 +40,9 @@ int64_t utf16UnitsOfByte(unsigned char byte) {
   return 1;
 }
 
+// The host's global that the frame reads.
+constexpr const char* HOST_OBJECT = "Object";
+
 class CodeGenBuilderImpl : public ICodeGen::IBuilder {
  public:
   IBuilder& setOutputStream(std::ostream& stream) override {
@@ -198,6 +201,9 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       converter(idGenerator, *this) {
   // A stream that failed before generation starts stays failed.
   if (!targetStream) out.setstate(std::ios::badbit);
+  for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
+  // The frame's object-creation function reads the host's Object.
+  if (dceResult.inheritanceCount != 0) idGenerator.addHostName(HOST_OBJECT);
 }
 
 CodeGenImpl::~CodeGenImpl() {
@@ -274,7 +280,8 @@ void CodeGenImpl::generate() {
   out << "!function(){";
   if (dceResult.inheritanceCount != 0) {
     objectCreateFuncName = idGenerator.getUniqIdName();
-    out << "var " << objectCreateFuncName << "=(Object.hasOwnProperty('create'))?Object.create:"
+    out << "var " << objectCreateFuncName << "=(" << HOST_OBJECT << ".hasOwnProperty('create'))?" << HOST_OBJECT
+        << ".create:"
         << "function(p){function f(){}f.prototype=p;return new f();}" << ';';
   }
   if (dceResult.hasOwnPropertyUsed) out << "var " << idGenerator.getCachedHasOwnPropertyName() << "={}.hasOwnProperty;";

@@ -155,6 +155,8 @@ void CodeGenImpl::visit(CallExpression* node) {
                                            (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
   {
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
+    common::VarGuard<bool> dotted(&dottedObjectFlag);
+    dottedObjectFlag = false;
     visitNode(node->callee);
   }
   generateCallArguments(calleeType, node->arguments, CallArgOpts{});
@@ -167,6 +169,8 @@ void CodeGenImpl::visit(NewExpression* node) {
   out << "new ";
   {
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
+    common::VarGuard<bool> dotted(&dottedObjectFlag);
+    dottedObjectFlag = false;
     visitNode(node->callee);
   }
   generateCallArguments(storedTypeOf(node->callee.get()), node->arguments, CallArgOpts{});

@@ -168,6 +168,8 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   void visit(parser::NumericLiteral* node) override;
   void visit(parser::BooleanLiteral* node) override;
   void visit(parser::RawExpression* node) override;
+  // Whether an integer written now needs a "." after it (CodeGenLiterals.cpp).
+  bool needsNumberDot() const;
 
   // Calls and new.
   void visit(parser::CallExpression* node) override;
@@ -250,6 +252,9 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
 
   // Set while the property of a dotted member access is written.
   bool memberPropertyFlag = false;
+  // Under the MEMBER context: whether it is the object of a dotted access that
+  // is written (rather than a computed access's object or a callee).
+  bool dottedObjectFlag = false;
 };
 
 }  // namespace zorv::compiler

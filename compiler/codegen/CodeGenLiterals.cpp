@@ -77,28 +77,6 @@ std::string rawStringOnOneLine(const std::string& raw) {
   return text;
 }
 
-// A number written right before the "." of a dotted member access gets a second
-// ".", so that the access is not read as its decimal point. The nodes that write
-// the number as their whole text lie between them: calls that stand for their
-// last argument, parentheses (never written) and casts.
-bool needsNumberDot(const Node* literal) {
-  const Node* child = literal;
-  const Node* ancestor = literal->parent;
-  while (ancestor != nullptr) {
-    const uint32_t kind = ancestor->kindId;
-    const bool transparent =
-        kind == CallExpression::ID && global_annotation::isTransparentCall(static_cast<const CallExpression*>(ancestor)) &&
-        !static_cast<const CallExpression*>(ancestor)->arguments.empty() &&
-        static_cast<const CallExpression*>(ancestor)->arguments.back().get() == child;
-    if (!transparent && kind != GroupExpression::ID && kind != CastExpression::ID) break;
-    child = ancestor;
-    ancestor = ancestor->parent;
-  }
-  if (ancestor == nullptr || ancestor->kindId != MemberExpression::ID) return false;
-  const auto* member = static_cast<const MemberExpression*>(ancestor);
-  return !member->computed && member->object.get() == child;
-}
-
 }  // namespace
 
 void CodeGenImpl::visit(NullLiteral* node) {
@@ -107,6 +85,9 @@ void CodeGenImpl::visit(NullLiteral* node) {
 }
 
 void CodeGenImpl::visit(UndefinedLiteral* node) {
+  // Written as the unary expression "void 0": as the object of an access or a
+  // callee it needs parentheses, or the access would apply to the 0.
+  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::Op::UNARY);
   common::Guard bracket = callNodeListener(node);
   out << "void 0";
 }
@@ -130,13 +111,21 @@ void CodeGenImpl::visit(NumericLiteral* node) {
   common::Guard bracket = callNodeListener(node);
   const std::string& text = node->value == "0.0" ? std::string("0") : node->value;
   out << text;
-  if (text.find('.') == std::string::npos && !memberPropertyFlag && needsNumberDot(node)) out << ".";
+  if (text.find('.') == std::string::npos && needsNumberDot()) out << ".";
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {
   common::Guard bracket = callNodeListener(node);
   out << static_cast<uint32_t>(Utf8Utils::getFirstChar(node->value));
-  if (!memberPropertyFlag && needsNumberDot(node)) out << ".";
+  if (needsNumberDot()) out << ".";
+}
+
+// An integer written as the object of a dotted access gets a second ".", so that
+// the access is not read as its decimal point. Nodes that write only their
+// operand (casts, parentheses, transparent calls, enumerators) keep the context,
+// so it holds for the number they write.
+bool CodeGenImpl::needsNumberDot() const {
+  return exprOrder == ExprOrder::Op::MEMBER && dottedObjectFlag && !memberPropertyFlag;
 }
 
 void CodeGenImpl::visit(RawExpression* node) {

@@ -69,8 +69,10 @@ void CodeGenImpl::visit(Identifier* node) {
   const ZorvType& receiverType = memberPropertyFlag ? receiverTypeOf(node->parent) : Types::NONE();
   const uint32_t kind = declaration != nullptr ? declaration->kindId : UINT32_MAX;
 
+  // An enumerator's value (a number, negated or not) is written in the context
+  // of the name it replaces, so that it gets the same parentheses or "." as a
+  // literal written there.
   if (kind == Enumerator::ID) {
-    ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
     visitNode(static_cast<Enumerator*>(declaration)->value);
     return;
   }
@@ -115,6 +117,10 @@ void CodeGenImpl::visit(Identifier* node) {
     out << (memberPropertyFlag ? idGenerator.getAbiName(function, receiverType) : idGenerator.getAbiFqn(function));
     return;
   }
+  if (kind == FunctionExpression::ID && !memberPropertyFlag) {
+    out << idGenerator.getAbiName(static_cast<FunctionExpression*>(declaration));
+    return;
+  }
   out << node->name;
 }
 
@@ -129,7 +135,11 @@ void CodeGenImpl::visit(MemberExpression* node) {
     common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
                                              (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
-    visitNode(node->object);
+    {
+      common::VarGuard<bool> dotted(&dottedObjectFlag);
+      dottedObjectFlag = true;
+      visitNode(node->object);
+    }
     out << ".";
     memberPropertyFlag = true;
     try {
@@ -152,7 +162,6 @@ void CodeGenImpl::visit(MemberExpression* node) {
   }
 
   if (symbol && symbol->node != nullptr && symbol->node->kindId == Enumerator::ID) {
-    ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
     visitNode(static_cast<Enumerator*>(declaringNode(*symbol))->value);
     return;
   }
@@ -161,7 +170,11 @@ void CodeGenImpl::visit(MemberExpression* node) {
     common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
                                              (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
-    visitNode(node->object);
+    {
+      common::VarGuard<bool> dotted(&dottedObjectFlag);
+      dottedObjectFlag = false;
+      visitNode(node->object);
+    }
     out << "[";
     {
       ExprOrderGuard index = setExprOrder(ExprOrder::Op::COMMA);

@@ -278,7 +278,12 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
     out << (listOpen ? "," : "var ");
     listOpen = true;
     common::Guard declaratorBracket = callNodeListener(declarator.get());
-    if (declarator->id) visit(declarator->id.get());
+    // The declarator's output name, also where its identifier was made as a
+    // reference (a catch parameter turned into a variable).
+    if (declarator->id) {
+      common::Guard idBracket = callNodeListener(declarator->id.get());
+      out << idGenerator.getAbiName(declarator.get());
+    }
     if (declarator->init) {
       out << "=";
       ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);

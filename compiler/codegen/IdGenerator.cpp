@@ -115,4 +115,23 @@ std::string IdGenerator::getAbiName(global_annotation::NameType nameType) {
 
 bool IdGenerator::isFakeName(const std::string& name) { return name.empty() || name.front() == '<'; }
 
+void IdGenerator::addHostName(const std::string& name) {
+  hostNames.insert(name);
+  reservedNames->insert(name);
+  fileScopeNames->insert(name);
+}
+
+std::string IdGenerator::hostSafeName(const std::string& name) {
+  if (!hostNames.contains(name)) return name;
+  if (auto found = hostNameSubstitutes.find(name); found != hostNameSubstitutes.end()) return found->second;
+  // One name for all declarations named so: they keep the scoping they have in
+  // the source. It is free in every scope, since no source name or name made so
+  // far is taken.
+  std::string result = "$" + name;
+  while (reservedNames->contains(result) || fileScopeNames->contains(result)) result.insert(result.begin(), '$');
+  reservedNames->insert(result);
+  fileScopeNames->insert(result);
+  return hostNameSubstitutes.emplace(name, std::move(result)).first->second;
+}
+
 }  // namespace zorv::compiler

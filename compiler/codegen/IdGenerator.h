@@ -7,7 +7,10 @@
 // Generated short names come from one endless sequence ("a", "b", ..., "Z",
 // "aa", ...) that skips every reserved name; a source name that must be kept
 // apart from another gets '$' appended while it is reserved, or '$' prepended
-// while another file-level declaration holds it.
+// while another file-level declaration holds it. A variable, parameter or local
+// function named like a global of the host that the output reads ("Math") is
+// written under a '$' name, so that the library code in its scope still reaches
+// the host's global.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +30,7 @@ class ConstructorDeclaration;
 class ExternalDeclarator;
 class FormalParameter;
 class FunctionDeclaration;
+class FunctionExpression;
 class ModuleDeclaration;
 class VariableDeclarator;
 }  // namespace zorv::parser
@@ -91,6 +95,9 @@ class IdGenerator {
   std::string getAbiName(global_annotation::NameType nameType);
   // Empty, or a compiler-made name starting with '<'.
   static bool isFakeName(const std::string& name);
+  // A global of the host that the output reads: no declaration may hide it.
+  // Taken at file scope at once; to be added before any name is decided.
+  void addHostName(const std::string& name);
 
   // ---- Names of declarations ----
   std::string getAbiName(parser::ClassDeclaration* declaration);
@@ -99,6 +106,8 @@ class IdGenerator {
   std::string getAbiName(parser::VariableDeclarator* declarator);
   std::string getAbiName(parser::FormalParameter* parameter);
   std::string getAbiName(parser::ModuleDeclaration* module);
+  // The name of a named function expression, bound inside it.
+  std::string getAbiName(parser::FunctionExpression* function);
   // Whether the declaration's name is a generated short name, used without prefix.
   bool shouldApplyFullyRandomizedMangling(parser::FunctionDeclaration* function) const;
   bool shouldApplyFullyRandomizedMangling(const parser::ConstructorDeclaration* constructor) const;
@@ -159,6 +168,9 @@ class IdGenerator {
                                const std::string& name);
   // The name a variable declarator gets by its own rule, without shared names.
   std::string decideVariableName(parser::VariableDeclarator* declarator);
+  // The source name of a declaration bound in a function's or the file's scope,
+  // or for a host global's name the one '$' name that stands for it.
+  std::string hostSafeName(const std::string& name);
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;
@@ -176,6 +188,10 @@ class IdGenerator {
   std::string hasOwnPropertyName;
   // Methods whose names are being decided; an override cycle is not followed into them.
   std::unordered_set<const parser::FunctionDeclaration*> methodsBeingNamed;
+  // The globals of the host that the output reads, and the name that stands for
+  // each in the declarations named like it. Only looked up.
+  std::unordered_set<std::string> hostNames;
+  std::unordered_map<std::string, std::string> hostNameSubstitutes;
 };
 
 }  // namespace zorv::compiler

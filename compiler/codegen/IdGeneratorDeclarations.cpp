@@ -73,7 +73,8 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
   if (isFakeOrArguments(name) || AstUtils::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
     return getUniqIdName();
   }
-  return name;
+  // An instance field is a property; every other variable is bound in a scope.
+  return AstUtils::ifClassField(declarator) ? name : hostSafeName(name);
 }
 
 std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
@@ -107,8 +108,14 @@ std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
 std::string IdGenerator::getAbiName(FormalParameter* parameter) {
   if (auto found = declarationNameCache.find(parameter); found != declarationNameCache.end()) return found->second;
   std::string name = sourceName(parameter);
-  if (isFakeOrArguments(name)) name = getUniqIdName();
+  name = isFakeOrArguments(name) ? getUniqIdName() : hostSafeName(name);
   return declarationNameCache.emplace(parameter, std::move(name)).first->second;
+}
+
+std::string IdGenerator::getAbiName(FunctionExpression* function) {
+  if (auto found = declarationNameCache.find(function); found != declarationNameCache.end()) return found->second;
+  std::string name = hostSafeName(sourceName(function));
+  return declarationNameCache.emplace(function, std::move(name)).first->second;
 }
 
 std::string IdGenerator::getAbiName(ModuleDeclaration* module) {

@@ -136,6 +136,10 @@ std::string IdGenerator::getAbiFqn(symbol_table::Symbol* symbol, const ZorvType&
       return getAbiFqn(static_cast<ExternalDeclarator*>(node));
     case FunctionDeclaration::ID:
       return getAbiFqn(static_cast<FunctionDeclaration*>(node), receiverType);
+    case FunctionExpression::ID: {
+      auto* function = static_cast<FunctionExpression*>(node);
+      return function->id ? getAbiName(function) : symbol->fqn;
+    }
     default:
       return symbol->fqn;
   }

@@ -102,7 +102,13 @@ std::string IdGenerator::computeMethodAbiName(FunctionDeclaration* function, con
     if (nodeModifiersManager.fromNode(function).modifiers.test(parser::Modifiers::OVERWRITE)) {
       return genUniqNameBased(source, function);
     }
-    return source;
+    // Methods and module members are properties; a function declared in a
+    // function's body is bound in its scope.
+    if (AstUtils::ifStructMethod(static_cast<const FunctionDeclaration*>(function)) ||
+        AstUtils::ifParentScopeIsModule(function)) {
+      return source;
+    }
+    return hostSafeName(source);
   };
   std::string name = decide();
   reservedNames->insert(name);

@@ -348,7 +348,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markAsUsedAndVisit(parser::ExternalDeclarator* declarator, bool fromUse) {
     if (fromUse) unreferencedExternals.erase(declarator);
-    if (declarator->init == nullptr) return;
+    if (declarator->init == nullptr) {
+      // A global of the host, read under its own name.
+      if (fromUse && phase == Phase::MARK_USED && declarator->id) result.hostNamesRead.insert(declarator->id->name);
+      return;
+    }
     if (!visited.insert(declarator).second) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
@@ -658,6 +662,16 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::Identifier* node) override {
     if (!node->isReference) return;
     auto symbol = global_annotation::getSymbolOfDecl(node);
+    if (!symbol) {
+      // A name the compiler wrote without a symbol is written as it stands: a
+      // global of the host (Error, arguments). A declarator's own name is none.
+      const bool declared = node->parent != nullptr && node->parent->kindId == parser::VariableDeclarator::ID &&
+                            static_cast<const parser::VariableDeclarator*>(node->parent)->id.get() == node;
+      if (phase == Phase::MARK_USED && !declared && !node->name.empty() && node->name.front() != '<') {
+        result.hostNamesRead.insert(node->name);
+      }
+      return;
+    }
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
     if (auto* variable = dynamic_cast<parser::VariableDeclarator*>(declaration)) {

@@ -86,6 +86,7 @@ void DceResult::clear() {
   inheritanceCount = 0;
   hasOwnPropertyUsed = false;
   usedNodes.clear();
+  hostNamesRead.clear();
   structCasts.clear();
 }
 

@@ -2,10 +2,12 @@
 
 // What dead-code elimination keeps: the used declarations, the casts between
 // classes that the output still performs, the number of used classes that extend
-// another class, and whether dictionaries need an own-property test.
+// another class, whether dictionaries need an own-property test, and the globals
+// of the host that the kept code reads.
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <unordered_set>
 
 #include "symbol_table/SymbolContainers.h"
@@ -53,6 +55,10 @@ class DceResult {
   uint32_t inheritanceCount = 0;
   bool hasOwnPropertyUsed = false;
   std::unordered_set<parser::Node*> usedNodes;
+  // The names under which the kept code reads globals of the host: externals
+  // declared without initialiser, and names that the compiler wrote without a
+  // symbol. No declaration of the output may hide them. Its order is never used.
+  std::unordered_set<std::string> hostNamesRead;
   UnionFind<symbol_table::Symbol*> structCasts;
 };
 

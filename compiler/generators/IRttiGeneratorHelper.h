@@ -18,6 +18,7 @@ class ConstructorDeclaration;
 class Declaration;
 class Expression;
 class FunctionDeclaration;
+class MemberExpression;
 class NewExpression;
 class Program;
 }  // namespace zorv::parser
@@ -76,8 +77,15 @@ class IRttiGeneratorHelper {
   // expression that holds it in the declaration's context.
   virtual ExprPtr createRttiExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) = 0;
   // The run-time text of the type (a string), read from its type information.
+  // For a generic parameter whose type-information parameter the declaration
+  // does not have yet, the parameter itself stands as the object until
+  // `resolveRttiMemberExpr` replaces it.
   virtual ExprPtr createRttiMemberExpr(const ZorvType& type, const WeakScope& scope,
                                        parser::Declaration* declaration) = 0;
+  // Replaces the stand-in object of a run-time text made by `createRttiMemberExpr`
+  // by the type information of the generic parameter in the declaration's
+  // context; leaves every other member access unchanged.
+  virtual void resolveRttiMemberExpr(parser::MemberExpression* member, parser::Declaration* declaration) = 0;
   // The interface flag fields and interface type-information fields of a class.
   virtual void addInterfaceFlags(symbol_table::Class* classSymbol) = 0;
   // v.toString() on a value of generic-parameter type reads the type

@@ -106,10 +106,34 @@ ExprPtr GenericRttiHelperImpl::createRttiExpr(const ZorvType& type, const WeakSc
   return createRttiObjectRef(type, scope.lock());
 }
 
-ExprPtr GenericRttiHelperImpl::createRttiMemberExpr(const ZorvType& type, const WeakScope& scope,
+ExprPtr GenericRttiHelperImpl::createRttiMemberExpr(const ZorvType& type, const WeakScope& weakScope,
                                                     parser::Declaration* declaration) {
   const auto nameType = static_cast<uint32_t>(global_annotation::NameType::RTTI_TYPE_TEXT);
-  return createTaggedMember(createTypeInfoExpr(type, scope, declaration), nameType, Types::STRING());
+  if (genericParamNodeOf(type) == nullptr) {
+    return createTaggedMember(createTypeInfoExpr(type, weakScope, declaration), nameType, Types::STRING());
+  }
+  // The main lowering asks before generic methods and constructors receive their
+  // type-information parameters: until the insertion pass resolves it, the
+  // generic parameter itself stands where its type information will be read.
+  const ScopePtr scope = weakScope.lock();
+  ExprPtr object = createTypeInfoParamRef(declaration, type, scope);
+  if (!object) object = creator.createIdentifier(true, scope, type, type.getGenericParameterSymbol());
+  return createTaggedMember(std::move(object), nameType, Types::STRING());
+}
+
+void GenericRttiHelperImpl::resolveRttiMemberExpr(parser::MemberExpression* member,
+                                                  parser::Declaration* declaration) {
+  if (member->computed || !member->object || member->object->kindId != parser::Identifier::ID || !member->property ||
+      global_annotation::getNameTypeOfNode(member->property.get()) != global_annotation::NameType::RTTI_TYPE_TEXT) {
+    return;
+  }
+  const ZorvType type = global_annotation::getZorvType(member->object.get());
+  if (genericParamNodeOf(type) == nullptr) return;
+  const auto referred = global_annotation::getSymbolOfDecl(member->object.get());
+  if (!referred || referred != type.getGenericParameterSymbol()) return;
+  ExprPtr info = createTypeInfoExpr(type, member->object->scope, declaration);
+  info->parent = member;
+  member->object = std::move(info);
 }
 
 ExprPtr GenericRttiHelperImpl::createTaggedMember(ExprPtr object, uint32_t nameType, const ZorvType& type) {

@@ -49,6 +49,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExprPtr createInstanceofTest(ExprPtr& tested, ZorvType type, parser::Declaration* declaration) override;
   ExprPtr createRttiExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
   ExprPtr createRttiMemberExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
+  void resolveRttiMemberExpr(parser::MemberExpression* member, parser::Declaration* declaration) override;
   void addInterfaceFlags(symbol_table::Class* classSymbol) override;
   void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) override;
   void registerRttiType(const ZorvType& type) override;

@@ -15,7 +15,8 @@ using common::VarGuard;
 
 // Walks every program and hands each place that needs run-time type information
 // (signatures, `new`, calls, `instanceof`, `toString` on loosely constrained generic
-// values) to the generator, with the enclosing method or constructor as context.
+// values, run-time texts of generic parameters) to the generator, with the
+// enclosing method or constructor as context.
 class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildrenByDefault {
  public:
   RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {
@@ -49,6 +50,16 @@ class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildren
     if (isToStringOfLooseGenericValue(node)) rtti.adaptGenericReceiverCall(node, context());
     visitChildren(node);
     rtti.addTypeInfoArgsToCall(node, context());
+  }
+
+  // The run-time text of a generic parameter that the main lowering wrote into
+  // the failure message of a cast reads the type information passed here.
+  void visit(MemberExpression* node) override {
+    visitChildren(node);
+    if (node->object && node->object->kindId == Identifier::ID &&
+        global_annotation::getZorvType(node->object.get()).getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+      rtti.resolveRttiMemberExpr(node, context());
+    }
   }
 
   void visit(BinaryExpression* node) override {

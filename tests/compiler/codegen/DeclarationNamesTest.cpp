@@ -150,6 +150,65 @@ TEST(DeclarationNames, EachKindByItsRule) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name(), first[i]) << rows[i].declaration;
 }
 
+// A declaration bound in a scope of the output (a variable, a parameter, a
+// function declared in a function, a named function expression) that is named
+// like a global of the host that the output reads gets a '$' name, one per source
+// name, free in every scope. Members are properties and keep their names.
+TEST(DeclarationNames, NamesOfHostGlobalsThatTheOutputReadsStayTheHosts) {
+  Naming n{{{"main",
+             "int Math = 1;\n"
+             "int JSON = 2;\n"
+             "int $Error = 3;\n"
+             "class C {\n  int String = 4;\n  void Array() { }\n}\n"
+             "module M {\n  void Number() { }\n}\n"
+             "void f(int Math, int Boolean) {\n  int Error = 5;\n  void RegExp() { }\n}\n"
+             "var g = function Date() { };\n"
+             "void Zed() { }\n"}}};
+  for (const char* name : {"Math", "String", "Array", "Number", "Boolean", "Error", "RegExp", "Date", "Zed"}) {
+    n.ids.addHostName(name);
+  }
+  FunctionExpression* expression = nullptr;
+  for (Node* node : testing::allNodes(n.front.program("main"))) {
+    if (node->kindId == FunctionExpression::ID) expression = static_cast<FunctionExpression*>(node);
+  }
+  ASSERT_NE(expression, nullptr);
+  struct Row {
+    const char* declaration;
+    std::function<std::string()> name;
+    const char* expected;
+  };
+  const std::vector<Row> rows{
+      {"file-level variable", [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "Math")); }, "$Math"},
+      {"parameter of the same name", [&] { return n.ids.getAbiName(n.node<FormalParameter>("main", "Math")); },
+       "$Math"},
+      {"parameter", [&] { return n.ids.getAbiName(n.node<FormalParameter>("main", "Boolean")); }, "$Boolean"},
+      {"local variable whose '$' name the source declares",
+       [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "Error")); }, "$$Error"},
+      {"the source's own '$' name", [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "$Error")); },
+       "$Error"},
+      {"variable named like a global the output does not read",
+       [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "JSON")); }, "JSON"},
+      {"function declared in a function", [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "RegExp")); },
+       "$RegExp"},
+      {"named function expression", [&] { return n.ids.getAbiName(expression); }, "$Date"},
+      {"file-level function named like a global that no external declares",
+       [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "Zed")); }, "$Zed"},
+      {"instance field", [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "String")); }, "String"},
+      {"instance method", [&] { return n.ids.getAbiName(n.method("main", "C", "Array")); }, "Array"},
+      {"module function", [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "Number")); }, "Number"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.name(), row.expected) << row.declaration;
+  // A '$' name is taken everywhere: no later name takes it.
+  for (const char* name : {"$Math", "$$Error", "$RegExp"}) {
+    EXPECT_TRUE(n.reserved.contains(name)) << name;
+    EXPECT_TRUE(n.fileScope.contains(name)) << name;
+  }
+  // References reach the declarations under the same names.
+  EXPECT_EQ(n.ids.getAbiFqn(n.node<VariableDeclarator>("main", "Math")), "$Math");
+  EXPECT_EQ(n.ids.getAbiFqn(n.node<FunctionDeclaration>("main", "RegExp")), "$RegExp");
+  EXPECT_EQ(n.ids.getAbiFqn(expression->symbol.get(), ZorvType()), "$Date");
+}
+
 TEST(DeclarationNames, AModuleDeclaredInTwoFilesHasOneName) {
   Naming n{{{"one", "module Env {\n  external Split;\n}\nmodule Split {\n  class A { }\n}\n"},
             {"two", "module Split {\n  class B { }\n}\n"}}};

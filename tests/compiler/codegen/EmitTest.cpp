@@ -68,6 +68,9 @@ TEST(EmitStatements, LoopsBranchesAndLabels) {
       {"external f, e;\ntry { f(); } catch (e) { f(e); } finally { f(); }",
        // An untyped catch clause takes what is no System.Exception; others are thrown again.
        "try{f();}catch(l){if(!(l instanceof System.Exception)){var e=l;f(e);}else {throw(l);}}finally{f();}"},
+      // The variable that takes over a renamed catch parameter is declared under its new name.
+      {"external f;\ntry { f(); } catch (arguments) { f(arguments); }",
+       "try{f();}catch(l){if(!(l instanceof System.Exception)){var m=l;f(m);}else {throw(l);}}"},
       {"external e;\nthrow e;", "throw(e);"},
       {"external f;\nl: for (;;) { while (f()) continue l; }", "l:for(;;){while(f())continue l;}"},
       {"external f;\n{ f(); }\n;", "{f();};"},
@@ -137,6 +140,16 @@ TEST(EmitLiterals, TextsAsWritten) {
       // A number before a dotted access gets a second "."; parentheses and casts are not written.
       {"external o;\no.v = ((external)1).a;", "o.v=1..a;"},
       {"external o;\no.v = ((external)1.5).a;", "o.v=1.5.a;"},
+      {"external o;\no.v = ((external)1)[o];", "o.v=1[o];"},
+      // undefined is written "void 0", a unary expression: before an access or a
+      // call it is put in parentheses; elsewhere it binds tighter than any operand.
+      {"external o;\no.v = ((external)undefined).a;", "o.v=(void 0).a;"},
+      {"external o;\no.v = ((external)undefined)[o];", "o.v=(void 0)[o];"},
+      {"external o;\n((external)undefined)(o);", "(void 0)(o);"},
+      {"external o;\no.v = (external)undefined + o;", "o.v=void 0+o;"},
+      // Other literals end where an access can follow them.
+      {"external f;\nf(((external)null).a, ((external)true).a, ((external)\"s\").a, ((external)1e21).a);",
+       "f(null.a,true.a,\"s\".a,1000000000000000000000.0.a);"},
       {"external o;\no.v = ((external)(int)`a`).a;", "o.v=(97|0).a;"},
       {"external o;\no.v = (int)`\xC3\xA9`;", "o.v=233|0;"},
       {"external o;\no.v = o[(external)1];", "o.v=o[1];"},

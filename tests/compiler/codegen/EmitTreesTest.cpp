@@ -73,6 +73,36 @@ TEST(EmitTrees, InlinedInitialiserBodiesStandBetweenVariableLists) {
   EXPECT_EQ(writeEach(used, {s.statement(1)}), std::vector<std::string>{"var a=1;f();var b=2,c=3;"});
 }
 
+// The value that a node writes in its place, an enumerator's number or the value
+// of an inlined body, stands before an access like a literal written there: a
+// negative number in parentheses, an integer before a "." with a second ".".
+TEST(EmitTrees, NumbersWrittenForOtherNodesBeforeAnAccess) {
+  Snippet s(
+      "external f;\nenum E { A = -1, B = 2 }\nf((int)E.A, (int)E.B, (int)E.A, (int)E.B, function() { return 5; }());");
+  parser::CallExpression* call = nullptr;
+  for (parser::CallExpression* candidate : s.nodes<parser::CallExpression>()) {
+    if (candidate->arguments.size() == 5) call = candidate;
+  }
+  ASSERT_NE(call, nullptr);
+  auto* inlined = static_cast<parser::CallExpression*>(call->arguments[4].get());
+  compiler::global_annotation::markAsAuxFullInlineFuncCall(inlined);
+  // Each argument becomes the object of an access to x: dotted, except the third
+  // and fourth, which are computed.
+  for (size_t i = 0; i < call->arguments.size(); ++i) {
+    auto member = std::make_unique<parser::MemberExpression>();
+    auto property = std::make_unique<parser::Identifier>();
+    property->name = "x";
+    property->parent = member.get();
+    member->computed = i == 2 || i == 3;
+    member->object = std::move(call->arguments[i]);
+    member->object->parent = member.get();
+    member->property = std::move(property);
+    member->parent = call;
+    call->arguments[i] = std::move(member);
+  }
+  EXPECT_EQ(writeEach({}, {s.statement(2)}), std::vector<std::string>{"f(( -1).x,2..x,( -1)[x],2[x],5..x);"});
+}
+
 TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
   for (const char* name : {"", "<fqn>"}) {
     SCOPED_TRACE(name);

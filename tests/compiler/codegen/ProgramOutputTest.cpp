@@ -151,6 +151,20 @@ TEST(ProgramOutput, FailedCastsUnderExecute) {
        "Execution Error: System.Exceptions.CastException: Failed to downcast `C' to `B'\n"},
       {"import System; int? n = null; int k = (int) n; Console.log(k);",
        "Execution Error: System.Exceptions.CastException: Failed to cast `null' to `int'\n"},
+      // The target's name comes from the type information that a generic method,
+      // or a static method of a generic class, receives.
+      {"import System; class A { } class B : A { } class G { public static U sconv<U>(A x) { return (U) x; } }|"
+       "B b = G.sconv<B>(new A());",
+       "Execution Error: System.Exceptions.CastException: Failed to downcast `A' to `B'\n"},
+      {"import System; class A { } class B : A { } class G<T> { public static U sconv<U>(A x) { return (U) x; } }|"
+       "B b = G<A>.sconv<B>(new A());",
+       "Execution Error: System.Exceptions.CastException: Failed to downcast `A' to `B'\n"},
+      {"import System; class A { } class B : A { } class G<T> { public static T tconv(A x) { return (T) x; } }|"
+       "B b = G<B>.tconv(new A());",
+       "Execution Error: System.Exceptions.CastException: Failed to downcast `A' to `B'\n"},
+      {"import System; class A { } class B : A { } class G { public U conv<U>(A x) { return (U) x; } }|"
+       "B b = new G().conv<B>(new A());",
+       "Execution Error: System.Exceptions.CastException: Failed to downcast `A' to `B'\n"},
   };
   for (const auto& [source, err] : rows) {
     SCOPED_TRACE(source);

@@ -36,9 +36,11 @@ TEST(DceResult, CastsJoinTransitivelyAndClearRestartsIds) {
   EXPECT_FALSE(result.hasCast(a, d));
   result.markAsUsed(c.node<parser::ClassDeclaration>("A"));
   result.inheritanceCount = 2;
+  result.hostNamesRead.insert("Math");
   result.clear();
   EXPECT_FALSE(result.hasCast(a, b));
   EXPECT_TRUE(result.usedNodes.empty());
+  EXPECT_TRUE(result.hostNamesRead.empty());
   EXPECT_EQ(result.inheritanceCount, 0u);
   result.addCast(d, a);
   ASSERT_NE(result.structCasts.findId(d), nullptr);

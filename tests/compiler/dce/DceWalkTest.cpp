@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/ErrorLog.h"
@@ -252,6 +253,29 @@ TEST(DceWalk, TwoMarkingRunsGiveEqualResults) {
   EXPECT_EQ(first.inheritanceCount, second.inheritanceCount);
   EXPECT_EQ(first.hasOwnPropertyUsed, second.hasOwnPropertyUsed);
   EXPECT_TRUE(compiled.used("B"));
+}
+
+// The globals of the host that the kept code reads: the externals without
+// initialiser that it uses, also through inlined library code, and the names the
+// compiler writes without a symbol.
+TEST(DceWalk, HostNamesReadByTheKeptCode) {
+  Compiled own("external Read, Unread, OnlyDead;\nvoid dead() { OnlyDead.x(); }\nRead.x();");
+  ASSERT_TRUE(own.ok);
+  EXPECT_EQ(own.compiler->getDceResult().hostNamesRead, (std::unordered_set<std::string>{"Read"}));
+
+  Compiled library("import System;\nConsole.log(System.Math.abs(-1.5).toString());");
+  ASSERT_TRUE(library.ok);
+  EXPECT_TRUE(library.compiler->getDceResult().hostNamesRead.contains("Math"));
+  EXPECT_FALSE(library.compiler->getDceResult().hostNamesRead.contains("JSON"));
+
+  // Without the standard library a failed down-cast throws the host's Error.
+  auto compiler = ICompiler::create();
+  compiler->disableStdLib();
+  ASSERT_TRUE(
+      compiler->parseAndAnalyse({{"/t.zorv", "class A { }\nclass B : A { }\nA a = new A();\nB b = (B) a;", false}}));
+  ASSERT_TRUE(compiler->prepareTransform());
+  compiler->runDce();
+  EXPECT_TRUE(compiler->getDceResult().hostNamesRead.contains("Error"));
 }
 
 TEST(DceWalk, LongCallChainCompiles) {

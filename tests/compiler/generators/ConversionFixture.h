@@ -50,6 +50,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, parser::Declaration*) override {
     return nullptr;
   }
+  void resolveRttiMemberExpr(parser::MemberExpression*, parser::Declaration*) override {}
   void adaptGenericReceiverCall(parser::CallExpression*, parser::Declaration*) override {}
   ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, parser::Declaration*) override {
     return nullptr;

@@ -104,12 +104,65 @@ TEST(ValueLoweringCasts, FailingCastsThrowBeforeTheStatement) {
 }
 
 // Inside a method the name of a generic parameter comes from its run-time type
-// information.
+// information: the main lowering reads it from the parameter itself (t4), which
+// the insertion pass replaces by the type information (next test).
 TEST(ValueLoweringCasts, DownCastToAGenericParameterInAMethod) {
   const std::string source =
       DECLARATIONS + "class G<T> { public T conv(A v) { return (T) v; } }\nvoid test() { new G<B>().conv(new A()); }\n";
   EXPECT_EQ(loweredClass(source, "G"),
-            "class G { function t1(): void {} public function conv(v: A): T { if (!(v instanceof t2)) { throw System.Internal.createDownCastErrException(v.t3, this.t4.t5); } var t6 = (T)(v): G.T; return t6; } constructor() { super(); } var t7 = <illegal>: external; }");
+            "class G { function t1(): void {} public function conv(v: A): T { if (!(v instanceof t2)) { throw System.Internal.createDownCastErrException(v.t3, t4.t5); } var t6 = (T)(v): G.T; return t6; } constructor() { super(); } }");
+}
+
+// Generic methods and the static methods of generic classes receive their
+// type-information parameters after the main lowering: the failure message of a
+// down-cast to a generic parameter reads the parameter they received, and an
+// instance method of a generic class reads the object's field.
+TEST(ValueLoweringCasts, DownCastToAGenericParameterReadsTheTypeInformationPassedToTheMethod) {
+  const std::string source =
+      DECLARATIONS +
+      "class G<T> {\n"
+      "  public T conv(A v) { return (T) v; }\n"
+      "  public static T sconv(A v) { return (T) v; }\n"
+      "  public static U gconv<U>(A v) { return (U) v; }\n"
+      "  public U iconv<U>(A v) { return (U) v; }\n"
+      "  public static U nested<U>(A v) { U() f = U() { return (U) v; }; return f(); }\n"
+      "}\n"
+      "class N { public static U nconv<U>(A v) { return (U) v; } }\n"
+      "void test() { G<B>.sconv(new A()); G<A>.gconv<B>(new A()); new G<B>().conv(new A());\n"
+      "  new G<A>().iconv<B>(new A()); G<A>.nested<B>(new A()); N.nconv<B>(new A()); }\n";
+  LoweringHarness harness(source);
+  harness.runThrough("type information");
+  const std::pair<const char*, const char*> rows[] = {
+      {"conv",
+       "function conv(v: A): T { if (!this.t1.t2(unsafe_cast<external>(v))) { throw new "
+       "System.Exceptions.CastException((((\"Failed to downcast `\" + v.t3) + \"' to `\") + this.t4.t5) + \"'\"); } "
+       "var t6 = (T)(v): G.T; return t6; }"},
+      {"sconv",
+       "function sconv(t1: external, v: A): T { if (!t1.t2(unsafe_cast<external>(v))) { throw new "
+       "System.Exceptions.CastException((((\"Failed to downcast `\" + v.t3) + \"' to `\") + t1.t4) + \"'\"); } "
+       "var t5 = (T)(v): G.T; return t5; }"},
+      {"gconv",
+       "function gconv(t1: external, t2: external, v: A): U { if (!t2.t3(unsafe_cast<external>(v))) { throw new "
+       "System.Exceptions.CastException((((\"Failed to downcast `\" + v.t4) + \"' to `\") + t2.t5) + \"'\"); } "
+       "var t6 = (U)(v): U; return t6; }"},
+      {"iconv",
+       "function iconv(t1: external, v: A): U { if (!t1.t2(unsafe_cast<external>(v))) { throw new "
+       "System.Exceptions.CastException((((\"Failed to downcast `\" + v.t3) + \"' to `\") + t1.t4) + \"'\"); } "
+       "var t5 = (U)(v): U; return t5; }"},
+      {"nested",
+       "function nested(t1: external, t2: external, v: A): U { var f = function(): U { if "
+       "(!t2.t3(unsafe_cast<external>(v))) { throw new System.Exceptions.CastException((((\"Failed to downcast `\" + "
+       "v.t4) + \"' to `\") + t2.t5) + \"'\"); } var t6 = (U)(v): U; return t6; }: U(); return f(); }"},
+      {"nconv",
+       "function nconv(t1: external, v: A): U { if (!t1.t2(unsafe_cast<external>(v))) { throw new "
+       "System.Exceptions.CastException((((\"Failed to downcast `\" + v.t3) + \"' to `\") + t1.t4) + \"'\"); } "
+       "var t5 = (U)(v): U; return t5; }"},
+  };
+  for (const auto& [name, expected] : rows) {
+    auto* method = firstNodeOf<parser::FunctionDeclaration>(harness.program(), name);
+    ASSERT_NE(method, nullptr) << name;
+    EXPECT_EQ(LoweringHarness::dump(method), expected) << name;
+  }
 }
 
 TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {

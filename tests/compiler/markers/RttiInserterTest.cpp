@@ -57,6 +57,9 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   void adaptGenericReceiverCall(CallExpression* call, Declaration* context) override {
     record(call, "adapt " + LoweringHarness::dump(call) + " @" + name(context));
   }
+  void resolveRttiMemberExpr(MemberExpression* member, Declaration* context) override {
+    record(member, "text " + LoweringHarness::dump(member) + " @" + name(context));
+  }
 
   std::vector<std::string> log;
 
@@ -113,6 +116,20 @@ TEST(RttiInsertion, GivesNestedFreeFunctionsTheEnclosingMethodAndTopLevelOnesNon
   const std::string text = "void f() { }\nclass C { void m() { void inner() { f(); } inner(); } }\nvoid top() { f(); }\n";
   EXPECT_EQ(recordedCalls(text, "m"), (Log{"params m", "params inner", "args f() @m", "args inner() @m"}));
   EXPECT_EQ(recordedCalls(text, "top"), (Log{"params top", "args f() @null"}));
+}
+
+// The failure message of a down-cast to a generic parameter names the type
+// through the parameter until this pass, which hands it over after the method
+// got its parameters, with the method as context, also inside a function
+// expression.
+TEST(RttiInsertion, HandsTheRunTimeTextOfAGenericParameterOverAfterTheSignature) {
+  const std::string text =
+      "import System;\nclass A { }\nclass G { static U s<U>(A x) { U() f = U() { return (U) x; }; return f(); } }\n";
+  const Log log = recordedCalls(text, "G");
+  const auto params = std::find(log.begin(), log.end(), "params s");
+  const auto handed = std::find(log.begin(), log.end(), "text t1.t2 @s");
+  ASSERT_NE(handed, log.end()) << ::testing::PrintToString(log);
+  EXPECT_LT(params, handed) << ::testing::PrintToString(log);
 }
 
 TEST(RttiInsertion, GivesANewInAFieldInitialiserOutsideMethodsNoContext) {
