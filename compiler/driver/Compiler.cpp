@@ -92,7 +92,6 @@ class CompilerImpl final : public ICompiler {
     typeCheck();
     runSemanticAnalysis();
     if (hasErrors()) return false;
-    if (hasWarnings()) return true;
     validateInitialization();
     return !hasErrors();
   }
