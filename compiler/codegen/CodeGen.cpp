@@ -9,6 +9,7 @@
 
 #include "common/DirectedGraph.h"
 #include "common/StringUtils.h"
+#include "common/Version.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/services/AstUtils.h"
@@ -27,10 +28,6 @@ using tree_steps::as;
 using tree_steps::nodeOf;
 
 namespace {
-
-constexpr int VERSION_MAJOR = 0;
-constexpr int VERSION_MINOR = 9;
-constexpr int VERSION_PATCH = 0;
 
 // A UTF-8 lead byte of a four-byte sequence stands for a character outside the
 // basic plane: two UTF-16 units. Continuation bytes count nothing.
@@ -273,7 +270,7 @@ void CodeGenImpl::visit(parser::Program* node) {
 void CodeGenImpl::generate() {
   if (nodeListener != nullptr) nodeListener->onStart(*this);
 
-  out << "// Compiled with Zorv v." << VERSION_MAJOR << '.' << VERSION_MINOR << '.' << VERSION_PATCH << "\n\n";
+  out << "// Compiled with Zorv v." << common::VERSION << "\n\n";
   lineStart = countingBuf.utf16UnitsWritten();
   currentLine = 3;
 

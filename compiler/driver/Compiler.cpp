@@ -43,8 +43,8 @@ class Symbol;
 namespace zorv::compiler {
 namespace {
 
-// Phases whose subsystem does not exist yet are empty steps in their place;
-// each comment names what the step calls once that subsystem is there.
+// Runs the phases of one compilation in their fixed order and owns the trees and
+// the program-wide services they share.
 class CompilerImpl final : public ICompiler {
  public:
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
@@ -92,7 +92,6 @@ class CompilerImpl final : public ICompiler {
     typeCheck();
     runSemanticAnalysis();
     if (hasErrors()) return false;
-    if (hasWarnings()) return true;
     validateInitialization();
     return !hasErrors();
   }

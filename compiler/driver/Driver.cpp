@@ -11,6 +11,7 @@
 #include "common/Guard.h"
 #include "common/Filesystem.h"
 #include "common/StringUtils.h"
+#include "common/Version.h"
 #include "compiler/driver/CLIErrMsgPrinter.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/ConsoleStyle.h"
@@ -31,8 +32,6 @@ using common::Filesystem;
 
 // An ended run: the exit code of the process.
 using Exit = std::optional<int>;
-
-constexpr int VERSION[] = {0, 9, 0};
 
 const std::string& bannerLabel() {
   static const std::string label = "Compiling:";
@@ -55,8 +54,7 @@ int currentYear() {
 }
 
 std::string versionLine() {
-  return "Zorv(tm) v." + common::join(std::begin(VERSION), std::end(VERSION), ".",
-                                      [](int n) { return std::to_string(n); });
+  return std::string("Zorv(tm) v.") + common::VERSION;
 }
 
 void printHelp() {

@@ -68,6 +68,11 @@ bool isKindOf(const Symbol* symbol, std::initializer_list<Symbol::Kind> kinds) {
   return symbol != nullptr && std::find(kinds.begin(), kinds.end(), symbol->kind) != kinds.end();
 }
 
+bool isTypeKind(const Symbol* symbol) {
+  return isKindOf(symbol, {Symbol::Kind::MODULE, Symbol::Kind::CLASS, Symbol::Kind::INTERFACE, Symbol::Kind::ENUM,
+                           Symbol::Kind::GENERIC_PARAM});
+}
+
 bool hasMembers(const Symbol* symbol) {
   return isKindOf(symbol, {Symbol::Kind::MODULE, Symbol::Kind::CLASS, Symbol::Kind::INTERFACE, Symbol::Kind::ENUM});
 }
@@ -169,7 +174,7 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
     const VisitorRes object = expression(node->object);
     if (object.kind != Kind::TYPE || object.symbol == nullptr) return object;
     if (node->computed) {
-      if (hasMembers(object.symbol) || object.symbol->kind == Symbol::Kind::GENERIC_PARAM) failed = true;
+      if (isTypeKind(object.symbol)) failed = true;
       return UNRESOLVED_RES;
     }
     auto* property = node->property && node->property->kindId == Identifier::ID
@@ -399,10 +404,8 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
   // A class or an interface is not called.
   VisitorRes visitRes(CallExpression* node) override {
     const VisitorRes callee = expression(node->callee);
-    if (inFork && callee.kind == Kind::TYPE &&
-        isKindOf(callee.symbol, {Symbol::Kind::CLASS, Symbol::Kind::INTERFACE})) {
-      failed = true;
-    }
+    // No type can be called, so "(T)(x)" with T naming any type is never a call.
+    if (inFork && callee.kind == Kind::TYPE && isTypeKind(callee.symbol)) failed = true;
     for (auto& argument : node->arguments) expression(argument);
     return VALUE_RES;
   }

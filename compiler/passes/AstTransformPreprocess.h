@@ -1,7 +1,6 @@
 #pragma once
 
 // The first lowering pass: prepares the checked trees for the passes after it.
-// Does nothing yet.
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
 
 // Moves field initialisers into the constructors of the kept classes.
-// Does nothing yet.
 
 #include <memory>
 #include <vector>

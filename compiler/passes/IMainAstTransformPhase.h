@@ -1,7 +1,6 @@
 #pragma once
 
 // The main lowering of the checked trees.
-// Does nothing yet.
 
 #include <memory>
 #include <vector>

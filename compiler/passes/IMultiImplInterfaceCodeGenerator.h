@@ -1,7 +1,7 @@
 #pragma once
 
 // Generates the bridge methods of classes that implement an interface several
-// times with different generic arguments and records them. Does nothing yet.
+// times with different generic arguments and records them.
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
 
 // Turns overloaded constructors into init functions and rewrites their calls.
-// Does nothing yet.
 
 #include <memory>
 #include <vector>

@@ -257,13 +257,6 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // Whether the elements of the array type can be sorted without a comparator.
   bool isSortable(const ZorvType& arrayType) const;
 
-  // ---- Rules not built yet (TcStubRule.h) ----
-
-  // Walks the node's children and reports nothing of its own; an expression is
-  // ERROR, any other kind NONE.
-  template <class N>
-  ZorvType stubRule(N* node);
-
   // ---- Fields, in this order ----
   ErrorLog& errorLog;
   const GlobalSymbolFinder& globalSymbolFinder;

@@ -15,8 +15,8 @@ namespace {
 
 using Reports = std::vector<std::string>;
 
-// The errors of compiling the files (the first one is the main file); the
-// snippets must be free of warnings, which would keep the checks from running.
+// The warnings, then the errors, of compiling the files (the first one is the
+// main file).
 Reports reportsOf(const std::vector<std::string>& sources) {
   auto compiler = ICompiler::create();
   std::vector<ZorvInputFile> inputs;

@@ -8,6 +8,7 @@
 #include <regex>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/ZorvcProcess.h"
 
@@ -104,19 +105,51 @@ TEST(InitializationZorvc, ReportsAndCleanPrograms) {
   }
 }
 
-// A warning stops the compilation before the initialisation checks: the switch
-// that misses a case is not reported.
-TEST(InitializationZorvc, AWarningKeepsTheChecksFromRunning) {
-  const MainRun result = compileMain(enumSwitch(false, "            if (1 && true) {\n                return 1;\n"
-                                                   "            }\n            return 3;\n"));
-  const std::string out = afterBanner(result.run.out);
-  const std::string warning = "[ WARNING ] ZORVW0013: Expected 'bool' expression. Implicit conversion inserted";
-  ASSERT_EQ(out.rfind(warning, 0), 0u) << out;
-  EXPECT_EQ(out.find(warning, 1), std::string::npos) << out;
-  EXPECT_NE(out.find("line 5 char 16 at main.zorv\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("ZORVE"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n OK  (0) errors and (1) warnings\n"), std::string::npos) << out;
-  EXPECT_EQ(result.run.code, 0);
+// Warning 13 ("&&" or "||" on an operand that is not bool) at "line L char C".
+std::string boolWarning(const std::string& at) {
+  return "[ WARNING ] ZORVW0013: Expected 'bool' expression. Implicit conversion inserted at " + at + " at main.zorv\n";
+}
+
+// Warnings do not keep the initialisation checks from running: their errors are
+// reported after the warnings and the compilation fails; with warnings alone it
+// succeeds.
+TEST(InitializationZorvc, WarningsDoNotHideTheChecks) {
+  const std::string ifBoth = "            if (1 && true) {\n                return 1;\n            }\n            return 3;\n";
+  struct Case {
+    std::string source;
+    std::vector<std::string> warnings;  // locations of warning 13
+    std::vector<std::string> errors;    // as printed, without " at main.zorv"
+  } cases[] = {
+      {"import System;\nint f(int n) {\n    if (n > 0) return n;\n}\nint i = 1;\nbool b = true;\nbool r = i && b;\n"
+       "int x;\nConsole.log((f(-1) + x).toString());\n",
+       {"line 7 char 9"},
+       {"ZORVE6000: Variable `x' is not initialized at line 8 char 4",
+        "ZORVE6010: Not all paths return a value for function `f' at line 2 char 0"}},
+      {enumSwitch(false, ifBoth), {"line 5 char 16"},
+       {"ZORVE6010: Not all paths return a value for function `code' at line 2 char 0"}},
+      // The variable is set only on the right of "&&".
+      {"void g(int i) {\n    int q;\n    bool u = i && (q = 2) > 0;\n    int z = q;\n}\ng(1);\n", {"line 3 char 13"},
+       {"ZORVE6000: Variable `q' is not initialized at line 2 char 8"}},
+      {"class P {\n    int a;\n    int b;\n    P(int n) {\n        if (n || false) {\n            a = 1;\n        }\n"
+       "        b = 2;\n    }\n}\nnew P(1);\n",
+       {"line 5 char 12"}, {"ZORVE6001: Field `P.a' is not initialized at line 2 char 8"}},
+      {"class S {\n    static int a;\n    static bool on = 1 && true;\n    static S() {\n        if (on) {\n"
+       "            a = 1;\n        }\n    }\n}\n",
+       {"line 3 char 21"}, {"ZORVE6001: Field `S.a' is not initialized at line 2 char 15"}},
+      {enumSwitch(true, ifBoth), {"line 5 char 16"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const MainRun result = compileMain(c.source);
+    std::string expected;
+    for (const std::string& at : c.warnings) expected += boolWarning(at);
+    for (const std::string& error : c.errors) expected += "[  ERROR  ] " + error + " at main.zorv\n";
+    expected += std::string(c.errors.empty() ? " OK " : "  FAILED   ") + " (" + std::to_string(c.errors.size()) +
+                ") errors and (" + std::to_string(c.warnings.size()) + ") warnings\n";
+    EXPECT_EQ(afterBanner(result.run.out), expected);
+    EXPECT_EQ(result.run.code, c.errors.empty() ? 0 : 1);
+    EXPECT_EQ(result.outputSize == 0, !c.errors.empty());
+  }
 }
 
 }  // namespace

@@ -384,6 +384,12 @@ TEST(DriverCli, LinkDiagnostics) {
       {"one direct name among several", {"x=module X {\nmodule f { }\n}", "a=module A {\nvoid f() { }\n}", "main=import X.f;\nimport A;\nf;"},
        {{"W0014", symbolConflict("X.f", "A.f"), {{"main", 3, 0}, {"x", 2, 7}, {"a", 2, 5}}},
         {"E5026", "Module `X.f' cannot be used here", {{"main", 3, 0}}}}, 1, 1},
+      // The warning does not keep the initialisation checks from running.
+      {"a direct name among several, then an unset variable",
+       {"x=module f {\npublic class C { public int v = 1; }\n}", "a=module A {\npublic void f() { }\n}",
+        "main=import f;\nimport A;\nf.C c = new f.C();\nint y;\nint z = c.v + y;"},
+       {{"W0014", symbolConflict("f", "A.f"), {{"main", 3, 12}, {"x", 1, 7}, {"a", 2, 12}}},
+        {"E6000", "Variable `y' is not initialized", {{"main", 4, 4}}}}, 1, 1},
       {"each unknown base reported once", {"main=class A : Nope1 { }\nclass B : Nope2 { }"},
        {{"E0001", "`Nope1' has not been declared", {{"main", 1, 10}}},
         {"E0001", "`Nope2' has not been declared", {{"main", 2, 10}}}}, 2, 1},

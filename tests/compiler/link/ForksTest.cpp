@@ -189,8 +189,11 @@ struct Forks {
   ErrorLog log;
 };
 
-// The module that the snippets import: two classes, a static field and two functions.
-const char* const LIBRARY = "module M {\nclass T {\nstatic int s = 1;\n}\nclass K { }\nint x() { return 1; }\nint v() { return 2; }\n}";
+// The module that the snippets import: two classes, an interface, an enumeration, a
+// static field and two functions.
+const char* const LIBRARY =
+    "module M {\nclass T {\nstatic int s = 1;\n}\nclass K { }\ninterface I { }\nenum E { A, B }\n"
+    "int x() { return 1; }\nint v() { return 2; }\n}";
 
 TEST(Forks, ChosenReadings) {
   struct Case {
@@ -202,6 +205,20 @@ TEST(Forks, ChosenReadings) {
   } cases[] = {
       {"cast to a class", "import M;\nint y = (T)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(T,G(c)) | G(T)(c)])",
        "ImportStatement(M) Var(int;y=Cast(T,G(c)))", nullptr},
+      // No type of any kind can be called: each of them makes the call reading fail.
+      {"cast to an interface", "import M;\nint y = (I)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(I,G(c)) | G(I)(c)])",
+       "ImportStatement(M) Var(int;y=Cast(I,G(c)))", nullptr},
+      {"cast of a sum to an enumeration", "import M;\nint y = (E)(c + 0);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(E,G((c + 0))) | G(E)((c + 0))])",
+       "ImportStatement(M) Var(int;y=Cast(E,G((c + 0))))", nullptr},
+      {"cast to a dotted enumeration", "import M;\nint y = (M.E)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(M.E,G(c)) | G(M.E)(c)])", "ImportStatement(M) Var(int;y=Cast(M.E,G(c)))",
+       nullptr},
+      {"cast to a module", "import M;\nint y = (M)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(M,G(c)) | G(M)(c)])",
+       "ImportStatement(M) Var(int;y=Cast(M,G(c)))", nullptr},
+      {"cast to a type parameter", "U f<U>(int c) { return (U)(c); }",
+       "Fn(f(int c){ReturnStatement(Fork[Cast(U,G(c)) | G(U)(c)])})", "Fn(f(int c){ReturnStatement(Cast(U,G(c)))})",
+       nullptr},
       {"call of a function", "import M;\nint y = (v)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(v,G(c)) | G(v)(c)])",
        "ImportStatement(M) Var(int;y=G(v)(c))", nullptr},
       {"difference of a local variable", "int x = 1;\nint y = (x) - 1;", "Var(int;x=1) Var(int;y=Fork[Cast(x,(-1)) | (G(x) - 1)])",
