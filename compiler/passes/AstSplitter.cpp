@@ -1,11 +1,11 @@
 #include "compiler/passes/IAstSplitter.h"
 
 #include <iterator>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "common/Guard.h"
+#include "compiler/passes/AssignedParameters.h"
+#include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -57,31 +57,6 @@ bool isLiteral(const Node* node) {
       return false;
   }
 }
-
-// The parameters of one function that some assignment or update in it (nested
-// functions included) writes.
-class _AssignedParamsCollector final : public VisitorVisitChildrenByDefault {
- public:
-  using VisitorVisitChildrenByDefault::visit;
-  std::unordered_set<const symbol_table::Symbol*> params;
-
-  void visit(AssignmentExpression* node) override {
-    note(node->left.get());
-    visitChildren(node);
-  }
-  void visit(UpdateExpression* node) override {
-    note(node->argument.get());
-    visitChildren(node);
-  }
-
- private:
-  void note(Expression* target) {
-    target = AstUtils::unpackGroupExpressions(target);
-    if (!is<Identifier>(target)) return;
-    const auto symbol = global_annotation::getSymbolOfDecl(target);
-    if (is<FormalParameter>(tree_steps::nodeOf(symbol.get()))) params.insert(symbol.get());
-  }
-};
 
 class SplitVisitor final : public PendingStatementsWalk {
  public:
@@ -254,8 +229,19 @@ class SplitVisitor final : public PendingStatementsWalk {
     if (!enter(node)) return visitChildren(node);
     FlagGuard guard(splitting);
     if (node->op != AssignmentExpression::Op::COALESCE_ASSIGN) {
-      visitExtract(node->right);
+      const bool rightChanges = mayChangeState(node->right.get());
+      const bool compound = node->op != AssignmentExpression::Op::ASSIGN;
+      if (!rightChanges && !targetPartsChangeState(node->left.get())) {
+        // Neither side can change what the other reads.
+        visitExtract(node->right);
+        visitNode(node->left);
+        return;
+      }
+      // The target's object and index, the old value of a compound target, then
+      // the value.
       visitNode(node->left);
+      if (compound && rightChanges) readOldValue(node);
+      visitExtract(node->right);
       return;
     }
     // The target's parts first, then the value only when the target is null or undefined.
@@ -453,7 +439,7 @@ class SplitVisitor final : public PendingStatementsWalk {
         if (const auto symbol = global_annotation::getSymbolOfDecl(expression)) {
           Node* declaration = tree_steps::nodeOf(symbol.get());
           if (!is<VariableDeclarator>(declaration) && !modifiers.isProperty(symbol.get()) &&
-              !isAssignedParameter(symbol.get(), declaration)) {
+              !assignedParameters.isAssigned(symbol.get(), declaration)) {
             return;
           }
         }
@@ -461,23 +447,29 @@ class SplitVisitor final : public PendingStatementsWalk {
     pending.push_back(extractNamed(helper, &slot));
   }
 
-  // A parameter that its function assigns somewhere is read like a variable:
-  // a later operand may change it.
-  bool isAssignedParameter(const symbol_table::Symbol* symbol, Node* declaration) {
-    if (!is<FormalParameter>(declaration)) return false;
-    Node* function = declaration->parent;
-    while (function != nullptr && !is<FunctionDeclaration>(function) && !is<FunctionExpression>(function) &&
-           !is<ConstructorDeclaration>(function) && !is<ConversionRule>(function)) {
-      function = function->parent;
+  bool mayChangeState(Expression* expression) const { return ExprToSplitMarker::mayChangeState(expression, modifiers); }
+
+  // Whether evaluating the object or index of a member target may change state.
+  bool targetPartsChangeState(Expression* target) const {
+    auto* member = as<MemberExpression>(target);
+    if (member == nullptr) return false;
+    return mayChangeState(member->object.get()) || (member->computed && mayChangeState(member->property.get()));
+  }
+
+  // Reads the target's value into a variable before the value of a compound
+  // assignment is computed; the variable is recorded on the target, and the later
+  // passes take the old value from it. The read of a member of an optional object
+  // is guarded like any other read of it.
+  void readOldValue(AssignmentExpression* node) {
+    Expression* target = node->left.get();
+    ExprSlot copy = cloneExpr(target);
+    copy->parent = node;
+    const auto symbol = global_annotation::getSymbolOfDecl(copy.get());
+    if (symbol && symbol->kind == symbol_table::Symbol::Kind::GETTER_AND_SETTER) {
+      global_annotation::resetSymbolNodeRefersTo(copy.get(), symbol->asGetterAndSetter()->getter);
     }
-    if (function == nullptr) return false;
-    auto found = assignedParams.find(function);
-    if (found == assignedParams.end()) {
-      _AssignedParamsCollector collector;
-      function->accept(&collector);
-      found = assignedParams.emplace(function, std::move(collector.params)).first;
-    }
-    return found->second.count(symbol) != 0;
+    pending.push_back(extractNamed(helper, &copy));
+    transformation_annotation::setOldValueVariable(target, global_annotation::getSymbolOfDecl(copy.get()));
   }
 
   // `slot == null` (op EQ) or `slot != null` (op NE) on a copy.
@@ -567,8 +559,7 @@ class SplitVisitor final : public PendingStatementsWalk {
   const NodeModifiersManager& modifiers;
   const Mode mode;
   bool splitting = false;
-  // Looked up by function only; never iterated.
-  std::unordered_map<const Node*, std::unordered_set<const symbol_table::Symbol*>> assignedParams;
+  AssignedParameters assignedParameters;
 };
 
 class AstSplitterImpl final : public IAstSplitter {

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "compiler/generators/IClosureGenerator.h"
+#include "compiler/passes/AssignedParameters.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -49,6 +50,58 @@ class RootGuard {
  private:
   Expression*& root;
   Expression* saved;
+};
+
+// Looks for the first part of an expression whose evaluation may change state;
+// once found, nothing more is entered.
+class _StateChangeFinder final : public Visitor {
+ public:
+  explicit _StateChangeFinder(const NodeModifiersManager& modifiers) : modifiers(modifiers) {}
+
+#define ZORV_FINDER_VISIT(K, ...) \
+  void visit(K* node) override {  \
+    if (!found) check(node);      \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_FINDER_VISIT)
+#undef ZORV_FINDER_VISIT
+
+  bool found = false;
+
+ private:
+  template <class N>
+  void check(N* node) {
+    visitChildren(node);
+  }
+  // A function made here runs later, if at all.
+  void check(FunctionExpression*) {}
+  void check(CallExpression* node) {
+    if (!annotation::isMarkAsUnsafeCast(node)) {
+      found = true;
+      return;
+    }
+    visitChildren(node);
+  }
+  void check(NewExpression*) { found = true; }
+  void check(AssignmentExpression*) { found = true; }
+  void check(UpdateExpression*) { found = true; }
+  void check(UnaryExpression* node) {
+    if (node->op == UnaryExpression::Op::DELETE) {
+      found = true;
+      return;
+    }
+    visitChildren(node);
+  }
+  // A property is read through its getter.
+  void check(Identifier* node) { found = modifiers.isRefToProperty(node); }
+  void check(MemberExpression* node) {
+    if (modifiers.isRefToProperty(node)) {
+      found = true;
+      return;
+    }
+    visitChildren(node);
+  }
+
+  const NodeModifiersManager& modifiers;
 };
 
 class _Marker final : public VisitorVisitChildrenByDefault {
@@ -165,6 +218,34 @@ class _Marker final : public VisitorVisitChildrenByDefault {
 
  private:
   bool isSimple(const Expression* expression) const { return ExprToSplitMarker::isSimple(expression, modifiers); }
+  bool mayChangeState(Expression* expression) const { return ExprToSplitMarker::mayChangeState(expression, modifiers); }
+
+  // Whether the object of a member could evaluate to something else later: not
+  // this, super, a literal, the name of a class, module or function, or a
+  // parameter that its function never writes.
+  bool mayVary(const Expression* object) const {
+    switch (object->kindId) {
+      case ThisExpression::ID:
+      case SuperExpression::ID:
+      case NullLiteral::ID:
+      case UndefinedLiteral::ID:
+      case StringLiteral::ID:
+      case CharLiteral::ID:
+      case NumericLiteral::ID:
+      case BooleanLiteral::ID:
+        return false;
+      case Identifier::ID:
+      case MemberExpression::ID: {
+        const auto symbol = global_annotation::getSymbolOfDecl(object);
+        if (!symbol) return true;
+        Node* declaration = tree_steps::nodeOf(symbol.get());
+        return is<VariableDeclarator>(declaration) || modifiers.isProperty(symbol.get()) ||
+               assignedParameters.isAssigned(symbol.get(), declaration);
+      }
+      default:
+        return true;
+    }
+  }
 
   void markRoot() {
     if (root != nullptr) transformation_annotation::markAsToBeSplit(root);
@@ -200,6 +281,13 @@ class _Marker final : public VisitorVisitChildrenByDefault {
     }
     const bool property = modifiers.isRefToProperty(left);
     if (property && (compound || AstUtils::isResultUsed(node))) return true;
+    // The value of a plain store to a property goes into a variable before the
+    // setter call: an object that the value could change, or whose evaluation
+    // could change the value, is evaluated before it.
+    if (property && is<MemberExpression>(left)) {
+      Expression* object = static_cast<MemberExpression*>(left)->object.get();
+      if (mayVary(object) && (mayChangeState(object) || mayChangeState(node->right.get()))) return true;
+    }
     if (utils.isPlainAssignToArray(node)) return true;
     if (compound && !is<Identifier>(left) && isSmallIntegerType(leftType) && hasComplexParts(left)) return true;
     // A compound assignment that the main lowering spells out leaves statements
@@ -244,6 +332,8 @@ class _Marker final : public VisitorVisitChildrenByDefault {
   AstModifyHelper& helper;
   const IClosureGenerator& closures;
   Expression* root = nullptr;
+  // A cache filled on demand.
+  mutable AssignedParameters assignedParameters;
 };
 
 }  // namespace
@@ -281,6 +371,13 @@ bool ExprToSplitMarker::isSimple(const Expression* expression, const NodeModifie
     default:
       return false;
   }
+}
+
+bool ExprToSplitMarker::mayChangeState(Expression* expression, const NodeModifiersManager& modifiers) {
+  if (expression == nullptr) return false;
+  _StateChangeFinder finder(modifiers);
+  finder.visitNode(static_cast<Node*>(expression));
+  return finder.found;
 }
 
 void ExprToSplitMarker::markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,

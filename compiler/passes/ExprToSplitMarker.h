@@ -31,6 +31,11 @@ class ExprToSplitMarker {
 
   // Evaluating the expression twice is as good as evaluating it once.
   static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);
+
+  // Evaluating the expression may change a variable, a field or an element: it
+  // holds a call (an unsafe cast is none), a new expression, an assignment, an
+  // update, a delete or the read of a property. Function bodies are not entered.
+  static bool mayChangeState(parser::Expression* expression, const NodeModifiersManager& modifiers);
 };
 
 }  // namespace zorv::compiler

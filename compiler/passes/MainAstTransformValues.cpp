@@ -79,6 +79,13 @@ void MainAstTransformValues::extract(std::unique_ptr<Expression>& expression, co
   pending.push_back(helper.extractAsVarStmt(&expression, type));
 }
 
+void MainAstTransformValues::pointToSetter(Expression* target) {
+  const auto symbol = global_annotation::getSymbolOfDecl(target);
+  if (symbol && symbol->kind == symbol_table::Symbol::Kind::GETTER_AND_SETTER) {
+    global_annotation::resetSymbolNodeRefersTo(target, symbol->asGetterAndSetter()->setter);
+  }
+}
+
 void MainAstTransformValues::splitPropertyAccess(Expression* target, std::unique_ptr<Expression>& copy) {
   const auto symbol = global_annotation::getSymbolOfDecl(target);
   if (symbol && symbol->kind == symbol_table::Symbol::Kind::GETTER_AND_SETTER) {
@@ -106,18 +113,28 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
   } else {
     const ZorvType rightType = global_annotation::getZorvType(node->right.get());
     const ZorvType unwrapped = wrappers.unwrapIfWrapper(targetType);
-    // The converter must see the whole new value, so the operator is spelled out.
+    // The old value read before the value was computed, when the value could change it.
+    const auto oldValue = transformation_annotation::getOldValueVariable(node->left.get());
+    // The converter must see the whole new value, so the operator is spelled out;
+    // so must the use of an old value read before.
     const bool spelledOut = isSmallIntegerType(unwrapped) ||
                             (unwrapped == Types::DOUBLE() && rightType.isExternal()) ||
-                            unwrapped == Types::BOOLEAN() || property;
+                            unwrapped == Types::BOOLEAN() || property || oldValue;
     if (spelledOut) {
       const bool used = AstUtils::isResultUsed(node);
       const auto binaryOp = Utils::getBinaryOperatorFromAssignment(node->op);
       const ZorvType resultType = utils.getBinExprResType(binaryOp, targetType, rightType);
       node->op = AssignmentExpression::Op::ASSIGN;
       std::unique_ptr<Expression> value = std::move(node->right);
-      std::unique_ptr<Expression> copy = cloneOf(*node->left);
-      if (property) splitPropertyAccess(node->left.get(), copy);
+      std::unique_ptr<Expression> copy;
+      if (oldValue) {
+        if (property) pointToSetter(node->left.get());
+        copy = creator.createIdentifier(oldValue, node->left->scope.lock());
+        global_annotation::insertType(copy.get(), targetType);
+      } else {
+        copy = cloneOf(*node->left);
+        if (property) splitPropertyAccess(node->left.get(), copy);
+      }
       auto binary = creator.createBinaryExpression(binaryOp, std::move(copy), std::move(value), resultType);
       const auto [leftType, rightOperandType] = utils.getLeftRightCoercionTypes(binary.get());
       convert(binary->left, leftType);

@@ -70,6 +70,8 @@ class MainAstTransformValues {
   // The clone of a property store target becomes a getter call; the target itself
   // is re-pointed to the setter.
   void splitPropertyAccess(parser::Expression* target, std::unique_ptr<parser::Expression>& copy);
+  // A target referring to a getter and setter pair is re-pointed to the setter.
+  void pointToSetter(parser::Expression* target);
   void convert(std::unique_ptr<parser::Expression>& expression, const ZorvType& type);
   void forceConvert(std::unique_ptr<parser::Expression>& expression, const ZorvType& type);
   void extract(std::unique_ptr<parser::Expression>& expression, const ZorvType& type);

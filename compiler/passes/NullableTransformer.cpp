@@ -56,6 +56,13 @@ std::unique_ptr<Expression> readingCopy(const Expression* expression) {
   return copy;
 }
 
+// The variable that holds the target's old value, read before the value of its
+// compound assignment was computed; null when there is none.
+std::unique_ptr<Expression> oldValueOf(AstNodeCreator& creator, const Expression* target) {
+  const auto symbol = transformation_annotation::getOldValueVariable(target);
+  return symbol ? creator.createIdentifier(symbol, target->scope.lock()) : nullptr;
+}
+
 // The target of an assignment or the argument of an update; null for anything else.
 Expression* targetOf(Expression* expression) {
   if (auto* assignment = as<AssignmentExpression>(expression)) return assignment->left.get();
@@ -247,11 +254,16 @@ class NullableTransformerImpl final : public INullableTransformer, private NewSt
     Node* parent = slot->parent;
     std::unique_ptr<Statement> statement = std::move(slot);
     if (compound) {
-      ExprSlot value = readingCopy(member);
+      ExprSlot value = oldValueOf(creator, member);
+      const bool oldValueRead = value != nullptr;
+      if (!oldValueRead) value = readingCopy(member);
       reannotateToBase(expression);
       reannotateToBase(member);
-      body.push_back(extractNamed(modify, &value));
-      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(member, global_annotation::getSymbolOfDecl(value.get()));
+      if (!oldValueRead) {
+        body.push_back(extractNamed(modify, &value));
+        transformation_annotation::setSymbolOfVariableWithEvaluatedRes(member,
+                                                                       global_annotation::getSymbolOfDecl(value.get()));
+      }
       body.push_back(creator.createIfStmt(notNull(std::move(value)), std::move(statement), nullptr));
     } else {
       body.push_back(std::move(statement));
@@ -265,12 +277,14 @@ class NullableTransformerImpl final : public INullableTransformer, private NewSt
   // read once into a variable before the statement.
   void optionalTargetGuard(std::unique_ptr<Statement>& slot, Expression* expression, Inserter& inserter) {
     Expression* target = targetOf(expression);
-    ExprSlot copy = readingCopy(target);
+    ExprSlot copy = oldValueOf(creator, target);
+    const bool oldValueRead = copy != nullptr;
+    if (!oldValueRead) copy = readingCopy(target);
     reannotateToBase(target);
     reannotateToBase(expression);
     std::unique_ptr<Expression> test;
     const auto symbol = global_annotation::getSymbolOfDecl(copy.get());
-    if (symbol && modifiers.isProperty(symbol.get())) {
+    if (!oldValueRead && symbol && modifiers.isProperty(symbol.get())) {
       inserter.insertBefore(extractNamed(modify, &copy));
       transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target, global_annotation::getSymbolOfDecl(copy.get()));
     }
@@ -305,11 +319,15 @@ class NullableTransformerImpl final : public INullableTransformer, private NewSt
     Statements inner;
     if (optionalTarget) {
       Expression* target = targetOf(value.get());
-      ExprSlot copy = readingCopy(target);
+      ExprSlot copy = oldValueOf(creator, target);
+      if (copy == nullptr) {
+        copy = readingCopy(target);
+        inner.push_back(extractNamed(modify, &copy));
+        transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target,
+                                                                       global_annotation::getSymbolOfDecl(copy.get()));
+      }
       reannotateToBase(value.get());
       reannotateToBase(target);
-      inner.push_back(extractNamed(modify, &copy));
-      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target, global_annotation::getSymbolOfDecl(copy.get()));
       auto empty = emptyValue(copy.get());
       auto test = notNull(std::move(copy));
       inner.push_back(creator.createIfStmt(std::move(test), assignTo(declarator, std::move(value), scope),

@@ -79,6 +79,15 @@ Maybe<SymbolPtr> getSymbolOfVariableWithEvaluatedRes(const parser::Expression* e
   return record ? record->symbolOfVariableWithEvaluatedRes : Maybe<SymbolPtr>();
 }
 
+void setOldValueVariable(parser::Expression* target, SymbolPtr symbol) {
+  findOrMake<ExpressionInfo>(target)->oldValueVariable = std::move(symbol);
+}
+
+SymbolPtr getOldValueVariable(const parser::Expression* target) {
+  const auto* record = find<ExpressionInfo>(target);
+  return record ? record->oldValueVariable : nullptr;
+}
+
 void setFormalParamSymOfGenericTypeInfo(parser::Declaration* declaration, const parser::GenericParameter* param,
                                         SymbolPtr symbol) {
   findOrMake<FunctionInfo>(declaration)->formalParamSymsOfGenericTypeInfo[param] = std::move(symbol);

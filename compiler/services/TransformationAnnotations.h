@@ -49,6 +49,9 @@ class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
   bool auxFullInlineFuncExpr = false;
   bool standsForSuper = false;  // the variable keeping this, put in place of super in a closure
   Maybe<SymbolPtr> symbolOfVariableWithEvaluatedRes;  // the variable holding the result
+  // The variable holding the old value of a compound assignment's target, read
+  // before the assigned value was computed.
+  SymbolPtr oldValueVariable;
 };
 
 class FunctionInfo : public parser::AnnotationsHolder::Annotation {
@@ -99,6 +102,9 @@ bool isStandingForSuper(const parser::Expression* expression);
 // An empty pointer is held as a present value, unlike "never set".
 void setSymbolOfVariableWithEvaluatedRes(parser::Expression* expression, SymbolPtr symbol);
 Maybe<SymbolPtr> getSymbolOfVariableWithEvaluatedRes(const parser::Expression* expression);
+// Null when the target's old value was not read ahead.
+void setOldValueVariable(parser::Expression* target, SymbolPtr symbol);
+SymbolPtr getOldValueVariable(const parser::Expression* target);
 
 void setFormalParamSymOfGenericTypeInfo(parser::Declaration* declaration, const parser::GenericParameter* param,
                                         SymbolPtr symbol);

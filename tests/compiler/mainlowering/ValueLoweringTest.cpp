@@ -39,7 +39,8 @@ const std::string DECLARATIONS =
 
 const std::string PARAMS =
     "int x, int y, byte b, short h, unsigned int u, long l, float f, double d, external e, bool c, bool c2, "
-    "Integer32 w, K o, int[] a, int? n, A pa, A? pn, A?+ pb, H holder, Dictionary<int> dict, string str";
+    "Integer32 w, K o, int[] a, int? n, A pa, A? pn, A?+ pb, H holder, Dictionary<int> dict, string str, "
+    "byte[] bytes, double[] ds, string[] strs";
 
 std::string program(const std::string& body, const std::string& returnType = "void") {
   return DECLARATIONS + returnType + " test(" + PARAMS + ") { " + body + " }\n";
@@ -81,6 +82,20 @@ TEST(ValueLoweringStores, PropertiesBecomeGetterAndSetterCalls) {
       {"postfix whose value is used", "y = o.p++;", "{ var t1 = o.p(): int; o.p((t1 + 1) | 0); var t2 = t1 | 0: int; y = t2 | 0; }"},
       {"prefix whose value is used", "y = ++o.p;", "{ var t1 = (o.p() + 1) | 0: int; o.p(t1); var t2 = t1 | 0: int; y = t2 | 0; }"},
       {"read", "y = o.p;", "{ y = o.p() | 0; }"},
+  });
+}
+
+// A compound store whose value could change its target reads the old value
+// first; the spelled-out store combines that value, converted as the target's.
+TEST(ValueLoweringStores, CompoundStoresUseTheOldValueReadBeforeTheValue) {
+  expectCases({
+      {"int element", "a[x] += ++x;", "{ var t1 = x | 0: int; var t2 = a[t1]: int+; var t3 = (x = (x + 1) | 0) | 0: int; if (t2 != null) { a[t1] = (t2 + t3) | 0; } }"},
+      {"int element divided", "a[x] /= ++x;", "{ var t1 = x | 0: int; var t2 = a[t1]: int+; var t3 = (x = (x + 1) | 0) | 0: int; if (t2 != null) { a[t1] = (t2 / t3) | 0; } }"},
+      {"byte element", "bytes[x] += (byte) o.get();", "{ var t1 = bytes[x]: byte+; var t2 = o.get() | 0: int; var t3 = (byte)(t2 & 255): byte; if (t1 != null) { bytes[x] = (t1 + t3) & 255; } }"},
+      {"double element", "ds[x] *= o.get();", "{ var t1 = ds[x]: double+; var t2 = o.get() | 0: int; if (t1 != null) { ds[x] = +(t1 * +t2); } }"},
+      {"string element", "strs[x] += o.s;", "{ var t1 = strs[x]: string+; var t2 = o.s() + '': string; if (t1 != null) { strs[x] = (t1 + t2) + ''; } }"},
+      {"property", "o.p += o.get();", "{ var t1 = o.p() | 0: int; var t2 = o.get() | 0: int; o.p((t1 + t2) | 0); }"},
+      {"variable whose value is used", "y = (x += o.get());", "{ var t1 = x | 0: int; var t2 = o.get() | 0: int; var t3 = t1 + t2: int; var t4 = (x = t3 | 0) | 0: int; y = t4 | 0; }"},
   });
 }
 

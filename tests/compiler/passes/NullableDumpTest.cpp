@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"NestedGuardsOfADeclaration", "int? v = (p?.m += 1);\n", "var t1 = p: P?;\nvar t2: int?;\nvar t3 = t1: P?;\nvar t4 = t3 != null: bool;\nif (t4) { var t5 = t1: P; var t6 = t5.m: int?; var t7 = t6: int?; var t8 = t7: int?; var t9 = t8 != null: bool; if (t9) { var t10 = t1: P; var t11 = t10.m += 1: int; t2 = t11; } else { t2 = null; } } else { t2 = null; }\nvar v = t2: int?;"},
         DumpCase{"OptionalTargetDeclaration", "int? v = (q += 1);\n", "var t1: int?;\nvar t2 = q: int?;\nvar t3 = t2: int?;\nvar t4 = t3: int?;\nvar t5 = t4 != null: bool;\nif (t5) { var t6 = q += 1: int; t1 = t6; } else { t1 = null; }\nvar v = t1: int?;"},
         DumpCase{"TwoDeclaratorsUnchanged", "int? v = (q += 1), w = 2;\n", "var t1: int?;\nvar t2 = q: int?;\nvar t3 = t2: int?;\nvar t4 = t3: int?;\nvar t5 = t4 != null: bool;\nif (t5) { var t6 = q += 1: int; t1 = t6; } else { t1 = null; }\nvar v = t1, w = 2: int?;"},
+        // The old value, read before a value that could change it, is the one tested.
+        DumpCase{"CompoundArrayStoreTestsTheOldValue", "arr[x] += f();\n", "var t1 = arr: int[];\nvar t2 = x: int;\nvar t3 = t1[t2]: int+;\nvar t4 = f(): int;\nif (t3 != null) { t1[t2] += t4; }"},
+        DumpCase{"CompoundThroughOptionalObjectTestsTheOldValue", "p?.n += f();\n", "var t1 = p: P?;\nvar t2 = t1 != null ? t1.n : null: int?;\nvar t3 = f(): int;\nif (t1 != null) { if (t2 != null) { t1.n += t3; } }"},
+        DumpCase{"OptionalTargetTestsTheOldValue", "q += f();\n", "var t1 = q: int?;\nvar t2 = f(): int;\nif (t1 != null) { q += t2; }"},
+        DumpCase{"OptionalTargetDeclarationTestsTheOldValue", "int? v = (q += f());\n", "var t1 = q: int?;\nvar t2 = f(): int;\nvar t3: int?;\nvar t4 = t1: int?;\nvar t5 = t4 != null: bool;\nif (t5) { var t6 = t2: int; var t7 = q += t6: int; t3 = t7; } else { t3 = null; }\nvar v = t3: int?;"},
         DumpCase{"CoalesceAssignThroughOptionalObject", "p?.m ?= x;\n", "var t1 = p: P?;\nif ((t1 != null ? t1.m : null) == null) { var t2 = x: int; }\nif (t1 != null) { t1.m = t1.m != null ? t1.m : t2; }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 

@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"PropertyStoreStatementIsNot", "o.pr = 1;", {}},
         MarkCase{"UsedPropertyStore", "y = (o.pr = 1);", {"y = (o.pr = 1)"}},
         MarkCase{"CompoundPropertyStore", "o.pr += 1;", {"o.pr += 1"}},
+        // The setter call follows the value: the object goes first when one can change the other.
+        MarkCase{"PropertyStoreWhoseValueCouldChangeItsObject", "o.pr = f();", {"o.pr = f()"}},
+        MarkCase{"PropertyStoreThroughACall", "new P().pr = x;", {"new P().pr = x"}},
+        MarkCase{"PropertyStoreOnAParameterOnlyWhenItsFunctionWritesIt",
+                 "void g(P v, P u) { u = o; v.pr = f(); u.pr = f(); }", {"u.pr = f()"}},
         // Lowerings that put statements before the statement, whatever the operand.
         MarkCase{"UsedPrefixUpdateOfAProperty", "y = ++o.pr;", {"y = ++o.pr"}},
         MarkCase{"DownCastOfASimpleOperand", "if (o instanceof B && ((B) o).ok()) { x = 1; }",
@@ -110,6 +115,30 @@ TEST(SplitMarker, SimpleExpressions) {
   EXPECT_TRUE(simpleOf(2));   // a plain field of a variable
   EXPECT_FALSE(simpleOf(3));  // a computed access
   EXPECT_TRUE(simpleOf(4));   // a cast of a simple operand
+}
+
+TEST(SplitMarker, ExpressionsThatMayChangeState) {
+  TransformFixture fixture(std::string(DECLS) +
+                           "x = y + arr[0] * (int) d; x = f(); x = new P().n; x = (y = 2); x = y++; x = o.pr; "
+                           "var g = function () { return f(); }; x = (q ?? y) + o.n;");
+  auto statements = fixture.nodes<parser::ExpressionStatement>();
+  ASSERT_GE(statements.size(), 7u);
+  auto changes = [&](size_t i) {
+    auto* statement = statements.at(statements.size() - 7 + i);
+    auto* assignment = static_cast<parser::AssignmentExpression*>(statement->expression.get());
+    return ExprToSplitMarker::mayChangeState(assignment->right.get(), fixture.modifiers);
+  };
+  EXPECT_FALSE(changes(0));  // arithmetic, an element and a cast
+  EXPECT_TRUE(changes(1));   // a call
+  EXPECT_TRUE(changes(2));   // a new expression
+  EXPECT_TRUE(changes(3));   // an assignment
+  EXPECT_TRUE(changes(4));   // an update
+  EXPECT_TRUE(changes(5));   // a getter
+  EXPECT_FALSE(changes(6));  // ?? and a field
+  auto declarators = fixture.nodes<parser::VariableDeclarator>("g");
+  ASSERT_EQ(declarators.size(), 1u);
+  // A function made is not run.
+  EXPECT_FALSE(ExprToSplitMarker::mayChangeState(declarators.front()->init.get(), fixture.modifiers));
 }
 
 }  // namespace

@@ -12,9 +12,13 @@ namespace {
 
 const char* const DECLS =
     "import System;\n"
-    "class A { public int n = 1; public int f(int k) { return k + n; } }\n"
+    "class A { public int n = 1; public int f(int k) { return k + n; }\n"
+    "  public property int p() { return n; } public property void p(int v) { n = v; } }\n"
     "A a = new A(); int b = 2; int c = 3; int x = 0; bool e = true; bool y = false; int? q = null;\n"
+    "int[] arr = [1, 2]; string[] strs = [\"x\", \"y\"]; int[][] grid = [[1]]; Dictionary<int> dict = {};\n"
     "int f() { return 1; }\n"
+    "A pick() { return a; }\n"
+    "string key() { return \"k\"; }\n"
     "void endOfDecls() {}\n";
 
 class SplitterDump : public ::testing::TestWithParam<DumpCase> {};
@@ -38,7 +42,19 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"CoalesceAssignValueOnlyWhenNull", "q ?= f();\n", "if (q == null) { var t1 = f(): int; }\nq ?= t1;"},
         DumpCase{"OptionalCallArgumentsOnlyWhenPresent", "A? o = null; int? r = o?.f(f());\n", "var o = null: A?;\nvar t1 = o: A?;\nif (t1 != null) { var t2 = f(): int; }\nvar t3 = t1?.f(t2): int?;\nvar r = t3: int?;"},
         DumpCase{"AssignedParameterIsRead", "int g(int p, int? s) { return p + (p = 5) + (s ?? 0); }\n", "function g(p: int, s: int?): int { var t1 = p: int; var t2 = p = 5: int; var t3 = t1 + t2: int; var t4 = s ?? 0: int; var t5 = t3 + t4: int; return t5; }"},
-        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t1 = e: bool;\nif (t1) { var t2 = f(): int; var t3 = x += t2: int; var t4 = t3 > 0: bool; }\nvar t5 = t1 && t4: bool;\ny = t5;"},
+        DumpCase{"CompoundAssignmentUnderAnd", "y = e && (x += f()) > 0;\n", "var t1 = e: bool;\nif (t1) { var t2 = x: int; var t3 = f(): int; var t4 = x += t3: int; var t5 = t4 > 0: bool; }\nvar t6 = t1 && t5: bool;\ny = t6;"},
+        // A store evaluates its target's object and index, then the old value of a
+        // compound target, then the value, when one side can change what the other reads.
+        DumpCase{"ElementStoreTargetBeforeAnUpdateInTheValue", "arr[x] = ++x;\n", "var t1 = arr: int[];\nvar t2 = x: int;\nvar t3 = ++x: int;\nt1[t2] = t3;"},
+        DumpCase{"ElementStoreTargetBeforeACallInTheValue", "arr[x] = f();\n", "var t1 = arr: int[];\nvar t2 = x: int;\nvar t3 = f(): int;\nt1[t2] = t3;"},
+        DumpCase{"ElementStoreIndexUpdateBeforeTheValue", "strs[x--] = strs[x] ?? \"\";\n", "var t1 = strs: string[];\nvar t2 = x--: int;\nvar t3 = strs: string[];\nvar t4 = x: int;\nvar t5 = t3[t4]: string+;\nvar t6 = t5 ?? \"\": string+;\nt1[t2] = t6;"},
+        DumpCase{"CompoundElementStoreReadsTheOldValueFirst", "arr[x] += ++x;\n", "var t1 = arr: int[];\nvar t2 = x: int;\nvar t3 = t1[t2]: int+;\nvar t4 = ++x: int;\nt1[t2] += t4;"},
+        DumpCase{"NestedElementStore", "grid[x][b] = ++x;\n", "var t1 = grid: int[][];\nvar t2 = x: int;\nvar t3 = t1[t2]: int[]+;\nvar t4 = b: int;\nvar t5 = ++x: int;\nt3[t4] = t5;"},
+        DumpCase{"DictionaryStore", "dict[key()] = q ?? f();\n", "var t1 = dict: System.Dictionary<int>;\nvar t2 = key(): string;\nvar t3 = q: int?;\nif (t3 == null) { var t4 = f(): int; }\nvar t5 = t3 ?? t4: int;\nt1[t2] = t5;"},
+        DumpCase{"CompoundDictionaryStore", "dict[key()] += f();\n", "var t1 = dict: System.Dictionary<int>;\nvar t2 = key(): string;\nvar t3 = t1[t2]: int+;\nvar t4 = f(): int;\nt1[t2] += t4;"},
+        DumpCase{"CompoundFieldStoreThroughACall", "pick().n += f();\n", "var t1 = pick(): A;\nvar t2 = t1.n: int;\nvar t3 = f(): int;\nt1.n += t3;"},
+        DumpCase{"PropertyStoreThroughACall", "pick().p = f();\n", "var t1 = pick(): A;\nvar t2 = f(): int;\nt1.p = t2;"},
+        DumpCase{"CompoundPropertyStoreReadsTheGetterFirst", "pick().p += f();\n", "var t1 = pick(): A;\nvar t2 = t1.p: int;\nvar t3 = f(): int;\nt1.p += t3;"},
         DumpCase{"DownCastUnderAnd",
                  "class B : A { public bool ok() { return true; } }\nA v = new A();\n"
                  "if (v instanceof B && ((B) v).ok()) { x = 1; }\n",
