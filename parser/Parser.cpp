@@ -2,8 +2,10 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <unordered_set>
 
+#include "common/LargeStack.h"
 #include "parser/ast/NestedModuleCorrector.h"
 #include "parser/lexer/ParserUtils.h"
 #include "symbol_table/SymbolTableBuilder.h"
@@ -28,6 +30,7 @@ std::pair<Expression*, Expression*> operandsOf(Node* node) {
 }  // namespace
 
 const char* const Parser::NestingTooDeep = "Nesting is too deep: more than %0 levels";
+const char* const Parser::ChainTooDeep = "Expression is too deep: more than %0 chained operations";
 
 // ---- Entry ----
 
@@ -38,9 +41,18 @@ std::unique_ptr<Program> parse(const std::string& text, const std::string& path,
 std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::string> path, ParserOptions options) {
   Parser parser(std::move(path), options);
   std::unique_ptr<Program> program = parser.parse(text);
-  NestedModuleCorrector::correct(program.get());
-  if (!options.test(ParserOpt::NO_SYMBOL_TABLE)) {
-    buildSymbolTable(program);
+  // Reading keeps its own stack shallow, but the steps after it walk the tree with one
+  // call per level: a tree with long chains gets the large stack (a thread of its own).
+  const auto finish = [&] {
+    NestedModuleCorrector::correct(program.get());
+    if (!options.test(ParserOpt::NO_SYMBOL_TABLE)) {
+      buildSymbolTable(program);
+    }
+  };
+  if (parser.deepestChain > Parser::CHAIN_DEPTH_ON_ANY_STACK) {
+    common::runOnLargeStack(finish);
+  } else {
+    finish();
   }
   return program;
 }
@@ -66,6 +78,8 @@ void Parser::setSource(const std::string& text) {
   lexer = std::make_unique<Lexer>(text);
   scopeManager = ScopeManager();
   nestingDepth = 0;
+  chainDepth = 0;
+  deepestChain = 0;
   glrReadingsRun = 0;
 }
 
@@ -225,7 +239,16 @@ Parser::NestingGuard Parser::enterNesting(unsigned n) {
     throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
   }
   ++nestingDepth;
-  return NestingGuard(this);
+  return NestingGuard(&nestingDepth);
+}
+
+Parser::NestingGuard Parser::enterChainLevel() {
+  if (chainDepth >= MAX_CHAIN_DEPTH) {
+    throwErrorAt(*lexer->peek(), ParserUtils::format(ChainTooDeep, std::to_string(MAX_CHAIN_DEPTH)));
+  }
+  ++chainDepth;
+  deepestChain = std::max(deepestChain, chainDepth);
+  return NestingGuard(&chainDepth);
 }
 
 // ---- Expectations and simple lookahead ----

@@ -84,6 +84,14 @@ class Parser {
   // Nesting of statements, types and lookahead recursion beyond this is refused with
   // a parse error, so that no input can exhaust the stack.
   static constexpr unsigned MAX_NESTING_DEPTH = 500;
+  // Operators of one binary loop and the calls, members and generic instantiations
+  // after one operand are read without recursion, but each is one level of the tree,
+  // which later phases walk recursively: their levels are counted apart, against this
+  // far larger limit, on the path from the tree's root to the node being read. The
+  // phases after reading run on a stack sized for it (common/LargeStack.h).
+  static constexpr unsigned MAX_CHAIN_DEPTH = 200000;
+  // Chains no deeper than this leave trees that any thread's stack can walk.
+  static constexpr unsigned CHAIN_DEPTH_ON_ANY_STACK = 1000;
   // A statement whose readings meet more decision positions than this stops exploring
   // after the reading that met them: the readings found so far are kept (or, with none,
   // the error of that reading is reported).
@@ -92,6 +100,7 @@ class Parser {
   // once spent, every running fork procedure stops after its current reading.
   static constexpr uint32_t MAX_GLR_READINGS = 1u << 16;
   static const char* const NestingTooDeep;
+  static const char* const ChainTooDeep;
 
   // Gives the node built by a parse operation the span from its first token to the
   // end of the last consumed token, with the file's path and standard-library flag.
@@ -130,20 +139,20 @@ class Parser {
     uint32_t toleratedCount;
   };
 
-  // Pairs every enterNesting with its exit.
+  // Pairs every enterNesting and enterChainLevel with its exit.
   class NestingGuard {
    public:
-    explicit NestingGuard(Parser* parser) : parser(parser) {}
-    NestingGuard(NestingGuard&& other) noexcept : parser(std::exchange(other.parser, nullptr)) {}
+    explicit NestingGuard(unsigned* depth) : depth(depth) {}
+    NestingGuard(NestingGuard&& other) noexcept : depth(std::exchange(other.depth, nullptr)) {}
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
     NestingGuard& operator=(NestingGuard&&) = delete;
     ~NestingGuard() {
-      if (parser != nullptr) --parser->nestingDepth;
+      if (depth != nullptr) --*depth;
     }
 
    private:
-    Parser* parser;
+    unsigned* depth;
   };
 
   struct VarianceWord {
@@ -190,6 +199,9 @@ class Parser {
   std::unique_ptr<Statement> parseStatement();
   // Counts one level of nesting; fails at token n when the limit is reached.
   [[nodiscard]] NestingGuard enterNesting(unsigned n = 0);
+  // Counts one operator, call, member or generic instantiation of a chain read in a
+  // loop; fails at the next token when MAX_CHAIN_DEPTH is reached.
+  [[nodiscard]] NestingGuard enterChainLevel();
 
   // ---- Expectations and simple lookahead ----
   void expectPunctuator(const std::string& text);
@@ -412,6 +424,8 @@ class Parser {
   uint32_t toleratedErrorCount = 0;
   bool eofErrorRecorded = false;
   unsigned nestingDepth = 0;
+  unsigned chainDepth = 0;
+  unsigned deepestChain = 0;  // the most chainDepth reached in this source
   uint32_t glrReadingsRun = 0;  // readings of the current top-level statement
 
  private:

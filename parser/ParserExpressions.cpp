@@ -14,13 +14,17 @@ bool isPunct(const Token& token, const char* text) {
   return token.type == Token::Type::Punctuator && token.value == text;
 }
 
-// Deep input is refused whichever reading meets the limit, so trying the other
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Deep input is refused whichever reading meets a limit, so trying the other
 // readings of a fork would only repeat the work.
 bool isNestingError(const ParseError& error) {
-  static const std::string message =
+  static const std::string nesting =
       ParserUtils::format(Parser::NestingTooDeep, std::to_string(Parser::MAX_NESTING_DEPTH));
-  return error.text.size() >= message.size() &&
-         error.text.compare(error.text.size() - message.size(), message.size(), message) == 0;
+  static const std::string chain = ParserUtils::format(Parser::ChainTooDeep, std::to_string(Parser::MAX_CHAIN_DEPTH));
+  return endsWith(error.text, nesting) || endsWith(error.text, chain);
 }
 
 }  // namespace
@@ -151,22 +155,28 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
       last = Last::PLAIN_NAME;
     }
   }
-  // Every suffix nests the chain one level deeper; the levels count towards the
-  // nesting limit so that the tree stays shallow enough to be destroyed.
+  // Every suffix nests the chain one level deeper in the tree, though not in the source,
+  // and counts as a chain level. A dotted name (a name, "this" or "super" and "." or
+  // "?." accesses of names) counts its accesses as nesting instead: later phases take
+  // such a name as one and spell or walk it whole at each of its accesses.
+  bool dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
+                    chain->kindId == SuperExpression::ID;
   std::vector<NestingGuard> depth;
   for (;;) {
     if (parseCase == LhsExprParseCase::GENERAL && isPunctuator(0, "(")) {
-      depth.push_back(enterNesting());
+      depth.push_back(enterChainLevel());
+      dottedName = false;
       std::vector<std::unique_ptr<Expression>> arguments = parseArguments();
       chain = delegate.createCallExpression(std::move(chain), std::move(arguments));
       last = Last::OTHER;
     } else if (isPunctuator(0, "[")) {
-      depth.push_back(enterNesting());
+      depth.push_back(enterChainLevel());
+      dottedName = false;
       std::unique_ptr<Expression> property = parseComputedMember();
       chain = delegate.createMemberExpression(MemExprAccessor::BRACKETS, std::move(chain), std::move(property));
       last = Last::OTHER;
     } else if (isPunctuator(0, ".") || isPunctuator(0, "?.")) {
-      depth.push_back(enterNesting());
+      depth.push_back(dottedName ? enterNesting() : enterChainLevel());
       const bool nullable = isPunctuator(0, "?.");
       expectPunctuator(nullable ? "?." : ".");
       std::unique_ptr<Identifier> property = parseNonComputedProperty();
@@ -174,7 +184,8 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
                                               std::move(chain), std::move(property));
       last = Last::NAMED_MEMBER;
     } else if (last != Last::OTHER && isPunctuator(0, "<") && matchGenericInstantiation(parseCase)) {
-      depth.push_back(enterNesting());
+      depth.push_back(enterChainLevel());
+      dottedName = false;
       GenericArguments arguments = parseGenericArguments();
       chain = delegate.createGenericInstantiation(std::move(chain), std::move(arguments.types),
                                                   std::move(arguments.variances));
@@ -462,13 +473,13 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
   std::vector<Operand> operands;
   std::vector<TokenPtr> operators;
   std::vector<int> precedences;
-  // One nesting level per level of the operator tree: a long chain of operators of
-  // one precedence builds a left-deep tree that must stay shallow enough to destroy.
+  // One chain level per level of the operator tree: a chain of operators of one
+  // precedence builds a left-deep tree, nested in the tree though not in the source.
   std::vector<NestingGuard> depthGuards;
   const auto combine = [&](const TokenPtr& op, Operand left, Operand right) {
     const unsigned depth = std::max(left.depth, right.depth) + 1;
     while (depthGuards.size() < depth) {
-      depthGuards.push_back(enterNesting());
+      depthGuards.push_back(enterChainLevel());
     }
     return Operand{
         delegate.createBinaryOrLogicalExpression(op->value, std::move(left.expression), std::move(right.expression)),

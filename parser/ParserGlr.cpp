@@ -8,7 +8,9 @@ Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n
   if (token->type != Token::Type::Identifier) {
     return UserIdKind::NOT_IDENTIFIER;
   }
-  if (scopeManager.isDeclaredObject(prefix + token->value)) {
+  // Qualifying a name only lengthens it: a longer one needs no look-up (nor copy).
+  if (prefix.size() + token->value.size() <= scopeManager.longestDeclaredObject() &&
+      scopeManager.isDeclaredObject(prefix + token->value)) {
     return UserIdKind::TYPE;
   }
   if (isValidGlrTypeDecisionToken(n)) {

@@ -127,79 +127,83 @@ unsigned Parser::matchType(bool functionHead, unsigned n, GuardedTokenNum* curso
   GuardSlot g(*lexer);
   bool arrayCertain = false;
   bool callbackCertain = false;
+  // A qualified name is read one segment per turn, each qualified by the segments
+  // before it, so that a long member chain read as a type costs no stack.
+  std::string qualifier = prefix;
+  unsigned segments = 0;
+  unsigned b = 0;
 
-  if (matchGenericVarianceKeyword(n)) {
-    ++n;
-  }
-  const TokenPtr t0 = lexer->lookahead(n);
-  if (t0->type != Token::Type::Identifier && t0->type != Token::Type::Keyword) {
-    return 0;
-  }
-  unsigned b = matchBaseType(n, &n, prefix);
-  if (b == 0) {
-    return 0;
-  }
-  if (matchNullable(n, &n) == 2 && existentMarkTokenNum == NO_TOKEN) {
-    existentMarkTokenNum = n - 1;  // the "+" just passed over
-  }
-  if (b == 1 && !lexer->genericMode && isPunctuator(n, "<") && existentMarkTokenNum == NO_TOKEN) {
-    existentMarkTokenNum = n;
-  }
-  {
-    unsigned m = n;
-    GuardedTokenNum c(&m);
-    const bool modeBefore = lexer->genericMode;
-    if (matchGenericArguments(n, &c) != 0) {
-      n = m;
-    }
-    g.takeFrom(c, modeBefore);
-  }
-  matchNullable(n, &n);
   for (;;) {
-    if (matchArrayPostfix(n, &n) == 2) {
-      arrayCertain = true;
+    if (matchGenericVarianceKeyword(n)) {
+      ++n;
     }
-    if (matchNullable(n, &n) == 0) {
-      break;
-    }
-  }
-  while (isPunctuator(n, "(")) {
-    unsigned m = n;
-    GuardedTokenNum c(&m);
-    const bool modeBefore = lexer->genericMode;
-    const unsigned p = matchParameters(n, &c, nullptr);
-    if (p == 0) {
+    const TokenPtr t0 = lexer->lookahead(n);
+    if (t0->type != Token::Type::Identifier && t0->type != Token::Type::Keyword) {
       return 0;
     }
-    if (p == 2) {
-      callbackCertain = true;
+    b = matchBaseType(n, &n, qualifier);
+    if (b == 0) {
+      return 0;
     }
-    g.takeFrom(c, modeBefore);
-    if (isPunctuator(m, "{")) {
-      if (!functionHead) {
+    if (matchNullable(n, &n) == 2 && existentMarkTokenNum == NO_TOKEN) {
+      existentMarkTokenNum = n - 1;  // the "+" just passed over
+    }
+    if (b == 1 && !lexer->genericMode && isPunctuator(n, "<") && existentMarkTokenNum == NO_TOKEN) {
+      existentMarkTokenNum = n;
+    }
+    {
+      unsigned m = n;
+      GuardedTokenNum c(&m);
+      const bool modeBefore = lexer->genericMode;
+      if (matchGenericArguments(n, &c) != 0) {
+        n = m;
+      }
+      g.takeFrom(c, modeBefore);
+    }
+    matchNullable(n, &n);
+    for (;;) {
+      if (matchArrayPostfix(n, &n) == 2) {
+        arrayCertain = true;
+      }
+      if (matchNullable(n, &n) == 0) {
+        break;
+      }
+    }
+    while (isPunctuator(n, "(")) {
+      unsigned m = n;
+      GuardedTokenNum c(&m);
+      const bool modeBefore = lexer->genericMode;
+      const unsigned p = matchParameters(n, &c, nullptr);
+      if (p == 0) {
         return 0;
       }
-      break;  // the list and the body after it belong to a function with this return type
+      if (p == 2) {
+        callbackCertain = true;
+      }
+      g.takeFrom(c, modeBefore);
+      if (isPunctuator(m, "{")) {
+        if (!functionHead) {
+          return 0;
+        }
+        break;  // the list and the body after it belong to a function with this return type
+      }
+      n = m;
+      matchNullable(n, &n);
+      matchArrayPostfix(n, &n);
+      matchNullable(n, &n);
     }
-    n = m;
-    matchNullable(n, &n);
-    matchArrayPostfix(n, &n);
-    matchNullable(n, &n);
-  }
-  if (t0->type == Token::Type::Identifier && isPunctuator(n, ".")) {
+    if (t0->type != Token::Type::Identifier || !isPunctuator(n, ".")) {
+      break;
+    }
     ++n;
-    unsigned m = n;
-    GuardedTokenNum c(&m);
-    const bool modeBefore = lexer->genericMode;
-    const unsigned q = matchType(functionHead, n, &c, prefix + t0->value + ".");
-    if (q == 0) {
-      return 0;
-    }
-    b = q;
-    n = m;
-    g.takeFrom(c, modeBefore);
+    qualifier += t0->value;
+    qualifier += '.';
+    ++segments;
   }
-  matchNullable(n, &n);
+  // Each segment ends with an optional mark, the last one's and then those of the
+  // segments before it, innermost first.
+  for (unsigned i = 0; i <= segments && matchNullable(n, &n) != 0; ++i) {
+  }
   g.handTo(cursor, n);
   return (b == 2 || arrayCertain || callbackCertain) ? 2 : 1;
 }

@@ -1,5 +1,6 @@
 #include "parser/ScopeManager.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace zorv::parser {
@@ -28,8 +29,13 @@ ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& n
   qualified += name;
   scopeTypes.push_back(type);
   namedScopes.emplace_back(name, type);
-  declaredObjects.insert(std::move(qualified));
+  declareObject(std::move(qualified));
   return Guard(this);
+}
+
+void ScopeManager::declareObject(std::string qualified) {
+  longestDeclared = std::max(longestDeclared, qualified.size());
+  declaredObjects.insert(std::move(qualified));
 }
 
 void ScopeManager::pop() {

@@ -58,6 +58,10 @@ class ScopeManager {
   std::string getParentClassName() const;
   // The name as written, or qualified by the enclosing named entries (see the .cpp).
   bool isDeclaredObject(const std::string& name) const;
+  // Adds a qualified name to declaredObjects.
+  void declareObject(std::string qualified);
+  // No name longer than this is declared, however qualified.
+  size_t longestDeclaredObject() const { return longestDeclared; }
 
   bool inGlobalScope() const { return top() == Type::GLOBAL; }
   bool inModuleScope() const { return top() == Type::MODULE; }
@@ -86,7 +90,8 @@ class ScopeManager {
 
   std::deque<Type> scopeTypes;
   std::deque<std::pair<std::string, Type>> namedScopes;
-  std::unordered_set<std::string> declaredObjects;
+  std::unordered_set<std::string> declaredObjects;  // filled through declareObject
+  size_t longestDeclared = 0;                        // the length of the longest entry
   bool allowInFlag = true;
   bool labelledFlag = false;
   std::set<std::string> labels;

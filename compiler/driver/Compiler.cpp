@@ -1,11 +1,13 @@
 #include "compiler/driver/Compiler.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "common/DirectedGraph.h"
+#include "common/LargeStack.h"
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/SourceMapBuilder.h"
 #include "compiler/dce/Dce.h"
@@ -49,7 +51,17 @@ class CompilerImpl final : public ICompiler {
  public:
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
     if (debug) debugMode = true;
-    runAllPhases(inputs, out);
+    // The phases walk the trees with one call per level. A chain level takes two bytes
+    // of source at least (an operator and an operand, "()", ".f"): short inputs make
+    // trees that any thread's stack can walk, longer ones get the large stack.
+    const bool mayBeDeep = std::any_of(inputs.begin(), inputs.end(), [](const ZorvInputFile& input) {
+      return input.content.size() > 2 * size_t{parser::Parser::CHAIN_DEPTH_ON_ANY_STACK};
+    });
+    if (mayBeDeep) {
+      common::runOnLargeStack([&] { runAllPhases(inputs, out); });
+    } else {
+      runAllPhases(inputs, out);
+    }
     CompileResult result{std::move(errorLog), std::move(sourceMapGenerator)};
     errorLog.clear();
     return result;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/LargeStack.h"
 #include "compiler/driver/Driver.h"
 
 #ifdef ZORV_MIMALLOC
@@ -41,9 +42,6 @@ void useLargePages() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-#ifdef ZORV_MIMALLOC
-  useLargePages();
-#endif
   // The sanitizer build destroys everything so that leaks stay visible; the
   // normal program leaves its trees to the ending process.
 #ifdef ZORV_TEARDOWN_AT_EXIT
@@ -51,6 +49,15 @@ int main(int argc, char* argv[]) {
 #else
   constexpr auto teardown = zorv::compiler::Teardown::LEAVE;
 #endif
-  return zorv::compiler::runReportingInternalErrors(
-      [&] { return zorv::compiler::runCommandLine(argc, argv, teardown); }, std::cerr);
+  // The whole run on one thread with the stack that deep trees need; the compile
+  // then needs no thread of its own.
+  int exitCode = 1;
+  zorv::common::runOnLargeStack([&] {
+#ifdef ZORV_MIMALLOC
+    useLargePages();  // the allocator's default heap is the calling thread's
+#endif
+    exitCode = zorv::compiler::runReportingInternalErrors(
+        [&] { return zorv::compiler::runCommandLine(argc, argv, teardown); }, std::cerr);
+  });
+  return exitCode;
 }

@@ -97,20 +97,40 @@ class ExpressionReducerVisitor final : public IExpressionReducer, public Visitor
   }
 
  private:
-  // 'a' + 'b' becomes 'ab'; (x + 'a') + 'b' becomes x + 'ab'.
+  // 'a' + 'b' becomes 'ab'; (x + 'a') + 'b' becomes x + 'ab'. Along a chain the literal
+  // of one fold is the operand of the next: its text is taken over and grown in place
+  // (its raw text is the quoted value there), not copied, so the chain folds in linear time.
   void reduceConcatenation(BinaryExpression* node) {
     if (global_annotation::getZorvType(node) != Types::STRING()) return;
     auto* right = as<StringLiteral>(node->right.get());
     if (right == nullptr) return;
     Expression* left = unwrapped(node->left.get());
     if (auto* literal = as<StringLiteral>(left)) {
-      if (auto* slot = ownSlot(node)) {
-        replaceOperand(*slot, node->parent, creator.createStringLiteral(literal->value + right->value, node->scope.lock()));
+      auto* slot = ownSlot(node);
+      if (slot == nullptr) return;
+      if (literal == folded && node->left.get() == literal) {
+        std::unique_ptr<Expression> grown = std::move(node->left);
+        AstNodeCreator::appendStringValue(literal, right->value);
+        grown->scope = node->scope;
+        replaceOperand(*slot, node->parent, std::move(grown));
+        return;
       }
+      std::unique_ptr<StringLiteral> made =
+          creator.createStringLiteral(literal->value + right->value, node->scope.lock());
+      folded = made.get();
+      replaceOperand(*slot, node->parent, std::move(made));
     } else if (auto* inner = as<BinaryExpression>(left); inner && inner->op == BinOp::ADD) {
       auto* tail = as<StringLiteral>(inner->right.get());
       if (tail == nullptr) return;
-      AstNodeCreator::assignNewStringValue(right, tail->value + right->value);
+      if (tail == folded) {
+        std::string own = std::move(right->value);
+        right->value = std::move(tail->value);
+        right->raw = std::move(tail->raw);
+        AstNodeCreator::appendStringValue(right, own);
+      } else {
+        AstNodeCreator::assignNewStringValue(right, tail->value + right->value);
+      }
+      folded = right;
       replaceOperand(node->left, node, std::move(inner->left));
     }
   }
@@ -142,6 +162,8 @@ class ExpressionReducerVisitor final : public IExpressionReducer, public Visitor
   }
 
   AstNodeCreator& creator;
+  // The literal that the latest fold made or filled: its raw text is its quoted value.
+  StringLiteral* folded = nullptr;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NonExpressionAncestors.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
@@ -24,16 +25,36 @@ namespace {
 
 bool inSameFile(const Node* a, const Node* b) { return a->loc && b->loc && a->loc->path == b->loc->path; }
 
-// The nearest ancestor that is not an expression.
-Node* nearestNonExpression(const Node* node) {
-  Node* p = node->parent;
-  while (p != nullptr && dynamic_cast<parser::Expression*>(p) != nullptr) p = p->parent;
-  return p;
+// The checks of a use start from its context, the nearest ancestor that is no
+// expression (NonExpressionAncestors): walking up from the use itself would cost as
+// many steps as the expression around it is deep, for each use in it.
+
+// The context itself when it is a T, else its nearest T ancestor.
+template <class T>
+T* selfOrAncestor(Node* context) {
+  if (auto* self = as<T>(context)) return self;
+  return tree_steps::nearestAncestor<T>(context);
 }
 
-// Whether the variable statement whose initialiser holds the node is static.
-bool initialisesStaticField(const Node* node) {
-  auto* statement = tree_steps::nearestAncestor<parser::VariableStatement>(node);
+// AstUtils::ifParentScopeIsClass of a use with this context.
+bool contextScopeIsClass(Node* context) {
+  if (context == nullptr) return false;
+  switch (context->kindId) {
+    case parser::ClassDeclaration::ID:
+      return true;
+    case parser::VariableDeclarator::ID:
+    case parser::VariableDeclaration::ID:
+    case parser::VariableStatement::ID:
+    case parser::StatementModifier::ID:
+      return AstUtils::ifParentScopeIsClass(context);
+    default:
+      return false;
+  }
+}
+
+// Whether the variable statement whose initialiser holds a use with this context is static.
+bool initialisesStaticField(Node* context) {
+  auto* statement = selfOrAncestor<parser::VariableStatement>(context);
   return statement != nullptr && parser::Utils::hasStaticModifier(statement);
 }
 
@@ -124,12 +145,16 @@ bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declarati
 }
 
 bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser::VariableDeclarator* declarator) {
-  if (!AstUtils::ifInSameModule(user, declarator)) return true;
-  if (is<parser::ExternalDeclarator>(nearestNonExpression(user))) return checkUseBeforeDeclaration(user, declarator);
-  const bool useInFieldInitialiser = AstUtils::ifParentScopeIsClass(user);
+  Node* context = nonExpressionAncestors.of(user);
+  if (selfOrAncestor<parser::ModuleDeclaration>(context) !=
+      tree_steps::nearestAncestor<parser::ModuleDeclaration>(declarator)) {
+    return true;
+  }
+  if (is<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
+  const bool useInFieldInitialiser = contextScopeIsClass(context);
   const bool declaredAsField = AstUtils::ifParentScopeIsClass(declarator);
   if (!useInFieldInitialiser) return declaredAsField || checkUseBeforeDeclaration(user, declarator);
-  const bool initialisedIsStatic = initialisesStaticField(user);
+  const bool initialisedIsStatic = initialisesStaticField(context);
   if (!declaredAsField) return true;
   const bool declaredStatic = parser::Utils::hasStaticModifier(declarator);
   // An instance field initialiser may use any static field.
@@ -139,19 +164,24 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
     return true;
   }
   if (AstUtils::ifInModuleFile(declarator) && !(initialisedIsStatic && declaredStatic) &&
-      !AstUtils::ifInSameClass(user, declarator)) {
+      selfOrAncestor<parser::ClassDeclaration>(context) !=
+          tree_steps::nearestAncestor<parser::ClassDeclaration>(declarator)) {
     return true;
   }
   return checkUseBeforeDeclaration(user, declarator);
 }
 
 bool SemanticAnalysisImpl::checkExternalUseBeforeDeclaration(Node* user, parser::ExternalDeclarator* declarator) {
-  if (!AstUtils::ifInSameModule(user, declarator)) return true;
-  if (is<parser::ExternalDeclarator>(nearestNonExpression(user))) return checkUseBeforeDeclaration(user, declarator);
-  if (!AstUtils::ifParentScopeIsClass(user)) {
+  Node* context = nonExpressionAncestors.of(user);
+  if (selfOrAncestor<parser::ModuleDeclaration>(context) !=
+      tree_steps::nearestAncestor<parser::ModuleDeclaration>(declarator)) {
+    return true;
+  }
+  if (is<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
+  if (!contextScopeIsClass(context)) {
     return AstUtils::ifParentScopeIsClass(declarator) || checkUseBeforeDeclaration(user, declarator);
   }
-  return !initialisesStaticField(user) || checkUseBeforeDeclaration(user, declarator);
+  return !initialisesStaticField(context) || checkUseBeforeDeclaration(user, declarator);
 }
 
 bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_ptr<Symbol>& symbol) {

@@ -22,6 +22,7 @@
 
 #include "common/Guard.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
+#include "compiler/services/NonExpressionAncestors.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {
@@ -122,6 +123,7 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   std::unique_ptr<IStructInheritanceValidator> inheritanceValidator;
   std::unique_ptr<IUnsupportedGenericValidator> unsupportedGenericValidator;
   std::unordered_set<parser::Declaration*> reportedConflicts;
+  NonExpressionAncestors nonExpressionAncestors;  // the pass leaves the trees' shape as it is
   parser::ExternalDeclarator* currentExternalDeclarator = nullptr;
   parser::VariableDeclarator* currentStaticFieldDeclarator = nullptr;
   parser::ModuleDeclaration* currentModule = nullptr;

@@ -755,6 +755,20 @@ void AstNodeCreator::assignNewStringValue(StringLiteral* literal, const std::str
   literal->raw = quoteString(value);
 }
 
+void AstNodeCreator::appendStringValue(StringLiteral* literal, const std::string& more) {
+  const size_t join = literal->value.size();
+  literal->value += more;
+  // A line separator (E2 80 A8 or E2 80 A9) that straddles the join is escaped whole.
+  const auto lead = static_cast<char>(0xE2);
+  if ((join >= 1 && literal->value[join - 1] == lead) || (join >= 2 && literal->value[join - 2] == lead)) {
+    literal->raw = quoteString(literal->value);
+    return;
+  }
+  const std::string quoted = quoteString(more);
+  literal->raw.pop_back();                 // the closing quote
+  literal->raw.append(quoted, 1, std::string::npos);  // without the opening one
+}
+
 }  // namespace zorv::compiler
 
 // ---- Symbol references, member access and calls ----

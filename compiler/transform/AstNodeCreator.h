@@ -229,6 +229,10 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::UndefinedLiteral> createUndefinedLiteral(const ScopePtr& scope);
   // New value and raw text; scope and type stay.
   static void assignNewStringValue(parser::StringLiteral* literal, const std::string& value);
+  // Appends to the value of a literal whose raw text is quoteString of its value, and
+  // keeps it so by quoting only the appended text: a literal grown piece by piece costs
+  // its length once.
+  static void appendStringValue(parser::StringLiteral* literal, const std::string& more);
   // The single-quoted JavaScript text of a string value.
   static std::string quoteString(const std::string& value);
 

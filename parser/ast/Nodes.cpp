@@ -154,6 +154,51 @@ Structure::Structure(const Structure& other) : INode(other), Symboled(other) {
 
 Structure::~Structure() = default;
 
+// ---- Destruction of chains ----
+
+namespace {
+
+// A node's destructor destroys its children, one nested call per level of the tree, and
+// an operator, call or member chain is as deep as it is long. So the destructors of the
+// chain kinds free the chain below them link by link: each link is taken from its
+// parent before the parent goes, and goes itself with an empty first operand.
+std::unique_ptr<Expression>* nextChainLink(Expression& node) {
+  switch (node.kindId) {
+    case BinaryExpression::ID:
+      return &static_cast<BinaryExpression&>(node).left;
+    case LogicalExpression::ID:
+      return &static_cast<LogicalExpression&>(node).left;
+    case CallExpression::ID:
+      return &static_cast<CallExpression&>(node).callee;
+    case MemberExpression::ID:
+      return &static_cast<MemberExpression&>(node).object;
+    case GenericInstantiation::ID:
+      return &static_cast<GenericInstantiation&>(node).expression;
+    default:
+      return nullptr;
+  }
+}
+
+void freeChain(std::unique_ptr<Expression>& first) {
+  std::unique_ptr<Expression> link = std::move(first);
+  while (link) {
+    std::unique_ptr<Expression>* next = nextChainLink(*link);
+    if (next == nullptr) return;  // no chain kind: its own destructor frees it
+    std::unique_ptr<Expression> rest = std::move(*next);
+    link = std::move(rest);
+  }
+}
+
+template <class K>
+void beforeDestruction(K&) {}
+void beforeDestruction(BinaryExpression& node) { freeChain(node.left); }
+void beforeDestruction(LogicalExpression& node) { freeChain(node.left); }
+void beforeDestruction(CallExpression& node) { freeChain(node.callee); }
+void beforeDestruction(MemberExpression& node) { freeChain(node.object); }
+void beforeDestruction(GenericInstantiation& node) { freeChain(node.expression); }
+
+}  // namespace
+
 // ---- The per-kind operations, generated from the kind table ----
 
 #define ZORV_BASE_COPY(base) , base(other)
@@ -166,7 +211,7 @@ Structure::~Structure() = default;
     ZORV_PP_FOR_EACH_IN(ZORV_COPY_FIELD, COPIED)                                        \
     ZORV_PP_FOR_EACH_IN(ZORV_LINK_FIELD, LINKED)                                        \
   }                                                                                    \
-  K::~K() = default;                                                                   \
+  K::~K() { beforeDestruction(*this); }                                                \
   std::string K::getAstNodeName() const { return #K; }                                 \
   void K::accept(Visitor* visitor) { visitor->visit(this); }                           \
   std::unique_ptr<Node> K::clone() const { return std::make_unique<K>(*this); }

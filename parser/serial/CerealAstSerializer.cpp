@@ -19,7 +19,8 @@ using OutputArchive = cereal::BinaryOutputArchive;
 using InputArchive = cereal::BinaryInputArchive;
 
 // Records nested deeper than this are refused on both sides, so that a damaged or
-// hostile archive cannot exhaust the stack; parsed trees stay far below it.
+// hostile archive cannot exhaust the stack. The archive holds the standard library,
+// whose trees stay far below it; a parsed tree with long operator chains may not.
 constexpr unsigned MAX_RECORD_DEPTH = 2000;
 // Strings longer than this are read chunk by chunk, so a damaged length fails at the end
 // of the stream instead of allocating the whole claimed size first.

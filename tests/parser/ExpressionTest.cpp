@@ -25,7 +25,7 @@ std::string parsed(const std::string& source, bool ranges = false, const std::ve
                    bool forked = false) {
   ParserOver over(source);
   Parser& p = over.parser;
-  for (const std::string& type : types) p.scopeManager.declaredObjects.insert(type);
+  for (const std::string& type : types) p.scopeManager.declareObject(type);
   std::unique_ptr<Expression> e = forked ? p.parseWithGlr<Expression>([&p] { return p.parseExpression(); })
                                          : p.parseExpression();
   std::string out = printExpr(e.get(), ranges);
@@ -425,11 +425,10 @@ std::string repeated(const std::string& part, size_t times) {
 TEST(ExpressionTest, DeepInputIsRefusedWithTheNestingError) {
   const size_t n = 100000;
   const std::vector<std::string> sources = {
-      repeated("a+", n) + "a",
       repeated("a.b", n),
-      "f" + repeated("()", 5000),  // the lookahead over a call chain scans it to its end
-      "a" + repeated("[0]", n),
+      "this" + repeated(".a", n),  // a dotted name counts its accesses as nesting
       repeated("(", n) + "a" + repeated(")", n),
+      repeated("(a + a * a + ", n) + "a",  // chains inside real nesting leave it counted
       repeated("-", n) + "a",
       repeated("x = ", n) + "a",
       repeated("a ? b : ", n) + "c",
@@ -447,8 +446,103 @@ TEST(ExpressionTest, DeepInputIsRefusedWithTheNestingError) {
         << source.substr(0, 12) << ": " << error;
   }
   // Below the limit the same shapes parse.
-  EXPECT_EQ(parsed(repeated("a+", 300) + "a").substr(0, 6), "+(+(+(");
+  EXPECT_EQ(parsed(repeated("a.b", 300)).substr(0, 6), ".(.(.(");
   EXPECT_EQ(parsed(repeated("(", 200) + "a" + repeated(")", 200)).size(), 401u);
+}
+
+// The first-operand links of a chain (left operands, callees, member objects) from its
+// root down, walked without recursion.
+std::vector<const Node*> spineOf(const Expression* root) {
+  std::vector<const Node*> spine;
+  for (const Expression* e = root; e != nullptr;) {
+    spine.push_back(e);
+    switch (e->kindId) {
+      case BinaryExpression::ID:
+        e = static_cast<const BinaryExpression*>(e)->left.get();
+        break;
+      case LogicalExpression::ID:
+        e = static_cast<const LogicalExpression*>(e)->left.get();
+        break;
+      case CallExpression::ID:
+        e = static_cast<const CallExpression*>(e)->callee.get();
+        break;
+      case MemberExpression::ID:
+        e = static_cast<const MemberExpression*>(e)->object.get();
+        break;
+      default:
+        e = nullptr;
+    }
+  }
+  return spine;
+}
+
+std::string operatorOf(const Node* node) {
+  switch (node->kindId) {
+    case BinaryExpression::ID:
+      return static_cast<const BinaryExpression*>(node)->opAsStr();
+    case LogicalExpression::ID:
+      return static_cast<const LogicalExpression*>(node)->opAsStr();
+    case CallExpression::ID:
+      return "()";
+    case MemberExpression::ID:
+      return static_cast<const MemberExpression*>(node)->computed ? "[]" : ".";
+    default:
+      return printExpr(node);
+  }
+}
+
+// The operators of one binary loop and the suffixes of one operand are read in a loop:
+// a chain is as deep in the tree as it is long but not nested in the source, so it
+// parses at any length up to the chain limit, and its tree is destroyed without
+// recursion. The operand before the last operator is the root's first operand.
+TEST(ExpressionTest, ChainsAreNotNestingAndParseToTheirOwnLimit) {
+  const size_t n = 50000;
+  struct Chain {
+    std::string source;
+    size_t links;  // the operators and suffixes on the first-operand spine
+    const char* root;
+    const char* leaf;
+  } chains[] = {
+      {repeated("a + ", n) + "a", n, "+", "a"},
+      {"a" + repeated(" + a - a", n / 2), n, "-", "a"},
+      {repeated("\"s\" + ", n) + "\"t\"", n, "+", "\"s\""},
+      {repeated("a && ", n) + "b", n, "&&", "a"},
+      {repeated("a * b + ", n) + "c * d", n + 1, "+", "a"},  // the first operand is a * b
+      {repeated("a < b || ", n) + "c", n + 1, "||", "a"},
+      {"c" + repeated(".f()", n), 2 * n, "()", "c"},
+      {"c" + repeated(".f(x + y)", n), 2 * n, "()", "c"},
+      {"a" + repeated("[0]", n), n, "[]", "a"},
+      {"f" + repeated("()", n), n, "()", "f"},
+  };
+  for (const Chain& chain : chains) {
+    ParserOver over(chain.source);
+    std::unique_ptr<Expression> tree;
+    try {
+      tree = over.parser.parseExpression();
+    } catch (const ParseError& e) {
+      ADD_FAILURE() << chain.source.substr(0, 12) << ": " << e.text;
+      continue;
+    }
+    EXPECT_TRUE(over.parser.matchEof(0)) << chain.source.substr(0, 12);
+    const std::vector<const Node*> spine = spineOf(tree.get());
+    EXPECT_EQ(spine.size(), chain.links + 1) << chain.source.substr(0, 12);
+    EXPECT_EQ(operatorOf(spine.front()), chain.root) << chain.source.substr(0, 12);
+    EXPECT_EQ(printExpr(spine.back()), chain.leaf) << chain.source.substr(0, 12);
+    EXPECT_EQ(over.parser.chainDepth, 0u);
+  }
+
+  // The limit counts the levels of the tree along the path being read: one chain of
+  // that many operators, or chains inside chains' operands (a group, an argument).
+  const size_t limit = Parser::MAX_CHAIN_DEPTH;
+  EXPECT_EQ(spineOf(ParserOver(repeated("a+", limit) + "a").parser.parseExpression().get()).size(), limit + 1);
+  const std::string tooDeep = "1:" + std::to_string(2 * limit + 4) +
+                              ": Expression is too deep: more than " + std::to_string(limit) + " chained operations";
+  EXPECT_EQ(errorIn(repeated("a+", limit + 1) + "a;"), tooDeep);
+  // limit / 2 - 1 levels are open when the group is read, and limit / 2 + 2 inside it.
+  const std::string outer = repeated("a+", limit / 2);
+  EXPECT_EQ(errorIn(outer + "(" + repeated("a+", limit / 2 + 2) + "a) + a"),
+            "1:" + std::to_string(2 * limit + 7) + ": Expression is too deep: more than " + std::to_string(limit) +
+                " chained operations");
 }
 
 // Cast readings of "(x)" chains fork at every level; the work stays polynomial.

@@ -48,8 +48,8 @@ TEST(GlrTest, NextGlrPathCountsThroughEveryCombination) {
 TEST(GlrTest, IdentifierKindsComeFromDeclaredNamesAndDecisions) {
   ParserOver over("a < b + c ; while < d + e");
   Parser& p = over.parser;
-  p.scopeManager.declaredObjects.insert("d");
-  p.scopeManager.declaredObjects.insert("M.e");
+  p.scopeManager.declareObject("d");
+  p.scopeManager.declareObject("M.e");
   p.glrDecisions.front()[p.lexer->lookahead(1)->start] = Kind::NOT_TYPE;  // an enclosing statement's map
   p.glrDecisions.emplace_back();
   p.glrDecisions.back()[p.lexer->lookahead(3)->start] = Kind::TYPE;
@@ -101,7 +101,7 @@ std::string readStatements(const std::string& source, const std::string& declare
   ParserOver over(source);
   Parser& p = over.parser;
   p.glrDecisions.clear();
-  if (!declared.empty()) p.scopeManager.declaredObjects.insert(declared);
+  if (!declared.empty()) p.scopeManager.declareObject(declared);
   std::string out;
   while (!p.matchEof(0)) {
     auto statement = p.parseWithGlr<Statement>([&p] { return readDeclarationOrExpression(p); });

@@ -18,7 +18,7 @@ void declare(Parser& parser, const std::string& names) {
   std::stringstream in(names);
   std::string name;
   while (std::getline(in, name, ',')) {
-    if (!name.empty()) parser.scopeManager.declaredObjects.insert(name);
+    if (!name.empty()) parser.scopeManager.declareObject(name);
   }
 }
 
@@ -336,15 +336,32 @@ TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives
 }
 
 TEST(LookaheadTest, DeepLookaheadStopsWithAParseError) {
-  std::string qualified = "a";
-  for (int i = 0; i < 100000; ++i) qualified += ".a";
   std::string generic;
   for (int i = 0; i < 100000; ++i) generic += "a<";
-  for (const std::string& source : {qualified, generic}) {
-    ParserOver over(source + " x;");
-    const std::string error = errorOf([&] { over.parser.matchVariableDeclaration(0, Kind::STATEMENT); });
-    EXPECT_NE(error.find("Nesting is too deep"), std::string::npos) << error;
-  }
+  ParserOver over(generic + " x;");
+  const std::string error = errorOf([&] { over.parser.matchVariableDeclaration(0, Kind::STATEMENT); });
+  EXPECT_NE(error.find("Nesting is too deep"), std::string::npos) << error;
+}
+
+// The segments of a qualified name are scanned in a loop, as a statement that starts
+// with a long call chain needs: the scan answers, however long the name (reading it as
+// a type then meets the nesting limit), and the chain is scanned to its end.
+TEST(LookaheadTest, QualifiedNamesAndCallChainsAreScannedWithoutNesting) {
+  std::string qualified = "a";
+  for (int i = 0; i < 100000; ++i) qualified += ".a";
+  ParserOver declaration(qualified + " x;");
+  bool matched = false;
+  EXPECT_EQ(errorOf([&] { matched = declaration.parser.matchVariableDeclaration(0, Kind::STATEMENT); }), "no error");
+  EXPECT_TRUE(matched);
+  EXPECT_EQ(declaration.parser.nestingDepth, 0u);
+
+  std::string calls = "c";
+  for (int i = 0; i < 100000; ++i) calls += ".f()";
+  ParserOver statement(calls + ";");
+  unsigned end = 0;
+  GuardedTokenNum cursor(&end);
+  EXPECT_EQ(statement.parser.matchType(false, 0, &cursor, ""), 1u);
+  EXPECT_EQ(end, 1u + 4u * 100000u);
 }
 
 }  // namespace

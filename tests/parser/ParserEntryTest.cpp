@@ -155,6 +155,28 @@ TEST(ParserEntryTest, DeepNestingStopsWithAParseErrorInsteadOfExhaustingTheStack
   EXPECT_EQ(program->errors[0]->text, "Line 1: Nesting is too deep: more than 500 levels");
 }
 
+// Whole statements of 50,000-link chains: one that starts with a call chain is scanned
+// as a possible declaration first, and the steps after reading (the symbol table
+// among them) walk the chains recursively, on the stack that parse gives them.
+TEST(ParserEntryTest, StatementsOfLongChainsParseWithTheirSymbolTables) {
+  const size_t n = 50000;
+  std::string source = "var s = \"a\"";
+  for (size_t i = 0; i < n; ++i) source += " + \"a\"";
+  source += ";\nc";
+  for (size_t i = 0; i < n; ++i) source += ".f()";
+  source += ";\nif (b";
+  for (size_t i = 0; i < n; ++i) source += " && b";
+  source += ") {}\n";
+  std::unique_ptr<Program> program;
+  EXPECT_EQ(errorOf([&] { program = parseText(source, {}); }), "no error");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(program->body.size(), 3u);
+  EXPECT_EQ(program->body[0]->kindId, VariableStatement::ID);
+  EXPECT_EQ(program->body[1]->kindId, ExpressionStatement::ID);
+  EXPECT_EQ(program->body[2]->kindId, IfStatement::ID);
+  EXPECT_NE(program->symbolTable, nullptr);
+}
+
 TEST(ParserEntryTest, TolerantModeRecordsErrorsAndReplacesFailedStatements) {
   ParserOptions tolerant = NO_TABLE;
   tolerant.set(ParserOpt::TOLERANT);

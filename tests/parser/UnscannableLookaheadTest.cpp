@@ -61,7 +61,7 @@ TEST(UnscannableLookahead, DeepInputsAroundUnscannableTextFailFast) {
       {"fuzz: doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"), "1:147: Line 1: Unexpected identifier"},
       {"fuzz: literal 1", readFixture("nested-calls-unterminated-literal-1.zorv"), "1:582: Line 1: missing terminating ' character"},
       {"fuzz: literal 2", readFixture("nested-calls-unterminated-literal-2.zorv"), "3:1: Line 3: Unexpected token ILLEGAL"},
-      {"fuzz: literal 3", readFixture("nested-calls-unterminated-literal-3.zorv"), "1:517: Line 1: Nesting is too deep: more than 500 levels"},
+      {"fuzz: literal 3", readFixture("nested-calls-unterminated-literal-3.zorv"), "1:737: Line 1: missing terminating ' character"},
       {"long literal", nested + "'" + std::string(100000, 'a'), "1:100402: Line 1: Unexpected token ILLEGAL"},
       {"long comment", nested + "/*" + std::string(100000, 'a'), "1:100403: Line 1: Unexpected token ILLEGAL"},
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -7,6 +8,7 @@
 #include "common/InternalError.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
+#include "compiler/driver/JsExecutor.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 
 namespace zorv::compiler {
@@ -41,6 +43,58 @@ TEST(Compiler, GlobalInformationMakesTheFinderOnlyForPrograms) {
   empty->disableStdLib();
   empty->parseAndAnalyse({});
   EXPECT_EQ(empty->getGlobalSymbolFinder(), nullptr);
+}
+
+std::string chain(const std::string& first, const std::string& link, size_t links) {
+  std::string out = first;
+  out.reserve(first.size() + link.size() * links);
+  for (size_t i = 0; i < links; ++i) out += link;
+  return out;
+}
+
+// Chains of 50,000 operators or calls, as generated programs write them, compile in
+// time linear in their length, on the stack that compile gives the phases, and run.
+// No phase may walk up or copy the chain at each of its links: those that did took
+// about a minute for one of these chains; the bound leaves room for sanitized builds
+// on a loaded machine.
+TEST(Compiler, LongChainsCompileInLinearTime) {
+  const size_t n = 50000;
+  const std::string quoted40 = "\"abcdefghij'\\\"klmnopqrabcdefghij'\\\"klmnopqr\"";
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* printed;  // null: the embedded engine refuses the program (see below)
+  } cases[] = {
+      {"sum", "import System;\nint a = 1;\nint x = " + chain("a", " + a", n - 1) + ";\nConsole.log(x);", "50000"},
+      // Folded into one literal of two million characters.
+      {"string literals",
+       "import System;\nstring s = " + chain(quoted40, " + " + quoted40, n - 1) + ";\nConsole.log(s.length);",
+       "2000000"},
+      {"strings in a field initialiser",
+       "import System;\nclass K { public string t = \"ab\"; public string s = " + chain("t", " + t", n - 1) +
+           "; }\nConsole.log(new K().s.length);",
+       "100000"},
+      // The engine's compiler reads "&&" by recursion, to 2,500 levels ("compiler recursion limit").
+      {"condition", "import System;\nbool b = true;\nif (" + chain("b", " && b", n - 1) + ") Console.log(\"yes\");", nullptr},
+      // Each call's result is a variable of its own, more than the engine takes in one function ("const limit").
+      {"calls", "import System;\nclass C { public C f() { return this; } public int v = 3; }\nC c = new C();\nConsole.log(c" +
+                    chain("", ".f()", n) + ".v);",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string javaScript;
+    ICompiler::CompileResult result = ICompiler::create()->compile({{"/a.zorv", c.source, false}}, javaScript, false);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 60.0) << c.name;
+    ASSERT_TRUE(result.first.getErrors().empty()) << c.name << ": " << result.first.getErrors()[0].message;
+    if (c.printed == nullptr) continue;
+    std::ostringstream out;
+    std::ostringstream err;
+    const JsRunResult run = runJavaScript(javaScript, out, err);
+    EXPECT_EQ(run.status, JsRunResult::Status::SUCCEEDED) << c.name << ": " << run.errorText;
+    EXPECT_EQ(out.str(), std::string(c.printed) + "\n") << c.name;
+  }
 }
 
 TEST(Driver, InternalErrorsBecomeExitCodeOne) {

@@ -84,6 +84,31 @@ TEST_F(Factory, NewStringValueRebuildsTheRawTextAndKeepsScopeAndType) {
   EXPECT_EQ(records::getZorvType(literal.get()), Types::STRING());
 }
 
+// Appending quotes only the appended text, and gives the raw text that quoting the
+// whole value gives, also when a line separator's bytes straddle the join.
+TEST_F(Factory, AppendedStringValueKeepsTheRawTextQuoted) {
+  const std::string separator = "\xE2\x80\xA8";
+  const struct {
+    const char* value;
+    std::string more;
+  } cases[] = {
+      {"a", "b"},
+      {"a\n", "'b\\"},
+      {"", "x"},
+      {"x", ""},
+      {"a", separator + "c"},
+      {"a\xE2", "\x80\xA8"},
+      {"a\xE2\x80", "\xA9" "b"},
+      {"a\xE2", "\x80x"},
+  };
+  for (const auto& c : cases) {
+    auto literal = creator.createStringLiteral(c.value, scope);
+    AstNodeCreator::appendStringValue(literal.get(), c.more);
+    EXPECT_EQ(literal->value, c.value + c.more) << c.value;
+    EXPECT_EQ(literal->raw, AstNodeCreator::quoteString(c.value + c.more)) << c.value;
+  }
+}
+
 TEST_F(Factory, OtherLiteralsAndTheirTypes) {
   EXPECT_EQ(printTree(creator.createBoolLiteral(true, scope).get(), TYPED), "true{bool}");
   EXPECT_EQ(printTree(creator.createNullLiteral(scope).get(), TYPED), "null{" + Types::NULL_T().toString() + "}");
