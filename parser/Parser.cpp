@@ -2,6 +2,7 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "parser/ast/NestedModuleCorrector.h"
@@ -67,6 +68,7 @@ void Parser::setSource(const std::string& text) {
   scopeManager = ScopeManager();
   nestingDepth = 0;
   glrReadingsRun = 0;
+  rememberedMatches.clear();
 }
 
 std::unique_ptr<Program> Parser::parse(const std::string& text) {
@@ -225,6 +227,7 @@ Parser::NestingGuard Parser::enterNesting(unsigned n) {
     throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
   }
   ++nestingDepth;
+  lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth);
   return NestingGuard(this);
 }
 
@@ -322,16 +325,22 @@ const Token& Parser::tokenAt(unsigned n) const {
     t.value = "<unscannable>";
     return t;
   }();
-  if (lexer->isKnownUnscannable(n)) return unscannable;
+  const Token* token = scannedTokenAt(n);
+  return token != nullptr ? *token : unscannable;
+}
+
+const Token* Parser::scannedTokenAt(unsigned n) const {
+  if (n == 0) return lexer->lookahead(0).get();
+  if (lexer->isKnownUnscannable(n)) return nullptr;
   const Lexer::Pos saved = lexer->curPos();
   try {
-    return *lexer->lookahead(n);
+    return lexer->lookahead(n).get();
   } catch (const ParseError&) {
     // The failed scan moved the lexer, so it is put back where it was.
     lexer->restorePos(saved.pos);
     lexer->lineNumber = saved.lineNumber;
     lexer->lineStart = saved.lineStart;
-    return unscannable;
+    return nullptr;
   }
 }
 

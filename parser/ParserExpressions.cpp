@@ -214,8 +214,8 @@ bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
       return true;
     case UserIdKind::UNKNOWN:
       // Read as generic arguments first; the fork loop reads the comparisons next.
-      if (!glrDecisions.empty()) {
-        glrDecisions.back().emplace(tokenAt(0).start, UserIdKind::TYPE);
+      if (!glrDecisions.empty() && glrDecisions.back().emplace(tokenAt(0).start, UserIdKind::TYPE).second) {
+        ++decisionsVersion;
       }
       return true;
     default:
@@ -371,6 +371,7 @@ std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
       return found->second == UserIdKind::NOT_TYPE ? parsePostfixExpression() : parserCastExpression();
     }
     map.emplace(start.pos, UserIdKind::TYPE);
+    ++decisionsVersion;
   }
   ErrorsGuard errors(*this);
   try {
@@ -384,6 +385,7 @@ std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
   lexer->restoreState(start);
   if (hasMap) {
     glrDecisions[mapIndex].erase(start.pos);
+    ++decisionsVersion;
   }
   errors.restore();
   return parsePostfixExpression();

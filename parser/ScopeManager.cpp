@@ -28,6 +28,7 @@ ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& n
   qualified += name;
   scopeTypes.push_back(type);
   namedScopes.emplace_back(name, type);
+  ++namedScopesChanged;
   declaredObjects.insert(std::move(qualified));
   return Guard(this);
 }
@@ -40,6 +41,7 @@ void ScopeManager::pop() {
   scopeTypes.pop_back();
   if ((removed == Type::MODULE || removed == Type::CLASS || removed == Type::INTERFACE) && !namedScopes.empty()) {
     namedScopes.pop_back();
+    ++namedScopesChanged;
   }
 }
 

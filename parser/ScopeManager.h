@@ -58,6 +58,9 @@ class ScopeManager {
   std::string getParentClassName() const;
   // The name as written, or qualified by the enclosing named entries (see the .cpp).
   bool isDeclaredObject(const std::string& name) const;
+  // Changes whenever an answer of isDeclaredObject may change: a named entry pushed or
+  // popped, a name declared.
+  uint64_t namesSignature() const { return (uint64_t{namedScopesChanged} << 32) | declaredObjects.size(); }
 
   bool inGlobalScope() const { return top() == Type::GLOBAL; }
   bool inModuleScope() const { return top() == Type::MODULE; }
@@ -92,6 +95,7 @@ class ScopeManager {
   std::set<std::string> labels;
 
  private:
+  uint32_t namedScopesChanged = 0;
   // The stack is never empty while a file is parsed; an empty one answers GLOBAL's
   // out-of-range neighbour so that predicates stay defined.
   Type top() const { return scopeTypes.empty() ? static_cast<Type>(0xFFFFFFFFu) : scopeTypes.back(); }
