@@ -448,7 +448,7 @@ class Parser {
     bool usedDecisions = false;
     uint32_t span = 0;             // cursor minus start, in tokens
     int32_t mark = NO_MARK;        // existentMarkTokenNum minus start, when it recorded one
-    uint32_t depth = 0;            // nesting levels it entered, counted from its start
+    uint32_t depth = 0;            // nesting levels it entered below its start
     uint32_t base = NO_TOKEN;      // the lexer position it holds for, or NO_TOKEN for any
     uint32_t decisionsVersion = 0;
   uint64_t lookaheadMatchesRun = 0;  // type and parameter-list matches run, not replayed

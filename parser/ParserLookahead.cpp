@@ -139,10 +139,12 @@ unsigned Parser::rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cur
   const uint64_t key = (uint64_t{token->start.index} << 6) | kind | (lexer->genericMode ? 4u : 0u) |
                        (isStrictTypeMatch ? 8u : 0u) | (markFree ? 16u : 0u) | (lexer->docCommentMode ? 32u : 0u);
   const uint64_t names = scopeManager.namesSignature();
-  RememberedMatch& slot = rememberedMatches[key];
-  if (slot.names == names && nestingDepth + slot.depth <= MAX_NESTING_DEPTH &&
-      (!slot.usedDecisions || slot.decisionsVersion == decisionsVersion) &&
-      (slot.base == NO_TOKEN || slot.base == lexer->pos.index) && slot.depth != 0) {
+  const auto found = rememberedMatches.find(key);
+  if (found != rememberedMatches.end() && found->second.names == names &&
+      nestingDepth + found->second.depth <= MAX_NESTING_DEPTH &&
+      (!found->second.usedDecisions || found->second.decisionsVersion == decisionsVersion) &&
+      (found->second.base == NO_TOKEN || found->second.base == lexer->pos.index)) {
+    const RememberedMatch& slot = found->second;
     lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + slot.depth);
     lookaheadTrace.usedDecisions |= slot.usedDecisions;
     lookaheadTrace.baseDependent |= slot.base != NO_TOKEN;
@@ -165,26 +167,29 @@ unsigned Parser::rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cur
   const unsigned depthBefore = nestingDepth;
   const bool modeBefore = lexer->genericMode;
   const uint32_t base = lexer->pos.index;
+  const uint64_t runsBefore = lookaheadMatchesRun;
   unsigned end = n;
   bool named = false;
   GuardedTokenNum own(&end);
   const unsigned answer = match(&own, &named);
 
-  // The map may have grown meanwhile, which keeps references to its elements valid.
-  RememberedMatch& result = slot;
-  result.answer = static_cast<uint8_t>(answer);
-  result.genericModeOn = !modeBefore && lexer->genericMode;
-  result.anyNamed = named;
-  result.usedDecisions = lookaheadTrace.usedDecisions;
-  result.span = end - n;
-  result.mark = markFree && existentMarkTokenNum != NO_TOKEN
-                    ? static_cast<int32_t>(static_cast<int64_t>(existentMarkTokenNum) - n)
-                    : RememberedMatch::NO_MARK;
-  // Even a match that entered no level counts one, so that 0 marks an empty slot.
-  result.depth = std::max(1u, lookaheadTrace.deepest - depthBefore);
-  result.base = lookaheadTrace.baseDependent ? base : NO_TOKEN;
-  result.decisionsVersion = decisionsVersion;
-  result.names = names;
+  // A match that ran no other and spanned a few tokens costs no more than looking it
+  // up: only the others are kept, which keeps the map small.
+  if (lookaheadMatchesRun - runsBefore > 1 || end - n > 8) {
+    RememberedMatch& result = rememberedMatches[key];
+    result.answer = static_cast<uint8_t>(answer);
+    result.genericModeOn = !modeBefore && lexer->genericMode;
+    result.anyNamed = named;
+    result.usedDecisions = lookaheadTrace.usedDecisions;
+    result.span = end - n;
+    result.mark = markFree && existentMarkTokenNum != NO_TOKEN
+                      ? static_cast<int32_t>(static_cast<int64_t>(existentMarkTokenNum) - n)
+                      : RememberedMatch::NO_MARK;
+    result.depth = lookaheadTrace.deepest - depthBefore;
+    result.base = lookaheadTrace.baseDependent ? base : NO_TOKEN;
+    result.decisionsVersion = decisionsVersion;
+    result.names = names;
+  }
   lookaheadTrace = LookaheadTrace{std::max(enclosing.deepest, lookaheadTrace.deepest),
                                   enclosing.usedDecisions || lookaheadTrace.usedDecisions,
                                   enclosing.baseDependent || lookaheadTrace.baseDependent};

@@ -346,8 +346,8 @@ TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives
 // again, and the answer, the cursor, the generic mode held through the cursor, the mark
 // and the names found are those of the first time.
 TEST(LookaheadTest, AMatchAskedAgainIsReplayed) {
-  const char* const sources[] = {"List<List<int>> x", "a < b;", "x[] y", "T(int)", "f(a)", "f(1)",
-                                 "a + b",             "A<T>.B x", "f(a b(c) { })", "f(g(h(a b] c"};
+  const char* const sources[] = {"List<List<int>> x", "a < b;",   "x<y[]>[] z",    "T(int)",      "f(a)",
+                                 "f(1)",              "a + (b)",  "A<T>.B x",      "f(a b(c) { })", "f(g(h(a b] c"};
   for (const bool strict : {false, true}) {
     for (const char* source : sources) {
       ParserOver over(source);
@@ -375,17 +375,17 @@ TEST(LookaheadTest, AMatchAskedAgainIsReplayed) {
 TEST(LookaheadTest, ARememberedMatchIsRunAgainWhenWhatItReadChanges) {
   {
     // A name declared since.
-    ParserOver over("Foo x");
+    ParserOver over("Foo<Bar> x");
     Parser& p = over.parser;
-    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @1");
+    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @4 generic mark=1");
     ScopeManager::Guard scope = p.scopeManager.pushNamedScope(ScopeManager::Type::CLASS, "Foo");
-    EXPECT_EQ(describeGuarded(p, typeAt0), "2 @1");
+    EXPECT_EQ(describeGuarded(p, typeAt0), "2 @4 generic");
   }
   {
     // A fork decision turned to a value: "a +" is then no existent type.
-    ParserOver over("a + b");
+    ParserOver over("a + (b)");
     Parser& p = over.parser;
-    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @2 mark=1");
+    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @5 mark=1");
     p.glrDecisions.back().emplace(p.lexer->lookahead(1)->start, Parser::UserIdKind::TYPE);
     p.nextGlrPath();
     EXPECT_EQ(describeGuarded(p, typeAt0), "0 @99");
