@@ -81,6 +81,7 @@ void Parser::setSource(const std::string& text) {
   chainDepth = 0;
   deepestChain = 0;
   glrReadingsRun = 0;
+  rememberedMatches.clear();
 }
 
 std::unique_ptr<Program> Parser::parse(const std::string& text) {
@@ -239,6 +240,7 @@ Parser::NestingGuard Parser::enterNesting(unsigned n) {
     throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
   }
   ++nestingDepth;
+  lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth);
   return NestingGuard(&nestingDepth);
 }
 
@@ -345,16 +347,22 @@ const Token& Parser::tokenAt(unsigned n) const {
     t.value = "<unscannable>";
     return t;
   }();
-  if (lexer->isKnownUnscannable(n)) return unscannable;
+  const Token* token = scannedTokenAt(n);
+  return token != nullptr ? *token : unscannable;
+}
+
+const Token* Parser::scannedTokenAt(unsigned n) const {
+  if (n == 0) return lexer->lookahead(0).get();
+  if (lexer->isKnownUnscannable(n)) return nullptr;
   const Lexer::Pos saved = lexer->curPos();
   try {
-    return *lexer->lookahead(n);
+    return lexer->lookahead(n).get();
   } catch (const ParseError&) {
     // The failed scan moved the lexer, so it is put back where it was.
     lexer->restorePos(saved.pos);
     lexer->lineNumber = saved.lineNumber;
     lexer->lineStart = saved.lineStart;
-    return unscannable;
+    return nullptr;
   }
 }
 

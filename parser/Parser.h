@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -310,6 +311,7 @@ class Parser {
   unsigned matchNullable(unsigned n, unsigned* cursor) const;
   bool matchVariadicPrefix(unsigned n, unsigned* cursor) const;
   unsigned matchBaseType(unsigned n, unsigned* cursor, const std::string& prefix);
+  // matchType and matchParameters remember their outcomes (see RememberedMatch below).
   unsigned matchType(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix);
   unsigned matchGenericArguments(unsigned n, GuardedTokenNum* cursor);
   template <class Element>
@@ -427,15 +429,58 @@ class Parser {
   unsigned chainDepth = 0;
   unsigned deepestChain = 0;  // the most chainDepth reached in this source
   uint32_t glrReadingsRun = 0;  // readings of the current top-level statement
+  // Counts the changes of glrDecisions, which outdate the outcomes of lookahead that
+  // asked them; every change made by the parser counts one.
+  uint32_t decisionsVersion = 0;
+  uint64_t lookaheadMatchesRun = 0;  // type and parameter-list matches run, not replayed
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.
   enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
   void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
   // The token n places ahead; valid until the lookahead queue is emptied.
-  // The token n places ahead. A token beyond the next one that cannot be scanned
-  // reads as a token that matches nothing (see Parser.cpp).
+  // A token beyond the next one that cannot be scanned reads as a token that matches
+  // nothing (see Parser.cpp).
   const Token& tokenAt(unsigned n) const;
+  // The token n places ahead, or null where tokenAt gives the token that matches nothing.
+  const Token* scannedTokenAt(unsigned n) const;
+
+  // ---- Remembered lookahead ----
+  // Nested type-like text (calls inside calls, generic openers, parameter lists) is
+  // matched again and again: by a parameter list and by the name check after it, by the
+  // predicate of each level of the parse, by each reading of a fork. A match of a type or
+  // of a parameter list from a token depends only on the tokens from there on (in the
+  // lexer's modes), on the strict flag, on whether it may still record an existent mark,
+  // on the declared names and, for a name before "<" or "+", on the fork decisions. Its
+  // outcome is kept under the token's position and those modes, and replayed (answer,
+  // cursor, generic mode handed over, mark recorded) while what it read is unchanged.
+  struct RememberedMatch {
+    static constexpr int32_t NO_MARK = INT32_MIN;
+    uint8_t answer = 0;
+    bool genericModeOn = false;  // the cursor held the guard that switched generic mode on
+    bool anyNamed = false;
+    bool usedDecisions = false;
+    uint32_t span = 0;             // cursor minus start, in tokens
+    int32_t mark = NO_MARK;        // existentMarkTokenNum minus start, when it recorded one
+    uint32_t depth = 0;            // nesting levels it entered below its start
+    uint32_t base = NO_TOKEN;      // the lexer position it holds for, or NO_TOKEN for any
+    uint32_t decisionsVersion = 0;
+  uint64_t lookaheadMatchesRun = 0;  // type and parameter-list matches run, not replayed
+    uint64_t names = 0;            // scopeManager.namesSignature() when it was matched
+  };
+  // What a match in progress has relied on; each match starts its own and adds it to
+  // the enclosing one's.
+  struct LookaheadTrace {
+    unsigned deepest = 0;         // the deepest nesting entered
+    bool usedDecisions = false;   // asked the fork decisions about a name
+    bool baseDependent = false;   // saw what a start elsewhere could see otherwise
+  };
+  template <class Match>
+  unsigned rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cursor, bool* anyNamed, const Match& match);
+  unsigned matchTypeAfresh(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix);
+  unsigned matchParametersAfresh(unsigned n, GuardedTokenNum* cursor, bool* anyNamed);
+  std::unordered_map<uint64_t, RememberedMatch> rememberedMatches;
+  mutable LookaheadTrace lookaheadTrace;
   bool isPunctuator(unsigned n, std::string_view text) const;
 };
 

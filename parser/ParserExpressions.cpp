@@ -225,8 +225,8 @@ bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
       return true;
     case UserIdKind::UNKNOWN:
       // Read as generic arguments first; the fork loop reads the comparisons next.
-      if (!glrDecisions.empty()) {
-        glrDecisions.back().emplace(tokenAt(0).start, UserIdKind::TYPE);
+      if (!glrDecisions.empty() && glrDecisions.back().emplace(tokenAt(0).start, UserIdKind::TYPE).second) {
+        ++decisionsVersion;
       }
       return true;
     default:
@@ -382,6 +382,7 @@ std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
       return found->second == UserIdKind::NOT_TYPE ? parsePostfixExpression() : parserCastExpression();
     }
     map.emplace(start.pos, UserIdKind::TYPE);
+    ++decisionsVersion;
   }
   ErrorsGuard errors(*this);
   try {
@@ -395,6 +396,7 @@ std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
   lexer->restoreState(start);
   if (hasMap) {
     glrDecisions[mapIndex].erase(start.pos);
+    ++decisionsVersion;
   }
   errors.restore();
   return parsePostfixExpression();

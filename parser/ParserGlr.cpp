@@ -46,6 +46,7 @@ void Parser::nextGlrPath() {
     return;
   }
   // A binary counter: TYPE is 0, NOT_TYPE is 1, the latest position the lowest digit.
+  ++decisionsVersion;
   DecisionMap& map = glrDecisions.back();
   for (auto entry = map.rbegin(); entry != map.rend(); ++entry) {
     if (entry->second == UserIdKind::NOT_TYPE) {
@@ -79,7 +80,10 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const std::function<std::unique_
     glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
   }
   glrDecisions.emplace_back();
-  common::Guard popDecisions([this] { glrDecisions.pop_back(); });
+  common::Guard popDecisions([this] {
+    glrDecisions.pop_back();
+    ++decisionsVersion;
+  });
   const Lexer::State start = lexer->getCurState();
   ErrorsGuard errors(*this);
   std::vector<std::unique_ptr<Node>> kept;

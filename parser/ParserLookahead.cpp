@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+
 #include "common/Guard.h"
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
@@ -110,6 +113,9 @@ unsigned Parser::matchBaseType(unsigned n, unsigned* cursor, const std::string& 
     *cursor = n + 1;
     return 2;
   }
+  if (t->type == Token::Type::Identifier && isValidGlrTypeDecisionToken(n + 1)) {
+    lookaheadTrace.usedDecisions = true;
+  }
   switch (getIdentifierTokenKind(t.get(), n + 1, prefix)) {
     case UserIdKind::TYPE:
       *cursor = n + 1;
@@ -122,7 +128,89 @@ unsigned Parser::matchBaseType(unsigned n, unsigned* cursor, const std::string& 
   }
 }
 
+template <class Match>
+unsigned Parser::rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cursor, bool* anyNamed,
+                                 const Match& match) {
+  const Token* token = scannedTokenAt(n);
+  if (token == nullptr || token->type == Token::Type::EndOfFile) {
+    return match(cursor, anyNamed);  // nothing worth keeping, and no position of its own
+  }
+  const bool markFree = existentMarkTokenNum == NO_TOKEN;
+  const uint64_t key = (uint64_t{token->start.index} << 6) | kind | (lexer->genericMode ? 4u : 0u) |
+                       (isStrictTypeMatch ? 8u : 0u) | (markFree ? 16u : 0u) | (lexer->docCommentMode ? 32u : 0u);
+  const uint64_t names = scopeManager.namesSignature();
+  const auto found = rememberedMatches.find(key);
+  if (found != rememberedMatches.end() && found->second.names == names &&
+      nestingDepth + found->second.depth <= MAX_NESTING_DEPTH &&
+      (!found->second.usedDecisions || found->second.decisionsVersion == decisionsVersion) &&
+      (found->second.base == NO_TOKEN || found->second.base == lexer->pos.index)) {
+    const RememberedMatch& slot = found->second;
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + slot.depth);
+    lookaheadTrace.usedDecisions |= slot.usedDecisions;
+    lookaheadTrace.baseDependent |= slot.base != NO_TOKEN;
+    if (markFree && slot.mark != RememberedMatch::NO_MARK) {
+      existentMarkTokenNum = static_cast<uint32_t>(static_cast<int64_t>(n) + slot.mark);
+    }
+    if (slot.answer != 0) {
+      if (cursor != nullptr) {
+        common::VarGuardCb<bool> guard;
+        if (slot.genericModeOn) guard = lexer->inGenericMode(true);
+        cursor->setTokenAndGuard(n + slot.span, std::move(guard));
+      }
+      if (anyNamed != nullptr) *anyNamed = slot.anyNamed;
+    }
+    return slot.answer;
+  }
+
+  const LookaheadTrace enclosing = lookaheadTrace;
+  lookaheadTrace = LookaheadTrace{nestingDepth, false, false};
+  const unsigned depthBefore = nestingDepth;
+  const bool modeBefore = lexer->genericMode;
+  const uint32_t base = lexer->pos.index;
+  const uint64_t runsBefore = lookaheadMatchesRun;
+  unsigned end = n;
+  bool named = false;
+  GuardedTokenNum own(&end);
+  const unsigned answer = match(&own, &named);
+
+  // A match that ran no other and spanned a few tokens costs no more than looking it
+  // up: only the others are kept, which keeps the map small.
+  if (lookaheadMatchesRun - runsBefore > 1 || end - n > 8) {
+    RememberedMatch& result = rememberedMatches[key];
+    result.answer = static_cast<uint8_t>(answer);
+    result.genericModeOn = !modeBefore && lexer->genericMode;
+    result.anyNamed = named;
+    result.usedDecisions = lookaheadTrace.usedDecisions;
+    result.span = end - n;
+    result.mark = markFree && existentMarkTokenNum != NO_TOKEN
+                      ? static_cast<int32_t>(static_cast<int64_t>(existentMarkTokenNum) - n)
+                      : RememberedMatch::NO_MARK;
+    result.depth = lookaheadTrace.deepest - depthBefore;
+    result.base = lookaheadTrace.baseDependent ? base : NO_TOKEN;
+    result.decisionsVersion = decisionsVersion;
+    result.names = names;
+  }
+  lookaheadTrace = LookaheadTrace{std::max(enclosing.deepest, lookaheadTrace.deepest),
+                                  enclosing.usedDecisions || lookaheadTrace.usedDecisions,
+                                  enclosing.baseDependent || lookaheadTrace.baseDependent};
+  if (answer != 0) {
+    if (cursor != nullptr) cursor->setTokenAndGuard(end, std::move(own.guard));
+    if (anyNamed != nullptr) *anyNamed = named;
+  }
+  return answer;
+}
+
 unsigned Parser::matchType(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix) {
+  if (!prefix.empty()) {
+    return matchTypeAfresh(functionHead, n, cursor, prefix);  // a qualified name's tail, matched with its head
+  }
+  return rememberedMatch(functionHead ? 1 : 0, n, cursor, nullptr, [&](GuardedTokenNum* c, bool*) {
+    return matchTypeAfresh(functionHead, n, c, prefix);
+  });
+}
+
+unsigned Parser::matchTypeAfresh(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix) {
+  ++lookaheadMatchesRun;
   NestingGuard depth = enterNesting(n);
   GuardSlot g(*lexer);
   bool arrayCertain = false;
@@ -218,6 +306,11 @@ unsigned Parser::matchAngleList(unsigned n, GuardedTokenNum* cursor, Element&& e
     return 0;
   }
   ++n;
+  if (!lexer->genericMode && n > 1) {
+    // The switch scans the tokens from the lexer's position again, so what this match
+    // sees after it depends on where the lexer stands.
+    lookaheadTrace.baseDependent = true;
+  }
   common::VarGuardCb<bool> g = lexer->inGenericMode(true);
   if (isPunctuator(n, ">")) {
     if (cursor != nullptr) cursor->setTokenAndGuard(n + 1, std::move(g));
@@ -308,6 +401,12 @@ unsigned Parser::matchGenericParameters(unsigned n, GuardedTokenNum* cursor) {
 }
 
 unsigned Parser::matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed) {
+  return rememberedMatch(2, n, cursor, anyNamed,
+                         [&](GuardedTokenNum* c, bool* named) { return matchParametersAfresh(n, c, named); });
+}
+
+unsigned Parser::matchParametersAfresh(unsigned n, GuardedTokenNum* cursor, bool* anyNamed) {
+  ++lookaheadMatchesRun;
   if (!isPunctuator(n, "(")) {
     return 0;
   }
@@ -437,7 +536,9 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   }
   if (answer && ambiguous && !glrDecisions.empty()) {
     // First met, read as a type; an existing decision stands.
-    glrDecisions.back().emplace(tokenAt(existentMarkTokenNum).start, UserIdKind::TYPE);
+    if (glrDecisions.back().emplace(tokenAt(existentMarkTokenNum).start, UserIdKind::TYPE).second) {
+      ++decisionsVersion;
+    }
   }
   return answer;
 }

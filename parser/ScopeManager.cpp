@@ -29,6 +29,7 @@ ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& n
   qualified += name;
   scopeTypes.push_back(type);
   namedScopes.emplace_back(name, type);
+  ++namedScopesChanged;
   declareObject(std::move(qualified));
   return Guard(this);
 }
@@ -46,6 +47,7 @@ void ScopeManager::pop() {
   scopeTypes.pop_back();
   if ((removed == Type::MODULE || removed == Type::CLASS || removed == Type::INTERFACE) && !namedScopes.empty()) {
     namedScopes.pop_back();
+    ++namedScopesChanged;
   }
 }
 

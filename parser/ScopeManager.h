@@ -62,6 +62,9 @@ class ScopeManager {
   void declareObject(std::string qualified);
   // No name longer than this is declared, however qualified.
   size_t longestDeclaredObject() const { return longestDeclared; }
+  // Changes whenever an answer of isDeclaredObject may change: a named entry pushed or
+  // popped, a name declared.
+  uint64_t namesSignature() const { return (uint64_t{namedScopesChanged} << 32) | declaredObjects.size(); }
 
   bool inGlobalScope() const { return top() == Type::GLOBAL; }
   bool inModuleScope() const { return top() == Type::MODULE; }
@@ -97,6 +100,7 @@ class ScopeManager {
   std::set<std::string> labels;
 
  private:
+  uint32_t namedScopesChanged = 0;
   // The stack is never empty while a file is parsed; an empty one answers GLOBAL's
   // out-of-range neighbour so that predicates stay defined.
   Type top() const { return scopeTypes.empty() ? static_cast<Type>(0xFFFFFFFFu) : scopeTypes.back(); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 #include "common/StringUtils.h"
 #include "parser/ast/Node.h"
@@ -162,14 +163,41 @@ Lexer::TokenPtr Lexer::makeToken(Token::Type type, Scanner::CodePos start, std::
 // ---- Modes ----
 
 common::VarGuardCb<bool> Lexer::switchMode(bool* mode, bool on) {
-  common::VarGuardCb<bool> guard(mode, [this](bool changed) {
-    if (changed) resetLookaheads();
+  const auto changed = [this, mode] {
+    if (mode == &genericMode) {
+      switchGenericQueues();
+    } else {
+      resetLookaheads();
+    }
+  };
+  common::VarGuardCb<bool> guard(mode, [changed](bool wasChanged) {
+    if (wasChanged) changed();
   });
   if (*mode != on) {
     *mode = on;
-    resetLookaheads();
+    changed();
   }
   return guard;
+}
+
+void Lexer::switchGenericQueues() {
+  lookaheadQueue.swap(setAside.tokens);
+  const uint32_t from = std::exchange(setAside.from, pos.index);
+  const bool takenGeneric = std::exchange(setAside.genericMode, !genericMode);
+  const bool takenDocComment = std::exchange(setAside.docCommentMode, docCommentMode);
+  if (takenGeneric != genericMode || takenDocComment != docCommentMode || from > pos.index) {
+    lookaheadQueue.clear();
+    return;
+  }
+  if (from == pos.index) return;
+  // Each token was scanned from where the one before it ends: the tokens after the one
+  // that ends here are those a scan from here gives.
+  while (!lookaheadQueue.empty() && lookaheadQueue.front()->end.index < pos.index) lookaheadQueue.pop_front();
+  if (!lookaheadQueue.empty() && lookaheadQueue.front()->end.index == pos.index) {
+    lookaheadQueue.pop_front();
+  } else {
+    lookaheadQueue.clear();
+  }
 }
 
 common::VarGuardCb<bool> Lexer::inGenericMode(bool on) { return switchMode(&genericMode, on); }

@@ -149,6 +149,9 @@ class Lexer : public Scanner {
 
  private:
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
+  // After generic mode changed: sets the queue aside and takes up the one set aside
+  // before, where it serves.
+  void switchGenericQueues();
   // lookahead(n) for a token not queued yet: scans up to it.
   TokenPtr& scanAhead(unsigned n);
   // advance(), or the token that an earlier scan from the same place in the same
@@ -175,6 +178,17 @@ class Lexer : public Scanner {
     bool docCommentMode = false;
   };
   FailedScan failedScan;
+  // The queue of the other generic mode, set aside when the mode last changed, with
+  // where it was scanned from. Lookahead switches the mode on and off around each
+  // question; taking these tokens up again, from that place or from where one of them
+  // ends, spares scanning them again each time.
+  struct SetAsideQueue {
+    std::deque<TokenPtr> tokens;
+    uint32_t from = 0;  // the index the first token was scanned from
+    bool genericMode = false;
+    bool docCommentMode = false;
+  };
+  SetAsideQueue setAside;
   // True when the token is scanned the same in the generic and the normal mode.
   static bool readsAlikeInBothModes(const Token& token);
   static constexpr size_t REMEMBERED_TOKENS = 1024;

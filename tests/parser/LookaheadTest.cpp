@@ -33,12 +33,8 @@ std::string decisionsOf(const Parser& parser) {
 // Runs a predicate with a guarded cursor and describes its answer, the cursor, the
 // generic mode while the cursor is held and after it ends, and the marks it left.
 using GuardedPredicate = std::function<unsigned(Parser&, GuardedTokenNum*)>;
-std::string runGuarded(const std::string& source, const std::string& declared, bool strict,
-                       const GuardedPredicate& predicate) {
-  ParserOver over(source);
-  Parser& p = over.parser;
-  declare(p, declared);
-  p.isStrictTypeMatch = strict;
+std::string describeGuarded(Parser& p, const GuardedPredicate& predicate) {
+  p.existentMarkTokenNum = Parser::NO_TOKEN;
   std::ostringstream out;
   {
     unsigned cursor = 99;
@@ -50,6 +46,17 @@ std::string runGuarded(const std::string& source, const std::string& declared, b
   if (p.existentMarkTokenNum != Parser::NO_TOKEN) out << " mark=" << p.existentMarkTokenNum;
   return out.str();
 }
+
+std::string runGuarded(const std::string& source, const std::string& declared, bool strict,
+                       const GuardedPredicate& predicate) {
+  ParserOver over(source);
+  Parser& p = over.parser;
+  declare(p, declared);
+  p.isStrictTypeMatch = strict;
+  return describeGuarded(p, predicate);
+}
+
+unsigned typeAt0(Parser& p, GuardedTokenNum* c) { return p.matchType(false, 0, c, ""); }
 
 struct GuardedRow {
   const char* source;
@@ -333,6 +340,88 @@ TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives
     EXPECT_EQ(p.lexer->lookahead(6)->value, ">");
   }
   EXPECT_EQ(p.lexer->lookahead(5)->value, ">>");
+}
+
+// A match asked again from the same token in the same modes is replayed: no match runs
+// again, and the answer, the cursor, the generic mode held through the cursor, the mark
+// and the names found are those of the first time.
+TEST(LookaheadTest, AMatchAskedAgainIsReplayed) {
+  const char* const sources[] = {"List<List<int>> x", "a < b;",   "x<y[]>[] z",    "T(int)",      "f(a)",
+                                 "f(1)",              "a + (b)",  "A<T>.B x",      "f(a b(c) { })", "f(g(h(a b] c"};
+  for (const bool strict : {false, true}) {
+    for (const char* source : sources) {
+      ParserOver over(source);
+      Parser& p = over.parser;
+      p.isStrictTypeMatch = strict;
+      const std::string first = describeGuarded(p, typeAt0);
+      const uint64_t runs = p.lookaheadMatchesRun;
+      EXPECT_EQ(describeGuarded(p, typeAt0), first) << source << (strict ? " (strict)" : "");
+      EXPECT_EQ(p.lookaheadMatchesRun, runs) << source << (strict ? " (strict)" : "");
+    }
+  }
+  ParserOver over("(a b) {");
+  Parser& p = over.parser;
+  bool named = false;
+  ASSERT_EQ(p.matchParameters(0, nullptr, &named), 1u);
+  const uint64_t runs = p.lookaheadMatchesRun;
+  bool namedAgain = false;
+  EXPECT_EQ(p.matchParameters(0, nullptr, &namedAgain), 1u);
+  EXPECT_TRUE(named && namedAgain);
+  EXPECT_EQ(p.lookaheadMatchesRun, runs);
+}
+
+// A remembered match is run again when what it read has changed, and then answers as a
+// match on a fresh parser would.
+TEST(LookaheadTest, ARememberedMatchIsRunAgainWhenWhatItReadChanges) {
+  {
+    // A name declared since.
+    ParserOver over("Foo<Bar> x");
+    Parser& p = over.parser;
+    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @4 generic mark=1");
+    ScopeManager::Guard scope = p.scopeManager.pushNamedScope(ScopeManager::Type::CLASS, "Foo");
+    EXPECT_EQ(describeGuarded(p, typeAt0), "2 @4 generic");
+  }
+  {
+    // A fork decision turned to a value: "a +" is then no existent type.
+    ParserOver over("a + (b)");
+    Parser& p = over.parser;
+    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @5 mark=1");
+    p.glrDecisions.back().emplace(p.lexer->lookahead(1)->start, Parser::UserIdKind::TYPE);
+    p.nextGlrPath();
+    EXPECT_EQ(describeGuarded(p, typeAt0), "0 @99");
+  }
+  {
+    // Deeper nesting: a match that fitted from the top fails where it does not fit.
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "f(";
+    ParserOver over(deep + "a");
+    Parser& p = over.parser;
+    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @301");
+    p.nestingDepth = Parser::MAX_NESTING_DEPTH - 50;
+    EXPECT_EQ(errorOf([&] { describeGuarded(p, typeAt0); }), "1:101: Line 1: Nesting is too deep: more than 500 levels");
+  }
+  {
+    // The lexer moved on: the match of a later token is replayed, its cursor counted
+    // from the new place.
+    ParserOver over("x f(a b) y");
+    Parser& p = over.parser;
+    EXPECT_EQ(describeGuarded(p, [](Parser& q, GuardedTokenNum* c) { return q.matchType(false, 1, c, ""); }), "1 @6");
+    p.lexer->lex();
+    const uint64_t runs = p.lookaheadMatchesRun;
+    EXPECT_EQ(describeGuarded(p, typeAt0), "1 @5");
+    EXPECT_EQ(p.lookaheadMatchesRun, runs);
+  }
+  {
+    // Generic mode switched on after the first token scans again from where the lexer
+    // stands, where "==" is read as "=" "=": such a match holds only from that place.
+    ParserOver over("x == a<b> c");
+    Parser& p = over.parser;
+    const std::string fromX =
+        describeGuarded(p, [](Parser& q, GuardedTokenNum* c) { return q.matchType(false, 2, c, ""); });
+    p.lexer->lex();
+    p.lexer->lex();
+    EXPECT_EQ(describeGuarded(p, typeAt0), runGuarded("a<b> c", "", false, typeAt0)) << fromX;
+  }
 }
 
 TEST(LookaheadTest, DeepLookaheadStopsWithAParseError) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -72,6 +73,55 @@ TEST(UnscannableLookahead, DeepInputsAroundUnscannableTextFailFast) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_LT(took.count(), 15.0) << c.name;
+  }
+}
+
+// Calls nested around stray operators and names, and runs of generic openers: the
+// name check of each parameter list, the predicate of each level and each statement
+// predicate matched the nested rest again, which took from seconds (a run of generic
+// openers, in sanitized builds) to hours (each stray multiplied the work). Each type
+// and parameter list is now matched once from a place: the number of matches stays
+// within a few per character, and the errors stay where they were.
+TEST(UnscannableLookahead, NestedTypeLikeTextIsMatchedOncePerPlace) {
+  // Names after types inside calls: "f(f(…f f(f(…f f(…]".
+  std::string strayNames;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 20; ++j) strayNames += "f(";
+    strayNames += "f f(";
+  }
+  for (int i = 0; i < 30; ++i) strayNames += "f(";
+  strayNames += "]";
+  struct Case {
+    std::string name;
+    std::string source;
+    const char* result;
+  } cases[] = {
+      {"stray star and bracket", readFixture("nested-calls-stray-star-and-bracket.zorv"), "1:110: Line 1: Unexpected token ]"},
+      {"stray names", readFixture("nested-calls-stray-names.zorv"), "1:43: Line 1: Unexpected identifier"},
+      {"stray stars", readFixture("nested-calls-stray-stars.zorv"), "1:271: Line 1: Unexpected token ]"},
+      {"generic openers", readFixture("generic-openers.zorv"), "1:1761: Line 1: Unexpected end of input"},
+      {"doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"), "1:147: Line 1: Unexpected identifier"},
+      {"initialiser", "var x = " + strayNames, "1:51: Line 1: Unexpected identifier"},
+      {"cast", "(" + strayNames, "1:44: Line 1: Unexpected identifier"},
+      {"for header", "for (" + strayNames, "1:48: Line 1: Unexpected identifier"},
+      {"generic argument", "x = A<B, " + strayNames, "1:52: Line 1: Unexpected identifier"},
+      {"call argument", "x = g(a, " + strayNames, "1:52: Line 1: Unexpected identifier"},
+      {"class body", "class A { " + strayNames, "1:11: Line 1: expression statement is not allowed here"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.source.empty()) << c.name;
+    Parser parser(std::make_shared<std::string>("t.zorv"), ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
+    const auto start = std::chrono::steady_clock::now();
+    std::string result = "ok";
+    try {
+      parser.parse(c.source);
+    } catch (const ParseError& error) {
+      result = describe(error);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_LE(parser.lookaheadMatchesRun, 4 * c.source.size()) << c.name;
+    EXPECT_LT(took.count(), 10.0) << c.name;
   }
 }
 

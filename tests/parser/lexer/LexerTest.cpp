@@ -151,7 +151,7 @@ TEST(LexerTest, InvalidUtf8FailsConstruction) {
 namespace zorv::parser {
 namespace {
 
-TEST(LexerModesTest, GenericModeSplitsShiftsAndEmptiesTheQueueOnChange) {
+TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
   Lexer lexer("a<b<c>> d");
   lexer.lex();
   EXPECT_EQ(lexer.lookahead(4)->value, ">>");
@@ -173,10 +173,46 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndEmptiesTheQueueOnChange) {
     EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
     EXPECT_TRUE(lexer.genericMode);
   }
-  // Ending the guard restored the mode and emptied the queue again.
+  // Ending the guard restored the mode and took up the queue set aside for it.
   EXPECT_FALSE(lexer.genericMode);
-  EXPECT_TRUE(lexer.lookaheadQueue.empty());
+  EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
   EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+}
+
+// A queue set aside at a change of the generic mode is taken up again where its tokens
+// are what a scan would give: from the place it was scanned from, or from the end of one
+// of its tokens; not from inside a token, nor from before that place.
+TEST(LexerModesTest, TheQueueSetAsideServesFromTheEndOfOneOfItsTokens) {
+  Lexer lexer("a>>=b c d");
+  const auto start = lexer.getCurState();
+  EXPECT_EQ(lexer.lookahead(4)->value, "d");  // a >>= b c d
+  {
+    auto generic = lexer.inGenericMode(true);
+    EXPECT_EQ(lexer.lookahead(6)->value, "d");  // a > > = b c d
+    for (const char* expected : {"a", ">", ">"}) EXPECT_EQ(lexer.lex()->value, expected);
+  }
+  // Normal mode from inside ">>=": the queue set aside does not serve.
+  EXPECT_TRUE(lexer.lookaheadQueue.empty());
+  EXPECT_EQ(lexer.lex()->value, "=");
+  EXPECT_EQ(lexer.lookahead(1)->value, "c");
+  {
+    // Generic mode from the end of its "=": its last three tokens serve as they are.
+    auto generic = lexer.inGenericMode(true);
+    EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
+    EXPECT_EQ(lexer.peek()->value, "b");
+  }
+  // Back to the normal queue, scanned from this very place.
+  EXPECT_EQ(lexer.lookaheadQueue.size(), 2u);
+  EXPECT_EQ(lexer.lookahead(2)->value, "d");
+  lexer.restoreState(start);
+  {
+    // Back before the place the generic queue was set aside: scanned afresh.
+    auto generic = lexer.inGenericMode(true);
+    EXPECT_TRUE(lexer.lookaheadQueue.empty());
+    EXPECT_EQ(lexer.lookahead(1)->value, ">");
+  }
+  Lexer fresh("a>>=b c d");
+  EXPECT_EQ(testing::lexAll(lexer), testing::lexAll(fresh));
 }
 
 TEST(LexerModesTest, TextReadAgainGivesTheTokensOfTheModeInForce) {
