@@ -8,6 +8,7 @@
 #include "common/ErrorLog.h"
 #include "common/LinkedHashSet.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -132,6 +133,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     pendingPrototypeFields.clear();
     usedVariableSymbols.clear();
     ancestorTypes.clear();
+    exceptionClasses.clear();
     deferred.clear();
     depth = 0;
   }
@@ -462,7 +464,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (auto toString = finder.getMethodWithParamsOrNull(classSymbol, "toString", std::vector<ZorvType>{}, nullptr)) {
       if (auto* method = nodeAs<parser::FunctionDeclaration>(toString.get())) markFunctionAsUsedAndVisit(method, {});
     }
-    if (finder.isException(classSymbol->asStructShared())) {
+    if (exceptionClasses.isException(classSymbol)) {
       auto getMessage = classSymbol->lookupPropertyLocally("getMessage");
       if (getMessage != nullptr && getMessage->kind != Symbol::Kind::OVERLOAD) {
         if (auto* method = nodeAs<parser::FunctionDeclaration>(getMessage.get())) {
@@ -619,11 +621,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
           stack.push_back({baseSymbol, 0});
           continue;
         }
+        // Only interfaces are counted, so only interface types are gathered: a chain
+        // of classes would otherwise give every class the types of all its ancestors.
         auto& entry = ancestorTypes[frame.symbol];
-        entry.insert_back(base);
+        if (baseSymbol->kind == Symbol::Kind::INTERFACE) entry.insert_back(base);
         if (baseSymbol != frame.symbol) {
-          const common::LinkedHashSet<ZorvType> inherited = ancestorTypes[baseSymbol];
-          for (const ZorvType& type : inherited) ancestorTypes[frame.symbol].insert_back(type);
+          for (const ZorvType& type : ancestorTypes[baseSymbol]) entry.insert_back(type);
         }
         ++frame.next;
         continue;
@@ -892,6 +895,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
   std::unordered_set<Symbol*> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
+  // Asked for every used class; base lists stay as they are during a run.
+  ExceptionClassCache exceptionClasses{finder};
   // Kept across runs: warning 17 is raised once per declarator and compilation.
   std::unordered_set<parser::ExternalDeclarator*> warnedExternals;
   std::vector<std::function<void()>> deferred;
