@@ -130,6 +130,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     newlyUsedClasses.clear();
     handedOutClasses.clear();
     pendingOverriders.clear();
+    waitingOverriders.clear();
     pendingPrototypeFields.clear();
     usedVariableSymbols.clear();
     ancestorTypes.clear();
@@ -441,7 +442,25 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     markFunctionAsUsedAndVisit(method, {});
   }
 
+  // A method overriding a used method is kept once a class that has it is used. An
+  // overrider of a method that waits for its class overrides the used method as well:
+  // class merging may have left that class unused, while the derived class that holds
+  // the overrider is used. So the overriders of a waiting method are handled too.
   void markAsUsedSinceParentOverridenIsUsed(parser::FunctionDeclaration* method) {
+    std::vector<parser::FunctionDeclaration*> work{method};
+    while (!work.empty()) {
+      parser::FunctionDeclaration* current = work.back();
+      work.pop_back();
+      keepWithItsClasses(current);
+      if (visited.contains(current) || !waitingOverriders.insert(current).second) continue;
+      const std::vector<Symbol*>& overriders = global_annotation::getChildrenOverrideMethods(current);
+      for (auto it = overriders.rbegin(); it != overriders.rend(); ++it) {
+        if (auto* overrider = nodeAs<parser::FunctionDeclaration>(*it)) work.push_back(overrider);
+      }
+    }
+  }
+
+  void keepWithItsClasses(parser::FunctionDeclaration* method) {
     const auto* owner = global_annotation::getStructSymbol(method);
     if (owner == nullptr || *owner == nullptr || (*owner)->kind != Symbol::Kind::CLASS) {
       markFunctionAsUsedAndVisit(method, {});
@@ -892,6 +911,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
   std::unordered_map<parser::ClassDeclaration*, std::vector<parser::FunctionDeclaration*>> pendingOverriders;
+  // Waiting overriders whose own overriders have been handled.
+  std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
   std::unordered_set<Symbol*> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
