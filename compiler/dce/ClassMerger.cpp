@@ -1,13 +1,16 @@
 #include "compiler/dce/ClassMerger.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "compiler/dce/DceResult.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/transform/AstModifyHelper.h"
@@ -37,79 +40,192 @@ class ClassMerger::PImpl {
         dceResult(dceResult) {}
 
   bool merge(const ClassPtr& base, const ClassPtr& derived) {
-    if (finder.isException(base)) return false;
-    auto* derivedDecl = as<parser::ClassDeclaration>(tree_steps::nodeOf(derived.get()));
+    begin(derived);
+    const bool merged = mergeOne(base, derived);
+    finish();
+    return merged;
+  }
+
+  void mergeAncestors(const ClassPtr& derived) {
+    begin(derived);
+    while (derived->hasBaseClass) {
+      ClassPtr base = derived->getBaseClassShared();
+      if (base == nullptr || dceResult.hasCast(derived.get(), base.get()) || !mergeOne(base, derived)) break;
+    }
+    finish();
+  }
+
+ private:
+  // A member of a base that merging copies: a prototype field statement, or a
+  // method (declared in the base or linked there) with a body and not static.
+  struct Copied {
+    parser::Statement* field = nullptr;
+    parser::FunctionDeclaration* method = nullptr;
+    bool isVirtual = false;
+  };
+
+  // Starts the merges into one class. Its member list and its constructors are
+  // about to change, so what was gathered from them as a base is dropped.
+  void begin(const ClassPtr& derived) {
+    derivedDecl = as<parser::ClassDeclaration>(tree_steps::nodeOf(derived.get()));
+    copiedMembers.erase(derived.get());
+    pendingCopies.clear();
+    calls.clear();
     if (derivedDecl != nullptr) {
-      copyMembers(base, derived, derivedDecl);
-      optimizeConstructorCalls(base, derivedDecl);
+      for (parser::ConstructorDeclaration* constructor : constructorsOf(derivedDecl)) {
+        constructorSteps.erase(constructor);
+        pendingCopies.push_back(nullptr);
+        calls.push_back(calledWithoutArguments(firstStatement(constructor)));
+      }
+    }
+    newBase = nullptr;
+    baseRemoved = false;
+  }
+
+  // One merge. Of the tree edits, those that a further merge into the same class
+  // would replace again wait for finish(): the copies of leading constructor calls
+  // and the declared base, which a chain of merges would otherwise build and drop
+  // once per ancestor.
+  bool mergeOne(const ClassPtr& base, const ClassPtr& derived) {
+    if (exceptionClasses.isException(base.get())) return false;
+    if (derivedDecl != nullptr) {
+      copyMembers(base, derived);
+      optimizeConstructorCalls(base);
     }
     if (base->hasBaseClass) {
-      reparentToGrandparent(base, derived, derivedDecl);
+      newBase = base->getBaseClassShared();
+      derived->replaceBaseClass(newBase.get());
     } else {
-      removeInheritance(derived, derivedDecl);
+      // Never below zero, also when the caller merges into a class that the count missed.
+      if (dceResult.inheritanceCount > 0) --dceResult.inheritanceCount;
+      derived->rmBaseClass();
+      baseRemoved = true;
     }
     return true;
   }
 
- private:
+  void finish() {
+    if (derivedDecl != nullptr) {
+      const auto& constructors = constructorsOf(derivedDecl);
+      for (size_t i = 0; i < constructors.size(); ++i) {
+        if (pendingCopies[i] == nullptr) continue;
+        // The copy keeps the annotations of the base's call, so it calls what that called.
+        auto& statements = constructors[i]->body->body;
+        statements.front().reset(static_cast<parser::Statement*>(pendingCopies[i]->clone().release()));
+        creator.setParent(constructors[i]->body.get(), statements.front().get());
+      }
+      if (newBase != nullptr) replaceDeclaredBase(newBase);
+      if (baseRemoved) removeDeclaredBase();
+    }
+    derivedDecl = nullptr;
+    pendingCopies.clear();
+    newBase = nullptr;
+  }
+
   bool has(const parser::Node* node, Modifiers modifier) const {
     return modifiers.fromNode(node).modifiers.test(modifier);
   }
 
-  void append(parser::ClassDeclaration* derivedDecl, std::unique_ptr<parser::Statement> member) {
+  void append(std::unique_ptr<parser::Statement> member) {
     creator.setParent(derivedDecl, member.get());
     derivedDecl->body.push_back(std::move(member));
   }
 
-  void copyMembers(const ClassPtr& base, const ClassPtr& derived, parser::ClassDeclaration* derivedDecl) {
+  // What merging copies from the base, in member order; gathered once while the
+  // base's member list stays as it is.
+  const std::vector<Copied>& copiedMembersOf(const ClassPtr& base) {
+    auto [entry, added] = copiedMembers.try_emplace(base.get());
+    if (!added) return entry->second;
     auto* baseDecl = as<parser::ClassDeclaration>(tree_steps::nodeOf(base.get()));
-    if (baseDecl == nullptr) return;
-    // Members are appended to the derived class only, so the base's list stays put.
-    for (size_t i = 0; i < baseDecl->body.size(); ++i) {
-      parser::Statement* member = baseDecl->body[i].get();
-      parser::Statement* inner = AstUtils::getModified(member);
+    if (baseDecl == nullptr) return entry->second;
+    const parser::FunctionDeclaration* fakeConstructor = annotation::getFakeConstructor(baseDecl);
+    for (const auto& member : baseDecl->body) {
+      parser::Statement* inner = AstUtils::getModified(member.get());
+      parser::FunctionDeclaration* method = nullptr;
       if (auto* variable = as<parser::VariableStatement>(inner)) {
-        if (has(variable, Modifiers::PROTOTYPE)) copyPrototypeField(member, base, derivedDecl);
-      } else if (auto* method = as<parser::FunctionDeclaration>(inner)) {
-        copyMethod(method, base, derived, derivedDecl);
+        if (has(variable, Modifiers::PROTOTYPE)) entry->second.push_back({member.get(), nullptr, false});
+        continue;
+      }
+      if (auto* declared = as<parser::FunctionDeclaration>(inner)) {
+        method = declared;
       } else if (auto* link = dynamic_cast<parser::FunctionDeclarationLink*>(inner)) {
-        if (link->target != nullptr) copyMethod(link->target, base, derived, derivedDecl);
+        method = link->target;
+      }
+      if (method == nullptr || method->body == nullptr || has(method, Modifiers::STATIC)) continue;
+      // The fake constructor holds code that the base's own constructor runs; nothing
+      // calls it as a method, so a link to it would be dead in every derived class.
+      if (method == fakeConstructor) continue;
+      entry->second.push_back({nullptr, method, has(method, Modifiers::VIRTUAL)});
+    }
+    return entry->second;
+  }
+
+  void copyMembers(const ClassPtr& base, const ClassPtr& derived) {
+    for (const Copied& member : copiedMembersOf(base)) {
+      if (member.field != nullptr) {
+        copyPrototypeField(member.field, base);
+      } else if (!member.isVirtual || !overriddenInDerived(member.method, derived)) {
+        copyMethod(member.method, base);
       }
     }
   }
 
+  // The methods recorded as overriding the method.
+  const std::vector<parser::FunctionDeclaration*>& overridersOf(parser::FunctionDeclaration* method) {
+    auto [entry, added] = overriders.try_emplace(method);
+    if (added) {
+      for (Symbol* child : global_annotation::getChildrenOverrideMethods(method)) {
+        if (auto* overrider = as<parser::FunctionDeclaration>(tree_steps::nodeOf(child))) {
+          entry->second.push_back(overrider);
+        }
+      }
+    }
+    return entry->second;
+  }
+
   // Whether an override of the method, at any depth, already belongs to the derived
   // class: declared there, or linked there by an earlier merge of a nearer base.
-  bool overriddenInDerived(parser::FunctionDeclaration* method, const ClassPtr& derived,
-                           parser::ClassDeclaration* derivedDecl) const {
-    std::vector<parser::FunctionDeclaration*> pending{method};
-    std::unordered_set<parser::FunctionDeclaration*> seen{method};
+  // The answers found for one derived class are kept while its ancestors are merged
+  // into it: merges only add links, so an answer never turns back to false, and the
+  // method of each further ancestor finds the override below it in one step.
+  bool overriddenInDerived(parser::FunctionDeclaration* method, const ClassPtr& derived) {
+    if (overridesKnownFor != derived.get()) {
+      overridesKnownFor = derived.get();
+      overriddenInKnown.clear();
+    }
+    if (overriddenInKnown.contains(method)) return true;
+    pending.assign(1, method);
+    seen.clear();
+    seen.insert(method);
     while (!pending.empty()) {
       parser::FunctionDeclaration* current = pending.back();
       pending.pop_back();
-      for (Symbol* child : global_annotation::getChildrenOverrideMethods(current)) {
-        auto* overrider = as<parser::FunctionDeclaration>(tree_steps::nodeOf(child));
-        if (overrider == nullptr || !seen.insert(overrider).second) continue;
+      for (parser::FunctionDeclaration* overrider : overridersOf(current)) {
+        if (!seen.insert(overrider).second) continue;
+        if (overriddenInKnown.contains(overrider)) {
+          overriddenInKnown.insert(method);
+          return true;
+        }
         const auto* owner = global_annotation::getStructSymbol(overrider);
-        if (owner != nullptr && owner->get() == derived.get()) return true;
-        if (annotation::wasMergedMergedInto(derivedDecl, overrider)) return true;
+        if ((owner != nullptr && owner->get() == derived.get()) ||
+            annotation::wasMergedMergedInto(derivedDecl, overrider)) {
+          overriddenInKnown.insert(method);
+          return true;
+        }
         pending.push_back(overrider);
       }
     }
     return false;
   }
 
-  void copyMethod(parser::FunctionDeclaration* method, const ClassPtr& base, const ClassPtr& derived,
-                  parser::ClassDeclaration* derivedDecl) {
-    if (method->body == nullptr || has(method, Modifiers::STATIC)) return;
-    if (has(method, Modifiers::VIRTUAL) && overriddenInDerived(method, derived, derivedDecl)) return;
-    append(derivedDecl, creator.createFuncDeclLink(method, base->scope));
+  void copyMethod(parser::FunctionDeclaration* method, const ClassPtr& base) {
+    append(creator.createFuncDeclLink(method, base->scope));
     auto* record = method->getAnnotation<annotation::FunctionInfo>();
     if (record == nullptr) record = method->makeAnnotation<annotation::FunctionInfo>();
     record->classesMethodWasCopiedTo.insert(derivedDecl);
   }
 
-  void copyPrototypeField(parser::Statement* member, const ClassPtr& base, parser::ClassDeclaration* derivedDecl) {
+  void copyPrototypeField(parser::Statement* member, const ClassPtr& base) {
     std::unique_ptr<parser::Node> copy = member->clone();
     auto* statement = as<parser::VariableStatement>(AstUtils::getModified(static_cast<parser::Statement*>(copy.get())));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
@@ -118,64 +234,103 @@ class ClassMerger::PImpl {
     parser::VariableDeclarator* declarator = statement->declaration->declarators.front().get();
     declarator->setSymbol(std::make_shared<Symbol>(Symbol::Kind::TYPED, declarator));
     helper.updateScopeRecursively(copy.get(), base->scope);
-    append(derivedDecl, std::unique_ptr<parser::Statement>(static_cast<parser::Statement*>(copy.release())));
+    append(std::unique_ptr<parser::Statement>(static_cast<parser::Statement*>(copy.release())));
   }
 
-  // The declaration of the constructor that a leading this(...) or super(...) calls.
-  static parser::ConstructorDeclaration* calledConstructor(parser::CallExpression* call) {
+  static parser::Statement* firstStatement(parser::ConstructorDeclaration* constructor) {
+    if (constructor->body == nullptr || constructor->body->body.empty()) return nullptr;
+    return constructor->body->body.front().get();
+  }
+
+  // The constructor that the statement calls when it is a leading this() or super()
+  // without arguments.
+  static parser::ConstructorDeclaration* calledWithoutArguments(parser::Statement* first) {
+    auto* statement = as<parser::ExpressionStatement>(first);
+    auto* call = statement != nullptr ? as<parser::CallExpression>(statement->expression.get()) : nullptr;
+    if (call == nullptr || !call->arguments.empty()) return nullptr;
+    const parser::Node* callee = call->callee.get();
+    if (as<parser::ThisExpression>(callee) == nullptr && as<parser::SuperExpression>(callee) == nullptr) return nullptr;
     auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
     return as<parser::ConstructorDeclaration>(tree_steps::nodeOf(symbol.get()));
   }
 
-  // No instance fields in the owning class, and a body of at most a leading call.
-  bool isEmptyConstructor(parser::ConstructorDeclaration* constructor, symbol_table::Struct* owner) const {
-    if (AstUtils::hasNonStaticFields(owner, modifiers)) return false;
-    if (constructor->body == nullptr || constructor->body->body.empty()) return true;
-    return constructor->body->body.size() == 1 && AstUtils::getAnotherConstrCall(constructor) != nullptr;
+  // What merging the owner of a called constructor does to the call: nothing unless
+  // the constructor is empty (no instance fields in its class, and a body of at most
+  // a leading call); then the call goes, or becomes a copy of that leading call.
+  struct ConstructorStep {
+    symbol_table::Struct* owner = nullptr;
+    bool empty = false;
+    parser::Statement* leadingCall = nullptr;           // its copy replaces the call; none: the call goes
+    parser::ConstructorDeclaration* calledNext = nullptr;  // what the copy calls without arguments
+  };
+
+  const ConstructorStep& stepOf(parser::ConstructorDeclaration* called) {
+    auto [entry, added] = constructorSteps.try_emplace(called);
+    if (!added) return entry->second;
+    ConstructorStep& step = entry->second;
+    const auto* owner = global_annotation::getStructSymbol(called);
+    step.owner = owner != nullptr ? owner->get() : nullptr;
+    if (step.owner == nullptr) return step;
+    if (AstUtils::getAnotherConstrCall(called) != nullptr) {
+      step.leadingCall = called->body->body.front().get();
+      step.calledNext = calledWithoutArguments(step.leadingCall);
+    }
+    auto [fields, asked] = hasInstanceFields.try_emplace(step.owner, false);
+    if (asked) fields->second = AstUtils::hasNonStaticFields(step.owner, modifiers);
+    step.empty = !fields->second && (called->body == nullptr || called->body->body.empty() ||
+                                     (called->body->body.size() == 1 && step.leadingCall != nullptr));
+    return step;
   }
 
-  void optimizeConstructorCalls(const ClassPtr& base, parser::ClassDeclaration* derivedDecl) {
-    for (auto& member : derivedDecl->body) {
-      auto* constructor = as<parser::ConstructorDeclaration>(AstUtils::getModified(member.get()));
-      if (constructor == nullptr || has(constructor, Modifiers::STATIC)) continue;
-      parser::CallExpression* call = AstUtils::getAnotherConstrCall(constructor);
-      if (call == nullptr || !call->arguments.empty()) continue;
-      parser::ConstructorDeclaration* called = calledConstructor(call);
-      if (called == nullptr) continue;
-      const auto* owner = global_annotation::getStructSymbol(called);
-      if (owner == nullptr || owner->get() != base.get() || !isEmptyConstructor(called, base.get())) continue;
-      auto& statements = constructor->body->body;
-      if (AstUtils::getAnotherConstrCall(called) == nullptr) {
-        statements.erase(statements.begin());
-        continue;
+  // The non-static constructors of the class, in member order. Merges append only
+  // links and prototype fields, so the list is taken once per class rather than
+  // from its member list, which grows with every ancestor merged into it.
+  const std::vector<parser::ConstructorDeclaration*>& constructorsOf(parser::ClassDeclaration* declaration) {
+    auto [entry, added] = instanceConstructors.try_emplace(declaration);
+    if (added) {
+      for (auto& member : declaration->body) {
+        auto* constructor = as<parser::ConstructorDeclaration>(AstUtils::getModified(member.get()));
+        if (constructor != nullptr && !has(constructor, Modifiers::STATIC)) entry->second.push_back(constructor);
       }
-      // The copy keeps the annotations of the base's call, so it calls what that called.
-      std::unique_ptr<parser::Node> copy = called->body->body.front()->clone();
-      statements.front().reset(static_cast<parser::Statement*>(copy.release()));
-      creator.setParent(constructor->body.get(), statements.front().get());
+    }
+    return entry->second;
+  }
+
+  // A leading call of an empty base constructor without arguments is removed, or
+  // becomes a copy of that constructor's own leading call. The copy is made by
+  // finish(): until then the statement it copies stands for it.
+  void optimizeConstructorCalls(const ClassPtr& base) {
+    const auto& constructors = constructorsOf(derivedDecl);
+    for (size_t i = 0; i < constructors.size(); ++i) {
+      if (calls[i] == nullptr) continue;
+      const ConstructorStep& step = stepOf(calls[i]);
+      if (step.owner != base.get() || !step.empty) continue;
+      if (step.leadingCall == nullptr) {
+        auto& statements = constructors[i]->body->body;
+        statements.erase(statements.begin());
+        pendingCopies[i] = nullptr;
+        calls[i] = calledWithoutArguments(firstStatement(constructors[i]));
+      } else {
+        pendingCopies[i] = step.leadingCall;
+        calls[i] = step.calledNext;
+      }
     }
   }
 
-  void reparentToGrandparent(const ClassPtr& base, const ClassPtr& derived, parser::ClassDeclaration* derivedDecl) {
-    ClassPtr grandparent = base->getBaseClassShared();
-    derived->replaceBaseClass(grandparent.get());
-    if (derivedDecl == nullptr) return;
+  // The first declared base that is not an interface becomes the new base class.
+  void replaceDeclaredBase(const ClassPtr& base) {
     for (auto& type : derivedDecl->inherits) {
       auto symbol = global_annotation::getSymbolOfDecl(type.get());
       if (symbol == nullptr || symbol->kind == Symbol::Kind::INTERFACE) continue;
-      auto replacement =
-          creator.createFakeTypeAnnotation(TypeCreator::createFromSymbol(grandparent), type->scope.lock());
+      auto replacement = creator.createFakeTypeAnnotation(TypeCreator::createFromSymbol(base), type->scope.lock());
       type = std::move(replacement);
       creator.setParent(derivedDecl, type.get());
       return;
     }
   }
 
-  void removeInheritance(const ClassPtr& derived, parser::ClassDeclaration* derivedDecl) {
-    // Never below zero, also when the caller merges into a class that the count missed.
-    if (dceResult.inheritanceCount > 0) --dceResult.inheritanceCount;
-    derived->rmBaseClass();
-    if (derivedDecl == nullptr) return;
+  // The first declared base that is a class goes; interfaces stay.
+  void removeDeclaredBase() {
     auto& inherits = derivedDecl->inherits;
     for (auto it = inherits.begin(); it != inherits.end(); ++it) {
       auto symbol = global_annotation::getSymbolOfDecl(it->get());
@@ -193,6 +348,33 @@ class ClassMerger::PImpl {
   std::unique_ptr<AstNodeCreator> ownCreator;
   AstNodeCreator& creator;
   DceResult& dceResult;
+
+  // The class being merged into, from begin() to finish(), and its waiting edits:
+  // per constructor (as constructorsOf lists them) the statement whose copy becomes
+  // its first statement, and the new declared base class or its removal.
+  parser::ClassDeclaration* derivedDecl = nullptr;
+  std::vector<parser::Statement*> pendingCopies;
+  // Per constructor, what its current leading call calls without arguments, if anything.
+  std::vector<parser::ConstructorDeclaration*> calls;
+  ClassPtr newBase;
+  bool baseRemoved = false;
+
+  // Facts that merging leaves unchanged, gathered once per class.
+  // Merging never changes these answers: exception classes are never merged away,
+  // and a class merged away has no exception among its ancestors.
+  ExceptionClassCache exceptionClasses{finder};
+  std::unordered_map<const symbol_table::Struct*, bool> hasInstanceFields;
+  std::unordered_map<const parser::ClassDeclaration*, std::vector<parser::ConstructorDeclaration*>>
+      instanceConstructors;
+  std::unordered_map<const symbol_table::Class*, std::vector<Copied>> copiedMembers;
+  std::unordered_map<const parser::ConstructorDeclaration*, ConstructorStep> constructorSteps;
+  std::unordered_map<const parser::FunctionDeclaration*, std::vector<parser::FunctionDeclaration*>> overriders;
+  // The derived class of the answers kept, and the methods found overridden there.
+  const symbol_table::Class* overridesKnownFor = nullptr;
+  std::unordered_set<const parser::FunctionDeclaration*> overriddenInKnown;
+  // The walk's work lists, kept to spare allocations.
+  std::vector<parser::FunctionDeclaration*> pending;
+  std::unordered_set<const parser::FunctionDeclaration*> seen;
 };
 
 ClassMerger::ClassMerger(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
@@ -204,6 +386,10 @@ ClassMerger::~ClassMerger() = default;
 bool ClassMerger::merge(const std::shared_ptr<symbol_table::Class>& base,
                         const std::shared_ptr<symbol_table::Class>& derived) {
   return impl->merge(base, derived);
+}
+
+void ClassMerger::mergeAncestors(const std::shared_ptr<symbol_table::Class>& derived) {
+  impl->mergeAncestors(derived);
 }
 
 }  // namespace zorv::compiler

@@ -31,6 +31,10 @@ class ClassMerger {
   // base must be derived's current base class. False, with nothing changed, for an
   // exception class (System.Exception or a class derived from it).
   bool merge(const std::shared_ptr<symbol_table::Class>& base, const std::shared_ptr<symbol_table::Class>& derived);
+  // Merges derived's ancestors into it, nearest first, until a kept cast joins it
+  // to the next one, an exception class refuses, or no base is left: the same
+  // result as one merge per ancestor, without the edits a later merge redoes.
+  void mergeAncestors(const std::shared_ptr<symbol_table::Class>& derived);
 
  private:
   class PImpl;

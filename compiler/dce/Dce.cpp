@@ -8,6 +8,7 @@
 #include "common/ErrorLog.h"
 #include "common/LinkedHashSet.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -129,9 +130,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     newlyUsedClasses.clear();
     handedOutClasses.clear();
     pendingOverriders.clear();
+    waitingOverriders.clear();
     pendingPrototypeFields.clear();
     usedVariableSymbols.clear();
     ancestorTypes.clear();
+    exceptionClasses.clear();
     deferred.clear();
     depth = 0;
   }
@@ -443,7 +446,25 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     markFunctionAsUsedAndVisit(method, {});
   }
 
+  // A method overriding a used method is kept once a class that has it is used. An
+  // overrider of a method that waits for its class overrides the used method as well:
+  // class merging may have left that class unused, while the derived class that holds
+  // the overrider is used. So the overriders of a waiting method are handled too.
   void markAsUsedSinceParentOverridenIsUsed(parser::FunctionDeclaration* method) {
+    std::vector<parser::FunctionDeclaration*> work{method};
+    while (!work.empty()) {
+      parser::FunctionDeclaration* current = work.back();
+      work.pop_back();
+      keepWithItsClasses(current);
+      if (visited.contains(current) || !waitingOverriders.insert(current).second) continue;
+      const std::vector<Symbol*>& overriders = global_annotation::getChildrenOverrideMethods(current);
+      for (auto it = overriders.rbegin(); it != overriders.rend(); ++it) {
+        if (auto* overrider = nodeAs<parser::FunctionDeclaration>(*it)) work.push_back(overrider);
+      }
+    }
+  }
+
+  void keepWithItsClasses(parser::FunctionDeclaration* method) {
     const auto* owner = global_annotation::getStructSymbol(method);
     if (owner == nullptr || *owner == nullptr || (*owner)->kind != Symbol::Kind::CLASS) {
       markFunctionAsUsedAndVisit(method, {});
@@ -466,7 +487,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (auto toString = finder.getMethodWithParamsOrNull(classSymbol, "toString", std::vector<ZorvType>{}, nullptr)) {
       if (auto* method = nodeAs<parser::FunctionDeclaration>(toString.get())) markFunctionAsUsedAndVisit(method, {});
     }
-    if (finder.isException(classSymbol->asStructShared())) {
+    if (exceptionClasses.isException(classSymbol)) {
       auto getMessage = classSymbol->lookupPropertyLocally("getMessage");
       if (getMessage != nullptr && getMessage->kind != Symbol::Kind::OVERLOAD) {
         if (auto* method = nodeAs<parser::FunctionDeclaration>(getMessage.get())) {
@@ -623,11 +644,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
           stack.push_back({baseSymbol, 0});
           continue;
         }
+        // Only interfaces are counted, so only interface types are gathered: a chain
+        // of classes would otherwise give every class the types of all its ancestors.
         auto& entry = ancestorTypes[frame.symbol];
-        entry.insert_back(base);
+        if (baseSymbol->kind == Symbol::Kind::INTERFACE) entry.insert_back(base);
         if (baseSymbol != frame.symbol) {
-          const common::LinkedHashSet<ZorvType> inherited = ancestorTypes[baseSymbol];
-          for (const ZorvType& type : inherited) ancestorTypes[frame.symbol].insert_back(type);
+          for (const ZorvType& type : ancestorTypes[baseSymbol]) entry.insert_back(type);
         }
         ++frame.next;
         continue;
@@ -903,9 +925,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
   std::unordered_map<parser::ClassDeclaration*, std::vector<parser::FunctionDeclaration*>> pendingOverriders;
+  // Waiting overriders whose own overriders have been handled.
+  std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
   std::unordered_set<Symbol*> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
+  // Asked for every used class; base lists stay as they are during a run.
+  ExceptionClassCache exceptionClasses{finder};
   // Kept across runs: warning 17 is raised once per declarator and compilation.
   std::unordered_set<parser::ExternalDeclarator*> warnedExternals;
   std::vector<std::function<void()>> deferred;

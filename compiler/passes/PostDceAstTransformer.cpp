@@ -102,15 +102,7 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   }
 
   void mergeAncestors(parser::ClassDeclaration* declaration) {
-    auto symbol = AstUtils::getSymbolOfNode(declaration);
-    if (symbol == nullptr) return;
-    std::shared_ptr<symbol_table::Class> current = symbol;
-    while (current->hasBaseClass) {
-      std::shared_ptr<symbol_table::Class> base = current->getBaseClassShared();
-      if (base == nullptr || dceResult.hasCast(symbol.get(), base.get())) return;
-      if (!merger.merge(base, symbol)) return;
-      current = base;
-    }
+    if (auto symbol = AstUtils::getSymbolOfNode(declaration)) merger.mergeAncestors(symbol);
   }
 
   DceResult& dceResult;

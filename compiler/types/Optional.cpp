@@ -11,13 +11,19 @@ Optional::Optional(ZorvType base, Kind kind) : base(std::move(base)), kind(kind)
 
 Optional::Kind Optional::combineKinds(Kind a, Kind b) { return a == b ? a : Kind::NULLABLE_AND_EXISTENT; }
 
-bool Optional::operator==(const Optional& other) const { return kind == other.kind && base == other.base; }
+bool Optional::operator==(const Optional& other) const {
+  if (hashCached && other.hashCached && cachedHash != other.cachedHash) return false;
+  return kind == other.kind && base == other.base;
+}
 
 uint32_t Optional::hashCode() const {
+  if (hashCached) return cachedHash;
   uint32_t seed = HASH_SEED;
   common::hashCombine(&seed, base.hashCode());
   common::hashCombine(&seed, static_cast<uint32_t>(kind));
   common::hashCombine(&seed, 5);
+  cachedHash = seed;
+  hashCached = true;
   return seed;
 }
 

@@ -21,6 +21,7 @@ class Optional {
   Kind getKind() const { return kind; }
 
   bool operator==(const Optional& other) const;
+  // Computed once, then cached.
   uint32_t hashCode() const;
   // The base's text followed by "?", "+" or "?+".
   std::string toString() const;
@@ -28,6 +29,8 @@ class Optional {
  private:
   ZorvType base;
   Kind kind;
+  mutable uint32_t cachedHash = 0;
+  mutable bool hashCached = false;
 };
 
 }  // namespace zorv::compiler::type

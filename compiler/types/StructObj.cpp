@@ -28,17 +28,21 @@ bool StructObj::isGeneric() const { return genericArgs == nullptr && AstUtils::h
 bool StructObj::operator==(const StructObj& other) const {
   if (symbol != other.symbol) return false;
   if (genericArgs == other.genericArgs) return true;
+  if (hashCached && other.hashCached && cachedHash != other.cachedHash) return false;
   if (!genericArgs || !other.genericArgs) return false;
   return *genericArgs == *other.genericArgs;
 }
 
 uint32_t StructObj::hashCode() const {
+  if (hashCached) return cachedHash;
   uint32_t seed = HASH_SEED;
   common::hashCombine(&seed, hashOfAddress(symbol.get()));
   if (genericArgs) {
     common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
     for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
   }
+  cachedHash = seed;
+  hashCached = true;
   return seed;
 }
 

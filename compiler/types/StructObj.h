@@ -29,6 +29,7 @@ class StructObj {
 
   // The same symbol object and equal argument lists (absent only equals absent).
   bool operator==(const StructObj& other) const;
+  // Computed once, then cached: nested generic arguments make it deep.
   uint32_t hashCode() const;
   // The name, then the arguments in angle brackets when a list is present.
   std::string toString() const;
@@ -36,6 +37,8 @@ class StructObj {
  private:
   std::shared_ptr<symbol_table::Struct> symbol;
   GenericArgListPtr genericArgs;
+  mutable uint32_t cachedHash = 0;
+  mutable bool hashCached = false;
 };
 
 }  // namespace zorv::compiler::type

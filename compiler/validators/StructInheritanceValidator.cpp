@@ -8,7 +8,7 @@
 
 #include "common/DirectedGraph.h"
 #include "common/ErrorLog.h"
-#include "common/LinkedHashSet.h"
+#include "common/Hash.h"
 #include "compiler/validators/IStructInheritanceValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -49,21 +49,66 @@ bool isStructKind(const Symbol* symbol) {
 const char* kindWord(const Symbol* symbol) { return symbol->kind == Symbol::Kind::CLASS ? "Class" : "Interface"; }
 
 // Every base reached through the base lists, with the types it is named under;
-// both levels keep insertion order.
+// both levels keep insertion order. Every class keeps the map of all its
+// ancestors, so an entry is kept small: the index that finds entries is needed
+// only while the map is filled, and a base is almost always named under one type.
 class ReachMap {
  public:
-  using Types = common::LinkedHashSet<ZorvType>;
+  // Distinct types in first-seen order.
+  class Types {
+   public:
+    void insert_back(const ZorvType& type) {
+      if (count == 0) {
+        first = type;
+      } else if (first == type || std::find(rest.begin(), rest.end(), type) != rest.end()) {
+        return;
+      } else {
+        rest.push_back(type);
+      }
+      ++count;
+    }
+    size_t size() const { return count; }
+    const ZorvType& front() const { return first; }
+    const ZorvType& operator[](size_t i) const { return i == 0 ? first : rest[i - 1]; }
+
+   private:
+    ZorvType first;
+    std::vector<ZorvType> rest;
+    size_t count = 0;
+  };
 
   Types& at(Struct* base) {
+    if (index.size() != entries.size()) {
+      for (size_t i = 0; i < entries.size(); ++i) index.try_emplace(entries[i].first, i);
+    }
     auto [found, added] = index.try_emplace(base, entries.size());
     if (added) entries.emplace_back(base, Types());
     return entries[found->second].second;
+  }
+  // Adds the entries of a complete map of the only base reached so far, which it
+  // does not reach itself. Then no entry can meet another, and a chain of classes
+  // is copied without looking every base up.
+  bool appendIfApart(const ReachMap& other, Struct* otherOwner) {
+    if (!other.complete || other.reachesOwner || entries.size() != 1 || entries.front().first != otherOwner) {
+      return false;
+    }
+    entries.insert(entries.end(), other.entries.begin(), other.entries.end());
+    return true;
+  }
+  // The map of owner is complete: the index goes (at() would build it again).
+  void finish(const Struct* owner) {
+    std::unordered_map<Struct*, size_t>().swap(index);
+    complete = true;
+    reachesOwner =
+        std::any_of(entries.begin(), entries.end(), [owner](const auto& entry) { return entry.first == owner; });
   }
   const std::vector<std::pair<Struct*, Types>>& all() const { return entries; }
 
  private:
   std::vector<std::pair<Struct*, Types>> entries;
   std::unordered_map<Struct*, size_t> index;
+  bool complete = false;
+  bool reachesOwner = false;
 };
 
 // Types in first-seen order, each with the locations of the entries naming it.
@@ -235,19 +280,19 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
     interfaceTypesCache.at(symbol).at(reached).insert_back(type);
     validateRepeatedInterfaces(reached);
     if (reached == symbol) continue;
-    // The base's map is finished unless a cycle led back here; copy its entries
-    // first, since inserting into the own map leaves the base's map untouched.
-    const auto inherited = interfaceTypesCache.at(reached).all();
+    // Another map than the own one: inserting into the own map leaves it untouched.
+    const ReachMap& inherited = interfaceTypesCache.at(reached);
     ReachMap& reach = interfaceTypesCache.at(symbol);
-    for (const auto& [further, types] : inherited) {
+    if (reach.appendIfApart(inherited, reached)) continue;
+    for (const auto& [further, types] : inherited.all()) {
       auto& target = reach.at(further);
-      for (const ZorvType& t : types) target.insert_back(t);
+      for (size_t i = 0; i < types.size(); ++i) target.insert_back(types[i]);
     }
   }
+  interfaceTypesCache.at(symbol).finish(symbol);
 
   const SourceLocation& location = locOf(tree_steps::nodeOf(symbol));
-  const auto repeated = interfaceTypesCache.at(symbol).all();
-  for (const auto& [reached, types] : repeated) {
+  for (const auto& [reached, types] : interfaceTypesCache.at(symbol).all()) {
     if (types.size() < 2) continue;
     const auto& structSymbol = types.front().getStructSymbol();
     if (structSymbol) {
@@ -258,8 +303,8 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
       }
     }
     if (symbol->kind == Symbol::Kind::INTERFACE) errorLog.error(INTERFACE_REPEATED_ERROR, {location});
-    for (const ZorvType& type : types) {
-      if (typeUtils.containsGenericParam(type)) errorLog.error(GENERIC_PARAM_INHERITANCE_ERROR, {location});
+    for (size_t i = 0; i < types.size(); ++i) {
+      if (typeUtils.containsGenericParam(types[i])) errorLog.error(GENERIC_PARAM_INHERITANCE_ERROR, {location});
     }
   }
 }

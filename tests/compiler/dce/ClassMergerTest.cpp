@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -295,6 +296,30 @@ TEST(ClassMerging, MergerAndPass) {
       {"pass: no used class derives from another", "class A { }|class B { }", false, runPass,
        {"A : - [] { () {} }", "B : - [] { () {} }"}, 0},
   });
+}
+
+// Every class of a chain merges all its ancestors into itself. The method that each
+// class overrides used to be followed down the chain of its overrides at every
+// merge, and the ancestors walked again for every merge: a chain of 1,000 classes
+// took most of a minute. The bound leaves room for sanitized builds.
+TEST(ClassMerging, LongChainFoldsInTime) {
+  constexpr int classes = 1000;
+  std::string source = "class C0 { virtual int v() { return 0; } int w() { return 1; } }";
+  for (int i = 1; i < classes; ++i) {
+    source += "|class C" + std::to_string(i) + " : C" + std::to_string(i - 1) + " { override int v() { return " +
+              std::to_string(i) + "; } }";
+  }
+  Merging m(source, false);
+  ASSERT_TRUE(m.ok);
+  const uint32_t before = m.dce.inheritanceCount;
+  const auto start = std::chrono::steady_clock::now();
+  m.runPass();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 10.0);
+  EXPECT_EQ(m.shape("C999"), "C999 : - [] { v, () {}, ->C0.w }");
+  EXPECT_EQ(m.shape("C1"), "C1 : - [] { v, () {}, ->C0.w }");
+  EXPECT_EQ(m.shape("C0"), "C0 : - [] { v, w, () {} }");
+  EXPECT_EQ(before - m.dce.inheritanceCount, static_cast<uint32_t>(classes - 1));
 }
 
 // A merge into a class that the count missed leaves it at zero instead of wrapping

@@ -135,4 +135,29 @@ TEST(MergedProgramOutput, FoldedOverrideStaysInForce) {
   EXPECT_EQ(run.code, 0);
 }
 
+// Merging leaves the classes between the static type of a call and the object's
+// class unused. The overrides below them override the called method all the same,
+// and the one nearest the object's class answers.
+TEST(MergedProgramOutput, OverrideBelowAClassMergedAwayAnswers) {
+  const std::string hierarchy =
+      "external Error;|class A { virtual void m() { throw new Error(\"A\"); } }|"
+      "class B : A { override void m() { throw new Error(\"B\"); } }|"
+      "class C : B { override void m() { throw new Error(\"C\"); } }|class D : C { }|"
+      "class E : D { override void m() { throw new Error(\"E\"); } }|";
+  const struct {
+    const char* use;
+    const char* error;
+  } rows[] = {
+      {"A a = new C();|a.m();", "C"},
+      {"A a = new D();|a.m();", "C"},
+      {"A a = new E();|a.m();", "E"},
+      {"B b = new E();|b.m();", "E"},
+  };
+  for (const auto& row : rows) {
+    const auto run = zorv::testing::executeFiles({{"main.zorv", hierarchy + row.use}});
+    EXPECT_EQ(run.err, std::string("Execution Error: Error: ") + row.error + "\n") << row.use << run.out;
+    EXPECT_EQ(run.code, 0) << row.use;
+  }
+}
+
 }  // namespace

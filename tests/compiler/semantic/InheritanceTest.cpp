@@ -85,6 +85,19 @@ TEST(SemanticInheritance, RepeatedInterfaces) {
        "return v; } public override int plain() { return 1; } }\n"
        "class C : B, I<int> { public override void put(int v) {} public override int same(int v) { return v; } }\n",
        {}},
+      {"a derived class reaches the repetition through its base",
+       "interface I<T> { T get(); }\n"
+       "class B : I<string> { public override string get() { return \"\"; } }\n"
+       "class C : B, I<int> {}\nclass D : C {}\nclass E : D {}\n",
+       {"E5080 Interface `I' cannot be implemented more than once because `I.get' becomes ambiguous since only its "
+        "return type is generic. Method overloads cannot have the same formal parameters with different return "
+        "types @ t 3:0",
+        "E5080 Interface `I' cannot be implemented more than once because `I.get' becomes ambiguous since only its "
+        "return type is generic. Method overloads cannot have the same formal parameters with different return "
+        "types @ t 4:0",
+        "E5080 Interface `I' cannot be implemented more than once because `I.get' becomes ambiguous since only its "
+        "return type is generic. Method overloads cannot have the same formal parameters with different return "
+        "types @ t 5:0"}},
       {"an interface reaching one interface twice", "interface I<T> {}\ninterface J : I<int> {}\n"
        "interface K : J, I<string> {}\n",
        {"E7003 Only classes can implement the same interface twice with different generic arguments @ t 3:0"}},

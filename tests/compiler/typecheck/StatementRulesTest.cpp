@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/TypeCreator.h"
+#include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
 
 namespace zorv::compiler {
@@ -419,6 +422,66 @@ TEST(ContextExpressions, ArrayAndDictionaryLiteralTypes) {
     f.checkUnresolved();
     EXPECT_EQ(recordedType(f.node<parser::GroupExpression>()->expression.get()), row.type);
     EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  }
+}
+
+// The deepest nesting of the literal in the snippet that the parser accepts.
+int deepestAccepted(const std::function<std::string(int)>& snippet) {
+  for (int depth = 500; depth > 0; --depth) {
+    try {
+      parser::parse(snippet(depth), "t", parser::ParserOptions{parser::ParserOpt::NO_SYMBOL_TABLE});
+      return depth;
+    } catch (const parser::ParseError&) {
+    }
+  }
+  return 0;
+}
+
+// Each level of nested literals adds the wrapper and nullable forms of every
+// alternative of the level below (fourfold per level for integers). At the depths
+// of the first column every alternative is kept, as many as the second column
+// says; a literal nested as deep as the parser accepts is typed at once, with the
+// same preferred alternative and a bounded number of others.
+TEST(ContextExpressions, NestedLiteralsKeepTheirPreferredTypeToTheNestingLimit) {
+  const auto nested = [](const std::string& open, const std::string& inner, const std::string& close) {
+    return [=](int depth) {
+      std::string text = inner;
+      for (int i = 0; i < depth; ++i) text = open + text + close;
+      return text;
+    };
+  };
+  struct Row {
+    const char* what;
+    std::function<std::string(int)> literal;
+    std::function<std::string(int)> preferred;
+    int completeDepth;
+    size_t completeAlternatives;
+  };
+  const std::vector<Row> rows{
+      {"integers", nested("[", "1", "]"), nested("", "int", "[]"), 4, 2070},
+      {"strings", nested("[", "\"a\"", "]"), nested("", "string", "[]"), 5, 1110},
+      {"dictionaries", nested("{a: ", "1", "}"), nested("System.Dictionary<", "int", ">"), 6, 1087},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto snippet = [&](int depth) { return "class A { void m() { (" + row.literal(depth) + "); } }"; };
+    const int deepest = deepestAccepted(snippet);
+    ASSERT_GT(deepest, 400);
+    for (const int depth : {row.completeDepth, deepest}) {
+      CheckerFixture f(snippet(depth));
+      const auto start = std::chrono::steady_clock::now();
+      f.checkUnresolved();
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(took.count(), 15.0) << depth;
+      const ZorvType& type = global_annotation::getZorvType(f.node<parser::GroupExpression>()->expression.get());
+      EXPECT_EQ(type.toString(), row.preferred(depth));
+      if (depth == row.completeDepth) {
+        EXPECT_EQ(type.splitMultiChoiceTypes().size(), row.completeAlternatives);
+      } else {
+        EXPECT_LE(type.splitMultiChoiceTypes().size(), 300u);
+      }
+      EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+    }
   }
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// GlobalSymbolFinder::isException for many classes of one hierarchy. A class with
+// exactly one class base has the answer of that base, so the answers are kept and
+// a chain of classes is walked once, not once per class.
+
+#include <unordered_map>
+
+namespace zorv::symbol_table {
+class Struct;
+}
+
+namespace zorv::compiler {
+
+class GlobalSymbolFinder;
+
+class ExceptionClassCache {
+ public:
+  explicit ExceptionClassCache(const GlobalSymbolFinder& finder) : finder(finder) {}
+
+  // System.Exception or a class derived from it, as the finder answers. The answers
+  // kept stay right while no base list that they followed changes.
+  bool isException(symbol_table::Struct* symbol);
+  // Forgets the answers.
+  void clear() { answers.clear(); }
+
+ private:
+  const GlobalSymbolFinder& finder;
+  std::unordered_map<const symbol_table::Struct*, bool> answers;
+};
+
+}  // namespace zorv::compiler
