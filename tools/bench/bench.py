@@ -377,7 +377,8 @@ def main():
             if count and (not large or args.instructions_all):
                 src, lines = sources[0]
                 counted.append((label, lines) + count_instructions(zorvc, src, folder))
-        print(f"(medians of {args.runs} runs, {args.large_runs} on the 10,000-class program, the stages alternating;"
+        large_note = f"{args.large_runs} on the 10,000-class program" if args.large_runs else "the 10,000-class program left out"
+        print(f"(medians of {args.runs} runs, {large_note}, the stages alternating;"
               " wall and CPU (user + system, 10 ms steps) time and peak RSS of the whole process; cores is CPU time"
               " over wall time; lines per second by wall time"
               + ("; the tsc rows run tsc " + " ".join(TSC_FLAGS) + " with --outDir in a fresh process"
