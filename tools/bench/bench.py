@@ -370,14 +370,15 @@ def main():
                 median = statistics.median(walls)
                 cpu = statistics.median(cpus)
                 base = base or median
+                ratio = "" if stage is stages[0] else fmt_ratio(median, base)
                 print(f"{label:<15} {lines:>7}  {stage.name:<24} {median * 1000:>6.0f} ms {cpu * 1000:>6.0f} ms"
                       f" {cpu / median:>5.1f} {fmt_rate(lines, median):>9}"
-                      f" {statistics.median(rss) / 1024:>6.1f} MB  {'' if stage is stages[0] else fmt_ratio(median, base)}",
-                      flush=True)
+                      f" {statistics.median(rss) / 1024:>6.1f} MB  {ratio}", flush=True)
             if count and (not large or args.instructions_all):
                 src, lines = sources[0]
                 counted.append((label, lines) + count_instructions(zorvc, src, folder))
-        large_note = f"{args.large_runs} on the 10,000-class program" if args.large_runs else "the 10,000-class program left out"
+        large_note = (f"{args.large_runs} on the 10,000-class program" if args.large_runs
+                      else "the 10,000-class program left out")
         print(f"(medians of {args.runs} runs, {large_note}, the stages alternating;"
               " wall and CPU (user + system, 10 ms steps) time and peak RSS of the whole process; cores is CPU time"
               " over wall time; lines per second by wall time"
