@@ -193,27 +193,29 @@ TEST(GlrTest, AReadingWithoutDecisionsIsReturnedOrFailsAtOnce) {
 }
 
 TEST(GlrTest, DecisionsBeyondTheBoundStopTheExploration) {
-  // Each reading records k decisions and succeeds: 2^k readings up to the bound, a
-  // single one past it.
+  // Each reading records k decisions and succeeds: 2^k readings up to the bound; past
+  // it the path of all types and then the path of no types.
   for (const size_t k : {size_t{3}, Parser::MAX_GLR_DECISIONS + 1}) {
     std::string source;
     for (size_t i = 0; i < k; ++i) source += "x ";
     ParserOver over(source);
     Parser& p = over.parser;
     p.glrDecisions.clear();
-    size_t runs = 0;
+    std::vector<std::string> paths;
     auto result = p.parseWithGlr<Statement>([&] {
-      ++runs;
-      for (unsigned i = 0; i < k; ++i) p.glrDecisions.back().emplace(p.lexer->lookahead(i)->start, Kind::TYPE);
+      for (unsigned i = 0; i < k; ++i) p.recordGlrDecision(p.lexer->lookahead(i)->start);
+      paths.push_back(pathOf(p));
       return p.delegate.createEmptyStatement();
     });
+    const auto* fork = static_cast<const GlrForkStatement*>(result.get());
     if (k == 3) {
-      EXPECT_EQ(runs, 8u);
-      EXPECT_EQ(static_cast<const GlrForkStatement*>(result.get())->readings.size(), 8u);
+      EXPECT_EQ(paths.size(), 8u);
+      EXPECT_EQ(fork->readings.size(), 8u);
     } else {
-      EXPECT_EQ(runs, 1u);
-      EXPECT_EQ(printTree(result.get()), ";");
+      EXPECT_EQ(paths, (std::vector<std::string>{std::string(k, 'T'), std::string(k, 'V')}));
+      EXPECT_EQ(fork->readings.size(), 2u);
     }
+    EXPECT_EQ(p.glrNewDecisionKind, Kind::TYPE);
   }
 }
 
