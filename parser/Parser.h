@@ -100,16 +100,18 @@ class Parser {
   // Chains no deeper than this leave trees that any thread's stack can walk.
   static constexpr unsigned CHAIN_DEPTH_ON_ANY_STACK = 1000;
   // A statement whose readings meet more decision positions than this stops exploring
-  // after the reading that met them: the readings found so far are kept (or, with none,
-  // the error of that reading is reported).
+  // after the reading that met them, as the bounds below also stop it: the readings
+  // found so far are kept, and one more reads every decision as a value (the first
+  // read every one as a type). With no reading parsed, the error of the last is reported.
   static constexpr size_t MAX_GLR_DECISIONS = 16;
   // All fork readings run for one top-level statement, nested statements included;
   // once spent, every running fork procedure stops after its current reading.
   static constexpr uint32_t MAX_GLR_READINGS = 1u << 16;
   // Readings of forks parse text again. Over a file, the operands and statements read
-  // may number at most this plus GLR_WORK_PER_UNIT per code unit read so far; past that
-  // no fork explores further (see parseWithGlrNodes and parseGlrCastAndPostfixExpression),
-  // so that nested or many ambiguous names cost time linear in the input.
+  // may number at most this plus GLR_WORK_PER_UNIT per code unit read so far (a file
+  // without forks reads fewer than one per code unit); past that no fork explores
+  // further (see parseWithGlrNodes and parseGlrCastAndPostfixExpression), so that
+  // nested or many distinct ambiguous names cost time and tree linear in the input.
   static constexpr uint64_t GLR_WORK_BASE = 1u << 15;
   static constexpr uint64_t GLR_WORK_PER_UNIT = 2;
   static const char* const NestingTooDeep;
@@ -310,6 +312,7 @@ class Parser {
   // Records the decision at a position not decided yet: the current default kind.
   UserIdKind recordGlrDecision(Scanner::CodePos at);
   bool withinGlrBudget() const;
+  // One operand or statement read, and the furthest place read.
   void countGlrWork() {
     ++glrWork;
     furthestIndex = std::max(furthestIndex, lexer->pos.index);
