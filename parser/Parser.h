@@ -105,7 +105,7 @@ class Parser {
   // read every one as a type). With no reading parsed, the error of the last is reported.
   static constexpr size_t MAX_GLR_DECISIONS = 16;
   // All fork readings run for one top-level statement, nested statements included;
-  // once spent, every running fork procedure stops after its current reading.
+  // once spent, every running fork procedure stops exploring after its current reading.
   static constexpr uint32_t MAX_GLR_READINGS = 1u << 16;
   // Readings of forks parse text again. Over a file, the operands and statements read
   // may number at most this plus GLR_WORK_PER_UNIT per code unit read so far (a file
