@@ -81,6 +81,8 @@ void Parser::setSource(const std::string& text) {
   chainDepth = 0;
   deepestChain = 0;
   glrReadingsRun = 0;
+  glrWork = 0;
+  furthestIndex = 0;
   rememberedMatches.clear();
 }
 
@@ -209,6 +211,7 @@ void Parser::ErrorsGuard::restore() {
 
 std::unique_ptr<Statement> Parser::parseStatement() {
   NestingGuard depth = enterNesting();
+  countGlrWork();
   if (!tolerant) {
     return _parseStatementWithGlr();
   }

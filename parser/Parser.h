@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -77,8 +78,13 @@ class Parser {
     INTERFACE_METHOD = 2,  // ";" and no body
   };
 
-  // Fork decisions of one statement, keyed by the source position of the ambiguity.
-  using DecisionMap = std::map<Scanner::CodePos, UserIdKind>;
+  // Fork decisions of one statement, keyed by the source position of the ambiguity
+  // (the digits of the path counter). A name means the same thing throughout one
+  // statement: the candidate types of possible casts "(T)+x" are also indexed by their
+  // text, so that every cast of one text takes the decision of its first.
+  struct DecisionMap : std::map<Scanner::CodePos, UserIdKind> {
+    std::unordered_map<std::string, Scanner::CodePos> castTypes;
+  };
   using TokenPtr = Lexer::TokenPtr;
 
   static constexpr uint32_t NO_TOKEN = 0xFFFFFFFFu;
@@ -94,12 +100,20 @@ class Parser {
   // Chains no deeper than this leave trees that any thread's stack can walk.
   static constexpr unsigned CHAIN_DEPTH_ON_ANY_STACK = 1000;
   // A statement whose readings meet more decision positions than this stops exploring
-  // after the reading that met them: the readings found so far are kept (or, with none,
-  // the error of that reading is reported).
+  // after the reading that met them, as the bounds below also stop it: the readings
+  // found so far are kept, and one more reads every decision as a value (the first
+  // read every one as a type). With no reading parsed, the error of the last is reported.
   static constexpr size_t MAX_GLR_DECISIONS = 16;
   // All fork readings run for one top-level statement, nested statements included;
-  // once spent, every running fork procedure stops after its current reading.
+  // once spent, every running fork procedure stops exploring after its current reading.
   static constexpr uint32_t MAX_GLR_READINGS = 1u << 16;
+  // Readings of forks parse text again. Over a file, the operands and statements read
+  // may number at most this plus GLR_WORK_PER_UNIT per code unit read so far (a file
+  // without forks reads fewer than one per code unit); past that no fork explores
+  // further (see parseWithGlrNodes and parseGlrCastAndPostfixExpression), so that
+  // nested or many distinct ambiguous names cost time and tree linear in the input.
+  static constexpr uint64_t GLR_WORK_BASE = 1u << 15;
+  static constexpr uint64_t GLR_WORK_PER_UNIT = 2;
   static const char* const NestingTooDeep;
   static const char* const ChainTooDeep;
 
@@ -293,6 +307,19 @@ class Parser {
   bool isValidGlrTypeDecisionToken(unsigned n) const;
   bool isLastGlrPath() const;
   void nextGlrPath();
+  // Turns every decision of the newest statement to a value reading.
+  void setGlrPathOfValues();
+  // Records the decision at a position not decided yet: the current default kind.
+  UserIdKind recordGlrDecision(Scanner::CodePos at);
+  bool withinGlrBudget() const;
+  // One operand or statement read, and the furthest place read.
+  void countGlrWork() {
+    ++glrWork;
+    furthestIndex = std::max(furthestIndex, lexer->pos.index);
+  }
+  // The decision on a candidate cast type by its text in the newest statement: a
+  // reading in progress of a fork on that text, else the statement's decision on it.
+  UserIdKind castTypeDecision(const std::string& text) const;
   static bool isIdentifierName(const Token* token);
   // Reads one T once per decision path; several kept readings become a fork node
   // (GlrForkStatement for Statement, GlrForkExpression for Expression).
@@ -365,12 +392,15 @@ class Parser {
   std::unique_ptr<Expression> parseComputedMember();
   std::unique_ptr<Expression> parsePostfixExpression();
   // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
-  // a "+" or "-" follows the ")" of a possible cast.
-  unsigned matchCast(bool* unaryAmbiguity, unsigned n);
+  // a "+" or "-" follows the ")" of a possible cast. For a possible cast, typeText gets
+  // the tokens between the parentheses, separated by spaces.
+  unsigned matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeText);
   std::unique_ptr<Expression> parseUnaryExpression();
   std::unique_ptr<Expression> parserCastExpression();
-  std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp();
-  std::unique_ptr<Expression> parseGlrCastAndPostfixExpression();
+  std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp(const std::string& typeText);
+  std::unique_ptr<Expression> parseGlrCastAndPostfixExpression(const std::string& typeText);
+  // The cast reading, else (when it fails) the postfix reading.
+  std::unique_ptr<Expression> parseCastOrElsePostfix();
   // 0 when the token is no binary operator.
   static int binaryPrecedence(const Token* token, bool allowIn);
   std::unique_ptr<Expression> parseBinaryExpression();
@@ -429,6 +459,19 @@ class Parser {
   unsigned chainDepth = 0;
   unsigned deepestChain = 0;  // the most chainDepth reached in this source
   uint32_t glrReadingsRun = 0;  // readings of the current top-level statement
+  // The kind a decision gets when first met: TYPE while paths are explored (the counter
+  // turns it later), NOT_TYPE in the reading that takes every name as a value.
+  UserIdKind glrNewDecisionKind = UserIdKind::TYPE;
+  // Readings in progress of forks on a candidate cast type, innermost last; `level` is
+  // the size of glrDecisions when the fork began.
+  struct CastTypeTie {
+    std::string text;
+    size_t level;
+    UserIdKind kind;
+  };
+  std::vector<CastTypeTie> castTypeTies;
+  uint64_t glrWork = 0;         // operands and statements read in this file, again or not
+  uint32_t furthestIndex = 0;   // the furthest code unit read in this file
   // Counts the changes of glrDecisions, which outdate the outcomes of lookahead that
   // asked them; every change made by the parser counts one.
   uint32_t decisionsVersion = 0;

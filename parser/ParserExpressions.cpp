@@ -225,10 +225,7 @@ bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
       return true;
     case UserIdKind::UNKNOWN:
       // Read as generic arguments first; the fork loop reads the comparisons next.
-      if (!glrDecisions.empty() && glrDecisions.back().emplace(tokenAt(0).start, UserIdKind::TYPE).second) {
-        ++decisionsVersion;
-      }
-      return true;
+      return glrDecisions.empty() || recordGlrDecision(tokenAt(0).start) == UserIdKind::TYPE;
     default:
       return false;
   }
@@ -297,7 +294,7 @@ std::unique_ptr<Expression> Parser::parsePostfixExpression() {
 
 // ---- Unary expressions and casts ----
 
-unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n) {
+unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeText) {
   *unaryAmbiguity = false;
   if (!isPunctuator(n, "(")) {
     return 0;
@@ -321,10 +318,18 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n) {
     return 2;
   }
   *unaryAmbiguity = isPunct(x, "+") || isPunct(x, "-");
+  typeText->clear();
+  for (unsigned i = n + 1; i + 1 < m; ++i) {
+    if (i > n + 1) {
+      typeText->push_back(' ');
+    }
+    typeText->append(tokenAt(i).value);
+  }
   return 1;
 }
 
 std::unique_ptr<Expression> Parser::parseUnaryExpression() {
+  countGlrWork();
   WrapTrackingFunction tracker(*this);
   const TokenPtr t = lexer->peek();
   if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
@@ -351,11 +356,12 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
         delegate.createUnaryExpression(UnaryExpression::opFromStr(op->value), std::move(operand)));
   }
   bool ambiguity = false;
-  switch (matchCast(&ambiguity, 0)) {
+  std::string typeText;
+  switch (matchCast(&ambiguity, 0, &typeText)) {
     case 2:
       return parserCastExpression();
     case 1:
-      return ambiguity ? parseGlrCastWithAmbiguityUnaryOp() : parseGlrCastAndPostfixExpression();
+      return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
     default:
       return parsePostfixExpression();
   }
@@ -371,19 +377,8 @@ std::unique_ptr<Expression> Parser::parserCastExpression() {
   return tracker.close<Expression>(delegate.createCastExpression(std::move(type), std::move(operand)));
 }
 
-std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
+std::unique_ptr<Expression> Parser::parseCastOrElsePostfix() {
   const Lexer::State start = lexer->getCurState();
-  const bool hasMap = !glrDecisions.empty();
-  const size_t mapIndex = glrDecisions.size() - 1;
-  if (hasMap) {
-    DecisionMap& map = glrDecisions[mapIndex];
-    const auto found = map.find(start.pos);
-    if (found != map.end()) {
-      return found->second == UserIdKind::NOT_TYPE ? parsePostfixExpression() : parserCastExpression();
-    }
-    map.emplace(start.pos, UserIdKind::TYPE);
-    ++decisionsVersion;
-  }
   ErrorsGuard errors(*this);
   try {
     std::unique_ptr<Expression> cast = parserCastExpression();
@@ -394,21 +389,99 @@ std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp() {
     if (isNestingError(error)) throw;
   }
   lexer->restoreState(start);
-  if (hasMap) {
-    glrDecisions[mapIndex].erase(start.pos);
-    ++decisionsVersion;
-  }
   errors.restore();
   return parsePostfixExpression();
 }
 
-std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression() {
+// "(T)+x" and "(T)-x": a cast of a signed operand or a sum. The two readings end at
+// different places, so the decision is the statement's: a digit of its path counter,
+// shared by every cast of the same text in the statement.
+std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp(const std::string& typeText) {
+  const Lexer::State start = lexer->getCurState();
+  if (glrDecisions.empty()) {
+    return parseCastOrElsePostfix();
+  }
+  DecisionMap& map = glrDecisions.back();
+  UserIdKind decided = UserIdKind::UNKNOWN;
+  const auto found = map.find(start.pos);
+  if (found != map.end()) {
+    decided = found->second;
+  } else {
+    decided = castTypeDecision(typeText);
+  }
+  if (decided != UserIdKind::UNKNOWN) {
+    return decided == UserIdKind::NOT_TYPE ? parsePostfixExpression() : parserCastExpression();
+  }
+  map.castTypes.insert_or_assign(typeText, start.pos);
+  if (recordGlrDecision(start.pos) == UserIdKind::NOT_TYPE) {
+    return parsePostfixExpression();
+  }
+  ErrorsGuard errors(*this);
+  try {
+    std::unique_ptr<Expression> cast = parserCastExpression();
+    if (!errors.isChanged()) {
+      return cast;
+    }
+  } catch (const ParseError& error) {
+    if (isNestingError(error)) throw;
+  }
+  // Not a cast here: no decision to take.
+  lexer->restoreState(start);
+  DecisionMap& same = glrDecisions.back();
+  same.erase(start.pos);
+  const auto text = same.castTypes.find(typeText);
+  if (text != same.castTypes.end() && text->second == start.pos) {
+    same.castTypes.erase(text);
+  }
+  ++decisionsVersion;
+  errors.restore();
+  return parsePostfixExpression();
+}
+
+// "(T)(x)": a cast or a call, both ending at the same place: a fork of the two
+// readings. Within each reading the text of T is decided so, and a fork on the same
+// text inside takes that reading alone instead of forking again. Past the work budget
+// the fork takes the kind of the reading around it.
+std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression(const std::string& typeText) {
   WrapTrackingFunction tracker(*this);
+  UserIdKind decided = castTypeDecision(typeText);
+  if (decided == UserIdKind::UNKNOWN && !withinGlrBudget()) {
+    const size_t level = glrDecisions.size();
+    decided = !castTypeTies.empty() && castTypeTies.back().level == level ? castTypeTies.back().kind
+                                                                           : glrNewDecisionKind;
+  }
+  const auto tie = [this, &typeText](UserIdKind kind) {
+    castTypeTies.push_back({typeText, glrDecisions.size(), kind});
+    return common::Guard([this] { castTypeTies.pop_back(); });
+  };
+  if (decided == UserIdKind::TYPE) {
+    common::Guard untie = tie(decided);
+    return parseCastOrElsePostfix();
+  }
+  if (decided == UserIdKind::NOT_TYPE) {
+    // The call reading, else (when it fails) the cast reading.
+    common::Guard untie = tie(decided);
+    const Lexer::State start = lexer->getCurState();
+    ErrorsGuard errors(*this);
+    try {
+      std::unique_ptr<Expression> postfix = parsePostfixExpression();
+      if (!errors.isChanged()) {
+        return postfix;
+      }
+    } catch (const ParseError& error) {
+      if (isNestingError(error)) throw;
+    }
+    lexer->restoreState(start);
+    errors.restore();
+    return parserCastExpression();
+  }
+
   const Lexer::State start = lexer->getCurState();
   ErrorsGuard errors(*this);
   std::unique_ptr<Expression> cast;
   Lexer::State afterCast;
   try {
+    common::Guard untie = tie(UserIdKind::TYPE);
     cast = parserCastExpression();
     if (errors.isChanged()) {
       cast.reset();
@@ -420,6 +493,7 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression() {
   }
   lexer->restoreState(start);
   errors.restore();
+  common::Guard untie = tie(UserIdKind::NOT_TYPE);
   if (!cast) {
     return parsePostfixExpression();
   }

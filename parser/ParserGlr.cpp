@@ -60,6 +60,45 @@ void Parser::nextGlrPath() {
   }
 }
 
+void Parser::setGlrPathOfValues() {
+  if (glrDecisions.empty()) {
+    return;
+  }
+  ++decisionsVersion;
+  for (auto& entry : glrDecisions.back()) {
+    entry.second = UserIdKind::NOT_TYPE;
+  }
+}
+
+Parser::UserIdKind Parser::recordGlrDecision(Scanner::CodePos at) {
+  const auto [entry, added] = glrDecisions.back().emplace(at, glrNewDecisionKind);
+  if (added) {
+    ++decisionsVersion;
+  }
+  return entry->second;
+}
+
+bool Parser::withinGlrBudget() const { return glrWork <= GLR_WORK_BASE + GLR_WORK_PER_UNIT * furthestIndex; }
+
+Parser::UserIdKind Parser::castTypeDecision(const std::string& text) const {
+  const size_t level = glrDecisions.size();
+  for (auto tie = castTypeTies.rbegin(); tie != castTypeTies.rend() && tie->level == level; ++tie) {
+    if (tie->text == text) {
+      return tie->kind;
+    }
+  }
+  if (glrDecisions.empty()) {
+    return UserIdKind::UNKNOWN;
+  }
+  const DecisionMap& map = glrDecisions.back();
+  const auto at = map.castTypes.find(text);
+  if (at == map.castTypes.end()) {
+    return UserIdKind::UNKNOWN;
+  }
+  const auto found = map.find(at->second);
+  return found == map.end() ? UserIdKind::UNKNOWN : found->second;
+}
+
 bool Parser::isIdentifierName(const Token* token) {
   switch (token->type) {
     case Token::Type::BooleanLiteral:
@@ -79,28 +118,46 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const std::function<std::unique_
   if (glrDecisions.empty()) {
     glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
   }
+  // Begun past the work budget, the statement is read once, its decisions taking the
+  // default kind of the readings around it.
+  const bool explore = withinGlrBudget();
   glrDecisions.emplace_back();
   common::Guard popDecisions([this] {
     glrDecisions.pop_back();
     ++decisionsVersion;
   });
+  common::VarGuard<UserIdKind> newKind(&glrNewDecisionKind);
   const Lexer::State start = lexer->getCurState();
   ErrorsGuard errors(*this);
   std::vector<std::unique_ptr<Node>> kept;
   std::optional<Lexer::State> end;
   bool keptWithErrors = false;
+  // Once a bound stops the exploration, one more reading takes every name as a value,
+  // unless the path just read did: the path of no types and (first) the path of all
+  // types are always read, so a statement whose ambiguous names are all values or all
+  // types keeps its right reading whatever the bounds.
+  bool valuesPath = false;
 
-  // The last path: no TYPE decision left to turn, or a bound reached (then the
-  // readings found so far stand for the statement).
-  const auto isLast = [this] {
-    return isLastGlrPath() || glrDecisions.back().size() > MAX_GLR_DECISIONS || glrReadingsRun >= MAX_GLR_READINGS;
+  const auto isLast = [&] {
+    if (valuesPath || !explore || isLastGlrPath()) {
+      return true;
+    }
+    if (glrDecisions.back().size() > MAX_GLR_DECISIONS || glrReadingsRun >= MAX_GLR_READINGS || !withinGlrBudget()) {
+      valuesPath = true;
+    }
+    return false;
   };
 
   for (bool first = true;; first = false) {
     if (!first) {
       errors.restore();
       lexer->restoreState(start);
-      nextGlrPath();
+      if (valuesPath) {
+        setGlrPathOfValues();
+        glrNewDecisionKind = UserIdKind::NOT_TYPE;
+      } else {
+        nextGlrPath();
+      }
     }
     ++glrReadingsRun;
     std::unique_ptr<Node> reading;

@@ -535,10 +535,8 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
     }
   }
   if (answer && ambiguous && !glrDecisions.empty()) {
-    // First met, read as a type; an existing decision stands.
-    if (glrDecisions.back().emplace(tokenAt(existentMarkTokenNum).start, UserIdKind::TYPE).second) {
-      ++decisionsVersion;
-    }
+    // First met, the decision takes the default kind; an existing decision stands.
+    answer = recordGlrDecision(tokenAt(existentMarkTokenNum).start) == UserIdKind::TYPE;
   }
   return answer;
 }

@@ -206,6 +206,15 @@ TEST(ExpressionTest, CastForksKeepBothReadingsInPathOrder) {
        "Fork[+(Call(Inst(f;T);x),Cast(y;-(z))) | -(+(Call(Inst(f;T);x),(y)),z)"
        " | >(<(f,T),Cast(x;+(Cast(y;-(z))))) | >(<(f,T),-(Cast(x;+((y))),z))"
        " | >(<(f,T),+((x),Cast(y;-(z)))) | >(<(f,T),-(+((x),(y)),z))]"},
+      // One text is read one way throughout: each reading of "(x)" decides every
+      // "(x)" inside it, however it is spaced; other names fork on their own.
+      {"(x)((x)(y))", "Fork[Cast(x;(Cast(x;(y)))) | Call((x);Call((x);y))]"},
+      {"(x . y)((x.y)(z))", "Fork[Cast(Mem(x,.y);(Cast(Mem(x,.y);(z)))) | Call((.(x,.y));Call((.(x,.y));z))]"},
+      {"(x)((x)[0](y))", "Fork[Cast(x;(Cast(x;Call([0];y)))) | Call((x);Call([]((x),0);y))]"},
+      {"(x)+(x)+y", "Fork[Cast(x;+(Cast(x;+(y)))) | +(+((x),(x)),y)]"},
+      {"(x)((x)+y)", "Fork[Cast(x;(Cast(x;+(y)))) | Call((x);+((x),y))]"},
+      {"(x)+(x)(y)", "Fork[Cast(x;+(Cast(x;(y)))) | +((x),Call((x);y))]"},
+      {"(x)((y)(z))", "Fork[Cast(x;(Fork[Cast(y;(z)) | Call((y);z)])) | Call((x);Fork[Cast(y;(z)) | Call((y);z)])]"},
   };
   for (const Case& c : forks) EXPECT_EQ(parsed(c.source, false, {}, true), c.expected) << c.source;
   // A declared type name leaves a single reading.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ExprPrinter.h"
 #include "ParserTestUtil.h"
+#include "support/Compilation.h"
 
 namespace zorv::parser {
 namespace {
@@ -11,6 +15,7 @@ namespace {
 using testing::describe;
 using testing::errorOf;
 using testing::ParserOver;
+using testing::printExpr;
 using testing::printTree;
 using Kind = Parser::UserIdKind;
 
@@ -193,27 +198,29 @@ TEST(GlrTest, AReadingWithoutDecisionsIsReturnedOrFailsAtOnce) {
 }
 
 TEST(GlrTest, DecisionsBeyondTheBoundStopTheExploration) {
-  // Each reading records k decisions and succeeds: 2^k readings up to the bound, a
-  // single one past it.
+  // Each reading records k decisions and succeeds: 2^k readings up to the bound; past
+  // it the path of all types and then the path of no types.
   for (const size_t k : {size_t{3}, Parser::MAX_GLR_DECISIONS + 1}) {
     std::string source;
     for (size_t i = 0; i < k; ++i) source += "x ";
     ParserOver over(source);
     Parser& p = over.parser;
     p.glrDecisions.clear();
-    size_t runs = 0;
+    std::vector<std::string> paths;
     auto result = p.parseWithGlr<Statement>([&] {
-      ++runs;
-      for (unsigned i = 0; i < k; ++i) p.glrDecisions.back().emplace(p.lexer->lookahead(i)->start, Kind::TYPE);
+      for (unsigned i = 0; i < k; ++i) p.recordGlrDecision(p.lexer->lookahead(i)->start);
+      paths.push_back(pathOf(p));
       return p.delegate.createEmptyStatement();
     });
+    const auto* fork = static_cast<const GlrForkStatement*>(result.get());
     if (k == 3) {
-      EXPECT_EQ(runs, 8u);
-      EXPECT_EQ(static_cast<const GlrForkStatement*>(result.get())->readings.size(), 8u);
+      EXPECT_EQ(paths.size(), 8u);
+      EXPECT_EQ(fork->readings.size(), 8u);
     } else {
-      EXPECT_EQ(runs, 1u);
-      EXPECT_EQ(printTree(result.get()), ";");
+      EXPECT_EQ(paths, (std::vector<std::string>{std::string(k, 'T'), std::string(k, 'V')}));
+      EXPECT_EQ(fork->readings.size(), 2u);
     }
+    EXPECT_EQ(p.glrNewDecisionKind, Kind::TYPE);
   }
 }
 
@@ -269,6 +276,95 @@ TEST(GlrTest, ErrorsGuardRestoresOnlyAChangedList) {
   guard.restore();
   EXPECT_TRUE(p.tolerantErrors.empty());
   EXPECT_EQ(p.toleratedErrorCount, 1u);
+}
+
+// "(n0)(…(n1)(leaf))" with the names that `name` gives, the first outermost.
+std::string nestedCasts(size_t levels, const std::function<std::string(size_t)>& name, const std::string& leaf) {
+  std::string out = leaf;
+  for (size_t i = levels; i-- > 0;) out = "(" + name(i) + ")(" + out + ")";
+  return out;
+}
+
+// "(n0)<op>(n1)<op>…(nk)<op>last".
+std::string signedChain(size_t terms, const std::function<std::string(size_t)>& name, const std::string& op,
+                        const std::string& last) {
+  std::string out;
+  for (size_t i = 0; i < terms; ++i) out += "(" + name(i) + ")" + op;
+  return out + last;
+}
+
+// Parenthesised names before "(" or a sign read as casts or as calls and sums, and each
+// reading used to parse its operand again: nests and chains of them doubled the work
+// and the tree at each name (20 nested levels took seconds and gigabytes), and a chain
+// of more than 16 met more decisions than explored, its only reading all casts. Each
+// text now takes one reading throughout a reading of the statement, and distinct names
+// fork within a work budget: the first reading of the initialiser takes every name as
+// a type, the last every name as a value, and the tree stays small.
+TEST(GlrTest, AmbiguousCastChainsAndNestsStayLinear) {
+  const auto same = [](size_t) { return std::string("a"); };
+  const auto numbered = [](size_t i) { return "a" + std::to_string(i); };
+  const auto casts = [](size_t levels, const std::function<std::string(size_t)>& name, const std::string& inner,
+                        const std::string& leaf) {
+    std::string out = leaf;
+    for (size_t i = levels; i-- > 0;) out = "Cast(" + name(i) + ";" + inner + "(" + out + "))";
+    return out;
+  };
+  const auto calls = [](size_t levels, const std::function<std::string(size_t)>& name, const std::string& leaf) {
+    std::string out = leaf;
+    for (size_t i = levels; i-- > 0;) out = "Call((" + name(i) + ");" + out + ")";
+    return out;
+  };
+  const auto signedCasts = [](size_t terms, const std::function<std::string(size_t)>& name, const std::string& op,
+                              const std::string& last) {
+    std::string out = last;
+    for (size_t i = terms; i-- > 0;) out = "Cast(" + name(i) + ";" + op + "(" + out + "))";
+    return out;
+  };
+  const auto sums = [](size_t terms, const std::function<std::string(size_t)>& name, const std::string& op,
+                       const std::string& last) {
+    std::string out = "(" + name(0) + ")";
+    for (size_t i = 1; i < terms; ++i) out = op + "(" + out + ",(" + name(i) + "))";
+    return op + "(" + out + "," + last + ")";
+  };
+  struct Case {
+    std::string name;
+    std::string initialiser;
+    std::string first;  // empty: not checked
+    std::string last;
+  } cases[] = {
+      {"nested, one name", nestedCasts(20, same, "b"), casts(20, same, "", "b"), calls(20, same, "b")},
+      {"sum chain, one name", signedChain(60, same, "+", "b"), signedCasts(60, same, "+", "b"), sums(60, same, "+", "b")},
+      {"difference chain, one name", signedChain(60, same, "-", "b"), signedCasts(60, same, "-", "b"),
+       sums(60, same, "-", "b")},
+      {"sum chain, distinct names", signedChain(60, numbered, "+", "b"), signedCasts(60, numbered, "+", "b"),
+       sums(60, numbered, "+", "b")},
+      {"nested, distinct names", nestedCasts(20, numbered, "b"), "", ""},
+      {"nested sum chains, distinct names", nestedCasts(12, numbered, signedChain(12, numbered, "+", "b")), "", ""},
+      {"inside a call, an array and a function",
+       "f(" + nestedCasts(20, same, "b") + ", [" + signedChain(60, same, "+", "b") + "], function() { return " +
+           nestedCasts(20, same, "b") + "; })",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = "var x = " + c.initialiser + ";";
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<Program> program = parse(source, "t.zorv", ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 15.0);
+    // A few nodes per unit of work: the budget's base and a small multiple of the text.
+    EXPECT_LE(zorv::testing::allNodes(program.get()).size(), 4 * Parser::GLR_WORK_BASE + 60 * source.size());
+    const auto declarators = zorv::testing::nodesOf<VariableDeclarator>(program.get());
+    ASSERT_EQ(declarators.size(), 1u);
+    const Expression* init = declarators.front()->init.get();
+    ASSERT_EQ(init->kindId, GlrForkExpression::ID);
+    const auto& readings = static_cast<const GlrForkExpression*>(init)->readings;
+    if (!c.first.empty()) {
+      ASSERT_EQ(readings.size(), 2u);
+      EXPECT_EQ(printExpr(readings.front().get()), c.first);
+      EXPECT_EQ(printExpr(readings.back().get()), c.last);
+    }
+  }
 }
 
 }  // namespace

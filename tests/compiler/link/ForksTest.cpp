@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -267,6 +268,84 @@ TEST(Forks, ChosenReadings) {
       EXPECT_EQ(forks.printed(), reversed && c.afterReversed != nullptr ? c.afterReversed : c.after);
       EXPECT_EQ(forks.log.getErrors().size(), 0u);
     }
+  }
+}
+
+// "(n0)(…(n1)(leaf))" and "(n0)<op>(n1)<op>…<op>last" with the names that `name` gives.
+template <class Name>
+std::string nestedParenthesised(size_t levels, const Name& name, const std::string& leaf) {
+  std::string out = leaf;
+  for (size_t i = levels; i-- > 0;) out = "(" + name(i) + ")(" + out + ")";
+  return out;
+}
+template <class Name>
+std::string chainOfParenthesised(size_t terms, const Name& name, const std::string& op, const std::string& last) {
+  std::string out;
+  for (size_t i = 0; i < terms; ++i) out += "(" + name(i) + ")" + op;
+  return out + last;
+}
+
+// Nests and chains of one name read every "(name)" one way; those of many names fork
+// within a budget that always keeps the readings of all types and of no types. Each
+// resolves to the casts of a type or the calls and sums of values, as when each
+// "(name)" forked alone.
+TEST(Forks, ChainsAndNestsOfAmbiguousCastsResolve) {
+  using Name = std::function<std::string(size_t)>;
+  const auto named = [](const char* name) -> Name { return [name](size_t) { return std::string(name); }; };
+  const Name numbered = [](size_t i) { return "a" + std::to_string(i); };
+  // The resolved trees: casts "Cast(T,G(…))", calls "G(v)(…)", sums "((G(a) + G(b)) + …)".
+  const auto casts = [](size_t levels, const Name& name, const std::string& leaf) {
+    std::string out = leaf;
+    for (size_t i = levels; i-- > 0;) out = "Cast(" + name(i) + ",G(" + out + "))";
+    return out;
+  };
+  const auto calls = [](size_t levels, const Name& name, const std::string& leaf) {
+    std::string out = leaf;
+    for (size_t i = levels; i-- > 0;) out = "G(" + name(i) + ")(" + out + ")";
+    return out;
+  };
+  const auto sums = [](size_t terms, const Name& name, const std::string& last) {
+    std::string out = "G(" + name(0) + ")";
+    for (size_t i = 1; i < terms; ++i) out = "(" + out + " + G(" + name(i) + "))";
+    return "(" + out + " + " + last + ")";
+  };
+  std::string negated = "c";
+  for (int i = 0; i < 60; ++i) negated = "Cast(E,(-" + negated + "))";
+  std::string variables;
+  for (size_t i = 0; i < 60; ++i) variables += "int a" + std::to_string(i) + " = 0;\n";
+  struct Case {
+    std::string name;
+    std::string source;
+    std::string initialiser;  // of y, resolved
+  } cases[] = {
+      {"nested casts to a class", "import M;\nint y = " + nestedParenthesised(20, named("T"), "c") + ";",
+       casts(20, named("T"), "c")},
+      {"nested calls of a function", "import M;\nint y = " + nestedParenthesised(20, named("v"), "c") + ";",
+       calls(20, named("v"), "c")},
+      {"nested calls of distinct variables", variables + "int y = " + nestedParenthesised(20, numbered, "c") + ";",
+       calls(20, numbered, "c")},
+      {"a cast around calls of distinct variables",
+       variables + "import M;\nint y = (T)(" + nestedParenthesised(4, numbered, "c") + ");",
+       "Cast(T,G(" + calls(4, numbered, "c") + "))"},
+      {"sum of a variable", "int z = 1;\nint y = " + chainOfParenthesised(60, named("z"), "+", "1") + ";",
+       sums(60, named("z"), "1")},
+      {"sum of distinct variables", variables + "int y = " + chainOfParenthesised(60, numbered, "+", "1") + ";",
+       sums(60, numbered, "1")},
+      {"signed casts to an enumeration", "import M;\nint y = " + chainOfParenthesised(60, named("E"), "-", "c") + ";",
+       negated},
+      // The function's statements decide on their own: there T is the parameter.
+      {"a parameter hides the class in a function", "import M;\nint y = (T)(function(int T) { return (T)+(T)+1; });",
+       "Cast(T,G(FunctionExpression(external,int T,{ReturnStatement(((G(T) + G(T)) + 1))})))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Forks forks({c.source, LIBRARY});
+    forks.resolve();
+    const std::string printed = forks.printed();
+    const size_t y = printed.find("Var(int;y=");
+    ASSERT_NE(y, std::string::npos);
+    EXPECT_EQ(printed.substr(y), "Var(int;y=" + c.initialiser + ")");
+    EXPECT_EQ(forks.log.getErrors().size(), 0u);
   }
 }
 
