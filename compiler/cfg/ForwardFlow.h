@@ -16,33 +16,41 @@
 
 namespace zorv::compiler {
 
-// Runs the passes, calling step(block, parents, report) once per reached block
-// and pass. `parents` (a std::span<const uint32_t>) are the block's
-// predecessors whose state is already computed, in predecessor-list order
-// (empty for the start block, which keeps the empty entry state); the step
-// recomputes the block's state from them and from its instructions, and returns
-// whether the state changed. `report` is set on the last pass only, over the
-// final states. The number of passes before the reporting one is bounded by the
-// number of reached blocks plus two, so the walk always ends.
+// Runs the passes, calling step(block, parents, report). `parents` (a
+// std::span<const uint32_t>) are the block's predecessors whose state is
+// already computed, in predecessor-list order (empty for the start block, which
+// keeps the empty entry state); the step recomputes the block's state from them
+// and from its instructions alone, and returns whether the state changed.
+// `report` is set on the last pass only, which steps every reached block over
+// the final states. The number of passes before the reporting one is bounded by
+// the number of reached blocks plus two, so the walk always ends.
 template <class Step>
 void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
   if (graph.empty()) return;
   const CfgGraph::ReachedBlocks reached = graph.reachedInReversePostOrder(start);
   const CfgGraph::BlockOrder& order = reached.order;
+  // A step's result follows from its block and its parents' states alone, so a
+  // block none of whose parents changed since its last step keeps its state and
+  // is not stepped again before the reporting pass. The times are step counts;
+  // 0 is never.
+  std::vector<uint64_t> steppedAt(reached.parentsStart.size() - 1, 0);
+  std::vector<uint64_t> changedAt(steppedAt.size(), 0);
+  uint64_t clock = 0;
 
-  // The first pass leaves out predecessors met later in the order.
+  // The first pass leaves out predecessors met later in the order. A block's
+  // first state counts as a change: the blocks that left it out take it in
+  // from the second pass on.
   {
-    std::vector<bool> computed(reached.parentsStart.size() - 1, false);
     std::vector<uint32_t> parents;
     for (uint32_t block : order) {
       parents.clear();
       if (block != start) {
         for (uint32_t parent : reached.parentsOf(block)) {
-          if (computed.at(parent)) parents.push_back(parent);
+          if (steppedAt.at(parent) != 0) parents.push_back(parent);
         }
       }
       step(block, std::span<const uint32_t>(parents), false);
-      computed.at(block) = true;
+      steppedAt.at(block) = changedAt.at(block) = ++clock;
     }
   }
   // From the second pass on every reached block is computed, and the lists
@@ -52,7 +60,17 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
     for (uint32_t block : order) {
       const std::span<const uint32_t> parents =
           block == start ? std::span<const uint32_t>() : reached.parentsOf(block);
-      if (step(block, parents, report)) changed = true;
+      // A block is its own parent on a loop of one block, hence >=.
+      const uint64_t last = steppedAt[block];
+      if (!report && std::none_of(parents.begin(), parents.end(),
+                                  [&](uint32_t parent) { return changedAt[parent] >= last; })) {
+        continue;
+      }
+      steppedAt[block] = ++clock;
+      if (step(block, parents, report)) {
+        changedAt[block] = clock;
+        changed = true;
+      }
     }
     return changed;
   };
