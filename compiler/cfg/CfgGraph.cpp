@@ -57,14 +57,13 @@ class CfgGraph::ReversePostOrderVisitor {
  public:
   enum class Action : uint32_t { VISIT = 0, EMIT = 1 };
 
-  explicit ReversePostOrderVisitor(const CfgGraph& graph) : graph(graph) {
-    const std::size_t size = graph.edges.size() == 0 ? 0 : std::size_t{graph.edges.getLastNodeId()} + 1;
-    parents.resize(size);
+  explicit ReversePostOrderVisitor(const CfgGraph& graph)
+      : graph(graph), size(graph.edges.size() == 0 ? 0 : std::size_t{graph.edges.getLastNodeId()} + 1) {
     visited.assign(size, false);
     emitted.assign(size, false);
   }
 
-  std::pair<BlockOrder, std::vector<ParentsIdList>> run(uint32_t start) {
+  ReachedBlocks run(uint32_t start) {
     if (start < visited.size()) stack.emplace_back(start, Action::VISIT);
     while (!stack.empty()) {
       const auto [id, action] = stack.back();
@@ -79,7 +78,16 @@ class CfgGraph::ReversePostOrderVisitor {
       }
     }
     std::reverse(order.begin(), order.end());
-    return {std::move(order), std::move(parents)};
+    // The met edges grouped by their target block, each group in meeting order.
+    ReachedBlocks reached;
+    reached.order = std::move(order);
+    reached.parentsStart.assign(size + 1, 0);
+    for (const auto& [child, parent] : metEdges) ++reached.parentsStart[child + 1];
+    for (std::size_t i = 1; i <= size; ++i) reached.parentsStart[i] += reached.parentsStart[i - 1];
+    reached.parents.resize(metEdges.size());
+    std::vector<uint32_t> next(reached.parentsStart.begin(), reached.parentsStart.end() - 1);
+    for (const auto& [child, parent] : metEdges) reached.parents[next[child]++] = parent;
+    return reached;
   }
 
  private:
@@ -87,23 +95,39 @@ class CfgGraph::ReversePostOrderVisitor {
     if (visited[id]) return;
     visited[id] = true;
     if (!emitted[id]) stack.emplace_back(id, Action::EMIT);
-    for (uint32_t child : graph.getSuccessors(id)) {
-      parents[child].push_back(id);
+    if (!graph.edges.isAlive(id)) return;
+    const auto& children = graph.edges.childNodes(id);
+    successors.assign(children.begin(), children.end());
+    std::sort(successors.begin(), successors.end());
+    for (uint32_t child : successors) {
+      metEdges.emplace_back(child, id);
       if (!visited[child]) stack.emplace_back(child, Action::VISIT);
     }
   }
 
   const CfgGraph& graph;
-  std::vector<ParentsIdList> parents;
+  std::size_t size;
   std::vector<bool> visited;
   std::vector<bool> emitted;
   std::vector<std::pair<uint32_t, Action>> stack;
+  std::vector<uint32_t> successors;
+  std::vector<std::pair<uint32_t, uint32_t>> metEdges;  // (child, parent)
   BlockOrder order;
 };
 
+CfgGraph::ReachedBlocks CfgGraph::reachedInReversePostOrder(uint32_t start) const {
+  return ReversePostOrderVisitor(*this).run(start);
+}
+
 std::pair<CfgGraph::BlockOrder, std::vector<CfgGraph::ParentsIdList>> CfgGraph::toReversePostOrder(
     uint32_t start) const {
-  return ReversePostOrderVisitor(*this).run(start);
+  ReachedBlocks reached = reachedInReversePostOrder(start);
+  std::vector<ParentsIdList> parents(reached.parentsStart.size() - 1);
+  for (uint32_t id = 0; id < parents.size(); ++id) {
+    const std::span<const uint32_t> list = reached.parentsOf(id);
+    parents[id].assign(list.begin(), list.end());
+  }
+  return {std::move(reached.order), std::move(parents)};
 }
 
 // ---- Text form ----

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,19 @@ class CfgGraph {
 
   using BlockOrder = std::vector<uint32_t>;
 
+  // The blocks reachable from a start block in reverse post-order (start first)
+  // and, for every block id up to the last, its predecessors reachable from
+  // start, in the order the walk met the edges; all lists lie in one vector.
+  struct ReachedBlocks {
+    BlockOrder order;
+    std::vector<uint32_t> parentsStart;  // one per id, and the end of the last list
+    std::vector<uint32_t> parents;
+
+    std::span<const uint32_t> parentsOf(uint32_t id) const {
+      return {parents.data() + parentsStart.at(id), parentsStart.at(id + 1) - parentsStart.at(id)};
+    }
+  };
+
   // Takes over the builder's blocks and edges; the builder is left empty.
   explicit CfgGraph(Builder&& builder);
   CfgGraph(const CfgGraph&) = delete;
@@ -169,6 +183,8 @@ class CfgGraph {
   // predecessor lists indexed by block id (one per id up to the last), each
   // holding only predecessors reachable from start.
   std::pair<BlockOrder, std::vector<ParentsIdList>> toReversePostOrder(uint32_t start) const;
+  // The same walk with the predecessor lists packed together.
+  ReachedBlocks reachedInReversePostOrder(uint32_t start) const;
 
  private:
   std::vector<BasicBlock> blocks;

@@ -1,6 +1,7 @@
 #include "compiler/cfg/FieldsValidator.h"
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,7 +24,7 @@ using namespace zorv::parser;
 using namespace zorv::compiler::tree_steps;
 using symbol_table::Symbol;
 using Instruction = CfgGraph::Instruction;
-using FieldSet = std::unordered_set<Symbol*>;
+using FieldSet = flow_sets::Set;
 
 namespace {
 
@@ -124,28 +125,28 @@ using SummaryCache = std::unordered_map<uint32_t, TraversalResult>;
 
 class FieldsCfgTraversal {
  public:
-  FieldsCfgTraversal(const CfgGraph& graph, const std::vector<Symbol*>& fields, std::shared_ptr<SummaryCache> cache)
-      : graph(graph), fields(fields), states(graph.getLastBlockId() + 1), cache(std::move(cache)) {}
+  FieldsCfgTraversal(const CfgGraph& graph, const std::vector<Symbol*>& fields, SummaryCache& cache)
+      : graph(graph), fields(fields), states(size_t{graph.getLastBlockId()} + 1), cache(cache) {}
 
   TraversalResult traverse(uint32_t start) {
-    runForwardFlow(graph, start, [this](uint32_t id, const std::vector<uint32_t>& parents, bool report) {
+    runForwardFlow(graph, start, [this](uint32_t id, std::span<const uint32_t> parents, bool report) {
       return step(id, parents, report);
     });
     return std::move(result);
   }
 
  private:
-  bool step(uint32_t id, const std::vector<uint32_t>& parents, bool report) {
-    FieldSet state;
+  // Computes the block's state in `state`, whose buffer serves every block, and
+  // copies it into the block's own set when it changed.
+  bool step(uint32_t id, std::span<const uint32_t> parents, bool report) {
+    state.clear();
     if (!parents.empty()) {
-      state = states.at(parents.front());
-      for (size_t i = 1; i < parents.size(); ++i) {
-        const FieldSet& other = states.at(parents[i]);
-        std::erase_if(state, [&](Symbol* field) { return other.count(field) == 0; });
-      }
+      const FieldSet& first = states.at(parents.front());
+      state.assign(first.begin(), first.end());
+      for (size_t i = 1; i < parents.size(); ++i) flow_sets::intersect(state, states.at(parents[i]));
     }
     auto markRead = [&](Symbol* field) {
-      if (report && state.count(field) == 0) result.reads.insert(field);
+      if (report && !flow_sets::contains(state, field)) flow_sets::insert(result.reads, field);
     };
     for (const Instruction& instruction : graph.getBlock(id).getInstructions()) {
       switch (instruction.getType()) {
@@ -156,15 +157,15 @@ class FieldsCfgTraversal {
           for (Symbol* field : fields) markRead(field);
           break;
         case Instruction::Type::INIT:
-          state.insert(instruction.getSymbol());
+          flow_sets::insert(state, instruction.getSymbol());
           break;
         case Instruction::Type::CALL:
           if (instruction.getBlockId() == UNKNOWN_BLOCK) {
             for (Symbol* field : fields) markRead(field);
           } else {
-            const TraversalResult summary = summaryOf(instruction.getBlockId());
+            const TraversalResult& summary = summaryOf(instruction.getBlockId());
             for (Symbol* field : summary.reads) markRead(field);
-            state.insert(summary.exits.begin(), summary.exits.end());
+            flow_sets::unite(state, summary.exits, scratch);
           }
           break;
         case Instruction::Type::SCOPE_END:
@@ -173,7 +174,7 @@ class FieldsCfgTraversal {
             result.exits = state;
             result.exitMet = true;
           } else {
-            std::erase_if(result.exits, [&](Symbol* field) { return state.count(field) == 0; });
+            flow_sets::intersect(result.exits, state);
           }
           break;
         case Instruction::Type::DECL:
@@ -182,27 +183,32 @@ class FieldsCfgTraversal {
           break;
       }
     }
-    if (states.at(id) == state) return false;
-    states.at(id) = std::move(state);
+    FieldSet& stored = states.at(id);
+    if (stored == state) return false;
+    stored.assign(state.begin(), state.end());
     return true;
   }
 
   // A recursive call met while the method is being summarised finds the empty
-  // entry and contributes nothing.
-  TraversalResult summaryOf(uint32_t block) {
-    const auto found = cache->find(block);
-    if (found != cache->end()) return found->second;
-    cache->emplace(block, TraversalResult{});
+  // entry and contributes nothing. Entries of the cache stay where they are
+  // when others are added, so the reference stays valid.
+  const TraversalResult& summaryOf(uint32_t block) {
+    const auto found = cache.find(block);
+    if (found != cache.end()) return found->second;
+    cache.emplace(block, TraversalResult{});
     TraversalResult summary = FieldsCfgTraversal(graph, fields, cache).traverse(block);
-    (*cache)[block] = summary;
-    return summary;
+    TraversalResult& entry = cache.at(block);
+    entry = std::move(summary);
+    return entry;
   }
 
   const CfgGraph& graph;
   const std::vector<Symbol*>& fields;
   std::vector<FieldSet> states;
-  std::shared_ptr<SummaryCache> cache;
+  SummaryCache& cache;
   TraversalResult result;
+  FieldSet state;
+  FieldSet scratch;
 };
 
 }  // namespace
@@ -258,16 +264,16 @@ void FieldsValidator::validateConstructor(ConstructorDeclaration* constructor, c
 void FieldsValidator::traverseAndValidateCfg(const std::vector<VariableDeclarator*>& fields, const CfgGraph& graph) {
   if (graph.empty()) return;
   const std::vector<Symbol*> symbols = symbolsOf(fields);
-  const TraversalResult result =
-      FieldsCfgTraversal(graph, symbols, std::make_shared<SummaryCache>()).traverse(graph.getFirstBlockId());
+  SummaryCache cache;
+  const TraversalResult result = FieldsCfgTraversal(graph, symbols, cache).traverse(graph.getFirstBlockId());
   for (Symbol* field : symbols) {
-    if (result.reads.count(field) != 0) raiseUninitializedError(field);
+    if (flow_sets::contains(result.reads, field)) raiseUninitializedError(field);
   }
   // A constructor that cannot return creates no object: nothing is left
   // uninitialised at its end.
   if (!result.exitMet) return;
   for (Symbol* field : symbols) {
-    if (result.exits.count(field) == 0) raiseUninitializedError(field);
+    if (!flow_sets::contains(result.exits, field)) raiseUninitializedError(field);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "compiler/cfg/GlobalVariablesValidator.h"
 
 #include <memory>
+#include <span>
 #include <unordered_set>
 
 #include "common/ErrorLog.h"
@@ -23,6 +24,7 @@ using namespace zorv::compiler::tree_steps;
 using symbol_table::Symbol;
 using Instruction = CfgGraph::Instruction;
 using FieldSet = std::unordered_set<Symbol*>;
+using FlowSet = flow_sets::Set;
 
 namespace {
 
@@ -134,24 +136,24 @@ void GlobalVariablesValidator::validateStaticFields(const StaticClassMembers& me
   const CfgGraph graph = generator.generate();
   if (graph.empty()) return;
 
-  std::vector<FieldSet> states(graph.getLastBlockId() + 1);
+  // One set per block, and one buffer in which every block's state is computed.
+  std::vector<FlowSet> states(size_t{graph.getLastBlockId()} + 1);
+  FlowSet state;
   CfgGraph::ScopeId constructorScope = CfgGraph::ScopeId::getInvalid();
-  runForwardFlow(graph, graph.getFirstBlockId(), [&](uint32_t id, const std::vector<uint32_t>& parents, bool report) {
-    FieldSet state;
+  runForwardFlow(graph, graph.getFirstBlockId(), [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
+    state.clear();
     if (!parents.empty()) {
-      state = states.at(parents.front());
-      for (size_t i = 1; i < parents.size(); ++i) {
-        const FieldSet& other = states.at(parents[i]);
-        std::erase_if(state, [&](Symbol* field) { return other.count(field) == 0; });
-      }
+      const FlowSet& first = states.at(parents.front());
+      state.assign(first.begin(), first.end());
+      for (size_t i = 1; i < parents.size(); ++i) flow_sets::intersect(state, states.at(parents[i]));
     }
     for (const Instruction& instruction : graph.getBlock(id).getInstructions()) {
       switch (instruction.getType()) {
         case Instruction::Type::USE:
-          if (report && state.count(instruction.getSymbol()) == 0) raiseError(instruction.getSymbol());
+          if (report && !flow_sets::contains(state, instruction.getSymbol())) raiseError(instruction.getSymbol());
           break;
         case Instruction::Type::INIT:
-          state.insert(instruction.getSymbol());
+          flow_sets::insert(state, instruction.getSymbol());
           break;
         case Instruction::Type::SCOPE_START:
           if (constructorScope.isInvalid()) constructorScope = instruction.getScopeId();
@@ -160,7 +162,7 @@ void GlobalVariablesValidator::validateStaticFields(const StaticClassMembers& me
           if (!report || !(instruction.getScopeId() == constructorScope)) break;
           for (VariableDeclarator* field : members.fields) {
             Symbol* symbol = symbolOfNode(field);
-            if (state.count(symbol) == 0) raiseError(symbol);
+            if (!flow_sets::contains(state, symbol)) raiseError(symbol);
           }
           break;
         case Instruction::Type::DECL:
@@ -170,8 +172,9 @@ void GlobalVariablesValidator::validateStaticFields(const StaticClassMembers& me
           break;
       }
     }
-    if (states.at(id) == state) return false;
-    states.at(id) = std::move(state);
+    FlowSet& stored = states.at(id);
+    if (stored == state) return false;
+    stored.assign(state.begin(), state.end());
     return true;
   });
 }

@@ -1,8 +1,9 @@
 #include "compiler/cfg/LocalVariablesValidator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "common/ErrorLog.h"
 #include "compiler/cfg/CfgGraph.h"
@@ -38,8 +39,7 @@ class LocalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
 
 struct OpenScope {
   CfgGraph::ScopeId id;
-  size_t start = 0;  // length of the declared list when the scope opened
-  size_t count = 0;  // variables declared in it since
+  uint32_t count = 0;  // variables declared in it since it opened
   bool operator==(const OpenScope&) const = default;
 };
 
@@ -48,8 +48,7 @@ struct OpenScope {
 struct LocalState {
   std::vector<Symbol*> declared;
   std::vector<OpenScope> scopes;
-  std::unordered_set<Symbol*> initialised;
-  bool operator==(const LocalState&) const = default;
+  flow_sets::Set initialised;
 
   // Closes the scopes from index `keep` on and forgets their variables.
   void cutScopes(size_t keep) {
@@ -59,10 +58,69 @@ struct LocalState {
     declared.resize(declared.size() - std::min(removed, declared.size()));
     scopes.resize(keep);
   }
+};
 
-  void intersect(const std::unordered_set<Symbol*>& other) {
-    std::erase_if(initialised, [&](Symbol* symbol) { return other.count(symbol) == 0; });
+// A state read in place from the per-block store.
+struct StateView {
+  std::span<Symbol* const> declared;
+  std::span<const OpenScope> scopes;
+  std::span<Symbol* const> initialised;
+};
+
+// The state of every block. The lists of all blocks lie in two shared pools; a
+// changed state no longer than the block's previous one overwrites it, a longer
+// one is appended. Most states are computed once and never change, so the pools
+// stay close to the size of the final states.
+class StateStore {
+ public:
+  explicit StateStore(size_t blocks) : entries(blocks) {}
+
+  StateView view(uint32_t block) const {
+    const Entry& entry = entries.at(block);
+    Symbol* const* symbols = symbolPool.data() + entry.symbolsAt;
+    return {{symbols, entry.declared},
+            {scopePool.data() + entry.scopesAt, entry.scopes},
+            {symbols + entry.declared, entry.initialised}};
   }
+
+  // Stores the state as the block's; returns whether it differs from the stored one.
+  bool update(uint32_t block, const LocalState& state) {
+    const StateView old = view(block);
+    if (std::ranges::equal(old.declared, state.declared) && std::ranges::equal(old.scopes, state.scopes) &&
+        std::ranges::equal(old.initialised, state.initialised)) {
+      return false;
+    }
+    Entry& entry = entries.at(block);
+    const size_t symbols = state.declared.size() + state.initialised.size();
+    if (symbols > size_t{entry.declared} + entry.initialised) {
+      entry.symbolsAt = symbolPool.size();
+      symbolPool.resize(symbolPool.size() + symbols);
+    }
+    std::copy(state.initialised.begin(), state.initialised.end(),
+              std::copy(state.declared.begin(), state.declared.end(), symbolPool.begin() + entry.symbolsAt));
+    if (state.scopes.size() > entry.scopes) {
+      entry.scopesAt = scopePool.size();
+      scopePool.resize(scopePool.size() + state.scopes.size());
+    }
+    std::copy(state.scopes.begin(), state.scopes.end(), scopePool.begin() + entry.scopesAt);
+    entry.declared = static_cast<uint32_t>(state.declared.size());
+    entry.initialised = static_cast<uint32_t>(state.initialised.size());
+    entry.scopes = static_cast<uint32_t>(state.scopes.size());
+    return true;
+  }
+
+ private:
+  struct Entry {
+    size_t symbolsAt = 0;  // the declared variables, then the initialised ones
+    size_t scopesAt = 0;
+    uint32_t declared = 0;
+    uint32_t initialised = 0;
+    uint32_t scopes = 0;
+  };
+
+  std::vector<Entry> entries;
+  std::vector<Symbol*> symbolPool;
+  std::vector<OpenScope> scopePool;
 };
 
 }  // namespace
@@ -127,22 +185,28 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
     return generator.generate();
   }();
   if (graph.empty()) return;
-  std::vector<LocalState> states(graph.getLastBlockId() + 1);
+  StateStore states(size_t{graph.getLastBlockId()} + 1);
+  LocalState state;  // the state being computed, its buffers kept from block to block
 
-  auto check = [&](Symbol* variable, const LocalState& state, bool report) {
-    if (!report || state.initialised.count(variable) != 0) return;
+  auto check = [&](Symbol* variable, bool report) {
+    if (!report || flow_sets::contains(state.initialised, variable)) return;
     log.error(VARIABLE_NOT_INITIALIZED, {nodeOf(variable) != nullptr ? nodeOf(variable)->getLoc()
                                                                       : SourceLocation::FAKE_LOCATION},
               {{"fqn", variable->fqn}});
   };
 
-  auto step = [&](uint32_t id, const std::vector<uint32_t>& parents, bool report) {
+  auto step = [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
     const CfgGraph::BasicBlock& block = graph.getBlock(id);
-    LocalState state;
+    state.declared.clear();
+    state.scopes.clear();
+    state.initialised.clear();
     if (!parents.empty()) {
-      state = states.at(parents.front());
+      const StateView first = states.view(parents.front());
+      state.declared.assign(first.declared.begin(), first.declared.end());
+      state.scopes.assign(first.scopes.begin(), first.scopes.end());
+      state.initialised.assign(first.initialised.begin(), first.initialised.end());
       for (size_t i = 1; i < parents.size(); ++i) {
-        const LocalState& parent = states.at(parents[i]);
+        const StateView parent = states.view(parents[i]);
         if (block.isFunctionStart()) {
           size_t common = 0;
           while (common < state.scopes.size() && common < parent.scopes.size() &&
@@ -153,35 +217,36 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
         } else {
           state.cutScopes(parent.scopes.size());
           if (!state.scopes.empty() && !parent.scopes.empty() && parent.scopes.back().count > state.scopes.back().count) {
-            const size_t surplus = std::min(parent.scopes.back().count - state.scopes.back().count, parent.declared.size());
+            const size_t surplus = std::min(size_t{parent.scopes.back().count - state.scopes.back().count},
+                                            parent.declared.size());
             state.declared.insert(state.declared.end(), parent.declared.end() - static_cast<std::ptrdiff_t>(surplus),
                                   parent.declared.end());
             state.scopes.back().count = parent.scopes.back().count;
           }
         }
-        state.intersect(parent.initialised);
+        flow_sets::intersect(state.initialised, parent.initialised);
       }
     }
     for (const Instruction& instruction : block.getInstructions()) {
       switch (instruction.getType()) {
         case Instruction::Type::USE:
-          check(instruction.getSymbol(), state, report);
+          check(instruction.getSymbol(), report);
           break;
         case Instruction::Type::DECL:
           state.declared.push_back(instruction.getSymbol());
           if (!state.scopes.empty()) ++state.scopes.back().count;
           break;
         case Instruction::Type::INIT:
-          state.initialised.insert(instruction.getSymbol());
+          flow_sets::insert(state.initialised, instruction.getSymbol());
           break;
         case Instruction::Type::SCOPE_START:
-          state.scopes.push_back({instruction.getScopeId(), state.declared.size(), 0});
+          state.scopes.push_back({instruction.getScopeId(), 0});
           break;
         case Instruction::Type::SCOPE_END: {
           if (state.scopes.empty()) throw std::logic_error("a scope ends while no scope is open");
-          const size_t count = std::min(state.scopes.back().count, state.declared.size());
+          const size_t count = std::min(size_t{state.scopes.back().count}, state.declared.size());
           for (size_t i = state.declared.size() - count; i < state.declared.size(); ++i) {
-            check(state.declared[i], state, report);
+            check(state.declared[i], report);
           }
           state.cutScopes(state.scopes.size() - 1);
           break;
@@ -198,9 +263,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           break;
       }
     }
-    if (states.at(id) == state) return false;
-    states.at(id) = std::move(state);
-    return true;
+    return states.update(id, state);
   };
   runForwardFlow(graph, graph.getFirstBlockId(), step);
 }

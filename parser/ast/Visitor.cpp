@@ -45,24 +45,36 @@ void walkChild(Visitor& visitor, Structure* structure) {
   if (structure) visitor.visitChildren(structure);
 }
 
+// Growing a slot stack is rare. Out of line, and with the push known to have
+// room afterwards, it leaves the tracked visits without the register saves its
+// code would need.
+template <class T>
+[[gnu::noinline]] void grow(std::vector<T*>& stack) {
+  stack.reserve(stack.capacity() < 16 ? 16 : stack.capacity() * 2);
+}
+
+template <class T>
+void push(std::vector<T*>& stack, T* slot) {
+  if (stack.size() == stack.capacity()) grow(stack);
+  if (stack.size() == stack.capacity()) __builtin_unreachable();
+  stack.push_back(slot);
+}
+
 }  // namespace
 
 Visitor::~Visitor() = default;
 
-void Visitor::visitNode(std::unique_ptr<Expression>& slot) {
-  if (trackExprSlots) exprSlots.push_back(&slot);
+// A visit may turn tracking off, so the slot is popped only while it is on.
+void Visitor::visitTrackedSlot(std::unique_ptr<Expression>& slot) {
+  push(exprSlots, &slot);
   if (slot) slot->accept(this);
   if (trackExprSlots) exprSlots.pop_back();
 }
 
-void Visitor::visitNode(std::unique_ptr<Statement>& slot) {
-  if (trackStmtSlots) stmtSlots.push_back(&slot);
+void Visitor::visitTrackedSlot(std::unique_ptr<Statement>& slot) {
+  push(stmtSlots, &slot);
   if (slot) slot->accept(this);
   if (trackStmtSlots) stmtSlots.pop_back();
-}
-
-void Visitor::visitNode(Node* node) {
-  if (node) node->accept(this);
 }
 
 #define ZORV_WALK_CHILD(field) walkChild(*this, node->field);

@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "common/Maybe.h"
+#include "parser/ast/Node.h"
 #include "parser/ast/NodeKinds.h"
 
 namespace zorv::parser {
 
-class Node;
-class Statement;
-class Expression;
 class Structure;
 
 #define ZORV_DECLARE_NODE_CLASS(K, ...) class K;
@@ -34,10 +32,25 @@ class Visitor {
 
   // Visits the node held in the slot; while tracking is on, the slot is on top of
   // exprSlots (stmtSlots) for the duration of the visit, also when it is empty.
-  void visitNode(std::unique_ptr<Expression>& slot);
-  void visitNode(std::unique_ptr<Statement>& slot);
+  // Every walk goes through these, so the untracked case is inline.
+  void visitNode(std::unique_ptr<Expression>& slot) {
+    if (trackExprSlots) {
+      visitTrackedSlot(slot);
+    } else if (slot) {
+      slot->accept(this);
+    }
+  }
+  void visitNode(std::unique_ptr<Statement>& slot) {
+    if (trackStmtSlots) {
+      visitTrackedSlot(slot);
+    } else if (slot) {
+      slot->accept(this);
+    }
+  }
   // Visits the node, if any, without tracking a slot.
-  void visitNode(Node* node);
+  void visitNode(Node* node) {
+    if (node) node->accept(this);
+  }
 
   // Visits the children of the node in the kind's fixed order, never the node itself.
 #define ZORV_DECLARE_VISIT_CHILDREN(K, ...) void visitChildren(K* node);
@@ -50,6 +63,10 @@ class Visitor {
   bool trackStmtSlots = false;
   std::vector<std::unique_ptr<Expression>*> exprSlots;
   std::vector<std::unique_ptr<Statement>*> stmtSlots;
+
+ private:
+  void visitTrackedSlot(std::unique_ptr<Expression>& slot);
+  void visitTrackedSlot(std::unique_ptr<Statement>& slot);
 };
 
 // Every visit it does not override walks the node's children.
