@@ -51,16 +51,17 @@ CastChecker::CastChecker(const WrapperManager& wrapperManager, const GlobalSymbo
 
 bool CastChecker::isImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
   if (isMultiChoice(from)) {
-    for (const ZorvType& alternative : from.splitMultiChoiceTypes()) {
-      if (isImplicit(alternative, to, options)) return true;
+    // An alternative that is the target, or the target's base when it is
+    // optional, converts: a described set answers that without a walk.
+    if (from.isDescribedMultiChoice() && !isMultiChoice(to) &&
+        (from.hasTypeAsMultiChoice(to) || (isOptional(to) && from.hasTypeAsMultiChoice(to.getOptionalBaseType())))) {
+      return true;
     }
-    return false;
+    return from.anyAlternative([&](const ZorvType& alternative) { return isImplicit(alternative, to, options); });
   }
   if (isMultiChoice(to)) {
-    for (const ZorvType& alternative : to.splitMultiChoiceTypes()) {
-      if (isImplicit(from, alternative, options)) return true;
-    }
-    return false;
+    if (to.isDescribedMultiChoice() && to.hasTypeAsMultiChoice(from)) return true;
+    return to.anyAlternative([&](const ZorvType& alternative) { return isImplicit(from, alternative, options); });
   }
   return _isImplicit(from, to, options);
 }
@@ -314,10 +315,9 @@ bool CastChecker::checkImplicitArrayToArrayConversion(const ZorvType& from, cons
 bool CastChecker::isExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
   if (isMultiChoice(to)) return isExplicit(from, to.reduceToSingleType(), options);
   if (isMultiChoice(from)) {
-    for (const ZorvType& alternative : from.splitMultiChoiceTypes()) {
-      if (_isExplicit(alternative, to, options) != CAST_NONE) return true;
-    }
-    return false;
+    if (from.isDescribedMultiChoice() && from.hasTypeAsMultiChoice(to)) return true;
+    return from.anyAlternative(
+        [&](const ZorvType& alternative) { return _isExplicit(alternative, to, options) != CAST_NONE; });
   }
   return _isExplicit(from, to, options) != CAST_NONE;
 }

@@ -147,12 +147,10 @@ class CastChecker {
   ZorvType addPrimitiveAncestors(const ZorvType& t, CommonTypeOpts options) const;
   ZorvType addStructAncestors(const ZorvType& t, CommonTypeOpts options) const;
   ZorvType addOptionalAsAncestors(const ZorvType& t, CommonTypeOpts options) const;
-  // The appenders below stop once the set holds limit members.
-  static constexpr size_t NO_LIMIT = static_cast<size_t>(-1);
-  void addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options, size_t limit = NO_LIMIT) const;
+  void addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options) const;
   void addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const;
-  void addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts options, size_t limit = NO_LIMIT) const;
-  void addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options, size_t limit = NO_LIMIT) const;
+  void addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const;
+  void addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const;
 
   const WrapperManager& wrapperManager;
   const GlobalSymbolFinder& globalSymbolFinder;

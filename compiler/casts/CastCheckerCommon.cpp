@@ -6,7 +6,7 @@
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/GenericArgType.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/TypeCreator.h"
 #include "symbol_table/Symbol.h"
 
@@ -19,52 +19,21 @@ using Kind = ZorvType::Kind;
 bool isMultiChoice(const ZorvType& t) { return t.getKind() == Kind::AMBIGUOUS_INTEGRAL; }
 bool isErrorOrNone(const ZorvType& t) { return t.getKind() == Kind::ERROR || t.getKind() == Kind::NONE; }
 
-// Each level of nested array or dictionary literals adds the wrapper and nullable
-// forms of every alternative of the level below, so the alternatives of a literal
-// grow geometrically with its depth (fourfold per level for integers). The
-// ancestor set of a multi-choice type is therefore cut after its first members,
-// the preferred ones: the cut set starts like the whole one, with the same first
-// alternative. A type nested less than DEEP_NESTING levels keeps up to
-// MULTI_CHOICE_ANCESTORS members, a deeper one DEEP_MULTI_CHOICE_ANCESTORS, so that
-// each further level of a literal costs a small constant. Literals keep all their
-// alternatives up to four levels of integers, five of strings and six of
-// dictionaries.
-constexpr size_t MULTI_CHOICE_ANCESTORS = 4096;
-constexpr size_t DEEP_MULTI_CHOICE_ANCESTORS = 256;
-constexpr uint32_t DEEP_NESTING = 6;
-
-// Whether array dimensions and generic arguments nest at least levels deep in t.
-bool nestsAtLeast(const ZorvType& t, uint32_t levels) {
-  if (levels == 0) return true;
-  switch (t.getKind()) {
-    case Kind::ARRAY: {
-      const uint32_t depth = t.countArrayDepth();
-      return depth >= levels || nestsAtLeast(t.getMultiArrayElementType(), levels - depth);
-    }
-    case Kind::EMPTY_ARRAY:
-      return t.countArrayDepth() >= levels;
-    case Kind::EMPTY_DICT:
-      return t.getEmptyDictDepth() >= levels;
-    case Kind::OPTIONAL:
-      return nestsAtLeast(t.getOptionalBaseType(), levels);
-    case Kind::STRUCT: {
-      const auto& args = t.getGenericArgs();
-      if (!args) return false;
-      for (const auto& arg : *args) {
-        if (nestsAtLeast(arg.type, levels - 1)) return true;
-      }
-      return false;
-    }
-    default:
-      return false;
-  }
+// The alternatives of m that keep() keeps, in order; of a described m, those
+// among its first ALTERNATIVES_TRIED.
+template <class Keep>
+ZorvType::MultiChoiceSet keptAlternatives(const ZorvType& m, const Keep& keep) {
+  ZorvType::MultiChoiceSet kept;
+  size_t tried = 0;
+  m.walkAlternatives([&](const ZorvType& alternative) {
+    if (keep(alternative)) kept.insert_back(alternative);
+    return ++tried < ZorvType::ALTERNATIVES_TRIED || !m.isDescribedMultiChoice();
+  });
+  return kept;
 }
 
 ZorvType filterAlternatives(const ZorvType& m, bool (*keep)(const ZorvType&)) {
-  ZorvType::MultiChoiceSet kept;
-  for (const ZorvType& alternative : m.splitMultiChoiceTypes()) {
-    if (keep(alternative)) kept.insert_back(alternative);
-  }
+  ZorvType::MultiChoiceSet kept = keptAlternatives(m, keep);
   return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
 }
 
@@ -115,14 +84,23 @@ ZorvType CastChecker::getCommonTypeOfList(const std::vector<ZorvType>& types, Co
 }
 
 ZorvType CastChecker::toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options) const {
+  if (const type::Alternatives* described = t.getAlternatives(); described != nullptr && !described->isListed()) {
+    // The ancestors of nested containers are described as such; ancestors with
+    // existent forms hold those without.
+    const bool existent = !options.test(CommonTypeOpt::NO_EXISTENT);
+    if (described->getForm() != type::Alternatives::Form::ANCESTORS) {
+      type::Alternatives::StructPtr arrayClass;
+      if (globalSymbolFinder.isStdLibUsed()) arrayClass = globalSymbolFinder.getSystemArraySymbol();
+      return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
+          type::Alternatives::Form::ANCESTORS, t, std::move(arrayClass), existent));
+    }
+    if (described->getFlag() || !existent) return t;
+    return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
+        type::Alternatives::Form::ANCESTORS, described->getInner(), described->getContainerClass(), true));
+  }
   if (isMultiChoice(t)) {
-    const TypeSet& alternatives = t.splitMultiChoiceTypes();
-    const size_t limit =
-        nestsAtLeast(alternatives.front(), DEEP_NESTING) ? DEEP_MULTI_CHOICE_ANCESTORS : MULTI_CHOICE_ANCESTORS;
-    if (alternatives.size() == limit) return t;
-    TypeSet set;
-    for (auto it = alternatives.begin(); it != alternatives.end() && set.size() < limit; ++it) set.insert_back(*it);
-    addWrappersForPrimitives(set, options, limit);
+    TypeSet set = t.splitMultiChoiceTypes();
+    addWrappersForPrimitives(set, options);
     return TypeCreator::createMultiChoice(std::move(set));
   }
   if (t.getKind() == Kind::STRUCT) return addStructAncestors(t, options);
@@ -146,11 +124,7 @@ ZorvType CastChecker::_getCommonOf(const ZorvType& a, const ZorvType& b, CommonT
         a.reduceToSingleType().getKind() == Kind::STRUCT && b.reduceToSingleType().getKind() != Kind::STRUCT;
     const ZorvType& walked = followB ? b : a;
     const ZorvType& other = followB ? a : b;
-    const TypeSet& otherSet = other.splitMultiChoiceTypes();
-    TypeSet kept;
-    for (const ZorvType& member : walked.splitMultiChoiceTypes()) {
-      if (otherSet.contains(member)) kept.insert_back(member);
-    }
+    TypeSet kept = keptAlternatives(walked, [&](const ZorvType& member) { return other.hasTypeAsMultiChoice(member); });
     return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
   }
   if (b.getKind() == Kind::EMPTY_ARRAY && a.isNonEmptyTypedArray() && b.countArrayDepth() <= a.countArrayDepth()) {
@@ -236,14 +210,14 @@ ZorvType CastChecker::addOptionalAsAncestors(const ZorvType& t, CommonTypeOpts o
 
 // The walks below also reach the members they append: the list nodes of the
 // set never move, and end() is read anew on every step.
-void CastChecker::addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options, size_t limit) const {
-  for (auto it = set.begin(); it != set.end() && set.size() < limit; ++it) {
+void CastChecker::addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options) const {
+  for (auto it = set.begin(); it != set.end(); ++it) {
     if (!wrapperManager.hasWrapper(*it)) continue;
     const ZorvType wrapper = wrapperManager.getWrapperOf(*it);
     if (wrapper.getKind() != Kind::NONE) set.insert_back(wrapper);
   }
-  addNullableAsAncestorsToList(set, options, limit);
-  addExistentAsAncestorsToList(set, options, limit);
+  addNullableAsAncestorsToList(set, options);
+  addExistentAsAncestorsToList(set, options);
 }
 
 void CastChecker::addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const {
@@ -251,15 +225,15 @@ void CastChecker::addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts opti
   addExistentAsAncestorsToList(set, options);
 }
 
-void CastChecker::addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts, size_t limit) const {
-  for (auto it = set.begin(); it != set.end() && set.size() < limit; ++it) {
+void CastChecker::addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts) const {
+  for (auto it = set.begin(); it != set.end(); ++it) {
     if (!it->isNullable() && canBeNullable(*it)) set.insert_back(TypeCreator::createNullable(*it));
   }
 }
 
-void CastChecker::addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options, size_t limit) const {
+void CastChecker::addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const {
   if (options.test(CommonTypeOpt::NO_EXISTENT)) return;
-  for (auto it = set.begin(); it != set.end() && set.size() < limit; ++it) {
+  for (auto it = set.begin(); it != set.end(); ++it) {
     if (!it->isExistent() && canBeExistent(*it)) set.insert_back(TypeCreator::createExistent(*it));
   }
 }

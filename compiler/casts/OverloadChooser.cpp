@@ -190,10 +190,20 @@ int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b,
   if (bOptional) return FIRST_BETTER;
 
   if (arg.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
-    for (const ZorvType& alternative : arg.splitMultiChoiceTypes()) {
-      if (alternative == a) return FIRST_BETTER;
-      if (alternative == b) return SECOND_BETTER;
+    // The parameter type that comes first among the alternatives wins.
+    const bool hasA = arg.hasTypeAsMultiChoice(a);
+    const bool hasB = arg.hasTypeAsMultiChoice(b);
+    if (hasA && !hasB) return FIRST_BETTER;
+    if (hasB && !hasA) return SECOND_BETTER;
+    int earlier = TIE;
+    if (hasA && hasB) {
+      arg.anyAlternative([&](const ZorvType& alternative) {
+        if (alternative == a) earlier = FIRST_BETTER;
+        if (alternative == b) earlier = SECOND_BETTER;
+        return earlier != TIE;
+      });
     }
+    if (earlier != TIE) return earlier;
   } else if (arg == a) {
     return FIRST_BETTER;
   } else if (arg == b) {
