@@ -120,6 +120,13 @@ class CastChecker {
  private:
   using TypeSet = ZorvType::MultiChoiceSet;
 
+  // The answer of isImplicit for a described multi-choice where the cast rules
+  // decide it from membership; -1 where they do not.
+  int describedIsImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
+  // A plain array target: every rule but identity, boxing into the wrapper
+  // class and empty arrays needs what no described alternative is.
+  bool isPlainArray(const ZorvType& type) const;
+  bool describedHasArrayOrWrapper(const ZorvType& from, const ZorvType& array, int optionalKinds) const;
   bool _isImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool checkImplicitOptionalToOptional(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool checkCallbackCast(const ZorvType& from, const ZorvType& to) const;

@@ -478,10 +478,104 @@ TEST(ContextExpressions, NestedLiteralsKeepTheirPreferredTypeToTheNestingLimit) 
       if (depth == row.completeDepth) {
         EXPECT_EQ(type.splitMultiChoiceTypes().size(), row.completeAlternatives);
       } else {
-        EXPECT_LE(type.splitMultiChoiceTypes().size(), 300u);
+        // Every alternative stays, the nullable forms of each level included.
+        if (row.what == std::string("integers")) {
+          ZorvType nullable = TypeCreator::createNullable(Types::INT());
+          for (int i = 1; i < depth; ++i) {
+            nullable = TypeCreator::createNullable(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE));
+          }
+          EXPECT_TRUE(type.hasTypeAsMultiChoice(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE)));
+        }
       }
       EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
     }
+  }
+}
+
+// Typed declarations, calls and casts of nested literals answer as when every
+// alternative of the literal was listed (the answers of each row are those of
+// that listing where it finishes, up to nine levels); thirty levels deep they
+// answer the same at once.
+TEST(ContextExpressions, NestedLiteralsAnswerAsTheirWholeSetOfAlternatives) {
+  const auto nest = [](int depth, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text = inner;
+    for (int i = 0; i < depth; ++i) text = open + text + close;
+    return text;
+  };
+  const auto list = [&](int depth, const std::string& inner) { return nest(depth, "[", inner, "]"); };
+  const auto dict = [&](int depth, const std::string& inner) { return nest(depth, "{a: ", inner, "}"); };
+  const auto arrayType = [&](int depth, const std::string& element, const std::string& dimension) {
+    return nest(depth, "", element, dimension);
+  };
+  const auto dictType = [&](int depth, const std::string& value) {
+    return nest(depth, "System.Dictionary<", value, ">");
+  };
+  struct Row {
+    std::string what;
+    std::string body;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Row> rows{
+      {"nullable levels, 5", arrayType(5, "int?", "[]?") + " a = " + list(5, "1") + ";", {}},
+      {"nullable levels, 7", arrayType(7, "int?", "[]?") + " a = " + list(7, "1") + ";", {}},
+      {"nullable levels, 9", arrayType(9, "int?", "[]?") + " a = " + list(9, "1") + ";", {}},
+      {"nullable levels, 30", arrayType(30, "int?", "[]?") + " a = " + list(30, "1") + ";", {}},
+      {"byte elements, 8", arrayType(8, "byte", "[]") + " a = " + list(8, "1") + ";", {}},
+      {"nullable strings, 7", arrayType(7, "string?", "[]") + " a = " + list(7, "\"s\"") + ";", {}},
+      {"wrapper level, 6", "System.Array<int[][][][]>[] a = " + list(6, "1") + ";", {}},
+      {"dictionaries, 6", dictType(6, "int") + " a = " + dict(6, "1") + ";", {}},
+      {"nullable dictionaries, 6", dictType(6, "int?") + " a = " + dict(6, "1") + ";", {}},
+      {"nullable dictionaries, 30", dictType(30, "int?") + " a = " + dict(30, "1") + ";", {}},
+      {"dictionaries of external, 6", dictType(5, "external") + " a = " + dict(6, "1") + ";", {}},
+      {"two elements, 6", "var a = [" + list(5, "1") + ", " + list(5, "2") + "];", {}},
+      {"two elements, 30", "var a = [" + list(29, "1") + ", " + list(29, "2") + "];", {}},
+      {"null element, 6", "var a = [" + list(5, "1") + ", null];", {}},
+      {"number and string elements, 6", "var a = [" + list(5, "1") + ", " + list(5, "\"a\"") + "];", {}},
+      {"integer and double elements, 6",
+       arrayType(6, "double", "[]") + " a = [" + list(5, "1") + ", " + list(5, "1.5") + "];",
+       {}},
+      {"into external, 6", "external e = " + list(6, "1") + ";", {}},
+      {"overloads, 6",
+       "void f(string s) {} void f(int?[][][][][][] a) {} void g() { f(" + list(6, "1") + "); }",
+       {}},
+      {"wrong element, 6",
+       arrayType(6, "string", "[]") + " a = " + list(6, "1") + ";",
+       {"E5000 Cannot convert `int[][][][][][]' to `string[][][][][][]' @ t 1:38"}},
+      {"too shallow, 6",
+       arrayType(5, "int", "[]") + " a = " + list(6, "1") + ";",
+       {"E5000 Cannot convert `int[][][][][][]' to `int[][][][][]' @ t 1:33"}},
+      {"into a string, 7", "string a = " + list(7, "1") + ";",
+       {"E5000 Cannot convert `int[][][][][][][]' to `string' @ t 1:26"}},
+      {"into a string, 30", "string a = " + list(30, "1") + ";",
+       {"E5000 Cannot convert `" + arrayType(30, "int", "[]") + "' to `string' @ t 1:26"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(checkedDiagnostics("import System; " + row.body), row.expected);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 20.0);
+  }
+}
+
+// The overload whose parameter type comes first among the alternatives of a
+// nested literal is chosen, as with the whole listed set.
+TEST(ContextExpressions, NestedLiteralChoosesTheOverloadOfItsEarlierAlternative) {
+  for (const int depth : {7, 30}) {
+    SCOPED_TRACE(depth);
+    std::string literal = "1";
+    std::string dims;
+    for (int i = 0; i < depth; ++i) {
+      literal = "[" + literal + "]";
+      dims += "[]";
+    }
+    CheckerFixture f("import System; class A { static void f(long" + dims + " a) {} static void f(int" + dims +
+                     " a) {} void m() { f(" + literal + "); } }");
+    f.check();
+    EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+    const auto* call = f.node<parser::CallExpression>();
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(global_annotation::getZorvType(call->arguments.front().get()).toString(), "int" + dims);
   }
 }
 
