@@ -61,6 +61,10 @@ bool CastChecker::isImplicit(const ZorvType& from, const ZorvType& to, CastOpts 
         return true;
       }
       if (const int answer = describedIsImplicit(from, to, options); answer >= 0) return answer == 1;
+      if (to.isExternal()) {
+        return from.getAlternatives()->anyToExternal(
+            [&](const ZorvType& alternative) { return _isImplicit(alternative, to, options); });
+      }
     }
     return from.anyAlternative([&](const ZorvType& alternative) { return isImplicit(alternative, to, options); });
   }
@@ -99,6 +103,28 @@ int CastChecker::describedIsImplicit(const ZorvType& from, const ZorvType& to, C
   if (describedHasArrayOrWrapper(from, target, 1 | optionalKinds)) return 1;
   for (uint32_t depth = 0; depth <= target.countArrayDepth(); ++depth) {
     if (from.hasTypeAsMultiChoice(ZorvType::createEmptyArray(depth))) return 1;
+  }
+  return 0;
+}
+
+// Beyond the implicit conversions, of the alternatives of a described set only
+// the external-like ones convert explicitly to a primitive or a plain array
+// type, and the optional forms of an array type to that type.
+int CastChecker::describedIsExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
+  const bool primitive = to.isPrimitive() && !to.isExternal();
+  if (!primitive && !isPlainArray(to)) return -1;
+  if (!primitive && describedIsImplicit(from, to, options) == 1) return 1;
+  const uint32_t kinds = from.getAlternatives()->externalKinds();
+  for (const auto& [bit, kind] : {std::pair{type::Alternatives::EXTERNAL_OR_FUNC, &Types::EXTERNAL},
+                                  std::pair{type::Alternatives::MIXED_ARRAY, &Types::MIXED_ARRAY},
+                                  std::pair{type::Alternatives::MIXED_DICT, &Types::MIXED_DICT}}) {
+    if ((kinds & bit) != 0 && _isExplicit(kind(), to, options) != CAST_NONE) return 1;
+  }
+  if (!primitive) {
+    for (const auto kind : {ZorvType::OptionalKind::NULLABLE, ZorvType::OptionalKind::EXISTENT,
+                            ZorvType::OptionalKind::NULLABLE_AND_EXISTENT}) {
+      if (from.hasTypeAsMultiChoice(TypeCreator::createOptional(to, kind))) return 1;
+    }
   }
   return 0;
 }
@@ -388,7 +414,10 @@ bool CastChecker::checkImplicitArrayToArrayConversion(const ZorvType& from, cons
 bool CastChecker::isExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
   if (isMultiChoice(to)) return isExplicit(from, to.reduceToSingleType(), options);
   if (isMultiChoice(from)) {
-    if (from.isDescribedMultiChoice() && from.hasTypeAsMultiChoice(to)) return true;
+    if (from.isDescribedMultiChoice()) {
+      if (from.hasTypeAsMultiChoice(to)) return true;
+      if (const int answer = describedIsExplicit(from, to, options); answer >= 0) return answer == 1;
+    }
     return from.anyAlternative(
         [&](const ZorvType& alternative) { return _isExplicit(alternative, to, options) != CAST_NONE; });
   }

@@ -126,6 +126,8 @@ class CastChecker {
   // A plain array target: every rule but identity, boxing into the wrapper
   // class and empty arrays needs what no described alternative is.
   bool isPlainArray(const ZorvType& type) const;
+  // As describedIsImplicit, for isExplicit.
+  int describedIsExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool describedHasArrayOrWrapper(const ZorvType& from, const ZorvType& array, int optionalKinds) const;
   bool _isImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool checkImplicitOptionalToOptional(const ZorvType& from, const ZorvType& to, CastOpts options) const;

@@ -3,6 +3,9 @@
 // is the ordered intersection of their sets, the preferred member first.
 
 #include "compiler/casts/CastChecker.h"
+
+#include <vector>
+
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -30,6 +33,28 @@ ZorvType::MultiChoiceSet keptAlternatives(const ZorvType& m, const Keep& keep) {
     return ++tried < ZorvType::ALTERNATIVES_TRIED || !m.isDescribedMultiChoice();
   });
   return kept;
+}
+
+// The alternatives of a listed set that a described one holds, in the order
+// of the described one: found by membership, ordered by a walk that stops once
+// it has met them all (those it does not meet follow in the listed order).
+ZorvType intersectDescribed(const ZorvType& described, const ZorvType& listed) {
+  std::vector<ZorvType> held;
+  for (const ZorvType& member : listed.splitMultiChoiceTypes()) {
+    if (described.hasTypeAsMultiChoice(member)) held.push_back(member);
+  }
+  if (held.empty()) return Types::ERROR();
+  ZorvType::MultiChoiceSet kept;
+  if (held.size() > 1) {
+    const ZorvType::MultiChoiceSet wanted(held.begin(), held.end());
+    size_t tried = 0;
+    described.walkAlternatives([&](const ZorvType& alternative) {
+      if (wanted.contains(alternative)) kept.insert_back(alternative);
+      return kept.size() < wanted.size() && ++tried < ZorvType::ALTERNATIVES_TRIED;
+    });
+  }
+  for (const ZorvType& member : held) kept.insert_back(member);
+  return TypeCreator::createMultiChoice(std::move(kept));
 }
 
 ZorvType filterAlternatives(const ZorvType& m, bool (*keep)(const ZorvType&)) {
@@ -124,6 +149,7 @@ ZorvType CastChecker::_getCommonOf(const ZorvType& a, const ZorvType& b, CommonT
         a.reduceToSingleType().getKind() == Kind::STRUCT && b.reduceToSingleType().getKind() != Kind::STRUCT;
     const ZorvType& walked = followB ? b : a;
     const ZorvType& other = followB ? a : b;
+    if (walked.isDescribedMultiChoice() && !other.isDescribedMultiChoice()) return intersectDescribed(walked, other);
     TypeSet kept = keptAlternatives(walked, [&](const ZorvType& member) { return other.hasTypeAsMultiChoice(member); });
     return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
   }
@@ -157,10 +183,22 @@ ZorvType CastChecker::getCommonOfNonMultiChoice(const ZorvType& a, const ZorvTyp
 }
 
 ZorvType CastChecker::filterNullable(const ZorvType& m) {
+  // The nullable alternatives of the ancestors of containers are described as such.
+  if (const type::Alternatives* described = m.getAlternatives();
+      described != nullptr && described->getForm() == type::Alternatives::Form::ANCESTORS && !described->getFlag()) {
+    ZorvType nullables = ZorvType::createDescribedMultiChoice(
+        std::make_shared<type::Alternatives>(type::Alternatives::Form::NULLABLES, m, nullptr, false));
+    return nullables.reduceToSingleType().getKind() == Kind::NONE ? Types::ERROR() : nullables;
+  }
   return filterAlternatives(m, [](const ZorvType& t) { return t.isNull() || t.isNullable(); });
 }
 
 ZorvType CastChecker::filterExistent(const ZorvType& m) {
+  // The ancestors of containers without existent forms hold neither those nor void.
+  if (const type::Alternatives* described = m.getAlternatives();
+      described != nullptr && described->getForm() == type::Alternatives::Form::ANCESTORS && !described->getFlag()) {
+    return Types::ERROR();
+  }
   return filterAlternatives(m, [](const ZorvType& t) { return t.isVoid() || t.isExistent(); });
 }
 

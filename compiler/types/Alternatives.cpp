@@ -84,6 +84,12 @@ Alternatives::Alternatives(Form form, ZorvType innerType, StructPtr containerCla
       first = innerFirst.getKind() == Kind::MIXED_DICT ? dictOf(this->containerClass, dictOf(this->containerClass, Types::EXTERNAL()))
                                                        : containerOf(innerFirst);
       break;
+    case Form::NULLABLES:
+      inner.getAlternatives()->walkNullableForms([&](const ZorvType& alternative) {
+        first = alternative;
+        return false;
+      });
+      break;
     case Form::LISTED:
       break;
   }
@@ -115,6 +121,8 @@ bool Alternatives::contains(const ZorvType& type) const {
       return set->contains(type);
     case Form::ANCESTORS:
       return inInnerOrWrappers(type) || inNullables(type) || (flag && inExistents(type));
+    case Form::NULLABLES:
+      return type.isNullable() && inner.hasTypeAsMultiChoice(type);
     case Form::ARRAYS:
       switch (type.getKind()) {
         case Kind::MIXED_ARRAY:
@@ -228,10 +236,44 @@ uint32_t Alternatives::externalKinds() const {
     case Form::DICTIONARIES:
       if (flag || (innerExternalKinds() & MIXED_DICT) != 0) kinds |= MIXED_DICT;
       break;
+    case Form::NULLABLES:
+      break;
   }
   cachedExternalKinds = kinds;
   externalKindsCached = true;
   return kinds;
+}
+
+bool Alternatives::anyToExternal(const std::function<bool(const ZorvType&)>& converts) const {
+  if (toExternal >= 0) return toExternal == 1;
+  bool answer = false;
+  const auto innerToExternal = [&] {
+    const Alternatives* alternatives = inner.getAlternatives();
+    return alternatives != nullptr ? alternatives->anyToExternal(converts) : converts(inner);
+  };
+  switch (form) {
+    case Form::LISTED:
+      for (const ZorvType& alternative : *set) {
+        if (converts(alternative)) {
+          answer = true;
+          break;
+        }
+      }
+      break;
+    case Form::ANCESTORS:
+      answer = innerToExternal();
+      break;
+    case Form::ARRAYS:
+      answer = flag || innerToExternal();
+      break;
+    case Form::DICTIONARIES:
+      answer = (externalKinds() & MIXED_DICT) != 0;
+      break;
+    case Form::NULLABLES:
+      break;
+  }
+  toExternal = answer ? 1 : 0;
+  return answer;
 }
 
 // ---- Walks ----
@@ -250,6 +292,10 @@ bool Alternatives::walkWithoutExistents(const Visitor& visit) const {
     });
   };
   if (!wrappers(visit)) return false;
+  return walkNullableForms(visit);
+}
+
+bool Alternatives::walkNullableForms(const Visitor& visit) const {
   const Visitor nullable = [&](const ZorvType& alternative) {
     if (alternative.isNullable() || !canBeOptional(alternative)) return true;
     const ZorvType form = TypeCreator::createNullable(alternative);
@@ -257,7 +303,11 @@ bool Alternatives::walkWithoutExistents(const Visitor& visit) const {
     return visit(form);
   };
   if (!inner.walkAlternatives(nullable)) return false;
-  return wrappers(nullable);
+  return inner.walkAlternatives([&](const ZorvType& alternative) {
+    const ZorvType wrapper = wrapperOf(alternative);
+    if (wrapper.getKind() == Kind::NONE || inner.hasTypeAsMultiChoice(wrapper)) return true;
+    return nullable(wrapper);
+  });
 }
 
 bool Alternatives::walk(const Visitor& visit) const {
@@ -325,6 +375,8 @@ bool Alternatives::walkFresh(const Visitor& visit) const {
       }
       return !flag || visit(Types::MIXED_ARRAY());
     }
+    case Form::NULLABLES:
+      return inner.getAlternatives()->walkNullableForms(visit);
     case Form::DICTIONARIES: {
       Repeats repeats;
       const ZorvType ofExternal = dictOf(containerClass, Types::EXTERNAL());

@@ -12,7 +12,9 @@
 //  - ARRAYS of m: an array of each alternative of m, repeats dropped, then
 //    MIXED_ARRAY when it was appended;
 //  - DICTIONARIES of m: a dictionary of each alternative of m, repeats
-//    dropped, then MIXED_DICT when it was appended.
+//    dropped, then MIXED_DICT when it was appended;
+//  - NULLABLES of the ANCESTORS a of containers, without existent forms: the
+//    nullable alternatives of a, which are its nullable forms.
 // A described set answers its first alternative, membership and its external
 // kinds from the description, in time linear in the nesting, and walks its
 // alternatives in the listed order without building them.
@@ -33,7 +35,7 @@ class Alternatives {
   // Returns false to stop the walk.
   using Visitor = std::function<bool(const ZorvType&)>;
 
-  enum class Form : uint8_t { LISTED, ANCESTORS, ARRAYS, DICTIONARIES };
+  enum class Form : uint8_t { LISTED, ANCESTORS, ARRAYS, DICTIONARIES, NULLABLES };
 
   // Bits of externalKinds(): some alternative is external or an external
   // callable, MIXED_ARRAY, MIXED_DICT.
@@ -59,6 +61,11 @@ class Alternatives {
   const ZorvType& front() const;
   bool contains(const ZorvType& type) const;
   uint32_t externalKinds() const;
+  // Some alternative converts implicitly to external, as toExternal answers
+  // for a listed set. An array converts as its innermost element does, so
+  // arrays convert as what they hold; System.Array and System.Dictionary
+  // classes and optional forms do not; the mixed kinds do. Answered once.
+  bool anyToExternal(const std::function<bool(const ZorvType&)>& toExternal) const;
   // Every alternative in order until visit returns false; false then.
   bool walk(const Visitor& visit) const;
   // The listed set; a described one is built on first use, which costs as
@@ -79,6 +86,8 @@ class Alternatives {
   ZorvType wrapperOf(const ZorvType& alternative) const;
   // The alternatives of ANCESTORS before the existent forms.
   bool walkWithoutExistents(const Visitor& visit) const;
+  // The nullable forms that ANCESTORS appends, in order.
+  bool walkNullableForms(const Visitor& visit) const;
   bool walkFresh(const Visitor& visit) const;
   ZorvType containerOf(const ZorvType& alternative) const;
 
@@ -94,6 +103,7 @@ class Alternatives {
   mutable std::vector<ZorvType> walked;
   mutable bool walkedAll = false;
   mutable bool walking = false;
+  mutable int8_t toExternal = -1;
   mutable uint32_t cachedHash = 0;
   mutable bool hashCached = false;
   mutable uint32_t cachedExternalKinds = 0;

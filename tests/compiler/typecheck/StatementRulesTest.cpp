@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CheckerFixture.h"
+#include "compiler/casts/CastChecker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -492,6 +494,89 @@ TEST(ContextExpressions, NestedLiteralsKeepTheirPreferredTypeToTheNestingLimit) 
   }
 }
 
+// A literal whose alternatives are too many to list keeps them described; its
+// walk lists them in the order, and without the repeats, of the listing built
+// level by level from the listed ancestor sets, and it holds each of them.
+TEST(ContextExpressions, DescribedLiteralAlternativesWalkAsTheirListing) {
+  struct Row {
+    const char* what;
+    std::string open, inner, close;
+    int listedDepth;  // the deepest literal still listed
+    int depth;        // compared up to this depth
+    bool dictionary;
+  };
+  const std::vector<Row> rows{
+      {"integers", "[", "1", "]", 4, 6, false},
+      {"strings", "[", "\"a\"", "]", 5, 6, false},
+      {"dictionaries", "{a: ", "1", "}", 7, 8, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string literal = row.inner;
+    for (int i = 0; i < row.depth; ++i) literal = row.open + literal + row.close;
+    CheckerFixture f("import System; class A { void m() { (" + literal + "); } }");
+    f.checkUnresolved();
+    ASSERT_EQ(f.diagnostics(), std::vector<std::string>{});
+    const CastChecker cast(f.wrappers, f.front.finder(), *f.typeUtils);
+    const auto dictOf = [&](const ZorvType& value) {
+      return TypeCreator::createStructWithSingleGenericArg(f.front.finder().getSystemDictionarySymbol(), value,
+                                                           parser::VarianceKind::NONE);
+    };
+    // The literals from the outermost in.
+    std::vector<const parser::Expression*> levels;
+    for (const parser::Expression* e = f.node<parser::GroupExpression>()->expression.get(); e != nullptr;) {
+      levels.push_back(e);
+      if (const auto* array = dynamic_cast<const parser::ArrayExpression*>(e)) {
+        e = array->elements.empty() ? nullptr : array->elements.front().get();
+      } else if (const auto* object = dynamic_cast<const parser::ObjectExpression*>(e)) {
+        e = object->properties.empty() ? nullptr : object->properties.front()->value.get();
+      } else {
+        e = nullptr;
+      }
+    }
+    ASSERT_EQ(levels.size(), static_cast<size_t>(row.depth + 1));
+    ZorvType expected = global_annotation::getZorvType(levels[row.depth - row.listedDepth]);
+    ASSERT_FALSE(expected.isDescribedMultiChoice());
+    ASSERT_EQ(expected.splitMultiChoiceTypes().size() > 1, true);
+    for (int depth = row.listedDepth + 1; depth <= row.depth; ++depth) {
+      SCOPED_TRACE(depth);
+      // The listing of this level: containers of the listed ancestors of the one below.
+      const ZorvType ancestors = cast.toFullMultiChoiceAncestors(expected, {CastChecker::CommonTypeOpt::NO_EXISTENT});
+      ZorvType::MultiChoiceSet listing;
+      for (const ZorvType& alternative : ancestors.splitMultiChoiceTypes()) {
+        if (row.dictionary) {
+          if (alternative.getKind() == ZorvType::Kind::MIXED_DICT) {
+            listing.insert_back(dictOf(dictOf(Types::EXTERNAL())));
+            listing.insert_back(alternative);
+          } else {
+            listing.insert_back(dictOf(alternative.isExternalLike() ? Types::EXTERNAL() : alternative));
+          }
+        } else {
+          listing.insert_back(TypeCreator::createArrayType(alternative, 1, parser::VarianceKind::NONE));
+        }
+      }
+      const ZorvType mixed = row.dictionary ? Types::MIXED_DICT() : Types::MIXED_ARRAY();
+      if (cast.isImplicit(expected, Types::EXTERNAL())) listing.insert_back(mixed);
+      const ZorvType& typed = global_annotation::getZorvType(levels[row.depth - depth]);
+      ASSERT_TRUE(typed.isDescribedMultiChoice());
+      const ZorvType::MultiChoiceSet& walked = typed.splitMultiChoiceTypes();
+      ASSERT_EQ(walked.size(), listing.size());
+      EXPECT_TRUE(std::equal(walked.begin(), walked.end(), listing.begin()));
+      EXPECT_EQ(typed.reduceToSingleType(), listing.front());
+      size_t held = 0;
+      for (const ZorvType& alternative : listing) held += typed.hasTypeAsMultiChoice(alternative) ? 1 : 0;
+      EXPECT_EQ(held, listing.size());
+      // Nor does it hold what the level below holds, nor that level's optional forms.
+      size_t strays = 0;
+      for (const ZorvType& alternative : ancestors.splitMultiChoiceTypes()) {
+        if (!listing.contains(alternative) && typed.hasTypeAsMultiChoice(alternative)) ++strays;
+      }
+      EXPECT_EQ(strays, 0u);
+      expected = TypeCreator::createMultiChoice(std::move(listing));
+    }
+  }
+}
+
 // Typed declarations, calls and casts of nested literals answer as when every
 // alternative of the literal was listed (the answers of each row are those of
 // that listing where it finishes, up to nine levels); thirty levels deep they
@@ -576,6 +661,49 @@ TEST(ContextExpressions, NestedLiteralChoosesTheOverloadOfItsEarlierAlternative)
     const auto* call = f.node<parser::CallExpression>();
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(global_annotation::getZorvType(call->arguments.front().get()).toString(), "int" + dims);
+  }
+}
+
+// Conversions, common types and overloads of literals nested as deep as the
+// parser accepts are answered at once, failing ones included.
+TEST(ContextExpressions, NestedLiteralQuestionsAreBoundedToTheNestingLimit) {
+  const auto list = [](int depth, const std::string& inner) {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+  };
+  const auto dims = [](int depth, const std::string& element, const std::string& dimension) {
+    std::string text = element;
+    for (int i = 0; i < depth; ++i) text += dimension;
+    return text;
+  };
+  const int deepest = deepestAccepted([&](int depth) { return "(" + list(depth, "1") + ");"; });
+  ASSERT_GT(deepest, 400);
+  // Type annotations count toward the limit too.
+  const int typed = deepest / 2 - 10;
+  struct Row {
+    std::string what;
+    std::string body;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Row> rows{
+      {"into a string", "string a = " + list(deepest - 2, "1") + ";",
+       {"E5000 Cannot convert `" + dims(deepest - 2, "int", "[]") + "' to `string' @ t 1:26"}},
+      {"into an object", "Object o = " + list(deepest - 2, "1") + ";", {}},
+      {"with null", "var a = [" + list(deepest - 3, "1") + ", null];", {}},
+      {"with another", "var a = [" + list(deepest - 3, "1") + ", " + list(deepest - 3, "2") + "];", {}},
+      {"nullable levels", dims(typed, "int?", "[]?") + " a = " + list(typed, "1") + ";", {}},
+      {"wrong element", dims(typed, "string", "[]") + " a = " + list(typed, "1") + ";",
+       {"E5000 Cannot convert `" + dims(typed, "int", "[]") + "' to `" + dims(typed, "string", "[]") + "' @ t 1:" +
+        std::to_string(15 + 6 + 2 * typed + 5)}},
+      {"overloads", "void f(string s) {} void f(int?" + dims(typed, "", "[]") + " a) {} void g() { f(" +
+                        list(typed, "1") + "); }",
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(checkedDiagnostics("import System; " + row.body), row.expected);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 15.0);
   }
 }
 
