@@ -6,6 +6,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
@@ -197,6 +198,10 @@ int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b,
     if (hasB && !hasA) return SECOND_BETTER;
     int earlier = TIE;
     if (hasA && hasB) {
+      const int order = arg.getAlternatives()->compareOrder(a, b);
+      if (order != 0) earlier = order < 0 ? FIRST_BETTER : SECOND_BETTER;
+    }
+    if (hasA && hasB && earlier == TIE) {
       arg.anyAlternative([&](const ZorvType& alternative) {
         if (alternative == a) earlier = FIRST_BETTER;
         if (alternative == b) earlier = SECOND_BETTER;

@@ -276,6 +276,93 @@ bool Alternatives::anyToExternal(const std::function<bool(const ZorvType&)>& con
   return answer;
 }
 
+// ---- Order ----
+
+bool Alternatives::locate(const ZorvType& type, Place& place, int level) const {
+  if (level > 2) return false;
+  if (inner.hasTypeAsMultiChoice(type)) {
+    place.blocks[level] = 0;
+    place.origin = type;
+    return true;
+  }
+  if (inWrappers(type)) {
+    place.blocks[level] = 1;
+    const auto& arg = type.getGenericArgs()->front();
+    place.origin = TypeCreator::createArrayType(arg.type, 1, arg.variance);
+    return true;
+  }
+  if (type.getKind() != Kind::OPTIONAL) return false;
+  const ZorvType& base = type.getOptionalBaseType();
+  switch (type.getOptionalKind()) {
+    case ZorvType::OptionalKind::NULLABLE:
+      place.blocks[level] = 2;
+      return inNullables(type) && locate(base, place, level + 1);
+    case ZorvType::OptionalKind::EXISTENT:
+      place.blocks[level] = 3;
+      return flag && inExistents(type) && locate(base, place, level + 1);
+    case ZorvType::OptionalKind::NULLABLE_AND_EXISTENT:
+      if (inNullables(type)) {
+        place.blocks[level] = 2;
+        return locate(TypeCreator::createExistent(base), place, level + 1);
+      }
+      place.blocks[level] = 3;
+      return flag && inExistents(type) && locate(TypeCreator::createNullable(base), place, level + 1);
+  }
+  return false;
+}
+
+int Alternatives::compareOrder(const ZorvType& a, const ZorvType& b) const {
+  if (a == b) return 0;
+  switch (form) {
+    case Form::LISTED:
+      for (const ZorvType& alternative : *set) {
+        if (alternative == a) return -1;
+        if (alternative == b) return 1;
+      }
+      return 0;
+    case Form::NULLABLES:
+      return inner.getAlternatives()->compareOrder(a, b);
+    case Form::ANCESTORS: {
+      Place pa;
+      Place pb;
+      if (!locate(a, pa, 0) || !locate(b, pb, 0)) return 0;
+      for (int i = 0; i < 3; ++i) {
+        if (pa.blocks[i] != pb.blocks[i]) return pa.blocks[i] < pb.blocks[i] ? -1 : 1;
+      }
+      return inner.getAlternatives()->compareOrder(pa.origin, pb.origin);
+    }
+    case Form::ARRAYS: {
+      // Plain arrays come in the order of their elements.
+      const auto origin = [&](const ZorvType& array) -> ZorvType {
+        if (array.getKind() != Kind::ARRAY || array.getArrayVariance() != VarianceKind::NONE) return Types::NONE();
+        const uint32_t depth = array.countArrayDepth();
+        const ZorvType& element = array.getMultiArrayElementType();
+        if (depth == 1) return element;
+        ZorvType plain(std::make_shared<Array>(element, depth - 1, VarianceKind::NONE));
+        return inner.hasTypeAsMultiChoice(plain) ? plain : Types::NONE();
+      };
+      const ZorvType oa = origin(a);
+      const ZorvType ob = origin(b);
+      if (oa.getKind() == Kind::NONE || ob.getKind() == Kind::NONE || !inner.hasTypeAsMultiChoice(oa) ||
+          !inner.hasTypeAsMultiChoice(ob)) {
+        return 0;
+      }
+      return inner.getAlternatives()->compareOrder(oa, ob);
+    }
+    case Form::DICTIONARIES: {
+      const ZorvType* va = invariantSingleArg(a, containerClass);
+      const ZorvType* vb = invariantSingleArg(b, containerClass);
+      if (va == nullptr || vb == nullptr || va->isExternalLike() || vb->isExternalLike() ||
+          invariantSingleArg(*va, containerClass) != nullptr || invariantSingleArg(*vb, containerClass) != nullptr ||
+          !inner.hasTypeAsMultiChoice(*va) || !inner.hasTypeAsMultiChoice(*vb)) {
+        return 0;
+      }
+      return inner.getAlternatives()->compareOrder(*va, *vb);
+    }
+  }
+  return 0;
+}
+
 // ---- Walks ----
 // The walks below list the alternatives in the order in which the cast checker
 // and the type creator append them. Repeats are dropped as the listed sets

@@ -61,6 +61,9 @@ class Alternatives {
   const ZorvType& front() const;
   bool contains(const ZorvType& type) const;
   uint32_t externalKinds() const;
+  // Of two distinct alternatives, -1 when a comes first, 1 when b does, 0
+  // when the description does not tell (external-like and empty kinds).
+  int compareOrder(const ZorvType& a, const ZorvType& b) const;
   // Some alternative converts implicitly to external, as toExternal answers
   // for a listed set. An array converts as its innermost element does, so
   // arrays convert as what they hold; System.Array and System.Dictionary
@@ -78,6 +81,14 @@ class Alternatives {
  private:
   uint32_t innerExternalKinds() const;
   bool invariantOrAnySingleArg(const ZorvType& type) const;
+  // Where an alternative of ANCESTORS comes: its block (the inner set,
+  // wrappers, nullable forms, existent forms) and sub-blocks, then the
+  // alternative of the inner set it follows from.
+  struct Place {
+    int blocks[3] = {0, 0, 0};
+    ZorvType origin;
+  };
+  bool locate(const ZorvType& type, Place& place, int level) const;
   bool inWrappers(const ZorvType& type) const;
   bool inInnerOrWrappers(const ZorvType& type) const;
   bool inNullables(const ZorvType& type) const;

@@ -644,17 +644,17 @@ TEST(ContextExpressions, NestedLiteralsAnswerAsTheirWholeSetOfAlternatives) {
 }
 
 // The overload whose parameter type comes first among the alternatives of a
-// nested literal is chosen, as with the whole listed set.
+// nested literal is chosen, as with the whole listed set, also when both come
+// after the nullable forms of a level.
 TEST(ContextExpressions, NestedLiteralChoosesTheOverloadOfItsEarlierAlternative) {
   for (const int depth : {7, 30}) {
     SCOPED_TRACE(depth);
     std::string literal = "1";
+    for (int i = 0; i < depth; ++i) literal = "[" + literal + "]";
     std::string dims;
-    for (int i = 0; i < depth; ++i) {
-      literal = "[" + literal + "]";
-      dims += "[]";
-    }
-    CheckerFixture f("import System; class A { static void f(long" + dims + " a) {} static void f(int" + dims +
+    for (int i = 2; i < depth; ++i) dims += "[]";
+    dims += "[]?[]";
+    CheckerFixture f("import System; class A { static void f(byte" + dims + " a) {} static void f(int" + dims +
                      " a) {} void m() { f(" + literal + "); } }");
     f.check();
     EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
