@@ -3,7 +3,10 @@
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
+#include "compiler/types/Alternatives.h"
+#include "compiler/types/Array.h"
 #include "compiler/types/GenericArgType.h"
+#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/BasicNodes.h"
 #include "symbol_table/Symbol.h"
@@ -51,18 +54,115 @@ CastChecker::CastChecker(const WrapperManager& wrapperManager, const GlobalSymbo
 
 bool CastChecker::isImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
   if (isMultiChoice(from)) {
-    for (const ZorvType& alternative : from.splitMultiChoiceTypes()) {
-      if (isImplicit(alternative, to, options)) return true;
+    // An alternative that is the target, or the target's base when it is
+    // optional, converts: a described set answers that without a walk.
+    if (from.isDescribedMultiChoice() && !isMultiChoice(to)) {
+      if (from.hasTypeAsMultiChoice(to) || (isOptional(to) && from.hasTypeAsMultiChoice(to.getOptionalBaseType()))) {
+        return true;
+      }
+      if (const int answer = describedIsImplicit(from, to, options); answer >= 0) return answer == 1;
+      if (to.isExternal()) {
+        return from.getAlternatives()->anyToExternal(
+            [&](const ZorvType& alternative) { return _isImplicit(alternative, to, options); });
+      }
     }
-    return false;
+    return from.anyAlternative([&](const ZorvType& alternative) { return isImplicit(alternative, to, options); });
   }
   if (isMultiChoice(to)) {
-    for (const ZorvType& alternative : to.splitMultiChoiceTypes()) {
-      if (isImplicit(from, alternative, options)) return true;
-    }
-    return false;
+    if (to.isDescribedMultiChoice() && to.hasTypeAsMultiChoice(from)) return true;
+    return to.anyAlternative([&](const ZorvType& alternative) { return isImplicit(from, alternative, options); });
   }
   return _isImplicit(from, to, options);
+}
+
+// The alternatives of a described multi-choice are arrays, System.Array and
+// System.Dictionary classes, their optional forms, external, MIXED_ARRAY,
+// MIXED_DICT and empty arrays. Of those, only external-like ones reach the
+// primitive table, and a plain array type (no variance, no open generic
+// element) takes only itself, its wrapper class and empty arrays no deeper.
+int CastChecker::describedIsImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
+  const ZorvType& target = to.getOptionalBaseType();
+  if (target.isPrimitive() && !target.isExternal()) {
+    // Optional forms and external never convert to an optional primitive.
+    if (isOptional(to)) return 0;
+    const uint32_t kinds = from.getAlternatives()->externalKinds();
+    const bool converts =
+        ((kinds & type::Alternatives::EXTERNAL_OR_FUNC) != 0 && _isImplicit(Types::EXTERNAL(), to, options)) ||
+        ((kinds & type::Alternatives::MIXED_ARRAY) != 0 && _isImplicit(Types::MIXED_ARRAY(), to, options)) ||
+        ((kinds & type::Alternatives::MIXED_DICT) != 0 && _isImplicit(Types::MIXED_DICT(), to, options));
+    return converts ? 1 : 0;
+  }
+  if (!isPlainArray(target)) return -1;
+  int optionalKinds = 0;
+  if (isOptional(to)) {
+    const auto kind = to.getOptionalKind();
+    optionalKinds = kind == ZorvType::OptionalKind::NULLABLE_AND_EXISTENT ? 7 : 1 << static_cast<int>(kind);
+    optionalKinds <<= 1;
+  }
+  // Non-optional alternatives convert to an optional target as to its base.
+  if (describedHasArrayOrWrapper(from, target, 1 | optionalKinds)) return 1;
+  for (uint32_t depth = 0; depth <= target.countArrayDepth(); ++depth) {
+    if (from.hasTypeAsMultiChoice(ZorvType::createEmptyArray(depth))) return 1;
+  }
+  return 0;
+}
+
+// Beyond the implicit conversions, of the alternatives of a described set only
+// the external-like ones convert explicitly to a primitive or a plain array
+// type, and the optional forms of an array type to that type.
+int CastChecker::describedIsExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
+  const bool primitive = to.isPrimitive() && !to.isExternal();
+  if (!primitive && !isPlainArray(to)) return -1;
+  if (!primitive && describedIsImplicit(from, to, options) == 1) return 1;
+  const uint32_t kinds = from.getAlternatives()->externalKinds();
+  for (const auto& [bit, kind] : {std::pair{type::Alternatives::EXTERNAL_OR_FUNC, &Types::EXTERNAL},
+                                  std::pair{type::Alternatives::MIXED_ARRAY, &Types::MIXED_ARRAY},
+                                  std::pair{type::Alternatives::MIXED_DICT, &Types::MIXED_DICT}}) {
+    if ((kinds & bit) != 0 && _isExplicit(kind(), to, options) != CAST_NONE) return 1;
+  }
+  if (!primitive) {
+    for (const auto kind : {ZorvType::OptionalKind::NULLABLE, ZorvType::OptionalKind::EXISTENT,
+                            ZorvType::OptionalKind::NULLABLE_AND_EXISTENT}) {
+      if (from.hasTypeAsMultiChoice(TypeCreator::createOptional(to, kind))) return 1;
+    }
+  }
+  return 0;
+}
+
+bool CastChecker::isPlainArray(const ZorvType& type) const {
+  return type.getKind() == Kind::ARRAY && type.getArrayVariance() == VarianceKind::NONE &&
+         !type.getMultiArrayElementType().isUnmappedFuncGenericParam();
+}
+
+// Bit 0 of optionalKinds asks for the array or wrapper itself, bit 1 + k for
+// its optional form of kind k.
+bool CastChecker::describedHasArrayOrWrapper(const ZorvType& from, const ZorvType& array, int optionalKinds) const {
+  std::vector<ZorvType> forms{array};
+  if (globalSymbolFinder.isStdLibUsed()) {
+    if (const auto arrayClass = globalSymbolFinder.getSystemArraySymbol()) {
+      // Wrappers whose element lost its variance inside the array unwrap to it too.
+      const uint32_t depth = array.countArrayDepth();
+      const ZorvType& element = array.getMultiArrayElementType();
+      if (depth == 1) {
+        forms.push_back(TypeCreator::createStructWithSingleGenericArg(arrayClass, element, VarianceKind::NONE));
+      } else {
+        for (const VarianceKind variance : {VarianceKind::NONE, VarianceKind::COVARIANCE, VarianceKind::CONTRAVARIANCE}) {
+          forms.push_back(TypeCreator::createStructWithSingleGenericArg(
+              arrayClass, ZorvType(std::make_shared<type::Array>(element, depth - 1, variance)), VarianceKind::NONE));
+        }
+      }
+    }
+  }
+  for (const ZorvType& form : forms) {
+    if ((optionalKinds & 1) != 0 && from.hasTypeAsMultiChoice(form)) return true;
+    for (int kind = 0; kind < 3; ++kind) {
+      if ((optionalKinds & (2 << kind)) != 0 &&
+          from.hasTypeAsMultiChoice(TypeCreator::createOptional(form, static_cast<ZorvType::OptionalKind>(kind)))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool CastChecker::isWrapperArrayOfExternal(const ZorvType& type) const {
@@ -314,10 +414,12 @@ bool CastChecker::checkImplicitArrayToArrayConversion(const ZorvType& from, cons
 bool CastChecker::isExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
   if (isMultiChoice(to)) return isExplicit(from, to.reduceToSingleType(), options);
   if (isMultiChoice(from)) {
-    for (const ZorvType& alternative : from.splitMultiChoiceTypes()) {
-      if (_isExplicit(alternative, to, options) != CAST_NONE) return true;
+    if (from.isDescribedMultiChoice()) {
+      if (from.hasTypeAsMultiChoice(to)) return true;
+      if (const int answer = describedIsExplicit(from, to, options); answer >= 0) return answer == 1;
     }
-    return false;
+    return from.anyAlternative(
+        [&](const ZorvType& alternative) { return _isExplicit(alternative, to, options) != CAST_NONE; });
   }
   return _isExplicit(from, to, options) != CAST_NONE;
 }

@@ -120,6 +120,15 @@ class CastChecker {
  private:
   using TypeSet = ZorvType::MultiChoiceSet;
 
+  // The answer of isImplicit for a described multi-choice where the cast rules
+  // decide it from membership; -1 where they do not.
+  int describedIsImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
+  // A plain array target: every rule but identity, boxing into the wrapper
+  // class and empty arrays needs what no described alternative is.
+  bool isPlainArray(const ZorvType& type) const;
+  // As describedIsImplicit, for isExplicit.
+  int describedIsExplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
+  bool describedHasArrayOrWrapper(const ZorvType& from, const ZorvType& array, int optionalKinds) const;
   bool _isImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool checkImplicitOptionalToOptional(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool checkCallbackCast(const ZorvType& from, const ZorvType& to) const;
@@ -147,12 +156,10 @@ class CastChecker {
   ZorvType addPrimitiveAncestors(const ZorvType& t, CommonTypeOpts options) const;
   ZorvType addStructAncestors(const ZorvType& t, CommonTypeOpts options) const;
   ZorvType addOptionalAsAncestors(const ZorvType& t, CommonTypeOpts options) const;
-  // The appenders below stop once the set holds limit members.
-  static constexpr size_t NO_LIMIT = static_cast<size_t>(-1);
-  void addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options, size_t limit = NO_LIMIT) const;
+  void addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options) const;
   void addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const;
-  void addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts options, size_t limit = NO_LIMIT) const;
-  void addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options, size_t limit = NO_LIMIT) const;
+  void addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const;
+  void addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const;
 
   const WrapperManager& wrapperManager;
   const GlobalSymbolFinder& globalSymbolFinder;

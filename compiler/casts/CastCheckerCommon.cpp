@@ -3,10 +3,13 @@
 // is the ordered intersection of their sets, the preferred member first.
 
 #include "compiler/casts/CastChecker.h"
+
+#include <vector>
+
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/GenericArgType.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/TypeCreator.h"
 #include "symbol_table/Symbol.h"
 
@@ -19,52 +22,43 @@ using Kind = ZorvType::Kind;
 bool isMultiChoice(const ZorvType& t) { return t.getKind() == Kind::AMBIGUOUS_INTEGRAL; }
 bool isErrorOrNone(const ZorvType& t) { return t.getKind() == Kind::ERROR || t.getKind() == Kind::NONE; }
 
-// Each level of nested array or dictionary literals adds the wrapper and nullable
-// forms of every alternative of the level below, so the alternatives of a literal
-// grow geometrically with its depth (fourfold per level for integers). The
-// ancestor set of a multi-choice type is therefore cut after its first members,
-// the preferred ones: the cut set starts like the whole one, with the same first
-// alternative. A type nested less than DEEP_NESTING levels keeps up to
-// MULTI_CHOICE_ANCESTORS members, a deeper one DEEP_MULTI_CHOICE_ANCESTORS, so that
-// each further level of a literal costs a small constant. Literals keep all their
-// alternatives up to four levels of integers, five of strings and six of
-// dictionaries.
-constexpr size_t MULTI_CHOICE_ANCESTORS = 4096;
-constexpr size_t DEEP_MULTI_CHOICE_ANCESTORS = 256;
-constexpr uint32_t DEEP_NESTING = 6;
+// The alternatives of m that keep() keeps, in order; of a described m, those
+// among its first ALTERNATIVES_TRIED.
+template <class Keep>
+ZorvType::MultiChoiceSet keptAlternatives(const ZorvType& m, const Keep& keep) {
+  ZorvType::MultiChoiceSet kept;
+  size_t tried = 0;
+  m.walkAlternatives([&](const ZorvType& alternative) {
+    if (keep(alternative)) kept.insert_back(alternative);
+    return ++tried < ZorvType::ALTERNATIVES_TRIED || !m.isDescribedMultiChoice();
+  });
+  return kept;
+}
 
-// Whether array dimensions and generic arguments nest at least levels deep in t.
-bool nestsAtLeast(const ZorvType& t, uint32_t levels) {
-  if (levels == 0) return true;
-  switch (t.getKind()) {
-    case Kind::ARRAY: {
-      const uint32_t depth = t.countArrayDepth();
-      return depth >= levels || nestsAtLeast(t.getMultiArrayElementType(), levels - depth);
-    }
-    case Kind::EMPTY_ARRAY:
-      return t.countArrayDepth() >= levels;
-    case Kind::EMPTY_DICT:
-      return t.getEmptyDictDepth() >= levels;
-    case Kind::OPTIONAL:
-      return nestsAtLeast(t.getOptionalBaseType(), levels);
-    case Kind::STRUCT: {
-      const auto& args = t.getGenericArgs();
-      if (!args) return false;
-      for (const auto& arg : *args) {
-        if (nestsAtLeast(arg.type, levels - 1)) return true;
-      }
-      return false;
-    }
-    default:
-      return false;
+// The alternatives of a listed set that a described one holds, in the order
+// of the described one: found by membership, ordered by a walk that stops once
+// it has met them all (those it does not meet follow in the listed order).
+ZorvType intersectDescribed(const ZorvType& described, const ZorvType& listed) {
+  std::vector<ZorvType> held;
+  for (const ZorvType& member : listed.splitMultiChoiceTypes()) {
+    if (described.hasTypeAsMultiChoice(member)) held.push_back(member);
   }
+  if (held.empty()) return Types::ERROR();
+  ZorvType::MultiChoiceSet kept;
+  if (held.size() > 1) {
+    const ZorvType::MultiChoiceSet wanted(held.begin(), held.end());
+    size_t tried = 0;
+    described.walkAlternatives([&](const ZorvType& alternative) {
+      if (wanted.contains(alternative)) kept.insert_back(alternative);
+      return kept.size() < wanted.size() && ++tried < ZorvType::ALTERNATIVES_TRIED;
+    });
+  }
+  for (const ZorvType& member : held) kept.insert_back(member);
+  return TypeCreator::createMultiChoice(std::move(kept));
 }
 
 ZorvType filterAlternatives(const ZorvType& m, bool (*keep)(const ZorvType&)) {
-  ZorvType::MultiChoiceSet kept;
-  for (const ZorvType& alternative : m.splitMultiChoiceTypes()) {
-    if (keep(alternative)) kept.insert_back(alternative);
-  }
+  ZorvType::MultiChoiceSet kept = keptAlternatives(m, keep);
   return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
 }
 
@@ -115,14 +109,23 @@ ZorvType CastChecker::getCommonTypeOfList(const std::vector<ZorvType>& types, Co
 }
 
 ZorvType CastChecker::toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options) const {
+  if (const type::Alternatives* described = t.getAlternatives(); described != nullptr && !described->isListed()) {
+    // The ancestors of nested containers are described as such; ancestors with
+    // existent forms hold those without.
+    const bool existent = !options.test(CommonTypeOpt::NO_EXISTENT);
+    if (described->getForm() != type::Alternatives::Form::ANCESTORS) {
+      type::Alternatives::StructPtr arrayClass;
+      if (globalSymbolFinder.isStdLibUsed()) arrayClass = globalSymbolFinder.getSystemArraySymbol();
+      return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
+          type::Alternatives::Form::ANCESTORS, t, std::move(arrayClass), existent));
+    }
+    if (described->getFlag() || !existent) return t;
+    return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
+        type::Alternatives::Form::ANCESTORS, described->getInner(), described->getContainerClass(), true));
+  }
   if (isMultiChoice(t)) {
-    const TypeSet& alternatives = t.splitMultiChoiceTypes();
-    const size_t limit =
-        nestsAtLeast(alternatives.front(), DEEP_NESTING) ? DEEP_MULTI_CHOICE_ANCESTORS : MULTI_CHOICE_ANCESTORS;
-    if (alternatives.size() == limit) return t;
-    TypeSet set;
-    for (auto it = alternatives.begin(); it != alternatives.end() && set.size() < limit; ++it) set.insert_back(*it);
-    addWrappersForPrimitives(set, options, limit);
+    TypeSet set = t.splitMultiChoiceTypes();
+    addWrappersForPrimitives(set, options);
     return TypeCreator::createMultiChoice(std::move(set));
   }
   if (t.getKind() == Kind::STRUCT) return addStructAncestors(t, options);
@@ -146,11 +149,8 @@ ZorvType CastChecker::_getCommonOf(const ZorvType& a, const ZorvType& b, CommonT
         a.reduceToSingleType().getKind() == Kind::STRUCT && b.reduceToSingleType().getKind() != Kind::STRUCT;
     const ZorvType& walked = followB ? b : a;
     const ZorvType& other = followB ? a : b;
-    const TypeSet& otherSet = other.splitMultiChoiceTypes();
-    TypeSet kept;
-    for (const ZorvType& member : walked.splitMultiChoiceTypes()) {
-      if (otherSet.contains(member)) kept.insert_back(member);
-    }
+    if (walked.isDescribedMultiChoice() && !other.isDescribedMultiChoice()) return intersectDescribed(walked, other);
+    TypeSet kept = keptAlternatives(walked, [&](const ZorvType& member) { return other.hasTypeAsMultiChoice(member); });
     return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
   }
   if (b.getKind() == Kind::EMPTY_ARRAY && a.isNonEmptyTypedArray() && b.countArrayDepth() <= a.countArrayDepth()) {
@@ -183,10 +183,22 @@ ZorvType CastChecker::getCommonOfNonMultiChoice(const ZorvType& a, const ZorvTyp
 }
 
 ZorvType CastChecker::filterNullable(const ZorvType& m) {
+  // The nullable alternatives of the ancestors of containers are described as such.
+  if (const type::Alternatives* described = m.getAlternatives();
+      described != nullptr && described->getForm() == type::Alternatives::Form::ANCESTORS && !described->getFlag()) {
+    ZorvType nullables = ZorvType::createDescribedMultiChoice(
+        std::make_shared<type::Alternatives>(type::Alternatives::Form::NULLABLES, m, nullptr, false));
+    return nullables.reduceToSingleType().getKind() == Kind::NONE ? Types::ERROR() : nullables;
+  }
   return filterAlternatives(m, [](const ZorvType& t) { return t.isNull() || t.isNullable(); });
 }
 
 ZorvType CastChecker::filterExistent(const ZorvType& m) {
+  // The ancestors of containers without existent forms hold neither those nor void.
+  if (const type::Alternatives* described = m.getAlternatives();
+      described != nullptr && described->getForm() == type::Alternatives::Form::ANCESTORS && !described->getFlag()) {
+    return Types::ERROR();
+  }
   return filterAlternatives(m, [](const ZorvType& t) { return t.isVoid() || t.isExistent(); });
 }
 
@@ -236,14 +248,14 @@ ZorvType CastChecker::addOptionalAsAncestors(const ZorvType& t, CommonTypeOpts o
 
 // The walks below also reach the members they append: the list nodes of the
 // set never move, and end() is read anew on every step.
-void CastChecker::addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options, size_t limit) const {
-  for (auto it = set.begin(); it != set.end() && set.size() < limit; ++it) {
+void CastChecker::addWrappersForPrimitives(TypeSet& set, CommonTypeOpts options) const {
+  for (auto it = set.begin(); it != set.end(); ++it) {
     if (!wrapperManager.hasWrapper(*it)) continue;
     const ZorvType wrapper = wrapperManager.getWrapperOf(*it);
     if (wrapper.getKind() != Kind::NONE) set.insert_back(wrapper);
   }
-  addNullableAsAncestorsToList(set, options, limit);
-  addExistentAsAncestorsToList(set, options, limit);
+  addNullableAsAncestorsToList(set, options);
+  addExistentAsAncestorsToList(set, options);
 }
 
 void CastChecker::addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const {
@@ -251,15 +263,15 @@ void CastChecker::addOptionalAsAncestorsToList(TypeSet& set, CommonTypeOpts opti
   addExistentAsAncestorsToList(set, options);
 }
 
-void CastChecker::addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts, size_t limit) const {
-  for (auto it = set.begin(); it != set.end() && set.size() < limit; ++it) {
+void CastChecker::addNullableAsAncestorsToList(TypeSet& set, CommonTypeOpts) const {
+  for (auto it = set.begin(); it != set.end(); ++it) {
     if (!it->isNullable() && canBeNullable(*it)) set.insert_back(TypeCreator::createNullable(*it));
   }
 }
 
-void CastChecker::addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options, size_t limit) const {
+void CastChecker::addExistentAsAncestorsToList(TypeSet& set, CommonTypeOpts options) const {
   if (options.test(CommonTypeOpt::NO_EXISTENT)) return;
-  for (auto it = set.begin(); it != set.end() && set.size() < limit; ++it) {
+  for (auto it = set.begin(); it != set.end(); ++it) {
     if (!it->isExistent() && canBeExistent(*it)) set.insert_back(TypeCreator::createExistent(*it));
   }
 }

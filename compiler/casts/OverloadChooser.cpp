@@ -6,6 +6,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
@@ -190,10 +191,24 @@ int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b,
   if (bOptional) return FIRST_BETTER;
 
   if (arg.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
-    for (const ZorvType& alternative : arg.splitMultiChoiceTypes()) {
-      if (alternative == a) return FIRST_BETTER;
-      if (alternative == b) return SECOND_BETTER;
+    // The parameter type that comes first among the alternatives wins.
+    const bool hasA = arg.hasTypeAsMultiChoice(a);
+    const bool hasB = arg.hasTypeAsMultiChoice(b);
+    if (hasA && !hasB) return FIRST_BETTER;
+    if (hasB && !hasA) return SECOND_BETTER;
+    int earlier = TIE;
+    if (hasA && hasB) {
+      const int order = arg.getAlternatives()->compareOrder(a, b);
+      if (order != 0) earlier = order < 0 ? FIRST_BETTER : SECOND_BETTER;
     }
+    if (hasA && hasB && earlier == TIE) {
+      arg.anyAlternative([&](const ZorvType& alternative) {
+        if (alternative == a) earlier = FIRST_BETTER;
+        if (alternative == b) earlier = SECOND_BETTER;
+        return earlier != TIE;
+      });
+    }
+    if (earlier != TIE) return earlier;
   } else if (arg == a) {
     return FIRST_BETTER;
   } else if (arg == b) {

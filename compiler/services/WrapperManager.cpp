@@ -203,10 +203,7 @@ bool WrapperManager::isDictLike(const ZorvType& type) const {
       return true;
     case Kind::AMBIGUOUS_INTEGRAL:
       if (type.hasMixedDictAsMultiChoice()) return true;
-      for (const auto& alternative : type.splitMultiChoiceTypes()) {
-        if (isDictLike(alternative)) return true;
-      }
-      return false;
+      return type.anyAlternative([this](const ZorvType& alternative) { return isDictLike(alternative); });
     default:
       return finder.isSystemDictionary(type);
   }

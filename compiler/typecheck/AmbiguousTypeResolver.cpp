@@ -295,8 +295,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
       return Types::MIXED_DICT();
     }
     if (finder.isSystemArray(context)) {
-      const ZorvType::MultiChoiceSet& choices = alternatives.splitMultiChoiceTypes();
-      const ZorvType::Kind first = choices.empty() ? ZorvType::Kind::NONE : choices.front().getKind();
+      const ZorvType::Kind first = alternatives.reduceToSingleType().getKind();
       if (first == ZorvType::Kind::MIXED_ARRAY || first == ZorvType::Kind::EMPTY_ARRAY ||
           alternatives.isNonEmptyTypedArray()) {
         ZorvType wrapped = wrappers.getWrappedFor(context);

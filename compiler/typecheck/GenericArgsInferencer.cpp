@@ -42,11 +42,14 @@ ErrorLog::Locations inferenceLocations(const InferenceContext& context) {
 // conversion. The alternatives of a multi-choice side come out in reverse order.
 ZorvType exactUnion(const ZorvType& a, const ZorvType& b) {
   if (a.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
+    // Against a single type, that type when it is an alternative.
+    if (b.getKind() != Kind::AMBIGUOUS_INTEGRAL) return a.hasTypeAsMultiChoice(b) ? b : Types::ERROR();
     ZorvType::MultiChoiceSet kept;
-    for (const ZorvType& alternative : a.splitMultiChoiceTypes()) {
+    a.anyAlternative([&](const ZorvType& alternative) {
       ZorvType r = exactUnion(alternative, b);
       if (r.getKind() != Kind::NONE && r.getKind() != Kind::ERROR) kept.insert_front(std::move(r));
-    }
+      return false;
+    });
     if (kept.empty()) return Types::ERROR();
     return TypeCreator::createMultiChoice(std::move(kept));
   }

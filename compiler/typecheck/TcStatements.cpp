@@ -138,10 +138,7 @@ bool TypeCheckerImpl::isCaseTypeAccepted(const ZorvType& caseType, const ZorvTyp
       return type == switchType;
     };
     if (!multiChoice) return accepts(caseType);
-    for (const ZorvType& alternative : caseType.splitMultiChoiceTypes()) {
-      if (accepts(alternative)) return true;
-    }
-    return false;
+    return caseType.anyAlternative(accepts);
   }
   if (multiChoice) return caseType.hasTypeAsMultiChoice(switchType);
   return caseType == switchType;

@@ -29,11 +29,17 @@ DoubleTypeVisitor::~DoubleTypeVisitor() = default;
 
 void DoubleTypeVisitor::visitTypes(const ZorvType& left, const ZorvType& right) {
   if (left.getKind() == Kind::AMBIGUOUS_INTEGRAL && !options.test(Opt::KEEP_LEFT_MULTI_CHOICE)) {
-    for (const ZorvType& alternative : left.splitMultiChoiceTypes()) visitTypes(alternative, right);
+    left.anyAlternative([&](const ZorvType& alternative) {
+      visitTypes(alternative, right);
+      return false;
+    });
     return;
   }
   if (right.getKind() == Kind::AMBIGUOUS_INTEGRAL && !options.test(Opt::KEEP_RIGHT_MULTI_CHOICE)) {
-    for (const ZorvType& alternative : right.splitMultiChoiceTypes()) visitTypes(left, alternative);
+    right.anyAlternative([&](const ZorvType& alternative) {
+      visitTypes(left, alternative);
+      return false;
+    });
     return;
   }
   if (isSame(left, right)) {

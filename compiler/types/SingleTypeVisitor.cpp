@@ -35,7 +35,10 @@ void SingleTypeVisitor::visitTypesChildren(const ZorvType& type) {
 }
 
 void SingleTypeVisitor::visitAmbiguousChildren(const ZorvType& type) {
-  for (const ZorvType& alternative : type.splitMultiChoiceTypes()) visitType(alternative);
+  type.anyAlternative([this](const ZorvType& alternative) {
+    visitType(alternative);
+    return false;
+  });
 }
 
 void SingleTypeVisitor::visitArrayChildren(const ZorvType& type) { visitType(type.getMultiArrayElementType()); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/Array.h"
 #include "compiler/types/Callable.h"
 #include "compiler/types/GenericArgType.h"
@@ -22,6 +23,20 @@ namespace zorv::compiler {
 
 using Kind = ZorvType::Kind;
 using parser::VarianceKind;
+using Form = type::Alternatives::Form;
+
+namespace {
+
+// A multi-choice with more alternatives than this makes the containers of its
+// alternatives a described multi-choice rather than a listed one.
+constexpr size_t LISTED_ALTERNATIVES = 4096;
+
+bool describesContainers(const ZorvType& element) {
+  const type::Alternatives* alternatives = element.getAlternatives();
+  return !alternatives->isListed() || alternatives->listed().size() > LISTED_ALTERNATIVES;
+}
+
+}  // namespace
 
 // ---- Arrays and dictionaries ----
 
@@ -30,6 +45,10 @@ ZorvType TypeCreator::createArrayType(const ZorvType& element, uint32_t depth, V
     case Kind::MIXED_ARRAY:
       return element;
     case Kind::AMBIGUOUS_INTEGRAL: {
+      if (depth == 1 && variance == VarianceKind::NONE && describesContainers(element)) {
+        return ZorvType::createDescribedMultiChoice(
+            std::make_shared<type::Alternatives>(Form::ARRAYS, element, nullptr, false));
+      }
       ZorvType::MultiChoiceSet arrays;
       for (const auto& alternative : element.splitMultiChoiceTypes()) {
         arrays.insert_back(createArrayType(alternative, depth, variance));
@@ -58,6 +77,10 @@ ZorvType TypeCreator::createDict(const ZorvType& value, const GlobalSymbolFinder
 
   switch (value.getKind()) {
     case Kind::AMBIGUOUS_INTEGRAL: {
+      if (describesContainers(value)) {
+        return ZorvType::createDescribedMultiChoice(
+            std::make_shared<type::Alternatives>(Form::DICTIONARIES, value, dictionary, false));
+      }
       ZorvType::MultiChoiceSet dicts;
       for (const auto& alternative : value.splitMultiChoiceTypes()) {
         if (alternative.getKind() == Kind::MIXED_DICT) {
@@ -111,6 +134,15 @@ ZorvType TypeCreator::createMultiChoice(ZorvType::MultiChoiceSet&& alternatives)
 
 ZorvType TypeCreator::addToMultiChoice(const ZorvType& m, const ZorvType& t) {
   if (m.hasTypeAsMultiChoice(t)) return m;
+  // A described set of containers appends its mixed kind as a flag.
+  if (const type::Alternatives* described = m.getAlternatives(); described != nullptr && !described->isListed()) {
+    const Form form = described->getForm();
+    if ((form == Form::ARRAYS && t.getKind() == Kind::MIXED_ARRAY) ||
+        (form == Form::DICTIONARIES && t.getKind() == Kind::MIXED_DICT)) {
+      return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
+          form, described->getInner(), described->getContainerClass(), true));
+    }
+  }
   ZorvType::MultiChoiceSet alternatives;
   if (m.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
     alternatives = m.splitMultiChoiceTypes();

@@ -6,6 +6,7 @@
 
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/Array.h"
 #include "compiler/types/Base.h"
 #include "compiler/types/Callable.h"
@@ -109,7 +110,13 @@ ZorvType ZorvType::createAmbiguousIntegral(MultiChoiceSet&& alternatives) {
     return only;
   }
   ZorvType result;
-  result.setPayload(Kind::AMBIGUOUS_INTEGRAL, std::make_shared<MultiChoiceSet>(std::move(alternatives)));
+  result.setPayload(Kind::AMBIGUOUS_INTEGRAL, std::make_shared<type::Alternatives>(std::move(alternatives)));
+  return result;
+}
+
+ZorvType ZorvType::createDescribedMultiChoice(std::shared_ptr<type::Alternatives>&& alternatives) {
+  ZorvType result;
+  result.setPayload(Kind::AMBIGUOUS_INTEGRAL, std::move(alternatives));
   return result;
 }
 
@@ -249,11 +256,7 @@ bool ZorvType::hasGenericArgs() const {
 
 const ZorvType& ZorvType::firstAlternative() const {
   const ZorvType* reached = this;
-  while (reached->kind == Kind::AMBIGUOUS_INTEGRAL) {
-    const auto& alternatives = reached->node<MultiChoiceSet>();
-    if (alternatives.empty()) return Types::NONE();
-    reached = &alternatives.front();
-  }
+  while (reached->kind == Kind::AMBIGUOUS_INTEGRAL) reached = &reached->node<type::Alternatives>().front();
   return *reached;
 }
 
@@ -295,8 +298,7 @@ const ZorvType& ZorvType::getMultiArrayElementType() const {
 
 ZorvType ZorvType::reduceToSingleType() const {
   if (kind != Kind::AMBIGUOUS_INTEGRAL) return *this;
-  const auto& alternatives = node<MultiChoiceSet>();
-  return alternatives.empty() ? ZorvType() : alternatives.front();
+  return node<type::Alternatives>().front();
 }
 
 // ---- Accessors by kind ----
@@ -403,13 +405,43 @@ uint32_t ZorvType::getEmptyDictDepth() const { return kind == Kind::EMPTY_DICT ?
 
 const ZorvType::MultiChoiceSet& ZorvType::splitMultiChoiceTypes() const {
   static const MultiChoiceSet noAlternatives;
-  return kind == Kind::AMBIGUOUS_INTEGRAL ? node<MultiChoiceSet>() : noAlternatives;
+  return kind == Kind::AMBIGUOUS_INTEGRAL ? node<type::Alternatives>().listed() : noAlternatives;
+}
+
+const type::Alternatives* ZorvType::getAlternatives() const {
+  return kind == Kind::AMBIGUOUS_INTEGRAL ? &node<type::Alternatives>() : nullptr;
+}
+
+bool ZorvType::isDescribedMultiChoice() const {
+  return kind == Kind::AMBIGUOUS_INTEGRAL && !node<type::Alternatives>().isListed();
+}
+
+bool ZorvType::walkAlternatives(const std::function<bool(const ZorvType&)>& visit) const {
+  return kind != Kind::AMBIGUOUS_INTEGRAL || node<type::Alternatives>().walk(visit);
+}
+
+bool ZorvType::anyAlternative(const std::function<bool(const ZorvType&)>& test) const {
+  if (kind != Kind::AMBIGUOUS_INTEGRAL) return false;
+  const auto& alternatives = node<type::Alternatives>();
+  if (alternatives.isListed()) {
+    for (const ZorvType& alternative : alternatives.listed()) {
+      if (test(alternative)) return true;
+    }
+    return false;
+  }
+  size_t tried = 0;
+  bool found = false;
+  alternatives.walk([&](const ZorvType& alternative) {
+    found = test(alternative);
+    return !found && ++tried < ALTERNATIVES_TRIED;
+  });
+  return found;
 }
 
 // ---- Multi-choice membership ----
 
 bool ZorvType::hasTypeAsMultiChoice(const ZorvType& type) const {
-  return kind == Kind::AMBIGUOUS_INTEGRAL && node<MultiChoiceSet>().contains(type);
+  return kind == Kind::AMBIGUOUS_INTEGRAL && node<type::Alternatives>().contains(type);
 }
 
 bool ZorvType::hasMixedArrayAsMultiChoice() const { return hasTypeAsMultiChoice(Types::MIXED_ARRAY()); }
@@ -417,17 +449,11 @@ bool ZorvType::hasMixedArrayAsMultiChoice() const { return hasTypeAsMultiChoice(
 bool ZorvType::hasMixedDictAsMultiChoice() const { return hasTypeAsMultiChoice(Types::MIXED_DICT()); }
 
 bool ZorvType::hasExternalLikeAsMultiChoice() const {
-  for (const auto& alternative : splitMultiChoiceTypes()) {
-    if (alternative.isExternalLike()) return true;
-  }
-  return false;
+  return kind == Kind::AMBIGUOUS_INTEGRAL && node<type::Alternatives>().externalKinds() != 0;
 }
 
 bool ZorvType::hasAnyIntegerTypeAsMultiChoice() const {
-  for (const auto& alternative : splitMultiChoiceTypes()) {
-    if (alternative.isAnySizeInteger()) return true;
-  }
-  return false;
+  return anyAlternative([](const ZorvType& alternative) { return alternative.isAnySizeInteger(); });
 }
 
 // ---- Equality, hash, text ----
@@ -454,7 +480,7 @@ bool ZorvType::operator==(const ZorvType& other) const {
     case Kind::OPTIONAL:
       return node<type::Optional>() == other.node<type::Optional>();
     case Kind::AMBIGUOUS_INTEGRAL:
-      return node<MultiChoiceSet>() == other.node<MultiChoiceSet>();
+      return node<type::Alternatives>() == other.node<type::Alternatives>();
     default:
       return true;
   }
@@ -488,7 +514,12 @@ uint32_t ZorvType::hashCode() const {
       common::hashCombine(&seed, node<type::Optional>().hashCode());
       break;
     case Kind::AMBIGUOUS_INTEGRAL: {
-      const auto& alternatives = node<MultiChoiceSet>();
+      const auto& described = node<type::Alternatives>();
+      if (!described.isListed()) {
+        common::hashCombine(&seed, described.hashCode());
+        break;
+      }
+      const auto& alternatives = described.listed();
       common::hashCombine(&seed, static_cast<uint32_t>(alternatives.size()));
       for (const auto& alternative : alternatives) common::hashCombine(&seed, alternative.hashCode());
       break;
@@ -551,7 +582,7 @@ std::string ZorvType::toDebugString() const {
       return "<MIXED_DICT>";
     case Kind::AMBIGUOUS_INTEGRAL: {
       std::string text;
-      for (const auto& alternative : node<MultiChoiceSet>()) {
+      for (const auto& alternative : splitMultiChoiceTypes()) {
         if (!text.empty()) text += ",";
         text += alternative.toDebugString();
       }

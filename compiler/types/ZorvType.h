@@ -4,6 +4,7 @@
 // type nodes are only declared here and live in their own headers.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@ class StructObj;
 class EnumObj;
 class GenericParameter;
 class Optional;
+class Alternatives;
 }  // namespace type
 
 // A static type: a kind tag plus either one inline 32-bit word or a shared,
@@ -191,8 +193,25 @@ class ZorvType {
 
   uint32_t getEmptyDictDepth() const;
 
-  // The alternatives of a multi-choice type; an empty set for other kinds.
+  // The alternatives of a multi-choice type; an empty set for other kinds. A
+  // described multi-choice (see type::Alternatives) is listed on first use, at
+  // the cost of all its alternatives: prefer the walks below.
   const MultiChoiceSet& splitMultiChoiceTypes() const;
+  // The alternatives of a multi-choice type, null for other kinds.
+  const type::Alternatives* getAlternatives() const;
+  // Whether the multi-choice is described rather than listed.
+  bool isDescribedMultiChoice() const;
+  // Visits the alternatives of a multi-choice type in order until visit returns
+  // false (then false); nothing for other kinds.
+  bool walkAlternatives(const std::function<bool(const ZorvType&)>& visit) const;
+  // Some alternative passes the test, trying them in order. Of a described
+  // multi-choice at most ALTERNATIVES_TRIED are tried (more than the whole
+  // sets of literals of numbers nested seven levels), so that a failing test
+  // costs a bounded time.
+  static constexpr size_t ALTERNATIVES_TRIED = size_t{1} << 18;
+  bool anyAlternative(const std::function<bool(const ZorvType&)>& test) const;
+  // A described multi-choice of the form over inner (see type::Alternatives).
+  static ZorvType createDescribedMultiChoice(std::shared_ptr<type::Alternatives>&& alternatives);
 
   // ---- Multi-choice membership; false for every other kind ----
   bool hasTypeAsMultiChoice(const ZorvType& type) const;

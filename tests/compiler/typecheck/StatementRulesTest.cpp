@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CheckerFixture.h"
+#include "compiler/casts/CastChecker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -478,10 +480,230 @@ TEST(ContextExpressions, NestedLiteralsKeepTheirPreferredTypeToTheNestingLimit) 
       if (depth == row.completeDepth) {
         EXPECT_EQ(type.splitMultiChoiceTypes().size(), row.completeAlternatives);
       } else {
-        EXPECT_LE(type.splitMultiChoiceTypes().size(), 300u);
+        // Every alternative stays, the nullable forms of each level included.
+        if (row.what == std::string("integers")) {
+          ZorvType nullable = TypeCreator::createNullable(Types::INT());
+          for (int i = 1; i < depth; ++i) {
+            nullable = TypeCreator::createNullable(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE));
+          }
+          EXPECT_TRUE(type.hasTypeAsMultiChoice(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE)));
+        }
       }
       EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
     }
+  }
+}
+
+// A literal whose alternatives are too many to list keeps them described; its
+// walk lists them in the order, and without the repeats, of the listing built
+// level by level from the listed ancestor sets, and it holds each of them.
+TEST(ContextExpressions, DescribedLiteralAlternativesWalkAsTheirListing) {
+  struct Row {
+    const char* what;
+    std::string open, inner, close;
+    int listedDepth;  // the deepest literal still listed
+    int depth;        // compared up to this depth
+    bool dictionary;
+  };
+  const std::vector<Row> rows{
+      {"integers", "[", "1", "]", 4, 6, false},
+      {"strings", "[", "\"a\"", "]", 5, 6, false},
+      {"dictionaries", "{a: ", "1", "}", 7, 8, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string literal = row.inner;
+    for (int i = 0; i < row.depth; ++i) literal = row.open + literal + row.close;
+    CheckerFixture f("import System; class A { void m() { (" + literal + "); } }");
+    f.checkUnresolved();
+    ASSERT_EQ(f.diagnostics(), std::vector<std::string>{});
+    const CastChecker cast(f.wrappers, f.front.finder(), *f.typeUtils);
+    const auto dictOf = [&](const ZorvType& value) {
+      return TypeCreator::createStructWithSingleGenericArg(f.front.finder().getSystemDictionarySymbol(), value,
+                                                           parser::VarianceKind::NONE);
+    };
+    // The literals from the outermost in.
+    std::vector<const parser::Expression*> levels;
+    for (const parser::Expression* e = f.node<parser::GroupExpression>()->expression.get(); e != nullptr;) {
+      levels.push_back(e);
+      if (const auto* array = dynamic_cast<const parser::ArrayExpression*>(e)) {
+        e = array->elements.empty() ? nullptr : array->elements.front().get();
+      } else if (const auto* object = dynamic_cast<const parser::ObjectExpression*>(e)) {
+        e = object->properties.empty() ? nullptr : object->properties.front()->value.get();
+      } else {
+        e = nullptr;
+      }
+    }
+    ASSERT_EQ(levels.size(), static_cast<size_t>(row.depth + 1));
+    ZorvType expected = global_annotation::getZorvType(levels[row.depth - row.listedDepth]);
+    ASSERT_FALSE(expected.isDescribedMultiChoice());
+    ASSERT_EQ(expected.splitMultiChoiceTypes().size() > 1, true);
+    for (int depth = row.listedDepth + 1; depth <= row.depth; ++depth) {
+      SCOPED_TRACE(depth);
+      // The listing of this level: containers of the listed ancestors of the one below.
+      const ZorvType ancestors = cast.toFullMultiChoiceAncestors(expected, {CastChecker::CommonTypeOpt::NO_EXISTENT});
+      ZorvType::MultiChoiceSet listing;
+      for (const ZorvType& alternative : ancestors.splitMultiChoiceTypes()) {
+        if (row.dictionary) {
+          if (alternative.getKind() == ZorvType::Kind::MIXED_DICT) {
+            listing.insert_back(dictOf(dictOf(Types::EXTERNAL())));
+            listing.insert_back(alternative);
+          } else {
+            listing.insert_back(dictOf(alternative.isExternalLike() ? Types::EXTERNAL() : alternative));
+          }
+        } else {
+          listing.insert_back(TypeCreator::createArrayType(alternative, 1, parser::VarianceKind::NONE));
+        }
+      }
+      const ZorvType mixed = row.dictionary ? Types::MIXED_DICT() : Types::MIXED_ARRAY();
+      if (cast.isImplicit(expected, Types::EXTERNAL())) listing.insert_back(mixed);
+      const ZorvType& typed = global_annotation::getZorvType(levels[row.depth - depth]);
+      ASSERT_TRUE(typed.isDescribedMultiChoice());
+      const ZorvType::MultiChoiceSet& walked = typed.splitMultiChoiceTypes();
+      ASSERT_EQ(walked.size(), listing.size());
+      EXPECT_TRUE(std::equal(walked.begin(), walked.end(), listing.begin()));
+      EXPECT_EQ(typed.reduceToSingleType(), listing.front());
+      size_t held = 0;
+      for (const ZorvType& alternative : listing) held += typed.hasTypeAsMultiChoice(alternative) ? 1 : 0;
+      EXPECT_EQ(held, listing.size());
+      // Nor does it hold what the level below holds, nor that level's optional forms.
+      size_t strays = 0;
+      for (const ZorvType& alternative : ancestors.splitMultiChoiceTypes()) {
+        if (!listing.contains(alternative) && typed.hasTypeAsMultiChoice(alternative)) ++strays;
+      }
+      EXPECT_EQ(strays, 0u);
+      expected = TypeCreator::createMultiChoice(std::move(listing));
+    }
+  }
+}
+
+// Typed declarations, calls and casts of nested literals answer as when every
+// alternative of the literal was listed (the answers of each row are those of
+// that listing where it finishes, up to nine levels); thirty levels deep they
+// answer the same at once.
+TEST(ContextExpressions, NestedLiteralsAnswerAsTheirWholeSetOfAlternatives) {
+  const auto nest = [](int depth, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text = inner;
+    for (int i = 0; i < depth; ++i) text = open + text + close;
+    return text;
+  };
+  const auto list = [&](int depth, const std::string& inner) { return nest(depth, "[", inner, "]"); };
+  const auto dict = [&](int depth, const std::string& inner) { return nest(depth, "{a: ", inner, "}"); };
+  const auto arrayType = [&](int depth, const std::string& element, const std::string& dimension) {
+    return nest(depth, "", element, dimension);
+  };
+  const auto dictType = [&](int depth, const std::string& value) {
+    return nest(depth, "System.Dictionary<", value, ">");
+  };
+  struct Row {
+    std::string what;
+    std::string body;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Row> rows{
+      {"nullable levels, 5", arrayType(5, "int?", "[]?") + " a = " + list(5, "1") + ";", {}},
+      {"nullable levels, 7", arrayType(7, "int?", "[]?") + " a = " + list(7, "1") + ";", {}},
+      {"nullable levels, 9", arrayType(9, "int?", "[]?") + " a = " + list(9, "1") + ";", {}},
+      {"nullable levels, 30", arrayType(30, "int?", "[]?") + " a = " + list(30, "1") + ";", {}},
+      {"byte elements, 8", arrayType(8, "byte", "[]") + " a = " + list(8, "1") + ";", {}},
+      {"nullable strings, 7", arrayType(7, "string?", "[]") + " a = " + list(7, "\"s\"") + ";", {}},
+      {"wrapper level, 6", "System.Array<int[][][][]>[] a = " + list(6, "1") + ";", {}},
+      {"dictionaries, 6", dictType(6, "int") + " a = " + dict(6, "1") + ";", {}},
+      {"nullable dictionaries, 6", dictType(6, "int?") + " a = " + dict(6, "1") + ";", {}},
+      {"nullable dictionaries, 30", dictType(30, "int?") + " a = " + dict(30, "1") + ";", {}},
+      {"dictionaries of external, 6", dictType(5, "external") + " a = " + dict(6, "1") + ";", {}},
+      {"two elements, 6", "var a = [" + list(5, "1") + ", " + list(5, "2") + "];", {}},
+      {"two elements, 30", "var a = [" + list(29, "1") + ", " + list(29, "2") + "];", {}},
+      {"null element, 6", "var a = [" + list(5, "1") + ", null];", {}},
+      {"number and string elements, 6", "var a = [" + list(5, "1") + ", " + list(5, "\"a\"") + "];", {}},
+      {"integer and double elements, 6",
+       arrayType(6, "double", "[]") + " a = [" + list(5, "1") + ", " + list(5, "1.5") + "];",
+       {}},
+      {"into external, 6", "external e = " + list(6, "1") + ";", {}},
+      {"overloads, 6",
+       "void f(string s) {} void f(int?[][][][][][] a) {} void g() { f(" + list(6, "1") + "); }",
+       {}},
+      {"wrong element, 6",
+       arrayType(6, "string", "[]") + " a = " + list(6, "1") + ";",
+       {"E5000 Cannot convert `int[][][][][][]' to `string[][][][][][]' @ t 1:38"}},
+      {"too shallow, 6",
+       arrayType(5, "int", "[]") + " a = " + list(6, "1") + ";",
+       {"E5000 Cannot convert `int[][][][][][]' to `int[][][][][]' @ t 1:33"}},
+      {"into a string, 7", "string a = " + list(7, "1") + ";",
+       {"E5000 Cannot convert `int[][][][][][][]' to `string' @ t 1:26"}},
+      {"into a string, 30", "string a = " + list(30, "1") + ";",
+       {"E5000 Cannot convert `" + arrayType(30, "int", "[]") + "' to `string' @ t 1:26"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(checkedDiagnostics("import System; " + row.body), row.expected);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 20.0);
+  }
+}
+
+// The overload whose parameter type comes first among the alternatives of a
+// nested literal is chosen, as with the whole listed set, also when both come
+// after the nullable forms of a level.
+TEST(ContextExpressions, NestedLiteralChoosesTheOverloadOfItsEarlierAlternative) {
+  for (const int depth : {7, 30}) {
+    SCOPED_TRACE(depth);
+    std::string literal = "1";
+    for (int i = 0; i < depth; ++i) literal = "[" + literal + "]";
+    std::string dims;
+    for (int i = 2; i < depth; ++i) dims += "[]";
+    dims += "[]?[]";
+    CheckerFixture f("import System; class A { static void f(byte" + dims + " a) {} static void f(int" + dims +
+                     " a) {} void m() { f(" + literal + "); } }");
+    f.check();
+    EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+    const auto* call = f.node<parser::CallExpression>();
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(global_annotation::getZorvType(call->arguments.front().get()).toString(), "int" + dims);
+  }
+}
+
+// Conversions, common types and overloads of literals nested as deep as the
+// parser accepts are answered at once, failing ones included.
+TEST(ContextExpressions, NestedLiteralQuestionsAreBoundedToTheNestingLimit) {
+  const auto list = [](int depth, const std::string& inner) {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+  };
+  const auto dims = [](int depth, const std::string& element, const std::string& dimension) {
+    std::string text = element;
+    for (int i = 0; i < depth; ++i) text += dimension;
+    return text;
+  };
+  const int deepest = deepestAccepted([&](int depth) { return "(" + list(depth, "1") + ");"; });
+  ASSERT_GT(deepest, 400);
+  // Type annotations count toward the limit too.
+  const int typed = deepest / 2 - 10;
+  struct Row {
+    std::string what;
+    std::string body;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Row> rows{
+      {"into a string", "string a = " + list(deepest - 2, "1") + ";",
+       {"E5000 Cannot convert `" + dims(deepest - 2, "int", "[]") + "' to `string' @ t 1:26"}},
+      {"into an object", "Object o = " + list(deepest - 2, "1") + ";", {}},
+      {"with null", "var a = [" + list(deepest - 3, "1") + ", null];", {}},
+      {"with another", "var a = [" + list(deepest - 3, "1") + ", " + list(deepest - 3, "2") + "];", {}},
+      {"nullable levels", dims(typed, "int?", "[]?") + " a = " + list(typed, "1") + ";", {}},
+      {"wrong element", dims(typed, "string", "[]") + " a = " + list(typed, "1") + ";",
+       {"E5000 Cannot convert `" + dims(typed, "int", "[]") + "' to `" + dims(typed, "string", "[]") + "' @ t 1:" +
+        std::to_string(15 + 6 + 2 * typed + 5)}},
+      {"overloads", "void f(string s) {} void f(int?" + dims(typed, "", "[]") + " a) {} void g() { f(" +
+                        list(typed, "1") + "); }",
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(checkedDiagnostics("import System; " + row.body), row.expected);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 15.0);
   }
 }
 
