@@ -250,7 +250,7 @@ std::shared_ptr<Symbol> OverloadChooserImpl::findPropertyAccessor(const std::sha
                                                                   size_t paramCount) {
   auto qualifies = [paramCount](const std::shared_ptr<Symbol>& function) {
     if (!function || function->kind != Symbol::Kind::TYPED || function->node == nullptr) return false;
-    auto* declaration = dynamic_cast<parser::FunctionDeclaration*>(dynamic_cast<parser::Node*>(function->node));
+    auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(function->node);
     return declaration != nullptr && declaration->params.size() == paramCount;
   };
   if (!symbol) return nullptr;

@@ -116,7 +116,7 @@ bool CfgGraphFromAstGen::isCompleteSwitchCase(SwitchStatement* node) const {
   }
   const ZorvType& type = global_annotation::getZorvType(node->discriminant.get());
   if (type.getKind() != ZorvType::Kind::ENUM || !type.getEnumObjSymbol()) return false;
-  auto* enumeration = dynamic_cast<EnumDeclaration*>(type.getEnumObjSymbol()->node);
+  auto* enumeration = parser::dyn_cast<EnumDeclaration>(type.getEnumObjSymbol()->node);
   return enumeration != nullptr && isCompleteEnumSwitchCase(node, enumeration);
 }
 
@@ -125,7 +125,7 @@ bool CfgGraphFromAstGen::isCompleteEnumSwitchCase(SwitchStatement* node, EnumDec
   for (const auto& switchCase : node->cases) {
     if (!switchCase || !switchCase->test) continue;
     Symbol* symbol = symbolOf(AstUtils::unpackGroupExpressions(switchCase->test.get()));
-    auto* enumerator = symbol != nullptr ? dynamic_cast<Enumerator*>(symbol->node) : nullptr;
+    auto* enumerator = symbol != nullptr ? parser::dyn_cast<Enumerator>(symbol->node) : nullptr;
     if (enumerator != nullptr) missing.erase(enumUtils.getEnumeratorValue(enumerator));
   }
   return missing.empty();

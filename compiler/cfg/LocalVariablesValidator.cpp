@@ -168,7 +168,7 @@ bool mustReturnValue(Symbol* function) {
   Node* node = nodeOf(function);
   if (node == nullptr || is<ConstructorDeclaration>(node)) return false;
   if (is<ConversionRule>(node)) return true;
-  auto* declaration = dynamic_cast<Function*>(node);
+  auto* declaration = node->asFunction();
   if (declaration == nullptr || !declaration->returnType) return false;
   const ZorvType* type = global_annotation::getValidZorvType(declaration->returnType.get());
   return type != nullptr && !type->isVoid() && !type->isExternal();

@@ -13,7 +13,7 @@ namespace zorv::compiler::cfg_support {
 using symbol_table::Symbol;
 
 Symbol* symbolOfNode(parser::Node* node) {
-  auto* symboled = dynamic_cast<parser::Symboled*>(node);
+  auto* symboled = node != nullptr ? node->asSymboled() : nullptr;
   return symboled != nullptr ? AstUtils::getSymbolOfNode(symboled).get() : nullptr;
 }
 

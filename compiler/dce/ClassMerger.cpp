@@ -148,7 +148,7 @@ class ClassMerger::PImpl {
       }
       if (auto* declared = as<parser::FunctionDeclaration>(inner)) {
         method = declared;
-      } else if (auto* link = dynamic_cast<parser::FunctionDeclarationLink*>(inner)) {
+      } else if (auto* link = parser::dyn_cast<parser::FunctionDeclarationLink>(inner)) {
         method = link->target;
       }
       if (method == nullptr || method->body == nullptr || has(method, Modifiers::STATIC)) continue;

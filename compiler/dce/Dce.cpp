@@ -62,16 +62,16 @@ namespace {
 
 template <class T>
 T* nodeAs(const Symbol* symbol) {
-  return symbol != nullptr ? dynamic_cast<T*>(dynamic_cast<parser::Node*>(symbol->node)) : nullptr;
+  return symbol != nullptr ? parser::dyn_cast<T>(symbol->node) : nullptr;
 }
 
 parser::Node* nodeOf(const Symbol* symbol) {
-  return symbol != nullptr ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  return symbol != nullptr ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
 }
 
 parser::ClassDeclaration* enclosingClass(parser::Node* node) {
   for (parser::Node* current = node != nullptr ? node->parent : nullptr; current != nullptr; current = current->parent) {
-    if (auto* found = dynamic_cast<parser::ClassDeclaration*>(current)) return found;
+    if (auto* found = parser::dyn_cast<parser::ClassDeclaration>(current)) return found;
   }
   return nullptr;
 }
@@ -173,7 +173,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void traverseAllFileScopedExternals(const Programs& programs) {
     for (const auto& program : programs) {
       for (const auto& statement : program->body) {
-        if (auto* externals = dynamic_cast<parser::ExternalStatement*>(statement.get())) {
+        if (auto* externals = parser::dyn_cast<parser::ExternalStatement>(statement.get())) {
           for (const auto& declarator : externals->declarators) {
             if (declarator->init == nullptr || result.usedNodes.contains(declarator.get())) continue;
             unreferencedExternals.insert_back(declarator.get());
@@ -283,9 +283,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     parser::Node* current = start;
     while (current != nullptr && current->kindId == parser::StatementModifier::ID) current = current->parent;
     if (current == nullptr) return;
-    if (auto* declaration = dynamic_cast<parser::ClassDeclaration*>(current)) {
+    if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
       if (auto classSymbol = AstUtils::getSymbolOfNode(declaration)) markClassAsUsed(declaration, classSymbol.get());
-    } else if (auto* module = dynamic_cast<parser::ModuleDeclaration*>(current)) {
+    } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
     }
@@ -373,7 +373,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     nested([this, declarator] {
       visitNode(declarator->init.get());
-      if (auto* declaration = dynamic_cast<parser::VariableDeclaration*>(declarator->parent)) {
+      if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
         visitNode(declaration->type.get());
       }
     });
@@ -503,7 +503,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
     for (const auto& member : declaration->body) {
-      auto* statement = dynamic_cast<parser::VariableStatement*>(AstUtils::getModified(member.get()));
+      auto* statement = parser::dyn_cast<parser::VariableStatement>(AstUtils::getModified(member.get()));
       if (statement == nullptr || statement->declaration == nullptr ||
           !hasModifier(statement, Modifiers::PROTOTYPE)) {
         continue;
@@ -538,7 +538,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markBasedOnDceFlags(parser::CallExpression* call) {
     if (call->arguments.empty()) return;
-    auto* name = dynamic_cast<parser::StringLiteral*>(call->arguments.front().get());
+    auto* name = parser::dyn_cast<parser::StringLiteral>(call->arguments.front().get());
     if (name == nullptr) return;
     if (auto polyfill = finder.getPolyfill(name->value)) markSymbolAsUsedAndVisit(polyfill.get());
   }
@@ -590,7 +590,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const ZorvType& source = typeOf(expression);
     if (source == target || !finder.isSystemDictionary(source)) return;
     if (!finder.isSystemObject(target) && !finder.isSystemDictionary(target)) return;
-    if (auto* call = dynamic_cast<parser::CallExpression*>(expression->parent);
+    if (auto* call = parser::dyn_cast<parser::CallExpression>(expression->parent);
         call != nullptr && call->callee.get() != expression) {
       return;
     }
@@ -696,12 +696,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
-    if (auto* variable = dynamic_cast<parser::VariableDeclarator*>(declaration)) {
+    if (auto* variable = parser::dyn_cast<parser::VariableDeclarator>(declaration)) {
       if (!AstUtils::ifStaticClassField(variable)) return;
     }
     if (AstUtils::ifNonStaticStructMethod(symbol)) {
       if (auto* inClass = enclosingClass(node)) {
-        auto* method = dynamic_cast<parser::FunctionDeclaration*>(declaration);
+        auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration);
         auto classSymbol = AstUtils::getSymbolOfNode(inClass);
         if (method != nullptr) {
           markNonStaticMethodAsUsedDueToCall(method, classSymbol.get());
@@ -786,7 +786,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::VariableDeclarator* node) override {
     markAsUsedAndVisit(node);
     if (node->init == nullptr) return;
-    auto* declaration = dynamic_cast<parser::VariableDeclaration*>(node->parent);
+    auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
     if (declaration != nullptr && declaration->type != nullptr) {
       conversionReport(node->init.get(), typeOf(declaration->type.get()));
     }
@@ -898,12 +898,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
-    if (auto* variable = dynamic_cast<parser::VariableDeclarator*>(declaration)) {
+    if (auto* variable = parser::dyn_cast<parser::VariableDeclarator>(declaration)) {
       if (!hasModifier(variable, Modifiers::STATIC) && !annotation::isMarkedAsTargetedByDce(variable)) return;
     }
     const ZorvType& objectType = typeOf(node->object.get());
     if (objectType.getKind() == ZorvType::Kind::STRUCT && AstUtils::ifNonStaticStructMethod(symbol)) {
-      if (auto* method = dynamic_cast<parser::FunctionDeclaration*>(declaration)) {
+      if (auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration)) {
         markNonStaticMethodAsUsedDueToCall(method, objectType.getStructSymbol().get());
         return;
       }

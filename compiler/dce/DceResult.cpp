@@ -33,11 +33,11 @@ parser::Node* DceResult::getUsedConstructor(symbol_table::Class* classSymbol) co
     return nullptr;
   }
   if (constructor->kind != symbol_table::Symbol::Kind::OVERLOAD) {
-    auto* node = dynamic_cast<parser::Node*>(constructor->node);
+    auto* node = parser::dyn_cast<parser::Node>(constructor->node);
     return node != nullptr && usedNodes.contains(node) ? node : nullptr;
   }
   for (const auto& function : constructor->getLocalOverloadedFuncs()) {
-    auto* node = dynamic_cast<parser::Node*>(function->node);
+    auto* node = parser::dyn_cast<parser::Node>(function->node);
     if (node != nullptr && usedNodes.contains(node)) {
       return node;
     }

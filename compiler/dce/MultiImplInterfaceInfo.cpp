@@ -23,7 +23,7 @@ bool MultiImplInterfaceInfo::isMultiImplInterfaceMethod(const parser::FunctionDe
     }
     const auto* owner = global_annotation::getStructSymbol(current);
     if (owner != nullptr && *owner != nullptr) {
-      auto* declaration = dynamic_cast<parser::InterfaceDeclaration*>(dynamic_cast<parser::Node*>((*owner)->node));
+      auto* declaration = parser::dyn_cast<parser::InterfaceDeclaration>((*owner)->node);
       if (declaration != nullptr && multiImplInterfaces.contains(declaration)) {
         return true;
       }
@@ -31,7 +31,7 @@ bool MultiImplInterfaceInfo::isMultiImplInterfaceMethod(const parser::FunctionDe
     const auto& overridden = global_annotation::getParentOverrideMethods(current);
     // Pushed in reverse so that the recorded order is searched first.
     for (auto it = overridden.rbegin(); it != overridden.rend(); ++it) {
-      const auto* parent = *it ? dynamic_cast<const parser::FunctionDeclaration*>(dynamic_cast<parser::Node*>((*it)->node)) : nullptr;
+      const auto* parent = *it ? parser::dyn_cast<parser::FunctionDeclaration>((*it)->node) : nullptr;
       if (parent != nullptr && seen.insert(parent).second) {
         pending.push_back(parent);
       }

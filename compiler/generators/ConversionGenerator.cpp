@@ -271,7 +271,7 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createDefaultValue(con
   int64_t first = 0;
   const auto& enumSymbol = type.getEnumObjSymbol();
   auto* declaration =
-      enumSymbol ? dynamic_cast<parser::EnumDeclaration*>(dynamic_cast<parser::Node*>(enumSymbol->node)) : nullptr;
+      enumSymbol ? parser::dyn_cast<parser::EnumDeclaration>(enumSymbol->node) : nullptr;
   if (declaration != nullptr && !declaration->enumerators.empty() && declaration->enumerators.front()->value) {
     first = AstUtils::getNumericLiteralValue(declaration->enumerators.front()->value.get());
   }
@@ -287,11 +287,11 @@ parser::Expression* ConversionGeneratorImpl::getUnconvertedExpr(Expression* expr
   if (isOneOf(*type, {&Types::LONG(), &Types::UNSIGNED_LONG(), &Types::FLOAT()})) return expression;
 
   auto leftOf = [](Expression* e) -> Expression* {
-    auto* binary = dynamic_cast<BinaryExpression*>(e);
+    auto* binary = parser::dyn_cast<BinaryExpression>(e);
     return binary != nullptr ? binary->left.get() : nullptr;
   };
   auto operandOf = [](Expression* e) -> Expression* {
-    auto* unary = dynamic_cast<UnaryExpression*>(e);
+    auto* unary = parser::dyn_cast<UnaryExpression>(e);
     return unary != nullptr ? unary->argument.get() : nullptr;
   };
   Expression* inner = nullptr;
@@ -305,7 +305,7 @@ parser::Expression* ConversionGeneratorImpl::getUnconvertedExpr(Expression* expr
   } else if (*type == Types::SIGNED_BYTE() || *type == Types::SHORT()) {
     inner = leftOf(leftOf(expression));
   } else if (type->isVoid()) {
-    auto* call = dynamic_cast<parser::CallExpression*>(expression);
+    auto* call = parser::dyn_cast<parser::CallExpression>(expression);
     if (call != nullptr && !call->arguments.empty()) inner = call->arguments.front().get();
   }
   if (inner == nullptr) return nullptr;

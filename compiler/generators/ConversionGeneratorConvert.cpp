@@ -160,7 +160,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     if (source != target) {
       applyConverter(expr, target);
     } else if (opts.test(ConversionOpt::UNTRUSTED_VALUE)) {
-      auto* cast = dynamic_cast<parser::CastExpression*>(e);
+      auto* cast = parser::dyn_cast<parser::CastExpression>(e);
       const bool alreadyConverted = isConverted(e) || (cast != nullptr && isConverted(cast->expression.get()));
       if (!keepsUntrustedValue(e, target) && !alreadyConverted) applyConverter(expr, target);
     }
@@ -193,7 +193,7 @@ void ConversionGeneratorImpl::convertNullTested(ExprPtr& expr, const ZorvType& t
 
 void ConversionGeneratorImpl::convertViaRule(ExprPtr& expr, const ZorvType& source, const ZorvType& target) {
   const SymbolPtr rule = castChecker.getConversionRuleSym(source, target);
-  auto* ruleNode = rule ? dynamic_cast<parser::ConversionRule*>(dynamic_cast<parser::Node*>(rule->node)) : nullptr;
+  auto* ruleNode = rule ? parser::dyn_cast<parser::ConversionRule>(rule->node) : nullptr;
   if (ruleNode == nullptr) return;
   SymbolPtr& method = conversionRuleFuncs[ruleNode];
   if (!method) method = astModifyHelper.convertToStaticMethod(ruleNode);

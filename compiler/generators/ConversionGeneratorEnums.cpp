@@ -20,7 +20,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumRangeCheckFun
 
   const ZorvType& underlying = enumType.getEnumUnderlyingType();
   auto* declaration =
-      dynamic_cast<parser::EnumDeclaration*>(dynamic_cast<parser::Node*>(enumType.getEnumObjSymbol()->node));
+      parser::dyn_cast<parser::EnumDeclaration>(enumType.getEnumObjSymbol()->node);
   SymbolPtr& entry = enumRangeCheckFuncs[declaration];
   if (entry) return entry;
 

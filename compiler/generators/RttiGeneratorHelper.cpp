@@ -31,7 +31,7 @@ std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(const GlobalS
 parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
   if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return nullptr;
   const auto symbol = type.getGenericParameterSymbol();
-  auto* node = symbol ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  auto* node = symbol ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
   if (node == nullptr || node->kindId != parser::GenericParameter::ID) return nullptr;
   return static_cast<parser::GenericParameter*>(node);
 }
@@ -85,14 +85,14 @@ ExprPtr GenericRttiHelperImpl::createTypeInfoExpr(const ZorvType& type, const We
     if (ExprPtr reference = createTypeInfoParamRef(declaration, type, scope)) return reference;
   }
   const auto owner = AstUtils::getGenericParamOwnerSym(type);
-  auto* ownerNode = owner ? dynamic_cast<parser::Node*>(owner->node) : nullptr;
+  auto* ownerNode = owner ? parser::dyn_cast<parser::Node>(owner->node) : nullptr;
   if (ownerNode != nullptr &&
       (ownerNode->kindId == parser::ClassDeclaration::ID || ownerNode->kindId == parser::InterfaceDeclaration::ID)) {
     return helper.createRefToTypeInfoField(creator.createThisExpr(owner, scope), param, ownerNode->asStructure());
   }
   if (ownerNode != nullptr && ownerNode->kindId == parser::FunctionDeclaration::ID) {
     const SymbolPtr rttiSymbol = transformation_annotation::getGenericParamRttiSym(param);
-    auto* declaring = rttiSymbol ? dynamic_cast<parser::Node*>(rttiSymbol->node) : nullptr;
+    auto* declaring = rttiSymbol ? parser::dyn_cast<parser::Node>(rttiSymbol->node) : nullptr;
     if (declaring != nullptr && declaring->kindId == parser::FormalParameter::ID) {
       return creator.createIdentifier(rttiSymbol, scope);
     }

@@ -93,7 +93,7 @@ void GenericRttiHelperImpl::addTypeInfoParamsToConstructor(parser::ConstructorDe
   for (const auto& [interfaceField, type] : found->second) {
     const SymbolPtr copy =
         creator.createField(Types::EXTERNAL(), classDecl, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
-    if (auto* declarator = dynamic_cast<parser::VariableDeclarator*>(copy->node)) {
+    if (auto* declarator = parser::dyn_cast<parser::VariableDeclarator>(copy->node)) {
       annotation::markAsTargetedByDce(declarator);
       global_annotation::setNameSameAs(declarator, interfaceField);
     }
@@ -139,7 +139,7 @@ void GenericRttiHelperImpl::addTypeInfoArgsToNew(parser::NewExpression* newExpr,
     constructor = global_annotation::getSymbolOfDecl(
         static_cast<parser::GenericInstantiation*>(newExpr->callee.get())->expression.get());
   }
-  auto* node = constructor ? dynamic_cast<parser::Node*>(constructor->node) : nullptr;
+  auto* node = constructor ? parser::dyn_cast<parser::Node>(constructor->node) : nullptr;
   if (node == nullptr || node->kindId != parser::ConstructorDeclaration::ID) return;
   const auto owner = structOf(static_cast<parser::ConstructorDeclaration*>(node));
   if (!owner || !AstUtils::hasGenericParams(owner.get())) return;
@@ -160,7 +160,7 @@ bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* ca
   if (isSuper) {
     std::shared_ptr<symbol_table::Struct> base;
     if (const SymbolPtr called = global_annotation::getSymbolOfDecl(call->callee.get())) {
-      if (auto* calledNode = dynamic_cast<parser::Node*>(called->node)) {
+      if (auto* calledNode = parser::dyn_cast<parser::Node>(called->node)) {
         if (calledNode->kindId == parser::ConstructorDeclaration::ID)
           base = structOf(static_cast<parser::Declaration*>(calledNode));
       }
@@ -237,7 +237,7 @@ void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, 
   if (!called && callee->kindId == parser::GenericInstantiation::ID) {
     called = global_annotation::getSymbolOfDecl(static_cast<parser::GenericInstantiation*>(callee)->expression.get());
   }
-  auto* node = called ? dynamic_cast<parser::Node*>(called->node) : nullptr;
+  auto* node = called ? parser::dyn_cast<parser::Node>(called->node) : nullptr;
   if (node != nullptr && node->kindId == parser::FunctionDeclaration::ID) {
     addTypeInfoArgsToStaticMethodCall(call, static_cast<parser::FunctionDeclaration*>(node), declaration);
   }

@@ -32,7 +32,7 @@ bool admitsNull(const ZorvType& type) {
 }
 
 parser::InterfaceDeclaration* interfaceDeclOf(const symbol_table::Struct* symbol) {
-  auto* node = symbol != nullptr ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  auto* node = symbol != nullptr ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
   if (node == nullptr || node->kindId != parser::InterfaceDeclaration::ID) return nullptr;
   return static_cast<parser::InterfaceDeclaration*>(node);
 }
@@ -159,7 +159,7 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::getInterfaceFlagField(pa
   SymbolPtr& flag = interfaceFlagFields[interface];
   if (!flag) {
     flag = creator.createField(Types::EXTERNAL(), interface, {AstNodeCreator::FieldOpt::PROTOTYPE_FIELD});
-    if (auto* declarator = dynamic_cast<parser::VariableDeclarator*>(flag->node)) {
+    if (auto* declarator = parser::dyn_cast<parser::VariableDeclarator>(flag->node)) {
       annotation::markAsTargetedByDce(declarator);
     }
   }
@@ -210,7 +210,7 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
   for (const auto& [field, value] : copies) {
     const SymbolPtr copy =
         creator.createField(Types::EXTERNAL(), classDecl, {AstNodeCreator::FieldOpt::PROTOTYPE_FIELD});
-    auto* declarator = dynamic_cast<parser::VariableDeclarator*>(copy->node);
+    auto* declarator = parser::dyn_cast<parser::VariableDeclarator>(copy->node);
     if (declarator == nullptr) continue;
     const ScopePtr scope = declarator->scope.lock();
     ExprPtr init = value.getKind() == ZorvType::Kind::NONE ? ExprPtr(creator.createBoolLiteral(true, scope))

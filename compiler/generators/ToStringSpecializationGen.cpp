@@ -322,7 +322,7 @@ SymbolPtr ToStringSpecializationGen::createEnumStaticToStringForType(const ZorvT
 std::unique_ptr<parser::SwitchStatement> ToStringSpecializationGen::generateSwitchEnumToStringStmt(
     std::unique_ptr<Expression> value, const ZorvType& enumType, const WeakScopePtr& weakScope) {
   const ScopePtr scope = weakScope.lock();
-  auto* declaration = dynamic_cast<parser::EnumDeclaration*>(enumType.getEnumObjSymbol()->node);
+  auto* declaration = parser::dyn_cast<parser::EnumDeclaration>(enumType.getEnumObjSymbol()->node);
   std::vector<std::unique_ptr<parser::SwitchCase>> cases;
   if (declaration != nullptr) {
     for (const auto& enumerator : declaration->enumerators) {

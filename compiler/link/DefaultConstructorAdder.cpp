@@ -18,7 +18,7 @@ void DefaultConstructorAdder::addDefaultConstructors(const std::vector<std::uniq
   parser::SyntaxTreeDelegate make{{parser::SyntaxTreeDelegate::Options::LINK_PARENTS}};
   for (const auto& program : programs) {
     for (const auto& [name, classSymbol] : linker_annotation::getClassSymbolsDict(program.get())) {
-      auto* declaration = dynamic_cast<parser::ClassDeclaration*>(classSymbol->node);
+      auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(classSymbol->node);
       const auto& memberScope = classSymbol->scope;
       if (declaration == nullptr || !memberScope) continue;
       if (memberScope->lookupLocally(CONSTRUCTOR_NAME)) continue;

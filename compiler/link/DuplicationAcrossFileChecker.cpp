@@ -21,7 +21,7 @@ const parser::SourceLocation& locationOf(parser::Node* node) {
 }
 
 parser::Node* declaringNode(const std::shared_ptr<Symbol>& symbol) {
-  return symbol ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  return symbol ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
 }
 
 bool countsAsFunction(const std::shared_ptr<Symbol>& symbol) {

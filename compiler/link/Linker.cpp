@@ -41,7 +41,7 @@ parser::SourceLocation declarationLocation(const Linker::SymbolPtr& symbol) {
     const auto& functions = declared->getAllOverloadedFuncs();
     declared = functions.empty() ? nullptr : functions.begin()->get();
   }
-  auto* node = declared != nullptr ? dynamic_cast<parser::Node*>(declared->node) : nullptr;
+  auto* node = declared != nullptr ? parser::dyn_cast<parser::Node>(declared->node) : nullptr;
   parser::Identifier* id = node != nullptr ? DeclarationIdGetter::get(node) : nullptr;
   return id != nullptr ? id->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
@@ -155,7 +155,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
                              const ImportList& importList, HitsMemo* memo) {
   parser::Node* node = named->node();
   if (Loader::StdLib::isFakeStdLibNode(named)) {
-    auto* identifier = dynamic_cast<parser::Identifier*>(node);
+    auto* identifier = parser::dyn_cast<parser::Identifier>(node);
     if (identifier != nullptr && setFakeSymbol(identifier)) return true;
   }
   const auto scope = scopeOf(node);

@@ -16,11 +16,7 @@ std::unique_ptr<parser::AnnotationsHolder::Annotation> ProgramInfo::clone() cons
 
 void setClassSymbolsDict(parser::Program* program, const std::shared_ptr<ClassSymbolsDict>& dict) {
   auto* record = program->getAnnotation<ProgramInfo>();
-  if (record == nullptr) {
-    auto made = std::make_unique<ProgramInfo>();
-    record = made.get();
-    program->insertAnnotation(ProgramInfo::KEY, std::move(made));
-  }
+  if (record == nullptr) record = program->makeAnnotation<ProgramInfo>();
   record->classSymbolsDict = dict;
 }
 

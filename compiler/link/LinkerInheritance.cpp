@@ -60,11 +60,11 @@ bool Linker::saveInheritInfoIntoClassSymbol(parser::Program* program, parser::De
     symbol_table::Struct* baseStruct = found->asStruct();
     target->addBaseSymbol(baseStruct);
     if (structsWithInheritInfo.contains(baseStruct)) continue;
-    auto* baseNode = dynamic_cast<parser::Node*>(baseStruct->node);
+    auto* baseNode = parser::dyn_cast<parser::Node>(baseStruct->node);
     parser::Structure* baseStructure = baseNode != nullptr ? baseNode->asStructure() : nullptr;
     parser::Program* baseProgram = baseNode != nullptr ? AstUtils::getProgramNode(baseNode) : nullptr;
     if (baseStructure != nullptr && baseProgram != nullptr) {
-      saveInheritInfoIntoClassSymbol(baseProgram, dynamic_cast<parser::Declaration*>(baseNode), baseStructure);
+      saveInheritInfoIntoClassSymbol(baseProgram, parser::dyn_cast<parser::Declaration>(baseNode), baseStructure);
     }
   }
 

@@ -22,7 +22,7 @@ using parser::Node;
 // The nearest ancestor that is not an expression.
 Node* statementOf(Node* node) {
   Node* current = node->parent;
-  while (current != nullptr && dynamic_cast<parser::Expression*>(current) != nullptr) current = current->parent;
+  while (current != nullptr && parser::isa<parser::Expression>(current)) current = current->parent;
   return current;
 }
 
@@ -42,7 +42,7 @@ void markFake(Node* node) {
 
 // The call of which the identifier is the callee, with the given argument count.
 CallExpression* callOf(Identifier* identifier, size_t argumentCount) {
-  auto* call = dynamic_cast<CallExpression*>(identifier->parent);
+  auto* call = parser::dyn_cast<CallExpression>(identifier->parent);
   if (call == nullptr || call->callee.get() != identifier || call->arguments.size() != argumentCount) return nullptr;
   return call;
 }
@@ -104,7 +104,7 @@ bool Linker::setFakeSymbol(Identifier* identifier) {
       return true;
     }
     markFake(statement);
-    if (auto* decl = dynamic_cast<parser::Declaration*>(declaration)) annotation::markAsForceInline(decl);
+    if (auto* decl = parser::dyn_cast<parser::Declaration>(declaration)) annotation::markAsForceInline(decl);
     listBody(declaration);
     return true;
   }
@@ -130,7 +130,7 @@ bool Linker::setFakeSymbol(Identifier* identifier) {
     return true;
   }
   if (name == "SUPPRESS_WARNING") {
-    auto* call = dynamic_cast<CallExpression*>(identifier->parent);
+    auto* call = parser::dyn_cast<CallExpression>(identifier->parent);
     if (call == nullptr) {
       placementError(identifier, "'SUPPRESS_WARNING' can only be used as a call expression");
       return false;
@@ -139,7 +139,7 @@ bool Linker::setFakeSymbol(Identifier* identifier) {
       placementError(identifier, "'SUPPRESS_WARNING' has to have exactly one argument");
       return false;
     }
-    auto* literal = dynamic_cast<parser::NumericLiteral*>(call->arguments.front().get());
+    auto* literal = parser::dyn_cast<parser::NumericLiteral>(call->arguments.front().get());
     if (literal == nullptr) {
       placementError(identifier, "'SUPPRESS_WARNING' has to be an integer number");
       return false;
@@ -163,7 +163,7 @@ bool Linker::setFakeSymbol(Identifier* identifier) {
     recordFakeSymbol();
     markFake(identifier);
     markFake(parent);
-    if (auto* decl = dynamic_cast<parser::Declaration*>(owner)) annotation::markAsForceInline(decl);
+    if (auto* decl = parser::dyn_cast<parser::Declaration>(owner)) annotation::markAsForceInline(decl);
     if (auto* function = asFunction(owner)) annotation::markAsNative(function);
     listBody(owner);
     return true;
@@ -183,14 +183,14 @@ bool Linker::setFakeSymbol(Identifier* identifier) {
     return true;
   }
   if (name == "unsafe_cast") {
-    auto* instantiation = dynamic_cast<parser::GenericInstantiation*>(identifier->parent);
+    auto* instantiation = parser::dyn_cast<parser::GenericInstantiation>(identifier->parent);
     if (instantiation == nullptr) {
       setUnsafeCastSym(identifier);
       markFake(identifier);
       return true;
     }
     if (instantiation->expression.get() != identifier || instantiation->arguments.size() != 1) return false;
-    auto* call = dynamic_cast<CallExpression*>(instantiation->parent);
+    auto* call = parser::dyn_cast<CallExpression>(instantiation->parent);
     if (call == nullptr || call->callee.get() != instantiation || call->arguments.size() != 1) {
       setUnsafeCastSym(identifier);
       return false;

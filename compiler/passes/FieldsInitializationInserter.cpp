@@ -64,7 +64,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
       auto* declaration = static_cast<VariableStatement*>(statement)->declaration.get();
       if (declaration == nullptr || modifiers.fromNode(declaration).modifiers.test(Modifiers::PROTOTYPE)) continue;
       for (auto& declarator : declaration->declarators) {
-        if (declarator->init && dynamic_cast<IllegalExpression*>(declarator->init.get()) != nullptr) continue;
+        if (declarator->init && parser::isa<IllegalExpression>(declarator->init.get())) continue;
         if (!dceResult.isUsed(static_cast<Node*>(declarator.get()))) continue;
         auto target = creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
                                                      AstUtils::getSymbolOfNode(declarator.get()), Types::NONE());

@@ -110,7 +110,7 @@ class _Visitor final : public VisitorVisitChildrenByDefault {
   void visit(VariableDeclarator* node) override {
     if (!node->init) return;
     visitNode(node->init.get());
-    auto* declaration = dynamic_cast<VariableDeclaration*>(node->parent);
+    auto* declaration = parser::dyn_cast<VariableDeclaration>(node->parent);
     if (declaration && declaration->type) insertCastIfRequired(node->init, typeOf(declaration->type.get()));
   }
 

@@ -137,7 +137,7 @@ bool SemanticAnalysisImpl::checkClassOrder(Node* user, Node* declaration, const 
 
 bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declaration) {
   if (!inSameFile(user, declaration) || !user->isBefore(*declaration)) return true;
-  auto* expression = dynamic_cast<parser::Expression*>(user);
+  auto* expression = parser::dyn_cast<parser::Expression>(user);
   errorLog->raiseNotFoundError(user, expression != nullptr
                                          ? AstUtils::identifierExpressionWithThisSuperToString(expression)
                                          : std::string());

@@ -92,7 +92,7 @@ bool AstUtils::ifParentScopeIsModule(Node* node) {
         return true;
       default:
         // Type annotations and expressions are passed too.
-        if (dynamic_cast<Type*>(p) != nullptr || dynamic_cast<Expression*>(p) != nullptr) continue;
+        if (parser::isa<Type>(p) || parser::isa<Expression>(p)) continue;
         return false;
     }
   }
@@ -107,7 +107,7 @@ bool AstUtils::ifParentScopeIsModule(ConstructorDeclaration* constructor) {
 bool AstUtils::ifParentScopeIsFile(Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
     if (is<Program>(p)) return true;
-    if (dynamic_cast<Statement*>(p) == nullptr || dynamic_cast<Declaration*>(p) != nullptr) return false;
+    if (!parser::isa<Statement>(p) || parser::isa<Declaration>(p)) return false;
   }
   return false;
 }
@@ -128,7 +128,7 @@ bool AstUtils::ifParentScopeIsClass(Node* node) {
       case ClassDeclaration::ID:
         return true;
       default:
-        if (dynamic_cast<Expression*>(p) != nullptr) continue;
+        if (parser::isa<Expression>(p)) continue;
         return false;
     }
   }
@@ -319,7 +319,7 @@ bool AstUtils::isCompiledAsGlobalObject(VariableDeclarator* declarator, const No
 }
 
 bool AstUtils::isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
-  auto* astNode = dynamic_cast<Node*>(node);
+  auto* astNode = parser::dyn_cast<Node>(node);
   if (auto* function = as<FunctionDeclaration>(astNode)) return isCompiledAsGlobalObject(function, modifiers);
   if (auto* declarator = as<VariableDeclarator>(astNode)) return isCompiledAsGlobalObject(declarator, modifiers);
   return false;
@@ -331,7 +331,7 @@ bool AstUtils::isCompiledAsGlobalObject(Symbol* symbol, const NodeModifiersManag
 }
 
 bool AstUtils::isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
-  auto* astNode = dynamic_cast<Node*>(node);
+  auto* astNode = parser::dyn_cast<Node>(node);
   if (astNode == nullptr) return false;
   switch (astNode->kindId) {
     case ClassDeclaration::ID:

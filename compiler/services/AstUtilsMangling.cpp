@@ -84,10 +84,10 @@ std::string typeCode(Type* type) {
 }
 
 std::string parameterCode(Parameter* parameter) {
-  if (auto* modifier = dynamic_cast<ParameterModifier*>(parameter)) {
+  if (auto* modifier = parser::dyn_cast<ParameterModifier>(parameter)) {
     return to_string(modifier->modifier) + "_" + parameterCode(modifier->wrapped.get());
   }
-  auto* formal = dynamic_cast<FormalParameter*>(parameter);
+  auto* formal = parser::dyn_cast<FormalParameter>(parameter);
   return formal != nullptr ? typeCode(formal->type.get()) : std::string();
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // The symbol a declaration node carries; empty for a node without one.
 const std::shared_ptr<Symbol>* symbolOf(const Node* node) {
-  const auto* symboled = dynamic_cast<const Symboled*>(node);
+  const auto* symboled = node != nullptr ? node->asSymboled() : nullptr;
   return symboled != nullptr ? &symboled->symbol : nullptr;
 }
 

@@ -17,7 +17,7 @@ namespace {
 const std::vector<std::unique_ptr<parser::Type>>* constraintsOf(const ZorvType& type) {
   if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return nullptr;
   const auto symbol = type.getGenericParameterSymbol();
-  auto* declaration = symbol ? dynamic_cast<parser::GenericParameter*>(dynamic_cast<parser::Node*>(symbol->node))
+  auto* declaration = symbol ? parser::dyn_cast<parser::GenericParameter>(symbol->node)
                              : nullptr;
   return declaration ? &declaration->constraints : nullptr;
 }

@@ -17,9 +17,9 @@ using symbol_table::Symbol;
 
 ModuleInfo::FilePart::FilePart(const std::shared_ptr<symbol_table::Module>& module)
     : module(module), node(nullptr), sourcePath(parser::SourceLocation::FAKE_LOCATION.path) {
-  auto* declaring = module ? dynamic_cast<parser::Node*>(module->node) : nullptr;
+  auto* declaring = module ? parser::dyn_cast<parser::Node>(module->node) : nullptr;
   if (declaring == nullptr) return;
-  node = dynamic_cast<parser::ModuleDeclaration*>(declaring);
+  node = parser::dyn_cast<parser::ModuleDeclaration>(declaring);
   sourcePath = declaring->getLoc().path;
 }
 

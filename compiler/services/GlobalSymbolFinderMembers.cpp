@@ -49,7 +49,7 @@ bool isUsable(const ZorvType& type) { return type.getKind() != Kind::NONE && typ
 // The type recorded before a pass added parameters, else the recorded type;
 // nothing is computed.
 ZorvType recordedFunctionType(Node* node) {
-  auto* declaration = dynamic_cast<Declaration*>(node);
+  auto* declaration = parser::dyn_cast<Declaration>(node);
   if (declaration != nullptr && annotation::hasOrigFuncType(declaration)) {
     return annotation::getOrigFuncType(declaration);
   }
@@ -60,7 +60,7 @@ ZorvType recordedFunctionType(Node* node) {
 // position after the adjustment, and the parameters expanded to the count.
 bool fitsAsSingleMember(const Symbol& candidate, const std::vector<ZorvType>& params, int32_t variadicIndex,
                         const GlobalSymbolFinder::TypeAdjuster& adjust) {
-  auto* node = dynamic_cast<Node*>(candidate.node);
+  auto* node = parser::dyn_cast<Node>(candidate.node);
   if (node == nullptr) return false;
   ZorvType type = recordedFunctionType(node);
   if (!isUsable(type) || type.getFormalParamsNumber() != params.size()) return false;
@@ -74,7 +74,7 @@ bool fitsAsSingleMember(const Symbol& candidate, const std::vector<ZorvType>& pa
 template <class Decl>
 bool fitsAsOverload(const Symbol& function, const std::vector<ZorvType>& params, int32_t variadicIndex,
                     const GlobalSymbolFinder::TypeAdjuster& adjust) {
-  auto* declaration = dynamic_cast<Decl*>(dynamic_cast<Node*>(function.node));
+  auto* declaration = parser::dyn_cast<Decl>(function.node);
   if (declaration == nullptr) return false;
   ZorvType type = annotation::hasOrigFuncType(declaration) ? annotation::getOrigFuncType(declaration)
                                                            : TypeCreator::getTypeOfNode(declaration);
@@ -85,7 +85,7 @@ bool fitsAsOverload(const Symbol& function, const std::vector<ZorvType>& params,
 
 // A rule of the class that converts in the direction it is asked for.
 bool conversionRuleFits(const Symbol& rule, const symbol_table::Struct* owner, ConversionRule::Direction direction) {
-  auto* declaration = dynamic_cast<ConversionRule*>(dynamic_cast<Node*>(rule.node));
+  auto* declaration = parser::dyn_cast<ConversionRule>(rule.node);
   if (declaration == nullptr || declaration->direction != direction) return false;
   const ZorvType type = TypeCreator::getTypeOfNode(declaration);
   if (type.getKind() == Kind::ERROR) return false;

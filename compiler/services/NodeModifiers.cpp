@@ -53,7 +53,7 @@ bool hasAccess(NodeModifiers::Set set) {
   return set.test(Modifiers::PUBLIC) || set.test(Modifiers::PROTECTED) || set.test(Modifiers::PRIVATE);
 }
 
-bool isDeclaration(const parser::Node* node) { return dynamic_cast<const parser::Declaration*>(node) != nullptr; }
+bool isDeclaration(const parser::Node* node) { return parser::isa<parser::Declaration>(node); }
 
 // The function, or variable declarator, whose modifiers a symbol stands for; null
 // when the symbol leads to no such declaration.

@@ -7,7 +7,7 @@ namespace zorv::compiler {
 parser::Node* NonExpressionAncestors::of(const parser::Node* node) {
   parser::Node* p = node->parent;
   path.clear();
-  while (p != nullptr && dynamic_cast<parser::Expression*>(p) != nullptr) {
+  while (p != nullptr && parser::isa<parser::Expression>(p)) {
     if (const auto found = known.find(p); found != known.end()) {
       p = found->second;
       break;

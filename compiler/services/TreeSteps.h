@@ -7,20 +7,20 @@
 
 namespace zorv::compiler::tree_steps {
 
-// The node as T when its kind is T's; else null.
+// The node as T when its kind is T's or one of T's family; else null.
 template <class T>
 T* as(parser::Node* node) {
-  return node != nullptr && node->kindId == T::ID ? static_cast<T*>(node) : nullptr;
+  return parser::dyn_cast<T>(node);
 }
 
 template <class T>
 const T* as(const parser::Node* node) {
-  return node != nullptr && node->kindId == T::ID ? static_cast<const T*>(node) : nullptr;
+  return parser::dyn_cast<T>(node);
 }
 
 template <class T>
 bool is(const parser::Node* node) {
-  return node != nullptr && node->kindId == T::ID;
+  return parser::isa<T>(node);
 }
 
 // The first ancestor that is no StatementModifier; null when the root is passed.
@@ -42,23 +42,28 @@ T* nearestAncestor(const parser::Node* node) {
 // The nearest ancestor that is a parser::Declaration, searched from the parent.
 inline parser::Node* nearestDeclaration(const parser::Node* node) {
   for (parser::Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (dynamic_cast<parser::Declaration*>(p) != nullptr) return p;
+    if (parser::isa<parser::Declaration>(p)) return p;
   }
   return nullptr;
 }
 
 // The declaring node of a symbol; null for a null symbol or one without node.
 inline parser::Node* nodeOf(const symbol_table::Symbol* symbol) {
-  return symbol != nullptr ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  return symbol != nullptr ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
 }
 
-// The declaring node of a symbol when its kind tag is one of Kinds'; else null. The
-// tag is read first, so the costly cast runs only for nodes of those kinds.
+// The declaring node of a symbol when its kind is one of Kinds; else null.
 template <class... Kinds>
 parser::Node* nodeOfKind(const symbol_table::Symbol* symbol) {
-  const symbol_table::NodeBase* base = symbol != nullptr ? symbol->node : nullptr;
-  if (base == nullptr || ((base->kindId != Kinds::ID) && ...)) return nullptr;
-  return dynamic_cast<parser::Node*>(symbol->node);
+  symbol_table::NodeBase* base = symbol != nullptr ? symbol->node : nullptr;
+  if (base == nullptr || (!Kinds::classof(base) && ...)) return nullptr;
+  return parser::cast<parser::Node>(base);
+}
+
+// The declaring node of a symbol as T when it is one; else null.
+template <class T>
+T* nodeAs(const symbol_table::Symbol* symbol) {
+  return symbol != nullptr ? parser::dyn_cast<T>(symbol->node) : nullptr;
 }
 
 // The first function of an overload set, any other symbol itself.

@@ -173,7 +173,7 @@ bool WrapperManager::isAutoBoxingRequired(parser::MemberExpression* access) cons
   const ZorvType wrapper = getWrapperOf(*objectType);
   if (wrapper.getKind() == Kind::NONE) return false;
   // A force-inline wrapper class has its members inlined on the bare value.
-  auto* declaration = dynamic_cast<parser::Declaration*>(dynamic_cast<parser::Node*>(wrapper.getStructSymbol()->node));
+  auto* declaration = parser::dyn_cast<parser::Declaration>(wrapper.getStructSymbol()->node);
   return declaration == nullptr || !annotation::isMarkedAsForceInline(declaration);
 }
 

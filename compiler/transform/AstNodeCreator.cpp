@@ -802,7 +802,7 @@ std::shared_ptr<Symbol> qualifierSymbol(Node* declaration) {
 
 Node* nearestDeclarationAbove(Node* node) {
   for (Node* up = node != nullptr ? node->parent : nullptr; up != nullptr; up = up->parent) {
-    if (dynamic_cast<Declaration*>(up) != nullptr) return up;
+    if (parser::isa<Declaration>(up)) return up;
   }
   return nullptr;
 }
@@ -969,7 +969,7 @@ std::unique_ptr<CallExpression> AstNodeCreator::createCallExpressionOfMemberSymV
     const SymbolPtr& memberSymbol, std::vector<std::unique_ptr<Expression>> arguments, const ScopePtr& scope,
     const ZorvType& type) {
   ScopePtr s = scopeOrFirstArg(scope, arguments);
-  const auto* owner = global_annotation::getStructSymbol(dynamic_cast<Declaration*>(static_cast<Node*>(memberSymbol->node)));
+  const auto* owner = global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(memberSymbol->node));
   if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the member has no owning struct");
   auto callee = createMemberExpression(createThisExpr(*owner, s), memberSymbol, Types::NONE());
   return createCallExpression(std::move(callee), std::move(arguments), type);
@@ -987,7 +987,7 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
                                                              const ScopePtr& scope) {
   ZorvType constructorType = TypeCreator::createFromSymbol(constructorSymbol);
   const auto* owner =
-      global_annotation::getStructSymbol(dynamic_cast<Declaration*>(static_cast<Node*>(constructorSymbol->node)));
+      global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(constructorSymbol->node));
   if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the constructor has no owning class");
   ZorvType classType = TypeCreator::createFromSymbol(SymbolPtr(*owner));
   auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, classType, nullptr);

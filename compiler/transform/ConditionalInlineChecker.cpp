@@ -114,7 +114,7 @@ class _Visitor final : public _NoValue {
 
 parser::FunctionDeclaration* asFunction(symbol_table::NodeBase* node) {
   if (!node || node->kindId != parser::FunctionDeclaration::ID) return nullptr;
-  return dynamic_cast<parser::FunctionDeclaration*>(node);
+  return parser::dyn_cast<parser::FunctionDeclaration>(node);
 }
 
 }  // namespace

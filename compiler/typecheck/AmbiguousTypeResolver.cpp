@@ -114,7 +114,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     }
   }
   void visit(parser::SwitchCase* node) override {
-    const auto* switchStatement = dynamic_cast<const parser::SwitchStatement*>(node->parent);
+    const auto* switchStatement = parser::dyn_cast<parser::SwitchStatement>(node->parent);
     resolveInContext(node->test, typeOf(switchStatement != nullptr ? switchStatement->discriminant.get() : nullptr));
     for (auto& statement : node->consequent) visitNode(statement.get());
   }
@@ -125,7 +125,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     }
   }
   void visit(parser::Enumerator* node) override {
-    const auto* enumeration = dynamic_cast<const parser::EnumDeclaration*>(node->parent);
+    const auto* enumeration = parser::dyn_cast<parser::EnumDeclaration>(node->parent);
     resolveInContext(node->value, typeOf(enumeration != nullptr ? enumeration->underlyingType.get() : nullptr));
   }
   void visit(parser::ModuleDeclaration* node) override {
@@ -138,7 +138,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     }
   }
   void visit(parser::VariableDeclarator* node) override {
-    const auto* declaration = dynamic_cast<const parser::VariableDeclaration*>(node->parent);
+    const auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
     resolveInContext(node->init, typeOf(declaration != nullptr ? declaration->type.get() : nullptr));
   }
   void visit(parser::ConversionRule* node) override { visitNode(node->body.get()); }

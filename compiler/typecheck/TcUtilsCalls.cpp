@@ -114,7 +114,7 @@ std::string TcUtils::symboledCalleeToString(Expression* callee, const std::share
   auto* declaring = static_cast<parser::Node*>(symbol->node);
   if (declaring == nullptr) return symbol->fqn;
   parser::Node* enclosing = declaring->parent;
-  while (enclosing != nullptr && dynamic_cast<parser::Declaration*>(enclosing) == nullptr) {
+  while (enclosing != nullptr && !parser::isa<parser::Declaration>(enclosing)) {
     enclosing = enclosing->parent;
   }
   if (enclosing == nullptr) return symbol->fqn;

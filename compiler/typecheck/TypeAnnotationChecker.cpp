@@ -23,7 +23,7 @@ using tree_steps::is;
 
 namespace {
 
-bool isTypeNode(const Node* node) { return dynamic_cast<const Type*>(node) != nullptr; }
+bool isTypeNode(const Node* node) { return parser::isa<Type>(node); }
 
 }  // namespace
 

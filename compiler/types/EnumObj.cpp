@@ -14,7 +14,7 @@ EnumObj::EnumObj(std::shared_ptr<symbol_table::Enum> symbol)
   if (!this->symbol) throw std::invalid_argument("EnumObj: empty symbol");
   // The type of the declaration's underlying-type annotation; NONE for a symbol
   // without its declaration.
-  auto* declaration = dynamic_cast<parser::EnumDeclaration*>(dynamic_cast<parser::Node*>(this->symbol->node));
+  auto* declaration = parser::dyn_cast<parser::EnumDeclaration>(this->symbol->node);
   underlyingType = std::make_shared<ZorvType>(
       declaration != nullptr && declaration->underlyingType
           ? TypeCreator::createFromTypeAnnotation(declaration->underlyingType.get())

@@ -232,7 +232,7 @@ ZorvType TypeCreator::createFromSymbol(symbol_table::Symbol* symbol) {
     case SymbolKind::ERROR:
       return Types::ERROR();
     case SymbolKind::TYPED:
-      return getTypeOfBaseNode(dynamic_cast<Node*>(symbol->node));
+      return getTypeOfBaseNode(parser::dyn_cast<Node>(symbol->node));
     case SymbolKind::MODULE:
       return Types::MODULE();
     case SymbolKind::CLASS:

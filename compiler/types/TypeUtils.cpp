@@ -117,7 +117,7 @@ std::shared_ptr<const GenericArgsMap> emptyMap() { return std::make_shared<const
 const std::vector<std::unique_ptr<parser::Type>>* writtenConstraints(const ZorvType& type) {
   if (type.getKind() != Kind::GENERIC_PARAMETER) return nullptr;
   const auto symbol = type.getGenericParameterSymbol();
-  auto* node = symbol ? dynamic_cast<parser::Node*>(symbol->node) : nullptr;
+  auto* node = symbol ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
   if (node == nullptr || node->kindId != parser::GenericParameter::ID) return nullptr;
   return &static_cast<parser::GenericParameter*>(node)->constraints;
 }

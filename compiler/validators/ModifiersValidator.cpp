@@ -319,7 +319,7 @@ std::shared_ptr<Symbol> pairedGetter(const parser::Expression* node) {
 }
 
 bool isStaticDeclaration(Node* node) {
-  auto* declaration = dynamic_cast<parser::Declaration*>(node);
+  auto* declaration = parser::dyn_cast<parser::Declaration>(node);
   return declaration != nullptr && Utils::hasStaticModifier(declaration);
 }
 

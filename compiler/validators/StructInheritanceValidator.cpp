@@ -179,7 +179,7 @@ void InheritanceValidatorImpl::validateInheritance(parser::Structure* declaratio
       continue;
     }
     if (modifiersManager.fromNode(baseNode).modifiers.test(parser::Modifiers::FINAL)) {
-      auto* baseDeclaration = dynamic_cast<parser::Declaration*>(baseNode);
+      auto* baseDeclaration = parser::dyn_cast<parser::Declaration>(baseNode);
       errorLog.error(FINAL_BASE_ERROR,
                      {entry->getLoc(), baseDeclaration != nullptr
                                            ? parser::Utils::getLocationWithModifier(baseDeclaration,

@@ -1,5 +1,6 @@
 #include "parser/ast/Annotations.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -13,14 +14,19 @@ uint32_t AnnotationsHolder::keyId(const std::string& key) {
   return ids.try_emplace(key, static_cast<uint32_t>(ids.size())).first->second;
 }
 
+uint32_t AnnotationsHolder::newClassId() {
+  static std::atomic<uint32_t> last{UNKNOWN_CLASS};
+  return ++last;
+}
+
 AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
   annotations.reserve(other.annotations.size());
-  for (const auto& [key, record] : other.annotations) annotations.push_back({key, record->clone()});
+  for (const Entry& entry : other.annotations) annotations.push_back({entry.key, entry.classId, entry.record->clone()});
 }
 
 AnnotationsHolder& AnnotationsHolder::operator=(const AnnotationsHolder& other) {
   if (this == &other) return *this;
-  for (const auto& [key, record] : other.annotations) put(key, record->clone(), MoveStrategy::OVERWRITE);
+  for (const Entry& entry : other.annotations) put(entry, entry.record->clone(), MoveStrategy::OVERWRITE);
   return *this;
 }
 
@@ -31,31 +37,34 @@ AnnotationsHolder& AnnotationsHolder::operator=(AnnotationsHolder&& other) noexc
   return *this;
 }
 
-AnnotationsHolder::Annotation* AnnotationsHolder::find(uint32_t key) const {
+const AnnotationsHolder::Entry* AnnotationsHolder::find(uint32_t key) const {
   for (const Entry& entry : annotations) {
-    if (entry.key == key) return entry.record.get();
+    if (entry.key == key) return &entry;
   }
   return nullptr;
 }
 
-void AnnotationsHolder::insert(uint32_t key, std::unique_ptr<Annotation>&& record) {
+void AnnotationsHolder::insert(uint32_t key, uint32_t classId, std::unique_ptr<Annotation>&& record) {
   if (find(key) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
   // Most nodes end with one or two records: the first growth makes room for two.
   if (annotations.capacity() == 0) annotations.reserve(2);
-  annotations.push_back({key, std::move(record)});
+  annotations.push_back({key, classId, std::move(record)});
 }
 
-void AnnotationsHolder::put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy) {
+void AnnotationsHolder::put(const Entry& source, std::unique_ptr<Annotation>&& record, MoveStrategy strategy) {
   for (Entry& entry : annotations) {
-    if (entry.key != key) continue;
-    if (strategy == MoveStrategy::OVERWRITE) entry.record = std::move(record);
+    if (entry.key != source.key) continue;
+    if (strategy == MoveStrategy::OVERWRITE) {
+      entry.classId = source.classId;
+      entry.record = std::move(record);
+    }
     return;
   }
-  annotations.push_back({key, std::move(record)});
+  annotations.push_back({source.key, source.classId, std::move(record)});
 }
 
 void AnnotationsHolder::insertAnnotation(const std::string& key, std::unique_ptr<Annotation>&& record) {
-  insert(keyId(key), std::move(record));
+  insert(keyId(key), UNKNOWN_CLASS, std::move(record));
 }
 
 void AnnotationsHolder::rmAnnotation(const std::string& key) {
@@ -70,12 +79,13 @@ void AnnotationsHolder::rmAnnotation(const std::string& key) {
 
 void AnnotationsHolder::moveAllAnnotationsTo(AnnotationsHolder* target, MoveStrategy strategy) {
   if (target == this) return;
-  for (auto& [key, record] : annotations) target->put(key, std::move(record), strategy);
+  for (Entry& entry : annotations) target->put(entry, std::move(entry.record), strategy);
   annotations.clear();
 }
 
 AnnotationsHolder::Annotation* AnnotationsHolder::getAnnotation(const std::string& key) const {
-  return find(keyId(key));
+  const Entry* entry = find(keyId(key));
+  return entry != nullptr ? entry->record.get() : nullptr;
 }
 
 }  // namespace zorv::parser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +13,9 @@ namespace zorv::parser {
 // each stored under its family's KEY. Every key is given a small number the first
 // time it is seen, and a holder keeps its few records in a flat list of (number,
 // record) pairs: a node carries one small block instead of a hash table whose
-// entries each copy their key.
+// entries each copy their key. Each pair also notes the record's class when the
+// typed operations made it, so that getAnnotation<T> casts without run-time type
+// information.
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
@@ -52,7 +55,16 @@ class AnnotationsHolder {
   // The record of family T, or null when there is none or the key holds another class.
   template <class T>
   T* getAnnotation() const {
-    return dynamic_cast<T*>(find(keyIdOf<T>()));
+    const Entry* entry = find(keyIdOf<T>());
+    if (entry == nullptr) return nullptr;
+    // A record stored through insertAnnotation has no class noted: only that
+    // rare path needs the run-time check.
+    if (entry->classId == UNKNOWN_CLASS) return dynamic_cast<T*>(entry->record.get());
+    T* record = entry->classId == classIdOf<T>() ? static_cast<T*>(entry->record.get()) : nullptr;
+#ifndef NDEBUG
+    assert(record == dynamic_cast<T*>(entry->record.get()) && "record class differs from its noted class");
+#endif
+    return record;
   }
   bool hasAnnotations() const { return !annotations.empty(); }
   size_t annotationCount() const { return annotations.size(); }
@@ -62,7 +74,7 @@ class AnnotationsHolder {
   T* makeAnnotation(Args&&... args) {
     auto record = std::make_unique<T>(std::forward<Args>(args)...);
     T* result = record.get();
-    insert(keyIdOf<T>(), std::move(record));
+    insert(keyIdOf<T>(), classIdOf<T>(), std::move(record));
     return result;
   }
 
@@ -79,8 +91,12 @@ class AnnotationsHolder {
   }
 
  private:
+  // The class number of a record whose class is not known.
+  static constexpr uint32_t UNKNOWN_CLASS = 0;
+
   struct Entry {
     uint32_t key;
+    uint32_t classId;  // the record's exact class, or UNKNOWN_CLASS
     std::unique_ptr<Annotation> record;
   };
 
@@ -91,12 +107,19 @@ class AnnotationsHolder {
     static const uint32_t id = keyId(T::KEY);
     return id;
   }
+  // A number of its own for each record class, never UNKNOWN_CLASS.
+  static uint32_t newClassId();
+  template <class T>
+  static uint32_t classIdOf() {
+    static const uint32_t id = newClassId();
+    return id;
+  }
 
-  Annotation* find(uint32_t key) const;
-  void insert(uint32_t key, std::unique_ptr<Annotation>&& record);
+  const Entry* find(uint32_t key) const;
+  void insert(uint32_t key, uint32_t classId, std::unique_ptr<Annotation>&& record);
   // Stores the record under the key, replacing the one there (OVERWRITE) or
   // leaving it (KEEP_EXISTING, the record is then destroyed).
-  void put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
+  void put(const Entry& source, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
 
   template <class T>
   T* recordToWrite() {

@@ -119,6 +119,7 @@ class GenericInstantiationType : public Type, public GenericInstantiationArgumen
 
 class NullableType : public Type {
   ZORV_AST_NODE(NullableType)
+  static constexpr uint32_t ID = 81;
 
   bool isExternal() const override { return false; }
 
@@ -127,6 +128,7 @@ class NullableType : public Type {
 
 class ExistentType : public Type {
   ZORV_AST_NODE(ExistentType)
+  static constexpr uint32_t ID = 82;
 
   bool isExternal() const override { return false; }
 

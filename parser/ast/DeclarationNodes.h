@@ -115,6 +115,7 @@ class FunctionDeclaration : public Declaration, public Function {
 // Stands for a function declared elsewhere in the tree; neither owns nor parents it.
 class FunctionDeclarationLink : public Declaration {
   ZORV_AST_NODE(FunctionDeclarationLink)
+  static constexpr uint32_t ID = 43;
 
   FunctionDeclaration* target = nullptr;
 };

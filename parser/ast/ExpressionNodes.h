@@ -277,6 +277,7 @@ class GlrForkExpression : public Expression {
 // A placeholder the compiler inserts where an expression has no source.
 class IllegalExpression : public Expression {
   ZORV_AST_NODE(IllegalExpression)
+  static constexpr uint32_t ID = 80;
 };
 
 }  // namespace zorv::parser

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parser/ast/Annotations.h"
+#include "parser/ast/KindCasts.h"
 #include "parser/ast/SourceLocation.h"
 #include "symbol_table/NodeBase.h"
 #include "symbol_table/Scope.h"
@@ -15,6 +16,8 @@ namespace zorv::parser {
 class Node;
 class Visitor;
 class Structure;
+class Symboled;
+class Function;
 
 // Lets code that holds only a mixin reach the whole node and its location.
 class INode {
@@ -33,6 +36,8 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   static constexpr uint32_t NO_RANGE = 0xFFFFFFFFu;
 
   explicit Node(uint32_t kindId) : NodeBase(kindId) {}
+  // Every node of the tree is a Node.
+  static bool classof(const symbol_table::NodeBase*) { return true; }
   // Copies kind, location (sharing the path), range, scope link and clones of the
   // annotation records; the copy has no parent.
   Node(const Node& other);
@@ -55,6 +60,12 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   // The Structure part of an interface or class declaration, else null.
   Structure* asStructure();
   const Structure* asStructure() const;
+  // The Symboled part of a node that carries a symbol, else null.
+  Symboled* asSymboled();
+  const Symboled* asSymboled() const;
+  // The Function part of a FunctionDeclaration or FunctionExpression, else null.
+  Function* asFunction();
+  const Function* asFunction() const;
 
   std::unique_ptr<SourceLocation> loc;
   uint32_t rangeStart = NO_RANGE;
@@ -67,31 +78,37 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
 class Statement : public Node {
  public:
   using Node::Node;
+  static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::STATEMENT); }
 };
 
 class Declaration : public Statement {
  public:
   using Statement::Statement;
+  static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::DECLARATION); }
 };
 
 class Expression : public Node {
  public:
   using Node::Node;
+  static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::EXPRESSION); }
 };
 
 class Literal : public Expression {
  public:
   using Expression::Expression;
+  static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::LITERAL); }
 };
 
 class Parameter : public Node {
  public:
   using Node::Node;
+  static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::PARAMETER); }
 };
 
 class Type : public Node {
  public:
   using Node::Node;
+  static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::TYPE); }
   // True only for the built-in type "external".
   virtual bool isExternal() const = 0;
 };

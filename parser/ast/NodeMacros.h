@@ -4,14 +4,15 @@
 #include <string>
 
 // The operations that every concrete node class declares: the default constructor
-// (sets the kind ID and nothing else), the deep-copying copy constructor, and the
-// overrides of the Node operations. Their definitions are generated from the kind
-// table in NodeKinds.h.
-#define ZORV_AST_NODE(K)                                  \
- public:                                                  \
-  K();                                                    \
-  K(const K& other);                                      \
-  ~K() override;                                          \
-  std::string getAstNodeName() const override;            \
-  void accept(::zorv::parser::Visitor* visitor) override; \
-  std::unique_ptr<::zorv::parser::Node> clone() const override;
+// (sets the kind ID and nothing else), the deep-copying copy constructor, the
+// overrides of the Node operations, and classof, the kind test of KindCasts.h. The
+// definitions of the others are generated from the kind table in NodeKinds.h.
+#define ZORV_AST_NODE(K)                                        \
+ public:                                                        \
+  K();                                                          \
+  K(const K& other);                                            \
+  ~K() override;                                                \
+  std::string getAstNodeName() const override;                  \
+  void accept(::zorv::parser::Visitor* visitor) override;       \
+  std::unique_ptr<::zorv::parser::Node> clone() const override; \
+  static bool classof(const ::zorv::symbol_table::NodeBase* node) { return node->kindId == ID; }

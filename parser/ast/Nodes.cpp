@@ -1,5 +1,7 @@
 #include "parser/ast/Nodes.h"
 
+#include <type_traits>
+
 #include "common/TypeNames.h"
 
 #include "parser/ast/ChildFields.h"
@@ -78,6 +80,40 @@ Structure* Node::asStructure() {
 }
 
 const Structure* Node::asStructure() const { return const_cast<Node*>(this)->asStructure(); }
+
+namespace {
+
+template <class K>
+Symboled* symboledPart(Node* node) {
+  if constexpr (std::is_base_of_v<Symboled, K>) {
+    return static_cast<K*>(node);
+  } else {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+Symboled* Node::asSymboled() {
+  switch (kindId) {
+#define ZORV_SYMBOLED_CASE(K, ID_, ...) \
+  case ID_:                             \
+    return symboledPart<K>(this);
+    ZORV_AST_NODE_KINDS(ZORV_SYMBOLED_CASE)
+#undef ZORV_SYMBOLED_CASE
+  }
+  return nullptr;
+}
+
+const Symboled* Node::asSymboled() const { return const_cast<Node*>(this)->asSymboled(); }
+
+Function* Node::asFunction() {
+  if (kindId == FunctionDeclaration::ID) return static_cast<FunctionDeclaration*>(this);
+  if (kindId == FunctionExpression::ID) return static_cast<FunctionExpression*>(this);
+  return nullptr;
+}
+
+const Function* Node::asFunction() const { return const_cast<Node*>(this)->asFunction(); }
 
 // ---- LocationKeeper ----
 
@@ -218,15 +254,7 @@ void beforeDestruction(GenericInstantiation& node) { freeChain(node.expression);
 
 ZORV_AST_NODE_KINDS(ZORV_DEFINE_NODE)
 
-// Classes that publish an ID constant publish the one of the table.
-template <class K>
-constexpr bool idMatches(uint32_t id) {
-  if constexpr (requires { K::ID; })
-    return K::ID == id;
-  else
-    return true;
-}
-#define ZORV_CHECK_ID(K, ID_, ...) static_assert(idMatches<K>(ID_), #K " ID differs from the kind table");
+#define ZORV_CHECK_ID(K, ID_, ...) static_assert(K::ID == ID_, #K " ID differs from the kind table");
 ZORV_AST_NODE_KINDS(ZORV_CHECK_ID)
 
 // ---- Node-specific operations ----
@@ -254,7 +282,7 @@ bool VariableDeclaration::hasExternalType() const { return type && type->isExter
 
 bool VariableDeclarator::hasExternalType() const {
   // The declared type lives on the VariableDeclaration that holds the declarator.
-  auto* declaration = dynamic_cast<const VariableDeclaration*>(parent);
+  const auto* declaration = dyn_cast<VariableDeclaration>(parent);
   return declaration && declaration->hasExternalType();
 }
 

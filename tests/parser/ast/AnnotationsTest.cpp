@@ -105,6 +105,66 @@ TEST(AnnotationsTest, MoveAllWithBothStrategies) {
   EXPECT_EQ(target.annotationCount(), 1u);
 }
 
+// A record of the wrong class under a family's key stays invisible to that family's
+// readers however it reached the node, and one of the right class stays visible,
+// also when stored through the untyped insertAnnotation.
+TEST(AnnotationsTest, RecordClassHoldsThroughInsertsCopiesAndMoves) {
+  enum class Carry { MOVE_OVERWRITE, COPY_ASSIGN, CLONE };
+  struct Case {
+    const char* name;
+    bool sourceForeign;  // the source holds an Other under Tag's key, else a Tag
+    bool targetForeign;  // likewise for the target before the transfer
+    Carry carry;
+    bool tagVisible;     // the target's Tag reader finds a record afterwards
+  };
+  const Case cases[] = {
+      {"foreign over typed, moved", true, false, Carry::MOVE_OVERWRITE, false},
+      {"foreign over typed, copied", true, false, Carry::COPY_ASSIGN, false},
+      {"typed over foreign, moved", false, true, Carry::MOVE_OVERWRITE, true},
+      {"typed over foreign, copied", false, true, Carry::COPY_ASSIGN, true},
+      {"foreign, cloned", true, false, Carry::CLONE, false},
+      {"typed, cloned", false, false, Carry::CLONE, true},
+  };
+  auto fill = [](Identifier& node, bool foreign, const char* text) {
+    if (foreign) {
+      node.insertAnnotation(Tag::KEY, std::make_unique<Other>());
+    } else {
+      node.makeAnnotation<Tag>(text);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Identifier source, target;
+    fill(source, c.sourceForeign, "source");
+    fill(target, c.targetForeign, "target");
+    std::unique_ptr<Node> cloned;
+    const Node* result = &target;
+    switch (c.carry) {
+      case Carry::MOVE_OVERWRITE:
+        source.moveAllAnnotationsTo(&target, AnnotationsHolder::MoveStrategy::OVERWRITE);
+        break;
+      case Carry::COPY_ASSIGN:
+        static_cast<Node&>(target) = static_cast<const Node&>(source);
+        break;
+      case Carry::CLONE:
+        cloned = source.clone();
+        result = cloned.get();
+        break;
+    }
+    ASSERT_NE(result->getAnnotation(Tag::KEY), nullptr);
+    EXPECT_EQ(result->getAnnotation<Tag>() != nullptr, c.tagVisible);
+    if (c.tagVisible) {
+      EXPECT_EQ(tagText(*result), "source");
+    }
+  }
+
+  // A record of its own class stored without its class named is found all the same.
+  Identifier untyped;
+  untyped.insertAnnotation(Tag::KEY, std::make_unique<Tag>("untyped"));
+  EXPECT_EQ(tagText(untyped), "untyped");
+  EXPECT_EQ(tagText(*untyped.clone()), "untyped");
+}
+
 TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   Identifier node;
   node.makeAnnotation<Tag>("x");

@@ -184,3 +184,42 @@ TEST(NodeKindsTest, KindsWithoutAnIdConstant) {
   EXPECT_EQ(factory.createExistentType(nullptr)->kindId, 82u);
   EXPECT_EQ(FunctionDeclarationLink().kindId, 43u);
 }
+
+// The kind tests answer as the class hierarchy does, for every kind: each family,
+// each concrete class, and the Symboled and Function parts.
+TEST(NodeKindsTest, KindCastsAgreeWithTheClassesOfEveryKind) {
+  SyntaxTreeDelegateToken factory({Opt::LINK_PARENTS});
+  auto program = buildAllKinds(factory);
+  WalkRecorder recorder;
+  recorder.visitNode(program.get());
+
+  std::set<uint32_t> kindsChecked;
+  for (const Node* node : recorder.ownNodes) {
+    SCOPED_TRACE(node->getAstNodeName());
+    kindsChecked.insert(node->kindId);
+    const zorv::symbol_table::NodeBase* base = node;
+#define ZORV_CHECK_CLASS(C)                                               \
+  EXPECT_EQ(isa<C>(node), dynamic_cast<const C*>(node) != nullptr) << #C; \
+  EXPECT_EQ(dyn_cast<C>(base), dynamic_cast<const C*>(base)) << #C;
+    ZORV_CHECK_CLASS(Node)
+    ZORV_CHECK_CLASS(Statement)
+    ZORV_CHECK_CLASS(Declaration)
+    ZORV_CHECK_CLASS(Expression)
+    ZORV_CHECK_CLASS(Literal)
+    ZORV_CHECK_CLASS(Parameter)
+    ZORV_CHECK_CLASS(Type)
+#define ZORV_CHECK_KIND(K, ...) ZORV_CHECK_CLASS(K)
+    ZORV_AST_NODE_KINDS(ZORV_CHECK_KIND)
+#undef ZORV_CHECK_KIND
+#undef ZORV_CHECK_CLASS
+    EXPECT_EQ(node->asSymboled(), dynamic_cast<const Symboled*>(node));
+    EXPECT_EQ(node->asFunction(), dynamic_cast<const Function*>(node));
+    EXPECT_EQ(node->asStructure(), dynamic_cast<const Structure*>(node));
+  }
+  EXPECT_EQ(kindsChecked.size(), size_t{ZORV_AST_NODE_KIND_COUNT});
+
+  const Node* none = nullptr;
+  EXPECT_FALSE(isa<Expression>(none));
+  EXPECT_EQ(dyn_cast<Identifier>(none), nullptr);
+  EXPECT_EQ(cast<Identifier>(none), nullptr);
+}
