@@ -177,7 +177,7 @@ TEST(NodeKindsTest, FactoryNodesStartBare) {
   }
 }
 
-TEST(NodeKindsTest, KindsWithoutAnIdConstant) {
+TEST(NodeKindsTest, KindIdsOfKindsMadeOnlyByTheFactory) {
   SyntaxTreeDelegate factory({Opt::LINK_PARENTS});
   EXPECT_EQ(factory.createIllegalExpression()->kindId, 80u);
   EXPECT_EQ(factory.createNullableType(nullptr)->kindId, 81u);
