@@ -16,7 +16,7 @@ using Kind = symbol_table::Symbol::Kind;
   V(MemberedType) V(NullableType) V(ExistentType) V(ArrayType) V(GenericInstantiationType) V(DocComment)        \
   V(EmptyStatement) V(WrongStatement) V(ExpressionStatement) V(ForHeaderStatement) V(BreakStatement)           \
   V(ContinueStatement) V(SwitchCase) V(ReturnStatement) V(ThrowStatement) V(TryStatement) V(DoWhileStatement)  \
-  V(DebuggerStatement) V(GlrForkStatement) V(StatementModifier) V(ExpressionModifier) V(ParameterModifier)     \
+  V(DebuggerStatement) V(StatementModifier) V(ExpressionModifier) V(ParameterModifier)                         \
   V(VariableStatement) V(ExternalStatement) V(ExportStatement) V(GenericInstantiation) V(CastExpression)       \
   V(ThisExpression) V(SuperExpression) V(ArrayExpression) V(Property) V(ObjectExpression) V(GroupExpression)   \
   V(SequenceExpression) V(UnaryExpression) V(BinaryExpression) V(AssignmentExpression) V(UpdateExpression)     \
@@ -173,14 +173,18 @@ void SymbolTableBuilder::visit(Identifier* node) {
   setScope(node);
   if (!node->isReference || inImport) return;
   auto found = curScope()->lookupSymbol(node->name, {});
-  if (!found || !Utils::canFoundAllMembers(node, found, {})) addIdToRelocateList(node);
+  if (!found || forkDeclared.contains(found.get()) || !Utils::canFoundAllMembers(node, found, {})) {
+    addIdToRelocateList(node);
+  }
 }
 
 void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
   auto found = curScope()->lookupSymbol(node->name, {});
-  if (!found || !Utils::canFoundAllMembers(node, found, {})) addIdToRelocateList(node);
+  if (!found || forkDeclared.contains(found.get()) || !Utils::canFoundAllMembers(node, found, {})) {
+    addIdToRelocateList(node);
+  }
 }
 
 // The parameter names are visited too, which the generic walk leaves out.
@@ -243,7 +247,18 @@ void SymbolTableBuilder::visit(VariableDeclarator* node) {
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   insertTypedSymbol(node);
+  if (forkDepth > 0) forkDeclared.insert(node->symbol.get());
   visitChildren(node);
+}
+
+// The readings of a fork all declare their variables; only the kept reading's stay
+// after the link stage resolves the fork, so a name that finds one of them is looked
+// up again there.
+void SymbolTableBuilder::visit(GlrForkStatement* node) {
+  setScope(node);
+  ++forkDepth;
+  visitChildren(node);
+  --forkDepth;
 }
 
 void SymbolTableBuilder::visit(ExternalDeclarator* node) {

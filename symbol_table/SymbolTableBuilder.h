@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Guard.h"
@@ -69,6 +70,9 @@ class SymbolTableBuilder : public Visitor {
   std::vector<Declaration*> structsToLookupInheritance;
   std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
   bool inImport = false;
+  size_t forkDepth = 0;  // statement forks around the node visited
+  // Variables declared inside statement forks; a set for membership only.
+  std::unordered_set<const symbol_table::Symbol*> forkDeclared;
 };
 
 }  // namespace zorv::parser

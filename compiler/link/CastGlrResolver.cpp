@@ -423,10 +423,37 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
   }
 
  private:
+  // A variable that another reading of an enclosing fork declares is not there for
+  // this reading: the name resolves as if that declaration did not exist.
   VisitorRes lookup(Named* named) {
     if (program == nullptr) return UNRESOLVED_RES;
     SymbolPtr symbol = linker.findWithoutRelocate(named, program);
+    for (auto hidden = hiddenDeclarations.rbegin(); symbol && hidden != hiddenDeclarations.rend();) {
+      if (hidden->first != symbol.get()) {
+        ++hidden;
+        continue;
+      }
+      symbol = linker.findWithoutRelocate(named, program, hidden->second->parent.lock());
+      hidden = hiddenDeclarations.rbegin();
+    }
     return symbol ? categoryOf(symbol.get()) : UNRESOLVED_RES;
+  }
+
+  // The variables that a statement reading declares in the fork's own scope.
+  static void addScopeDeclarations(Node* reading, const std::shared_ptr<symbol_table::Scope>& scope,
+                                   std::vector<std::pair<Symbol*, symbol_table::Scope*>>& out) {
+    while (reading != nullptr && reading->kindId == StatementModifier::ID) {
+      reading = static_cast<StatementModifier*>(reading)->wrapped.get();
+    }
+    if (reading == nullptr || reading->kindId != VariableStatement::ID) return;
+    const auto* declaration = static_cast<VariableStatement*>(reading)->declaration.get();
+    if (declaration == nullptr) return;
+    for (const auto& declarator : declaration->declarators) {
+      if (declarator && declarator->symbol && declarator->id &&
+          scope->lookupLocally(declarator->id->name) == declarator->symbol) {
+        out.emplace_back(declarator->symbol.get(), scope.get());
+      }
+    }
   }
 
   // The result of the expression in the slot; NONE for an empty slot.
@@ -477,9 +504,29 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
     size_t chosen = 0;
     bool anyPassed = false;
     VisitorRes chosenResult = UNRESOLVED_RES;
+    // Each reading is tried without the variables that the other readings declare.
+    const size_t outerHidden = hiddenDeclarations.size();
+    std::vector<size_t> declaredFrom;
+    if (const auto scope = fork->scope.lock(); scope && fork->kindId == GlrForkStatement::ID) {
+      declaredFrom.reserve(fork->readings.size() + 1);
+      for (auto& reading : fork->readings) {
+        declaredFrom.push_back(hiddenDeclarations.size());
+        addScopeDeclarations(reading.get(), scope, hiddenDeclarations);
+      }
+      declaredFrom.push_back(hiddenDeclarations.size());
+    }
+    std::vector<Symbol*> own;
     for (size_t i = 0; i < fork->readings.size(); ++i) {
       failed = false;
+      // The reading's own declarations are blanked in the list while it is tried.
+      own.clear();
+      if (!declaredFrom.empty()) {
+        for (size_t d = declaredFrom[i]; d < declaredFrom[i + 1]; ++d) {
+          own.push_back(std::exchange(hiddenDeclarations[d].first, nullptr));
+        }
+      }
       const VisitorRes reading = visitReading(fork->readings[i]);
+      for (size_t d = 0; d < own.size(); ++d) hiddenDeclarations[declaredFrom[i] + d].first = own[d];
       if (!failed) {
         chosen = i;
         anyPassed = true;
@@ -488,6 +535,7 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
       // A failure inside a nested fork does not fail the enclosing reading.
       failed = outerFailed;
     }
+    hiddenDeclarations.resize(outerHidden);
     if (!anyPassed) chosenResult = UNRESOLVED_RES;
     for (size_t i = 0; i < fork->readings.size(); ++i) {
       if (i != chosen && fork->readings[i]) withdraw(fork, fork->readings[i].get());
@@ -530,6 +578,9 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
   annotation::RelocateInfo* relocateInfo = nullptr;
   annotation::NodeToCheckForConflict* conflictInfo = nullptr;
   std::vector<std::unique_ptr<Statement>*> stmtSlotStack;
+  // Variables declared by the readings of the forks being tried, with the scope
+  // holding each; those of the reading being tried are blanked.
+  std::vector<std::pair<Symbol*, symbol_table::Scope*>> hiddenDeclarations;
   bool inFork = false;
   bool failed = false;
 };

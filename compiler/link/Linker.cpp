@@ -217,11 +217,15 @@ void Linker::raiseImportConflict(parser::Named* named, const SymbolPtr& found, c
 }
 
 Linker::SymbolPtr Linker::findWithoutRelocate(parser::Named* named, parser::Program* program) {
+  return findWithoutRelocate(named, program, scopeOf(named->node()));
+}
+
+Linker::SymbolPtr Linker::findWithoutRelocate(parser::Named* named, parser::Program* program,
+                                              const std::shared_ptr<symbol_table::Scope>& from) {
   const ImportList& importList = getImportedModulesList(program);
   if (Loader::StdLib::isFakeStdLibNode(named)) return Loader::StdLib::getFakeSymbol(named->name);
   parser::Node* node = named->node();
-  const auto scope = scopeOf(node);
-  if (SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr) return found;
+  if (SymbolPtr found = from ? from->lookupSymbol(named->name, {}) : nullptr) return found;
   const std::vector<Hit> hits =
       resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
   return hits.size() == 1 ? hits.front().first : nullptr;

@@ -88,6 +88,9 @@ class Linker {
                        const ImportList& importList);
   // The symbol the name would resolve to, without reporting or recording anything.
   SymbolPtr findWithoutRelocate(parser::Named* named, parser::Program* program);
+  // The same, with the scopes searched from `from` outwards (none: the imports only).
+  SymbolPtr findWithoutRelocate(parser::Named* named, parser::Program* program,
+                                const std::shared_ptr<symbol_table::Scope>& from);
   std::string getModuleScopeName(parser::Node* node) const;
   std::vector<Candidate> getNamesToImportLookup(parser::Named* named, const std::string& moduleScopeName,
                                                 const ImportList& importList, bool onlyImports) const;

@@ -150,7 +150,8 @@ TEST(SymbolTableBuilderTest, StatementScopesHoldTheirOwnDeclarations) {
 }
 
 // "A<B> x;" reads first as a declaration, then as comparisons; both readings lie
-// in the file scope, so the comparison's x finds the declared x.
+// in the file scope, so the comparison's x finds the declared x. That variable goes
+// if the link stage drops the declaration, so x is looked up again there.
 TEST(SymbolTableBuilderTest, ForkReadingsShareTheScope) {
   auto p = build("A<B> x;");
   auto forks = nodesOf<GlrForkStatement>(p.get());
@@ -164,7 +165,7 @@ TEST(SymbolTableBuilderTest, ForkReadingsShareTheScope) {
   EXPECT_EQ(xs[0]->scope.lock(), p->symbolTable->fileScope);
   EXPECT_EQ(conflictNames(p.get()), Names{"x"});
   EXPECT_EQ(relocatedTypes(p.get()), (Names{"A", "B"}));
-  EXPECT_EQ(relocatedIds(p.get()), (Names{"A", "B"}));
+  EXPECT_EQ(relocatedIds(p.get()), (Names{"A", "B", "x"}));
 }
 
 TEST(SymbolTableBuilderTest, RecordsEveryIdentifierNameButNoTypeName) {

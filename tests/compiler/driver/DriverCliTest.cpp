@@ -397,6 +397,23 @@ TEST(DriverCli, LinkDiagnostics) {
       {"dropped cast readings' type names are not resolved", {"main=int y = (x) - 1;\nint z = (w) - 1;"},
        {{"E0001", "`x' has not been declared", {{"main", 1, 9}}},
         {"E0001", "`w' has not been declared", {{"main", 2, 9}}}}, 2, 1},
+      // "a + c;" may also declare a variable c of type "a+"; a value is no type, so the
+      // sum is kept, and c and its later uses are reported as they are without the fork.
+      {"a sum that could declare a variable", {"main=var a = 1;\na + c;\nc = 2;"},
+       {{"E0001", "`c' has not been declared", {{"main", 2, 4}}},
+        {"E0001", "`c' has not been declared", {{"main", 3, 0}}}}, 2, 1},
+      {"a sum that could declare a variable, in a function", {"main=void f() {\nvar a = 1;\na + c;\n}"},
+       {{"E0001", "`c' has not been declared", {{"main", 3, 4}}}}, 1, 1},
+      {"a difference declares nothing", {"main=var a = 1;\na - c;"},
+       {{"E0001", "`c' has not been declared", {{"main", 2, 4}}}}, 1, 1},
+      {"a sum of two variables", {"main=var a = 1;\nvar b = 2;\na + b;"}, {}, 0, 0},
+      // Neither reading holds: the declaration stays and its value type is reported.
+      {"a sum of a value and a class", {"main=import System;\nvar a = 1;\na + Console;"},
+       {{"E5040", "`a' cannot be used here, type is expected", {{"main", 3, 0}}}}, 1, 1},
+      {"a class and a name declare a variable", {"main=class T { }\nT + x;"},
+       {{"E6000", "Variable `x' is not initialized", {{"main", 2, 4}}}}, 1, 1},
+      {"a class and a declared name declare it again", {"main=class T { }\nvoid f() {\nvar x = 1;\nT + x;\n}"},
+       {{"E0004", "Re-declaration of `x' is not allowed", {{"main", 3, 4}, {"main", 4, 4}}}}, 1, 1},
       {"a cast to an imported class", {"shapes=module Shapes {\nclass Shape { }\n}", "main=import Shapes;\nclass Circle : Shape { }\nCircle c = new Circle();\nShape s = (Shape)(c);"}, {}, 0, 0},
       {"the library links cleanly", {"main=import System;\nConsole.log(\"Hello\");"}, {}, 0, 0},
   };

@@ -243,6 +243,13 @@ TEST(Forks, ChosenReadings) {
        "ImportStatement(M) Var(int;y=Cast(x,(-K)))", "ImportStatement(M) Var(int;y=(G(x) - K))"},
       {"a value is no existent type", "int a = 1;\na + b;", "Var(int;a=1) Fork[Var(a+;b) | (a + b);]", "Var(int;a=1) (a + b);",
        nullptr},
+      // Neither reading sees the other's variable: T stays the class, and both fail.
+      {"a sum's name is not the variable of the other reading", "import M;\nint a = 1;\na + T;",
+       "ImportStatement(M) Var(int;a=1) Fork[Var(a+;T) | (a + T);]", "ImportStatement(M) Var(int;a=1) Var(a+;T)",
+       "ImportStatement(M) Var(int;a=1) (a + T);"},
+      {"a sum in a function body", "import M;\nvoid f() {\nint a = 1;\na + K;\n}",
+       "ImportStatement(M) Fn(f(){Var(int;a=1) Fork[Var(a+;K) | (a + K);]})",
+       "ImportStatement(M) Fn(f(){Var(int;a=1) Var(a+;K)})", "ImportStatement(M) Fn(f(){Var(int;a=1) (a + K);})"},
       // Every inner reading fails, yet both outer readings pass: the later outer one wins.
       {"nested forks do not fail their reading", "import M;\nint y = (T)((x) - K);",
        "ImportStatement(M) Var(int;y=Fork[Fork[Cast(T,G(Cast(x,(-K)))) | G(T)(Cast(x,(-K)))] | "
@@ -356,6 +363,9 @@ TEST(Forks, DroppedNamesLeaveTheLinkRecords) {
     Strings after;
   } cases[] = {
       {"int y = (x) - 1;", {"D:y", "T:x", "x"}, {"D:y", "x"}},
+      // A name that finds a fork's variable is looked up again once the fork is resolved.
+      {"int a = 1;\na + c;\nc;", {"D:a", "D:c", "c", "c"}, {"D:a", "c", "c"}},
+      {"void f() {\nint a = 1;\na + c;\n}", {"D:a", "D:c", "D:f", "c"}, {"D:a", "D:f", "c"}},
       {"int c = 0;\nint a = 1;\na < b > c;", {"D:a", "D:c", "D:c", "T:b", "b"}, {"D:a", "D:c", "b"}},
       {"import M;\nint y = (T)(c);", {"D:y", "T", "T:T", "c", "c"}, {"D:y", "T:T", "c"}},
       {"import M;\nint y = (T)((x) - K);", {"D:y", "K", "K", "K", "K", "T", "T", "T:T", "T:T", "T:x", "T:x", "x", "x"},
