@@ -2,12 +2,15 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <exception>
+#include <vector>
 
 namespace zorv::common {
 namespace {
 
 thread_local bool onLargeStack = false;
+void (*threadStart)() = nullptr;
 
 struct Task {
   const std::function<void()>* work;
@@ -18,11 +21,22 @@ void* runTask(void* argument) {
   auto* task = static_cast<Task*>(argument);
   onLargeStack = true;
   try {
+    if (threadStart != nullptr) threadStart();
     (*task->work)();
   } catch (...) {
     task->error = std::current_exception();
   }
   return nullptr;
+}
+
+// Starts a thread with a large stack that runs task; false when none could be started.
+bool startLargeStackThread(Task& task, pthread_t& thread) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, LARGE_STACK_BYTES);
+  const int started = pthread_create(&thread, &attributes, runTask, &task);
+  pthread_attr_destroy(&attributes);
+  return started == 0;
 }
 
 }  // namespace
@@ -32,19 +46,46 @@ void runOnLargeStack(const std::function<void()>& work) {
     work();
     return;
   }
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, LARGE_STACK_BYTES);
   Task task{&work, nullptr};
   pthread_t thread;
-  const int started = pthread_create(&thread, &attributes, runTask, &task);
-  pthread_attr_destroy(&attributes);
-  if (started != 0) {
+  if (!startLargeStackThread(task, thread)) {
     work();
     return;
   }
   pthread_join(thread, nullptr);
   if (task.error) std::rethrow_exception(task.error);
 }
+
+void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::function<void(size_t task)>& task) {
+  if (threadCount > taskCount) threadCount = taskCount;
+  if (threadCount <= 1) {
+    for (size_t i = 0; i < taskCount; ++i) task(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  const std::function<void()> drain = [&] {
+    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < taskCount;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      task(i);
+    }
+  };
+  std::vector<Task> workers(threadCount - 1, Task{&drain, nullptr});
+  std::vector<pthread_t> threads(workers.size());
+  size_t started = 0;
+  while (started < workers.size() && startLargeStackThread(workers[started], threads[started])) ++started;
+  std::exception_ptr error;
+  try {
+    drain();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  for (size_t i = 0; i < started; ++i) {
+    pthread_join(threads[i], nullptr);
+    if (!error) error = workers[i].error;
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void setLargeStackThreadStart(void (*start)()) { threadStart = start; }
 
 }  // namespace zorv::common

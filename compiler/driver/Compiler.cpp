@@ -1,8 +1,11 @@
 #include "compiler/driver/Compiler.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <exception>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -49,6 +52,10 @@ namespace {
 // the program-wide services they share.
 class CompilerImpl final : public ICompiler {
  public:
+  // The default thread count is the number of processors, up to this: parsing gains
+  // little beyond, as the longest file and the library load bound it.
+  static constexpr size_t MAX_DEFAULT_THREADS = 16;
+
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
     if (debug) debugMode = true;
     // The phases walk the trees with one call per level. A chain level takes two bytes
@@ -87,6 +94,10 @@ class CompilerImpl final : public ICompiler {
     mainFileRequired = true;
     return *this;
   }
+  ICompiler& setThreadCount(size_t count) override {
+    threadCount = count;
+    return *this;
+  }
 
   bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) override {
     if (!parseAndAnalyse(inputs)) return false;
@@ -109,22 +120,20 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) override {
+    const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
+    if (threads > 1) return parseFilesInParallel(inputs, options, threads);
     bool failed = false;
     for (const ZorvInputFile& input : inputs) {
       try {
-        parseFile(input);
+        programs.push_back(parseFile(input));
       } catch (const parser::ParseError& e) {
         failed = true;
-        if (!options.test(ParseFilesOpt::QUIET)) {
-          const std::string text = "Parse Error: " + e.text + " (" + input.path + ")";
-          errorLog.addEmptyError(text);
-          std::cout << text << std::endl;
-        }
+        reportParseError(e, input, options);
       }
     }
     if (failed) return false;
     if (!stdLibEnabled) return true;
-    appendStandardLibrary();
+    appendStandardLibrary(loadStandardLibrary());
     return true;
   }
 
@@ -271,19 +280,93 @@ class CompilerImpl final : public ICompiler {
   }
 
  private:
-  // Parses one input and appends its Program; a ParseError passes to the caller.
-  void parseFile(const ZorvInputFile& input) {
-    parser::ParserOptions options;
-    if (input.stdLib) options.set(parser::ParserOpt::STD_LIB);
-    programs.push_back(parser::parse(input.content, input.path, options));
+  // The number of threads that share taskCount tasks: the count set, or else the
+  // processors this process may run on, never more than there are tasks.
+  size_t chooseThreadCount(size_t taskCount) const {
+    size_t count = threadCount;
+    if (count == 0) {
+      cpu_set_t allowed;
+      CPU_ZERO(&allowed);
+      const int processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+      count = std::min(static_cast<size_t>(std::max(processors, 1)), MAX_DEFAULT_THREADS);
+    }
+    return std::min(count, taskCount);
   }
 
-  // Appends the stored library's programs after the user programs. The stored library
-  // always holds programs, so an empty result is an internal error, never an empty
-  // output reported as success.
-  void appendStandardLibrary() {
+  // Parses the inputs and loads the library on several threads, then hands the results
+  // on in input order exactly as the sequential loop of parseFiles does: the same
+  // messages in the same order, the same exception where one would end it.
+  bool parseFilesInParallel(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options, size_t threads) {
+    struct Parsed {
+      std::unique_ptr<parser::Program> program;
+      std::exception_ptr error;
+    };
+    std::vector<Parsed> parsed(inputs.size());
+    Programs library;
+    std::exception_ptr libraryError;
+    // The library is the first task: it is as long as a large input, and its threads
+    // start while the inputs are parsed.
+    const size_t first = stdLibEnabled ? 1 : 0;
+    common::runTasksOnLargeStacks(inputs.size() + first, threads, [&](size_t task) {
+      if (task < first) {
+        try {
+          library = loadStandardLibrary();
+        } catch (...) {
+          libraryError = std::current_exception();
+        }
+        return;
+      }
+      Parsed& result = parsed[task - first];
+      try {
+        result.program = parseFile(inputs[task - first]);
+      } catch (...) {
+        result.error = std::current_exception();
+      }
+    });
+    bool failed = false;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (!parsed[i].error) {
+        programs.push_back(std::move(parsed[i].program));
+        continue;
+      }
+      try {
+        std::rethrow_exception(parsed[i].error);
+      } catch (const parser::ParseError& e) {
+        failed = true;
+        reportParseError(e, inputs[i], options);
+      }
+    }
+    if (failed) return false;
+    if (!stdLibEnabled) return true;
+    if (libraryError) std::rethrow_exception(libraryError);
+    appendStandardLibrary(std::move(library));
+    return true;
+  }
+
+  // Parses one input; a ParseError passes to the caller.
+  static std::unique_ptr<parser::Program> parseFile(const ZorvInputFile& input) {
+    parser::ParserOptions options;
+    if (input.stdLib) options.set(parser::ParserOpt::STD_LIB);
+    return parser::parse(input.content, input.path, options);
+  }
+
+  void reportParseError(const parser::ParseError& e, const ZorvInputFile& input, ParseFilesOpts options) {
+    if (options.test(ParseFilesOpt::QUIET)) return;
+    const std::string text = "Parse Error: " + e.text + " (" + input.path + ")";
+    errorLog.addEmptyError(text);
+    std::cout << text << std::endl;
+  }
+
+  // The stored library's programs. It always holds programs, so an empty result is an
+  // internal error, never an empty output reported as success.
+  static Programs loadStandardLibrary() {
     Programs library = Loader::StdLib::getBuiltInAsts();
     if (library.empty()) throw std::runtime_error("Internal Error: the stored standard library holds no programs.");
+    return library;
+  }
+
+  // Appends the library's programs after the user programs.
+  void appendStandardLibrary(Programs&& library) {
     for (auto& program : library) programs.push_back(std::move(program));
   }
 
@@ -349,6 +432,7 @@ class CompilerImpl final : public ICompiler {
   bool javaScriptAstTransformDisabled = false;
   bool stdLibEnabled = true;
   bool mainFileRequired = false;
+  size_t threadCount = 0;  // 0: chosen by chooseThreadCount
   Programs programs;
   std::unique_ptr<IFileTypes> fileTypes;
   std::unique_ptr<GlobalSymbolFinder> globalSymbolFinder;

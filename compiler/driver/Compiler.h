@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,6 +52,10 @@ class ICompiler {
   virtual ICompiler& disableJavaScriptAstTransform() = 0;
   virtual ICompiler& disableStdLib() = 0;
   virtual ICompiler& requireMainFile() = 0;
+  // The threads that parse the inputs and load the library together: 1 parses them one
+  // after the other on the calling thread, 0 (the default) takes the machine's hardware
+  // threads. The output and the diagnostics are the same for every count.
+  virtual ICompiler& setThreadCount(size_t count) = 0;
 
   // The phases, in the order in which runAllPhases calls them. An embedding
   // program that calls them one by one keeps that order.

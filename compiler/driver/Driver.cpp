@@ -1,5 +1,6 @@
 #include "compiler/driver/Driver.h"
 
+#include <charconv>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -25,10 +26,14 @@ std::set<std::string> CLI_Args::inputFiles;
 Maybe<std::string> CLI_Args::output;
 bool CLI_Args::execute = false;
 bool CLI_Args::debug = false;
+size_t CLI_Args::threads = 0;
 
 namespace {
 
 using common::Filesystem;
+
+// The most threads that -j accepts.
+constexpr size_t MAX_THREADS = 256;
 
 // An ended run: the exit code of the process.
 using Exit = std::optional<int>;
@@ -67,6 +72,7 @@ void printHelp() {
             << std::endl
             << "    -d, --debug   \t\tcompile in debug mode" << std::endl
             << "    -e, --execute \t\texecute input Zorv program" << std::endl
+            << "    -j, --threads <n>\t\tparse the input files on n threads" << std::endl
             << "    -o, --output <path>\t\tthe output target" << std::endl
             << "    -v, --version\t\tdisplay the Zorv compiler version and exit" << std::endl
             << std::endl
@@ -159,6 +165,21 @@ Exit readOption(const std::string& arg, int argc, const char* const argv[], int&
   }
   if (arg == "-e" || arg == "--execute") {
     CLI_Args::execute = true;
+    return std::nullopt;
+  }
+  if (arg == "-j" || arg == "--threads") {
+    if (index + 1 >= argc || argv[index + 1] == nullptr) {
+      std::cerr << "ERROR: Missing thread count after option `" << arg << "'." << std::endl;
+      return 1;
+    }
+    const std::string count = argv[++index];
+    size_t threads = 0;
+    const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), threads);
+    if (status != std::errc() || end != count.data() + count.size() || threads < 1 || threads > MAX_THREADS) {
+      std::cerr << "ERROR: Invalid thread count `" << count << "': give a number from 1 to " << MAX_THREADS << "." << std::endl;
+      return 1;
+    }
+    CLI_Args::threads = threads;
     return std::nullopt;
   }
   if (arg == "-d" || arg == "--debug") {
@@ -284,6 +305,7 @@ int run(int argc, const char* const argv[], Teardown teardown) {
 
   std::string javaScript;
   std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  compiler->setThreadCount(CLI_Args::threads);
   // Every return below comes after the output is written; the process ends right after.
   common::Guard leaveTrees([&] {
     if (teardown == Teardown::LEAVE) static_cast<void>(compiler.release());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <set>
@@ -15,6 +16,7 @@ struct CLI_Args {
   static Maybe<std::string> output;         // resolved path given with -o / --output
   static bool execute;
   static bool debug;
+  static size_t threads;  // given with -j / --threads; 0: the machine's hardware threads
 };
 
 // How a run parts with the compiler's trees once everything is written.

@@ -21,7 +21,14 @@ namespace {
 // the empty program never needs. Instead the compile allocates from a heap of its
 // own, in an address range reserved here and marked for large pages: the range
 // costs nothing until touched, and is far larger than the machine's memory.
-// MIMALLOC_LARGE_OS_PAGES in the environment still decides.
+// MIMALLOC_LARGE_OS_PAGES in the environment still decides. The threads that parse
+// several files allocate from heaps of their own in the same range.
+mi_arena_id_t largePageArena = 0;
+
+void useLargePageHeap() {
+  if (mi_heap_t* heap = mi_heap_new_in_arena(largePageArena)) mi_heap_set_default(heap);
+}
+
 void useLargePages() {
   if (std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
   mi_option_enable(mi_option_large_os_pages);
@@ -33,9 +40,9 @@ void useLargePages() {
   const auto start = (reinterpret_cast<uintptr_t>(range) + alignment - 1) & ~(alignment - 1);
   void* aligned = reinterpret_cast<void*>(start);
   madvise(aligned, size, MADV_HUGEPAGE);
-  mi_arena_id_t arena = 0;
-  if (!mi_manage_os_memory_ex(aligned, size, true, false, true, -1, true, &arena)) return;
-  if (mi_heap_t* heap = mi_heap_new_in_arena(arena)) mi_heap_set_default(heap);
+  if (!mi_manage_os_memory_ex(aligned, size, true, false, true, -1, true, &largePageArena)) return;
+  useLargePageHeap();
+  zorv::common::setLargeStackThreadStart(useLargePageHeap);
 }
 #endif
 

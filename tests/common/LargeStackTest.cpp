@@ -2,8 +2,12 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/LargeStack.h"
 
@@ -50,6 +54,65 @@ TEST(LargeStackTest, AnExceptionOfTheWorkReachesTheCaller) {
   size_t size = 0;
   runOnLargeStack([&] { size = stackSizeOfThisThread(); });
   EXPECT_GE(size, LARGE_STACK_BYTES);
+}
+
+// Every task runs once. With one thread they run in index order on the calling thread;
+// with more, the threads started have large stacks and take part.
+TEST(LargeStackTest, TasksRunOnceEachOnTheThreadsAsked) {
+  struct Case {
+    size_t tasks;
+    size_t threads;
+    bool allOnCaller;
+  } cases[] = {{0, 4, true}, {5, 1, true}, {1, 8, true}, {40, 4, false}, {3, 64, false}};
+  for (const Case& c : cases) {
+    std::vector<std::atomic<int>> runs(c.tasks);
+    std::vector<size_t> callerOrder;
+    std::atomic<bool> workerStackTooSmall{false};
+    std::atomic<size_t> otherThreads{0};
+    const pthread_t caller = pthread_self();
+    runTasksOnLargeStacks(c.tasks, c.threads, [&](size_t task) {
+      ++runs[task];
+      if (pthread_equal(pthread_self(), caller)) {
+        callerOrder.push_back(task);
+      } else {
+        ++otherThreads;
+        if (stackSizeOfThisThread() < LARGE_STACK_BYTES) workerStackTooSmall = true;
+      }
+      // Long enough for the other threads to start and take tasks too.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    const std::string label = std::to_string(c.tasks) + " tasks on " + std::to_string(c.threads);
+    for (size_t i = 0; i < c.tasks; ++i) EXPECT_EQ(runs[i], 1) << label << ", task " << i;
+    EXPECT_FALSE(workerStackTooSmall) << label;
+    if (c.allOnCaller) {
+      std::vector<size_t> inOrder(c.tasks);
+      for (size_t i = 0; i < c.tasks; ++i) inOrder[i] = i;
+      EXPECT_EQ(callerOrder, inOrder) << label;
+      EXPECT_EQ(otherThreads, 0u) << label;
+    } else {
+      EXPECT_GT(otherThreads, 0u) << label;
+    }
+  }
+}
+
+// A task's exception reaches the caller once every thread has ended; the other tasks still run.
+TEST(LargeStackTest, AnExceptionOfATaskReachesTheCallerAfterTheOthers) {
+  for (size_t threads : {1, 4}) {
+    std::atomic<size_t> ran{0};
+    try {
+      runTasksOnLargeStacks(8, threads, [&](size_t task) {
+        if (task == 2) throw std::out_of_range("task 2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++ran;
+      });
+      FAIL() << "no exception on " << threads << " threads";
+    } catch (const std::out_of_range& e) {
+      EXPECT_EQ(std::string(e.what()), "task 2");
+    }
+    // On one thread the exception ends the loop; on more, the other threads go on.
+    if (threads == 1) EXPECT_EQ(ran, 2u);
+    else EXPECT_GE(ran, 5u);
+  }
 }
 
 }  // namespace

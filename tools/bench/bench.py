@@ -38,11 +38,13 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leaves no cache folder in the source tree
 import genprog  # noqa: E402
 
-# Programs: (label, number of classes, large); None is the empty program. A large
-# program runs --large-runs times and is left out of callgrind unless
-# --instructions-all asks for it (it takes minutes there).
-PROGRAMS = [("empty", None, False), ("100 classes", 100, False), ("2,500 classes", 2500, False),
-            ("10,000 classes", 10000, True)]
+# Programs: (label, number of classes, large, module files); None is the empty program.
+# A large program runs --large-runs times and is left out of callgrind unless
+# --instructions-all asks for it (it takes minutes there). A program with module files
+# is split over that many files and a main file (genprog --modules), the same split in
+# both languages, and every file is given to the compiler.
+PROGRAMS = [("empty", None, False, None), ("100 classes", 100, False, None), ("2,500 classes", 2500, False, None),
+            ("2,500 in 101", 2500, False, 100), ("10,000 classes", 10000, True, None)]
 
 GNU_TIME = "/usr/bin/time"
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
@@ -93,7 +95,7 @@ def run_measured(argv, cwd):
 
 
 class Stage:
-    """One command measured on every program. command(program file, scratch folder)
+    """One command measured on every program. command(program files, scratch folder)
     gives the argv; check(exit code, output) tells whether it accepted the program cleanly."""
 
     def __init__(self, name, lang, command, check):
@@ -104,9 +106,9 @@ def zorvc_check(rc, out):
     return rc == 0 and CLEAN in ANSI.sub("", out)
 
 
-def zorvc_command(zorvc):
+def zorvc_command(zorvc, options=()):
     # A full compile: the library is reloaded and every phase runs up to the written JavaScript.
-    return lambda src, tmp: [zorvc, src, "-o", os.path.join(tmp, "out.js")]
+    return lambda srcs, tmp: [zorvc, *options, *srcs, "-o", os.path.join(tmp, "out.js")]
 
 
 def zorvc_stages(zorvc):
@@ -181,20 +183,31 @@ def tsc_stage(scratch, subfolder, package, kind):
         prefix = ["node", os.path.join(tsdir, "bin", "tsc")]
         print(f"{package}: Version {version} (node {node_eval('console.log(process.version)')})", flush=True)
 
-    def command(src, tmp):
-        return prefix + TSC_FLAGS + ["--outDir", os.path.join(tmp, f"{subfolder}-out"), src]
+    def command(srcs, tmp):
+        return prefix + TSC_FLAGS + ["--outDir", os.path.join(tmp, f"{subfolder}-out"), *srcs]
 
     # tsc prints nothing and exits with 0 when the program has no error.
     return Stage(f"tsc {version} full compile", "ts", command, lambda rc, out: rc == 0 and out.strip() == "")
 
 
-def write_program(folder, classes, lang):
+def write_program(folder, classes, lang, modules=None):
+    """Writes the program; returns (its files, its lines)."""
     ext = "zorv" if lang == "zorv" else "ts"
+    if modules is not None:
+        split = os.path.join(folder, f"split{classes}-{modules}-{ext}")
+        os.makedirs(split, exist_ok=True)
+        paths, lines = [], 0
+        for name, text in genprog.split_program(classes, modules, lang):
+            paths.append(os.path.join(split, name))
+            with open(paths[-1], "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+            lines += text.count("\n")
+        return paths, lines
     path = os.path.join(folder, f"prog{classes if classes is not None else 'empty'}.{ext}")
     text = "" if classes is None else genprog.program(classes, lang)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
-    return path, text.count("\n")
+    return [path], text.count("\n")
 
 
 def fmt_rate(lines, seconds):
@@ -231,16 +244,17 @@ PHASES = [
 ANNOTATE_LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(.*)$")
 
 
-def count_instructions(zorvc, src, folder):
-    """Runs zorvc on src under callgrind; returns (total instructions, {phase: instructions
-    or None when the phase function is not a symbol of this build})."""
+def count_instructions(zorvc, srcs, folder):
+    """Runs zorvc on srcs under callgrind; returns (total instructions, {phase: instructions
+    or None when the phase function is not a symbol of this build}). zorvc parses on one
+    thread there, so that every phase's cost falls under its function."""
     out_file = os.path.join(folder, "callgrind.out")
     rc, out, _ = run_group(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}", "--"]
-                           + zorvc_command(zorvc)(src, folder), folder,
+                           + zorvc_command(zorvc, ["-j", "1"])(srcs, folder), folder,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     text = out.decode("utf-8", "replace")
     if rc != 0 or not zorvc_check(0, text):
-        raise BenchError(f"zorvc under callgrind did not accept {src} cleanly:\n{text}")
+        raise BenchError(f"zorvc under callgrind did not accept {' '.join(srcs)} cleanly:\n{text}")
     total = None
     with open(out_file, encoding="utf-8", errors="replace") as f:
         for line in f:
@@ -351,17 +365,18 @@ def main():
         print(f"{'program':<15} {'lines':>7}  {'stage':<24} {'wall':>9} {'CPU':>9} {'cores':>5} {'lines/s':>9}"
               f" {'peak RSS':>9}  {'vs zorvc':<13}")
         counted = []
-        for label, classes, large in PROGRAMS:
+        for label, classes, large, modules in PROGRAMS:
             runs = args.large_runs if large else args.runs
             if runs == 0:
                 continue
-            sources = [write_program(folder, classes, stage.lang) for stage in stages]
+            sources = [write_program(folder, classes, stage.lang, modules) for stage in stages]
             samples = [([], [], []) for _ in stages]
             for _ in range(runs):
-                for stage, (src, _), (walls, cpus, rss) in zip(stages, sources, samples):
-                    wall, cpu, maxrss, rc, out = run_measured(stage.command(src, folder), folder)
+                for stage, (srcs, _), (walls, cpus, rss) in zip(stages, sources, samples):
+                    wall, cpu, maxrss, rc, out = run_measured(stage.command(srcs, folder), folder)
                     if not stage.check(rc, out):
-                        raise BenchError(f"{stage.name} did not accept {src} cleanly (exit code {rc}):\n{out}")
+                        raise BenchError(f"{stage.name} did not accept {' '.join(srcs)} cleanly"
+                                         f" (exit code {rc}):\n{out}")
                     walls.append(wall)
                     cpus.append(cpu)
                     rss.append(maxrss)
@@ -374,9 +389,9 @@ def main():
                 print(f"{label:<15} {lines:>7}  {stage.name:<24} {median * 1000:>6.0f} ms {cpu * 1000:>6.0f} ms"
                       f" {cpu / median:>5.1f} {fmt_rate(lines, median):>9}"
                       f" {statistics.median(rss) / 1024:>6.1f} MB  {ratio}", flush=True)
-            if count and (not large or args.instructions_all):
-                src, lines = sources[0]
-                counted.append((label, lines) + count_instructions(zorvc, src, folder))
+            if count and ((not large and modules is None) or args.instructions_all):
+                srcs, lines = sources[0]
+                counted.append((label, lines) + count_instructions(zorvc, srcs, folder))
         large_note = (f"{args.large_runs} on the 10,000-class program" if args.large_runs
                       else "the 10,000-class program left out")
         print(f"(medians of {args.runs} runs, {large_note}, the stages alternating;"

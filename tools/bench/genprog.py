@@ -2,6 +2,7 @@
 """Writes a benchmark program of N classes, in Zorv or in TypeScript.
 
     genprog.py CLASSES [--lang zorv|ts] [-o FILE]
+    genprog.py CLASSES --modules M [--lang zorv|ts] -o FOLDER
 
 Every class has fields, a constructor, methods with loops, calls into the
 previous class, string building and array use; the main part at the end makes
@@ -9,9 +10,14 @@ an object of every tenth class and prints a figure. The same CLASSES give the
 same program in both languages, statement for statement, so that both
 compilers read programs of the same shape. The text depends only on the
 arguments.
+
+With --modules the classes are split evenly, in order, over M module files
+(part0 ... partM-1; each imports the one before it, whose last class its first
+class calls) and a main file (main) that imports them and holds the main part.
 """
 
 import argparse
+import os
 import sys
 
 # The class template of each language. {i} is the class number, {mul} a small
@@ -19,7 +25,7 @@ import sys
 # first class, which has no previous class to call.
 ZORV_CLASS = """\
   // Node {i}: a counter with a history of values and a label.
-  class Node{i} {{
+  {export}class Node{i} {{
     private int count = 0;
     private string label = "node{i}";
     private int[] values = [];
@@ -59,7 +65,7 @@ ZORV_CLASS = """\
 
 TS_CLASS = """\
   // Node {i}: a counter with a history of values and a label.
-  export class Node{i} {{
+  {export}class Node{i} {{
     private count: number = 0;
     private label: string = "node{i}";
     private values: number[] = [];
@@ -103,42 +109,110 @@ LANGUAGES = {
         "param": "Node{p} other",
         "open": "import System;",
         "main": ["int checksum = 0;", "System.Console.log(\"checksum \" + checksum.toString());"],
+        "ext": "zorv",
+        # In a module file: the module's classes are public and the module is opened and closed.
+        "export": "public ",
+        "module": ("module Part{k} {{", "}}"),
+        "import": "import Part{k};",
     },
     "ts": {
         "class": TS_CLASS,
         "param": "other: Node{p}",
         "open": "",
         "main": ["let checksum: number = 0;", "console.log(\"checksum \" + checksum.toString());"],
+        "ext": "ts",
+        "export": "export ",
+        "module": ("", ""),
+        "import": "import {{ {names} }} from \"./part{k}\";",
     },
 }
 
 
+def class_text(forms, i, export):
+    first = i == 0
+    return forms["class"].format(
+        i=i, mul=i % 13 + 1, ratio=f"{i % 97}.5", export=export,
+        stepParams="" if first else forms["param"].format(p=i - 1),
+        stepInit="this.count" if first else "this.count + other.sum()",
+        parts='this.describe("a")' if first else 'this.describe("a"), other.describe("b")')
+
+
+def main_lines(forms, classes):
+    lines = [forms["main"][0]]
+    for i in range(0, classes, 10):
+        lines.append(f"checksum += new Node{i}({i % 5}).sum();")
+    lines.append(forms["main"][1])
+    return lines
+
+
 def program(classes, lang):
     forms = LANGUAGES[lang]
+    # TypeScript classes are exported in the one-file program too: that keeps it a module.
+    export = forms["export"] if lang == "ts" else ""
     out = [f"// Generated benchmark program: {classes} classes.", forms["open"]]
     for i in range(classes):
-        first = i == 0
-        out.append(forms["class"].format(
-            i=i, mul=i % 13 + 1, ratio=f"{i % 97}.5",
-            stepParams="" if first else forms["param"].format(p=i - 1),
-            stepInit="this.count" if first else "this.count + other.sum()",
-            parts='this.describe("a")' if first else 'this.describe("a"), other.describe("b")'))
+        out.append(class_text(forms, i, export))
     out.append("")
-    out.append(forms["main"][0])
-    for i in range(0, classes, 10):
-        out.append(f"checksum += new Node{i}({i % 5}).sum();")
-    out.append(forms["main"][1])
+    out += main_lines(forms, classes)
     return "\n".join(out) + "\n"
+
+
+def import_line(forms, k, names):
+    return forms["import"].format(k=k, names=", ".join(f"Node{i}" for i in names))
+
+
+def split_program(classes, modules, lang):
+    """The program split over module files and a main file: a list of (file name, text),
+    the module files in order and the main file last."""
+    forms = LANGUAGES[lang]
+    ext = forms["ext"]
+    bounds = [classes * k // modules for k in range(modules + 1)]
+    files = []
+    for k in range(modules):
+        first, end = bounds[k], bounds[k + 1]
+        out = [f"// Generated benchmark program: classes {first} to {end - 1} of {classes}, module {k} of {modules}."]
+        if first > 0:
+            out.append(import_line(forms, k - 1, [first - 1]))
+        opening, closing = forms["module"]
+        if opening:
+            out.append(opening.format(k=k))
+        for i in range(first, end):
+            out.append(class_text(forms, i, forms["export"]))
+        if closing:
+            out.append(closing.format(k=k))
+        files.append((f"part{k}.{ext}", "\n".join(out) + "\n"))
+    out = [f"// Generated benchmark program: the main file of {classes} classes in {modules} modules."]
+    if forms["open"]:
+        out.append(forms["open"])
+    for k in range(modules):
+        used = [i for i in range(bounds[k], bounds[k + 1]) if i % 10 == 0]
+        if lang == "zorv" or used:
+            out.append(import_line(forms, k, used))
+    out.append("")
+    out += main_lines(forms, classes)
+    files.append((f"main.{ext}", "\n".join(out) + "\n"))
+    return files
 
 
 def main():
     parser = argparse.ArgumentParser(description="Writes a generated benchmark program.")
     parser.add_argument("classes", type=int)
     parser.add_argument("--lang", choices=sorted(LANGUAGES), default="zorv")
-    parser.add_argument("-o", "--output")
+    parser.add_argument("--modules", type=int, help="split the classes over this many module files")
+    parser.add_argument("-o", "--output", help="the file to write (with --modules: the folder)")
     args = parser.parse_args()
     if args.classes < 0:
         parser.error("the number of classes cannot be negative")
+    if args.modules is not None:
+        if args.modules < 1 or args.modules > max(args.classes, 1):
+            parser.error("--modules must be from 1 to the number of classes")
+        if not args.output:
+            parser.error("--modules needs -o FOLDER")
+        os.makedirs(args.output, exist_ok=True)
+        for name, text in split_program(args.classes, args.modules, args.lang):
+            with open(os.path.join(args.output, name), "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+        return
     text = program(args.classes, args.lang)
     if args.output:
         with open(args.output, "w", encoding="utf-8", newline="\n") as f:

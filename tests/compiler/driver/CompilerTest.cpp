@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/InternalError.h"
 #include "compiler/driver/Compiler.h"
@@ -94,6 +96,93 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
     const JsRunResult run = runJavaScript(javaScript, out, err);
     EXPECT_EQ(run.status, JsRunResult::Status::SUCCEEDED) << c.name << ": " << run.errorText;
     EXPECT_EQ(out.str(), std::string(c.printed) + "\n") << c.name;
+  }
+}
+
+// What a compile leaves: the JavaScript, the diagnostics and what it printed.
+struct CompileOutcome {
+  std::string javaScript;
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+  std::string printed;
+  bool operator==(const CompileOutcome&) const = default;
+};
+
+CompileOutcome compileOn(size_t threads, const std::vector<ZorvInputFile>& inputs) {
+  CompileOutcome outcome;
+  std::ostringstream printed;
+  std::streambuf* const saved = std::cout.rdbuf(printed.rdbuf());
+  ICompiler::CompileResult result = ICompiler::create()->setThreadCount(threads).compile(inputs, outcome.javaScript, true);
+  std::cout.rdbuf(saved);
+  outcome.printed = printed.str();
+  for (const auto& error : result.first.getErrors()) outcome.errors.push_back(error.message);
+  for (const auto& warning : result.first.getWarnings()) outcome.warnings.push_back(warning.message);
+  return outcome;
+}
+
+// A module file of n functions, each building strings through temporaries that the
+// output names with generated short names, numbered in the order of the files.
+std::string moduleOf(const std::string& name, size_t n) {
+  std::string text = "module " + name + " {\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string f = "f" + std::to_string(i);
+    text += "  public string " + f + "(int x) { string s = \"" + name + "\" + x.toString(); return s + (x * " +
+            std::to_string(i + 1) + ").toString(); }\n";
+  }
+  return text + "}\n";
+}
+
+// The trees of several files are handed on in input order whatever the number of
+// threads that parse them, and the library joins them as on one thread: the output,
+// the diagnostics and the printed parse errors stay the same byte for byte. The first
+// file is by far the longest and the first parse error ends a long file, so that on
+// several threads the files after them are done first.
+TEST(Compiler, TheThreadCountChangesNoOutput) {
+  const std::string main = "import System;\nimport A;\nimport B;\nimport C;\n"
+                           "Console.log(A.f7(1) + B.f0(2) + C.f1(3));\n";
+  struct Case {
+    const char* name;
+    std::vector<ZorvInputFile> inputs;
+    const char* printed;  // by the compile itself: the parse errors
+    const char* ran;      // by the program; null when it does not compile
+  } cases[] = {
+      {"names numbered across files",
+       {{"/a.zorv", moduleOf("A", 400), false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", main, false}},
+       "", "A18B22C36\n"},
+      {"parse errors in middle files",
+       {{"/a.zorv", moduleOf("A", 400), false},
+        {"/b.zorv", moduleOf("B", 300) + "module B2 {\n  public int f0( {\n}\n", false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/d.zorv", "module D { public int g() { return 1 +; } }\n", false},
+        {"/main.zorv", main, false}},
+       "Parse Error: Line 304: Unexpected token { (/b.zorv)\n"
+       "Parse Error: Line 1: Unexpected token ; (/d.zorv)\n",
+       nullptr},
+      {"an error after parsing: C.f1 is missing",
+       {{"/a.zorv", moduleOf("A", 400), false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv", moduleOf("C", 1), false},
+        {"/main.zorv", main, false}},
+       "", nullptr},
+  };
+  for (const Case& c : cases) {
+    const CompileOutcome sequential = compileOn(1, c.inputs);
+    EXPECT_EQ(sequential.printed, c.printed) << c.name;
+    if (c.ran != nullptr) {
+      ASSERT_TRUE(sequential.errors.empty()) << c.name << ": " << sequential.errors[0];
+      std::ostringstream out;
+      std::ostringstream err;
+      EXPECT_EQ(runJavaScript(sequential.javaScript, out, err).status, JsRunResult::Status::SUCCEEDED) << c.name;
+      EXPECT_EQ(out.str(), c.ran) << c.name;
+    } else {
+      EXPECT_FALSE(sequential.errors.empty()) << c.name;
+    }
+    for (size_t threads : {2, 8}) {
+      EXPECT_EQ(compileOn(threads, c.inputs), sequential) << c.name << " on " << threads << " threads";
+    }
   }
 }
 

@@ -131,6 +131,7 @@ std::string helpText() {
          "\n"
          "    -d, --debug   \t\tcompile in debug mode\n"
          "    -e, --execute \t\texecute input Zorv program\n"
+         "    -j, --threads <n>\t\tparse the input files on n threads\n"
          "    -o, --output <path>\t\tthe output target\n"
          "    -v, --version\t\tdisplay the Zorv compiler version and exit\n"
          "\n"
@@ -169,6 +170,18 @@ TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
       {"-o with an empty path", {"a.zorv=//a"}, {"a.zorv", "-o", ""}, "", "ERROR: Invalid output path `'.\n", 1,
        {{"a.zorv", "//a"}}},
       {"empty argument", {}, {""}, "", "ERROR: Invalid input file `'\n", 1, {}},
+      {"-j as the last argument", {"a.zorv=//a"}, {"a.zorv", "-j"}, "",
+       "ERROR: Missing thread count after option `-j'.\n", 1, {{"a.zorv", "//a"}}},
+      {"--threads 0", {"a.zorv=//a"}, {"--threads", "0", "a.zorv"}, "",
+       "ERROR: Invalid thread count `0': give a number from 1 to 256.\n", 1, {{"a.zorv", "//a"}}},
+      {"-j above the limit", {"a.zorv=//a"}, {"-j", "257", "a.zorv"}, "",
+       "ERROR: Invalid thread count `257': give a number from 1 to 256.\n", 1, {{"a.zorv", "//a"}}},
+      {"-j with a sign", {"a.zorv=//a"}, {"-j", "+2", "a.zorv"}, "",
+       "ERROR: Invalid thread count `+2': give a number from 1 to 256.\n", 1, {{"a.zorv", "//a"}}},
+      {"-j with trailing text", {"a.zorv=//a"}, {"-j", "2x", "a.zorv"}, "",
+       "ERROR: Invalid thread count `2x': give a number from 1 to 256.\n", 1, {{"a.zorv", "//a"}}},
+      {"-j takes the next argument", {"a.zorv=//a"}, {"-j", "a.zorv"}, "",
+       "ERROR: Invalid thread count `a.zorv': give a number from 1 to 256.\n", 1, {{"a.zorv", "//a"}}},
       {"neither file nor directory", {}, {"/dev/null"}, "", "ERROR: `/dev/null' is not a file or directory.\n", 1,
        {}},
       {"empty directory", {"src/", "src/notes.txt=//n"}, {"src"}, "", NO_INPUT, 1,
@@ -203,6 +216,9 @@ TEST(DriverCli, OutputFilesAndBanner) {
        {{"a.zorv", "//a"},
         {"a.zorv.js", PROGRAM + "\n//# sourceMappingURL=$T/a.zorv.js.map"},
         {"a.zorv.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
+      {"several inputs on threads", {"b.zorv=//b", "a.zrv=//a"}, {"-j", "3", "b.zorv", "a.zrv", "--threads", "256"},
+       BANNER + "$T/a.zrv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + OK, "", 0,
+       {{"a.zrv", "//a"}, {"b.zorv", "//b"}, {"app.zorv.js", PROGRAM}}},
       {"debug mode, several inputs", {"a.zorv=//a", "b.zorv=//b"}, {"a.zorv", "--debug", "b.zorv"},
        BANNER + "$T/a.zorv, $T/b.zorv\n" + INDENT + "app.zorv.js\n" + INDENT + "app.zorv.js.map\n" + OK, "", 0,
        {{"a.zorv", "//a"},
