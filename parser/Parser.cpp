@@ -258,21 +258,16 @@ Parser::NestingGuard Parser::enterChainLevel() {
 
 // ---- Expectations and simple lookahead ----
 
-bool Parser::isPunctuator(unsigned n, std::string_view text) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Punctuator && t.value == text;
-}
-
-void Parser::expectPunctuator(const std::string& text) {
+void Parser::expectPunctuatorKind(TokenKind kind, std::string_view text) {
   const TokenPtr next = lexer->peek();
-  if (next->type == Token::Type::Punctuator && next->value == text) {
+  if (kind != TokenKind::None && next->kind == kind) {
     lexer->lex();
     return;
   }
   if (tolerant && toleratedErrorCount < 2) {
     ++toleratedErrorCount;
     tolerantErrors.push_back(genUnexpectedErr(next.get()));
-    if (shouldConsumeTokenAfterTolerantErr(Token::Type::Punctuator, text, next.get())) {
+    if (shouldConsumeTokenAfterTolerantErr(Token::Type::Punctuator, std::string(text), next.get())) {
       lexer->lex();
     }
     return;
@@ -281,9 +276,9 @@ void Parser::expectPunctuator(const std::string& text) {
   throwUnexpected(next);
 }
 
-void Parser::expectKeyword(const std::string& text) {
+void Parser::expectKeywordKind(TokenKind kind) {
   const TokenPtr next = lexer->lex();
-  if (next->type != Token::Type::Keyword || next->value != text) {
+  if (kind == TokenKind::None || next->kind != kind) {
     throwUnexpected(next);
   }
 }
@@ -312,30 +307,14 @@ void Parser::expectSemicolon() {
   lexer->throwError(at, ErrorMessages::ExpectedSemicolon);
 }
 
-bool Parser::match(const char* text, unsigned n) const { return isPunctuator(n, text); }
-
-bool Parser::match(const std::string& text, unsigned n) const { return isPunctuator(n, text); }
-
-bool Parser::match(const char* text, unsigned n, unsigned* next) const {
-  if (!isPunctuator(n, text)) {
+bool Parser::matchKind(TokenKind kind, unsigned n, unsigned* next) const {
+  if (kind == TokenKind::None || tokenAt(n).kind != kind) {
     return false;
   }
   if (next != nullptr) {
     *next = n + 1;
   }
   return true;
-}
-
-bool Parser::match(const std::string& text, unsigned n, unsigned* next) const { return match(text.c_str(), n, next); }
-
-bool Parser::matchKeyword(const char* text, unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Keyword && t.value == text;
-}
-
-bool Parser::matchKeyword(const std::string& text, unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Keyword && t.value == text;
 }
 
 const Token& Parser::tokenAt(unsigned n) const {
@@ -383,15 +362,9 @@ bool Parser::matchGenericVarianceKeyword(unsigned n) const {
   return matchKeyword("descend", n) || matchKeyword("ascend", n);
 }
 
-bool Parser::matchAssign(unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Punctuator && ParserUtils::isAssignment(t.value);
-}
+bool Parser::matchAssign(unsigned n) const { return isAssignmentKind(tokenAt(n).kind); }
 
-bool Parser::matchModifier(unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Keyword && ParserUtils::isModifier(t.value);
-}
+bool Parser::matchModifier(unsigned n) const { return isModifierKind(tokenAt(n).kind); }
 
 bool Parser::matchSemicolon() const { return isPunctuator(0, ";"); }
 
@@ -400,7 +373,7 @@ bool Parser::matchAsi() const {
   if (next->type == Token::Type::EndOfFile) {
     return true;
   }
-  if (next->type == Token::Type::Punctuator && (next->value == ";" || next->value == "}")) {
+  if (next->is(TokenKind::Semicolon) || next->is(TokenKind::RightBrace)) {
     return true;
   }
   return lexer->isTokenOnNextLine(next.get());

@@ -49,9 +49,9 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
       return parseDocComment();
     }
     if (next->type == Token::Type::Punctuator) {
-      if (next->value == "(") return parseExpressionStatement();
-      if (next->value == "{") return parseBlock();
-      if (next->value == ";") return parseEmptyStatement();
+      if (next->is(TokenKind::LeftParen)) return parseExpressionStatement();
+      if (next->is(TokenKind::LeftBrace)) return parseBlock();
+      if (next->is(TokenKind::Semicolon)) return parseEmptyStatement();
     }
   }
   // Only the forms above see the doc-comment mode of the enclosing body.
@@ -198,8 +198,8 @@ std::unique_ptr<Statement> Parser::parseForStatement() {
   }
   WrapTrackingFunction tracker(*this);
   const TokenPtr keyword = lexer->peek();
-  const bool isForeach = keyword->type == Token::Type::Keyword && keyword->value == "foreach";
-  expectKeyword(isForeach ? "foreach" : "for");
+  const bool isForeach = keyword->is(TokenKind::Foreach);
+  expectKeyword(isForeach ? Kw("foreach") : Kw("for"));
   expectPunctuator("(");
   const auto requireIn = [&] {
     if (isForeach) throwErrorAt(*keyword, ErrorMessages::ForEachRequiresIn);
