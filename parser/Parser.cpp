@@ -317,8 +317,7 @@ bool Parser::matchKind(TokenKind kind, unsigned n, unsigned* next) const {
   return true;
 }
 
-const Token& Parser::tokenAt(unsigned n) const {
-  if (n == 0) return *lexer->lookahead(0);
+const Token& Parser::scanTokenAt(unsigned n) const {
   // Looking ahead can run into text that is not a token sequence at all, such as
   // the inside of a regular expression that only the parser can recognise
   // (`f(c ? /[\xA0]/ : d)`). The predicates then see a token that matches nothing;
@@ -334,7 +333,7 @@ const Token& Parser::tokenAt(unsigned n) const {
 }
 
 const Token* Parser::scannedTokenAt(unsigned n) const {
-  if (n == 0) return lexer->lookahead(0).get();
+  if (n == 0 || n < lexer->lookaheadQueue.size()) return lexer->lookahead(n).get();
   if (lexer->isKnownUnscannable(n)) return nullptr;
   const Lexer::Pos saved = lexer->curPos();
   try {

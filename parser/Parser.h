@@ -502,7 +502,13 @@ class Parser {
   // The token n places ahead; valid until the lookahead queue is emptied.
   // A token beyond the next one that cannot be scanned reads as a token that matches
   // nothing (see Parser.cpp).
-  const Token& tokenAt(unsigned n) const;
+  const Token& tokenAt(unsigned n) const {
+    // Queued tokens, and the next one, are read without the guard against failed scans.
+    if (n == 0 || n < lexer->lookaheadQueue.size()) return *lexer->lookahead(n);
+    return scanTokenAt(n);
+  }
+  // tokenAt for a token not queued yet.
+  const Token& scanTokenAt(unsigned n) const;
   // The token n places ahead, or null where tokenAt gives the token that matches nothing.
   const Token* scannedTokenAt(unsigned n) const;
 
