@@ -258,21 +258,16 @@ Parser::NestingGuard Parser::enterChainLevel() {
 
 // ---- Expectations and simple lookahead ----
 
-bool Parser::isPunctuator(unsigned n, std::string_view text) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Punctuator && t.value == text;
-}
-
-void Parser::expectPunctuator(const std::string& text) {
+void Parser::expectPunctuatorKind(TokenKind kind, std::string_view text) {
   const TokenPtr next = lexer->peek();
-  if (next->type == Token::Type::Punctuator && next->value == text) {
+  if (kind != TokenKind::None && next->kind == kind) {
     lexer->lex();
     return;
   }
   if (tolerant && toleratedErrorCount < 2) {
     ++toleratedErrorCount;
     tolerantErrors.push_back(genUnexpectedErr(next.get()));
-    if (shouldConsumeTokenAfterTolerantErr(Token::Type::Punctuator, text, next.get())) {
+    if (shouldConsumeTokenAfterTolerantErr(Token::Type::Punctuator, std::string(text), next.get())) {
       lexer->lex();
     }
     return;
@@ -281,9 +276,9 @@ void Parser::expectPunctuator(const std::string& text) {
   throwUnexpected(next);
 }
 
-void Parser::expectKeyword(const std::string& text) {
+void Parser::expectKeywordKind(TokenKind kind) {
   const TokenPtr next = lexer->lex();
-  if (next->type != Token::Type::Keyword || next->value != text) {
+  if (kind == TokenKind::None || next->kind != kind) {
     throwUnexpected(next);
   }
 }
@@ -312,12 +307,8 @@ void Parser::expectSemicolon() {
   lexer->throwError(at, ErrorMessages::ExpectedSemicolon);
 }
 
-bool Parser::match(const char* text, unsigned n) const { return isPunctuator(n, text); }
-
-bool Parser::match(const std::string& text, unsigned n) const { return isPunctuator(n, text); }
-
-bool Parser::match(const char* text, unsigned n, unsigned* next) const {
-  if (!isPunctuator(n, text)) {
+bool Parser::matchKind(TokenKind kind, unsigned n, unsigned* next) const {
+  if (kind == TokenKind::None || tokenAt(n).kind != kind) {
     return false;
   }
   if (next != nullptr) {
@@ -326,20 +317,7 @@ bool Parser::match(const char* text, unsigned n, unsigned* next) const {
   return true;
 }
 
-bool Parser::match(const std::string& text, unsigned n, unsigned* next) const { return match(text.c_str(), n, next); }
-
-bool Parser::matchKeyword(const char* text, unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Keyword && t.value == text;
-}
-
-bool Parser::matchKeyword(const std::string& text, unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Keyword && t.value == text;
-}
-
-const Token& Parser::tokenAt(unsigned n) const {
-  if (n == 0) return *lexer->lookahead(0);
+const Token& Parser::scanTokenAt(unsigned n) const {
   // Looking ahead can run into text that is not a token sequence at all, such as
   // the inside of a regular expression that only the parser can recognise
   // (`f(c ? /[\xA0]/ : d)`). The predicates then see a token that matches nothing;
@@ -355,7 +333,7 @@ const Token& Parser::tokenAt(unsigned n) const {
 }
 
 const Token* Parser::scannedTokenAt(unsigned n) const {
-  if (n == 0) return lexer->lookahead(0).get();
+  if (n == 0 || n < lexer->lookaheadQueue.size()) return lexer->lookahead(n).get();
   if (lexer->isKnownUnscannable(n)) return nullptr;
   const Lexer::Pos saved = lexer->curPos();
   try {
@@ -383,15 +361,9 @@ bool Parser::matchGenericVarianceKeyword(unsigned n) const {
   return matchKeyword("descend", n) || matchKeyword("ascend", n);
 }
 
-bool Parser::matchAssign(unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Punctuator && ParserUtils::isAssignment(t.value);
-}
+bool Parser::matchAssign(unsigned n) const { return isAssignmentKind(tokenAt(n).kind); }
 
-bool Parser::matchModifier(unsigned n) const {
-  const Token& t = tokenAt(n);
-  return t.type == Token::Type::Keyword && ParserUtils::isModifier(t.value);
-}
+bool Parser::matchModifier(unsigned n) const { return isModifierKind(tokenAt(n).kind); }
 
 bool Parser::matchSemicolon() const { return isPunctuator(0, ";"); }
 
@@ -400,7 +372,7 @@ bool Parser::matchAsi() const {
   if (next->type == Token::Type::EndOfFile) {
     return true;
   }
-  if (next->type == Token::Type::Punctuator && (next->value == ";" || next->value == "}")) {
+  if (next->is(TokenKind::Semicolon) || next->is(TokenKind::RightBrace)) {
     return true;
   }
   return lexer->isTokenOnNextLine(next.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -219,16 +220,33 @@ class Parser {
   [[nodiscard]] NestingGuard enterChainLevel();
 
   // ---- Expectations and simple lookahead ----
-  void expectPunctuator(const std::string& text);
-  void expectKeyword(const std::string& text);
+  void expectPunctuator(Punct punct) { expectPunctuatorKind(punct.kind, punct.text); }
+  void expectKeyword(Kw keyword) { expectKeywordKind(keyword.kind); }
+  // Forms for text known only at run time; a text that names no punctuator or keyword
+  // matches nothing.
+  template <class S>
+    requires std::same_as<S, std::string>
+  void expectPunctuator(const S& text) {
+    expectPunctuatorKind(punctuatorKind(text), text);
+  }
+  template <class S>
+    requires std::same_as<S, std::string>
+  void expectKeyword(const S& text) {
+    expectKeywordKind(keywordKind(text));
+  }
+  template <class S>
+    requires std::same_as<S, std::string>
+  bool match(const S& text, unsigned n, unsigned* next = nullptr) const {
+    const TokenKind kind = punctuatorKind(text);
+    return kind != TokenKind::None && matchKind(kind, n, next);
+  }
   std::string expectIdentifier();
   void expectSemicolon();
-  bool match(const char* text, unsigned n) const;
-  bool match(const std::string& text, unsigned n) const;
-  bool match(const char* text, unsigned n, unsigned* next) const;
-  bool match(const std::string& text, unsigned n, unsigned* next) const;
-  bool matchKeyword(const char* text, unsigned n) const;
-  bool matchKeyword(const std::string& text, unsigned n) const;
+  // Punctuators and keywords are compared by kind: the literal text turns into the kind
+  // at compile time.
+  bool match(Punct punct, unsigned n) const { return isPunctuator(n, punct); }
+  bool match(Punct punct, unsigned n, unsigned* next) const { return matchKind(punct.kind, n, next); }
+  bool matchKeyword(Kw keyword, unsigned n) const { return tokenAt(n).kind == keyword.kind; }
   bool matchIdentifier(unsigned n) const;
   bool matchEof(unsigned n) const;
   bool matchAnyPunctuator(unsigned n) const;
@@ -333,7 +351,7 @@ class Parser {
                                           bool statementFork);
 
   // ---- Lookahead predicates ----
-  bool matchAndSkipPunctuator(const std::string& text);
+  bool matchAndSkipPunctuator(Punct punct);
   unsigned matchArrayPostfix(unsigned n, unsigned* cursor) const;
   unsigned matchNullable(unsigned n, unsigned* cursor) const;
   bool matchVariadicPrefix(unsigned n, unsigned* cursor) const;
@@ -347,7 +365,7 @@ class Parser {
   unsigned matchGenericParameters(unsigned n, GuardedTokenNum* cursor);
   unsigned matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed);
   bool matchFunctionParameters(unsigned n);
-  unsigned matchTypeAnnotation(const std::string& word, unsigned n, GuardedTokenNum* cursor);
+  unsigned matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor);
   unsigned matchVariableType(unsigned n, GuardedTokenNum* cursor);
   bool matchVariableDeclaration(unsigned n, VarMatchKind kind);
   bool matchConstructorDeclaration(unsigned n);
@@ -484,7 +502,13 @@ class Parser {
   // The token n places ahead; valid until the lookahead queue is emptied.
   // A token beyond the next one that cannot be scanned reads as a token that matches
   // nothing (see Parser.cpp).
-  const Token& tokenAt(unsigned n) const;
+  const Token& tokenAt(unsigned n) const {
+    // Queued tokens, and the next one, are read without the guard against failed scans.
+    if (n == 0 || n < lexer->lookaheadQueue.size()) return *lexer->lookahead(n);
+    return scanTokenAt(n);
+  }
+  // tokenAt for a token not queued yet.
+  const Token& scanTokenAt(unsigned n) const;
   // The token n places ahead, or null where tokenAt gives the token that matches nothing.
   const Token* scannedTokenAt(unsigned n) const;
 
@@ -524,7 +548,11 @@ class Parser {
   unsigned matchParametersAfresh(unsigned n, GuardedTokenNum* cursor, bool* anyNamed);
   std::unordered_map<uint64_t, RememberedMatch> rememberedMatches;
   mutable LookaheadTrace lookaheadTrace;
-  bool isPunctuator(unsigned n, std::string_view text) const;
+  bool isPunctuator(unsigned n, Punct punct) const { return tokenAt(n).kind == punct.kind; }
+  // Whether token n has the kind, which is not None; sets *next past it if so.
+  bool matchKind(TokenKind kind, unsigned n, unsigned* next) const;
+  void expectPunctuatorKind(TokenKind kind, std::string_view text);
+  void expectKeywordKind(TokenKind kind);
 };
 
 }  // namespace zorv::parser

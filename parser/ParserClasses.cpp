@@ -15,7 +15,7 @@ struct StructureParts {
 
 // The keyword, the header (name, generic parameters, bases, where-constraints) and the
 // body, read under a named scope of the given kind. The caller checks the placement.
-StructureParts parseStructure(Parser& p, const char* keyword, ScopeManager::Type kind) {
+StructureParts parseStructure(Parser& p, Kw keyword, ScopeManager::Type kind) {
   StructureParts parts;
   p.expectKeyword(keyword);
   parts.name = p.parseVariableIdentifier(false);

@@ -295,7 +295,7 @@ std::unique_ptr<ConversionRule> Parser::parseConversionRule() {
   WrapTrackingFunction tracker(*this);
   const TokenPtr keyword = lexer->lex();  // "import" or "export"
   const ConversionRule::Direction direction =
-      keyword->value == "export" ? ConversionRule::Direction::EXPORT : ConversionRule::Direction::IMPORT;
+      keyword->is(TokenKind::Export) ? ConversionRule::Direction::EXPORT : ConversionRule::Direction::IMPORT;
   std::vector<std::unique_ptr<Parameter>> params;
   {
     common::VarGuard<bool> fromRule = parsingConversionRuleFrom(true);

@@ -10,9 +10,7 @@ namespace {
 
 using MemExprAccessor = SyntaxTreeDelegate::MemExprAccessor;
 
-bool isPunct(const Token& token, const char* text) {
-  return token.type == Token::Type::Punctuator && token.value == text;
-}
+bool isPunct(const Token& token, Punct punct) { return token.kind == punct.kind; }
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -50,11 +48,11 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
       return tracker.close<Expression>(delegate.createLiteral(literal.get()));
     }
     case Token::Type::Keyword: {
-      if (t->value == "this") {
+      if (t->is(TokenKind::This)) {
         lexer->lex();
         return tracker.close<Expression>(delegate.createThisExpression());
       }
-      if (t->value == "super") {
+      if (t->is(TokenKind::Super)) {
         lexer->lex();
         return tracker.close<Expression>(delegate.createSuperExpression());
       }
@@ -82,11 +80,11 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
       if (parenFollows) {
         return parseFunctionExpression();
       }
-      if (t->value == "import") {
+      if (t->is(TokenKind::Import)) {
         const TokenPtr word = lexer->lex();
         lexer->throwError(*word, ParserUtils::format(ErrorMessages::TopLevelScopeOnly, word->value));
       }
-      if (t->value == "external") {
+      if (t->is(TokenKind::External)) {
         const TokenPtr word = lexer->lex();
         lexer->throwError(*word, ParserUtils::format(ErrorMessages::ExternalIsNotAllowed, word->value));
       }
@@ -96,16 +94,16 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
       break;
     }
     case Token::Type::Punctuator:
-      if (t->value == "[") {
+      if (t->is(TokenKind::LeftBracket)) {
         return parseArrayInitialiser();
       }
-      if (t->value == "{") {
+      if (t->is(TokenKind::LeftBrace)) {
         return parseObjectInitialiser();
       }
-      if (t->value == "(") {
+      if (t->is(TokenKind::LeftParen)) {
         return parseGroupExpression();
       }
-      if (t->value == "/" || t->value == "/=") {
+      if (t->is(TokenKind::Slash) || t->is(TokenKind::SlashAssign)) {
         // In operand position a slash always starts a pattern, "/=" included.
         const std::shared_ptr<RegExpToken> regExp = lexer->lexAsRegExpToken();
         return tracker.close<Expression>(delegate.createLiteral(regExp.get()));
@@ -178,7 +176,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     } else if (isPunctuator(0, ".") || isPunctuator(0, "?.")) {
       depth.push_back(dottedName ? enterNesting() : enterChainLevel());
       const bool nullable = isPunctuator(0, "?.");
-      expectPunctuator(nullable ? "?." : ".");
+      expectPunctuator(nullable ? Punct("?.") : Punct("."));
       std::unique_ptr<Identifier> property = parseNonComputedProperty();
       chain = delegate.createMemberExpression(nullable ? MemExprAccessor::QUESTION_DOT : MemExprAccessor::DOT,
                                               std::move(chain), std::move(property));
@@ -214,9 +212,10 @@ bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
   if (after.type != Token::Type::Punctuator) {
     return false;  // "a < b > c": comparisons
   }
-  static const char* const valueStarts[] = {"(", "+", "-", "++", "--", "!", ">", ">>"};
-  const bool ambiguous = std::any_of(std::begin(valueStarts), std::end(valueStarts),
-                                     [&after](const char* text) { return after.value == text; });
+  static constexpr TokenKind valueStarts[] = {TokenKind::LeftParen,  TokenKind::Plus,       TokenKind::Minus,
+                                              TokenKind::PlusPlus,   TokenKind::MinusMinus, TokenKind::Not,
+                                              TokenKind::Greater,    TokenKind::ShiftRight};
+  const bool ambiguous = std::find(std::begin(valueStarts), std::end(valueStarts), after.kind) != std::end(valueStarts);
   if (!ambiguous) {
     return true;
   }
@@ -314,7 +313,7 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeTe
   if (x.type == Token::Type::Identifier || isLiteral(x.type)) {
     return 2;
   }
-  if (r == 2 || (x.type == Token::Type::Keyword && x.value == "new")) {
+  if (r == 2 || x.is(TokenKind::New)) {
     return 2;
   }
   *unaryAmbiguity = isPunct(x, "+") || isPunct(x, "-");
@@ -335,8 +334,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
   if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
     return parsePostfixExpression();
   }
-  const bool punctuator = t->type == Token::Type::Punctuator;
-  if (punctuator && (t->value == "++" || t->value == "--")) {
+  if (t->is(TokenKind::PlusPlus) || t->is(TokenKind::MinusMinus)) {
     NestingGuard depth = enterNesting();
     const TokenPtr op = lexer->lex();
     std::unique_ptr<Expression> operand = parseUnaryExpression();
@@ -346,8 +344,9 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
     return tracker.close<Expression>(
         delegate.createUpdateExpression(UpdateExpression::opFromStr(op->value), std::move(operand), true));
   }
-  const bool unaryOp = punctuator ? (t->value == "+" || t->value == "-" || t->value == "~" || t->value == "!")
-                                  : (t->value == "delete" || t->value == "typeof" || t->value == "typeid");
+  const bool unaryOp = t->is(TokenKind::Plus) || t->is(TokenKind::Minus) || t->is(TokenKind::Tilde) ||
+                       t->is(TokenKind::Not) || t->is(TokenKind::Delete) || t->is(TokenKind::Typeof) ||
+                       t->is(TokenKind::Typeid);
   if (unaryOp) {
     NestingGuard depth = enterNesting();
     const TokenPtr op = lexer->lex();
@@ -514,20 +513,33 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression(const std::
 // ---- Binary, conditional and assignment expressions ----
 
 int Parser::binaryPrecedence(const Token* token, bool allowIn) {
-  if (token->type != Token::Type::Keyword && token->type != Token::Type::Punctuator) {
-    return 0;
+  switch (token->kind) {
+    case TokenKind::QuestionQuestion: return 1;
+    case TokenKind::BarBar: return 2;
+    case TokenKind::AmpersandAmpersand: return 3;
+    case TokenKind::Bar: return 4;
+    case TokenKind::Caret: return 5;
+    case TokenKind::Ampersand: return 7;
+    case TokenKind::In: return allowIn ? 7 : 0;
+    case TokenKind::Equal:
+    case TokenKind::NotEqual:
+    case TokenKind::StrictEqual:
+    case TokenKind::StrictNotEqual: return 8;
+    case TokenKind::Less:
+    case TokenKind::Greater:
+    case TokenKind::LessEqual:
+    case TokenKind::GreaterEqual:
+    case TokenKind::Instanceof: return 9;
+    case TokenKind::ShiftLeft:
+    case TokenKind::ShiftRight:
+    case TokenKind::ShiftRightUnsigned: return 10;
+    case TokenKind::Plus:
+    case TokenKind::Minus: return 11;
+    case TokenKind::Star:
+    case TokenKind::Slash:
+    case TokenKind::Percent: return 12;
+    default: return 0;
   }
-  static const std::unordered_map<std::string, int> precedences = {
-      {"??", 1}, {"||", 2},  {"&&", 3},  {"|", 4},   {"^", 5},   {"&", 7},          {"==", 8},
-      {"!=", 8}, {"===", 8}, {"!==", 8}, {"<", 9},   {">", 9},   {"<=", 9},         {">=", 9},
-      {"<<", 10}, {">>", 10}, {">>>", 10}, {"+", 11}, {"-", 11}, {"instanceof", 9}, {"*", 12},
-      {"/", 12},  {"%", 12},
-  };
-  if (token->value == "in") {
-    return allowIn ? 7 : 0;
-  }
-  const auto found = precedences.find(token->value);
-  return found == precedences.end() ? 0 : found->second;
 }
 
 std::unique_ptr<Expression> Parser::parseBinaryExpression() {

@@ -38,8 +38,8 @@ class GuardSlot {
 
 }  // namespace
 
-bool Parser::matchAndSkipPunctuator(const std::string& text) {
-  if (!isPunctuator(0, text)) {
+bool Parser::matchAndSkipPunctuator(Punct punct) {
+  if (!isPunctuator(0, punct)) {
     return false;
   }
   lexer->lex();
@@ -78,11 +78,11 @@ unsigned Parser::matchNullable(unsigned n, unsigned* cursor) const {
     return 0;
   }
   unsigned kind = 0;
-  if (t.value == "?") {
+  if (t.is(TokenKind::Question)) {
     kind = 1;
-  } else if (t.value == "+") {
+  } else if (t.is(TokenKind::Plus)) {
     kind = 2;
-  } else if (t.value == "?+" || t.value == "+?") {
+  } else if (t.is(TokenKind::QuestionPlus) || t.is(TokenKind::PlusQuestion)) {
     kind = 3;
   }
   if (kind != 0 && cursor != nullptr) {
@@ -103,13 +103,13 @@ bool Parser::matchVariadicPrefix(unsigned n, unsigned* cursor) const {
 
 unsigned Parser::matchBaseType(unsigned n, unsigned* cursor, const std::string& prefix) {
   const TokenPtr t = lexer->lookahead(n);
-  if (t->type == Token::Type::Keyword && ParserUtils::isTypeModifier(t->value)) {
+  if (isTypeModifierKind(t->kind)) {
     const TokenPtr modified = lexer->lookahead(n + 1);
     validateTypeModifiedToken(t.get(), modified.get());
     *cursor = n + 2;
     return 2;
   }
-  if (t->type == Token::Type::Keyword && ParserUtils::isPrimitiveOrExternalTypeKeyword(t->value)) {
+  if (isPrimitiveOrExternalTypeKind(t->kind)) {
     *cursor = n + 1;
     return 2;
   }
@@ -483,9 +483,9 @@ bool Parser::matchFunctionParameters(unsigned n) {
   return isPunctuator(n, "{");
 }
 
-unsigned Parser::matchTypeAnnotation(const std::string& word, unsigned n, GuardedTokenNum* cursor) {
+unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {
   const Token& t = tokenAt(n);
-  if (t.type == Token::Type::Keyword && t.value == word) {
+  if (t.kind == word.kind) {
     if (cursor != nullptr) cursor->setTokenAndGuard(n + 1, common::VarGuardCb<bool>());
     return 2;
   }

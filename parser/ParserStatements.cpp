@@ -1,4 +1,4 @@
-#include <unordered_map>
+#include <array>
 
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
@@ -10,27 +10,31 @@ namespace {
 using Reader = std::unique_ptr<Statement> (*)(Parser&);
 
 // The keywords that start a statement of their own, with the parser of each.
-const std::unordered_map<std::string, Reader>& statementKeywords() {
-  static const std::unordered_map<std::string, Reader> table = {
-      {"break", [](Parser& p) { return p.parseBreakStatement(); }},
-      {"continue", [](Parser& p) { return p.parseContinueStatement(); }},
-      {"debugger", [](Parser& p) { return p.parseDebuggerStatement(); }},
-      {"do", [](Parser& p) { return p.parseDoWhileStatement(); }},
-      {"for", [](Parser& p) { return p.parseForStatement(); }},
-      {"foreach", [](Parser& p) { return p.parseForStatement(); }},
-      {"if", [](Parser& p) { return p.parseIfStatement(); }},
-      {"return", [](Parser& p) { return p.parseReturnStatement(); }},
-      {"switch", [](Parser& p) { return p.parseSwitchStatement(); }},
-      {"throw", [](Parser& p) { return p.parseThrowStatement(); }},
-      {"try", [](Parser& p) { return p.parseTryStatement(); }},
-      {"var", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseVariableStatement(); }},
-      {"while", [](Parser& p) { return p.parseWhileStatement(); }},
-      {"with", [](Parser& p) { return p.parseWithStatement(); }},
-      {"module", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseModuleDeclaration(); }},
-      {"enum", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseEnumDeclaration(); }},
-      {"interface", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseInterfaceDeclaration(); }},
-      {"class", [](Parser& p) -> std::unique_ptr<Statement> { return p.parseClassDeclaration(); }},
-  };
+// Indexed by the keyword's kind; null for the other kinds.
+const std::array<Reader, 256>& statementKeywords() {
+  static const std::array<Reader, 256> table = [] {
+    std::array<Reader, 256> readers{};
+    const auto set = [&readers](TokenKind kind, Reader reader) { readers[static_cast<size_t>(kind)] = reader; };
+    set(TokenKind::Break, [](Parser& p) { return p.parseBreakStatement(); });
+    set(TokenKind::Continue, [](Parser& p) { return p.parseContinueStatement(); });
+    set(TokenKind::Debugger, [](Parser& p) { return p.parseDebuggerStatement(); });
+    set(TokenKind::Do, [](Parser& p) { return p.parseDoWhileStatement(); });
+    set(TokenKind::For, [](Parser& p) { return p.parseForStatement(); });
+    set(TokenKind::Foreach, [](Parser& p) { return p.parseForStatement(); });
+    set(TokenKind::If, [](Parser& p) { return p.parseIfStatement(); });
+    set(TokenKind::Return, [](Parser& p) { return p.parseReturnStatement(); });
+    set(TokenKind::Switch, [](Parser& p) { return p.parseSwitchStatement(); });
+    set(TokenKind::Throw, [](Parser& p) { return p.parseThrowStatement(); });
+    set(TokenKind::Try, [](Parser& p) { return p.parseTryStatement(); });
+    set(TokenKind::Var, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseVariableStatement(); });
+    set(TokenKind::While, [](Parser& p) { return p.parseWhileStatement(); });
+    set(TokenKind::With, [](Parser& p) { return p.parseWithStatement(); });
+    set(TokenKind::Module, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseModuleDeclaration(); });
+    set(TokenKind::Enum, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseEnumDeclaration(); });
+    set(TokenKind::Interface, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseInterfaceDeclaration(); });
+    set(TokenKind::Class, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseClassDeclaration(); });
+    return readers;
+  }();
   return table;
 }
 
@@ -49,9 +53,9 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
       return parseDocComment();
     }
     if (next->type == Token::Type::Punctuator) {
-      if (next->value == "(") return parseExpressionStatement();
-      if (next->value == "{") return parseBlock();
-      if (next->value == ";") return parseEmptyStatement();
+      if (next->is(TokenKind::LeftParen)) return parseExpressionStatement();
+      if (next->is(TokenKind::LeftBrace)) return parseBlock();
+      if (next->is(TokenKind::Semicolon)) return parseEmptyStatement();
     }
   }
   // Only the forms above see the doc-comment mode of the enclosing body.
@@ -62,9 +66,8 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
   const TokenPtr first = lexer->peek();
   if (first->type == Token::Type::Keyword) {
     const std::string& word = first->value;
-    const auto& table = statementKeywords();
-    if (const auto reader = table.find(word); reader != table.end()) {
-      return reader->second(*this);
+    if (const Reader reader = statementKeywords()[static_cast<size_t>(first->kind)]; reader != nullptr) {
+      return reader(*this);
     }
     const bool inClass = scopeManager.inClassScope();
     if (!inClass && word == "import") return parseImportStatement();
@@ -198,8 +201,8 @@ std::unique_ptr<Statement> Parser::parseForStatement() {
   }
   WrapTrackingFunction tracker(*this);
   const TokenPtr keyword = lexer->peek();
-  const bool isForeach = keyword->type == Token::Type::Keyword && keyword->value == "foreach";
-  expectKeyword(isForeach ? "foreach" : "for");
+  const bool isForeach = keyword->is(TokenKind::Foreach);
+  expectKeyword(isForeach ? Kw("foreach") : Kw("for"));
   expectPunctuator("(");
   const auto requireIn = [&] {
     if (isForeach) throwErrorAt(*keyword, ErrorMessages::ForEachRequiresIn);

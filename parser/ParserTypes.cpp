@@ -152,7 +152,7 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
     throwUnexpected(word);
   }
   const bool isKeyword = word->type == Token::Type::Keyword;
-  if (isKeyword && word->value == "var") {
+  if (word->is(TokenKind::Var)) {
     if (annotationCase == Case::VARIABLE) {
       *isVarBase = true;
       return tracker.close(delegate.createIdentifierType(common::type::EXTERNAL, true, false));
@@ -172,14 +172,14 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
     name = parseModifierAndType(word);
   } else if (ParserUtils::isPrimitiveTypeKeyword(word->value)) {
     name = word->value;
-  } else if (word->value == "external") {
+  } else if (word->is(TokenKind::External)) {
     if (annotationCase == Case::VARIABLE || annotationCase == Case::FUNCTION_RETURN ||
         annotationCase == Case::INHERITANCE) {
       throwErrorAt(*word, ErrorMessages::ExternalAllowedForArgsOnly);
     }
     name = common::type::EXTERNAL;
     *isExternalBase = true;
-  } else if (word->value == "function") {
+  } else if (word->is(TokenKind::Function)) {
     name = common::type::EXTERNAL;
     *isFunctionBase = true;
   } else {

@@ -338,9 +338,13 @@ Lexer::TokenPtr Lexer::scanIdentifier() {
   const CodePos start = pos;
   std::string id = nextChar == '\\' ? getEscapedIdentifier() : getIdentifier();
   Token::Type type = Token::Type::Identifier;
-  if (ParserUtils::isKeyword(id)) {
-    type = Token::Type::Keyword;
-  } else if (id == "null") {
+  const TokenKind kind = keywordKind(id);
+  if (kind != TokenKind::None) {
+    TokenPtr token = makeToken(Token::Type::Keyword, start, std::move(id));
+    token->kind = kind;
+    return token;
+  }
+  if (id == "null") {
     type = Token::Type::NullLiteral;
   } else if (id == "undefined") {
     type = Token::Type::UndefinedLiteral;
@@ -447,7 +451,9 @@ Lexer::TokenPtr Lexer::scanPunctuator() {
     throwIllegal();
   }
   skipCharacters(length);
-  return makeToken(Token::Type::Punctuator, start, substr(start, pos));
+  TokenPtr token = makeToken(Token::Type::Punctuator, start, substr(start, pos));
+  token->kind = punctuatorKind(token->value);
+  return token;
 }
 
 }  // namespace zorv::parser

@@ -8,46 +8,9 @@
 
 #include "common/StringUtils.h"
 #include "parser/lexer/IdentifierCodePoints.h"
+#include "parser/lexer/TokenKinds.h"
 
 namespace zorv::parser {
-
-namespace {
-
-// A fixed set of words, bucketed by length and first letter so that a lookup
-// compares with the few words of its bucket and hashes nothing; words outside
-// the buckets' range are compared one by one.
-class WordIndex {
- public:
-  explicit WordIndex(const std::unordered_set<std::string>& words) {
-    for (const std::string& word : words) {
-      if (fits(word)) {
-        buckets[slot(word)].push_back(word);
-      } else {
-        others.push_back(word);
-      }
-    }
-  }
-
-  bool contains(const std::string& word) const {
-    const std::vector<std::string>& candidates = fits(word) ? buckets[slot(word)] : others;
-    for (const std::string& candidate : candidates) {
-      if (candidate == word) return true;
-    }
-    return false;
-  }
-
- private:
-  static constexpr size_t MAX_LENGTH = 15;
-  static bool fits(const std::string& word) {
-    return !word.empty() && word.size() <= MAX_LENGTH && word[0] >= 'a' && word[0] <= 'z';
-  }
-  static size_t slot(const std::string& word) { return word.size() * 26 + static_cast<size_t>(word[0] - 'a'); }
-
-  std::array<std::vector<std::string>, (MAX_LENGTH + 1) * 26> buckets;
-  std::vector<std::string> others;
-};
-
-}  // namespace
 
 const std::unordered_map<std::string, Modifiers> ParserUtils::MODIFIERS_MAP = {
     {"public", Modifiers::PUBLIC},     {"protected", Modifiers::PROTECTED},
@@ -96,19 +59,7 @@ bool ParserUtils::isNonAsciiIdentifierPart(char32_t c) {
 
 // ---- Word tables ----
 
-bool ParserUtils::isKeyword(const std::string& word) {
-  static const StringSet baseKeywords = {
-      "if",       "in",       "do",       "var",        "for",    "new",     "try",
-      "let",      "this",     "else",     "case",       "with",   "enum",    "while",
-      "break",    "catch",    "throw",    "const",      "yield",  "return",  "typeof",
-      "delete",   "switch",   "default",  "finally",    "function", "continue", "debugger",
-      "instanceof", "import", "export",   "module",     "foreach", "typeid", "interface",
-      "class",    "super",    "where",    "ascend",     "descend"};
-  static const StringSet keywords = common::mergeSets(baseKeywords, TYPE_ANNOTATION_KEYWORDS,
-                                                      common::keysAsSet(MODIFIERS_MAP), FUTURE_RESERVED_WORDS);
-  static const WordIndex index(keywords);
-  return index.contains(word);
-}
+bool ParserUtils::isKeyword(const std::string& word) { return keywordKind(word) != TokenKind::None; }
 
 bool ParserUtils::isFutureReservedWord(const std::string& word) {
   return FUTURE_RESERVED_WORDS.count(word) != 0;

@@ -1,6 +1,8 @@
 #include "parser/lexer/Token.h"
 
+#include <array>
 #include <ostream>
+#include <vector>
 
 namespace zorv::parser {
 
@@ -20,6 +22,67 @@ std::ostream& operator<<(std::ostream& os, Token::Type type) {
   }
   return os << "<ERROR>";
 }
+
+namespace {
+
+// The punctuators and keywords, bucketed so that a lookup compares the text with the
+// few entries that share its bucket: punctuators by first character, keywords by
+// length and first letter.
+class KindIndex {
+ public:
+  KindIndex() {
+    for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+      texts[static_cast<size_t>(entry.kind)] = entry.text;
+      if (entry.keyword) {
+        keywords[keywordSlot(entry.text)].push_back(entry);
+      } else {
+        punctuators[static_cast<unsigned char>(entry.text[0]) % 128].push_back(entry);
+      }
+    }
+  }
+
+  TokenKind punctuator(std::string_view text) const {
+    if (text.empty() || static_cast<unsigned char>(text[0]) >= 128) return TokenKind::None;
+    return find(punctuators[static_cast<unsigned char>(text[0])], text);
+  }
+
+  TokenKind keyword(std::string_view word) const {
+    if (!fitsKeyword(word)) return TokenKind::None;
+    return find(keywords[keywordSlot(word)], word);
+  }
+
+  std::string_view text(TokenKind kind) const { return texts[static_cast<size_t>(kind)]; }
+
+ private:
+  static constexpr size_t MAX_KEYWORD_LENGTH = 15;
+  static bool fitsKeyword(std::string_view word) {
+    return !word.empty() && word.size() <= MAX_KEYWORD_LENGTH && word[0] >= 'a' && word[0] <= 'z';
+  }
+  static size_t keywordSlot(std::string_view word) { return word.size() * 26 + static_cast<size_t>(word[0] - 'a'); }
+  static TokenKind find(const std::vector<token_kinds::Entry>& entries, std::string_view text) {
+    for (const token_kinds::Entry& entry : entries) {
+      if (entry.text == text) return entry.kind;
+    }
+    return TokenKind::None;
+  }
+
+  std::array<std::vector<token_kinds::Entry>, 128> punctuators;
+  std::array<std::vector<token_kinds::Entry>, (MAX_KEYWORD_LENGTH + 1) * 26> keywords;
+  std::array<std::string_view, std::size(token_kinds::ENTRIES) + 1> texts;
+};
+
+const KindIndex& kindIndex() {
+  static const KindIndex index;
+  return index;
+}
+
+}  // namespace
+
+std::string_view tokenKindText(TokenKind kind) { return kindIndex().text(kind); }
+
+TokenKind punctuatorKind(std::string_view text) { return kindIndex().punctuator(text); }
+
+TokenKind keywordKind(std::string_view word) { return kindIndex().keyword(word); }
 
 bool isLiteral(Token::Type type) {
   switch (type) {

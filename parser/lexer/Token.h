@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parser/lexer/Scanner.h"
+#include "parser/lexer/TokenKinds.h"
 
 namespace zorv::parser {
 
@@ -30,10 +31,13 @@ struct Token {
   std::string numericValue;   // numeric literal in decimal fixed notation
   std::string numericSuffix;  // "", "d", "D", "f", "F", "L" or "UL"
   bool octal = false;
+  TokenKind kind = TokenKind::None;  // set on punctuators and keywords
   uint32_t lineNumber = 0;  // line on which the token ends
   uint32_t lineStart = 0;   // index at which that line starts
   Scanner::CodePos start;
   Scanner::CodePos end;
+
+  bool is(TokenKind k) const { return kind == k; }
 };
 
 std::ostream& operator<<(std::ostream& os, Token::Type type);

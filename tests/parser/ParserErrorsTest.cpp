@@ -161,7 +161,7 @@ TEST(ParserErrorsTest, SimpleLookaheadAnswers) {
   }
   EXPECT_TRUE(p.matchEof(12));
   EXPECT_TRUE(p.matchKeyword("while", 2));
-  EXPECT_FALSE(p.match("while", 2));
+  EXPECT_FALSE(p.match(std::string("while"), 2));
   unsigned next = 77;
   EXPECT_FALSE(p.match(";", 1, &next));
   EXPECT_EQ(next, 77u);

@@ -11,12 +11,18 @@ namespace zorv::parser::testing {
 
 // One line per token: type, value (the number text for numbers), then the raw value,
 // suffix and octal flag when present, the range and the line with its start index.
+// A kind that is not the one of the token's text (None for all but punctuators and
+// keywords) shows as "kind=TEXT".
 inline std::string describe(const Token& t) {
   std::ostringstream os;
   os << t.type << " " << (t.type == Token::Type::NumericLiteral ? t.numericValue : t.value);
   if (!t.rawValue.empty()) os << " raw=" << t.rawValue;
   if (!t.numericSuffix.empty()) os << " suffix=" << t.numericSuffix;
   if (t.octal) os << " octal";
+  const bool kinded = t.type == Token::Type::Punctuator || t.type == Token::Type::Keyword;
+  if (tokenKindText(t.kind) != (kinded ? std::string_view(t.value) : std::string_view())) {
+    os << " kind=" << (t.kind == TokenKind::None ? "None" : tokenKindText(t.kind));
+  }
   os << " [" << t.start.index << "," << t.end.index << ") L" << t.lineNumber << "@" << t.lineStart;
   return os.str();
 }

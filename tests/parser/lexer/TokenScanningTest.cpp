@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parser/lexer/Lexer.h"
+#include "parser/lexer/ParserUtils.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
@@ -101,6 +102,40 @@ TEST(TokenScanningTest, Punctuators) {
                        "Punctuator ; [6,7) L1@0", "Punctuator , [7,8) L1@0", "Punctuator : [8,9) L1@0",
                        "Punctuator ~ [9,10) L1@0", "Punctuator % [10,11) L1@0"}},
   });
+}
+
+// Every punctuator and keyword of the kind list scans as one token of that kind, and
+// every word of the keyword tables has a kind.
+TEST(TokenScanningTest, KindListMatchesTheScanner) {
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    const std::string text(entry.text);
+    Lexer lexer(text);
+    const Lexer::TokenPtr token = lexer.lex();
+    EXPECT_EQ(token->type, entry.keyword ? Token::Type::Keyword : Token::Type::Punctuator) << text;
+    EXPECT_EQ(token->kind, entry.kind) << text;
+    EXPECT_EQ(token->value, text);
+    EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile) << text;
+    EXPECT_EQ(tokenKindText(entry.kind), entry.text);
+    EXPECT_EQ(entry.keyword ? keywordKind(text) : punctuatorKind(text), entry.kind) << text;
+    EXPECT_EQ(entry.keyword ? punctuatorKind(text) : keywordKind(text), TokenKind::None) << text;
+  }
+  for (const auto* words : {&ParserUtils::TYPE_ANNOTATION_KEYWORDS, &ParserUtils::FUTURE_RESERVED_WORDS}) {
+    for (const std::string& word : *words) EXPECT_NE(keywordKind(word), TokenKind::None) << word;
+  }
+  for (const auto& [word, modifier] : ParserUtils::MODIFIERS_MAP) {
+    EXPECT_TRUE(isModifierKind(keywordKind(word))) << word;
+  }
+  for (const std::string& word : ParserUtils::PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS) {
+    EXPECT_TRUE(isPrimitiveOrExternalTypeKind(keywordKind(word))) << word;
+  }
+  for (const char* text : {"=", "*=", "/=", "%=", "+=", "-=", "<<=", ">>=", ">>>=", "&=", "^=", "|=", "?=",
+                           "==", "<=", ">=", "!=", "+"}) {
+    EXPECT_EQ(isAssignmentKind(punctuatorKind(text)), ParserUtils::isAssignment(text)) << text;
+  }
+  for (const char* text : {"", "If", "=>", "**", "<unscannable>", "null", "true"}) {
+    EXPECT_EQ(punctuatorKind(text), TokenKind::None) << text;
+    EXPECT_EQ(keywordKind(text), TokenKind::None) << text;
+  }
 }
 
 TEST(TokenScanningTest, PunctuatorsInGenericMode) {
