@@ -241,7 +241,19 @@ bool InheritanceValidatorImpl::validateCyclicInheritance() {
   return false;
 }
 
+// Each base-to-derived pair of module classes adds an edge, in a fixed order; the
+// first edge that closes a cycle is reported and the edges after it stay out. A cycle
+// check after every edge would cost the square of the classes, so all edges go in at
+// once, and only when that closes a cycle is the first such edge found by bisection.
 bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph* dependencyGraph) {
+  using NodeId = DirectedGraphBase::NodeId;
+  struct Pair {
+    NodeId from;
+    NodeId to;
+    Struct* derived;
+    bool added;  // the edge was not in the graph before
+  };
+  std::vector<Pair> pairs;
   for (const auto parentId : inheritanceGraph.nodesIdList()) {
     Struct* base = inheritanceGraph.getNodeValue(parentId);
     if (base == nullptr || base->kind == Symbol::Kind::INTERFACE || !AstUtils::ifInModuleFile(base)) continue;
@@ -255,14 +267,49 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
       const auto to = dependencyGraph->getNodeId(derived);
       // A class whose declaration visit stopped early has no node; its pair adds nothing.
       if (from == DependencyGraph::NO_NODE || to == DependencyGraph::NO_NODE) continue;
-      dependencyGraph->addEdge(from, to);
-      if (dependencyGraph->hasCycle()) {
-        errorLog.error(CYCLIC_DEPENDENCY_ERROR, {locOf(tree_steps::nodeOf(derived))}, {{"fqn", derived->fqn}});
-        return false;
-      }
+      pairs.push_back({from, to, derived, false});
     }
   }
-  return true;
+  if (pairs.empty()) return true;
+
+  const auto report = [&](const Pair& pair) {
+    errorLog.error(CYCLIC_DEPENDENCY_ERROR, {locOf(tree_steps::nodeOf(pair.derived))}, {{"fqn", pair.derived->fqn}});
+    return false;
+  };
+  // A graph with a cycle already fails at its first edge.
+  if (dependencyGraph->hasCycle()) {
+    dependencyGraph->addEdge(pairs.front().from, pairs.front().to);
+    return report(pairs.front());
+  }
+  for (Pair& pair : pairs) {
+    pair.added = !dependencyGraph->hasEdge(pair.from, pair.to);
+    if (pair.added) dependencyGraph->addEdge(pair.from, pair.to);
+  }
+  if (!dependencyGraph->hasCycle()) return true;
+
+  // The graph holds the edges of pairs[0, present); a cycle appears at some prefix
+  // [0, k], the smallest such k is wanted (whole list: a cycle).
+  size_t present = pairs.size();
+  const auto keepPrefix = [&](size_t count) {
+    for (; present < count; ++present) {
+      if (pairs[present].added) dependencyGraph->addEdge(pairs[present].from, pairs[present].to);
+    }
+    for (; present > count; --present) {
+      if (pairs[present - 1].added) dependencyGraph->delEdge(pairs[present - 1].from, pairs[present - 1].to);
+    }
+  };
+  size_t low = 0, high = pairs.size() - 1;  // the first closing edge lies in [low, high]
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    keepPrefix(middle + 1);
+    if (dependencyGraph->hasCycle()) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  keepPrefix(low + 1);
+  return report(pairs[low]);
 }
 
 void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {

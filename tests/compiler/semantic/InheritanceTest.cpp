@@ -133,6 +133,30 @@ TEST(SemanticInheritance, ModuleClassDerivedFromItsNestedClassClosesADependencyC
                   "and static members @ m 2:2"});
 }
 
+// The first base-to-derived edge (bases in declaration order) that closes a cycle is
+// the one reported, wherever it stands among edges that close none.
+TEST(SemanticInheritance, FirstInheritanceEdgeClosingADependencyCycleIsReported) {
+  const struct {
+    const char* module;
+    const char* error;
+  } cases[] = {
+      {"module M {\n  class P {}\n  class Q : P {}\n  class R : Q {}\n  class S : R {}\n  class A : A.N {\n"
+       "    class N {}\n  }\n  class T : S {}\n  class B : B.N {\n    class N {}\n  }\n}\n",
+       "E0198 Cyclic dependency involving `M.A'. Cyclic dependency is not allowed for external statements and static "
+       "members @ m 6:2"},
+      {"module M {\n  class B : B.N {\n    class N {}\n  }\n  class P {}\n  class Q : P {}\n  class A : A.N {\n"
+       "    class N {}\n  }\n}\n",
+       "E0198 Cyclic dependency involving `M.B'. Cyclic dependency is not allowed for external statements and static "
+       "members @ m 2:2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    SemanticFixture f({{"main", "int a = 1;\n"}, {"m", c.module}});
+    f.analyze();
+    EXPECT_EQ(f.diagnostics(198), Lines{c.error});
+  }
+}
+
 TEST(SemanticInheritance, InheritanceCycleStopsTheDependencyCopy) {
   SemanticFixture f({{"main", "int a = 1;\n"}, {"m", "module M {\n  class A : B {}\n  class B : A {}\n}\n"}});
   f.analyze();
