@@ -53,7 +53,11 @@ void DirectedGraphBase::delNode(NodeId id) {
   --aliveCount;
 }
 
-void DirectedGraphBase::addEdge(NodeId from, NodeId to) { children[from].insert(to); }
+void DirectedGraphBase::addEdge(NodeId from, NodeId to) {
+  if (children[from].insert(to).second) {
+    ++edgeAdditions;
+  }
+}
 
 void DirectedGraphBase::addEdges(const std::vector<std::pair<NodeId, NodeId>>& edges) {
   for (const auto& [from, to] : edges) {
@@ -97,6 +101,7 @@ NodeId DirectedGraphBase::getLastNodeId() const {
 }
 
 void DirectedGraphBase::moveAllEdges(NodeId from, NodeId to) {
+  ++edgeAdditions;
   if (from == to) {
     children[from].clear();
   } else if (children[to].empty()) {
@@ -174,6 +179,24 @@ bool DirectedGraphBase::hasCycle() const {
       marks[top.node] = DONE;
       stack.pop_back();
     }
+  }
+  return false;
+}
+
+bool DirectedGraphBase::isOnCycle(NodeId id) const {
+  std::vector<bool> seen(alive.size(), false);
+  std::vector<NodeId> pending(children[id].begin(), children[id].end());
+  while (!pending.empty()) {
+    const NodeId node = pending.back();
+    pending.pop_back();
+    if (node == id) {
+      return true;
+    }
+    if (seen[node]) {
+      continue;
+    }
+    seen[node] = true;
+    pending.insert(pending.end(), children[node].begin(), children[node].end());
   }
   return false;
 }

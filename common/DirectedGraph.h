@@ -62,12 +62,20 @@ class DirectedGraphBase {
   std::deque<NodeId> getTopSortedIds() const;
   // True when the graph has a directed cycle (a self-loop counts).
   bool hasCycle() const;
+  // True when a path of at least one edge leads from the node back to itself. In a
+  // graph that was acyclic before edges into `id` were added, this tells whether
+  // those edges closed a cycle, looking only at what `id` reaches.
+  bool isOnCycle(NodeId id) const;
+  // Counts the edges added (and moved) so far: only added edges can close a cycle,
+  // so a graph found acyclic stays so while this count stands.
+  uint64_t getEdgeAdditions() const { return edgeAdditions; }
   // All strongly connected components, each alive id in exactly one; a
   // component comes after every component reachable from it.
   std::vector<std::unordered_set<NodeId>> getStronglyConnectedComponents() const;
 
  private:
   uint32_t aliveCount = 0;
+  uint64_t edgeAdditions = 0;
   std::vector<bool> alive;
   std::vector<ChildSet> children;
 };

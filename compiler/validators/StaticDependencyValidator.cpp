@@ -306,8 +306,9 @@ void StaticDependencyValidator::setDependencyOnParentModuleOrClass(parser::Node*
   if (!parent) return;
   const auto member = graph->addNodeIfNotExist(symbol);
   const auto owner = graph->addNodeIfNotExist(parent.get());
+  const uint64_t additionsBefore = graph->getEdgeAdditions();
   graph->addEdge(owner, member);
-  reportIfCyclic(node->getLoc(), symbol->fqn);
+  reportIfCyclic(node->getLoc(), symbol->fqn, additionsBefore, member);
 }
 
 DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr& symbol) {
@@ -361,12 +362,20 @@ void StaticDependencyValidator::setAndCheckDependencies(const SymbolPtr& depende
                                                         const parser::SourceLocation& location) {
   if (dependencies.empty()) return;
   const auto to = graph->addNodeIfNotExist(dependent.get());
+  const uint64_t additionsBefore = graph->getEdgeAdditions();
   for (const SymbolPtr& dependency : dependencies) graph->addEdge(graph->addNodeIfNotExist(dependency.get()), to);
-  reportIfCyclic(location, name);
+  reportIfCyclic(location, name, additionsBefore, to);
 }
 
-void StaticDependencyValidator::reportIfCyclic(const parser::SourceLocation& location, const std::string& name) {
-  if (analysis.hasReportedCyclicDependency() || !graph->hasCycle()) return;
+// A full cycle check after every addition would cost the square of the graph.
+void StaticDependencyValidator::reportIfCyclic(const parser::SourceLocation& location, const std::string& name,
+                                               uint64_t additionsBefore, DirectedGraphBase::NodeId into) {
+  if (analysis.hasReportedCyclicDependency()) return;
+  const bool cyclic = additionsBefore == acyclicAt ? graph->isOnCycle(into) : graph->hasCycle();
+  if (!cyclic) {
+    acyclicAt = graph->getEdgeAdditions();
+    return;
+  }
   analysis.reportCyclicDependency(location, name);
 }
 

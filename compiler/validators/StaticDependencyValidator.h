@@ -47,11 +47,17 @@ class StaticDependencyValidator {
                                const std::string& name, const parser::SourceLocation& location);
 
  private:
-  void reportIfCyclic(const parser::SourceLocation& location, const std::string& name);
+  // Reports the first cycle once. `into` is the node that every edge added since
+  // additionsBefore points to: when the graph was found acyclic just before them, a
+  // new cycle passes through it, and only what it reaches is searched.
+  void reportIfCyclic(const parser::SourceLocation& location, const std::string& name, uint64_t additionsBefore,
+                      DirectedGraphBase::NodeId into);
 
   const NodeModifiersManager& modifiers;
   const CastChecker& castChecker;
   DependencyGraph* graph;
+  // The edge-addition count at which the graph was last found acyclic.
+  uint64_t acyclicAt = static_cast<uint64_t>(-1);
   ISemanticAnalysis& analysis;
 };
 

@@ -38,6 +38,34 @@ std::vector<Ids> componentsOf(const DirectedGraphBase& graph) {
   return result;
 }
 
+// A node lies on a cycle when a path of one edge or more leads back to it; only
+// added edges move the addition count (a repeated edge adds nothing).
+TEST(DirectedGraphTest, NodeOnACycleAndEdgeAdditions) {
+  const struct {
+    const char* name;
+    unsigned nodes;
+    Edges edges;
+    unsigned node;
+    bool onCycle;
+  } cases[] = {
+      {"no edges", 2, {}, 0, false},
+      {"self-loop", 2, {{1, 1}}, 1, true},
+      {"two-node cycle", 3, {{0, 1}, {1, 0}, {1, 2}}, 1, true},
+      {"reaches a cycle it is not on", 4, {{0, 1}, {1, 2}, {2, 1}}, 0, false},
+      {"long cycle through a diamond", 5, {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {3, 4}, {4, 0}}, 0, true},
+      {"only reached by the cycle", 4, {{1, 2}, {2, 1}, {2, 3}}, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto graph = graphOf(c.nodes, c.edges);
+    EXPECT_EQ(graph.isOnCycle(c.node), c.onCycle);
+    EXPECT_EQ(graph.getEdgeAdditions(), c.edges.size());
+  }
+  auto graph = graphOf(2, {{0, 1}});
+  graph.addEdge(0, 1);
+  EXPECT_EQ(graph.getEdgeAdditions(), 1u);
+}
+
 TEST(DirectedGraphTest, TopologicalOrderAndCycles) {
   auto graph = graphOf(3, {{0, 1}, {1, 2}, {0, 2}});
   EXPECT_FALSE(graph.hasCycle());
