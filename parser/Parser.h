@@ -417,8 +417,10 @@ class Parser {
   std::unique_ptr<Expression> parserCastExpression();
   std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp(const std::string& typeText);
   std::unique_ptr<Expression> parseGlrCastAndPostfixExpression(const std::string& typeText);
-  // The cast reading, else (when it fails) the postfix reading.
-  std::unique_ptr<Expression> parseCastOrElsePostfix();
+  // The first reading, else (when it fails or reports errors) the second, read from
+  // the same place.
+  using ExpressionReader = std::unique_ptr<Expression> (Parser::*)();
+  std::unique_ptr<Expression> parseReadingOrElse(ExpressionReader first, ExpressionReader second);
   // 0 when the token is no binary operator.
   static int binaryPrecedence(const Token* token, bool allowIn);
   std::unique_ptr<Expression> parseBinaryExpression();

@@ -376,20 +376,20 @@ std::unique_ptr<Expression> Parser::parserCastExpression() {
   return tracker.close<Expression>(delegate.createCastExpression(std::move(type), std::move(operand)));
 }
 
-std::unique_ptr<Expression> Parser::parseCastOrElsePostfix() {
+std::unique_ptr<Expression> Parser::parseReadingOrElse(ExpressionReader first, ExpressionReader second) {
   const Lexer::State start = lexer->getCurState();
   ErrorsGuard errors(*this);
   try {
-    std::unique_ptr<Expression> cast = parserCastExpression();
+    std::unique_ptr<Expression> reading = (this->*first)();
     if (!errors.isChanged()) {
-      return cast;
+      return reading;
     }
   } catch (const ParseError& error) {
     if (isNestingError(error)) throw;
   }
   lexer->restoreState(start);
   errors.restore();
-  return parsePostfixExpression();
+  return (this->*second)();
 }
 
 // "(T)+x" and "(T)-x": a cast of a signed operand or a sum. The two readings end at
@@ -398,7 +398,7 @@ std::unique_ptr<Expression> Parser::parseCastOrElsePostfix() {
 std::unique_ptr<Expression> Parser::parseGlrCastWithAmbiguityUnaryOp(const std::string& typeText) {
   const Lexer::State start = lexer->getCurState();
   if (glrDecisions.empty()) {
-    return parseCastOrElsePostfix();
+    return parseReadingOrElse(&Parser::parserCastExpression, &Parser::parsePostfixExpression);
   }
   DecisionMap& map = glrDecisions.back();
   UserIdKind decided = UserIdKind::UNKNOWN;
@@ -455,24 +455,12 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression(const std::
   };
   if (decided == UserIdKind::TYPE) {
     common::Guard untie = tie(decided);
-    return parseCastOrElsePostfix();
+    return parseReadingOrElse(&Parser::parserCastExpression, &Parser::parsePostfixExpression);
   }
   if (decided == UserIdKind::NOT_TYPE) {
     // The call reading, else (when it fails) the cast reading.
     common::Guard untie = tie(decided);
-    const Lexer::State start = lexer->getCurState();
-    ErrorsGuard errors(*this);
-    try {
-      std::unique_ptr<Expression> postfix = parsePostfixExpression();
-      if (!errors.isChanged()) {
-        return postfix;
-      }
-    } catch (const ParseError& error) {
-      if (isNestingError(error)) throw;
-    }
-    lexer->restoreState(start);
-    errors.restore();
-    return parserCastExpression();
+    return parseReadingOrElse(&Parser::parsePostfixExpression, &Parser::parserCastExpression);
   }
 
   const Lexer::State start = lexer->getCurState();
