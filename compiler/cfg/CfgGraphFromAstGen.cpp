@@ -327,63 +327,53 @@ void CfgGraphFromAstGen::visit(SwitchStatement* node) {
 
 // ---- Loops: no back edges, a body runs zero times or once ----
 
+CfgGraphFromAstGen::LoopDiamond CfgGraphFromAstGen::openLoop(LoopEntry entry, bool withUpdateBlock) {
+  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
+  const uint32_t body = builder.createNewBasicBlock();
+  const uint32_t last = withUpdateBlock ? builder.createNewBasicBlock() : body;
+  builder.connectBasicBlocks(cur, body);
+  if (last != body) builder.connectBasicBlocks(body, last);
+  builder.connectBasicBlocks(last, after);
+  if (entry == LoopEntry::MAY_SKIP_BODY) builder.connectBasicBlocks(cur, after);
+  builder.setActiveBasicBlock(body);
+  return {last, after, builder.startNewLoopScope(after)};
+}
+
+void CfgGraphFromAstGen::closeLoop(const LoopDiamond& loop) {
+  builder.endAndPopScope(loop.scope);
+  builder.setActiveBasicBlock(loop.after);
+}
+
 void CfgGraphFromAstGen::visit(WhileStatement* node) {
   visitNode(node->test.get());
-  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
-  const uint32_t body = builder.createNewActiveBasicBlock();
-  builder.connectBasicBlocks(cur, body);
-  builder.connectBasicBlocks(body, after);
-  builder.connectBasicBlocks(cur, after);
-  const auto scope = builder.startNewLoopScope(after);
+  const LoopDiamond loop = openLoop(LoopEntry::MAY_SKIP_BODY, false);
   visitNode(node->body.get());
-  builder.endAndPopScope(scope);
-  builder.setActiveBasicBlock(after);
+  closeLoop(loop);
 }
 
 void CfgGraphFromAstGen::visit(DoWhileStatement* node) {
-  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
-  const uint32_t body = builder.createNewActiveBasicBlock();
-  builder.connectBasicBlocks(cur, body);
-  builder.connectBasicBlocks(body, after);
-  const auto scope = builder.startNewLoopScope(after);
+  const LoopDiamond loop = openLoop(LoopEntry::RUNS_BODY, false);
   visitNode(node->body.get());
-  builder.endAndPopScope(scope);
-  builder.setActiveBasicBlock(after);
+  closeLoop(loop);
   visitNode(node->test.get());
 }
 
 void CfgGraphFromAstGen::visit(ForStatement* node) {
-  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
-  const uint32_t loop = builder.createNewBasicBlock();
-  const uint32_t update = builder.createNewBasicBlock();
-  builder.connectBasicBlocks(cur, loop);
-  builder.connectBasicBlocks(cur, after);
-  builder.connectBasicBlocks(loop, update);
-  builder.connectBasicBlocks(update, after);
-  builder.setActiveBasicBlock(loop);
-  const auto scope = builder.startNewLoopScope(after);
+  const LoopDiamond loop = openLoop(LoopEntry::MAY_SKIP_BODY, true);
   visitNode(node->init.get());
   visitNode(node->test.get());
   visitNode(node->body.get());
-  builder.setActiveBasicBlock(update);
+  builder.setActiveBasicBlock(loop.last);
   visitNode(node->update.get());
-  builder.endAndPopScope(scope);
-  builder.setActiveBasicBlock(after);
+  closeLoop(loop);
 }
 
 void CfgGraphFromAstGen::visitForEach(ForEach* node) {
   visitNode(node->right.get());
-  const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
-  const uint32_t body = builder.createNewBasicBlock();
-  builder.connectBasicBlocks(cur, body);
-  builder.connectBasicBlocks(cur, after);
-  builder.connectBasicBlocks(body, after);
-  builder.setActiveBasicBlock(body);
-  const auto scope = builder.startNewLoopScope(after);
+  const LoopDiamond loop = openLoop(LoopEntry::MAY_SKIP_BODY, false);
   initForEachLhsIfNotVarDecl(node);
   visitNode(node->body.get());
-  builder.endAndPopScope(scope);
-  builder.setActiveBasicBlock(after);
+  closeLoop(loop);
 }
 
 void CfgGraphFromAstGen::initForEachLhsIfNotVarDecl(ForEach* node) {

@@ -120,6 +120,19 @@ class CfgGraphFromAstGen : public parser::Visitor {
 
  private:
   void visitFunctionBody(parser::BlockStatement* body, Symbol* function);
+  // Every loop is one diamond: the current block ends, the body's block follows it
+  // (then, with an update block, that block), the last of them leads to the block
+  // after the loop, and unless the body runs at least once so does the current
+  // block. The body's block is left active inside the loop's new scope; closeLoop
+  // ends the scope and continues after the loop.
+  enum class LoopEntry { MAY_SKIP_BODY, RUNS_BODY };
+  struct LoopDiamond {
+    uint32_t last;   // the body's block, or the update block when there is one
+    uint32_t after;  // the block after the loop
+    CfgGraph::ScopeId scope;
+  };
+  LoopDiamond openLoop(LoopEntry entry, bool withUpdateBlock);
+  void closeLoop(const LoopDiamond& loop);
   void visitForEach(parser::ForEach* node);
   void initForEachLhsIfNotVarDecl(parser::ForEach* node);
   template <class Jump>

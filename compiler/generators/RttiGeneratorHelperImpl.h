@@ -3,7 +3,7 @@
 // The type-information generator behind IRttiGeneratorHelper, shared by its
 // three source files: objects and type-information expressions
 // (RttiGeneratorHelper.cpp), instance tests and interface flags
-// (RttiGeneratorHelperTests.cpp), hidden parameters and arguments
+// (RttiGeneratorHelperInstanceof.cpp), hidden parameters and arguments
 // (RttiGeneratorHelperParams.cpp).
 
 #include <memory>

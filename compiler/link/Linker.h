@@ -126,6 +126,8 @@ class Linker {
   void recordErrorSymbol(parser::Named* named, const SymbolPtr& found);
   void placementError(parser::Node* at, const std::string& text);
   void listBody(parser::Node* declaration);
+  // The handlers of the intrinsics, by name (LinkerIntrinsics.cpp).
+  struct Intrinsics;
 
   std::vector<parser::VariableDeclarator*> forceInlineDeclarators;
   std::vector<parser::BlockStatement*> blocksWithFakeStatements;

@@ -1,6 +1,10 @@
 // The intrinsic identifiers of the standard library: where each may stand, and
 // the marks it leaves for the later phases.
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "common/ErrorLog.h"
 #include "compiler/link/Linker.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -80,150 +84,202 @@ void Linker::setUnsafeCastSym(Identifier* identifier) {
   if (unsafeCastSymbol) global_annotation::setSymbolNodeRefersTo(identifier, unsafeCastSymbol);
 }
 
-bool Linker::setFakeSymbol(Identifier* identifier) {
-  const std::string& name = identifier->name;
-  auto recordFakeSymbol = [&] { global_annotation::setSymbolNodeRefersTo(identifier, Loader::StdLib::getFakeSymbol(name)); };
-  Node* statement = statementOf(identifier);
-  Node* declaration = enclosingDeclarationOf(statement);
+// One handler per intrinsic, found by name in TABLE. Each records what the
+// intrinsic marks and answers false when the intrinsic is refused where it stands.
+struct Linker::Intrinsics {
+  // Where the intrinsic stands: the nearest ancestor that is no expression, and
+  // the owner of the block that holds it.
+  struct Site {
+    Identifier* identifier;
+    Node* statement;
+    Node* declaration;
+  };
+  using Handler = bool (*)(Linker& linker, const Site& site);
+  struct Row {
+    std::string_view name;
+    Handler handle;
+  };
 
-  if (name == "INTERNAL") {
-    recordFakeSymbol();
-    markFake(identifier);
-    markFake(statement);
-    if (auto* function = asFunction(declaration)) annotation::markAsInternal(function);
-    listBody(declaration);
+  static void recordFakeSymbol(Identifier* identifier) {
+    global_annotation::setSymbolNodeRefersTo(identifier, Loader::StdLib::getFakeSymbol(identifier->name));
+  }
+
+  static bool internal(Linker& linker, const Site& site) {
+    recordFakeSymbol(site.identifier);
+    markFake(site.identifier);
+    markFake(site.statement);
+    if (auto* function = asFunction(site.declaration)) annotation::markAsInternal(function);
+    linker.listBody(site.declaration);
     return true;
   }
-  if (name == "FORCE_INLINE") {
-    recordFakeSymbol();
-    markFake(identifier);
-    if (statement != nullptr && statement->kindId == parser::VariableDeclarator::ID) {
-      auto* declarator = static_cast<parser::VariableDeclarator*>(statement);
+
+  static bool forceInline(Linker& linker, const Site& site) {
+    recordFakeSymbol(site.identifier);
+    markFake(site.identifier);
+    if (site.statement != nullptr && site.statement->kindId == parser::VariableDeclarator::ID) {
+      auto* declarator = static_cast<parser::VariableDeclarator*>(site.statement);
       annotation::markAsForceInline(declarator);
-      forceInlineDeclarators.push_back(declarator);
+      linker.forceInlineDeclarators.push_back(declarator);
       return true;
     }
-    markFake(statement);
-    if (auto* decl = parser::dyn_cast<parser::Declaration>(declaration)) annotation::markAsForceInline(decl);
-    listBody(declaration);
+    markFake(site.statement);
+    if (auto* decl = parser::dyn_cast<parser::Declaration>(site.declaration)) annotation::markAsForceInline(decl);
+    linker.listBody(site.declaration);
     return true;
   }
-  if (name == "DONT_CAUSE_SPLIT" || name == "CONDITIONAL_INLINE" || name == "NO_GENERIC_RTTI_PARAMS") {
-    recordFakeSymbol();
-    markFake(identifier);
-    FunctionDeclaration* function = asFunction(declaration);
-    const bool placed = function != nullptr && (name != "DONT_CAUSE_SPLIT" || (statement != nullptr && statement->kindId == parser::ExpressionStatement::ID));
+
+  // A flag of the function whose body the intrinsic opens; with asStatement, the
+  // intrinsic must stand as a statement of its own, and a misplaced one is reported
+  // at itself rather than at the declaration.
+  template <void (*Mark)(FunctionDeclaration*), bool asStatement>
+  static bool functionFlag(Linker& linker, const Site& site) {
+    recordFakeSymbol(site.identifier);
+    markFake(site.identifier);
+    FunctionDeclaration* function = asFunction(site.declaration);
+    const bool alone = site.statement != nullptr && site.statement->kindId == parser::ExpressionStatement::ID;
+    const bool placed = function != nullptr && (!asStatement || alone);
     if (!placed) {
-      placementError(name == "DONT_CAUSE_SPLIT" ? identifier : declaration,
-                     "'" + name + "' can be used only at the beginning of the function");
+      linker.placementError(asStatement ? site.identifier : site.declaration,
+                            "'" + site.identifier->name + "' can be used only at the beginning of the function");
       return false;
     }
-    markFake(statement);
-    if (name == "DONT_CAUSE_SPLIT") {
-      annotation::markAsCantCauseSplit(function);
-    } else if (name == "CONDITIONAL_INLINE") {
-      annotation::markAsCondInline(function);
-    } else {
-      annotation::markAsNoGenericRttiParams(function);
-    }
-    listBody(function);
+    markFake(site.statement);
+    Mark(function);
+    linker.listBody(function);
     return true;
   }
-  if (name == "SUPPRESS_WARNING") {
+
+  static bool suppressWarning(Linker& linker, const Site& site) {
+    Identifier* identifier = site.identifier;
     auto* call = parser::dyn_cast<CallExpression>(identifier->parent);
     if (call == nullptr) {
-      placementError(identifier, "'SUPPRESS_WARNING' can only be used as a call expression");
+      linker.placementError(identifier, "'SUPPRESS_WARNING' can only be used as a call expression");
       return false;
     }
     if (call->arguments.size() != 1) {
-      placementError(identifier, "'SUPPRESS_WARNING' has to have exactly one argument");
+      linker.placementError(identifier, "'SUPPRESS_WARNING' has to have exactly one argument");
       return false;
     }
     auto* literal = parser::dyn_cast<parser::NumericLiteral>(call->arguments.front().get());
     if (literal == nullptr) {
-      placementError(identifier, "'SUPPRESS_WARNING' has to be an integer number");
+      linker.placementError(identifier, "'SUPPRESS_WARNING' has to be an integer number");
       return false;
     }
     Node* function = identifier->parent;
     while (function != nullptr && function->kindId != FunctionDeclaration::ID) function = function->parent;
     if (function == nullptr) {
-      placementError(identifier, "'SUPPRESS_WARNING' can only be used inside functions");
+      linker.placementError(identifier, "'SUPPRESS_WARNING' can only be used inside functions");
       return false;
     }
-    errorLog.suppressWarning(leadingNumber(literal->value), function->getLoc());
-    recordFakeSymbol();
+    linker.errorLog.suppressWarning(leadingNumber(literal->value), function->getLoc());
+    recordFakeSymbol(identifier);
     markFake(identifier);
     markFake(call);
-    listBody(function);
+    linker.listBody(function);
     return true;
   }
-  if (name == "NATIVE") {
-    Node* parent = identifier->parent;
+
+  static bool native(Linker& linker, const Site& site) {
+    Node* parent = site.identifier->parent;
     Node* owner = enclosingDeclarationOf(parent);
-    recordFakeSymbol();
-    markFake(identifier);
+    recordFakeSymbol(site.identifier);
+    markFake(site.identifier);
     markFake(parent);
     if (auto* decl = parser::dyn_cast<parser::Declaration>(owner)) annotation::markAsForceInline(decl);
     if (auto* function = asFunction(owner)) annotation::markAsNative(function);
-    listBody(owner);
+    linker.listBody(owner);
     return true;
   }
-  if (name == "PURE_SET_CONSTRUCTOR") {
-    Node* parent = identifier->parent;
+
+  static bool pureSetConstructor(Linker& linker, const Site& site) {
+    Node* parent = site.identifier->parent;
     Node* owner = enclosingDeclarationOf(parent);
-    recordFakeSymbol();
+    recordFakeSymbol(site.identifier);
     if (owner == nullptr || owner->kindId != parser::ConstructorDeclaration::ID) {
-      placementError(owner, "'PURE_SET_CONSTRUCTOR' can be used only at the beginning of the constructor");
+      linker.placementError(owner, "'PURE_SET_CONSTRUCTOR' can be used only at the beginning of the constructor");
       return false;
     }
-    markFake(identifier);
+    markFake(site.identifier);
     markFake(parent);
     annotation::markedAsPureSetConstr(static_cast<parser::ConstructorDeclaration*>(owner));
-    listBody(owner);
+    linker.listBody(owner);
     return true;
   }
-  if (name == "unsafe_cast") {
+
+  static bool unsafeCast(Linker& linker, const Site& site) {
+    Identifier* identifier = site.identifier;
     auto* instantiation = parser::dyn_cast<parser::GenericInstantiation>(identifier->parent);
     if (instantiation == nullptr) {
-      setUnsafeCastSym(identifier);
+      linker.setUnsafeCastSym(identifier);
       markFake(identifier);
       return true;
     }
     if (instantiation->expression.get() != identifier || instantiation->arguments.size() != 1) return false;
     auto* call = parser::dyn_cast<CallExpression>(instantiation->parent);
     if (call == nullptr || call->callee.get() != instantiation || call->arguments.size() != 1) {
-      setUnsafeCastSym(identifier);
+      linker.setUnsafeCastSym(identifier);
       return false;
     }
     markFake(identifier);
     markFake(instantiation);
     markFake(call);
     annotation::markAsUnsafeCast(call);
-    setUnsafeCastSym(identifier);
+    linker.setUnsafeCastSym(identifier);
     return true;
   }
-  if (name == "allow_private") {
-    CallExpression* call = callOf(identifier, 1);
+
+  static bool allowPrivate(Linker& /*linker*/, const Site& site) {
+    CallExpression* call = callOf(site.identifier, 1);
     if (call == nullptr) return false;
-    recordFakeSymbol();
-    markFake(identifier);
+    recordFakeSymbol(site.identifier);
+    markFake(site.identifier);
     markFake(call);
     annotation::markAsAllowPrivate(call);
     return true;
   }
-  if (name == "dce_flag") {
-    CallExpression* call = callOf(identifier, 2);
+
+  static bool dceFlag(Linker& /*linker*/, const Site& site) {
+    CallExpression* call = callOf(site.identifier, 2);
     if (call == nullptr || call->arguments.front() == nullptr ||
         call->arguments.front()->kindId != parser::StringLiteral::ID) {
       return false;
     }
-    recordFakeSymbol();
-    markFake(identifier);
+    recordFakeSymbol(site.identifier);
+    markFake(site.identifier);
     markFake(call);
     annotation::markAsDceFlagCall(call);
     return true;
   }
-  return false;
+
+  // Sorted by name (byte order) for the binary search.
+  static constexpr auto TABLE = std::to_array<Row>({
+      {"CONDITIONAL_INLINE", &functionFlag<annotation::markAsCondInline, false>},
+      {"DONT_CAUSE_SPLIT", &functionFlag<annotation::markAsCantCauseSplit, true>},
+      {"FORCE_INLINE", &forceInline},
+      {"INTERNAL", &internal},
+      {"NATIVE", &native},
+      {"NO_GENERIC_RTTI_PARAMS", &functionFlag<annotation::markAsNoGenericRttiParams, false>},
+      {"PURE_SET_CONSTRUCTOR", &pureSetConstructor},
+      {"SUPPRESS_WARNING", &suppressWarning},
+      {"allow_private", &allowPrivate},
+      {"dce_flag", &dceFlag},
+      {"unsafe_cast", &unsafeCast},
+  });
+  static_assert(std::is_sorted(TABLE.begin(), TABLE.end(),
+                               [](const Row& a, const Row& b) { return a.name < b.name; }));
+
+  static const Row* find(std::string_view name) {
+    const auto* row = std::lower_bound(TABLE.begin(), TABLE.end(), name,
+                                       [](const Row& r, std::string_view key) { return r.name < key; });
+    return row != TABLE.end() && row->name == name ? row : nullptr;
+  }
+};
+
+bool Linker::setFakeSymbol(Identifier* identifier) {
+  const Intrinsics::Row* row = Intrinsics::find(identifier->name);
+  if (row == nullptr) return false;
+  Node* statement = statementOf(identifier);
+  return row->handle(*this, {identifier, statement, enclosingDeclarationOf(statement)});
 }
 
 }  // namespace zorv::compiler

@@ -58,16 +58,16 @@ bool isLiteral(const Node* node) {
   }
 }
 
-class SplitVisitor final : public PendingStatementsWalk {
+class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
  public:
   SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode)
-      : PendingStatementsWalk(helper),
+      : SkipTypeAnnotations(helper),
         helper(helper),
         creator(helper.getNodeCreator()),
         modifiers(modifiers),
         mode(mode) {}
 
-  using PendingStatementsWalk::visit;
+  using SkipTypeAnnotations::visit;
 
   // Splits one statement of a statement list; a statement found in no list is left alone.
   void splitStatement(Statement* statement) {
@@ -162,15 +162,8 @@ class SplitVisitor final : public PendingStatementsWalk {
   void visit(ForInStatement* node) override { visitForEach(node->left, node->right, node->body); }
   void visit(ForEachStatement* node) override { visitForEach(node->left, node->right, node->body); }
 
-  // ---- Nothing to split ----
+  // ---- Nothing to split (nor in a type annotation) ----
   void visit(Identifier*) override {}
-  void visit(IdentifierType*) override {}
-  void visit(MemberedType*) override {}
-  void visit(NullableType*) override {}
-  void visit(ExistentType*) override {}
-  void visit(ArrayType*) override {}
-  void visit(CallbackType*) override {}
-  void visit(GenericInstantiationType*) override {}
 
   // ---- Expressions ----
   void visit(CastExpression* node) override {

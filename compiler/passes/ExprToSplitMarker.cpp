@@ -104,22 +104,16 @@ class _StateChangeFinder final : public Visitor {
   const NodeModifiersManager& modifiers;
 };
 
-class _Marker final : public VisitorVisitChildrenByDefault {
+class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   _Marker(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
           AstModifyHelper& helper, const IClosureGenerator& closures)
       : modifiers(modifiers), finder(finder), utils(utils), helper(helper), closures(closures) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
-  // Nothing below these can be marked.
+  // Nothing below these (nor below a type annotation) can be marked.
   void visit(Identifier*) override {}
-  void visit(IdentifierType*) override {}
-  void visit(MemberedType*) override {}
-  void visit(NullableType*) override {}
-  void visit(ArrayType*) override {}
-  void visit(CallbackType*) override {}
-  void visit(GenericInstantiationType*) override {}
   void visit(ImportStatement*) override {}
   void visit(ExportStatement*) override {}
 

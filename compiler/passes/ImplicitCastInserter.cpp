@@ -40,13 +40,13 @@ bool castRequired(Expression* expression, const ZorvType& source, const ZorvType
   return !(target == source || target.isBaseOf(source));
 }
 
-class _Visitor final : public VisitorVisitChildrenByDefault {
+class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   _Visitor(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, AstNodeCreator& creator,
            const AstTransformUtils& utils)
       : finder(finder), wrappers(wrappers), creator(creator), utils(utils) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
   // Replaces the expression in the slot by a cast to the target when the rule asks for one.
   void insertCastIfRequired(std::unique_ptr<Expression>& slot, const ZorvType& target) {
@@ -59,12 +59,7 @@ class _Visitor final : public VisitorVisitChildrenByDefault {
     slot = std::move(cast);
   }
 
-  // ---- Nodes that hold nothing to check ----
-  void visit(IdentifierType*) override {}
-  void visit(MemberedType*) override {}
-  void visit(ArrayType*) override {}
-  void visit(CallbackType*) override {}
-  void visit(GenericInstantiationType*) override {}
+  // ---- Nodes that hold nothing to check (type annotations are skipped too) ----
   void visit(FormalParameter*) override {}
   void visit(GenericParameter*) override {}
   void visit(EmptyStatement*) override {}

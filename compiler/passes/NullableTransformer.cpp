@@ -105,12 +105,13 @@ VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
   return is<AssignmentExpression>(init) || is<UpdateExpression>(init) ? declarator : nullptr;
 }
 
-class NullableTransformerImpl final : public INullableTransformer, private NewStmtsInserterVisitor {
+class NullableTransformerImpl final : public INullableTransformer,
+                                      private SkipTypeAnnotations<NewStmtsInserterVisitor> {
  public:
   NullableTransformerImpl(const GlobalSymbolFinder& finder, AstModifyHelper& helper,
                           const NodeModifiersManager& modifiers, const AstTransformUtils& utils,
                           IAstSplitter& splitter)
-      : NewStmtsInserterVisitor(helper),
+      : SkipTypeAnnotations(helper),
         finder(finder),
         modify(helper),
         creator(helper.getNodeCreator()),
@@ -129,15 +130,7 @@ class NullableTransformerImpl final : public INullableTransformer, private NewSt
   }
 
  private:
-  using NewStmtsInserterVisitor::visit;
-
-  // ---- Type annotations are never entered ----
-  void visit(IdentifierType*) override {}
-  void visit(MemberedType*) override {}
-  void visit(NullableType*) override {}
-  void visit(ArrayType*) override {}
-  void visit(CallbackType*) override {}
-  void visit(GenericInstantiationType*) override {}
+  using SkipTypeAnnotations::visit;
 
   // ---- Single-statement bodies get the statement hook too ----
   void visit(IfStatement* node) override {

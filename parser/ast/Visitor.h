@@ -96,6 +96,39 @@ class VisitorNothingByDefault : public Visitor {
 #undef ZORV_DECLARE_VISIT
 };
 
+// The visitor policy of passes that never enter a type annotation: every visit of
+// a kind of the Type family does nothing, every other visit stays Base's. Expanded
+// from the kind list, so a new type kind is skipped without further edits.
+#define ZORV_SKIP_IN_FAMILY_Type(K) void visit(K*) override {}
+#define ZORV_SKIP_IN_FAMILY_Node(K)
+#define ZORV_SKIP_IN_FAMILY_Statement(K)
+#define ZORV_SKIP_IN_FAMILY_Declaration(K)
+#define ZORV_SKIP_IN_FAMILY_Expression(K)
+#define ZORV_SKIP_IN_FAMILY_Literal(K)
+#define ZORV_SKIP_IN_FAMILY_Parameter(K)
+#define ZORV_SKIP_IN_FAMILY(FAMILY, K) ZORV_SKIP_IN_FAMILY_(FAMILY, K)
+#define ZORV_SKIP_IN_FAMILY_(FAMILY, K) ZORV_SKIP_IN_FAMILY_##FAMILY(K)
+#define ZORV_SKIP_TYPE_ANNOTATION(K, ID_, BASES, ...) ZORV_SKIP_IN_FAMILY(ZORV_PP_FIRST_IN(BASES), K)
+
+template <class Base>
+class SkipTypeAnnotations : public Base {
+ public:
+  using Base::Base;
+  using Base::visit;
+  ZORV_AST_NODE_KINDS(ZORV_SKIP_TYPE_ANNOTATION)
+};
+
+#undef ZORV_SKIP_TYPE_ANNOTATION
+#undef ZORV_SKIP_IN_FAMILY_
+#undef ZORV_SKIP_IN_FAMILY
+#undef ZORV_SKIP_IN_FAMILY_Parameter
+#undef ZORV_SKIP_IN_FAMILY_Literal
+#undef ZORV_SKIP_IN_FAMILY_Expression
+#undef ZORV_SKIP_IN_FAMILY_Declaration
+#undef ZORV_SKIP_IN_FAMILY_Statement
+#undef ZORV_SKIP_IN_FAMILY_Node
+#undef ZORV_SKIP_IN_FAMILY_Type
+
 // The after-visit policy that ignores the node and its result.
 template <class R>
 struct DumpOnAfterVisitObj {

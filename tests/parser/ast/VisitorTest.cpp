@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TreeFixture.h"
+#include "parser/ast/KindCasts.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 #include "parser/ast/Visitor.h"
 
@@ -175,6 +177,24 @@ TEST(VisitorTest, DefaultPolicies) {
   Identifier identifier;
   identifier.accept(&asserting);
   EXPECT_EQ(asserting.count.identifiers, 1);
+}
+
+TEST(VisitorTest, SkipTypeAnnotationsLeavesOutExactlyTheTypeKinds) {
+  SyntaxTreeDelegateToken allKinds({SyntaxTreeDelegate::Options::LINK_PARENTS});
+  auto program = buildAllKinds(allKinds);
+  SkipTypeAnnotations<WalkRecorder> recorder;
+  recorder.visitNode(program.get());
+
+  std::set<uint32_t> nonTypeKinds;
+  for (uint32_t id = 0; id < ZORV_AST_NODE_KIND_COUNT; ++id) {
+    if ((kind_family::TABLE[id] & kind_family::TYPE) == 0) nonTypeKinds.insert(id);
+  }
+  EXPECT_EQ(recorder.kindsSeen, nonTypeKinds);
+  EXPECT_TRUE(recorder.faults.empty());
+  EXPECT_EQ(recorder.walk.find("type:"), std::string::npos) << recorder.walk;
+  // The walk goes on with the siblings of a skipped annotation.
+  EXPECT_NE(recorder.walk.find("CatchClause FormalParameter id:e BlockStatement"), std::string::npos)
+      << recorder.walk;
 }
 
 TEST(VisitorTest, FunctionWalksSkipExternalConstraintsAndExpressionGenerics) {
