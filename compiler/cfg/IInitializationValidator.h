@@ -12,19 +12,13 @@ class Program;
 
 namespace zorv::compiler {
 
+class CompilationServices;
 class ErrorLog;
-class GlobalSymbolFinder;
-class IEnumUtils;
-class IFileTypes;
-class ITypeUtils;
-class NodeModifiersManager;
 
 class IInitializationValidator {
  public:
-  static std::unique_ptr<IInitializationValidator> create(const GlobalSymbolFinder& finder, ErrorLog& log,
-                                                          const IFileTypes& fileTypes,
-                                                          const NodeModifiersManager& modifiers,
-                                                          ITypeUtils& typeUtils, const IEnumUtils& enumUtils);
+  // The services must outlive the validator.
+  static std::unique_ptr<IInitializationValidator> create(const CompilationServices& services, ErrorLog& log);
   virtual ~IInitializationValidator() = default;
 
   // The user's programs come first; validation stops at the first program of

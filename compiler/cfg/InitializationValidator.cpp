@@ -2,6 +2,7 @@
 #include "compiler/cfg/GlobalVariablesValidator.h"
 #include "compiler/cfg/IInitializationValidator.h"
 #include "compiler/cfg/LocalVariablesValidator.h"
+#include "compiler/link/CompilationServices.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
@@ -10,15 +11,13 @@ namespace {
 
 class InitializationValidatorImpl final : public IInitializationValidator {
  public:
-  InitializationValidatorImpl(const GlobalSymbolFinder& finder, ErrorLog& log, const IFileTypes& fileTypes,
-                              const NodeModifiersManager& modifiers, ITypeUtils& typeUtils,
-                              const IEnumUtils& enumUtils)
-      : finder(finder),
+  InitializationValidatorImpl(const CompilationServices& services, ErrorLog& log)
+      : finder(services.finder()),
         log(log),
-        fileTypes(fileTypes),
-        modifiers(modifiers),
-        typeUtils(typeUtils),
-        enumUtils(enumUtils) {}
+        fileTypes(services.fileTypes()),
+        modifiers(services.modifiers()),
+        typeUtils(services.typeUtils()),
+        enumUtils(services.enumUtils()) {}
 
   void validate(const std::vector<parser::Program*>& programs) override {
     LocalVariablesValidator locals(finder, log, fileTypes, typeUtils, enumUtils, modifiers);
@@ -43,10 +42,9 @@ class InitializationValidatorImpl final : public IInitializationValidator {
 
 }  // namespace
 
-std::unique_ptr<IInitializationValidator> IInitializationValidator::create(
-    const GlobalSymbolFinder& finder, ErrorLog& log, const IFileTypes& fileTypes, const NodeModifiersManager& modifiers,
-    ITypeUtils& typeUtils, const IEnumUtils& enumUtils) {
-  return std::make_unique<InitializationValidatorImpl>(finder, log, fileTypes, modifiers, typeUtils, enumUtils);
+std::unique_ptr<IInitializationValidator> IInitializationValidator::create(const CompilationServices& services,
+                                                                          ErrorLog& log) {
+  return std::make_unique<InitializationValidatorImpl>(services, log);
 }
 
 }  // namespace zorv::compiler

@@ -18,23 +18,19 @@
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
+#include "compiler/link/CompilationServices.h"
 #include "compiler/link/DeclarationInfoCollector.h"
 #include "compiler/link/DefaultConstructorAdder.h"
 #include "compiler/link/DuplicationAcrossFileChecker.h"
 #include "compiler/link/FileTypes.h"
-#include "compiler/casts/CastChecker.h"
-#include "compiler/casts/IEnumUtils.h"
-#include "compiler/casts/IOverloadChooser.h"
 #include "compiler/cfg/IInitializationValidator.h"
 #include "compiler/link/Linker.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/WrapperManager.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
-#include "compiler/types/ITypeUtils.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
@@ -138,10 +134,10 @@ class CompilerImpl final : public ICompiler {
   }
 
   void buildGlobalInfoAndLink() override {
+    if (programs.empty()) return;
     IFileTypes::Options fileTypeOptions;
     if (mainFileRequired) fileTypeOptions.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
-    fileTypes = IFileTypes::create(fileTypeOptions);
-    if (programs.empty()) return;
+    std::unique_ptr<IFileTypes> fileTypes = IFileTypes::create(fileTypeOptions);
     for (const auto& program : programs) {
       if (!program->symbolTable) continue;
       for (const std::string& name : program->symbolTable->usedIdentifiers) reservedNames.insert(name);
@@ -158,63 +154,62 @@ class CompilerImpl final : public ICompiler {
       checker.saveClassesInfoIntoAsts(programs);
       DefaultConstructorAdder::addDefaultConstructors(programs);
       errorLog.mergeErrorsFrom(checker.takeErrors());
-      createServices(checker.addInfoAboutModulesInOtherFiles());
+      // The services made over a finder before are dropped with it.
+      services.reset();
+      globalSymbolFinder =
+          std::make_unique<GlobalSymbolFinder>(checker.addInfoAboutModulesInOtherFiles(), stdLibEnabled);
     }
     collectExternalNames(programs, externalNames);
     link();
+    services = std::make_unique<CompilationServices>(*globalSymbolFinder, std::move(fileTypes));
   }
 
   void typeCheck() override {
-    if (!hasPrograms() || !globalSymbolFinder) return;
-    std::unique_ptr<ITypeChecker> typeChecker =
-        ITypeChecker::create(errorLog, *globalSymbolFinder, *wrapperManager, *nodeModifiersManager, *typeUtils);
-    typeChecker->check(programs);
-    castChecker = typeChecker->takeCastChecker();
-    overloadChooser = typeChecker->takeOverloadChooser();
-    enumUtils = typeChecker->takeEnumUtils();
+    if (!hasPrograms()) return;
+    ITypeChecker::create(errorLog, linked())->check(programs);
   }
 
   void runSemanticAnalysis() override {
+    if (!hasPrograms()) return;
+    const CompilationServices& linkedServices = linked();
     // From here on the modifiers of function declarations are cached like all others.
-    if (nodeModifiersManager) nodeModifiersManager->cacheFunctionModifiers = true;
-    // Type checking made the cast checker and the overload chooser; without them
-    // there was no program to analyse.
-    if (!hasPrograms() || !globalSymbolFinder || !castChecker || !overloadChooser) return;
-    ISemanticAnalysis::create(*globalSymbolFinder, *wrapperManager, *nodeModifiersManager, *fileTypes, *typeUtils,
-                              *castChecker, *overloadChooser, &dependencyGraph, &staticConstructors, &errorLog)
-        ->analyze(programs);
+    linkedServices.modifiers().cacheFunctionModifiers = true;
+    ISemanticAnalysis::create(linkedServices, &dependencyGraph, &staticConstructors, &errorLog)->analyze(programs);
   }
 
   bool prepareTransform() override {
     // Returns false when there is no program: nothing to transform or generate.
-    if (!hasPrograms() || hasErrors() || !hasTransformServices()) return false;
-    ensureTransformer();
+    if (!hasPrograms() || hasErrors()) return false;
+    ensureTransformer(linked());
     multiImplInterfaceInfo = transformer->transform(&programs);
     return !hasErrors();
   }
 
   void runDce() override {
-    if (hasErrors() || !globalSymbolFinder || !nodeModifiersManager || !fileTypes) return;
-    ensureDce();
-    dce->markAllUsedFunctions(fileTypes->getMainProgram(), programs, &dceResult);
+    if (!hasPrograms() || hasErrors()) return;
+    const CompilationServices& linkedServices = linked();
+    ensureDce(linkedServices);
+    dce->markAllUsedFunctions(linkedServices.fileTypes().getMainProgram(), programs, &dceResult);
   }
 
   bool transformAfterDce() override {
-    if (!hasPrograms() || hasErrors() || !hasTransformServices()) return false;
-    ensureTransformer();
+    if (!hasPrograms() || hasErrors()) return false;
+    ensureTransformer(linked());
     transformer->transformAfterDce(&programs, &dceResult);
     helpersHolder = transformer->takeHelpersHolder();
     return !hasErrors();
   }
 
   std::string generateCode() override {
-    if (hasErrors() || !globalSymbolFinder || !wrapperManager || !nodeModifiersManager || !fileTypes) return {};
-    parser::Program* main = fileTypes->getMainProgram().valueOr(nullptr);
+    if (!hasPrograms() || hasErrors()) return {};
+    const CompilationServices& linkedServices = linked();
+    const Maybe<parser::Program*> mainProgram = linkedServices.fileTypes().getMainProgram();
+    parser::Program* main = mainProgram.valueOr(nullptr);
     // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
-    // with the main program of fileTypes.
+    // with the main program of the file classification.
     if (!javaScriptAstTransformDisabled && helpersHolder) {
-      IJavaScriptAstTransformer::create(*nodeModifiersManager, *helpersHolder, &dceResult)
-          ->transform(&programs, fileTypes->getMainProgram());
+      IJavaScriptAstTransformer::create(linkedServices.modifiers(), *helpersHolder, &dceResult)
+          ->transform(&programs, mainProgram);
     }
     const auto& reserved = parser::Utils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
@@ -222,7 +217,7 @@ class CompilerImpl final : public ICompiler {
     // The transformation driver hands over the record of interfaces implemented several
     // times; a compilation that skipped it writes with an empty record.
     if (!multiImplInterfaceInfo) {
-      multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(*globalSymbolFinder);
+      multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(linkedServices.finder());
     }
     auto builder = ICodeGen::IBuilder::create();
     builder->setOutputStream(text)
@@ -233,9 +228,9 @@ class CompilerImpl final : public ICompiler {
         .setPrograms(programs)
         .setDependencyGraph(dependencyGraph)
         .setDceResult(std::move(dceResult))
-        .setGlobalSymbolFinder(*globalSymbolFinder)
-        .setWrapperManager(*wrapperManager)
-        .setNodeModifiersManager(*nodeModifiersManager)
+        .setGlobalSymbolFinder(linkedServices.finder())
+        .setWrapperManager(linkedServices.wrappers())
+        .setNodeModifiersManager(linkedServices.modifiers())
         .setErrorLog(errorLog)
         .setMultiImplInterfaceInfo(*multiImplInterfaceInfo);
     dceResult.clear();
@@ -370,14 +365,6 @@ class CompilerImpl final : public ICompiler {
     for (auto& program : library) programs.push_back(std::move(program));
   }
 
-  // The program-wide services over the module table; each replaces the one held before.
-  void createServices(ModuleTable&& modules) {
-    globalSymbolFinder = std::make_unique<GlobalSymbolFinder>(std::move(modules), stdLibEnabled);
-    wrapperManager = std::make_unique<WrapperManager>(*globalSymbolFinder);
-    nodeModifiersManager = std::make_unique<NodeModifiersManager>(*globalSymbolFinder);
-    typeUtils = ITypeUtils::create(*globalSymbolFinder, *wrapperManager);
-  }
-
   // Resolves names across files with a linker that lives for this step only.
   void link() {
     std::vector<symbol_table::SymbolTable*> tables;
@@ -394,39 +381,40 @@ class CompilerImpl final : public ICompiler {
   }
 
   void validateInitialization() {
-    if (!globalSymbolFinder || !fileTypes || !nodeModifiersManager || !typeUtils || !enumUtils) return;
+    if (!hasPrograms()) return;
     std::vector<parser::Program*> all;
     all.reserve(programs.size());
     for (const auto& program : programs) all.push_back(program.get());
-    IInitializationValidator::create(*globalSymbolFinder, errorLog, *fileTypes, *nodeModifiersManager, *typeUtils,
-                                     *enumUtils)
-        ->validate(all);
+    IInitializationValidator::create(linked(), errorLog)->validate(all);
   }
 
   bool hasPrograms() const { return !programs.empty(); }
 
-  // The services made by linking and type checking, which the transformer keeps.
-  bool hasTransformServices() const {
-    return globalSymbolFinder && wrapperManager && nodeModifiersManager && fileTypes && typeUtils && castChecker &&
-           enumUtils;
+  // The services that linking made. The phases after linking run only over
+  // programs, and linking makes the services whenever there are programs: a phase
+  // that finds programs but no services was called before linking.
+  const CompilationServices& linked() const {
+    if (!services) throw std::logic_error("Internal Error: a phase after linking was called before it.");
+    return *services;
   }
 
-  void ensureDce() {
-    if (!dce) dce = std::make_unique<Dce>(*globalSymbolFinder, *nodeModifiersManager, staticConstructors, &errorLog);
+  void ensureDce(const CompilationServices& linkedServices) {
+    if (!dce) {
+      dce = std::make_unique<Dce>(linkedServices.finder(), linkedServices.modifiers(), staticConstructors, &errorLog);
+    }
   }
 
   // The transformer of both transformation steps, made on first need after the
   // dead-code eliminator it shares.
-  void ensureTransformer() {
+  void ensureTransformer(const CompilationServices& linkedServices) {
     if (transformer) return;
-    ensureDce();
-    transformer = IAstTransformer::create(globalSymbolFinder.get(), *wrapperManager, *nodeModifiersManager, *fileTypes,
-                                          *typeUtils, *castChecker, *enumUtils, &dependencyGraph, *dce);
+    ensureDce(linkedServices);
+    transformer = IAstTransformer::create(linkedServices, &dependencyGraph, *dce);
   }
 
-  // Declaration order is the reverse of destruction order: the trees go last. The
-  // services take their places in this order as their types appear: after sourceMapGenerator
-  // dce; transformer, multiImplInterfaceInfo, helpersHolder after it; dceResult last before the log.
+  // Declaration order is the reverse of destruction order: the trees go last, the
+  // finder after the services made over it, and everything made over the services
+  // (dce, transformer, multiImplInterfaceInfo, helpersHolder) before them.
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
@@ -434,14 +422,10 @@ class CompilerImpl final : public ICompiler {
   bool mainFileRequired = false;
   size_t threadCount = 0;  // 0: chosen by chooseThreadCount
   Programs programs;
-  std::unique_ptr<IFileTypes> fileTypes;
+  // Made by buildGlobalInfoAndLink when there are programs: the finder before
+  // linking, the record of the services over it after linking.
   std::unique_ptr<GlobalSymbolFinder> globalSymbolFinder;
-  std::unique_ptr<WrapperManager> wrapperManager;
-  std::unique_ptr<NodeModifiersManager> nodeModifiersManager;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  std::unique_ptr<CastChecker> castChecker;
-  std::unique_ptr<IOverloadChooser> overloadChooser;
-  std::unique_ptr<IEnumUtils> enumUtils;
+  std::unique_ptr<CompilationServices> services;
   // Filled by semantic analysis; read by the transformer, dead-code elimination and the code generator.
   DirectedGraph<symbol_table::Symbol*> dependencyGraph;
   std::vector<symbol_table::Symbol*> staticConstructors;

@@ -58,7 +58,10 @@ class ICompiler {
   virtual ICompiler& setThreadCount(size_t count) = 0;
 
   // The phases, in the order in which runAllPhases calls them. An embedding
-  // program that calls them one by one keeps that order.
+  // program that calls them one by one keeps that order. buildGlobalInfoAndLink
+  // makes the services of the later phases; without programs (none given, or
+  // taken) they do nothing, and one called with programs before linking throws
+  // std::logic_error.
   virtual bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) = 0;
   virtual bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) = 0;
   virtual bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) = 0;
@@ -74,7 +77,8 @@ class ICompiler {
   virtual Programs& getPrograms() = 0;
   virtual Programs takePrograms() = 0;  // the compiler keeps an empty list
   // The finder made by the global-information phase; null before it and when
-  // there was no program. take leaves null behind.
+  // there was no program. take leaves null behind; the compiler's services still
+  // refer to the finder taken, which must outlive any phase run after take.
   virtual std::unique_ptr<GlobalSymbolFinder> takeGlobalSymbolFinder() = 0;
   virtual GlobalSymbolFinder* getGlobalSymbolFinder() = 0;
   virtual sourcemap::SourceMapGenerator takeSourceMapGenerator() = 0;

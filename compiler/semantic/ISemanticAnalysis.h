@@ -25,24 +25,15 @@ class Symbol;
 
 namespace zorv::compiler {
 
-class GlobalSymbolFinder;
-class WrapperManager;
-class NodeModifiersManager;
-class IFileTypes;
-class ITypeUtils;
-class CastChecker;
-class IOverloadChooser;
+class CompilationServices;
 class ErrorLog;
 
 using DependencyGraph = DirectedGraph<symbol_table::Symbol*>;
 
 class ISemanticAnalysis {
  public:
-  // The references and pointers must outlive the pass.
-  static std::unique_ptr<ISemanticAnalysis> create(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                                                   const NodeModifiersManager& modifiers, const IFileTypes& fileTypes,
-                                                   const ITypeUtils& typeUtils, const CastChecker& castChecker,
-                                                   const IOverloadChooser& overloadChooser,
+  // The services and the pointers must outlive the pass.
+  static std::unique_ptr<ISemanticAnalysis> create(const CompilationServices& services,
                                                    DependencyGraph* dependencyGraph,
                                                    std::vector<symbol_table::Symbol*>* staticConstructors,
                                                    ErrorLog* errorLog);

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "common/ErrorLog.h"
+#include "compiler/link/CompilationServices.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
@@ -15,34 +16,32 @@
 
 namespace zorv::compiler {
 
-std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(
-    const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
-    const IFileTypes& fileTypes, const ITypeUtils& typeUtils, const CastChecker& castChecker,
-    const IOverloadChooser& overloadChooser, DependencyGraph* dependencyGraph,
-    std::vector<symbol_table::Symbol*>* staticConstructors, ErrorLog* errorLog) {
-  return std::make_unique<SemanticAnalysisImpl>(finder, wrappers, modifiers, fileTypes, typeUtils, castChecker,
-                                                overloadChooser, dependencyGraph, staticConstructors, errorLog);
+std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(const CompilationServices& services,
+                                                             DependencyGraph* dependencyGraph,
+                                                             std::vector<symbol_table::Symbol*>* staticConstructors,
+                                                             ErrorLog* errorLog) {
+  return std::make_unique<SemanticAnalysisImpl>(services, dependencyGraph, staticConstructors, errorLog);
 }
 
-SemanticAnalysisImpl::SemanticAnalysisImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                                           const NodeModifiersManager& modifiers, const IFileTypes& fileTypes,
-                                           const ITypeUtils& typeUtils, const CastChecker& castChecker,
-                                           const IOverloadChooser& overloadChooser, DependencyGraph* dependencyGraph,
+SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, DependencyGraph* dependencyGraph,
                                            std::vector<symbol_table::Symbol*>* staticConstructors,
                                            ErrorLog* errorLog)
-    : globalSymbolFinder(finder),
-      nodeModifiersManager(modifiers),
-      fileTypes(fileTypes),
-      typeUtils(typeUtils),
-      overloadChooser(overloadChooser),
+    : globalSymbolFinder(services.finder()),
+      nodeModifiersManager(services.modifiers()),
+      fileTypes(services.fileTypes()),
+      typeUtils(services.typeUtils()),
+      overloadChooser(services.overloadChooser()),
       dependencyGraph(dependencyGraph),
       staticConstructors(staticConstructors),
       errorLog(errorLog) {
+  const GlobalSymbolFinder& finder = globalSymbolFinder;
+  const NodeModifiersManager& modifiers = nodeModifiersManager;
+  const CastChecker& castChecker = services.castChecker();
   modifiersValidator = std::make_unique<ModifiersValidator>(modifiers, castChecker, *this, errorLog);
   virtualMethodChecker = std::make_unique<VirtualMethodChecker>(finder, modifiers, typeUtils, errorLog);
   staticDependencyValidator = std::make_unique<StaticDependencyValidator>(finder, modifiers, castChecker,
                                                                           dependencyGraph, *this);
-  genericVarianceValidator = IGenericVarianceValidator::create(finder, wrappers, typeUtils);
+  genericVarianceValidator = IGenericVarianceValidator::create(finder, services.wrappers(), typeUtils);
   genericConstraintValidator = IGenericConstraintValidator::create(*errorLog, finder, typeUtils, castChecker);
   inheritanceValidator = IStructInheritanceValidator::create(*errorLog, modifiers, typeUtils);
   unsupportedGenericValidator = IUnsupportedGenericValidator::create(finder, *errorLog);

@@ -39,6 +39,11 @@ class Scope;
 
 namespace zorv::compiler {
 
+class GlobalSymbolFinder;
+class IFileTypes;
+class IOverloadChooser;
+class ITypeUtils;
+class NodeModifiersManager;
 class ModifiersValidator;
 class VirtualMethodChecker;
 class StaticDependencyValidator;
@@ -55,11 +60,8 @@ enum class StaticMemberKind : uint32_t { NONE = 0, CONSTRUCTOR = 1, FIELD = 2, M
 class SemanticAnalysisImpl final : public ISemanticAnalysis,
                                    public parser::VisitorWithResult<bool, parser::DumpOnAfterVisitObj<bool>> {
  public:
-  SemanticAnalysisImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                       const NodeModifiersManager& modifiers, const IFileTypes& fileTypes, const ITypeUtils& typeUtils,
-                       const CastChecker& castChecker, const IOverloadChooser& overloadChooser,
-                       DependencyGraph* dependencyGraph, std::vector<symbol_table::Symbol*>* staticConstructors,
-                       ErrorLog* errorLog);
+  SemanticAnalysisImpl(const CompilationServices& services, DependencyGraph* dependencyGraph,
+                       std::vector<symbol_table::Symbol*>* staticConstructors, ErrorLog* errorLog);
   ~SemanticAnalysisImpl() override;
 
   void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) override;

@@ -8,6 +8,7 @@
 #include "compiler/generators/IInternalFuncGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
+#include "compiler/link/CompilationServices.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/passes/AstTransformPreprocess.h"
 #include "compiler/passes/ExprToSplitMarker.h"
@@ -46,16 +47,15 @@ void step(std::string_view name) {
 
 class AstTransformerImpl final : public IAstTransformer {
  public:
-  AstTransformerImpl(GlobalSymbolFinder* finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
-                     const IFileTypes& fileTypes, const ITypeUtils& typeUtils, const CastChecker& castChecker,
-                     const IEnumUtils& enumUtils, DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce)
-      : finder(finder),
-        wrappers(wrappers),
-        modifiers(modifiers),
-        fileTypes(fileTypes),
-        typeUtils(typeUtils),
-        enumUtils(enumUtils),
-        castChecker(castChecker),
+  AstTransformerImpl(const CompilationServices& services, DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
+                     Dce& dce)
+      : finder(&services.finder()),
+        wrappers(services.wrappers()),
+        modifiers(services.modifiers()),
+        fileTypes(services.fileTypes()),
+        typeUtils(services.typeUtils()),
+        enumUtils(services.enumUtils()),
+        castChecker(services.castChecker()),
         dce(dce),
         helpersHolder(
             std::make_unique<AstTransformerHelpersHolder>(finder, modifiers, wrappers, typeUtils, dependencyGraph)),
@@ -176,14 +176,10 @@ AstTransformerHelpersHolder::~AstTransformerHelpersHolder() {
   transformUtils.reset();
 }
 
-std::unique_ptr<IAstTransformer> IAstTransformer::create(GlobalSymbolFinder* finder, const WrapperManager& wrappers,
-                                                         const NodeModifiersManager& modifiers,
-                                                         const IFileTypes& fileTypes, const ITypeUtils& typeUtils,
-                                                         const CastChecker& castChecker, const IEnumUtils& enumUtils,
+std::unique_ptr<IAstTransformer> IAstTransformer::create(const CompilationServices& services,
                                                          DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
                                                          Dce& dce) {
-  return std::make_unique<AstTransformerImpl>(finder, wrappers, modifiers, fileTypes, typeUtils, castChecker, enumUtils,
-                                              dependencyGraph, dce);
+  return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce);
 }
 
 IAstTransformer::StepListener IAstTransformer::setStepListener(StepListener listener) {

@@ -23,12 +23,10 @@ namespace zorv::compiler {
 
 class AstModifyHelper;
 class AstTransformUtils;
-class CastChecker;
+class CompilationServices;
 class Dce;
 class DceResult;
 class GlobalSymbolFinder;
-class IEnumUtils;
-class IFileTypes;
 class ITypeUtils;
 class MultiImplInterfaceInfo;
 class NodeModifiersManager;
@@ -59,10 +57,7 @@ class IAstTransformer {
 
   // Nothing runs; the holder and its helpers are made. All arguments must outlive
   // the transformer; the graph is handed to the modify helper only.
-  static std::unique_ptr<IAstTransformer> create(GlobalSymbolFinder* finder, const WrapperManager& wrappers,
-                                                 const NodeModifiersManager& modifiers, const IFileTypes& fileTypes,
-                                                 const ITypeUtils& typeUtils, const CastChecker& castChecker,
-                                                 const IEnumUtils& enumUtils,
+  static std::unique_ptr<IAstTransformer> create(const CompilationServices& services,
                                                  DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce);
   virtual ~IAstTransformer() = default;
 

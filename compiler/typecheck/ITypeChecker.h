@@ -1,10 +1,9 @@
 #pragma once
 
 // The type checker as the rest of the compiler sees it. The driver creates it
-// once per compilation, runs `check` over all programs and then takes over the
-// three services that outlive it. The enumeration utilities and the
-// type-annotation checker call back into it to type single nodes while `check`
-// runs.
+// once per compilation over the compilation's services and runs `check` over all
+// programs. The enumeration utilities and the type-annotation checker call back
+// into it to type single nodes while `check` runs.
 
 #include <memory>
 #include <string>
@@ -26,14 +25,8 @@ class Symbol;
 
 namespace zorv::compiler {
 
+class CompilationServices;
 class ErrorLog;
-class GlobalSymbolFinder;
-class WrapperManager;
-class NodeModifiersManager;
-class ITypeUtils;
-class CastChecker;
-class IOverloadChooser;
-class IEnumUtils;
 
 // What a member lookup on a membered type annotation found: the member's symbol
 // (null when there is none) and its type.
@@ -48,10 +41,6 @@ class ITypeChecker {
 
   // Types all programs: user programs first, then the library's.
   virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;
-  // Move the owned services out; each returns an empty pointer the second time.
-  virtual std::unique_ptr<CastChecker> takeCastChecker() = 0;
-  virtual std::unique_ptr<IOverloadChooser> takeOverloadChooser() = 0;
-  virtual std::unique_ptr<IEnumUtils> takeEnumUtils() = 0;
   // Types a type-annotation node and records the result; an empty slot is NONE.
   virtual ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) = 0;
   // Runs the identifier rule directly; the result is returned, not recorded.
@@ -63,11 +52,8 @@ class ITypeChecker {
                                                 parser::MemberedType* node,
                                                 const ZorvType& objectType) = 0;
 
-  static std::unique_ptr<ITypeChecker> create(ErrorLog& errorLog,
-                                              const GlobalSymbolFinder& globalSymbolFinder,
-                                              const WrapperManager& wrapperManager,
-                                              const NodeModifiersManager& nodeModifiersManager,
-                                              const ITypeUtils& typeUtils);
+  // The services must outlive the checker.
+  static std::unique_ptr<ITypeChecker> create(ErrorLog& errorLog, const CompilationServices& services);
 };
 
 }  // namespace zorv::compiler

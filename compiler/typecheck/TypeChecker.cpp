@@ -4,6 +4,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/link/CompilationServices.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typecheck/AmbiguousTypeResolver.h"
@@ -50,24 +51,21 @@ template class zorv::parser::VisitorWithResult<zorv::compiler::ZorvType, zorv::c
 
 namespace zorv::compiler {
 
-std::unique_ptr<ITypeChecker> ITypeChecker::create(ErrorLog& errorLog, const GlobalSymbolFinder& globalSymbolFinder,
-                                                   const WrapperManager& wrapperManager,
-                                                   const NodeModifiersManager& nodeModifiersManager,
-                                                   const ITypeUtils& typeUtils) {
-  auto checker = std::make_unique<TypeCheckerImpl>(errorLog, globalSymbolFinder, wrapperManager,
-                                                   nodeModifiersManager, typeUtils);
+std::unique_ptr<ITypeChecker> ITypeChecker::create(ErrorLog& errorLog, const CompilationServices& services) {
+  auto checker = std::make_unique<TypeCheckerImpl>(errorLog, services);
   checker->createComponents();
   return checker;
 }
 
-TypeCheckerImpl::TypeCheckerImpl(ErrorLog& errorLog, const GlobalSymbolFinder& globalSymbolFinder,
-                                 const WrapperManager& wrapperManager,
-                                 const NodeModifiersManager& nodeModifiersManager, const ITypeUtils& typeUtils)
+TypeCheckerImpl::TypeCheckerImpl(ErrorLog& errorLog, const CompilationServices& services)
     : errorLog(errorLog),
-      globalSymbolFinder(globalSymbolFinder),
-      wrapperManager(wrapperManager),
-      nodeModifiersManager(nodeModifiersManager),
-      typeUtils(typeUtils),
+      globalSymbolFinder(services.finder()),
+      wrapperManager(services.wrappers()),
+      nodeModifiersManager(services.modifiers()),
+      typeUtils(services.typeUtils()),
+      enumUtils(&services.enumUtils()),
+      castChecker(&services.castChecker()),
+      overloadChooser(&services.overloadChooser()),
       syntaxTreeDelegate({parser::SyntaxTreeDelegate::Options::LINK_PARENTS}) {
   result = Types::NONE();
 }
@@ -75,10 +73,7 @@ TypeCheckerImpl::TypeCheckerImpl(ErrorLog& errorLog, const GlobalSymbolFinder& g
 TypeCheckerImpl::~TypeCheckerImpl() = default;
 
 void TypeCheckerImpl::createComponents() {
-  enumUtils = IEnumUtils::create(typeUtils);
-  castChecker = std::make_unique<CastChecker>(wrapperManager, globalSymbolFinder, typeUtils);
   funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
-  overloadChooser = IOverloadChooser::create(globalSymbolFinder, wrapperManager, *castChecker);
   tcUtils = std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
                                       *castChecker);
   forInEachTypeValidator = IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
@@ -98,10 +93,6 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   for (const auto& program : programs) visit(program.get());
   AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, programs);
 }
-
-std::unique_ptr<CastChecker> TypeCheckerImpl::takeCastChecker() { return std::move(castChecker); }
-std::unique_ptr<IOverloadChooser> TypeCheckerImpl::takeOverloadChooser() { return std::move(overloadChooser); }
-std::unique_ptr<IEnumUtils> TypeCheckerImpl::takeEnumUtils() { return std::move(enumUtils); }
 
 ZorvType TypeCheckerImpl::typeOfNode(std::unique_ptr<parser::Type>& node) {
   if (!node) return Types::NONE();

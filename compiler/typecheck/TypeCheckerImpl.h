@@ -41,6 +41,13 @@ class Struct;
 
 namespace zorv::compiler {
 
+class CastChecker;
+class GlobalSymbolFinder;
+class IEnumUtils;
+class IOverloadChooser;
+class ITypeUtils;
+class NodeModifiersManager;
+class WrapperManager;
 class TcUtils;
 class FuncMaybeSendToExternalGetter;
 class IForInEachTypeValidator;
@@ -77,9 +84,7 @@ extern const ZorvType NONE_RESULT;
 
 class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
  public:
-  TypeCheckerImpl(ErrorLog& errorLog, const GlobalSymbolFinder& globalSymbolFinder,
-                  const WrapperManager& wrapperManager, const NodeModifiersManager& nodeModifiersManager,
-                  const ITypeUtils& typeUtils);
+  TypeCheckerImpl(ErrorLog& errorLog, const CompilationServices& services);
   TypeCheckerImpl(const TypeCheckerImpl&) = delete;
   TypeCheckerImpl& operator=(const TypeCheckerImpl&) = delete;
   ~TypeCheckerImpl() override;
@@ -88,9 +93,6 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   void createComponents();
 
   void check(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
-  std::unique_ptr<CastChecker> takeCastChecker() override;
-  std::unique_ptr<IOverloadChooser> takeOverloadChooser() override;
-  std::unique_ptr<IEnumUtils> takeEnumUtils() override;
   ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) override;
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override;
   ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) override;
@@ -263,10 +265,11 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& nodeModifiersManager;
   const ITypeUtils& typeUtils;
-  std::unique_ptr<IEnumUtils> enumUtils;
-  std::unique_ptr<CastChecker> castChecker;
+  // The compilation's services, never null.
+  IEnumUtils* const enumUtils;
+  const CastChecker* const castChecker;
   std::unique_ptr<FuncMaybeSendToExternalGetter> funcMaybeSendToExternalGetter;
-  std::unique_ptr<IOverloadChooser> overloadChooser;
+  const IOverloadChooser* const overloadChooser;
   std::unique_ptr<TcUtils> tcUtils;
   std::unique_ptr<IForInEachTypeValidator> forInEachTypeValidator;
   std::unique_ptr<TypeAnnotationChecker> typeAnnotationChecker;

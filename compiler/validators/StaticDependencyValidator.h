@@ -21,6 +21,8 @@ struct SourceLocation;
 namespace zorv::compiler {
 
 class CastChecker;
+class GlobalSymbolFinder;
+class NodeModifiersManager;
 
 class StaticDependencyValidator {
  public:

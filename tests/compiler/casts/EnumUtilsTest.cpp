@@ -41,9 +41,6 @@ using Strings = std::vector<std::string>;
 class TypeCheckerDouble final : public ITypeChecker {
  public:
   void check(const std::vector<std::unique_ptr<parser::Program>>&) override {}
-  std::unique_ptr<CastChecker> takeCastChecker() override { return nullptr; }
-  std::unique_ptr<IOverloadChooser> takeOverloadChooser() override { return nullptr; }
-  std::unique_ptr<IEnumUtils> takeEnumUtils() override { return nullptr; }
   ZorvType typeOfNode(std::unique_ptr<parser::Type>&) override { return Types::NONE(); }
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override {
     typed.push_back(node->name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -45,6 +46,34 @@ TEST(Compiler, GlobalInformationMakesTheFinderOnlyForPrograms) {
   empty->disableStdLib();
   empty->parseAndAnalyse({});
   EXPECT_EQ(empty->getGlobalSymbolFinder(), nullptr);
+}
+
+// Linking makes the services of every later phase. Called with programs before
+// linking, a later phase is an internal error, never a silent no-op; without
+// programs there is nothing to do and each returns.
+TEST(Compiler, PhasesAfterLinkingNeedLinkingFirst) {
+  const struct {
+    const char* name;
+    std::function<void(ICompiler&)> run;
+  } phases[] = {
+      {"typeCheck", [](ICompiler& c) { c.typeCheck(); }},
+      {"runSemanticAnalysis", [](ICompiler& c) { c.runSemanticAnalysis(); }},
+      {"prepareTransform", [](ICompiler& c) { c.prepareTransform(); }},
+      {"runDce", [](ICompiler& c) { c.runDce(); }},
+      {"transformAfterDce", [](ICompiler& c) { c.transformAfterDce(); }},
+      {"generateCode", [](ICompiler& c) { c.generateCode(); }},
+  };
+  for (const auto& phase : phases) {
+    auto parsed = ICompiler::create();
+    parsed->disableStdLib();
+    ASSERT_TRUE(parsed->parseFiles({{"/a.zorv", "int x = 1;", false}}, {}));
+    EXPECT_THROW(phase.run(*parsed), std::logic_error) << phase.name;
+    auto empty = ICompiler::create();
+    empty->disableStdLib();
+    ASSERT_TRUE(empty->parseFiles({}, {}));
+    empty->buildGlobalInfoAndLink();
+    EXPECT_NO_THROW(phase.run(*empty)) << phase.name;
+  }
 }
 
 std::string chain(const std::string& first, const std::string& link, size_t links) {

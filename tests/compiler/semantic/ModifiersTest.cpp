@@ -248,7 +248,7 @@ struct AccessFixture {
     f.analyze();
     f.front.program("t")->accept(&finder);
   }
-  compiler::ModifiersValidator validator() { return {f.modifiers, *f.castChecker, context, &log}; }
+  compiler::ModifiersValidator validator() { return {f.modifiers, f.castChecker, context, &log}; }
   // The access of `declaration` from the first member expression naming `member`.
   bool fromMember(const std::string& member, size_t index, const std::string& declared) {
     parser::Node* declaration = nullptr;

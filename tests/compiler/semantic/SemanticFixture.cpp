@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
-#include "common/ErrorLog.h"
-#include "compiler/casts/CastChecker.h"
-#include "compiler/casts/IEnumUtils.h"
-#include "compiler/casts/IOverloadChooser.h"
-#include "compiler/link/FileTypes.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/ITypeChecker.h"
-#include "compiler/types/ITypeUtils.h"
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/Symbol.h"
 
@@ -31,11 +25,12 @@ SemanticFixture::SemanticFixture(const std::string& text, bool withStdLib)
 
 SemanticFixture::SemanticFixture(const std::vector<FrontEnd::Snippet>& snippets, bool withStdLib)
     : front(snippets, withStdLib),
-      wrappers(front.finder()),
-      modifiers(front.finder()),
-      typeUtils(compiler::ITypeUtils::create(front.finder(), wrappers)),
-      checker(compiler::ITypeChecker::create(front.compiler().getErrorLog(), front.finder(), wrappers, modifiers,
-                                             *typeUtils)) {
+      services(makeServices(front)),
+      wrappers(services->wrappers()),
+      modifiers(services->modifiers()),
+      typeUtils(services->typeUtils()),
+      castChecker(services->castChecker()),
+      checker(compiler::ITypeChecker::create(front.compiler().getErrorLog(), *services)) {
   for (const auto& snippet : snippets) names.push_back(snippet.name);
 }
 
@@ -44,15 +39,8 @@ SemanticFixture::~SemanticFixture() = default;
 void SemanticFixture::analyze() {
   auto& programs = front.compiler().getPrograms();
   checker->check(programs);
-  castChecker = checker->takeCastChecker();
-  overloadChooser = checker->takeOverloadChooser();
-  fileTypes = compiler::IFileTypes::create({});
-  compiler::ErrorLog classification;
-  fileTypes->classify(classification, programs);
   modifiers.cacheFunctionModifiers = true;
-  pass = compiler::ISemanticAnalysis::create(front.finder(), wrappers, modifiers, *fileTypes, *typeUtils,
-                                             *castChecker, *overloadChooser, &graph, &staticConstructors,
-                                             &front.compiler().getErrorLog());
+  pass = compiler::ISemanticAnalysis::create(*services, &graph, &staticConstructors, &front.compiler().getErrorLog());
   pass->analyze(programs);
 }
 

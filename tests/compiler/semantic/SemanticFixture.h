@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "compiler/semantic/ISemanticAnalysis.h"
-#include "compiler/services/NodeModifiers.h"
-#include "compiler/services/WrapperManager.h"
 #include "support/FrontEnd.h"
+#include "support/Services.h"
 
 namespace zorv::compiler {
-class ITypeUtils;
 class ITypeChecker;
-class IFileTypes;
-class CastChecker;
-class IOverloadChooser;
 }  // namespace zorv::compiler
 
 namespace zorv::testing {
@@ -42,13 +37,12 @@ class SemanticFixture {
 
   std::vector<std::string> names;  // of the snippets
   FrontEnd front;
-  compiler::WrapperManager wrappers;
-  compiler::NodeModifiersManager modifiers;
-  std::unique_ptr<compiler::ITypeUtils> typeUtils;
+  std::unique_ptr<compiler::CompilationServices> services;
+  compiler::WrapperManager& wrappers;
+  compiler::NodeModifiersManager& modifiers;
+  compiler::ITypeUtils& typeUtils;
+  compiler::CastChecker& castChecker;
   std::unique_ptr<compiler::ITypeChecker> checker;
-  std::unique_ptr<compiler::CastChecker> castChecker;
-  std::unique_ptr<compiler::IOverloadChooser> overloadChooser;
-  std::unique_ptr<compiler::IFileTypes> fileTypes;
   compiler::DependencyGraph graph;
   std::vector<symbol_table::Symbol*> staticConstructors;
   std::unique_ptr<compiler::ISemanticAnalysis> pass;

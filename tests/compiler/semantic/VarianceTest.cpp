@@ -191,7 +191,7 @@ TEST(SemanticVariance, ParameterMissingFromTheArgumentMapIsAnInternalError) {
   LastMemberAccess finder;
   f.front.program("t")->accept(&finder);
   ASSERT_NE(finder.found, nullptr);
-  const ArgumentMapsLost utils(*f.typeUtils);
+  const ArgumentMapsLost utils(f.typeUtils);
   const auto validator = compiler::IGenericVarianceValidator::create(f.front.finder(), f.wrappers, utils);
   compiler::ErrorLog log;
   EXPECT_THROW(validator->validateMethodUse(finder.found, log), std::out_of_range);

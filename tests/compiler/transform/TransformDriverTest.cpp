@@ -10,25 +10,19 @@
 
 #include "common/ErrorLog.h"
 #include "common/Guard.h"
-#include "compiler/casts/CastChecker.h"
-#include "compiler/casts/IEnumUtils.h"
-#include "compiler/casts/IOverloadChooser.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Testing.h"
-#include "compiler/link/FileTypes.h"
-#include "compiler/services/NodeModifiers.h"
-#include "compiler/services/WrapperManager.h"
 #include "compiler/transform/AstModifyHelper.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
-#include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/serial/IAstSerializer.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"
+#include "support/Services.h"
 
 namespace zorv::compiler {
 namespace {
@@ -118,32 +112,17 @@ TEST(TransformDriver, CompilerKeepsTheRecordAndTheHolder) {
   EXPECT_EQ(compiler->getMultiImplInterfaceInfo(), record);
 }
 
-// The driver made directly over the front end's services.
+// The driver made directly over services made after the front end's linking.
 class DirectDriver : public ::testing::Test {
  protected:
-  DirectDriver()
-      : front({{"main", MAIN}}, true, false, false),
-        wrappers(front.finder()),
-        modifiers(front.finder()),
-        typeUtils(ITypeUtils::create(front.finder(), wrappers)),
-        fileTypes(IFileTypes::create({})) {
-    auto checker = ITypeChecker::create(front.compiler().getErrorLog(), front.finder(), wrappers, modifiers, *typeUtils);
-    checker->check(front.compiler().getPrograms());
-    castChecker = checker->takeCastChecker();
-    enumUtils = checker->takeEnumUtils();
-    fileTypes->classify(log, front.compiler().getPrograms());
-    dce = std::make_unique<Dce>(front.finder(), modifiers, staticConstructors, &log);
-    transformer = IAstTransformer::create(&front.finder(), wrappers, modifiers, *fileTypes, *typeUtils, *castChecker,
-                                          *enumUtils, &graph, *dce);
+  DirectDriver() : front({{"main", MAIN}}, true, false, false), services(testing::makeServices(front)) {
+    ITypeChecker::create(front.compiler().getErrorLog(), *services)->check(front.compiler().getPrograms());
+    dce = std::make_unique<Dce>(front.finder(), services->modifiers(), staticConstructors, &log);
+    transformer = IAstTransformer::create(*services, &graph, *dce);
   }
 
   testing::FrontEnd front;
-  WrapperManager wrappers;
-  NodeModifiersManager modifiers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  std::unique_ptr<IFileTypes> fileTypes;
-  std::unique_ptr<CastChecker> castChecker;
-  std::unique_ptr<IEnumUtils> enumUtils;
+  std::unique_ptr<CompilationServices> services;
   ErrorLog log;
   std::vector<symbol_table::Symbol*> staticConstructors;
   DirectedGraph<symbol_table::Symbol*> graph;
@@ -178,7 +157,9 @@ TEST_F(DirectDriver, JavaScriptTransformerChangesNoProgram) {
   transformer->transformAfterDce(&programs, &result);
   auto holder = transformer->takeHelpersHolder();
   const std::string before = print(programs);
-  IJavaScriptAstTransformer::create(modifiers, *holder, &result)->transform(&programs, fileTypes->getMainProgram());
+  const NodeModifiersManager& modifiers = services->modifiers();
+  IJavaScriptAstTransformer::create(modifiers, *holder, &result)
+      ->transform(&programs, services->fileTypes().getMainProgram());
   IJavaScriptAstTransformer::create(modifiers, *holder, &result)->transform(&programs, {});
   EXPECT_EQ(print(programs), before);
 }

@@ -221,7 +221,7 @@ Inferred infer(CallFixture& f, const std::string& function, size_t call, const s
   auto* declaration = f.node<parser::FunctionDeclaration>(function);
   CallExpression* c = f.callOf(call, declaration->symbol);
   ZorvType callee =
-      f.typeUtils->instantiateWithUnmappedGenericParams(TypeCreator::getTypeOfNode(declaration), declaration);
+      f.typeUtils.instantiateWithUnmappedGenericParams(TypeCreator::getTypeOfNode(declaration), declaration);
   f.peer.inferencer().inferGenericArgs(callee, c, args, f.peer.log());
   Inferred out;
   if (callee.hasGenericArgs()) {
@@ -284,7 +284,7 @@ TEST(GenericInference, LeavesCallsWithoutUnmappedParametersAlone) {
   ZorvType given = TypeCreator::instantiateGenericFunction(
       TypeCreator::getTypeOfNode(one),
       std::make_shared<const ZorvType::GenericArgList>(ZorvType::GenericArgList{{INT, VarianceKind::NONE}}),
-      *f.typeUtils);
+      f.typeUtils);
   const ZorvType before = given;
   f.peer.inferencer().inferGenericArgs(given, f.callOf(0, one->symbol), {STR}, f.peer.log());
   EXPECT_EQ(given, before);

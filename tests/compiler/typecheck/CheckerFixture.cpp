@@ -6,11 +6,11 @@ namespace zorv::testing {
 
 CheckerFixture::CheckerFixture(const std::string& text, bool withStdLib)
     : front({{"t", text}}, withStdLib),
-      wrappers(front.finder()),
-      modifiers(front.finder()),
-      typeUtils(compiler::ITypeUtils::create(front.finder(), wrappers)),
-      checker(compiler::ITypeChecker::create(front.compiler().getErrorLog(), front.finder(), wrappers, modifiers,
-                                             *typeUtils)),
+      services(makeServices(front)),
+      wrappers(services->wrappers()),
+      modifiers(services->modifiers()),
+      typeUtils(services->typeUtils()),
+      checker(compiler::ITypeChecker::create(front.compiler().getErrorLog(), *services)),
       peer(*checker) {}
 
 void CheckerFixture::check() { checker->check(front.compiler().getPrograms()); }

@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "compiler/services/NodeModifiers.h"
-#include "compiler/services/WrapperManager.h"
 #include "common/ErrorLog.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
-#include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"
+#include "support/Services.h"
 
 namespace zorv::compiler {
 
@@ -39,7 +37,12 @@ struct TypeCheckerTestPeer {
   std::shared_ptr<symbol_table::Struct>& currentStruct() { return impl.currentStruct; }
   const std::shared_ptr<symbol_table::Symbol>& iComparableSymbol() { return impl.iComparableSymbol; }
 
-  // Whether each owned component exists, in declaration order.
+  // The services the checker works with, taken from the record it was made over.
+  const IEnumUtils* enumUtils() const { return impl.enumUtils; }
+  const CastChecker* castChecker() const { return impl.castChecker; }
+  const IOverloadChooser* overloadChooser() const { return impl.overloadChooser; }
+
+  // Whether each component exists, in declaration order.
   std::vector<bool> components() const {
     return {impl.enumUtils != nullptr,         impl.castChecker != nullptr,
             impl.funcMaybeSendToExternalGetter != nullptr, impl.overloadChooser != nullptr,
@@ -81,7 +84,7 @@ struct TypeCheckerTestPeer {
 namespace zorv::testing {
 
 // One user file "t" linked with the library; the type checker is created over
-// the driver's services and log, and checks only when asked.
+// the services made after linking and the driver's log, and checks only when asked.
 class CheckerFixture {
  public:
   explicit CheckerFixture(const std::string& text, bool withStdLib = true);
@@ -101,9 +104,10 @@ class CheckerFixture {
   T* node(const std::string& name = "");
 
   FrontEnd front;
-  compiler::WrapperManager wrappers;
-  compiler::NodeModifiersManager modifiers;
-  std::unique_ptr<compiler::ITypeUtils> typeUtils;
+  std::unique_ptr<compiler::CompilationServices> services;
+  compiler::WrapperManager& wrappers;
+  compiler::NodeModifiersManager& modifiers;
+  compiler::ITypeUtils& typeUtils;
   std::unique_ptr<compiler::ITypeChecker> checker;
   compiler::TypeCheckerTestPeer peer;
 };

@@ -30,7 +30,7 @@ class ValidatorFixture {
           "foreach (auto v in d) { }\n"
           "foreach (v in d) { }\n"
           "k in d;"),
-        castChecker(f.wrappers, f.front.finder(), *f.typeUtils),
+        castChecker(f.wrappers, f.front.finder(), f.typeUtils),
         validator(IForInEachTypeValidator::create(f.front.finder(), f.wrappers, castChecker,
                                                   f.front.compiler().getErrorLog())) {}
 

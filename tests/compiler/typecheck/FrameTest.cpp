@@ -1,4 +1,4 @@
-// The type checker's frame: its components, the take operations, the queries on
+// The type checker's frame: its components, the services it works with, the queries on
 // empty slots and the recording of visit results as node types.
 
 #include <gtest/gtest.h>
@@ -27,15 +27,14 @@ TEST(TypeCheckerFrame, CreateMakesTheBuiltComponentsAndFetchesIComparableOnce) {
   EXPECT_FALSE(f.peer.checkingTypeAnnotations());
 }
 
-TEST(TypeCheckerFrame, EachServiceIsTakenOnceAndTheSecondTakeIsEmpty) {
+// The services that outlive type checking belong to the record of the
+// compilation's services: the checker works with the record's, not copies of its own.
+TEST(TypeCheckerFrame, WorksWithTheServicesOfTheRecord) {
   CheckerFixture f("");
   f.check();
-  EXPECT_NE(f.checker->takeCastChecker(), nullptr);
-  EXPECT_EQ(f.checker->takeCastChecker(), nullptr);
-  EXPECT_NE(f.checker->takeOverloadChooser(), nullptr);
-  EXPECT_EQ(f.checker->takeOverloadChooser(), nullptr);
-  EXPECT_NE(f.checker->takeEnumUtils(), nullptr);
-  EXPECT_EQ(f.checker->takeEnumUtils(), nullptr);
+  EXPECT_EQ(f.peer.castChecker(), &f.services->castChecker());
+  EXPECT_EQ(f.peer.overloadChooser(), &f.services->overloadChooser());
+  EXPECT_EQ(f.peer.enumUtils(), &f.services->enumUtils());
 }
 
 TEST(TypeCheckerFrame, EmptySlotsAreNoneAndLeaveTheResultAlone) {

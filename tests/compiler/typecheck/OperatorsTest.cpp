@@ -24,6 +24,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"
+#include "support/Services.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -103,11 +104,12 @@ class OperatorRules {
   // The snippet is the declarations above followed by the rows' text.
   explicit OperatorRules(const std::string& rows)
       : front({{"main", std::string(DECLARATIONS) + rows}}),
-        wrappers(front.finder()),
-        modifiers(front.finder()),
-        typeUtils(ITypeUtils::create(front.finder(), wrappers)),
-        casts(wrappers, front.finder(), *typeUtils),
-        checker(front.compiler().getErrorLog(), front.finder(), wrappers, modifiers, *typeUtils),
+        services(testing::makeServices(front)),
+        wrappers(services->wrappers()),
+        modifiers(services->modifiers()),
+        typeUtils(services->typeUtils()),
+        casts(services->castChecker()),
+        checker(front.compiler().getErrorLog(), *services),
         peer{checker} {
     checker.createComponents();
     checker.check(front.compiler().getPrograms());
@@ -176,10 +178,11 @@ class OperatorRules {
   }
 
   testing::FrontEnd front;
-  WrapperManager wrappers;
-  NodeModifiersManager modifiers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  CastChecker casts;
+  std::unique_ptr<CompilationServices> services;
+  WrapperManager& wrappers;
+  NodeModifiersManager& modifiers;
+  ITypeUtils& typeUtils;
+  CastChecker& casts;
   TypeCheckerImpl checker;
   TcOperatorsTestPeer peer;
 };
@@ -747,7 +750,7 @@ TEST(MemberLookup, Properties) {
 
 TEST(OperandSupport, ArithmeticAndOrdering) {
   OperatorRules rules("void gen<T : *>(T tv) { }\n");
-  TcUtils tcUtils(rules.front.finder(), rules.wrappers, rules.modifiers, *rules.typeUtils, rules.casts);
+  TcUtils tcUtils(rules.front.finder(), rules.wrappers, rules.modifiers, rules.typeUtils, rules.casts);
   struct Row {
     ZorvType type;
     bool arithmetic;

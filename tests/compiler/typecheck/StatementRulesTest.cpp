@@ -517,7 +517,7 @@ TEST(ContextExpressions, DescribedLiteralAlternativesWalkAsTheirListing) {
     CheckerFixture f("import System; class A { void m() { (" + literal + "); } }");
     f.checkUnresolved();
     ASSERT_EQ(f.diagnostics(), std::vector<std::string>{});
-    const CastChecker cast(f.wrappers, f.front.finder(), *f.typeUtils);
+    const CastChecker cast(f.wrappers, f.front.finder(), f.typeUtils);
     const auto dictOf = [&](const ZorvType& value) {
       return TypeCreator::createStructWithSingleGenericArg(f.front.finder().getSystemDictionarySymbol(), value,
                                                            parser::VarianceKind::NONE);
