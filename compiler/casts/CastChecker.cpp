@@ -1,5 +1,6 @@
 #include "compiler/casts/CastChecker.h"
 
+#include "compiler/casts/CommonTypeCache.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -48,7 +49,12 @@ CastChecker::CastDirection opposite(CastChecker::CastDirection direction) {
 
 CastChecker::CastChecker(const WrapperManager& wrapperManager, const GlobalSymbolFinder& globalSymbolFinder,
                          const ITypeUtils& typeUtils)
-    : wrapperManager(wrapperManager), globalSymbolFinder(globalSymbolFinder), typeUtils(typeUtils) {}
+    : wrapperManager(wrapperManager),
+      globalSymbolFinder(globalSymbolFinder),
+      typeUtils(typeUtils),
+      commonTypes(std::make_unique<CommonTypeCache>()) {}
+
+CastChecker::~CastChecker() = default;
 
 // ---- Implicit conversions ----
 

@@ -4,8 +4,9 @@
 // converts implicitly to another, whether a written cast is allowed and of
 // which kind, which class conversion rule a cast uses, the common type of two
 // types or of a list, and the wording of the conversion diagnostics. Every test
-// is const, keeps no state and reports nothing; only the raise* operations write
-// to a log.
+// is const and reports nothing; only the raise* operations write to a log. The
+// common types are remembered per pair of operand types (the hierarchy is fixed
+// once linked); no other answer is kept.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@ class Symbol;
 
 namespace zorv::compiler {
 
+class CommonTypeCache;
 class ErrorLog;
 class GlobalSymbolFinder;
 class ITypeUtils;
@@ -66,6 +68,7 @@ class CastChecker {
               const ITypeUtils& typeUtils);
   CastChecker(const CastChecker&) = delete;
   CastChecker& operator=(const CastChecker&) = delete;
+  ~CastChecker();
 
   // ---- Implicit conversions ----
   // A multi-choice source converts when one of its alternatives does, else a
@@ -100,6 +103,8 @@ class CastChecker {
                                CommonTypeOptOuts* out) const;
   // Every type a value of t may be taken as, in preference order.
   ZorvType toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options = {}) const;
+  // Drops the remembered common types, which hold the types they answered.
+  void forgetCommonTypes();
   // Whether nullable (existent) forms of the type may be formed.
   bool canBeNullable(const ZorvType& type) const;
   bool canBeExistent(const ZorvType& type) const;
@@ -149,6 +154,9 @@ class CastChecker {
   std::shared_ptr<symbol_table::Symbol> _getConversionRuleTo(const ZorvType& to) const;
   std::shared_ptr<symbol_table::Symbol> _getConversionRuleFrom(const ZorvType& from) const;
 
+  // getCommonTypeOfList without remembering.
+  ZorvType foldCommonTypeOfList(const std::vector<ZorvType>& types, CommonTypeOpts options,
+                                CommonTypeOptOuts& flags) const;
   ZorvType _getCommonOf(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const;
   ZorvType getCommonOfNonMultiChoice(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const;
   static ZorvType filterNullable(const ZorvType& m);
@@ -164,6 +172,8 @@ class CastChecker {
   const WrapperManager& wrapperManager;
   const GlobalSymbolFinder& globalSymbolFinder;
   const ITypeUtils& typeUtils;
+  // The common types answered so far.
+  std::unique_ptr<CommonTypeCache> commonTypes;
 };
 
 }  // namespace zorv::compiler

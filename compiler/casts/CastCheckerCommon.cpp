@@ -1,16 +1,21 @@
 // Common types: every type is expanded into its ancestor set, the ordered set
 // of the types a value of it may be taken as; the common type of several types
-// is the ordered intersection of their sets, the preferred member first.
+// is the ordered intersection of their sets, the preferred member first. Each
+// answer is remembered per pair or list of operands: the few distinct operands
+// of a program build their ancestor sets once.
 
 #include "compiler/casts/CastChecker.h"
 
+#include <array>
 #include <vector>
 
+#include "compiler/casts/CommonTypeCache.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/Alternatives.h"
 #include "compiler/types/TypeCreator.h"
+#include "symbol_table/StructAncestors.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -62,6 +67,16 @@ ZorvType filterAlternatives(const ZorvType& m, bool (*keep)(const ZorvType&)) {
   return kept.empty() ? Types::ERROR() : TypeCreator::createMultiChoice(std::move(kept));
 }
 
+// What a remembered answer is of; the options make the rest of the key.
+enum class CommonOperation : uint64_t {
+  OF_TWO = 1,   // getCommonTypeOf
+  OF_LIST = 2,  // getCommonTypeOfList
+};
+
+uint64_t operationOf(CommonOperation operation, CastChecker::CommonTypeOpts options) {
+  return options.getBits() * 4 + static_cast<uint64_t>(operation);
+}
+
 }  // namespace
 
 bool CastChecker::canBeNullable(const ZorvType& type) const {
@@ -73,23 +88,38 @@ bool CastChecker::canBeNullable(const ZorvType& type) const {
 bool CastChecker::canBeExistent(const ZorvType& type) const { return canBeNullable(type); }
 
 ZorvType CastChecker::getCommonTypeOf(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const {
-  const ZorvType common =
-      _getCommonOf(toFullMultiChoiceAncestors(a, options), toFullMultiChoiceAncestors(b, options), options);
-  if (common.getKind() != Kind::ERROR) return common;
-  if (isImplicit(a, Types::EXTERNAL()) && isImplicit(b, Types::EXTERNAL())) return Types::EXTERNAL();
-  return Types::ERROR();
+  const std::array<ZorvType, 2> operands{a, b};
+  return commonTypes
+      ->answer(operationOf(CommonOperation::OF_TWO, options), operands,
+               [&] {
+                 ZorvType common = _getCommonOf(toFullMultiChoiceAncestors(a, options),
+                                                toFullMultiChoiceAncestors(b, options), options);
+                 if (common.getKind() != Kind::ERROR) return CommonTypeCache::Answer{std::move(common)};
+                 if (isImplicit(a, Types::EXTERNAL()) && isImplicit(b, Types::EXTERNAL())) {
+                   return CommonTypeCache::Answer{Types::EXTERNAL()};
+                 }
+                 return CommonTypeCache::Answer{Types::ERROR()};
+               })
+      .type;
 }
 
 ZorvType CastChecker::getCommonTypeOfList(const std::vector<ZorvType>& types, CommonTypeOpts options,
                                           CommonTypeOptOuts* out) const {
-  CommonTypeOptOuts flags;
-  const auto finish = [&](ZorvType result) {
-    if (out != nullptr) *out = flags;
-    return result;
-  };
+  const CommonTypeCache::Answer answer =
+      commonTypes->answer(operationOf(CommonOperation::OF_LIST, options), types, [&] {
+        CommonTypeOptOuts flags;
+        ZorvType common = foldCommonTypeOfList(types, options, flags);
+        return CommonTypeCache::Answer{std::move(common), flags.getBits()};
+      });
+  if (out != nullptr) *out = CommonTypeOptOuts(answer.flags);
+  return answer.type;
+}
+
+ZorvType CastChecker::foldCommonTypeOfList(const std::vector<ZorvType>& types, CommonTypeOpts options,
+                                           CommonTypeOptOuts& flags) const {
   if (types.empty() || types.front().getKind() == Kind::ERROR) {
     flags.set(CommonTypeOptOut::ERROR_ELEMENT);
-    return finish(Types::ERROR());
+    return Types::ERROR();
   }
   bool allToExternal = isImplicit(types.front(), Types::EXTERNAL());
   ZorvType common = toFullMultiChoiceAncestors(types.front(), options);
@@ -97,16 +127,18 @@ ZorvType CastChecker::getCommonTypeOfList(const std::vector<ZorvType>& types, Co
     const ZorvType& element = types[i];
     if (element.getKind() == Kind::ERROR) {
       flags.set(CommonTypeOptOut::ERROR_ELEMENT);
-      return finish(Types::ERROR());
+      return Types::ERROR();
     }
     allToExternal = allToExternal && isImplicit(element, Types::EXTERNAL());
     common = _getCommonOf(common, toFullMultiChoiceAncestors(element, options), options);
-    if (!allToExternal && isErrorOrNone(common)) return finish(common);
+    if (!allToExternal && isErrorOrNone(common)) return common;
   }
-  if (!allToExternal) return finish(common);
+  if (!allToExternal) return common;
   flags.set(CommonTypeOptOut::ALL_TO_EXTERNAL);
-  return finish(isErrorOrNone(common) ? Types::EXTERNAL() : common);
+  return isErrorOrNone(common) ? Types::EXTERNAL() : common;
 }
+
+void CastChecker::forgetCommonTypes() { commonTypes->clear(); }
 
 ZorvType CastChecker::toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options) const {
   if (const type::Alternatives* described = t.getAlternatives(); described != nullptr && !described->isListed()) {
@@ -223,12 +255,10 @@ ZorvType CastChecker::addPrimitiveAncestors(const ZorvType& t, CommonTypeOpts op
 ZorvType CastChecker::addStructAncestors(const ZorvType& t, CommonTypeOpts options) const {
   TypeSet set{t};
   if (const auto& symbol = t.getStructSymbol()) {
-    const symbol_table::Struct::Callback appendBase = [&](symbol_table::Struct* base,
-                                                          const symbol_table::Struct::VisitInfo&) {
-      set.insert_back(TypeCreator::createStruct(base->asStructShared()));
-      return common::OnVisitRes::CONTINUE;
-    };
-    symbol->visitAllInheritance(symbol_table::Struct::VisitOpts{}, appendBase);
+    globalSymbolFinder.getStructAncestors().forEach(symbol.get(), [&](symbol_table::Struct* ancestor) {
+      set.insert_back(TypeCreator::createStruct(ancestor->asStructShared()));
+      return true;
+    });
   }
   if (wrapperManager.isWrapper(t)) {
     const ZorvType wrapped = wrapperManager.getWrappedFor(t);

@@ -7,6 +7,7 @@
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/StructAncestors.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -30,7 +31,9 @@ void ModuleInfo::addSubmodule(std::string name) { submodules.push_back(std::move
 // ---- Module table ----
 
 GlobalSymbolFinder::GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib)
-    : modules(std::move(modules)), useStdLib(useStdLib) {}
+    : modules(std::move(modules)),
+      useStdLib(useStdLib),
+      structAncestors(std::make_unique<symbol_table::StructAncestors>()) {}
 
 GlobalSymbolFinder::~GlobalSymbolFinder() = default;
 

@@ -24,6 +24,7 @@ class Module;
 class Struct;
 class Class;
 class Interface;
+class StructAncestors;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
@@ -77,6 +78,10 @@ class GlobalSymbolFinder {
   ~GlobalSymbolFinder();
 
   bool isStdLibUsed() const { return useStdLib; }
+
+  // The ancestors of every class and interface, each listed once (see
+  // symbol_table/StructAncestors.h: the hierarchy as linked).
+  const symbol_table::StructAncestors& getStructAncestors() const { return *structAncestors; }
 
   // ---- Module table; the strict operations throw std::out_of_range ----
   bool hasModule(const std::string& name) const;
@@ -222,6 +227,7 @@ class GlobalSymbolFinder {
 
   ModuleTable modules;
   bool useStdLib;
+  std::unique_ptr<symbol_table::StructAncestors> structAncestors;
 
   // Filled on first success, never emptied.
   mutable ClassPtr objectSym;

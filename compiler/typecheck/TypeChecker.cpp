@@ -91,6 +91,8 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   }
   checkingTypeAnnotations = false;
   for (const auto& program : programs) visit(program.get());
+  // Once the walk is done, the remembered common types only hold memory.
+  castChecker->forgetCommonTypes();
   AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, programs);
 }
 

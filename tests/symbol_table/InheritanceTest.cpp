@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "symbol_table/StructAncestors.h"
+
 #include "Fixtures.h"
 
 namespace zorv::symbol_table {
@@ -94,6 +96,98 @@ TEST(InheritanceWalkTest, EmptyCallbackThrowsOnlyWhenSomethingIsVisited) {
   EXPECT_NO_THROW(lone["A"]->visitAllInheritance({}, Struct::Callback()));
   Hierarchy derived("class A : B {} class B {}");
   EXPECT_THROW(derived["A"]->visitAllInheritance({}, Struct::Callback()), std::bad_function_call);
+}
+
+// The names of the ancestors the table lists for s, the first limit of them.
+Seen listed(const StructAncestors& table, const Struct* s, size_t limit = SIZE_MAX) {
+  Seen names;
+  table.forEach(s, [&](Struct* ancestor) {
+    names.push_back(ancestor->fqn);
+    return names.size() < limit;
+  });
+  return names;
+}
+
+// The names of the walk without the start.
+Seen walked(Struct* s) {
+  Seen names;
+  s->visitAllInheritance({}, Struct::Callback([&](Struct* ancestor, const Struct::VisitInfo&) {
+                           names.push_back(ancestor->fqn);
+                           return OnVisitRes::CONTINUE;
+                         }));
+  return names;
+}
+
+TEST(StructAncestorsTest, ListsWhatTheWalkVisitsInItsOrder) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::vector<std::string> structs;
+  } cases[] = {
+      {"bases and interfaces", "class C : B, I1 {} class B : A, I2 {} class A {} interface I1 : I2 {} interface I2 {}",
+       {"C", "B", "A", "I1", "I2"}},
+      {"diamond", "class C : A, B {} interface A : I {} interface B : I {} interface I {}", {"C", "A", "B", "I"}},
+      {"later bases add only what is new",
+       "class C : B, I, J {} class B : A, J {} class A : K {} interface I : K, J, L {} interface J : K {}"
+       "interface K {} interface L : K {}",
+       {"C", "B", "A", "I", "J", "K", "L"}},
+      {"a base listed twice", "class C : I, I, J {} interface I : J {} interface J {}", {"C", "I", "J"}},
+      {"a class reached only through interfaces",
+       "class C : B, J {} class B : A, I {} class A {} interface I {} interface J : K {} interface K : Hidden {}"
+       "class Hidden {}",
+       {"C", "B", "J", "K"}},
+      {"cycles", "class A : B {} class B : A {} class C : A, I {} interface I : I {} interface S : S {} class D : C {}",
+       {"A", "B", "C", "I", "S", "D"}},
+      {"a cycle behind a later base", "class C : A, I {} class A {} interface I : J {} interface J : I, K {} interface K {}",
+       {"C", "A", "I", "J", "K"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hierarchy h(c.source);
+    // Entries are made on demand: asking from either end gives the same lists.
+    StructAncestors topDown, bottomUp;
+    for (size_t i = 0; i < c.structs.size(); ++i) {
+      Struct* s = h[c.structs[i]];
+      ASSERT_NE(s, nullptr) << c.structs[i];
+      EXPECT_EQ(listed(topDown, s), walked(s)) << c.structs[i];
+      Struct* r = h[c.structs[c.structs.size() - 1 - i]];
+      EXPECT_EQ(listed(bottomUp, r), walked(r)) << r->fqn;
+    }
+  }
+}
+
+TEST(StructAncestorsTest, StopsWhenTheVisitSaysSo) {
+  Hierarchy h("class C : B, I {} class B : A, J {} class A {} interface I {} interface J {}");
+  StructAncestors table;
+  for (size_t limit = 1; limit <= 4; ++limit) {
+    const Seen all = walked(h["C"]);
+    EXPECT_EQ(listed(table, h["C"], limit), Seen(all.begin(), all.begin() + static_cast<long>(limit)));
+  }
+  EXPECT_FALSE(table.forEach(h["C"], [](Struct*) { return false; }));
+  EXPECT_TRUE(table.forEach(h["C"], [](Struct*) { return true; }));
+  EXPECT_TRUE(table.forEach(h["A"], [](Struct*) { return false; }));  // nothing to visit
+}
+
+TEST(StructAncestorsTest, LongChainsTakeNoCallDepth) {
+  // Each class extends the one before and implements I, which the first class
+  // brings in already.
+  constexpr size_t LENGTH = 100000;
+  std::vector<std::shared_ptr<Class>> chain;
+  auto shape = std::make_shared<Interface>(nullptr, Scope::createLonelyScope());
+  shape->fqn = "I";
+  for (size_t i = 0; i < LENGTH; ++i) {
+    chain.push_back(std::make_shared<Class>(nullptr, Scope::createLonelyScope()));
+    chain.back()->fqn = "C" + std::to_string(i);
+    if (i > 0) chain.back()->addBaseSymbol(chain[i - 1].get());
+    chain.back()->addBaseSymbol(shape.get());
+  }
+  StructAncestors table;
+  const Seen names = listed(table, chain.back().get());
+  ASSERT_EQ(names.size(), LENGTH);
+  EXPECT_EQ(names.front(), "C" + std::to_string(LENGTH - 2));
+  EXPECT_EQ(names[LENGTH - 2], "C0");
+  EXPECT_EQ(names.back(), "I");
+  EXPECT_EQ(listed(table, chain[1].get()), (Seen{"C0", "I"}));
 }
 
 TEST(InheritanceQueryTest, IsChildOfExpandsInterfacesOnlyForInterfaceTargets) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CastFixture.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/types/Alternatives.h"
+#include "compiler/types/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {
@@ -124,6 +129,63 @@ TEST_F(CommonTypesTest, CommonTypeOfList) {
   }
   EXPECT_EQ(alternativesOf(checker().getCommonTypeOfList({type("int")}, NO_EXISTENT, nullptr)),
             head(INT_ANCESTORS, 10));
+}
+
+// Equality of types leaves the parameter names of function types out, their text
+// does not: remembered answers must not carry the names of another pair.
+TEST_F(CommonTypesTest, AnswersForOperandsThatDifferInParameterNamesOnly) {
+  using Around = std::function<ZorvType(const ZorvType&)>;
+  const auto fn = [](const ZorvType& returnType, const ZorvType& param, const char* name) {
+    return TypeCreator::createFunctionType(returnType, std::make_shared<const ZorvType::TypeList>(1, param), {name},
+                                           -1);
+  };
+  const auto multi = [](const std::vector<ZorvType>& alternatives) {
+    return TypeCreator::createMultiChoice(ZorvType::MultiChoiceSet(alternatives.begin(), alternatives.end()));
+  };
+  const auto box = env->symbol("M.Box")->asStructShared();
+  struct Case {
+    const char* name;
+    Around around;
+  } cases[] = {
+      {"itself", [](const ZorvType& f) { return f; }},
+      {"array element", [](const ZorvType& f) { return TypeCreator::createArrayType(f, 2, {}); }},
+      {"nullable form",
+       [](const ZorvType& f) { return TypeCreator::createOptional(f, ZorvType::OptionalKind::NULLABLE); }},
+      {"generic argument", [&](const ZorvType& f) { return TypeCreator::createStructWithSingleGenericArg(box, f, {}); }},
+      {"parameter", [&](const ZorvType& f) { return fn(Types::VOID(), f, "g"); }},
+      {"return type", [&](const ZorvType& f) { return fn(f, Types::INT(), "n"); }},
+      {"alternative", [&](const ZorvType& f) { return multi({Types::INT(), f}); }},
+      {"described arrays of alternatives",
+       [&](const ZorvType& f) {
+         return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
+             type::Alternatives::Form::ARRAYS, multi({f, Types::INT()}), nullptr, false));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ZorvType a = c.around(fn(Types::VOID(), Types::INT(), "a"));
+    const ZorvType b = c.around(fn(Types::VOID(), Types::INT(), "b"));
+    ASSERT_EQ(a, b);
+    // A checker that remembers nothing yet gives the expected answers.
+    const auto fresh = [&] { return std::make_unique<CastChecker>(env->wrappers, env->front.finder(), *env->utils); };
+    const auto pair = [](const CastChecker& checker, const ZorvType& x) {
+      return alternativesOf(checker.getCommonTypeOf(x, x));
+    };
+    const auto list = [](const CastChecker& checker, const std::vector<ZorvType>& types) {
+      return alternativesOf(checker.getCommonTypeOfList(types, {}, nullptr));
+    };
+    const std::vector<ZorvType> as{a, a, a}, bs{b, b, b};
+    const Names expectedPair = pair(*fresh(), b), expectedOne = list(*fresh(), {b}),
+                expectedList = list(*fresh(), bs);
+    ASSERT_NE(expectedPair, pair(*fresh(), a));
+    const auto checker = fresh();
+    pair(*checker, a);
+    list(*checker, {a});
+    list(*checker, as);
+    EXPECT_EQ(pair(*checker, b), expectedPair);
+    EXPECT_EQ(list(*checker, {b}), expectedOne);
+    EXPECT_EQ(list(*checker, bs), expectedList);
+  }
 }
 
 }  // namespace
