@@ -25,8 +25,9 @@ using ExprSlot = std::unique_ptr<Expression>;
 bool isMultiChoice(const ZorvType& type) { return type.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL; }
 
 // The recorded type of a node; ERROR without record, NONE for a missing node
-// (which gives its children no context).
-ZorvType typeOf(const parser::Node* node) {
+// (which gives its children no context). The record outlives the walk of the
+// node's children, which write their own records only.
+const ZorvType& typeOf(const parser::Node* node) {
   return node != nullptr ? global_annotation::getExistingZorvType(node) : Types::NONE();
 }
 
@@ -150,7 +151,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     resolveInContext(node->expression, typeOf(node));
   }
   void visit(parser::ArrayExpression* node) override {
-    const ZorvType arrayType = typeOf(node);
+    const ZorvType& arrayType = typeOf(node);
     if (isMultiChoice(arrayType)) {
       for (auto& element : node->elements) resolveDefault(element);
       for (auto& element : node->elements) visitNode(element.get());
@@ -162,7 +163,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     for (auto& element : node->elements) resolveInContext(element, context);
   }
   void visit(parser::ObjectExpression* node) override {
-    const ZorvType objectType = typeOf(node);
+    const ZorvType& objectType = typeOf(node);
     Maybe<ZorvType> valueContext;
     if (!isMultiChoice(objectType)) {
       if (finder.isSystemDictionary(objectType)) {
@@ -195,7 +196,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
   void visit(parser::UnaryExpression* node) override { resolveInContext(node->argument, typeOf(node)); }
   void visit(parser::UpdateExpression* node) override { resolveInContext(node->argument, typeOf(node)); }
   void visit(parser::BinaryExpression* node) override {
-    const ZorvType type = typeOf(node);
+    const ZorvType& type = typeOf(node);
     const ZorvType::Kind kind = type.getKind();
     if (kind == ZorvType::Kind::NONE || kind == ZorvType::Kind::ERROR) {
       byDefault(node->left);
@@ -216,13 +217,13 @@ class _Visitor : public parser::VisitorNothingByDefault {
     resolveInContext(node->right, typeOf(node));
   }
   void visit(parser::LogicalExpression* node) override {
-    const ZorvType type = typeOf(node);
+    const ZorvType& type = typeOf(node);
     resolveInContext(node->left, type);
     resolveInContext(node->right, type);
   }
   void visit(parser::ConditionalExpression* node) override {
     byDefault(node->test);
-    const ZorvType type = typeOf(node);
+    const ZorvType& type = typeOf(node);
     resolveInContext(node->alternate, type);
     resolveInContext(node->consequent, type);
   }
@@ -234,7 +235,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
       visitChildren(node);
       return;
     }
-    const ZorvType memberType = typeOf(node);
+    const ZorvType& memberType = typeOf(node);
     const ZorvType arrayType = memberType.isRegularSingleType()
                                    ? TypeCreator::createArrayType(memberType, 1, parser::VarianceKind::NONE)
                                    : Types::ERROR();
@@ -242,7 +243,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     resolveInContext(node->object, arrayType);
   }
   void visit(parser::GlrForkExpression* node) override {
-    const ZorvType type = typeOf(node);
+    const ZorvType& type = typeOf(node);
     for (auto& reading : node->readings) resolveInContext(reading, type);
   }
 
@@ -275,7 +276,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
       byDefault(slot);
       return;
     }
-    const ZorvType type = typeOf(expression);
+    const ZorvType& type = typeOf(expression);
     if (type.getKind() == ZorvType::Kind::EMPTY_DICT && finder.isSystemDictionary(context)) {
       global_annotation::insertType(expression, context);
     } else if (isMultiChoice(type)) {

@@ -36,6 +36,8 @@ TcUtils::TcUtils(const GlobalSymbolFinder& globalSymbolFinder, const WrapperMana
       typeUtils(typeUtils),
       castChecker(castChecker) {}
 
+TcUtils::~TcUtils() = default;
+
 bool TcUtils::isValueInRangeForType(long long value, const ZorvType& type) const {
   const Bounds& bounds = common::strictAt(integerRanges(), type);
   return bounds.first <= value && value <= bounds.second;

@@ -2,7 +2,8 @@
 
 // The type checker's shared typing operations. Holds only references to the
 // program-wide services and to the type checker's cast checker, all of which
-// must outlive it; its operations keep no state between calls.
+// must outlive it; its operations keep no state between calls beyond a cache of
+// the types of unsuffixed whole-number literals.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@ class TcUtils {
   TcUtils(const GlobalSymbolFinder& globalSymbolFinder, const WrapperManager& wrapperManager,
           const NodeModifiersManager& nodeModifiersManager, const ITypeUtils& typeUtils,
           const CastChecker& castChecker);
+  ~TcUtils();
   TcUtils(const TcUtils&) = delete;
   TcUtils& operator=(const TcUtils&) = delete;
 
@@ -101,6 +103,9 @@ class TcUtils {
   const NodeModifiersManager& nodeModifiersManager;
   const ITypeUtils& typeUtils;
   const CastChecker& castChecker;
+  // The type of an unsuffixed whole-number literal by the set of literal
+  // ranges that hold its value (bit i: range i); NONE until first asked.
+  mutable std::vector<ZorvType> literalTypesByRanges;
 };
 
 }  // namespace zorv::compiler

@@ -94,14 +94,25 @@ ZorvType TcUtils::getAllIntegralTypes(parser::NumericLiteral* literal, bool nega
   double value = literalValue(literal);
   if (negative) value = -value;
   if (hasFraction(value)) return Types::DOUBLE();
-  ZorvType::MultiChoiceSet alternatives;
+  // Literals share one type per set of ranges that hold them: the multi-choice
+  // is built once instead of once per literal.
   size_t count = 0;
   const Range* ranges = literalRanges(&count);
+  size_t holding = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (within(value, ranges[i].low, ranges[i].high)) alternatives.insert_back(ranges[i].type);
+    if (within(value, ranges[i].low, ranges[i].high)) holding |= size_t{1} << i;
   }
-  if (alternatives.empty()) return Types::DOUBLE();
-  return TypeCreator::createMultiChoice(std::move(alternatives));
+  if (holding == 0) return Types::DOUBLE();
+  if (literalTypesByRanges.empty()) literalTypesByRanges.resize(size_t{1} << count);
+  ZorvType& cached = literalTypesByRanges[holding];
+  if (cached.getKind() == ZorvType::Kind::NONE) {
+    ZorvType::MultiChoiceSet alternatives;
+    for (size_t i = 0; i < count; ++i) {
+      if ((holding >> i) & 1) alternatives.insert_back(ranges[i].type);
+    }
+    cached = TypeCreator::createMultiChoice(std::move(alternatives));
+  }
+  return cached;
 }
 
 ZorvType TcUtils::getIntegralType(parser::NumericLiteral* literal, bool negative) const {

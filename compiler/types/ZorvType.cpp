@@ -43,21 +43,6 @@ const ZorvType::GenericArgListPtr& noGenericArgs() {
 
 // ---- Construction ----
 
-bool ZorvType::holdsPayload(Kind kind) {
-  switch (kind) {
-    case Kind::ARRAY:
-    case Kind::CALLABLE:
-    case Kind::STRUCT:
-    case Kind::ENUM:
-    case Kind::GENERIC_PARAMETER:
-    case Kind::OPTIONAL:
-    case Kind::AMBIGUOUS_INTEGRAL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 ZorvType::ZorvType(Kind kind) : kind(kind) {
   if (holdsPayload(kind)) {
     this->kind = Kind::NONE;
@@ -120,55 +105,18 @@ ZorvType ZorvType::createDescribedMultiChoice(std::shared_ptr<type::Alternatives
   return result;
 }
 
-ZorvType::ZorvType(const ZorvType& other) noexcept : kind(other.kind) {
-  if (holdsPayload(kind)) {
-    std::construct_at(&content.payload, other.content.payload);
-  } else {
-    content.word = other.content.word;
-  }
+void ZorvType::sharePayloadOf(const ZorvType& other) noexcept {
+  std::construct_at(&content.payload, other.content.payload);
 }
 
-ZorvType::ZorvType(ZorvType&& other) noexcept { takeFrom(other); }
-
-// The source is taken over before this value lets go of its payload: the
-// source may live inside that payload (t = t.getOptionalBaseType()).
-ZorvType& ZorvType::operator=(const ZorvType& other) noexcept {
-  if (this != &other) {
-    ZorvType copy(other);
-    clear();
-    takeFrom(copy);
-  }
-  return *this;
+// Kept out of line: inlined into a caller, the union hides from the compiler
+// which member is live and it warns of a read of an uninitialised pointer.
+[[gnu::noinline]] void ZorvType::takePayloadOf(ZorvType& source) noexcept {
+  std::construct_at(&content.payload, std::move(source.content.payload));
+  std::destroy_at(&source.content.payload);
 }
 
-ZorvType& ZorvType::operator=(ZorvType&& other) noexcept {
-  if (this != &other) {
-    ZorvType taken(std::move(other));
-    clear();
-    takeFrom(taken);
-  }
-  return *this;
-}
-
-void ZorvType::takeFrom(ZorvType& source) noexcept {
-  if (holdsPayload(source.kind)) {
-    std::construct_at(&content.payload, std::move(source.content.payload));
-    std::destroy_at(&source.content.payload);
-    source.content.word = 0;
-  } else {
-    content.word = source.content.word;
-    source.content.word = 0;
-  }
-  kind = source.kind;
-  source.kind = Kind::NONE;
-}
-
-void ZorvType::clear() noexcept {
-  const bool hadPayload = holdsPayload(kind);
-  kind = Kind::NONE;
-  if (hadPayload) std::destroy_at(&content.payload);
-  content.word = 0;
-}
+void ZorvType::releasePayload() noexcept { std::destroy_at(&content.payload); }
 
 // ---- Tests ----
 

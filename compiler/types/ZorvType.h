@@ -98,15 +98,44 @@ class ZorvType {
   // multi-choice type. The set is left empty.
   static ZorvType createAmbiguousIntegral(MultiChoiceSet&& alternatives);
 
-  ZorvType(const ZorvType& other) noexcept;
+  // Copies, moves and clears are inline: most values hold no payload, and then
+  // they are a few register moves. Only payloads are handled out of line.
+  ZorvType(const ZorvType& other) noexcept : kind(other.kind) {
+    if (holdsPayload(kind)) {
+      sharePayloadOf(other);
+    } else {
+      content.word = other.content.word;
+    }
+  }
   // Moving takes the payload over and leaves the source NONE.
-  ZorvType(ZorvType&& other) noexcept;
-  ZorvType& operator=(const ZorvType& other) noexcept;
-  ZorvType& operator=(ZorvType&& other) noexcept;
+  ZorvType(ZorvType&& other) noexcept { takeFrom(other); }
+  // The source is taken over before this value lets go of its payload: the
+  // source may live inside that payload (t = t.getOptionalBaseType()).
+  ZorvType& operator=(const ZorvType& other) noexcept {
+    if (this != &other) {
+      ZorvType copy(other);
+      clear();
+      takeFrom(copy);
+    }
+    return *this;
+  }
+  ZorvType& operator=(ZorvType&& other) noexcept {
+    if (this != &other) {
+      ZorvType taken(std::move(other));
+      clear();
+      takeFrom(taken);
+    }
+    return *this;
+  }
   ~ZorvType() { clear(); }
 
   // Releases the payload; the value becomes NONE.
-  void clear() noexcept;
+  void clear() noexcept {
+    const bool hadPayload = holdsPayload(kind);
+    kind = Kind::NONE;
+    if (hadPayload) releasePayload();
+    content.word = 0;
+  }
 
   Kind getKind() const { return kind; }
 
@@ -237,12 +266,36 @@ class ZorvType {
     std::shared_ptr<const void> payload;
   };
 
-  static bool holdsPayload(Kind kind);
+  // The kinds whose content is a payload, one bit per kind.
+  static constexpr uint32_t PAYLOAD_KINDS =
+      (1u << static_cast<uint32_t>(Kind::ARRAY)) | (1u << static_cast<uint32_t>(Kind::CALLABLE)) |
+      (1u << static_cast<uint32_t>(Kind::STRUCT)) | (1u << static_cast<uint32_t>(Kind::ENUM)) |
+      (1u << static_cast<uint32_t>(Kind::GENERIC_PARAMETER)) | (1u << static_cast<uint32_t>(Kind::OPTIONAL)) |
+      (1u << static_cast<uint32_t>(Kind::AMBIGUOUS_INTEGRAL));
+  static constexpr bool holdsPayload(Kind kind) {
+    const auto bit = static_cast<uint32_t>(kind);
+    return bit < 32 && ((PAYLOAD_KINDS >> bit) & 1u) != 0;
+  }
   static ZorvType withWord(Kind kind, uint32_t word) noexcept;
   // Stores the node as the payload of the kind; a null node throws std::invalid_argument.
   void setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload);
   // Takes the source's content over; this value must hold no payload.
-  void takeFrom(ZorvType& source) noexcept;
+  void takeFrom(ZorvType& source) noexcept {
+    if (holdsPayload(source.kind)) {
+      takePayloadOf(source);
+    } else {
+      content.word = source.content.word;
+    }
+    source.content.word = 0;
+    kind = source.kind;
+    source.kind = Kind::NONE;
+  }
+  // Constructs the content as a share of the other's payload.
+  void sharePayloadOf(const ZorvType& other) noexcept;
+  // Constructs the content from the source's payload, which is destroyed.
+  void takePayloadOf(ZorvType& source) noexcept;
+  // Destroys the payload held in the content.
+  void releasePayload() noexcept;
   template <class Node>
   const Node& node() const {
     return *static_cast<const Node*>(content.payload.get());
