@@ -103,13 +103,17 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts 
     if (found) break;
   }
   if (head.size() == name.size()) return found;
+  return lookupBelowHead(found, name, options);
+}
 
-  if (!found || !ownsMemberScope(found->kind)) return nullptr;
-  if (found->kind == Kind::MODULE && !acrossFiles) {
-    const auto& own = found->asModule()->scope;
+std::shared_ptr<Symbol> Scope::lookupBelowHead(const std::shared_ptr<Symbol>& head, const std::string& name,
+                                               LookupOpts options) {
+  if (!head || !ownsMemberScope(head->kind)) return nullptr;
+  if (head->kind == Kind::MODULE && !options.test(LookupOpt::ACROSS_FILES)) {
+    const auto& own = head->asModule()->scope;
     return own ? own->traceDownMember(name, {}) : nullptr;
   }
-  return found->asMembered()->lookupMemberedProperty(name);
+  return head->asMembered()->lookupMemberedProperty(name);
 }
 
 std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOpts options) {

@@ -55,6 +55,9 @@ class Scope : public std::enable_shared_from_this<Scope> {
   std::shared_ptr<Symbol> lookupLocally(const std::string& name) const;
   // The symbol a possibly dotted name denotes from this scope outwards, or null.
   std::shared_ptr<Symbol> lookupSymbol(const std::string& name, LookupOpts options);
+  // The rest of lookupSymbol once the dotted name's first part was found as `head`.
+  static std::shared_ptr<Symbol> lookupBelowHead(const std::shared_ptr<Symbol>& head, const std::string& name,
+                                                 LookupOpts options);
   // Resolves a dotted path whose first component names this scope's owner, or null.
   std::shared_ptr<Symbol> traceDownMember(const std::string& path, LookupOpts options);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,11 +28,22 @@ class SymbolMap {
       List copy(other.entries);
       entries.swap(copy);
       rebuildIndex();
+      ++changes;
     }
     return *this;
   }
-  SymbolMap(SymbolMap&&) noexcept = default;
-  SymbolMap& operator=(SymbolMap&&) noexcept = default;
+  SymbolMap(SymbolMap&& other) noexcept : entries(std::move(other.entries)), index(std::move(other.index)) {
+    ++other.changes;
+  }
+  SymbolMap& operator=(SymbolMap&& other) noexcept {
+    if (this != &other) {
+      entries = std::move(other.entries);
+      index = std::move(other.index);
+      ++changes;
+      ++other.changes;
+    }
+    return *this;
+  }
 
   // The symbol under the name, or null.
   std::shared_ptr<Symbol> find(const std::string& name) const {
@@ -45,6 +57,7 @@ class SymbolMap {
     if (contains(name)) return false;
     auto position = entries.emplace(entries.end(), name, symbol);
     index.emplace(name, position);
+    ++changes;
     return true;
   }
   // Stores the symbol under the name; a replaced entry keeps its place.
@@ -54,6 +67,7 @@ class SymbolMap {
       insert(name, symbol);
     } else {
       found->second->second = symbol;
+      ++changes;
     }
   }
   // Removes the entry of the name, if any.
@@ -62,13 +76,17 @@ class SymbolMap {
     if (found == index.end()) return;
     entries.erase(found->second);
     index.erase(found);
+    ++changes;
   }
   void clear() {
     index.clear();
     entries.clear();
+    ++changes;
   }
 
   std::size_t size() const { return entries.size(); }
+  // Grows with every change of the contents: equal counts, same contents.
+  std::uint64_t changeCount() const { return changes; }
   bool empty() const { return entries.empty(); }
   const_iterator begin() const { return entries.begin(); }
   const_iterator end() const { return entries.end(); }
@@ -81,6 +99,7 @@ class SymbolMap {
 
   List entries;
   std::unordered_map<std::string, List::iterator> index;
+  std::uint64_t changes = 0;
 };
 
 }  // namespace zorv::symbol_table

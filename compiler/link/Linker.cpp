@@ -16,6 +16,7 @@
 #include "parser/ast/ParserAnnotations.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolMap.h"
 #include "symbol_table/SymbolTable.h"
 
 namespace zorv::compiler {
@@ -72,6 +73,12 @@ Linker::Linker(const std::vector<symbol_table::SymbolTable*>& symbolTables,
 Linker::~Linker() = default;
 
 void Linker::resolveAndCheckRelocate(parser::Program* program) {
+  struct InLoop {
+    bool& flag;
+    explicit InLoop(bool& flag) : flag(flag) { flag = true; }
+    ~InLoop() { flag = false; }
+  } inLoop(inRelocateLoop);
+  tableLookups.begin(symbolTables);
   const ImportList& importList = getImportedModulesList(program);
   resolveRelocates(program);
   checkForConflicts(program, importList);
@@ -296,15 +303,125 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
   return candidates;
 }
 
+void Linker::TableLookups::begin(const std::vector<symbol_table::SymbolTable*>& tables) {
+  if (states.size() != tables.size()) {
+    states.assign(tables.size(), {});
+    byHead.clear();
+  }
+  byName.clear();
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const symbol_table::SymbolTable* table = tables[i];
+    State& state = states[i];
+    state.stamp = 0;
+    state.direct = false;
+    if (table == nullptr || !table->fileScope || !table->importScope) continue;
+    // lookupSymbol from the file scope reads the file scope's own map, then the
+    // import scope's, when neither is owned by a symbol other than a module.
+    const auto& file = table->fileScope;
+    const auto& imports = table->importScope;
+    auto ownMap = [](const symbol_table::Scope& scope) {
+      return scope.symbols != nullptr &&
+             (scope.memberedSymbol == nullptr || scope.memberedSymbol->kind == Symbol::Kind::MODULE);
+    };
+    state.direct = ownMap(*file) && ownMap(*imports) && !file->isImportScope && imports->isImportScope &&
+                   file->parent.lock() == imports && imports->parent.lock() == nullptr;
+  }
+}
+
+void Linker::TableLookups::refresh(const std::vector<symbol_table::SymbolTable*>& tables) {
+  for (size_t i = 0; i < tables.size(); ++i) {
+    State& state = states[i];
+    if (!state.direct) continue;
+    const symbol_table::SymbolMap* fileMap = tables[i]->fileScope->symbols.get();
+    const symbol_table::SymbolMap* importMap = tables[i]->importScope->symbols.get();
+    const uint64_t fileChanges = fileMap->changeCount();
+    const uint64_t importChanges = importMap->changeCount();
+    if (state.stamp != 0 && state.fileMap == fileMap && state.fileChanges == fileChanges &&
+        state.importMap == importMap && state.importChanges == importChanges) {
+      continue;
+    }
+    state.fileMap = fileMap;
+    state.fileChanges = fileChanges;
+    state.importMap = importMap;
+    state.importChanges = importChanges;
+    state.stamp = ++lastStamp;
+  }
+}
+
+Linker::TableLookups::Slots& Linker::TableLookups::slotsOf(const std::string& name, size_t& headSize) {
+  const std::string_view head = std::string_view(name).substr(0, name.find('.'));
+  headSize = head.size();
+  auto found = byHead.find(head);
+  if (found == byHead.end()) found = byHead.emplace(std::string(head), Slots(states.size())).first;
+  return found->second;
+}
+
+Linker::TableLookups::Below& Linker::TableLookups::belowOf(const std::string& name) { return byName[name]; }
+
+const Linker::SymbolPtr& Linker::TableLookups::find(const std::vector<symbol_table::SymbolTable*>& tables,
+                                                    uint32_t table, const std::string& name, size_t headSize,
+                                                    Slots& slots, Below& below) {
+  const State& state = states[table];
+  if (!state.direct) {
+    scratch = tables[table]->fileScope->lookupSymbol(name, {});
+    return scratch;
+  }
+  auto& [stamp, head] = slots[table];
+  if (stamp != state.stamp) {
+    const symbol_table::SymbolTable& t = *tables[table];
+    if (headSize == name.size()) {
+      head = t.fileScope->lookupLocally(name);
+      if (!head) head = t.importScope->lookupLocally(name);
+    } else {
+      const std::string headName = name.substr(0, headSize);
+      head = t.fileScope->lookupLocally(headName);
+      if (!head) head = t.importScope->lookupLocally(headName);
+    }
+    stamp = state.stamp;
+  }
+  if (headSize == name.size()) return head;
+  for (const auto& [from, result] : below) {
+    if (from == head.get()) return result;
+  }
+  below.emplace_back(head.get(), symbol_table::Scope::lookupBelowHead(head, name, {}));
+  return below.back().second;
+}
+
 std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candidate>& candidates,
                                                         const symbol_table::SymbolTable* skipped) const {
   std::vector<Hit> hits;
   std::unordered_set<std::string> seen;
-  for (symbol_table::SymbolTable* table : symbolTables) {
+  if (!inRelocateLoop) {
+    for (symbol_table::SymbolTable* table : symbolTables) {
+      if (table == nullptr || table == skipped || !table->fileScope) continue;
+      for (const auto& [name, direct] : candidates) {
+        SymbolPtr symbol = table->fileScope->lookupSymbol(name, {});
+        if (symbol && seen.insert(symbol->fqn).second) hits.emplace_back(symbol, direct);
+      }
+    }
+    return hits;
+  }
+  tableLookups.refresh(symbolTables);
+  struct Lookup {
+    TableLookups::Slots* slots;
+    TableLookups::Below* below;
+    size_t headSize;
+  };
+  std::vector<Lookup> lookups;
+  lookups.reserve(candidates.size());
+  for (const auto& candidate : candidates) {
+    Lookup& lookup = lookups.emplace_back();
+    lookup.slots = &tableLookups.slotsOf(candidate.first, lookup.headSize);
+    lookup.below = &tableLookups.belowOf(candidate.first);
+  }
+  for (uint32_t i = 0; i < symbolTables.size(); ++i) {
+    const symbol_table::SymbolTable* table = symbolTables[i];
     if (table == nullptr || table == skipped || !table->fileScope) continue;
-    for (const auto& [name, direct] : candidates) {
-      SymbolPtr symbol = table->fileScope->lookupSymbol(name, {});
-      if (symbol && seen.insert(symbol->fqn).second) hits.emplace_back(symbol, direct);
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      const Lookup& lookup = lookups[c];
+      const SymbolPtr& symbol =
+          tableLookups.find(symbolTables, i, candidates[c].first, lookup.headSize, *lookup.slots, *lookup.below);
+      if (symbol && seen.insert(symbol->fqn).second) hits.emplace_back(symbol, candidates[c].second);
     }
   }
   return hits;

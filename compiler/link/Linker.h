@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -114,6 +115,46 @@ class Linker {
   void simplifyRequiredAstNodes();
 
  private:
+  // What names resolve to from each table's file scope during one call of
+  // resolveAndCheckRelocate, where only the linker changes scopes and only import
+  // scopes. A name's first part is looked up once per table while the table's file
+  // and import scopes keep their change counts; the rest of the name once per
+  // symbol its first part denotes (the library's modules, the same in most tables).
+  class TableLookups {
+   public:
+    using Slots = std::vector<std::pair<uint64_t, SymbolPtr>>;  // per table: stamp, first part
+    using Below = std::vector<std::pair<const symbol_table::Symbol*, SymbolPtr>>;  // first part, result
+
+    // Starts a call: takes each table's scope layout, forgets the results below first parts.
+    void begin(const std::vector<symbol_table::SymbolTable*>& tables);
+    // Marks the first parts of every table whose file or import scope changed as stale.
+    void refresh(const std::vector<symbol_table::SymbolTable*>& tables);
+    Slots& slotsOf(const std::string& name, size_t& headSize);
+    Below& belowOf(const std::string& name);
+    // tables[table]->fileScope->lookupSymbol(name, {}).
+    const SymbolPtr& find(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
+                          const std::string& name, size_t headSize, Slots& slots, Below& below);
+
+   private:
+    struct State {
+      const void* fileMap = nullptr;
+      uint64_t fileChanges = 0;
+      const void* importMap = nullptr;
+      uint64_t importChanges = 0;
+      uint64_t stamp = 0;    // first parts stamped so are current; 0 matches none
+      bool direct = false;   // its lookups read the two maps only; else lookupSymbol itself
+    };
+    std::vector<State> states;
+    uint64_t lastStamp = 0;
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, Slots, Hash, std::equal_to<>> byHead;
+    std::unordered_map<std::string, Below> byName;
+    SymbolPtr scratch;
+  };
+
   // Hits already found for a list of candidates; valid while no scope changes.
   using HitsMemo = std::map<std::vector<Candidate>, std::vector<Hit>>;
 
@@ -139,6 +180,8 @@ class Linker {
   std::unordered_set<const symbol_table::Struct*> structsWithInheritInfo;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
+  mutable TableLookups tableLookups;
+  bool inRelocateLoop = false;  // resolveAndCheckRelocate is running
 };
 
 }  // namespace zorv::compiler

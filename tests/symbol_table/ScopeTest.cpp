@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "symbol_table/SymbolMap.h"
 
 namespace zorv::symbol_table {
 namespace {
@@ -94,6 +95,36 @@ TEST(ScopeTest, ReinsertReplacesInPlaceAndAddSymbolsFromKeepsPresentNames) {
   scope->removeSymbol("a");
   EXPECT_EQ(scope->lookupLocally("a"), nullptr);
   EXPECT_EQ(scope->lookupLocally("b"), b);
+}
+
+// The linker keeps lookups while a scope's change count stays: every change of
+// the contents must move it, and nothing else may.
+TEST(ScopeTest, ChangeCountMovesWithEveryChangeOfTheContents) {
+  struct Case {
+    const char* what;
+    void (*apply)(Scope& scope, const std::shared_ptr<Symbol>& other);
+    bool changes;
+  };
+  const Case cases[] = {
+      {"insert a new name", [](Scope& s, const std::shared_ptr<Symbol>& o) { s.insertSymbol("b", o); }, true},
+      {"insert a taken name", [](Scope& s, const std::shared_ptr<Symbol>& o) { s.insertSymbol("a", o); }, false},
+      {"reinsert a taken name", [](Scope& s, const std::shared_ptr<Symbol>& o) { s.reinsertSymbol("a", o); }, true},
+      {"reinsert a new name", [](Scope& s, const std::shared_ptr<Symbol>& o) { s.reinsertSymbol("b", o); }, true},
+      {"remove a name", [](Scope& s, const std::shared_ptr<Symbol>&) { s.removeSymbol("a"); }, true},
+      {"remove a missing name", [](Scope& s, const std::shared_ptr<Symbol>&) { s.removeSymbol("b"); }, false},
+      {"clear", [](Scope& s, const std::shared_ptr<Symbol>&) { s.symbols->clear(); }, true},
+      {"copy in", [](Scope& s, const std::shared_ptr<Symbol>&) { *s.symbols = SymbolMap(*s.symbols); }, true},
+      {"move in", [](Scope& s, const std::shared_ptr<Symbol>&) { *s.symbols = SymbolMap(); }, true},
+      {"look up", [](Scope& s, const std::shared_ptr<Symbol>&) { s.lookupSymbol("a", {}); }, false},
+  };
+  for (const auto& c : cases) {
+    auto scope = Scope::createLonelyScope();
+    scope->insertSymbol("a", Kind::TYPED, nullptr);
+    auto other = std::make_shared<Symbol>(Kind::TYPED, nullptr);
+    const uint64_t before = scope->symbols->changeCount();
+    c.apply(*scope, other);
+    EXPECT_EQ(scope->symbols->changeCount() != before, c.changes) << c.what;
+  }
 }
 
 // file scope: module M { module N { var x; } class C : B {} class B { f } var v; }
