@@ -104,7 +104,7 @@ class CastChecker {
   // Every type a value of t may be taken as, in preference order.
   ZorvType toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options = {}) const;
   // Drops the remembered common types, which hold the types they answered.
-  void forgetCommonTypes();
+  void forgetCommonTypes() const;
   // Whether nullable (existent) forms of the type may be formed.
   bool canBeNullable(const ZorvType& type) const;
   bool canBeExistent(const ZorvType& type) const;

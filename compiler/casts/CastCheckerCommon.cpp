@@ -138,7 +138,7 @@ ZorvType CastChecker::foldCommonTypeOfList(const std::vector<ZorvType>& types, C
   return isErrorOrNone(common) ? Types::EXTERNAL() : common;
 }
 
-void CastChecker::forgetCommonTypes() { commonTypes->clear(); }
+void CastChecker::forgetCommonTypes() const { commonTypes->clear(); }
 
 ZorvType CastChecker::toFullMultiChoiceAncestors(const ZorvType& t, CommonTypeOpts options) const {
   if (const type::Alternatives* described = t.getAlternatives(); described != nullptr && !described->isListed()) {
