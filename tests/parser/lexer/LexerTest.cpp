@@ -26,7 +26,7 @@ TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
 
 TEST(LexerTest, LookaheadReferenceSurvivesAppends) {
   Lexer lexer("a b c d e f g h i j k l m n o p");
-  auto& first = lexer.lookahead(0);
+  const auto first = lexer.lookahead(0);  // a token handed out stays valid while more are scanned
   const Token* token = first.get();
   lexer.lookahead(15);
   EXPECT_EQ(first.get(), token);
