@@ -293,6 +293,21 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
   return lineStart;
 }
 
+void Lexer::skipToNextToken() {
+  if (!lookaheadQueue.empty()) {
+    // The queue was scanned from here, so its first token starts where skipping ends.
+    // A token within one line starts on the line it ends on.
+    const Token& next = *lookaheadQueue.front();
+    if (next.lineStart <= next.start.index) {
+      restorePos(next.start);
+      lineNumber = next.lineNumber;
+      lineStart = next.lineStart;
+      return;
+    }
+  }
+  skipComment();
+}
+
 void Lexer::skipComment() {
   // Most calls already stand at a token: an ASCII character above the space that
   // cannot open a comment.

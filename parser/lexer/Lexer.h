@@ -140,6 +140,8 @@ class Lexer : public Scanner {
   // ---- Token scanning ----
   // Moves over white space, line terminators and comments, counting lines.
   void skipComment();
+  // skipComment, but to the start of the next token where it is queued already.
+  void skipToNextToken();
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
   Token* scanIdentifier();
