@@ -472,7 +472,7 @@ Parser::WrapTrackingFunction::WrapTrackingFunction(Parser& parser) : parser(pars
 }
 
 void Parser::WrapTrackingFunction::resetStartPosition() {
-  parser.lexer->skipComment();
+  parser.lexer->skipToNextToken();
   marker.open();
 }
 

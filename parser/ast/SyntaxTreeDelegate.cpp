@@ -755,7 +755,7 @@ std::ostream& operator<<(std::ostream& os, SyntaxTreeDelegate::MemExprAccessor a
 
 // ---- Literals from tokens ----
 
-std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(Token* token) {
+std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const Token* token) {
   switch (token->type) {
     case Token::Type::BooleanLiteral:
       return createBooleanLiteral(token->value == "true");

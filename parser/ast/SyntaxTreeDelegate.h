@@ -235,7 +235,7 @@ class SyntaxTreeDelegateToken : public SyntaxTreeDelegate {
   explicit SyntaxTreeDelegateToken(common::EnumBitSet<Options> options) : SyntaxTreeDelegate(options) {}
 
   // The literal of a literal token, or null for any other token.
-  std::unique_ptr<Literal> createLiteral(Token* token);
+  std::unique_ptr<Literal> createLiteral(const Token* token);
   std::unique_ptr<Literal> createLiteral(RegExpToken* token);
 };
 

@@ -27,11 +27,14 @@ std::string hex4(char32_t value) { return common::toHex(value, 4); }
 }  // namespace
 
 Lexer::Lexer(const std::string& text)
-    : Scanner(text), lineNumber(text.empty() ? 0 : 1), rememberedTokens(REMEMBERED_TOKENS) {}
+    : Scanner(text),
+      lineNumber(text.empty() ? 0 : 1),
+      keptFrom(text.size() + 1, 0),
+      rememberedTokens(REMEMBERED_TOKENS) {}
 
 // ---- Queue and state ----
 
-Lexer::TokenPtr& Lexer::scanAhead(unsigned n) {
+Lexer::TokenPtr Lexer::scanAhead(unsigned n) {
   if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
     return lookaheadQueue.back();
 
@@ -82,18 +85,39 @@ Lexer::TokenPtr Lexer::advance() {
   return scanPunctuator();
 }
 
+const Token* Lexer::keptTokenAt(size_t offset) const {
+  const uint32_t entry = keptFrom[offset];
+  if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
+  const Token& token = tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
+  return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
+}
+
+Lexer::TokenPtr Lexer::takeKept(const Token* token) {
+  restorePos(token->end);
+  lineNumber = token->lineNumber;
+  lineStart = token->lineStart;
+  return token;
+}
+
 Lexer::TokenPtr Lexer::advanceRemembered() {
-  // Keyed by where the token itself starts: the same token is reached from before and
-  // from after the white space in front of it.
+  // The array first: from where the scan begins, then from where the token starts.
+  const auto from = static_cast<size_t>(pos.ptr - text.data());
+  if (const Token* kept = keptTokenAt(from)) return takeKept(kept);
+  passedDocComment = false;
   skipComment();
   const auto offset = static_cast<size_t>(pos.ptr - text.data());
+  if (offset != from) {
+    if (const Token* kept = keptTokenAt(offset)) return takeKept(kept);
+  }
+  // Generic-mode readings, doc-comment tokens and failed scans are remembered apart,
+  // keyed by where the token itself starts.
   RememberedToken& slot = rememberedTokens[(offset * 2 + (genericMode ? 1 : 0)) % REMEMBERED_TOKENS];
   const RememberedToken& otherMode = rememberedTokens[(offset * 2 + (genericMode ? 0 : 1)) % REMEMBERED_TOKENS];
   const auto scannedHere = [this](const RememberedToken& r) {
     return r.from == pos.ptr && r.lineNumber == lineNumber && r.lineStart == lineStart &&
            r.docCommentMode == docCommentMode;
   };
-  TokenPtr token;
+  const Token* token = nullptr;
   if (scannedHere(slot)) {
     if (slot.error) {
       // The same text fails the same way: give the error without scanning it again.
@@ -107,16 +131,11 @@ Lexer::TokenPtr Lexer::advanceRemembered() {
   } else if (scannedHere(otherMode) && otherMode.token && readsAlikeInBothModes(*otherMode.token)) {
     token = otherMode.token;
   }
-  if (token) {
-    // Tokens are never changed once scanned, so the same one serves again.
-    restorePos(token->end);
-    lineNumber = token->lineNumber;
-    lineStart = token->lineStart;
-    return token;
-  }
+  // Tokens are never changed once scanned, so the same one serves again.
+  if (token != nullptr) return takeKept(token);
   RememberedToken scanned{pos.ptr, lineNumber, lineStart, docCommentMode, nullptr, nullptr, {}};
   try {
-    scanned.token = advance();
+    scanned.token = advance().get();
   } catch (const ParseError& error) {
     scanned.error = std::make_shared<const ParseError>(error);
     scanned.failedAt = curPos();
@@ -124,6 +143,13 @@ Lexer::TokenPtr Lexer::advanceRemembered() {
     throw;
   }
   slot = std::move(scanned);
+  if (!genericMode && slot.token->type != Token::Type::DocCommentLiteral) {
+    // What a scan outside generic mode gives from these offsets; a doc-comment token
+    // is the one reading that depends on the doc-comment mode.
+    const auto index = static_cast<uint32_t>(tokens.size());
+    keptFrom[offset] = index;
+    if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
+  }
   return slot.token;
 }
 
@@ -149,15 +175,15 @@ std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
   return os;
 }
 
-Lexer::TokenPtr Lexer::makeToken(Token::Type type, Scanner::CodePos start, std::string value) const {
-  auto token = std::make_shared<Token>();
-  token->type = type;
-  token->value = std::move(value);
-  token->lineNumber = lineNumber;
-  token->lineStart = lineStart;
-  token->start = start;
-  token->end = pos;
-  return token;
+Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start, std::string value) {
+  Token& token = tokens.emplace_back();
+  token.type = type;
+  token.value = std::move(value);
+  token.lineNumber = lineNumber;
+  token.lineStart = lineStart;
+  token.start = start;
+  token.end = pos;
+  return &token;
 }
 
 // ---- Modes ----
@@ -267,6 +293,21 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
   return lineStart;
 }
 
+void Lexer::skipToNextToken() {
+  if (!lookaheadQueue.empty()) {
+    // The queue was scanned from here, so its first token starts where skipping ends.
+    // A token within one line starts on the line it ends on.
+    const Token& next = *lookaheadQueue.front();
+    if (next.lineStart <= next.start.index) {
+      restorePos(next.start);
+      lineNumber = next.lineNumber;
+      lineStart = next.lineStart;
+      return;
+    }
+  }
+  skipComment();
+}
+
 void Lexer::skipComment() {
   // Most calls already stand at a token: an ASCII character above the space that
   // cannot open a comment.
@@ -309,7 +350,10 @@ void Lexer::skipComment() {
       const char32_t n = peekNext(1);
       if (n == '*') {
         // "/**" not followed by "/" is a doc-comment token in doc-comment mode.
-        if (docCommentMode && peekNext(2) == '*' && peekNext(3) != '/') return;
+        if (peekNext(2) == '*' && peekNext(3) != '/') {
+          if (docCommentMode) return;
+          passedDocComment = true;
+        }
         skipCharacters(2);
         state = In::BlockComment;
         if (pos.codePointsLeft == 0) throwIllegal();
@@ -334,13 +378,13 @@ void Lexer::skipComment() {
 
 // ---- Identifiers ----
 
-Lexer::TokenPtr Lexer::scanIdentifier() {
+Token* Lexer::scanIdentifier() {
   const CodePos start = pos;
   std::string id = nextChar == '\\' ? getEscapedIdentifier() : getIdentifier();
   Token::Type type = Token::Type::Identifier;
   const TokenKind kind = keywordKind(id);
   if (kind != TokenKind::None) {
-    TokenPtr token = makeToken(Token::Type::Keyword, start, std::move(id));
+    Token* token = makeToken(Token::Type::Keyword, start, std::move(id));
     token->kind = kind;
     return token;
   }
@@ -422,7 +466,7 @@ char32_t Lexer::scanHexEscape(char32_t prefix) {
 
 // ---- Punctuators ----
 
-Lexer::TokenPtr Lexer::scanPunctuator() {
+Token* Lexer::scanPunctuator() {
   const CodePos start = pos;
   const char32_t c = nextChar;
   const char32_t n = peekNext(1);
@@ -451,7 +495,7 @@ Lexer::TokenPtr Lexer::scanPunctuator() {
     throwIllegal();
   }
   skipCharacters(length);
-  TokenPtr token = makeToken(Token::Type::Punctuator, start, substr(start, pos));
+  Token* token = makeToken(Token::Type::Punctuator, start, substr(start, pos));
   token->kind = punctuatorKind(token->value);
   return token;
 }

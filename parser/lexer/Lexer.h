@@ -17,12 +17,31 @@ namespace zorv::parser {
 
 class Node;
 
-// Turns one file's text into tokens on demand. The parser looks ahead through a
-// queue of scanned tokens, consumes them one by one and backtracks by restoring
+// A token of a lexer, which keeps every token it scanned for its own lifetime: a
+// plain pointer that reads like the shared handle the parser held before.
+class TokenPtr {
+ public:
+  TokenPtr() = default;
+  TokenPtr(const Token* token) : token(token) {}  // NOLINT(google-explicit-constructor)
+  const Token* get() const { return token; }
+  const Token* operator->() const { return token; }
+  const Token& operator*() const { return *token; }
+  explicit operator bool() const { return token != nullptr; }
+  bool operator==(const TokenPtr& other) const = default;
+  bool operator==(std::nullptr_t) const { return token == nullptr; }
+
+ private:
+  const Token* token = nullptr;
+};
+
+// Turns one file's text into tokens on demand. Every token scanned stays in an
+// array for the lexer's lifetime, found again by the offset it was scanned from, so
+// that backtracking and lookahead read a text once. The parser looks ahead through
+// a queue of these tokens, consumes them one by one and backtracks by restoring
 // saved states. Indices count UTF-16 code units, lines count from 1.
 class Lexer : public Scanner {
  public:
-  using TokenPtr = std::shared_ptr<Token>;
+  using TokenPtr = parser::TokenPtr;
 
   // Returned by the escape scanners when a hexadecimal digit is missing.
   static constexpr char32_t INVALID_CHAR = 0xFFFFFFFF;
@@ -82,8 +101,8 @@ class Lexer : public Scanner {
   Lexer& operator=(const Lexer&) = delete;
 
   // The token n places ahead (0 = next); the reference stays valid while the token is queued.
-  TokenPtr& lookahead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
-  TokenPtr& peek() { return lookahead(0); }
+  TokenPtr lookahead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
+  TokenPtr peek() { return lookahead(0); }
   // True when lookahead(n) is known to throw: scanning past the queued tokens failed
   // from the same place in the same modes. Lookahead predicates ask this first, so a
   // text that cannot be scanned costs them one failed scan, not one per question.
@@ -121,25 +140,27 @@ class Lexer : public Scanner {
   // ---- Token scanning ----
   // Moves over white space, line terminators and comments, counting lines.
   void skipComment();
+  // skipComment, but to the start of the next token where it is queued already.
+  void skipToNextToken();
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
-  TokenPtr scanIdentifier();
+  Token* scanIdentifier();
   std::string getIdentifier();
   std::string getEscapedIdentifier();
   char32_t scanHexEscape(char32_t prefix);
   char32_t scanSingleHexEscape(char32_t prefix);
-  TokenPtr scanPunctuator();
+  Token* scanPunctuator();
 
   // ---- Literal scanning ----
-  TokenPtr scanNumericLiteral();
-  TokenPtr scanHexLiteral(Scanner::CodePos start);
-  TokenPtr scanOctalLiteral(Scanner::CodePos start);
+  Token* scanNumericLiteral();
+  Token* scanHexLiteral(Scanner::CodePos start);
+  Token* scanOctalLiteral(Scanner::CodePos start);
   std::string scanNumericSuffix();
-  TokenPtr scanStringLiteral();
+  Token* scanStringLiteral();
   static std::string stringValueToRawValue(const std::string& value);
   std::shared_ptr<RegExpToken> scanRegExp();
   void testRegExpFlags(const std::string& flags) const;
-  TokenPtr scanDocCommentLiteral();
+  Token* scanDocCommentLiteral();
 
   uint32_t lineNumber = 1;
   uint32_t lineStart = 0;
@@ -153,10 +174,24 @@ class Lexer : public Scanner {
   // before, where it serves.
   void switchGenericQueues();
   // lookahead(n) for a token not queued yet: scans up to it.
-  TokenPtr& scanAhead(unsigned n);
+  TokenPtr scanAhead(unsigned n);
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   TokenPtr advanceRemembered();
+  // The token kept for a scan from the byte offset in the current modes, or null.
+  const Token* keptTokenAt(size_t offset) const;
+  // Moves past a token taken from the array, as scanning it would have.
+  TokenPtr takeKept(const Token* token);
+
+  // Every token scanned; a deque, so that a token never moves.
+  std::deque<Token> tokens;
+  // By byte offset: 1 + the index in `tokens` of the token that a scan from there
+  // gives outside generic mode, or 0 when none is kept. The top bit marks an offset
+  // from which that scan passed over a doc comment, which doc-comment mode reads as
+  // a token. An offset is entered from where a scan began and from where its token starts.
+  std::vector<uint32_t> keptFrom;
+  static constexpr uint32_t PASSED_DOC_COMMENT = 0x80000000u;
+  bool passedDocComment = false;  // set by skipComment when it passes a doc comment
 
   // The tokens scanned lately, each in the slot of its starting offset and mode, so
   // the memory stays the same whatever the size of the text.
@@ -165,7 +200,7 @@ class Lexer : public Scanner {
     uint32_t lineNumber = 0;
     uint32_t lineStart = 0;
     bool docCommentMode = false;
-    TokenPtr token;
+    const Token* token = nullptr;
     // A scan that failed: its error, and where the lexer stood when it was raised.
     std::shared_ptr<const ParseError> error;
     Pos failedAt;
@@ -193,7 +228,7 @@ class Lexer : public Scanner {
   static bool readsAlikeInBothModes(const Token& token);
   static constexpr size_t REMEMBERED_TOKENS = 1024;
   std::vector<RememberedToken> rememberedTokens;
-  TokenPtr makeToken(Token::Type type, Scanner::CodePos start, std::string value) const;
+  Token* makeToken(Token::Type type, Scanner::CodePos start, std::string value);
   [[noreturn]] void throwIllegal(int offset = 0) const;
 };
 

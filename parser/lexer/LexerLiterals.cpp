@@ -19,7 +19,7 @@ int offsetTo(const Scanner::CodePos& from, const Scanner::CodePos& to) {
 
 }  // namespace
 
-Lexer::TokenPtr Lexer::scanNumericLiteral() {
+Token* Lexer::scanNumericLiteral() {
   const CodePos start = pos;
   std::string text;
   if (nextChar != '.') {
@@ -61,7 +61,7 @@ Lexer::TokenPtr Lexer::scanNumericLiteral() {
   return token;
 }
 
-Lexer::TokenPtr Lexer::scanHexLiteral(Scanner::CodePos start) {
+Token* Lexer::scanHexLiteral(Scanner::CodePos start) {
   const CodePos digitsStart = pos;
   uint64_t value = 0;
   bool overflow = false;
@@ -80,7 +80,7 @@ Lexer::TokenPtr Lexer::scanHexLiteral(Scanner::CodePos start) {
   return token;
 }
 
-Lexer::TokenPtr Lexer::scanOctalLiteral(Scanner::CodePos start) {
+Token* Lexer::scanOctalLiteral(Scanner::CodePos start) {
   uint64_t value = 0;
   bool overflow = false;
   while (ParserUtils::isOctalDigit(nextChar)) {
@@ -115,7 +115,7 @@ std::string Lexer::scanNumericSuffix() {
   return {};
 }
 
-Lexer::TokenPtr Lexer::scanStringLiteral() {
+Token* Lexer::scanStringLiteral() {
   const CodePos start = pos;
   const char32_t quote = next();
   const bool isChar = quote == '`';
@@ -278,7 +278,7 @@ void Lexer::testRegExpFlags(const std::string& flags) const {
   }
 }
 
-Lexer::TokenPtr Lexer::scanDocCommentLiteral() {
+Token* Lexer::scanDocCommentLiteral() {
   const CodePos start = pos;
   skipCharacters(3);
   while (pos.codePointsLeft > 0) {

@@ -26,7 +26,7 @@ TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
 
 TEST(LexerTest, LookaheadReferenceSurvivesAppends) {
   Lexer lexer("a b c d e f g h i j k l m n o p");
-  auto& first = lexer.lookahead(0);
+  const auto first = lexer.lookahead(0);  // a token handed out stays valid while more are scanned
   const Token* token = first.get();
   lexer.lookahead(15);
   EXPECT_EQ(first.get(), token);
@@ -232,6 +232,35 @@ TEST(LexerModesTest, TextReadAgainGivesTheTokensOfTheModeInForce) {
   EXPECT_EQ(testing::lexAll(lexer), expected);
   lexer.restoreState(start);
   EXPECT_EQ(testing::lexAll(lexer), expected);
+}
+
+// Tokens kept from a scan outside generic and doc-comment mode are served again only
+// where the other mode reads the text alike: read in the normal mode first, then from
+// the same places in the other mode, every token equals that of a fresh lexer in it.
+TEST(LexerModesTest, KeptTokensServeAnotherModeOnlyWhereItReadsAlike) {
+  const struct {
+    const char* text;
+    bool generic;  // else doc-comment mode
+  } cases[] = {
+      {"a >> b >>= c != d", true},
+      {"x\n  >>>\n/* c */ <= y === z", true},
+      {"a && b || c ++ d", true},
+      {"a /** d */ b /**/ c /* e */ /** f\n g */ h", false},
+      {"/** d */\n/** e */ x", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    Lexer fresh(text);
+    auto freshMode = c.generic ? fresh.inGenericMode(true) : fresh.shouldParseDocComment(true);
+    const auto expected = testing::lexAll(fresh);
+
+    Lexer lexer(text);
+    const auto start = lexer.getCurState();
+    testing::lexAll(lexer);
+    lexer.restoreState(start);
+    auto mode = c.generic ? lexer.inGenericMode(true) : lexer.shouldParseDocComment(true);
+    EXPECT_EQ(testing::lexAll(lexer), expected) << text;
+  }
 }
 
 TEST(LexerModesTest, DocCommentModeIsIndependentOfRestoreState) {
