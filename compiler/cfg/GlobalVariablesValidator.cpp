@@ -28,8 +28,6 @@ using FlowSet = flow_sets::Set;
 
 namespace {
 
-constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
-
 using cfg_support::symbolOfNode;
 
 // `this` and `super` add a use of the class, which the graph never tracks.
@@ -186,7 +184,7 @@ void GlobalVariablesValidator::raiseErrorForEachField(const std::vector<Variable
 void GlobalVariablesValidator::raiseError(Symbol* field) {
   if (field == nullptr) return;
   Node* node = nodeOf(field);
-  log.error(FIELD_NOT_INITIALIZED, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
+  log.error(ErrorCode::FieldNotInitialized, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
             {{"fqn", field->fqn}});
 }
 

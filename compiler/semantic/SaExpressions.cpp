@@ -109,7 +109,7 @@ bool SemanticAnalysisImpl::visitRes(parser::AssignmentExpression* node) {
   if (is<parser::Identifier>(target) || is<parser::MemberExpression>(target)) {
     const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(target);
     if (!isAssignable(symbol.get(), nodeModifiersManager)) {
-      errorLog->error(119, {node->getLoc()}, {{"fqn", symbol->fqn}});
+      errorLog->error(ErrorCode::IllegalAssignment, {node->getLoc()}, {{"fqn", symbol->fqn}});
     }
   }
   visitChildren(node);

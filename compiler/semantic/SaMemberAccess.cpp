@@ -105,12 +105,13 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
                                               : parser::Utils::hasStaticModifier(variable);
     const bool namesStruct = AstUtils::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
     if (namesStruct && !isStatic) {
-      errorLog->error(142, {node->getLoc()}, {{"fqn", symbol->fqn}});
+      errorLog->error(ErrorCode::NonStaticWithoutInstance, {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;
     }
     if (!namesStruct && isStatic) {
-      errorLog->error(is<parser::ThisExpression>(node->object.get()) ? 156 : 153, {node->getLoc()},
-                      {{"fqn", symbol->fqn}});
+      errorLog->error(is<parser::ThisExpression>(node->object.get()) ? ErrorCode::StaticThroughThis
+                                                                     : ErrorCode::StaticThroughInstance,
+                      {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;
     }
   }

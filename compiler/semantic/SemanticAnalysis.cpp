@@ -59,7 +59,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
 }
 
 void SemanticAnalysisImpl::reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) {
-  errorLog->error(198, {location}, {{"fqn", name}});
+  errorLog->error(ErrorCode::CyclicDependency, {location}, {{"fqn", name}});
   cyclicDependencyReported = true;
 }
 
@@ -90,8 +90,8 @@ bool opensTopLevel(const parser::Statement* statement) {
 
 bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
   // Imports, then externals, each allowed only before the first other statement.
-  const std::pair<uint32_t, uint32_t> orderRules[] = {{parser::ImportStatement::ID, 124},
-                                                      {parser::ExternalStatement::ID, 3}};
+  const std::pair<uint32_t, ErrorCode> orderRules[] = {{parser::ImportStatement::ID, ErrorCode::MisplacedImport},
+                                                       {parser::ExternalStatement::ID, ErrorCode::MisplacedExternal}};
   for (const auto& [kind, code] : orderRules) {
     bool seenOther = false;
     for (const auto& statement : node->body) {
@@ -106,7 +106,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
     }
     if (!misplaced.empty()) {
       const auto& path = misplaced.front().path;
-      errorLog->error(106, misplaced, {{"path", path ? *path : std::string()}});
+      errorLog->error(ErrorCode::InvalidModuleFile, misplaced, {{"path", path ? *path : std::string()}});
     }
   }
   visitChildren(node);

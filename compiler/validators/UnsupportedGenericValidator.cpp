@@ -101,7 +101,7 @@ class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByD
     }
   }
 
-  void report(const char* text) { errorLog.error(0, {*location}, {{"text", text}}); }
+  void report(const char* text) { errorLog.error(ErrorCode::FreeText, {*location}, {{"text", text}}); }
 
   const GlobalSymbolFinder& finder;
   ErrorLog& errorLog;

@@ -98,9 +98,9 @@ TEST(Intrinsics, AcceptedMarksAndFakeStatementsRemoved) {
   EXPECT_TRUE(annotation::isMarkAsAllowPrivate(calls[2]));
   // Warning 13 is dropped within c only.
   ErrorLog& log = front.compiler().getErrorLog();
-  log.warn(13, {c->body->body.back()->getLoc()}, {{"name", "x"}});
+  log.warn(WarningCode::ImplicitBoolConversion, {c->body->body.back()->getLoc()});
   EXPECT_EQ(log.getWarnings().size(), 0u);
-  log.warn(13, {a->getLoc()}, {{"name", "x"}});
+  log.warn(WarningCode::ImplicitBoolConversion, {a->getLoc()});
   EXPECT_EQ(log.getWarnings().size(), 1u);
 
   auto* constructor = all<parser::ConstructorDeclaration>(front, "lib").front();
