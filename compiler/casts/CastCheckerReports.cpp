@@ -1,5 +1,5 @@
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 namespace zorv::compiler {
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/IEnumUtils.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/ITypeChecker.h"

@@ -4,11 +4,11 @@
 #include <span>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"

@@ -5,11 +5,11 @@
 #include <span>
 #include <stdexcept>
 
-#include "common/ErrorLog.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"

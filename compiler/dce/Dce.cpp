@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/LinkedHashSet.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"

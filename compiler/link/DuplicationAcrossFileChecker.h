@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/LinkerAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 

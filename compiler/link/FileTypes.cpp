@@ -3,9 +3,9 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "common/ErrorLog.h"
 #include "common/StrictLookup.h"
-#include "compiler/driver/Testing.h"
+#include "compiler/diagnostics/ErrorLog.h"
+#include "compiler/link/Testing.h"
 #include "compiler/services/AstUtils.h"
 #include "parser/ast/Nodes.h"
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/StringUtils.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/Linker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"

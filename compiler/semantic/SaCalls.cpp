@@ -2,15 +2,15 @@
 // and calls: constructor calls through this(...) or super(...), calls whose
 // callee failed to type, and the intrinsics that only wrap their last argument.
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IUnsupportedGenericValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

@@ -4,13 +4,10 @@
 
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "compiler/casts/IOverloadChooser.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -19,6 +16,9 @@
 #include "compiler/services/TreeSteps.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"

@@ -3,18 +3,18 @@
 // before declaration, access level, static against instance use); for a
 // bracket access only the variance of the index operator.
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
-#include "compiler/validators/IGenericVarianceValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"

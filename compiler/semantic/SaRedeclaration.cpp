@@ -1,4 +1,4 @@
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"

@@ -1,14 +1,14 @@
 #include <algorithm>
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"

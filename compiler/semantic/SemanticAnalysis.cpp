@@ -1,16 +1,16 @@
 #include <stdexcept>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/validators/IStructInheritanceValidator.h"
 #include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "compiler/validators/ModifiersValidator.h"
-#include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/validators/VirtualMethodChecker.h"
-#include "compiler/services/AstUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

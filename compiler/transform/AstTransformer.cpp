@@ -1,7 +1,9 @@
 #include <utility>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/Dce.h"
-#include "compiler/dce/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/generators/IConversionGenerator.h"
@@ -26,8 +28,6 @@
 #include "compiler/passes/OptInliner.h"
 #include "compiler/passes/OptimizationMarker.h"
 #include "compiler/passes/PostDceAstTransformer.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "parser/ast/Nodes.h"
 

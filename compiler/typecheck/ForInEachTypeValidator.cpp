@@ -1,5 +1,5 @@
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"

@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/FuncMaybeSendToExternalGetter.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"
 #include "compiler/typecheck/TcAnnotations.h"
@@ -22,7 +23,6 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
-#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"

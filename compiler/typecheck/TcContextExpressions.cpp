@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"

@@ -1,7 +1,7 @@
 // Checks on the shape of declarations, and the context that the declaration
 // rules set up for their bodies.
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/ErrorMarker.h"

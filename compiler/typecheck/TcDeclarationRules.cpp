@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/NodeModifiers.h"

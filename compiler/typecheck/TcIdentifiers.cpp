@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "common/InternalError.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"

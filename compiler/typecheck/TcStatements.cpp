@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"

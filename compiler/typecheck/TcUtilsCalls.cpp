@@ -6,18 +6,18 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
-#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

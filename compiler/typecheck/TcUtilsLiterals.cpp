@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TcUtils.h"

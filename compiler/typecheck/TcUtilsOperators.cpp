@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"

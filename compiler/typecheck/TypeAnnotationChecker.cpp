@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

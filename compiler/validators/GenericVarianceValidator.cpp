@@ -1,9 +1,8 @@
 #include <bitset>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "common/StrictLookup.h"
-#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -13,6 +12,7 @@
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/SingleTypeVisitor.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

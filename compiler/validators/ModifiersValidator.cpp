@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "common/EnumBitSet.h"
-#include "common/ErrorLog.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"

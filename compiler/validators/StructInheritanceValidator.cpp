@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
-#include "common/ErrorLog.h"
 #include "common/Hash.h"
-#include "compiler/validators/IStructInheritanceValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
-#include "parser/ast/Nodes.h"
+#include "compiler/validators/IStructInheritanceValidator.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {

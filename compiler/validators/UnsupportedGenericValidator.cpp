@@ -1,11 +1,11 @@
 #include <cstdint>
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"

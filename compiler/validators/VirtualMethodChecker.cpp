@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/MethodTable.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -14,6 +13,7 @@
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/validators/MethodTable.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"

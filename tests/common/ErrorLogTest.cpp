@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "parser/ast/Nodes.h"
 
 namespace {

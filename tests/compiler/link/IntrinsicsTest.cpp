@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Compilation.h"
-#include "support/FrontEnd.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -13,6 +11,8 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/stdlib/StdLib.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
 
 namespace zorv::compiler {
 namespace {

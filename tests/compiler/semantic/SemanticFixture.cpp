@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"

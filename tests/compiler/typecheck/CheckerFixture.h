@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "common/ErrorLog.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"

@@ -1,4 +1,4 @@
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 #include <algorithm>
 #include <ostream>
