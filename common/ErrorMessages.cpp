@@ -1,13 +1,15 @@
 #include "common/ErrorMessages.h"
 
+#include <algorithm>
+
 namespace zorv::compiler {
 
 namespace {
 
 MessageTable buildErrorMessages() {
   MessageTable table;
-#define ZORV_ERROR_MESSAGE(code, text) table.emplace(code, text);
-#define ZORV_WARNING_MESSAGE(code, text)
+#define ZORV_ERROR_MESSAGE(code, name, text) table.emplace(code, text);
+#define ZORV_WARNING_MESSAGE(code, name, text)
 #include "common/ErrorMessages.inc"
 #undef ZORV_ERROR_MESSAGE
 #undef ZORV_WARNING_MESSAGE
@@ -16,8 +18,8 @@ MessageTable buildErrorMessages() {
 
 MessageTable buildWarningMessages() {
   MessageTable table;
-#define ZORV_ERROR_MESSAGE(code, text)
-#define ZORV_WARNING_MESSAGE(code, text) table.emplace(code, text);
+#define ZORV_ERROR_MESSAGE(code, name, text)
+#define ZORV_WARNING_MESSAGE(code, name, text) table.emplace(code, text);
 #include "common/ErrorMessages.inc"
 #undef ZORV_ERROR_MESSAGE
 #undef ZORV_WARNING_MESSAGE
@@ -39,6 +41,22 @@ const MessageTable& errorMessages() {
 const MessageTable& warningMessages() {
   static const MessageTable table = buildWarningMessages();
   return table;
+}
+
+std::vector<std::string_view> placeholderKeys(std::string_view text) {
+  std::vector<std::string_view> keys;
+  const auto isKeyChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at)) {
+    size_t end = ++at;
+    while (end < text.size() && isKeyChar(text[end])) ++end;
+    if (end > at) keys.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
 }
 
 }  // namespace zorv::compiler

@@ -1,5 +1,5 @@
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 namespace zorv::compiler {
 
@@ -19,14 +19,14 @@ ZorvType CastChecker::raiseWrongImplicitCastErr(const ZorvType& from, const Zorv
   ErrorLog::Params params{{"type1", from.toString()}, {"type2", to.toString()}};
   if (castable && optional && target.isExternal()) {
     params.emplace("nullOrExists", getOptionalSpecifierName(first.getOptionalKind()));
-    return log.error(5207, {location}, params);
+    return log.error(ErrorCode::OptionalToNonOptionalViaExternal, {location}, params);
   }
   if (optional && isImplicit(first.getOptionalBaseType(), to)) {
     params.emplace("nullOrExists", getOptionalSpecifierName(first.getOptionalKind()));
     params.emplace("nonOptionalType1", first.getOptionalBaseType().toString());
-    return log.error(5206, {location}, params);
+    return log.error(ErrorCode::OptionalToNonOptional, {location}, params);
   }
-  return log.error(castable ? 5016 : 5000, {location}, params);
+  return log.error(castable ? ErrorCode::CannotConvertCastAvailable : ErrorCode::CannotConvert, {location}, params);
 }
 
 ZorvType CastChecker::raiseWrongImplicitCastErr(const ZorvType& from, const ZorvType& to,
@@ -38,14 +38,14 @@ ZorvType CastChecker::raiseWrongImplicitCastErr(const ZorvType& from, const Zorv
 ZorvType CastChecker::raiseWrongExplicitCastErr(const ZorvType& from, const ZorvType& to,
                                                 const parser::SourceLocation& location, ErrorLog& log) const {
   if (isError(from) || isError(to)) return Types::ERROR();
-  return log.error(5000, {location}, {{"type1", from.toString()}, {"type2", to.toString()}});
+  return log.error(ErrorCode::CannotConvert, {location}, {{"type1", from.toString()}, {"type2", to.toString()}});
 }
 
 ZorvType CastChecker::raiseWrongCommonCastErr(const ZorvType& a, const ZorvType& b, const std::string& op,
                                               const parser::SourceLocation& location, ErrorLog& log) const {
   if (isError(a) || isError(b)) return Types::ERROR();
   const bool castable = isExplicit(a, b) || isExplicit(b, a);
-  return log.error(castable ? 5046 : 5045, {location},
+  return log.error(castable ? ErrorCode::NoCommonConversionCastAvailable : ErrorCode::NoCommonConversion, {location},
                    {{"type1", a.toString()}, {"type2", b.toString()}, {"operator", op}});
 }
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/IEnumUtils.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/ITypeChecker.h"
@@ -25,10 +25,6 @@ using parser::Enumerator;
 using parser::Expression;
 using parser::NumericLiteral;
 using parser::UnaryExpression;
-
-constexpr uint32_t NOT_CONSTANT_ENUMERATOR_ERROR = 123;
-constexpr uint32_t ENUMERATOR_VALUE_TYPE_ERROR = 5051;
-constexpr uint32_t ENUMERATOR_OUT_OF_RANGE_ERROR = 5052;
 
 // The types an enumerator may be initialised with; the underlying types whose
 // range is checked are the same six.
@@ -104,7 +100,7 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     if (!enumerator->value) {
       running = next(running);
     } else if (!isSignedNumericLiteral(enumerator->value.get())) {
-      errorLog.error(NOT_CONSTANT_ENUMERATOR_ERROR, {enumerator->value->getLoc()});
+      errorLog.error(ErrorCode::NonConstantEnumerator, {enumerator->value->getLoc()});
       typeChecker.typeOfExpression(enumerator->value);
       global_annotation::insertType(enumerator.get(), Types::ERROR());
       continue;
@@ -116,7 +112,7 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
         continue;
       }
       if (!integerTypes().contains(initialiserType.reduceToSingleType())) {
-        errorLog.error(ENUMERATOR_VALUE_TYPE_ERROR, {enumerator->value->getLoc()},
+        errorLog.error(ErrorCode::EnumeratorValueType, {enumerator->value->getLoc()},
                        {{"type", initialiserType.toString()}});
         global_annotation::insertType(enumerator.get(), Types::ERROR());
         continue;
@@ -127,7 +123,7 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     if (checkRange && !tcUtils.isValueInRangeForType(running, underlyingType)) {
       const auto enumeratorSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
       const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name : "";
-      errorLog.error(ENUMERATOR_OUT_OF_RANGE_ERROR, {enumerator->getLoc()},
+      errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
                      {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
       enumeratorType = Types::ERROR();
     } else {

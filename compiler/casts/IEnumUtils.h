@@ -35,10 +35,11 @@ class IEnumUtils {
 
   virtual ~IEnumUtils();
 
-  // Types the enumerators through the type checker, reports errors 123, 5051
-  // and 5052, stores each enumerator's type and records the declaration's
-  // values and range (the first record per declaration is kept). The
-  // declaration's underlying-type node must already be typed.
+  // Types the enumerators through the type checker, reports
+  // NonConstantEnumerator, EnumeratorValueType and EnumeratorOutOfRange, stores
+  // each enumerator's type and records the declaration's values and range (the
+  // first record per declaration is kept). The declaration's underlying-type
+  // node must already be typed.
   virtual void validateEnumerators(parser::EnumDeclaration* declaration, ErrorLog& errorLog,
                                    ITypeChecker& typeChecker, const TcUtils& tcUtils) = 0;
   // Gives every valid enumerator without an initialiser a literal of its value.

@@ -5,11 +5,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -28,7 +28,6 @@ using FieldSet = flow_sets::Set;
 
 namespace {
 
-constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
 constexpr uint32_t UNKNOWN_BLOCK = 0xFFFFFFFFu;
 
 using cfg_support::symbolOfNode;
@@ -280,7 +279,7 @@ void FieldsValidator::traverseAndValidateCfg(const std::vector<VariableDeclarato
 void FieldsValidator::raiseUninitializedError(Symbol* field) {
   if (field == nullptr) return;
   Node* node = nodeOf(field);
-  log.error(FIELD_NOT_INITIALIZED, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
+  log.error(ErrorCode::FieldNotInitialized, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
             {{"fqn", field->fqn}});
 }
 

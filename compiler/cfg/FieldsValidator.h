@@ -2,7 +2,7 @@
 
 // Reports instance fields that a constructor may read before they are
 // initialised, itself, through the methods of its class that it calls or by
-// letting `this` escape, or may leave uninitialised when it returns (6001).
+// letting `this` escape, or may leave uninitialised when it returns (FieldNotInitialized).
 // One control-flow graph per constructor holds its body and the bodies of the
 // methods it reaches; each called method is summarised once per constructor.
 

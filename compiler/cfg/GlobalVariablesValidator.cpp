@@ -4,11 +4,11 @@
 #include <span>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -27,8 +27,6 @@ using FieldSet = std::unordered_set<Symbol*>;
 using FlowSet = flow_sets::Set;
 
 namespace {
-
-constexpr uint32_t FIELD_NOT_INITIALIZED = 6001;
 
 using cfg_support::symbolOfNode;
 
@@ -186,7 +184,7 @@ void GlobalVariablesValidator::raiseErrorForEachField(const std::vector<Variable
 void GlobalVariablesValidator::raiseError(Symbol* field) {
   if (field == nullptr) return;
   Node* node = nodeOf(field);
-  log.error(FIELD_NOT_INITIALIZED, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
+  log.error(ErrorCode::FieldNotInitialized, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
             {{"fqn", field->fqn}});
 }
 

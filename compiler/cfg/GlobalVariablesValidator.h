@@ -3,7 +3,7 @@
 // Reports static fields without an initialiser that the static constructor, or
 // a function it reaches through calls, may read before they are initialised, or
 // may leave uninitialised when it returns; a class with such fields and no
-// static constructor has each of them reported (6001).
+// static constructor has each of them reported (FieldNotInitialized).
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 #include "compiler/cfg/GlobalVariablesValidator.h"
 #include "compiler/cfg/IInitializationValidator.h"
 #include "compiler/cfg/LocalVariablesValidator.h"
-#include "compiler/link/CompilationServices.h"
+#include "compiler/casts/CompilationServices.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 

@@ -5,11 +5,11 @@
 #include <span>
 #include <stdexcept>
 
-#include "common/ErrorLog.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -28,9 +28,6 @@ using symbol_table::Symbol;
 using Instruction = CfgGraph::Instruction;
 
 namespace {
-
-constexpr uint32_t VARIABLE_NOT_INITIALIZED = 6000;
-constexpr uint32_t NOT_ALL_PATHS_RETURN = 6010;
 
 class LocalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
  public:
@@ -190,8 +187,8 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
 
   auto check = [&](Symbol* variable, bool report) {
     if (!report || flow_sets::contains(state.initialised, variable)) return;
-    log.error(VARIABLE_NOT_INITIALIZED, {nodeOf(variable) != nullptr ? nodeOf(variable)->getLoc()
-                                                                      : SourceLocation::FAKE_LOCATION},
+    log.error(ErrorCode::VariableNotInitialized,
+              {nodeOf(variable) != nullptr ? nodeOf(variable)->getLoc() : SourceLocation::FAKE_LOCATION},
               {{"fqn", variable->fqn}});
   };
 
@@ -254,7 +251,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
         case Instruction::Type::IMPLICIT_RETURN:
           if (report && mustReturnValue(instruction.getSymbol())) {
             Node* node = nodeOf(instruction.getSymbol());
-            log.error(NOT_ALL_PATHS_RETURN, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
+            log.error(ErrorCode::NotAllPathsReturn, {node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION},
                       {{"fqn", instruction.getSymbol()->fqn}});
           }
           break;

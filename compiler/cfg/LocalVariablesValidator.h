@@ -1,8 +1,8 @@
 #pragma once
 
 // Reports local variables that may be read, or have their scope left, before
-// they are initialised (6000), and functions and conversion rules whose end is
-// reachable although they must return a value (6010). Each function body, and
+// they are initialised (VariableNotInitialized), and functions and conversion rules whose end is
+// reachable although they must return a value (NotAllPathsReturn). Each function body, and
 // the top level of the main file, is analysed on its own control-flow graph;
 // functions nested in a body are part of that body's graph.
 

@@ -16,11 +16,11 @@
 
 #include "common/EnumBitSet.h"
 #include "common/Guard.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/codegen/Converter.h"
 #include "compiler/codegen/ExprOrder.h"
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/IdGenerator.h"
-#include "compiler/dce/DceResult.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {

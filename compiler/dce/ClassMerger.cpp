@@ -4,7 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -13,8 +15,6 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/LinkedHashSet.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -190,7 +190,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // Once per declarator and compilation, though every marking run finds it.
       if (!warnedExternals.insert(declarator).second) continue;
       const std::string name = declarator->id != nullptr ? declarator->id->name : std::string();
-      errorLog->warn(17, {declarator->getLoc()}, {{"name", name}});
+      errorLog->warn(WarningCode::UnusedExternal, {declarator->getLoc()}, {{"name", name}});
     }
   }
 
@@ -932,7 +932,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
   // Asked for every used class; base lists stay as they are during a run.
   ExceptionClassCache exceptionClasses{finder};
-  // Kept across runs: warning 17 is raised once per declarator and compilation.
+  // Kept across runs: UnusedExternal is raised once per declarator and compilation.
   std::unordered_set<parser::ExternalDeclarator*> warnedExternals;
   std::vector<std::function<void()>> deferred;
   uint32_t depth = 0;

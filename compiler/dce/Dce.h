@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Maybe.h"
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 namespace zorv {
 class ConsoleStyle;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/EnumBitSet.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "sourcemap/SourceMapGenerator.h"
 
 namespace zorv::parser {

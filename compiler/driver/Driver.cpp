@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "common/ErrorLog.h"
-#include "common/Guard.h"
 #include "common/Filesystem.h"
+#include "common/Guard.h"
 #include "common/StringUtils.h"
 #include "common/Version.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/CLIErrMsgPrinter.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/ConsoleStyle.h"

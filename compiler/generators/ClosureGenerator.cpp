@@ -1,13 +1,13 @@
 #include <utility>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

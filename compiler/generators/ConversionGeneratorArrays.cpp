@@ -2,10 +2,10 @@
 // it is when it is an array whose elements pass the element type's test at the
 // innermost dimension (and are arrays at the outer ones), else a new empty array.
 
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 

@@ -3,10 +3,10 @@
 // of the return type when the value is not a function, and converts the result;
 // a callback return type is wrapped again, level by level.
 
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"

@@ -2,6 +2,7 @@
 // values from external code, user-defined conversion rules, boxing and unboxing,
 // enumeration range checks and the primitive converters.
 
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
 #include "compiler/services/AstUtils.h"
@@ -9,7 +10,6 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

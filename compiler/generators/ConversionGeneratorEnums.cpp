@@ -2,12 +2,12 @@
 // for exactly the values of its enumerators. The body is a constant, an equality,
 // a range test or a switch over the values; all but the switch are force-inlined.
 
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"

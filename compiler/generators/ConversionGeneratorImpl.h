@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/generators/IConversionGenerator.h"
-#include "compiler/transform/AstModifyHelper.h"
 
 namespace zorv::parser {
 class ConversionRule;

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "common/StringUtils.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IForLoopsTransformHelper.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

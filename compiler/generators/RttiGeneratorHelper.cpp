@@ -1,6 +1,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/services/AstUtils.h"
@@ -8,8 +10,6 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/FakeIdGen.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/LinkedHashSet.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
-#include "compiler/transform/AstModifyHelper.h"
 
 namespace zorv::parser {
 class GenericParameter;

@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -8,7 +9,6 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"

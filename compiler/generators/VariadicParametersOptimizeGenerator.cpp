@@ -2,10 +2,10 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IVariadicParametersOptimizeGenerator.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

@@ -12,8 +12,6 @@ namespace zorv::compiler {
 
 namespace {
 
-constexpr uint32_t DUPLICATE_MODULE_MEMBER_ERROR = 107;
-
 using symbol_table::Symbol;
 
 const parser::SourceLocation& locationOf(parser::Node* node) {
@@ -175,7 +173,7 @@ ModuleTable DuplicationAcrossFileChecker::addInfoAboutModulesInOtherFiles() {
 
 void DuplicationAcrossFileChecker::duplicationError(parser::Node* first, parser::Node* second,
                                                     const std::string& member) {
-  errorLog.error(DUPLICATE_MODULE_MEMBER_ERROR, {locationOf(first), locationOf(second)}, {{"member", member}});
+  errorLog.error(ErrorCode::DuplicateModuleMember, {locationOf(first), locationOf(second)}, {{"member", member}});
 }
 
 void DuplicationAcrossFileChecker::duplicationError(const std::shared_ptr<Symbol>& first,

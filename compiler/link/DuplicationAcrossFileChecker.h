@@ -1,15 +1,16 @@
 #pragma once
 
 // Brings together the parts of modules declared in several files: reports
-// members two parts both define (107), turns same-named functions of different
-// parts into one overload set, builds the module table and the class
-// dictionary, and gives every module of several parts one merged scope.
+// members two parts both define (DuplicateModuleMember), turns same-named
+// functions of different parts into one overload set, builds the module table
+// and the class dictionary, and gives every module of several parts one merged
+// scope.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/LinkerAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 

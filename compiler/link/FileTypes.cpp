@@ -3,17 +3,14 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "common/ErrorLog.h"
 #include "common/StrictLookup.h"
-#include "compiler/driver/Testing.h"
+#include "compiler/diagnostics/ErrorLog.h"
+#include "compiler/link/Testing.h"
 #include "compiler/services/AstUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 namespace {
-
-constexpr uint32_t NO_MAIN_FILE_ERROR = 301;
-constexpr uint32_t SEVERAL_MAIN_FILES_ERROR = 302;
 
 using parser::Program;
 using parser::Statement;
@@ -105,14 +102,14 @@ class FileTypesImpl final : public IFileTypes {
       }
     }
     if (candidates.empty()) {
-      if (!TESTING || mainFileRequired) log.error(NO_MAIN_FILE_ERROR, {});
+      if (!TESTING || mainFileRequired) log.error(ErrorCode::NoMainFile, {});
       return;
     }
     mainProgram = candidates.front();
     if (candidates.size() > 1) {
       ErrorLog::Locations locations;
       for (Program* program : candidates) locations.push_back(program->getLoc());
-      log.error(SEVERAL_MAIN_FILES_ERROR, locations);
+      log.error(ErrorCode::SeveralMainFiles, locations);
     }
   }
 

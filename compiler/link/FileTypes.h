@@ -38,7 +38,7 @@ class IFileTypes {
 
   virtual ~IFileTypes();
   // Records the kind of every program, chooses the main program and reports
-  // 301 (no main file) and 302 (several) into the log.
+  // NoMainFile and SeveralMainFiles into the log.
   virtual void classify(ErrorLog& log, const Programs& programs) = 0;
   // The kind classify recorded; a program it never saw throws std::out_of_range.
   virtual Type getType(const parser::Program* program) const = 0;

@@ -3,8 +3,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/StringUtils.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"
@@ -22,15 +22,6 @@
 namespace zorv::compiler {
 
 namespace {
-
-constexpr uint32_t MODULE_NOT_FOUND_ERROR = 104;
-constexpr uint32_t NOT_A_MODULE_ERROR = 105;
-constexpr uint32_t MODULE_IMPORTED_TWICE_ERROR = 111;
-constexpr uint32_t IMPORT_CONFLICT_ERROR = 190;
-constexpr uint32_t DECLARATION_CONFLICT_ERROR = 197;
-constexpr uint32_t CONFLICT_WARNING = 14;
-constexpr uint32_t SHADOWS_MEMBER_WARNING = 15;
-constexpr uint32_t SHADOWS_MODULE_WARNING = 16;
 
 using symbol_table::Symbol;
 
@@ -102,9 +93,10 @@ const Linker::ImportList& Linker::getImportedModulesList(parser::Program* progra
           break;
         }
       }
-      errorLog.error(declared ? NOT_A_MODULE_ERROR : MODULE_NOT_FOUND_ERROR, {statement->getLoc()}, {{"fqn", name}});
+      errorLog.error(declared ? ErrorCode::NotAModule : ErrorCode::ModuleNotFound, {statement->getLoc()},
+                     {{"fqn", name}});
     } else if (parser::ImportStatement* earlier = importList->find(name)) {
-      errorLog.error(MODULE_IMPORTED_TWICE_ERROR, {statement->getLoc(), earlier->getLoc()}, {{"module", name}});
+      errorLog.error(ErrorCode::ModuleImportedTwice, {statement->getLoc(), earlier->getLoc()}, {{"module", name}});
     } else {
       setSymbolOfTypeForFirstObjectId(statement->expression.get());
       importList->add(name, statement);
@@ -197,7 +189,8 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   if (direct.size() == 1) {
     const Hit& taken = *direct.front();
     const Hit& other = &hits[0] == &taken ? hits[1] : hits[0];
-    errorLog.warn(CONFLICT_WARNING, {named->getLoc(), declarationLocation(taken.first), declarationLocation(other.first)},
+    errorLog.warn(WarningCode::SymbolConflict,
+                  {named->getLoc(), declarationLocation(taken.first), declarationLocation(other.first)},
                   {{"fqn1", taken.first->fqn}, {"fqn2", other.first->fqn}});
     importScope->insertSymbol(named->name, taken.first);
     if (memo != nullptr) memo->clear();
@@ -218,7 +211,7 @@ void Linker::recordErrorSymbol(parser::Named* named, const SymbolPtr& found) {
 
 void Linker::raiseImportConflict(parser::Named* named, const SymbolPtr& found, const Hit& first, const Hit& second) {
   if (found) recordErrorSymbol(named, found);
-  errorLog.error(IMPORT_CONFLICT_ERROR,
+  errorLog.error(ErrorCode::ImportConflict,
                  {named->getLoc(), declarationLocation(first.first), declarationLocation(second.first)},
                  {{"fqn1", first.first->fqn}, {"fqn2", second.first->fqn}});
 }
@@ -454,11 +447,11 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
     const ErrorLog::Locations locations{identifier->getLoc(), declarationLocation(imported)};
     const ErrorLog::Params params{{"fqn1", declared->fqn}, {"fqn2", imported->fqn}};
     if (imported->fqn.find('.') != std::string::npos) {
-      errorLog.warn(SHADOWS_MEMBER_WARNING, locations, params);
+      errorLog.warn(WarningCode::ShadowsMember, locations, params);
     } else if (declared->kind == Symbol::Kind::MODULE) {
-      errorLog.warn(SHADOWS_MODULE_WARNING, locations, params);
+      errorLog.warn(WarningCode::ShadowsInaccessible, locations, params);
     } else {
-      errorLog.error(DECLARATION_CONFLICT_ERROR, locations, params);
+      errorLog.error(ErrorCode::DeclarationConflict, locations, params);
     }
   }
   program->rmAnnotation(parser::annotation::NodeToCheckForConflict::KEY);

@@ -79,7 +79,8 @@ class Linker {
 
   // Imports, open names, conflicts, then the imported modules into the import scope.
   void resolveAndCheckRelocate(parser::Program* program);
-  // Built and reported (104, 105, 111) on the first request for the program.
+  // Built and reported (ModuleNotFound, NotAModule, ModuleImportedTwice) on the
+  // first request for the program.
   const ImportList& getImportedModulesList(parser::Program* program);
   void addTopImportedModulesIntoImportScope(parser::Program* program);
   void setSymbolOfTypeForFirstObjectId(parser::Expression* expression);

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/Linker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -65,7 +65,8 @@ uint32_t leadingNumber(const std::string& text) {
 }  // namespace
 
 void Linker::placementError(Node* at, const std::string& text) {
-  errorLog.error(0, {at != nullptr ? at->getLoc() : parser::SourceLocation::FAKE_LOCATION}, {{"text", text}});
+  errorLog.error(ErrorCode::FreeText, {at != nullptr ? at->getLoc() : parser::SourceLocation::FAKE_LOCATION},
+                 {{"text", text}});
 }
 
 void Linker::listBody(Node* declaration) {

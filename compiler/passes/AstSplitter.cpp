@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "common/Guard.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/services/AstUtils.h"
@@ -12,9 +15,6 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/PendingStatementsWalk.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/services/AstUtils.h"
@@ -13,8 +15,6 @@
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IInternalFuncGenerator.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/services/AstUtils.h"
@@ -11,8 +13,6 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"

@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

@@ -2,6 +2,10 @@
 #include <vector>
 
 #include "common/Guard.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IForLoopsTransformHelper.h"
@@ -20,10 +24,6 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
-#include "compiler/transform/PendingStatementsWalk.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

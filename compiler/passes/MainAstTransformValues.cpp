@@ -3,6 +3,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
@@ -13,9 +16,6 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IMultiImplInterfaceCodeGenerator.h"
@@ -19,9 +22,6 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"

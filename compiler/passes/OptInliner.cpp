@@ -1,6 +1,8 @@
 #include "compiler/passes/OptInliner.h"
 
 #include "common/Guard.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -8,8 +10,6 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/passes/OptInlinerImpl.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"

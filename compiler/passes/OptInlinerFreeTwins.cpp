@@ -4,6 +4,7 @@
 // wrappers that can be seen through call it with the wrapped value directly.
 
 #include "common/Guard.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -11,7 +12,6 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"

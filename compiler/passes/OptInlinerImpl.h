@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "common/Guard.h"
-#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Visitor.h"
 

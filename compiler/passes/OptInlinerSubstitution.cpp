@@ -3,11 +3,11 @@
 // call's receiver. No temporaries are made, so an argument is evaluated once per
 // use of its parameter.
 
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"

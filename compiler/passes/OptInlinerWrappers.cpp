@@ -3,13 +3,13 @@
 // plain objects they wrap, and the field read of a freshly built one-value
 // wrapper becomes the value it was built with.
 
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

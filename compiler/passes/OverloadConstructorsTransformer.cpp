@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/passes/IOverloadConstructorsTransformer.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

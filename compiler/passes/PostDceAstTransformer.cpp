@@ -4,8 +4,8 @@
 #include <queue>
 #include <unordered_map>
 
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/ClassMerger.h"
-#include "compiler/dce/DceResult.h"
 #include "compiler/services/AstUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"

@@ -46,7 +46,7 @@ class ISemanticAnalysis {
   virtual parser::ExternalDeclarator* getCurrentExternalDeclarator() = 0;
   // The static class field whose initialiser is being analysed, or null.
   virtual parser::VariableDeclarator* getCurrentStaticFieldDeclarator() = 0;
-  // Raises error 198 at the location, naming `name`, and remembers that it did.
+  // Raises CyclicDependency at the location, naming `name`, and remembers that it did.
   virtual void reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) = 0;
   virtual bool hasReportedCyclicDependency() = 0;
   // The dotted name of the modules, classes and interfaces around the visited node.

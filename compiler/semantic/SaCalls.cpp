@@ -2,15 +2,15 @@
 // and calls: constructor calls through this(...) or super(...), calls whose
 // callee failed to type, and the intrinsics that only wrap their last argument.
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IUnsupportedGenericValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -47,14 +47,14 @@ bool SemanticAnalysisImpl::visitRes(parser::ThisExpression* node) {
   const ZorvType& type = global_annotation::getZorvType(node);
   if (inStaticContext && !type.isExternal() && type.getKind() != ZorvType::Kind::ERROR &&
       !inExternalFunctionExpression(node)) {
-    errorLog->error(115, {node->getLoc()});
+    errorLog->error(ErrorCode::ThisOutsideClass, {node->getLoc()});
   }
   return true;
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::SuperExpression* node) {
   if (inStaticContext && global_annotation::getZorvType(node).getKind() != ZorvType::Kind::ERROR) {
-    errorLog->error(120, {node->getLoc()});
+    errorLog->error(ErrorCode::SuperOutsideSubclass, {node->getLoc()});
   }
   return true;
 }
@@ -66,7 +66,7 @@ bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
   const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node->callee.get());
   if (!symbol) return true;
   if (symbol->kind == Symbol::Kind::INTERFACE) {
-    errorLog->error(220, {node->getLoc()}, {{"fqn", symbol->fqn}});
+    errorLog->error(ErrorCode::InterfaceInstantiation, {node->getLoc()}, {{"fqn", symbol->fqn}});
     return false;
   }
   auto* constructor = as<parser::ConstructorDeclaration>(nodeOf(symbol.get()));
@@ -77,7 +77,7 @@ bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
   const auto* owner = global_annotation::getStructSymbol(constructor);
   if (owner != nullptr && *owner && (*owner)->kind == Symbol::Kind::CLASS &&
       nodeModifiersManager.fromNode(nodeOf(owner->get())).modifiers.test(parser::Modifiers::ABSTRACT)) {
-    errorLog->error(219, {node->getLoc()}, {{"fqn", (*owner)->fqn}});
+    errorLog->error(ErrorCode::AbstractInstantiation, {node->getLoc()}, {{"fqn", (*owner)->fqn}});
   }
   return modifiersValidator->validateMemberAccessLevel(node, constructor, symbol->fqn,
                                                        parser::SourceLocation::FAKE_LOCATION);
@@ -94,7 +94,8 @@ bool SemanticAnalysisImpl::visitRes(parser::CallExpression* node) {
   const bool viaThis = is<parser::ThisExpression>(node->callee.get());
   if ((viaThis || is<parser::SuperExpression>(node->callee.get())) && !calleeType.isExternal() &&
       !(inConstructor && opensConstructorBody(node))) {
-    errorLog->error(inConstructor ? 304 : 303, {node->getLoc()}, {{"keyword", viaThis ? "this" : "super"}});
+    errorLog->error(inConstructor ? ErrorCode::ConstructorCallNotFirst : ErrorCode::ConstructorCallOutsideConstructor,
+                    {node->getLoc()}, {{"keyword", viaThis ? "this" : "super"}});
     return false;
   }
   visitChildren(node);

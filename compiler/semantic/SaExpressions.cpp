@@ -1,18 +1,18 @@
 // Expressions that hand their node to the generic validators, function
 // expressions, and the targets an assignment may write.
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
-#include "compiler/validators/IGenericVarianceValidator.h"
-#include "compiler/validators/IUnsupportedGenericValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
-#include "compiler/validators/StaticDependencyValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -109,7 +109,7 @@ bool SemanticAnalysisImpl::visitRes(parser::AssignmentExpression* node) {
   if (is<parser::Identifier>(target) || is<parser::MemberExpression>(target)) {
     const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(target);
     if (!isAssignable(symbol.get(), nodeModifiersManager)) {
-      errorLog->error(119, {node->getLoc()}, {{"fqn", symbol->fqn}});
+      errorLog->error(ErrorCode::IllegalAssignment, {node->getLoc()}, {{"fqn", symbol->fqn}});
     }
   }
   visitChildren(node);

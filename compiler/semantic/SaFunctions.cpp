@@ -4,13 +4,10 @@
 
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "compiler/casts/IOverloadChooser.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -19,6 +16,9 @@
 #include "compiler/services/TreeSteps.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -113,11 +113,12 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
   const NodeModifiers::Set& written = modifiers.explicitModifiers;
   if (written.test(Modifiers::PUBLIC) || written.test(Modifiers::PROTECTED) || written.test(Modifiers::PRIVATE)) {
     parser::StatementModifier* access = Utils::getLastAccessModifierNode(node);
-    errorLog->error(188, {access != nullptr ? access->getLoc() : node->getLoc()}, className);
+    errorLog->error(ErrorCode::StaticConstructorAccessModifier, {access != nullptr ? access->getLoc() : node->getLoc()},
+                    className);
     result = false;
   }
   if (!node->params.empty()) {
-    errorLog->error(187, {Utils::getLocationWithModifiers(node)}, className);
+    errorLog->error(ErrorCode::StaticConstructorParameters, {Utils::getLocationWithModifiers(node)}, className);
     result = false;
   }
   if (annotation::isMarkedAsOverloaded(node)) {
@@ -134,7 +135,7 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
       }
       locations.push_back(Utils::getLocationWithModifiers(other));
     }
-    if (first) errorLog->error(186, locations, className);
+    if (first) errorLog->error(ErrorCode::SeveralStaticConstructors, locations, className);
     result = false;
   } else if (AstUtils::ifInModuleFile(node)) {
     if (const std::shared_ptr<Symbol> symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
@@ -155,9 +156,9 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
       auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
       if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
       if (AstUtils::eqFunctionSignature(node, other)) {
-        errorLog->error(109, {node->getLoc(), other->getLoc()},
-                        {{"signature1", Utils::funcSignatureAsString(node)},
-                         {"signature2", Utils::funcSignatureAsString(other)}});
+        errorLog->error(
+            ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
+            {{"signature1", Utils::funcSignatureAsString(node)}, {"signature2", Utils::funcSignatureAsString(other)}});
         reportedConflicts.insert(other);
         return false;
       }
@@ -196,7 +197,7 @@ bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclarat
       ErrorLog::Locations locations;
       for (parser::ConstructorDeclaration* constructor : chain) locations.push_back(constructor->getLoc());
       Utils::sortLocations(locations);
-      errorLog->error(305, locations);
+      errorLog->error(ErrorCode::RecursiveConstructorCall, locations);
       return false;
     }
     visited.insert(next);
@@ -225,7 +226,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
     genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
   }
   if (annotation::isMarkedAsCondInline(node)) {
-    if (const char* fault = condInlineFault(node)) errorLog->error(0, {node->getLoc()}, {{"text", fault}});
+    if (const char* fault = condInlineFault(node))
+      errorLog->error(ErrorCode::FreeText, {node->getLoc()}, {{"text", fault}});
   }
   checkDeclaration(node, node->id.get());
   result = checkRedeclaration(node, node->id.get()) && result;
@@ -233,7 +235,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
   Node* owner = tree_steps::firstNonModifierAncestor(node);
   if (is<parser::ClassDeclaration>(owner) || is<parser::InterfaceDeclaration>(owner)) {
     parser::Identifier* ownerName = DeclarationIdGetter::get(owner);
-    if (ownerName != nullptr && node->id && ownerName->name == node->id->name) errorLog->error(209, {node->getLoc()});
+    if (ownerName != nullptr && node->id && ownerName->name == node->id->name)
+      errorLog->error(ErrorCode::MethodNamedAsClass, {node->getLoc()});
   }
   if (!cyclicDependencyReported && symbol && AstUtils::isPresentInDependencyGraph(node, nodeModifiersManager)) {
     staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
@@ -250,7 +253,7 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
         auto* other = as<parser::FunctionDeclaration>(nodeOf(member));
         if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
         if (AstUtils::eqFunctionSignature(node, other)) {
-          errorLog->error(109, {node->getLoc(), other->getLoc()},
+          errorLog->error(ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
                           {{"signature1", Utils::funcSignatureAsString(node)},
                            {"signature2", Utils::funcSignatureAsString(other)}});
           reportedConflicts.insert(other);
@@ -286,16 +289,16 @@ bool SemanticAnalysisImpl::checkPropertyShape(parser::FunctionDeclaration* node)
   if (node->params.size() == 1) {
     const parser::FormalParameter* parameter = Utils::getFormalParameter(node->params.front().get());
     if (parameter != nullptr && parameter->isVariadic) {
-      errorLog->error(154, {node->getLoc()});
+      errorLog->error(ErrorCode::VariadicSetter, {node->getLoc()});
       result = false;
     }
     const ZorvType& returned = storedType(node->returnType.get());
     if (returned != Types::ERROR() && returned != Types::VOID()) {
-      errorLog->error(210, {propertyLocation});
+      errorLog->error(ErrorCode::SetterReturnNotVoid, {propertyLocation});
       result = false;
     }
   } else if (node->params.size() > 1) {
-    errorLog->error(146, {propertyLocation});
+    errorLog->error(ErrorCode::TooManyPropertyParameters, {propertyLocation});
     result = false;
   }
   return result;
@@ -306,7 +309,8 @@ bool SemanticAnalysisImpl::checkPropertyOverloadedAsMethod(parser::FunctionDecla
                                                            const std::shared_ptr<Symbol>& set) {
   for (Symbol* member : membersOf(set.get())) {
     if (parser::FunctionDeclaration* property = propertyFunction(member, nodeModifiersManager)) {
-      errorLog->error(199, {node->getLoc(), Utils::getLocationWithModifier(property, Modifiers::PROPERTY)},
+      errorLog->error(ErrorCode::PropertyOverloadedAsMethod,
+                      {node->getLoc(), Utils::getLocationWithModifier(property, Modifiers::PROPERTY)},
                       {{"symbol", set->fqn}});
       return false;
     }
@@ -335,7 +339,7 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
     if (differing.empty()) return true;
     Utils::sortLocations(differing);
     differing.insert(differing.begin(), Utils::getLocationWithModifier(node, Modifiers::PROPERTY));
-    errorLog->error(229, differing, {{"fqn", set->fqn}});
+    errorLog->error(ErrorCode::GetterSetterTypeMismatch, differing, {{"fqn", set->fqn}});
     return false;
   }
   if (node->params.size() != 1 || overloadChooser.getGetter(set)) return true;
@@ -347,13 +351,13 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
   }
   if (setters.size() < 2) return true;
   Utils::sortLocations(setters);
-  errorLog->error(0, setters, {{"text", "Overloaded setters are not implemented yet"}});
+  errorLog->error(ErrorCode::FreeText, setters, {{"text", "Overloaded setters are not implemented yet"}});
   return false;
 }
 
 void SemanticAnalysisImpl::checkOverloadScopes(parser::FunctionDeclaration* function, Node* found, bool* result) {
   if (!is<parser::FunctionDeclaration>(found)) return;
-  errorLog->error(196, {function->getLoc(), found->getLoc()});
+  errorLog->error(ErrorCode::OverloadAcrossScopes, {function->getLoc(), found->getLoc()});
   *result = false;
 }
 

@@ -3,18 +3,18 @@
 // before declaration, access level, static against instance use); for a
 // bracket access only the variance of the index operator.
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
-#include "compiler/validators/IGenericVarianceValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -105,12 +105,13 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
                                               : parser::Utils::hasStaticModifier(variable);
     const bool namesStruct = AstUtils::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
     if (namesStruct && !isStatic) {
-      errorLog->error(142, {node->getLoc()}, {{"fqn", symbol->fqn}});
+      errorLog->error(ErrorCode::NonStaticWithoutInstance, {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;
     }
     if (!namesStruct && isStatic) {
-      errorLog->error(is<parser::ThisExpression>(node->object.get()) ? 156 : 153, {node->getLoc()},
-                      {{"fqn", symbol->fqn}});
+      errorLog->error(is<parser::ThisExpression>(node->object.get()) ? ErrorCode::StaticThroughThis
+                                                                     : ErrorCode::StaticThroughInstance,
+                      {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;
     }
   }

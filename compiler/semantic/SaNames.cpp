@@ -1,14 +1,14 @@
-#include "common/ErrorLog.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NonExpressionAncestors.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -97,12 +97,12 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
 
   bool ok = true;
   if (instanceMember && inStaticContext) {
-    errorLog->error(142, {node->getLoc()}, {{"fqn", symbol->fqn}});
+    errorLog->error(ErrorCode::NonStaticWithoutInstance, {node->getLoc()}, {{"fqn", symbol->fqn}});
     ok = false;
   }
   if (function != nullptr) {
     if (!parser::Utils::isMemberedId(symbol->fqn) && inSameFile(node, declaration) && node->isBefore(*declaration)) {
-      errorLog->error(0, {node->getLoc(), declaration->getLoc()},
+      errorLog->error(ErrorCode::FreeText, {node->getLoc(), declaration->getLoc()},
                       {{"text", "Free function hoisting is not supported yet"}});
       ok = false;
     }
@@ -203,7 +203,7 @@ bool SemanticAnalysisImpl::visitRes(parser::IdentifierType* node) {
   if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER && currentClass != nullptr &&
       (staticMemberKind == StaticMemberKind::CONSTRUCTOR || staticMemberKind == StaticMemberKind::FIELD) &&
       AstUtils::getGenericParamOwnerSym(type).get() == static_cast<Symbol*>(currentClass)) {
-    errorLog->error(5061, {node->getLoc()});
+    errorLog->error(ErrorCode::GenericParameterInStaticContext, {node->getLoc()});
   }
   std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
   if (nodeOf(symbol.get()) == nullptr) return false;

@@ -1,4 +1,4 @@
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"
@@ -58,7 +58,7 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
   if (name->getLoc().path != first.path) return true;
   // A module may be opened several times.
   if (is<parser::ModuleDeclaration>(node) && is<parser::ModuleDeclaration>(declaration)) return true;
-  errorLog->error(4, {first, name->getLoc()}, {{"symbol", found->fqn}});
+  errorLog->error(ErrorCode::Redeclaration, {first, name->getLoc()}, {{"symbol", found->fqn}});
   return false;
 }
 
@@ -90,10 +90,11 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
     return;
   }
   if ((is<parser::ClassDeclaration>(node) || is<parser::VariableDeclarator>(node)) && member) {
-    errorLog->error(207, {name->getLoc()});
+    errorLog->error(ErrorCode::MemberNamedAsClass, {name->getLoc()});
     return;
   }
-  errorLog->warn(16, {name->getLoc(), nameLocationOf(declaration)}, {{"fqn1", own}, {"fqn2", shadowed->fqn}});
+  errorLog->warn(WarningCode::ShadowsInaccessible, {name->getLoc(), nameLocationOf(declaration)},
+                 {{"fqn1", own}, {"fqn2", shadowed->fqn}});
 }
 
 void SemanticAnalysisImpl::checkDeclaration(Node* node, parser::Identifier* name) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -61,7 +61,7 @@ bool SemanticAnalysisImpl::visitRes(parser::TryStatement* node) {
     parser::CatchClause* clause = node->handlers[i].get();
     if (clause == nullptr) continue;
     if (!clause->param) {
-      if (i + 1 != count) errorLog->error(140, {clause->getLoc()});
+      if (i + 1 != count) errorLog->error(ErrorCode::CatchAllNotLast, {clause->getLoc()});
       continue;
     }
     const parser::Type* typeNode = clause->param->type.get();
@@ -74,7 +74,7 @@ bool SemanticAnalysisImpl::visitRes(parser::TryStatement* node) {
         if (isStruct(earlier.type) && earlier.type.isBaseOf(type)) {
           const std::string parent = earlier.type.toString();
           const std::string child = type.toString();
-          errorLog->error(131, {clause->getLoc(), earlier.clauses.front()},
+          errorLog->error(ErrorCode::HiddenCatchClause, {clause->getLoc(), earlier.clauses.front()},
                           {{"typeParent", parent}, {"typeChild", child}});
           break;
         }
@@ -83,7 +83,8 @@ bool SemanticAnalysisImpl::visitRes(parser::TryStatement* node) {
     seen.add(type, clause->getLoc());
   }
   for (const auto& entry : seen.inOrder()) {
-    if (entry.clauses.size() >= 2) errorLog->error(132, entry.clauses, {{"type", entry.type.toString()}});
+    if (entry.clauses.size() >= 2)
+      errorLog->error(ErrorCode::DuplicateCatchClause, entry.clauses, {{"type", entry.type.toString()}});
   }
   return true;
 }

@@ -1,14 +1,14 @@
 #include <algorithm>
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -46,7 +46,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
   checkDeclaration(node, node->id.get());
   checkRedeclaration(node, node->id.get());
   if (modifiers.modifiers.test(Modifiers::FINAL)) {
-    errorLog->error(0, {parser::Utils::getLocationWithModifier(node, Modifiers::FINAL)},
+    errorLog->error(ErrorCode::FreeText, {parser::Utils::getLocationWithModifier(node, Modifiers::FINAL)},
                     {{"text", "Final variables and fields are not supported yet"}});
   }
   if (node->id) node->id->accept(this);
@@ -92,19 +92,19 @@ bool SemanticAnalysisImpl::visitRes(parser::ConversionRule* node) {
   symbol_table::Struct* ownerSymbol = owner != nullptr ? owner->get() : nullptr;
   const std::string ownerName = ownerSymbol != nullptr ? ownerSymbol->fqn : std::string();
   if (node->params.size() != 1) {
-    errorLog->error(224, {node->getLoc()});
+    errorLog->error(ErrorCode::ConversionParameterCount, {node->getLoc()});
   } else {
     parser::Parameter* parameter = node->params.front().get();
     parser::FormalParameter* formal = parser::Utils::getFormalParameter(parameter);
     if (formal != nullptr && formal->isVariadic) {
-      errorLog->error(227, {parameter->getLoc()});
+      errorLog->error(ErrorCode::VariadicConversion, {parameter->getLoc()});
     } else {
       const ZorvType type = formal != nullptr ? global_annotation::getExistingZorvType(formal) : ZorvType();
       if (node->direction == parser::ConversionRule::Direction::IMPORT) {
-        if (!type.isExternal()) errorLog->error(226, {parameter->getLoc()});
+        if (!type.isExternal()) errorLog->error(ErrorCode::ImportParameterType, {parameter->getLoc()});
       } else if (type.getKind() != ZorvType::Kind::STRUCT || ownerSymbol == nullptr ||
                  type.getStructSymbol().get() != ownerSymbol) {
-        errorLog->error(225, {parameter->getLoc()}, {{"className", ownerName}});
+        errorLog->error(ErrorCode::ExportParameterType, {parameter->getLoc()}, {{"className", ownerName}});
       }
     }
   }
@@ -126,7 +126,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ConversionRule* node) {
       }
       if (!reportedByEarlier) {
         parser::Utils::sortLocations(locations);
-        errorLog->error(230, locations,
+        errorLog->error(ErrorCode::DuplicateConversion, locations,
                         {{"export_or_import", parser::to_string(node->direction)}, {"fqn", ownerName}});
       }
     }

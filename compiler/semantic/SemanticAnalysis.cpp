@@ -1,17 +1,17 @@
 #include <stdexcept>
 
-#include "common/ErrorLog.h"
-#include "compiler/link/CompilationServices.h"
+#include "compiler/diagnostics/ErrorLog.h"
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/link/FileTypes.h"
+#include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/validators/IStructInheritanceValidator.h"
 #include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "compiler/validators/ModifiersValidator.h"
-#include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/validators/VirtualMethodChecker.h"
-#include "compiler/services/AstUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -58,7 +58,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
 }
 
 void SemanticAnalysisImpl::reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) {
-  errorLog->error(198, {location}, {{"fqn", name}});
+  errorLog->error(ErrorCode::CyclicDependency, {location}, {{"fqn", name}});
   cyclicDependencyReported = true;
 }
 
@@ -89,8 +89,8 @@ bool opensTopLevel(const parser::Statement* statement) {
 
 bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
   // Imports, then externals, each allowed only before the first other statement.
-  const std::pair<uint32_t, uint32_t> orderRules[] = {{parser::ImportStatement::ID, 124},
-                                                      {parser::ExternalStatement::ID, 3}};
+  const std::pair<uint32_t, ErrorCode> orderRules[] = {{parser::ImportStatement::ID, ErrorCode::MisplacedImport},
+                                                       {parser::ExternalStatement::ID, ErrorCode::MisplacedExternal}};
   for (const auto& [kind, code] : orderRules) {
     bool seenOther = false;
     for (const auto& statement : node->body) {
@@ -105,7 +105,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
     }
     if (!misplaced.empty()) {
       const auto& path = misplaced.front().path;
-      errorLog->error(106, misplaced, {{"path", path ? *path : std::string()}});
+      errorLog->error(ErrorCode::InvalidModuleFile, misplaced, {{"path", path ? *path : std::string()}});
     }
   }
   visitChildren(node);

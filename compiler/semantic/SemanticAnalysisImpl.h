@@ -106,7 +106,7 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   bool checkPropertyOverloadedAsMethod(parser::FunctionDeclaration* node,
                                        const std::shared_ptr<symbol_table::Symbol>& set);
   bool checkPropertyOverloads(parser::FunctionDeclaration* node, const std::shared_ptr<symbol_table::Symbol>& set);
-  // Error 196 when `found`, declared in an enclosing scope, is a function.
+  // OverloadAcrossScopes when `found`, declared in an enclosing scope, is a function.
   void checkOverloadScopes(parser::FunctionDeclaration* function, parser::Node* found, bool* result);
 
   const GlobalSymbolFinder& globalSymbolFinder;

@@ -1,14 +1,16 @@
 #include <utility>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/Dce.h"
-#include "compiler/dce/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IInternalFuncGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
-#include "compiler/link/CompilationServices.h"
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/passes/AstTransformPreprocess.h"
 #include "compiler/passes/ExprToSplitMarker.h"
@@ -27,8 +29,6 @@
 #include "compiler/passes/OptInliner.h"
 #include "compiler/passes/OptimizationMarker.h"
 #include "compiler/passes/PostDceAstTransformer.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "parser/ast/Nodes.h"
 

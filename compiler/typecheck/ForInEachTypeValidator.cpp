@@ -1,5 +1,5 @@
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -11,13 +11,6 @@
 namespace zorv::compiler {
 
 namespace {
-
-constexpr uint32_t KEY_TYPE_MISMATCH = 5036;
-constexpr uint32_t NOT_A_CONTAINER = 5037;
-constexpr uint32_t ELEMENT_TYPE_MISMATCH = 5042;
-constexpr uint32_t ELEMENT_NOT_FROM_EXTERNAL = 5043;
-constexpr uint32_t AUTO_OVER_EMPTY_ARRAY = 282;
-constexpr uint32_t AUTO_OVER_EMPTY_CONTAINER = 283;
 
 using Kind = ZorvType::Kind;
 
@@ -77,7 +70,7 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
   template <class N>
   bool checkExternalKey(const ZorvType& leftType, const InSides<N>& sides);
   bool raiseKeyMismatch(const parser::Node* left, const char* expected) {
-    errorLog.error(KEY_TYPE_MISMATCH, {locationOf(left)}, {{"type", expected}});
+    errorLog.error(ErrorCode::InLeftSideType, {locationOf(left)}, {{"type", expected}});
     return false;
   }
 
@@ -113,7 +106,7 @@ bool ForInEachTypeValidatorImpl::checkKey(const ZorvType& leftType, const ZorvTy
     if (leftType.isAuto()) typeLeftAs(sides.left, Types::STRING());
     return true;
   }
-  errorLog.error(NOT_A_CONTAINER, {locationOf(sides.container)});
+  errorLog.error(ErrorCode::InRightSideNotContainer, {locationOf(sides.container)});
   return false;
 }
 
@@ -138,7 +131,7 @@ ZorvType ForInEachTypeValidatorImpl::validateForEach(const ZorvType& leftType, c
       return Types::NONE();
     }
     if (castChecker.isImplicit(Types::EXTERNAL(), leftType)) return Types::NONE();
-    return errorLog.error(ELEMENT_NOT_FROM_EXTERNAL, {locationOf(left)});
+    return errorLog.error(ErrorCode::ForEachElementNotFromExternal, {locationOf(left)});
   }
 
   const bool arrayLike = isArrayLike(containerType);
@@ -148,7 +141,8 @@ ZorvType ForInEachTypeValidatorImpl::validateForEach(const ZorvType& leftType, c
     if (empty) {
       // Nothing to iterate, so nothing to check, unless a type must be deduced.
       if (!leftType.isAuto()) return Types::NONE();
-      return errorLog.error(arrayLike ? AUTO_OVER_EMPTY_ARRAY : AUTO_OVER_EMPTY_CONTAINER, {locationOf(left)});
+      return errorLog.error(arrayLike ? ErrorCode::AutoFromEmptyArray : ErrorCode::AutoFromEmptyContainer,
+                            {locationOf(left)});
     }
     // The elements of an external[] literal are external.
     const ZorvType element = !arrayLike ? wrapperManager.getDictElType(containerType)
@@ -156,14 +150,14 @@ ZorvType ForInEachTypeValidatorImpl::validateForEach(const ZorvType& leftType, c
                                  ? Types::EXTERNAL()
                                  : wrapperManager.getArrayElType(containerType);
     if (!leftType.isAuto() && !castChecker.isImplicit(element, leftType)) {
-      return errorLog.error(ELEMENT_TYPE_MISMATCH, {locationOf(left)},
+      return errorLog.error(ErrorCode::ForEachElementType, {locationOf(left)},
                             {{"underlyingType", element.toString()}, {"containerType", containerType.toString()}});
     }
     if (!arrayLike) annotation::setSystemDictElementType(statement, element);
     if (leftType.isAuto()) typeLeftAs(left, element);
     return Types::NONE();
   }
-  return errorLog.error(NOT_A_CONTAINER, {locationOf(statement->right.get())});
+  return errorLog.error(ErrorCode::InRightSideNotContainer, {locationOf(statement->right.get())});
 }
 
 }  // namespace

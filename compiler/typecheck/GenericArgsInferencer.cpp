@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"
@@ -99,7 +99,7 @@ class TypeVisitor : DoubleTypeVisitor {
     const ZorvType candidate = nested || binding.nested ? exactUnion(binding.type, argument)
                                                         : castChecker.getCommonTypeOf(binding.type, argument);
     if (candidate.getKind() == Kind::NONE || candidate.getKind() == Kind::ERROR) {
-      context.log.error(5060, inferenceLocations(context),
+      context.log.error(ErrorCode::GenericArgumentsWithoutCommonType, inferenceLocations(context),
                         {{"genericParam", parameter.toString()},
                          {"funcFqn", context.function->fqn},
                          {"argumentVariant1", binding.type.toString()},
@@ -154,7 +154,8 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
     if (!calleeType.hasGenericArgs()) return;
     for (const GenericArgType& arg : *calleeType.getGenericArgs()) {
       if (!arg.type.isUnmappedFuncGenericParam()) continue;
-      log.error(5059, inferenceLocations(context), {{"genericParam", arg.type.toString()}, {"funcFqn", function->fqn}});
+      log.error(ErrorCode::GenericArgumentNotInferred, inferenceLocations(context),
+                {{"genericParam", arg.type.toString()}, {"funcFqn", function->fqn}});
     }
   }
 

@@ -23,7 +23,8 @@ class IGenericArgsInferencer {
  public:
   virtual ~IGenericArgsInferencer() = default;
 
-  // Substitutes the inferred arguments into the callee type; reports 5059 and 5060.
+  // Substitutes the inferred arguments into the callee type; reports
+  // GenericArgumentNotInferred and GenericArgumentsWithoutCommonType.
   virtual void inferGenericArgs(ZorvType& calleeType, parser::CallExpression* call,
                                 const std::vector<ZorvType>& argTypes, ErrorLog& log) = 0;
 

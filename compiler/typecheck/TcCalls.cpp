@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/FuncMaybeSendToExternalGetter.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"
 #include "compiler/typecheck/TcAnnotations.h"
@@ -22,7 +23,6 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
-#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
@@ -85,7 +85,7 @@ ZorvType TypeCheckerImpl::raiseAmbiguousCallError(Expression* expression,
     locations.push_back(declaration != nullptr ? declaration->getLoc() : parser::SourceLocation::FAKE_LOCATION);
   }
   const std::string fqn = candidates.empty() ? std::string() : candidates.front()->fqn;
-  return errorLog.error(5041, locations, {{"fqn", fqn}});
+  return errorLog.error(ErrorCode::AmbiguousCall, locations, {{"fqn", fqn}});
 }
 
 template <class T>
@@ -285,7 +285,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
           symbol->fqn == "System.Array.sort" && !isSortable(objectType)) {
         const ZorvType::GenericArgListPtr elements = typeUtils.getTypeGenericArgs(objectType);
         const ZorvType element = elements && !elements->empty() ? elements->front().type : Types::VOID();
-        return errorLog.error(5056, {node->getLoc()}, {{"class", element.toString()}});
+        return errorLog.error(ErrorCode::SortWithoutComparable, {node->getLoc()}, {{"class", element.toString()}});
       }
     } else if (callee->kindId == parser::Identifier::ID) {
       parser::FunctionDeclaration* method = functionDeclarationOf(symbol.get());
@@ -356,7 +356,7 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
     }
     if (calleeType.isGeneric()) {
       getArgumentTypes(call->arguments);
-      return errorLog.error(5004, {call->getLoc()}, {{"symbol", calleeType.toString()}});
+      return errorLog.error(ErrorCode::MissingTypeArguments, {call->getLoc()}, {{"symbol", calleeType.toString()}});
     }
   }
   return checkConstructorCall(call, calleeType);
@@ -398,18 +398,19 @@ ZorvType TypeCheckerImpl::visitRes(NewExpression* node) {
   if (symbol && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
     if (calleeType.isGeneric()) {
       getArgumentTypes(node->arguments);
-      return errorLog.error(5004, {node->getLoc()}, {{"symbol", calleeType.toString()}});
+      return errorLog.error(ErrorCode::MissingTypeArguments, {node->getLoc()}, {{"symbol", calleeType.toString()}});
     }
     return checkConstructorCall(node, calleeType);
   }
   getArgumentTypes(node->arguments);
   if (calleeType.isExternalOrExternalFunc()) return Types::EXTERNAL();
   const parser::SourceLocation& at = callee != nullptr ? callee->getLoc() : node->getLoc();
-  if (calleeType.getKind() == Kind::CALLABLE) return errorLog.error(5006, {at});
+  if (calleeType.getKind() == Kind::CALLABLE) return errorLog.error(ErrorCode::NonExternalFunctionInstantiation, {at});
   if (callee != nullptr && AstUtils::isStringifiableExpression(callee)) {
-    return errorLog.error(5005, {at}, {{"symbol", AstUtils::identifierExpressionWithThisSuperToString(callee)}});
+    return errorLog.error(ErrorCode::NotInstantiable, {at},
+                          {{"symbol", AstUtils::identifierExpressionWithThisSuperToString(callee)}});
   }
-  return errorLog.error(5007, {at});
+  return errorLog.error(ErrorCode::NewExpressionCallee, {at});
 }
 
 }  // namespace zorv::compiler

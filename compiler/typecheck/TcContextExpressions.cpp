@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -19,12 +19,6 @@
 namespace zorv::compiler {
 
 namespace {
-
-constexpr uint32_t THIS_OUTSIDE_CLASS = 115;
-constexpr uint32_t SUPER_WITHOUT_BASE = 118;
-constexpr uint32_t SUPER_OUTSIDE_CLASS = 120;
-constexpr uint32_t ARRAY_LITERAL_WITHOUT_TYPE = 5034;
-constexpr uint32_t DICTIONARY_LITERAL_WITHOUT_TYPE = 5058;
 
 using CommonTypeOpt = CastChecker::CommonTypeOpt;
 using CommonTypeOptOut = CastChecker::CommonTypeOptOut;
@@ -45,18 +39,18 @@ ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
   }
   // An external function may use the JavaScript meaning of this.
   if (expected.isExternal()) return Types::EXTERNAL();
-  return errorLog.error(THIS_OUTSIDE_CLASS, {node->getLoc()});
+  return errorLog.error(ErrorCode::ThisOutsideClass, {node->getLoc()});
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::SuperExpression* node) {
   const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if (!(inClassBody || inConstructor || inMethod) || !currentStruct) {
-    return errorLog.error(SUPER_OUTSIDE_CLASS, {node->getLoc()});
+    return errorLog.error(ErrorCode::SuperOutsideSubclass, {node->getLoc()});
   }
   auto* declaration = tree_steps::as<parser::ClassDeclaration>(tree_steps::nodeOf(currentStruct.get()));
   if (!currentStruct->hasBaseClass || declaration == nullptr) {
-    return errorLog.error(SUPER_WITHOUT_BASE, {node->getLoc()}, {{"symbol", currentStruct->fqn}});
+    return errorLog.error(ErrorCode::SuperWithoutBase, {node->getLoc()}, {{"symbol", currentStruct->fqn}});
   }
   ZorvType superType = typeUtils.getSuperType(declaration);
   // The expression refers to the class it stands in, not to its base.
@@ -81,7 +75,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ArrayExpression* node) {
   CastChecker::CommonTypeOptOuts out;
   const ZorvType common = castChecker->getCommonTypeOfList(types, {CommonTypeOpt::NO_EXISTENT}, &out);
   if (out.test(CommonTypeOptOut::ERROR_ELEMENT)) return Types::ERROR();
-  if (isErrorOrNone(common)) return errorLog.error(ARRAY_LITERAL_WITHOUT_TYPE, {node->getLoc()});
+  if (isErrorOrNone(common)) return errorLog.error(ErrorCode::ArrayLiteralWithoutType, {node->getLoc()});
   if (common.getKind() == ZorvType::Kind::MIXED_ARRAY || common.isExternalOrExternalFunc()) {
     return ZorvType(ZorvType::Kind::MIXED_ARRAY);
   }
@@ -124,12 +118,12 @@ ZorvType TypeCheckerImpl::visitRes(parser::ObjectExpression* node) {
   if (out.test(CommonTypeOptOut::ERROR_ELEMENT)) return Types::ERROR();
   if (common.getKind() != ZorvType::Kind::MIXED_DICT) {
     if (common.isExternalLike()) return ZorvType(ZorvType::Kind::MIXED_DICT);
-    if (isErrorOrNone(common)) return errorLog.error(DICTIONARY_LITERAL_WITHOUT_TYPE, {node->getLoc()});
+    if (isErrorOrNone(common)) return errorLog.error(ErrorCode::DictionaryLiteralWithoutType, {node->getLoc()});
   }
   const bool allToExternal = out.test(CommonTypeOptOut::ALL_TO_EXTERNAL);
   if (!stdLib) {
     if (allToExternal) return ZorvType(ZorvType::Kind::MIXED_DICT);
-    return errorLog.error(DICTIONARY_LITERAL_WITHOUT_TYPE, {node->getLoc()});
+    return errorLog.error(ErrorCode::DictionaryLiteralWithoutType, {node->getLoc()});
   }
   ZorvType dictionary = TypeCreator::createDict(common, globalSymbolFinder);
   if (allToExternal && dictionary.getKind() != ZorvType::Kind::EMPTY_DICT) {

@@ -1,7 +1,7 @@
 // Checks on the shape of declarations, and the context that the declaration
 // rules set up for their bodies.
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/ErrorMarker.h"
@@ -18,7 +18,7 @@ bool TypeCheckerImpl::checkNestedStructure(parser::Structure* declaration) {
   parser::Node* node = declaration->node();
   const parser::Node* enclosing = tree_steps::nearestDeclaration(node);
   if (!is<parser::ClassDeclaration>(enclosing) && !is<parser::InterfaceDeclaration>(enclosing)) return true;
-  errorLog.error(7000, {node->getLoc()});
+  errorLog.error(ErrorCode::NestedClass, {node->getLoc()});
   errorMarker->markAsErrorRecursively(node);
   return false;
 }
@@ -31,7 +31,7 @@ void TypeCheckerImpl::checkBaseTypes(parser::Structure* declaration) {
       const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(base.get());
       if (symbol && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) continue;
     }
-    errorLog.error(5009, {base->getLoc()}, {{"symbol", type.toString()}});
+    errorLog.error(ErrorCode::NotInheritable, {base->getLoc()}, {{"symbol", type.toString()}});
   }
 }
 
@@ -107,7 +107,7 @@ void TypeCheckerImpl::checkVariadicParameters(parser::FunctionExpression* declar
 
 ZorvType TypeCheckerImpl::checkVariadicParameters(ErrorLog& log, const parser::SourceLocation& location,
                                                   const std::string& signature) {
-  return log.error(5047, {location}, {{"signature", signature}});
+  return log.error(ErrorCode::SeveralVariadicParameters, {location}, {{"signature", signature}});
 }
 
 void TypeCheckerImpl::raiseCaseTypeMismatch(parser::SwitchCase* switchCase) {
@@ -117,7 +117,7 @@ void TypeCheckerImpl::raiseCaseTypeMismatch(parser::SwitchCase* switchCase) {
   const parser::SourceLocation& discriminantLocation = switchStatement != nullptr && switchStatement->discriminant
                                                            ? switchStatement->discriminant->getLoc()
                                                            : parser::SourceLocation::FAKE_LOCATION;
-  errorLog.error(5053, {testLocation, discriminantLocation});
+  errorLog.error(ErrorCode::SwitchCaseTypeMismatch, {testLocation, discriminantLocation});
 }
 
 ZorvType TypeCheckerImpl::markDeclarationAsError(parser::VariableDeclaration* declaration) {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -22,10 +22,6 @@ namespace zorv::compiler {
 using symbol_table::Symbol;
 
 namespace {
-
-constexpr uint32_t NOT_SUPPORTED_YET = 0;
-constexpr uint32_t GENERIC_PROPERTY = 320;
-constexpr uint32_t GENERIC_VIRTUAL_METHOD = 321;
 
 // The symbol of the name in the scope the node was declared in; null without one.
 std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const std::string& name) {
@@ -186,12 +182,14 @@ ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclaration* node) {
   const bool isStdLib = parser::Utils::isStdLibNode(node);
   if (node->genericParams) {
     if (overloaded && !isStdLib) {
-      errorLog.error(NOT_SUPPORTED_YET, {node->getLoc()},
+      errorLog.error(ErrorCode::FreeText, {node->getLoc()},
                      {{"text", "Generic overloaded functions are not supported yet"}});
     }
     const NodeModifiers modifiers = nodeModifiersManager.fromSymbol(node->symbol.get());
-    if (modifiers.modifiers.test(parser::Modifiers::PROPERTY)) errorLog.error(GENERIC_PROPERTY, {node->getLoc()});
-    if (modifiers.modifiers.test(parser::Modifiers::VIRTUAL)) errorLog.error(GENERIC_VIRTUAL_METHOD, {node->getLoc()});
+    if (modifiers.modifiers.test(parser::Modifiers::PROPERTY))
+      errorLog.error(ErrorCode::GenericProperty, {node->getLoc()});
+    if (modifiers.modifiers.test(parser::Modifiers::VIRTUAL))
+      errorLog.error(ErrorCode::GenericVirtualMethod, {node->getLoc()});
   }
   // A "where" clause may only constrain generic parameters the function declares.
   if (node->externalGenericParams && !isStdLib) {

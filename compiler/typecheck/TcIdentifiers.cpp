@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "common/InternalError.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -76,7 +76,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   const bool property = nodeModifiersManager.isProperty(symbol.get());
   if (!is<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
       !AstUtils::isCallExprCallee(node)) {
-    return errorLog.error(194, at, fqn);
+    return errorLog.error(ErrorCode::OverloadedFunctionByReference, at, fqn);
   }
 
   std::shared_ptr<Symbol> referred = symbol;
@@ -97,17 +97,17 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
     bool setterCalled = false;
     if (written) {
       accessor = overloadChooser->getSetter(symbol);
-      if (!accessor) return errorLog.error(119, at, fqn);
+      if (!accessor) return errorLog.error(ErrorCode::IllegalAssignment, at, fqn);
       if (readToo) {
         getter = overloadChooser->getGetter(symbol);
-        if (!getter) return errorLog.error(203, at, fqn);
+        if (!getter) return errorLog.error(ErrorCode::NoGetter, at, fqn);
       }
     } else {
       accessor = overloadChooser->getGetter(symbol);
       if (!accessor) {
         std::shared_ptr<Symbol> setter =
             AstUtils::isCallExprCallee(node) ? overloadChooser->getSetter(symbol) : nullptr;
-        if (!setter) return errorLog.error(203, at, fqn);
+        if (!setter) return errorLog.error(ErrorCode::NoGetter, at, fqn);
         // Calling a property with its value assigns it through the setter.
         referred = std::move(setter);
         type = Types::VOID();
@@ -157,7 +157,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
   if (tcUtils->isImplicitCastCodeRequired(declared)) global_annotation::insertType(node, declared);
 
   if (declared.isGeneric()) {
-    errorLog.error(5004, {node->getLoc()}, {{"symbol", declared.toString()}});
+    errorLog.error(ErrorCode::MissingTypeArguments, {node->getLoc()}, {{"symbol", declared.toString()}});
     common::Guard suppression(errorLog.startSuppressingAllErrors());
     for (auto& declarator : node->declarators) {
       if (declarator) visitNode(declarator.get());
@@ -187,7 +187,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
   if (!declared.isAuto()) return declared;
 
   if (deduced.empty()) {
-    errorLog.error(281, {node->getLoc()});
+    errorLog.error(ErrorCode::AutoWithoutInitializer, {node->getLoc()});
     return markDeclarationAsError(node);
   }
   for (const ZorvType& type : deduced) {
@@ -206,19 +206,19 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
     const parser::SourceLocation& at = declarators[i]->getLoc();
     switch (type.getKind()) {
       case ZorvType::Kind::EMPTY_DICT:
-        errorLog.error(283, {at});
+        errorLog.error(ErrorCode::AutoFromEmptyContainer, {at});
         return markDeclarationAsError(node);
       case ZorvType::Kind::EMPTY_ARRAY:
-        errorLog.error(282, {at});
+        errorLog.error(ErrorCode::AutoFromEmptyArray, {at});
         return markDeclarationAsError(node);
       case ZorvType::Kind::NONE:
-        errorLog.error(281, {at});
+        errorLog.error(ErrorCode::AutoWithoutInitializer, {at});
         return markDeclarationAsError(node);
       default:
         break;
     }
     if (i > 0 && !(type == deduced.front())) {
-      errorLog.error(284, {node->getLoc()}, {{"types", quotedTypeList(deduced)}});
+      errorLog.error(ErrorCode::AutoDeducedTypesDiffer, {node->getLoc()}, {{"types", quotedTypeList(deduced)}});
       return markDeclarationAsError(node);
     }
   }
@@ -276,7 +276,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ExportStatement* node) {
   }
   global_annotation::insertType(node, Types::ERROR());
   if (node->expression) global_annotation::insertType(node->expression.get(), Types::ERROR());
-  return errorLog.error(0, {node->getLoc()}, {{"text", "This keyword is currently unavailable"}});
+  return errorLog.error(ErrorCode::FreeText, {node->getLoc()}, {{"text", "This keyword is currently unavailable"}});
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::ConversionRule* node) {
@@ -338,7 +338,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::UnaryExpression* node) {
   using Op = parser::UnaryExpression::Op;
   const parser::SourceLocation& operandLocation = locationOf(node->argument.get());
   const auto notApplicable = [&] {
-    return errorLog.error(5015, {operandLocation},
+    return errorLog.error(ErrorCode::OperatorNotApplicable, {operandLocation},
                           {{"operator", parser::to_string(node->op)}, {"type", operand.toString()}});
   };
   switch (node->op) {
@@ -372,11 +372,11 @@ ZorvType TypeCheckerImpl::visitRes(parser::UnaryExpression* node) {
       return castChecker->raiseWrongImplicitCastErr(operand, Types::BOOLEAN(), operandLocation, errorLog);
     case Op::DELETE:
       if (operand.isExternal()) return Types::BOOLEAN();
-      return errorLog.error(5010, {operandLocation});
+      return errorLog.error(ErrorCode::DeleteOfNonExternal, {operandLocation});
     case Op::TYPEOF:
       return Types::STRING();
     case Op::TYPEID:
-      return errorLog.error(7001, {node->getLoc()});
+      return errorLog.error(ErrorCode::TypeidNotAllowed, {node->getLoc()});
   }
   common::internalerror(5);
 }
@@ -389,12 +389,13 @@ ZorvType TypeCheckerImpl::visitRes(parser::RegExpLiteral* /*node*/) { return glo
 ZorvType TypeCheckerImpl::visitRes(parser::StringLiteral* /*node*/) { return Types::STRING(); }
 
 ZorvType TypeCheckerImpl::visitRes(parser::CharLiteral* node) {
-  if (node->value.empty()) return errorLog.error(193, {node->getLoc()});
-  if (parser::Utf8Utils::calcLen(node->value) > 1) return errorLog.error(192, {node->getLoc()});
+  if (node->value.empty()) return errorLog.error(ErrorCode::EmptyCharLiteral, {node->getLoc()});
+  if (parser::Utf8Utils::calcLen(node->value) > 1)
+    return errorLog.error(ErrorCode::CharLiteralTooLong, {node->getLoc()});
   const char32_t codePoint = parser::Utf8Utils::getFirstChar(node->value);
   // A char holds one UTF-16 unit.
   if (codePoint >= 0x10000) {
-    return errorLog.error(5013, {node->getLoc()},
+    return errorLog.error(ErrorCode::ValueOutOfRange, {node->getLoc()},
                           {{"value", std::to_string(static_cast<uint32_t>(codePoint))}, {"type", "char"}});
   }
   return Types::CHAR();

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -24,9 +24,10 @@ ZorvType TypeCheckerImpl::raiseMemberNotFound(const parser::SourceLocation& loca
   static const std::unordered_set<std::string> JS_OBJECT_PROTOTYPE_METHODS = {
       "constructor", "toLocaleString", "hasOwnProperty", "isPrototypeOf", "propertyIsEnumerable", "valueOf"};
   if (JS_OBJECT_PROTOTYPE_METHODS.contains(memberName)) {
-    return errorLog.error(5044, {location}, {{"methodFQN", memberName}, {"classFQN", ownerName}});
+    return errorLog.error(ErrorCode::JavaScriptMethodUnavailable, {location},
+                          {{"methodFQN", memberName}, {"classFQN", ownerName}});
   }
-  return errorLog.error(2, {location}, {{"parent", ownerName}, {"member", memberName}});
+  return errorLog.error(ErrorCode::MemberNotFound, {location}, {{"parent", ownerName}, {"member", memberName}});
 }
 
 TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
@@ -48,7 +49,7 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
 
   if (declKind != 0) {
     if (t.getKind() == Kind::GENERIC_PARAMETER) {
-      search.settled = errorLog.error(5025, {objectLocation}, {{"symbol", t.toDebugString()}});
+      search.settled = errorLog.error(ErrorCode::TypeUsedAsValue, {objectLocation}, {{"symbol", t.toDebugString()}});
       return search;
     }
     switch (namedObject ? namedObject->kind : Symbol::Kind::NONE) {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -82,10 +82,12 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
   const ZorvType l = wrapperManager.unwrapIfWrapper(left);
   const ZorvType r = wrapperManager.unwrapIfWrapper(right);
   if (!tcUtils->hasArithmeticOpSupport(l)) {
-    return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", left.toString()}});
+    return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                          {{"operator", node->opAsStr()}, {"type", left.toString()}});
   }
   if (!tcUtils->hasArithmeticOpSupport(r)) {
-    return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", right.toString()}});
+    return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                          {{"operator", node->opAsStr()}, {"type", right.toString()}});
   }
 
   // Small integers of mixed signedness meet in int.
@@ -118,7 +120,8 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
   }
 
   if (op != BinOp::ADD && (l == Types::STRING() || r == Types::STRING())) {
-    return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", "string"}});
+    return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                          {{"operator", node->opAsStr()}, {"type", "string"}});
   }
 
   const bool rightToLeft = castChecker->isImplicit(r, l);
@@ -158,10 +161,12 @@ ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const Z
     const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
     const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
     if (!tcUtils->hasNonEqComparisonOpSupport(lc)) {
-      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", left.toString()}});
+      return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                            {{"operator", node->opAsStr()}, {"type", left.toString()}});
     }
     if (!tcUtils->hasNonEqComparisonOpSupport(rc)) {
-      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", right.toString()}});
+      return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                            {{"operator", node->opAsStr()}, {"type", right.toString()}});
     }
   }
   if (castChecker->isImplicit(left, right) || castChecker->isImplicit(right, left)) return Types::BOOLEAN();
@@ -232,10 +237,12 @@ ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* n
 
   if (parser::Utils::isArithmeticOperator(op)) {
     if (!tcUtils->hasArithmeticOpSupport(lu)) {
-      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", target.toString()}});
+      return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                            {{"operator", node->opAsStr()}, {"type", target.toString()}});
     }
     if (!tcUtils->hasArithmeticOpSupport(ru)) {
-      return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", value.toString()}});
+      return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                            {{"operator", node->opAsStr()}, {"type", value.toString()}});
     }
   }
   if (verdict == 1) return Types::ERROR();
@@ -244,7 +251,8 @@ ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* n
   if (hasString && op != AssignOp::ASSIGN && op != AssignOp::ADD_ASSIGN) {
     const parser::Node* at = value == Types::STRING() ? static_cast<parser::Node*>(node->right.get())
                                                       : static_cast<parser::Node*>(node->left.get());
-    return errorLog.error(5015, {locationOf(at)}, {{"operator", node->opAsStr()}, {"type", "string"}});
+    return errorLog.error(ErrorCode::OperatorNotApplicable, {locationOf(at)},
+                          {{"operator", node->opAsStr()}, {"type", "string"}});
   }
   if (value.getKind() == Kind::CALLABLE && target.isExternal() && value.getReturnType().isExternal()) {
     return Types::EXTERNAL();
@@ -271,7 +279,8 @@ ZorvType TypeCheckerImpl::typeUpdate(parser::UpdateExpression* node, const ZorvT
   if (isError(operand)) return Types::ERROR();
   const ZorvType u = wrapperManager.unwrapIfWrapper(operand.getOptionalBaseType());
   if (u.isPrimitiveOrExternal() && !u.isVoid()) return operand;
-  return errorLog.error(5015, {node->getLoc()}, {{"operator", node->opAsStr()}, {"type", operand.toString()}});
+  return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
+                        {{"operator", node->opAsStr()}, {"type", operand.toString()}});
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::LogicalExpression* node) {
@@ -283,7 +292,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::LogicalExpression* node) {
 ZorvType TypeCheckerImpl::typeLogical(parser::LogicalExpression* node, const ZorvType& left,
                                       const ZorvType& right) {
   if (isError(left) || isError(right)) return Types::ERROR();
-  if (!castChecker->isImplicit(left, Types::BOOLEAN())) errorLog.warn(13, {locationOf(node->left.get())});
+  if (!castChecker->isImplicit(left, Types::BOOLEAN()))
+    errorLog.warn(WarningCode::ImplicitBoolConversion, {locationOf(node->left.get())});
   return right;
 }
 
@@ -328,7 +338,7 @@ ZorvType TypeCheckerImpl::typeIndexAccess(parser::MemberExpression* node, const 
       common::Guard quiet(errorLog.startSuppressingAllErrors());
       typeOfExpression(node->property);
     }
-    return errorLog.error(5032, {node->getLoc()});
+    return errorLog.error(ErrorCode::NotIndexable, {node->getLoc()});
   }
   const ZorvType indexType = typeOfExpression(node->property);
   if (isError(indexType)) return Types::ERROR();
@@ -357,7 +367,7 @@ ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const
   } else {
     // A dictionary: the key is a string, never converted.
     if (indexType != Types::STRING() && !indexType.isExternal()) {
-      return errorLog.error(5057, {node->getLoc()}, {{"type", indexType.toString()}});
+      return errorLog.error(ErrorCode::DictionaryIndexType, {node->getLoc()}, {{"type", indexType.toString()}});
     }
     element = firstGenericArg(typeUtils, base);
   }
@@ -385,7 +395,7 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
     const bool exported = node->parent != nullptr && node->parent->kindId == parser::ExportStatement::ID;
     if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD &&
         !nodeModifiersManager.isProperty(found.symbol.get()) && !AstUtils::isCallExprCallee(node)) {
-      return errorLog.error(194, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
+      return errorLog.error(ErrorCode::OverloadedFunctionByReference, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
     }
     if (!checkMemberGenericUse(node, &type)) return Types::ERROR();
     global_annotation::setSymbolNodeRefersTo(node, found.symbol);
@@ -395,11 +405,11 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
 
   const bool optionalObject = objectType.getKind() == Kind::OPTIONAL;
   if (!optionalObject && !objectType.isNullConstraintGenericParameter()) {
-    if (node->safeNavigation) return errorLog.error(5201, {node->getLoc()});
+    if (node->safeNavigation) return errorLog.error(ErrorCode::SafeNavigationOnNonOptional, {node->getLoc()});
     return type;
   }
   if (!node->safeNavigation) {
-    return errorLog.error(5200, {node->getLoc()}, {{"objectType", objectType.toString()}});
+    return errorLog.error(ErrorCode::DotOnOptional, {node->getLoc()}, {{"objectType", objectType.toString()}});
   }
   const OptionalKind kind = optionalObject ? objectType.getOptionalKind() : OptionalKind::NULLABLE;
   if (AstUtils::isCallExprCallee(node)) {
@@ -440,15 +450,15 @@ MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& mem
 MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpression* node,
                                                             const std::shared_ptr<Symbol>& member,
                                                             const ZorvType& objectType) {
-  auto errorAt = [&](uint32_t code) {
+  auto errorAt = [&](ErrorCode code) {
     return MemberLookupResult{nullptr, errorLog.error(code, {node->getLoc()}, {{"fqn", member->fqn}})};
   };
   if (AstUtils::isLeftHandSide(node)) {
     const bool readToo = AstUtils::isLeftAndRightHandSide(node);
     const std::shared_ptr<Symbol> setter = overloadChooser->getSetter(member);
     const std::shared_ptr<Symbol> getter = readToo ? overloadChooser->getGetter(member) : nullptr;
-    if (!setter) return errorAt(119);
-    if (readToo && !getter) return errorAt(203);
+    if (!setter) return errorAt(ErrorCode::IllegalAssignment);
+    if (readToo && !getter) return errorAt(ErrorCode::NoGetter);
     const ZorvType setterType = TypeCreator::createFromSymbol(setter);
     if (isError(setterType)) return {nullptr, Types::ERROR()};
     const ZorvType::TypeListPtr params = setterType.getParamTypes(-1);
@@ -463,7 +473,7 @@ MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpres
       // Calling a setter is the call's to judge.
       if (std::shared_ptr<Symbol> setter = overloadChooser->getSetter(member)) return {setter, Types::VOID()};
     }
-    return errorAt(203);
+    return errorAt(ErrorCode::NoGetter);
   }
   const ZorvType getterType = TypeCreator::createFromSymbol(getter);
   if (isError(getterType)) return {nullptr, Types::ERROR()};

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
@@ -25,19 +25,12 @@ namespace zorv::compiler {
 
 namespace {
 
-constexpr uint32_t NOT_SUPPORTED_YET = 0;
-constexpr uint32_t RETURN_OUTSIDE_FUNCTION = 130;
-constexpr uint32_t RETURN_VALUE_IN_CONSTRUCTOR = 135;
-constexpr uint32_t THROW_TYPE_MISMATCH = 5049;
-constexpr uint32_t CATCH_TYPE_MISMATCH = 5050;
-constexpr uint32_t EXTERNAL_SWITCH_CASE_MISMATCH = 5054;
-
 bool isError(const ZorvType& type) { return type.getKind() == ZorvType::Kind::ERROR; }
 
-// Code 0 for a construct that is accepted by the grammar but not compiled yet.
+// FreeText for a construct that is accepted by the grammar but not compiled yet.
 ZorvType raiseNotSupportedYet(ErrorLog& log, const parser::SourceLocation* location, const std::string& text) {
   const parser::SourceLocation& at = location != nullptr ? *location : parser::SourceLocation::FAKE_LOCATION;
-  return log.error(NOT_SUPPORTED_YET, {at}, {{"text", "'" + text + "' is not supported yet"}});
+  return log.error(ErrorCode::FreeText, {at}, {{"text", "'" + text + "' is not supported yet"}});
 }
 
 // Visits the elements of a list by index, skipping empty ones; the length is
@@ -156,7 +149,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::SwitchCase* node) {
           const parser::SourceLocation& discriminantLocation =
               switchStatement != nullptr && switchStatement->discriminant ? switchStatement->discriminant->getLoc()
                                                                           : parser::SourceLocation::FAKE_LOCATION;
-          errorLog.error(EXTERNAL_SWITCH_CASE_MISMATCH, {node->test->getLoc(), discriminantLocation});
+          errorLog.error(ErrorCode::ExternalSwitchCaseMismatch, {node->test->getLoc(), discriminantLocation});
         }
       } else if (!isCaseTypeAccepted(caseType, switchType)) {
         raiseCaseTypeMismatch(node);
@@ -195,11 +188,12 @@ ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
 
   const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (isError(expected)) return Types::ERROR();
-  if (expected.getKind() == ZorvType::Kind::NONE) return errorLog.error(RETURN_OUTSIDE_FUNCTION, {node->getLoc()});
+  if (expected.getKind() == ZorvType::Kind::NONE)
+    return errorLog.error(ErrorCode::ReturnOutsideFunction, {node->getLoc()});
 
   if (inConstructor && !inNestedFunction) {
     if (!node->argument || returned.isVoid()) return Types::VOID();
-    return errorLog.error(RETURN_VALUE_IN_CONSTRUCTOR, {node->getLoc()});
+    return errorLog.error(ErrorCode::ReturnValueInConstructor, {node->getLoc()});
   }
   if (!castChecker->isImplicit(returned, expected)) {
     return castChecker->raiseWrongImplicitCastErr(returned, expected, *location, errorLog);
@@ -220,7 +214,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ThrowStatement* node) {
       castChecker->isImplicit(thrown, globalSymbolFinder.getSystemExceptionType())) {
     return NONE_RESULT;
   }
-  return errorLog.error(THROW_TYPE_MISMATCH, {node->getLoc()});
+  return errorLog.error(ErrorCode::ThrowTypeMismatch, {node->getLoc()});
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::CatchClause* node) {
@@ -231,7 +225,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::CatchClause* node) {
                           globalSymbolFinder.isException(caught) ||
                           typeUtils.isExceptionConstrainedGenericParam(caught);
     if (!accepted) {
-      errorLog.error(CATCH_TYPE_MISMATCH, {node->param->getLoc()}, {{"type", caught.toString()}});
+      errorLog.error(ErrorCode::CatchTypeMismatch, {node->param->getLoc()}, {{"type", caught.toString()}});
       if (node->param->type) global_annotation::insertType(node->param->type.get(), Types::ERROR());
     }
   }

@@ -44,7 +44,7 @@ class TcUtils {
   // The type of a numeric literal, read with a minus sign when negative.
   ZorvType getAllIntegralTypes(parser::NumericLiteral* literal, bool negative) const;
   ZorvType getIntegralType(parser::NumericLiteral* literal, bool negative) const;
-  // 0: the literal fits the target; 1: 5013 reported; 2: the check does not apply.
+  // 0: the literal fits the target; 1: ValueOutOfRange reported; 2: the check does not apply.
   uint32_t checkInitExpression(const ZorvType& target, parser::Expression* init, ErrorLog& log) const;
   // True when checkInitExpression settles the initialiser (0 or 1).
   bool skipOnIntegralRangeCheck(const ZorvType& target, parser::Expression* init, ErrorLog& log) const;
@@ -79,7 +79,8 @@ class TcUtils {
   std::string calleeToString(parser::Expression* callee) const;
   std::string symboledCalleeToString(parser::Expression* callee,
                                      const std::shared_ptr<symbol_table::Symbol>& symbol) const;
-  // Whether the arguments fit the parameters; reports 5023 or 5024 when not.
+  // Whether the arguments fit the parameters; reports NoOverloadForArgumentCount or
+  // NoOverloadForSignature when not.
   bool typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,
                           parser::CallExpression* call, ErrorLog& log) const;
   bool typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,

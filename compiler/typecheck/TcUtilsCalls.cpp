@@ -6,18 +6,18 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
-#include "compiler/services/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -68,19 +68,19 @@ bool TcUtils::expectCallable(CallExpression* call, const ZorvType& calleeType, E
   Expression* callee = call->callee.get();
   const std::shared_ptr<Symbol> symbol = callee != nullptr ? global_annotation::getSymbolOfDecl(callee) : nullptr;
   if (symbol && nodeModifiersManager.isProperty(symbol.get())) {
-    log.error(150, {call->getLoc()});
+    log.error(ErrorCode::AccessorCalled, {call->getLoc()});
     return false;
   }
   if (callee == nullptr) {
-    log.error(5021, {call->getLoc()});
+    log.error(ErrorCode::CalleeNotCallable, {call->getLoc()});
     return false;
   }
   const std::string text = calleeToString(callee);
   if (callee->kindId == parser::Identifier::ID ||
       (callee->kindId == MemberExpression::ID && AstUtils::isStringifiableExpression(callee))) {
-    log.error(5020, {callee->getLoc()}, {{"symbol", text}});
+    log.error(ErrorCode::NotCallable, {callee->getLoc()}, {{"symbol", text}});
   } else {
-    log.error(5021, {callee->getLoc()});
+    log.error(ErrorCode::CalleeNotCallable, {callee->getLoc()});
   }
   return false;
 }
@@ -167,7 +167,7 @@ bool TcUtils::_typeCheckArguments(const std::vector<ZorvType>& argTypes, const s
 template <class T>
 ZorvType TcUtils::raiseNoOverloadForNumArgsError(const std::vector<ZorvType>& argTypes, T* expression,
                                                  ErrorLog& log) const {
-  return log.error(5023, {noOverloadLocation(expression)},
+  return log.error(ErrorCode::NoOverloadForArgumentCount, {noOverloadLocation(expression)},
                    {{"symbol", calleeToString(expression->callee.get())}, {"args", std::to_string(argTypes.size())}});
 }
 
@@ -179,7 +179,7 @@ ZorvType TcUtils::raiseNoOverloadMatchingSignError(const std::vector<ZorvType>& 
     if (!signature.empty()) signature += ", ";
     signature += type.toString();
   }
-  return log.error(5024, {noOverloadLocation(expression)},
+  return log.error(ErrorCode::NoOverloadForSignature, {noOverloadLocation(expression)},
                    {{"symbol", calleeToString(expression->callee.get())}, {"signature", signature}});
 }
 

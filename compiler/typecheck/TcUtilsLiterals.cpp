@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TcUtils.h"
@@ -18,7 +18,7 @@ namespace {
 
 // The answers of checkInitExpression.
 constexpr uint32_t INIT_IN_RANGE = 0;        // the value fits
-constexpr uint32_t INIT_REPORTED = 1;        // 5013 has been reported
+constexpr uint32_t INIT_REPORTED = 1;        // ValueOutOfRange has been reported
 constexpr uint32_t INIT_NOT_APPLICABLE = 2;  // the general conversion rules decide
 
 // The value text as a double. A value beyond the double range becomes an
@@ -132,7 +132,8 @@ uint32_t TcUtils::checkInitExpression(const ZorvType& target, parser::Expression
   }
   if (hasFraction(value)) return INIT_NOT_APPLICABLE;
   if (within(value, range->low, range->high)) return INIT_IN_RANGE;
-  log.error(5013, {init->getLoc()}, {{"value", fixedWithoutFraction(value)}, {"type", target.toString()}});
+  log.error(ErrorCode::ValueOutOfRange, {init->getLoc()},
+            {{"value", fixedWithoutFraction(value)}, {"type", target.toString()}});
   return INIT_REPORTED;
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"
@@ -97,7 +97,8 @@ ZorvType TcUtils::checkBitwise(parser::Expression* expression, ZorvType left, Zo
   ZorvType uL = wrapperManager.unwrapIfWrapper(left);
   ZorvType uR = wrapperManager.unwrapIfWrapper(right);
   if (uL.getKind() == Kind::ENUM && uR.getKind() == Kind::ENUM && uL != uR) {
-    return log.error(5000, {locationOf(leftOperand)}, {{"type1", left.toString()}, {"type2", right.toString()}});
+    return log.error(ErrorCode::CannotConvert, {locationOf(leftOperand)},
+                     {{"type1", left.toString()}, {"type2", right.toString()}});
   }
   if (uL.getKind() == Kind::ENUM) uL = ZorvType(uL.getEnumUnderlyingType());
   if (uR.getKind() == Kind::ENUM) uR = ZorvType(uR.getEnumUnderlyingType());
@@ -130,7 +131,8 @@ ZorvType TcUtils::checkBoolBitwise(parser::Expression* expression, const ZorvTyp
                                    parser::Expression* leftOperand, parser::Expression* rightOperand,
                                    ErrorLog& log, BinOp op, bool isBinary) const {
   if (op == BinOp::SHL || op == BinOp::SHR || op == BinOp::USHR) {
-    return log.error(5015, {locationOf(expression)}, {{"operator", parser::to_string(op)}, {"type", "bool"}});
+    return log.error(ErrorCode::OperatorNotApplicable, {locationOf(expression)},
+                     {{"operator", parser::to_string(op)}, {"type", "bool"}});
   }
   if (isBinary) {
     if (!castChecker.isImplicit(left, Types::BOOLEAN())) {
@@ -147,7 +149,8 @@ ZorvType TcUtils::checkBoolBitwise(parser::Expression* expression, const ZorvTyp
 
 ZorvType TcUtils::checkBinaryNullCoalescing(parser::BinaryExpression* expression, ZorvType left, ZorvType right,
                                             ErrorLog& log) const {
-  if (left.getKind() != Kind::OPTIONAL) return log.error(5202, {locationOf(expression)});
+  if (left.getKind() != Kind::OPTIONAL)
+    return log.error(ErrorCode::NullCoalescingOnNonOptional, {locationOf(expression)});
   const ZorvType& base = left.getOptionalBaseType();
   ZorvType common = castChecker.getCommonTypeOf(base, right);
   if (common.getKind() == Kind::ERROR) {
@@ -159,7 +162,7 @@ ZorvType TcUtils::checkBinaryNullCoalescing(parser::BinaryExpression* expression
 ZorvType TcUtils::checkAssignNullCoalescing(parser::AssignmentExpression* assignment, ZorvType left,
                                             ZorvType right, ErrorLog& log) const {
   if (!left.isExternal() && left.getKind() != Kind::OPTIONAL) {
-    return log.error(5039, {locationOf(assignment->left.get())});
+    return log.error(ErrorCode::ConditionalAssignmentOperand, {locationOf(assignment->left.get())});
   }
   if (castChecker.isImplicit(right, left)) return left;
   return castChecker.raiseWrongImplicitCastErr(right, left, locationOf(assignment->right.get()), log);
@@ -178,7 +181,7 @@ ZorvType TcUtils::checkInstanceOf(parser::BinaryExpression* expression, ErrorLog
       return Types::BOOLEAN();
     }
   }
-  return log.error(5001, {locationOf(expression)});
+  return log.error(ErrorCode::InstanceofRightSide, {locationOf(expression)});
 }
 
 }  // namespace zorv::compiler

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TreeSteps.h"
@@ -74,15 +74,17 @@ ZorvType TypeAnnotationChecker::validateType(parser::ArrayType* node) {
   const ZorvType element = typeChecker.typeOfNode(node->elementType);
   if (element.getKind() == ZorvType::Kind::ERROR) return element;
   if (node->variance == parser::VarianceKind::NONE) {
-    if (element.isExistent()) return errorLog.error(5204, {node->getLoc()}, {{"type", element.toString()}});
+    if (element.isExistent())
+      return errorLog.error(ErrorCode::ExistentArrayElement, {node->getLoc()}, {{"type", element.toString()}});
     return TypeCreator::createFromTypeAnnotation(node);
   }
   if (!isGenericVarianceAllowed(node)) {
-    errorLog.error(5100, {node->getLoc()});
+    errorLog.error(ErrorCode::VarianceNotAllowed, {node->getLoc()});
   } else if (hasGenericVarianceInParents(node)) {
-    return errorLog.error(5106, {node->getLoc()});
+    return errorLog.error(ErrorCode::SeveralVariances, {node->getLoc()});
   }
-  if (!element.isStructOrOptionalStruct()) errorLog.error(5101, {node->getLoc()}, {{"type", element.toString()}});
+  if (!element.isStructOrOptionalStruct())
+    errorLog.error(ErrorCode::VarianceOnNonStruct, {node->getLoc()}, {{"type", element.toString()}});
   return TypeCreator::createFromTypeAnnotation(node);
 }
 
@@ -90,7 +92,8 @@ ZorvType TypeAnnotationChecker::validateType(parser::CallbackType* node) {
   const ZorvType returnType = typeChecker.typeOfNode(node->returnType);
   if (returnType.getKind() == ZorvType::Kind::ERROR) return returnType;
   if (node->variadicIndices) {
-    return errorLog.error(5047, {node->getLoc()}, {{"signature", parser::Utils::annotationTypeToString(node)}});
+    return errorLog.error(ErrorCode::SeveralVariadicParameters, {node->getLoc()},
+                          {{"signature", parser::Utils::annotationTypeToString(node)}});
   }
   for (std::unique_ptr<Type>& parameter : node->cbParams) {
     if (typeChecker.typeOfNode(parameter).getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
@@ -102,14 +105,14 @@ ZorvType TypeAnnotationChecker::validateType(parser::GenericInstantiationType* n
   const ZorvType genericType = typeChecker.typeOfNode(node->genericType);
   if (genericType.getKind() == ZorvType::Kind::ERROR) return genericType;
   if (!genericType.isGeneric()) {
-    return errorLog.error(5003, {node->getLoc()},
+    return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()},
                           {{"symbol", parser::Utils::annotationTypeToString(node->genericType.get())}});
   }
   if (node->hasVariances()) {
     if (!isGenericVarianceAllowed(node)) {
-      errorLog.error(5100, {node->getLoc()});
+      errorLog.error(ErrorCode::VarianceNotAllowed, {node->getLoc()});
     } else if (hasGenericVarianceInParents(node)) {
-      return errorLog.error(5106, {node->getLoc()});
+      return errorLog.error(ErrorCode::SeveralVariances, {node->getLoc()});
     }
   }
   const size_t count = std::min(node->arguments.size(), node->variances.size());
@@ -118,24 +121,24 @@ ZorvType TypeAnnotationChecker::validateType(parser::GenericInstantiationType* n
     const ZorvType argument = typeChecker.typeOfNode(node->arguments[i]);
     if (argument.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
     if (node->variances[i] != parser::VarianceKind::NONE && !argument.isStructOrOptionalStruct()) {
-      errorLog.error(5101, {node->getLoc()}, {{"type", argument.toString()}});
+      errorLog.error(ErrorCode::VarianceOnNonStruct, {node->getLoc()}, {{"type", argument.toString()}});
     }
     validateGenericArgument(node->arguments[i].get(), node->genericType.get());
     ++typed;
   }
   const std::shared_ptr<symbol_table::Struct>& symbol = genericType.getStructSymbol();
   if (!symbol) {
-    return errorLog.error(5003, {node->getLoc()},
+    return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()},
                           {{"symbol", parser::Utils::annotationTypeToString(node->genericType.get())}});
   }
   global_annotation::setSymbolNodeRefersTo(static_cast<Type*>(node), symbol);
   const auto* parameters = AstUtils::getGenericParameterNodesBlock(symbol.get());
-  if (parameters == nullptr) return errorLog.error(5003, {node->getLoc()}, {{"symbol", symbol->fqn}});
+  if (parameters == nullptr)
+    return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()}, {{"symbol", symbol->fqn}});
   if (parameters->size() != typed) {
-    return errorLog.error(5055, {node->getLoc()},
-                          {{"fqn", symbol->fqn},
-                           {"expect", std::to_string(parameters->size())},
-                           {"received", std::to_string(typed)}});
+    return errorLog.error(
+        ErrorCode::GenericArgumentCount, {node->getLoc()},
+        {{"fqn", symbol->fqn}, {"expect", std::to_string(parameters->size())}, {"received", std::to_string(typed)}});
   }
   return TypeCreator::createFromTypeAnnotation(node);
 }
@@ -147,12 +150,13 @@ ZorvType TypeAnnotationChecker::validateBuildIn(parser::IdentifierType* node) {
 
 ZorvType TypeAnnotationChecker::validateAuto(parser::IdentifierType* node) {
   Node* declaration = node->parent;
-  if (!is<parser::VariableDeclaration>(declaration)) return errorLog.error(280, {node->getLoc()});
+  if (!is<parser::VariableDeclaration>(declaration))
+    return errorLog.error(ErrorCode::AutoNotOnVariable, {node->getLoc()});
   // The statement (or loop) holding the declaration, then its place past any modifiers.
   const Node* holder = declaration->parent;
   const Node* place = holder != nullptr ? tree_steps::firstNonModifierAncestor(holder) : nullptr;
   if (is<parser::ClassDeclaration>(place) || is<parser::InterfaceDeclaration>(place)) {
-    return errorLog.error(280, {node->getLoc()});
+    return errorLog.error(ErrorCode::AutoNotOnVariable, {node->getLoc()});
   }
   return Types::AUTO();
 }
@@ -176,7 +180,8 @@ bool TypeAnnotationChecker::isType(Symbol* symbol, Type* node) {
 }
 
 ZorvType TypeAnnotationChecker::raiseTypeExpectedError(Type* node) {
-  return errorLog.error(5040, {node->getLoc()}, {{"name", parser::Utils::annotationTypeToString(node)}});
+  return errorLog.error(ErrorCode::TypeExpected, {node->getLoc()},
+                        {{"name", parser::Utils::annotationTypeToString(node)}});
 }
 
 bool TypeAnnotationChecker::isGenericVarianceAllowed(Type* node) const {
@@ -210,7 +215,7 @@ bool TypeAnnotationChecker::hasGenericVarianceInParents(Type* node) const {
 
 bool TypeAnnotationChecker::validateGenericTypeWithoutInstantiation(Type* node, const ZorvType& type) {
   if (!type.isGeneric() || isGenericInstantiated(node)) return true;
-  errorLog.error(5004, {node->getLoc()}, {{"symbol", type.toString()}});
+  errorLog.error(ErrorCode::MissingTypeArguments, {node->getLoc()}, {{"symbol", type.toString()}});
   return false;
 }
 
@@ -226,7 +231,8 @@ bool TypeAnnotationChecker::validateGenericArgument<Type>(Type* argument, Type* 
   const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(generic);
   const std::string genericFqn =
       symbol ? symbol->fqn : global_annotation::getExistingZorvType(generic).toString();
-  errorLog.error(5203, {argument->getLoc()}, {{"type", type.toString()}, {"genericFqn", genericFqn}});
+  errorLog.error(ErrorCode::ExistentGenericArgument, {argument->getLoc()},
+                 {{"type", type.toString()}, {"genericFqn", genericFqn}});
   return false;
 }
 

@@ -52,23 +52,23 @@ class TypeAnnotationChecker {
 
   // A built-in type word; "auto" goes to validateAuto.
   ZorvType validateBuildIn(parser::IdentifierType* node);
-  // AUTO as the declared type of a variable that is not a field, else 280 and ERROR.
+  // AUTO as the declared type of a variable that is not a field, else AutoNotOnVariable and ERROR.
   ZorvType validateAuto(parser::IdentifierType* node);
   // Whether the symbol may name a type at this annotation: a class, interface,
   // enumeration or generic parameter; a module only as the object of a dotted name.
   bool isType(symbol_table::Symbol* symbol, parser::Type* node);
-  // 5040 with the annotation's text; returns ERROR.
+  // TypeExpected with the annotation's text; returns ERROR.
   ZorvType raiseTypeExpectedError(parser::Type* node);
   // Whether a variance word may be written in this annotation.
   bool isGenericVarianceAllowed(parser::Type* node) const;
   // Whether an enclosing annotation already carries a variance on the path here.
   bool hasGenericVarianceInParents(parser::Type* node) const;
-  // False after 5004 for a generic class or interface named without arguments
+  // False after MissingTypeArguments for a generic class or interface named without arguments
   // outside the generic-type position of an instantiation.
   bool validateGenericTypeWithoutInstantiation(parser::Type* node, const ZorvType& type);
   // The node is the generic type (not an argument) of a GenericInstantiationType.
   bool isGenericInstantiated(parser::Type* node) const;
-  // False after 5203 for an existent type given as a generic argument. The
+  // False after ExistentGenericArgument for an existent type given as a generic argument. The
   // generic is the generic type node (annotation) or the instantiated expression.
   template <class T>
   bool validateGenericArgument(parser::Type* argument, T* generic) const;
@@ -76,7 +76,7 @@ class TypeAnnotationChecker {
   // ---- Expressions ----
   // The type of a generic instantiation written in an expression, or ERROR.
   ZorvType validateGenericInstantiation(parser::GenericInstantiation* node);
-  // False after 5004 for a generic name used without arguments; a directly
+  // False after MissingTypeArguments for a generic name used without arguments; a directly
   // called generic function gets its parameters marked unmapped in *type.
   bool validateGenericTypeWithoutInstantiation(parser::Expression* node, ZorvType* type);
   // The expression is the instantiated expression of a GenericInstantiation.
@@ -86,9 +86,11 @@ class TypeAnnotationChecker {
   bool isType(symbol_table::Symbol* symbol, parser::Expression* node) const;
   // Whether the expression stands where a type name is accepted.
   bool isTypeAllowed(parser::Expression* node) const;
-  // False after 5017, 5025 or 5026 for a type name where a value is expected.
+  // False after EnumTypeUsedAsValue, TypeUsedAsValue or ModuleUsedAsValue for a
+  // type name where a value is expected.
   bool validateExprIsNotAType(parser::Expression* node, const ZorvType& type);
-  // 5026 for a module, 5017 for an enumeration, else 5025.
+  // ModuleUsedAsValue for a module, EnumTypeUsedAsValue for an enumeration,
+  // else TypeUsedAsValue.
   void raiseNonTypeExpectedError(parser::Expression* node, const ZorvType& type);
 
  private:

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -39,7 +39,7 @@ ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInst
   const std::shared_ptr<Symbol> symbol =
       instantiated != nullptr ? global_annotation::getSymbolOfDecl(instantiated) : nullptr;
 
-  if (node->hasVariances()) errorLog.error(5106, {node->getLoc()});
+  if (node->hasVariances()) errorLog.error(ErrorCode::SeveralVariances, {node->getLoc()});
 
   auto arguments = std::make_shared<ZorvType::GenericArgList>();
   arguments->reserve(node->arguments.size());
@@ -66,15 +66,17 @@ ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInst
   if (kind != ZorvType::Kind::CALLABLE && kind != ZorvType::Kind::STRUCT) {
     const parser::SourceLocation& location =
         instantiated != nullptr ? instantiated->getLoc() : node->getLoc();
-    return errorLog.error(5040, {location}, {{"name", baseType.toString()}});
+    return errorLog.error(ErrorCode::TypeExpected, {location}, {{"name", baseType.toString()}});
   }
-  if (!baseType.isGeneric()) return errorLog.error(5003, {node->getLoc()}, {{"symbol", baseType.toString()}});
+  if (!baseType.isGeneric())
+    return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()}, {{"symbol", baseType.toString()}});
   // A name of generic type that declares no parameter list itself (a variable
   // of a generic function type) cannot be instantiated.
   const auto* parameters = AstUtils::getGenericParameterNodesBlock(symbol.get());
-  if (parameters == nullptr) return errorLog.error(5003, {node->getLoc()}, {{"symbol", baseType.toString()}});
+  if (parameters == nullptr)
+    return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()}, {{"symbol", baseType.toString()}});
   if (parameters->size() != arguments->size()) {
-    return errorLog.error(5055, {node->getLoc()},
+    return errorLog.error(ErrorCode::GenericArgumentCount, {node->getLoc()},
                           {{"fqn", baseType.toString()},
                            {"expect", std::to_string(parameters->size())},
                            {"received", std::to_string(arguments->size())}});
@@ -106,7 +108,8 @@ bool TypeAnnotationChecker::validateGenericArgument<Expression>(parser::Type* ar
     const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(generic);
     genericFqn = symbol ? symbol->fqn : global_annotation::getExistingZorvType(generic).toString();
   }
-  errorLog.error(5203, {argument->getLoc()}, {{"type", type.toString()}, {"genericFqn", genericFqn}});
+  errorLog.error(ErrorCode::ExistentGenericArgument, {argument->getLoc()},
+                 {{"type", type.toString()}, {"genericFqn", genericFqn}});
   return false;
 }
 
@@ -120,7 +123,7 @@ bool TypeAnnotationChecker::validateGenericTypeWithoutInstantiation(Expression* 
     *type = typeUtils.instantiateWithUnmappedGenericParams(*type, function);
     return true;
   }
-  errorLog.error(5004, {node->getLoc()}, {{"symbol", type->toString()}});
+  errorLog.error(ErrorCode::MissingTypeArguments, {node->getLoc()}, {{"symbol", type->toString()}});
   return false;
 }
 
@@ -180,14 +183,15 @@ void TypeAnnotationChecker::raiseNonTypeExpectedError(Expression* node, const Zo
   switch (type.getKind()) {
     case ZorvType::Kind::MODULE: {
       const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
-      errorLog.error(5026, {node->getLoc()}, {{"symbol", symbol ? symbol->fqn : type.toString()}});
+      errorLog.error(ErrorCode::ModuleUsedAsValue, {node->getLoc()},
+                     {{"symbol", symbol ? symbol->fqn : type.toString()}});
       break;
     }
     case ZorvType::Kind::ENUM:
-      errorLog.error(5017, {node->getLoc()}, {{"enumType", type.toString()}});
+      errorLog.error(ErrorCode::EnumTypeUsedAsValue, {node->getLoc()}, {{"enumType", type.toString()}});
       break;
     default:
-      errorLog.error(5025, {node->getLoc()}, {{"symbol", type.toString()}});
+      errorLog.error(ErrorCode::TypeUsedAsValue, {node->getLoc()}, {{"symbol", type.toString()}});
       break;
   }
 }

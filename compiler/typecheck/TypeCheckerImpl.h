@@ -127,10 +127,10 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // ---- Declaration checks and context (TcDeclarationChecks.cpp) ----
 
-  // False after 7000 when the declaration stands directly in a class or
+  // False after NestedClass when the declaration stands directly in a class or
   // interface; its whole subtree is then marked ERROR.
   bool checkNestedStructure(parser::Structure* declaration);
-  // 5009 for every base type that is not a class or interface.
+  // NotInheritable for every base type that is not a class or interface.
   void checkBaseTypes(parser::Structure* declaration);
   // Pushes the expected return type; the guard pops it.
   common::Guard pushReturnType(ZorvType type);
@@ -138,14 +138,14 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   common::Guard pushConstructorReturnType();
   // Makes the given class current; the restorer puts the previous one back.
   CurrentStructRestorer setCurrentStruct(ZorvType type, std::shared_ptr<symbol_table::Struct> symbol);
-  // One 5047 at the declaration when it has a second variadic parameter.
+  // One SeveralVariadicParameters at the declaration when it has a second variadic parameter.
   void checkVariadicParameters(parser::ConstructorDeclaration* declaration);
   void checkVariadicParameters(parser::FunctionDeclaration* declaration);
   void checkVariadicParameters(parser::FunctionExpression* declaration);
   // The report of the scans above.
   static ZorvType checkVariadicParameters(ErrorLog& log, const parser::SourceLocation& location,
                                           const std::string& signature);
-  // 5053 at the case test and the switch discriminant.
+  // SwitchCaseTypeMismatch at the case test and the switch discriminant.
   void raiseCaseTypeMismatch(parser::SwitchCase* switchCase);
   // ERROR on the declaration and its type annotation; returns ERROR.
   ZorvType markDeclarationAsError(parser::VariableDeclaration* declaration);
@@ -169,7 +169,8 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // ---- Member access (TcMemberAccess.cpp; shared with TcOperators.cpp) ----
 
-  // 5044 for the six JavaScript object methods, else 2; returns ERROR.
+  // JavaScriptMethodUnavailable for the six JavaScript object methods, else
+  // MemberNotFound; returns ERROR.
   ZorvType raiseMemberNotFound(const parser::SourceLocation& location, const std::string& memberName,
                                const std::string& ownerName);
   // What the search of a named member in its object's type found. `settled`
@@ -249,7 +250,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   ZorvType checkConstructorCall(T* expression, const ZorvType& classType);
   // The type of the function an overload-set callee resolves to, or ERROR.
   ZorvType checkAsOverloadedCallById(parser::CallExpression* call, std::vector<ZorvType>* argumentTypes);
-  // 5041 at the expression, then the candidates' declarations; returns ERROR.
+  // AmbiguousCall at the expression, then the candidates' declarations; returns ERROR.
   ZorvType raiseAmbiguousCallError(parser::Expression* expression,
                                    const std::vector<std::shared_ptr<symbol_table::Symbol>>& candidates);
   // A this(...) / super(...) call whose callee type is neither ERROR nor

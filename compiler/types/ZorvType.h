@@ -1,6 +1,6 @@
 #pragma once
 
-// The value of a static type. Kept light: common/ErrorLog.h includes it, so the
+// The value of a static type. Kept light: compiler/diagnostics/ErrorLog.h includes it, so the
 // type nodes are only declared here and live in their own headers.
 
 #include <cstdint>

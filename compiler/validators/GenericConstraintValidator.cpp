@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/casts/CastChecker.h"
-#include "compiler/validators/IGenericConstraintValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/validators/IGenericConstraintValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -138,10 +138,9 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
 
   void raiseConstraintNotSatisfiedErr(const TargetInfo& target, const ParamArgInfo& paramArg,
                                       const ZorvType& constraint) {
-    errorLog.error(233, {target.location, paramArg.param->getLoc()},
-                   {{"fqn", target.type.toString()},
-                    {"arg", paramArg.argType.toString()},
-                    {"constraint", constraint.toString()}});
+    errorLog.error(
+        ErrorCode::ConstraintNotSatisfied, {target.location, paramArg.param->getLoc()},
+        {{"fqn", target.type.toString()}, {"arg", paramArg.argType.toString()}, {"constraint", constraint.toString()}});
   }
 
   void validateConstraintList(const symbol_table::Symbol* declaration, const parser::GenericParameter& param) {
@@ -152,10 +151,9 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       const ZorvType type = constraint ? global_annotation::getExistingZorvType(constraint.get()) : Types::ERROR();
       if (type.isExistent()) {
         const auto& symbol = param.symbol;
-        errorLog.error(5205, {constraint->getLoc()},
-                       {{"type", type.toString()},
-                        {"param", symbol ? symbol->fqn : std::string()},
-                        {"genericFqn", genericFqn}});
+        errorLog.error(
+            ErrorCode::ExistentConstraint, {constraint->getLoc()},
+            {{"type", type.toString()}, {"param", symbol ? symbol->fqn : std::string()}, {"genericFqn", genericFqn}});
       }
       types.push_back(type);
     }
@@ -174,12 +172,13 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       someAny = someAny || type.isConstraintAny();
     }
     if (classes >= 2) {
-      errorLog.error(232, {param.getLoc()}, {{"genericFqn", genericFqn}});
+      errorLog.error(ErrorCode::SeveralClassConstraints, {param.getLoc()}, {{"genericFqn", genericFqn}});
     } else if (someNullable && someNotNullable) {
-      errorLog.error(242, {param.getLoc()});
+      errorLog.error(ErrorCode::MixedNullableConstraints, {param.getLoc()});
     } else if (someAny) {
       for (const ZorvType& type : types) {
-        if (!type.isConstraintAny()) errorLog.error(241, {param.getLoc()}, {{"constraint", type.toString()}});
+        if (!type.isConstraintAny())
+          errorLog.error(ErrorCode::AsteriskWithConstraint, {param.getLoc()}, {{"constraint", type.toString()}});
       }
     }
   }

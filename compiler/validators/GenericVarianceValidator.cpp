@@ -1,9 +1,8 @@
 #include <bitset>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
 #include "common/StrictLookup.h"
-#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -13,6 +12,7 @@
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/SingleTypeVisitor.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -118,7 +118,9 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
     if (!found.test(static_cast<size_t>(variance))) continue;
     if (!arguments) throw std::out_of_range("unordered_map::at: key not found");
     const GenericArgType& argument = common::strictAt(*arguments, param);
-    errorLog.error(variance == VarianceKind::COVARIANCE ? 5102 : 5103, {member->getLoc(), declaration->getLoc()},
+    errorLog.error(variance == VarianceKind::COVARIANCE ? ErrorCode::CovarianceForbidsMethod
+                                                        : ErrorCode::ContravarianceForbidsMethod,
+                   {member->getLoc(), declaration->getLoc()},
                    {{"genericArgType", argument.toString()}, {"methodFqn", symbol->fqn}});
   }
 }
@@ -140,13 +142,14 @@ void GenericVarianceValidatorImpl::validateIndexOperatorUse(const parser::Member
 
   // The position queries take a mutable node but only read the tree.
   auto* expression = const_cast<parser::MemberExpression*>(member);
-  uint32_t code = 0;
+  ErrorCode code;
   if (variance == VarianceKind::COVARIANCE && AstUtils::isLeftHandSide(expression)) {
-    code = 5104;
+    code = ErrorCode::CovarianceForbidsIndexWrite;
   } else if (variance == VarianceKind::CONTRAVARIANCE && AstUtils::isRightHandSide(expression)) {
-    code = 5105;
+    code = ErrorCode::ContravarianceForbidsIndexRead;
+  } else {
+    return;
   }
-  if (code == 0) return;
   errorLog.error(code, {member->getLoc()},
                  {{"genericArgType", wrapperManager.getSingleArgumentContainerElement(objectType).toString()},
                   {"objectType", objectType.toString()}});
@@ -164,7 +167,7 @@ void GenericVarianceValidatorImpl::validateForeachUse(const parser::ForEachState
   const parser::SourceLocation& right = locationOf(statement->right.get());
   parser::SourceLocation span = left;
   span.end = right.end;
-  errorLog.error(5107, {span},
+  errorLog.error(ErrorCode::ContravarianceForbidsForEach, {span},
                  {{"genericArgType", wrapperManager.getSingleArgumentContainerElement(iterableType).toString()},
                   {"iterableType", iterableType.toString()}});
 }

@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "common/EnumBitSet.h"
-#include "common/ErrorLog.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -37,11 +37,12 @@ using ModifierSet = common::EnumBitSet<Modifiers>;
 
 // The code of a misplaced non-access modifier. PROTOTYPE is never written and
 // has no entry: asking for it is an internal error.
-uint32_t misplacedModifierCode(Modifiers modifier) {
-  static const std::unordered_map<Modifiers, uint32_t> codes = {
-      {Modifiers::FINAL, 125},    {Modifiers::STATIC, 127},   {Modifiers::VIRTUAL, 236},
-      {Modifiers::OVERRIDE, 237}, {Modifiers::OVERWRITE, 240}, {Modifiers::ABSTRACT, 238},
-      {Modifiers::PROPERTY, 239},
+ErrorCode misplacedModifierCode(Modifiers modifier) {
+  static const std::unordered_map<Modifiers, ErrorCode> codes = {
+      {Modifiers::FINAL, ErrorCode::FinalNotAllowed},          {Modifiers::STATIC, ErrorCode::StaticNotAllowed},
+      {Modifiers::VIRTUAL, ErrorCode::VirtualNotOnMethod},     {Modifiers::OVERRIDE, ErrorCode::OverrideNotOnMethod},
+      {Modifiers::OVERWRITE, ErrorCode::OverwriteNotOnMethod}, {Modifiers::ABSTRACT, ErrorCode::AbstractNotAllowed},
+      {Modifiers::PROPERTY, ErrorCode::PropertyNotOnMethod},
   };
   return common::strictAt(codes, modifier);
 }
@@ -189,7 +190,7 @@ void ModifiersValidator::validateExpressionModifier(parser::ExpressionModifier* 
 
 void ModifiersValidator::raiseErrorModifierCannotBeUsedOn(const SourceLocation& location, Modifiers modifier) {
   if (Utils::isAccessModifier(modifier)) {
-    errorLog->error(126, {location}, {{"modifier", parser::to_string(modifier)}});
+    errorLog->error(ErrorCode::AccessModifierOutsideMember, {location}, {{"modifier", parser::to_string(modifier)}});
   } else {
     errorLog->error(misplacedModifierCode(modifier), {location});
   }
@@ -207,7 +208,7 @@ std::vector<T*> ModifiersValidator::getDifferentAccessModifierNodes(T* wrapper) 
 template <class T>
 void ModifiersValidator::validateDuplicatedModifiers(T* wrapper) {
   if (is<T>(wrapper->parent)) return;
-  const auto report = [this](uint32_t code, T* first, const std::vector<T*>& others, const std::string& keyword) {
+  const auto report = [this](ErrorCode code, T* first, const std::vector<T*>& others, const std::string& keyword) {
     ErrorLog::Locations locations{Utils::getLocByValue(first)};
     for (T* other : others) locations.push_back(Utils::getLocByValue(other));
     if (keyword.empty()) {
@@ -227,10 +228,12 @@ void ModifiersValidator::validateDuplicatedModifiers(T* wrapper) {
     for (T* below = wrappedModifier(current); below != nullptr; below = wrappedModifier(below)) {
       if (below->modifier == modifier) same.push_back(below);
     }
-    if (!same.empty()) report(access ? 138 : 122, current, same, parser::to_string(modifier));
+    if (!same.empty())
+      report(access ? ErrorCode::DuplicateAccessModifier : ErrorCode::DuplicateModifier, current, same,
+             parser::to_string(modifier));
     if (access) {
       const std::vector<T*> different = getDifferentAccessModifierNodes(current);
-      if (!different.empty()) report(139, current, different, std::string());
+      if (!different.empty()) report(ErrorCode::SeveralAccessModifiers, current, different, std::string());
     }
   }
 }
@@ -284,12 +287,13 @@ bool ModifiersValidator::reportAccess(Node* declaration, const std::string& fqn,
                                       const SourceLocation& location) {
   const ErrorLog::Locations locations{location, Utils::getLocByValue(declaration)};
   if (auto* rule = as<parser::ConversionRule>(declaration)) {
-    errorLog->error(231, locations, {{"export_or_import", parser::to_string(rule->direction)}, {"fqn", declaringScope}});
+    errorLog->error(ErrorCode::InaccessibleConversion, locations,
+                    {{"export_or_import", parser::to_string(rule->direction)}, {"fqn", declaringScope}});
   } else if (auto* constructor = as<parser::ConstructorDeclaration>(declaration)) {
-    errorLog->error(208, locations,
+    errorLog->error(ErrorCode::InaccessibleConstructor, locations,
                     {{"signature", Utils::funcSignatureAsString(constructor)}, {"fqn", declaringScope}});
   } else {
-    errorLog->error(141, locations, {{"fqn", fqn}});
+    errorLog->error(ErrorCode::InaccessibleMember, locations, {{"fqn", fqn}});
   }
   return false;
 }
@@ -334,7 +338,7 @@ bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::Identifi
   if (declaration == nullptr) return true;
   bool ok = validateMemberAccessLevel(identifier, declaration, getter->fqn, SourceLocation::FAKE_LOCATION);
   if (!isStaticDeclaration(declaration) && analysis.isInStaticContext()) {
-    errorLog->error(142, {identifier->getLoc()}, {{"fqn", getter->fqn}});
+    errorLog->error(ErrorCode::NonStaticWithoutInstance, {identifier->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;
   }
   return ok;
@@ -351,11 +355,12 @@ bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::MemberEx
   const bool isStatic = isStaticDeclaration(declaration);
   const bool namesStruct = AstUtils::getKindOfNodeDecl(member->object.get()) == 1;
   if (namesStruct && !isStatic) {
-    errorLog->error(142, {member->getLoc()}, {{"fqn", getter->fqn}});
+    errorLog->error(ErrorCode::NonStaticWithoutInstance, {member->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;
   } else if (!namesStruct && isStatic) {
-    errorLog->error(is<parser::ThisExpression>(member->object.get()) ? 156 : 153, {member->getLoc()},
-                    {{"fqn", getter->fqn}});
+    errorLog->error(is<parser::ThisExpression>(member->object.get()) ? ErrorCode::StaticThroughThis
+                                                                     : ErrorCode::StaticThroughInstance,
+                    {member->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;
   }
   return ok;
@@ -381,7 +386,7 @@ SourceLocation ModifiersValidator::getLocWithVirtualModifier(parser::FunctionDec
 
 template <class T>
 void ModifiersValidator::validateIllegalModifiers(T* declaration, const NodeModifiers& declared,
-                                                  const std::vector<Modifiers>& list, uint32_t code) {
+                                                  const std::vector<Modifiers>& list, ErrorCode code) {
   const NodeModifiers::Set written = declared.getExplicitOnly().modifiers;
   for (Modifiers modifier : list) {
     if (written.test(modifier)) {
@@ -391,7 +396,7 @@ void ModifiersValidator::validateIllegalModifiers(T* declaration, const NodeModi
 }
 
 template void ModifiersValidator::validateIllegalModifiers(parser::FunctionDeclaration*, const NodeModifiers&,
-                                                           const std::vector<Modifiers>&, uint32_t);
+                                                           const std::vector<Modifiers>&, ErrorCode);
 
 bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* function,
                                                  const NodeModifiers& nodeModifiers) {
@@ -407,21 +412,24 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
     const Modifiers second = writes.test(Modifiers::OVERRIDE) ? Modifiers::OVERRIDE
                              : writes.test(Modifiers::FINAL)  ? Modifiers::FINAL
                                                               : Modifiers::VIRTUAL;
-    errorLog->error(145, {keywordLocation(function, Modifiers::STATIC), keywordLocation(function, second)});
+    errorLog->error(ErrorCode::StaticWithVirtualModifier,
+                    {keywordLocation(function, Modifiers::STATIC), keywordLocation(function, second)});
     ok = false;
   }
   if (has.test(Modifiers::VIRTUAL) && has.test(Modifiers::OVERWRITE)) {
-    errorLog->error(254,
-                    {Utils::getLocationWithModifier(function, Modifiers::OVERWRITE), getLocWithVirtualModifier(function)},
-                    {{"virtualModifier", parser::to_string(getVirtualModifier(function))}});
+    errorLog->error(
+        ErrorCode::OverwriteWithVirtualModifier,
+        {Utils::getLocationWithModifier(function, Modifiers::OVERWRITE), getLocWithVirtualModifier(function)},
+        {{"virtualModifier", parser::to_string(getVirtualModifier(function))}});
     ok = false;
   }
   if (classMember) {
-    const std::pair<bool, uint32_t> combinations[] = {
-        {has.test(Modifiers::PRIVATE) && has.test(Modifiers::VIRTUAL) && !has.test(Modifiers::OVERRIDE), 148},
-        {writes.test(Modifiers::VIRTUAL) && writes.test(Modifiers::OVERRIDE), 211},
-        {writes.test(Modifiers::VIRTUAL) && writes.test(Modifiers::FINAL), 234},
-        {writes.test(Modifiers::FINAL) && writes.test(Modifiers::OVERRIDE), 235},
+    const std::pair<bool, ErrorCode> combinations[] = {
+        {has.test(Modifiers::PRIVATE) && has.test(Modifiers::VIRTUAL) && !has.test(Modifiers::OVERRIDE),
+         ErrorCode::PrivateAbstractOrVirtual},
+        {writes.test(Modifiers::VIRTUAL) && writes.test(Modifiers::OVERRIDE), ErrorCode::VirtualWithOverride},
+        {writes.test(Modifiers::VIRTUAL) && writes.test(Modifiers::FINAL), ErrorCode::FinalWithVirtual},
+        {writes.test(Modifiers::FINAL) && writes.test(Modifiers::OVERRIDE), ErrorCode::FinalWithOverride},
     };
     for (const auto& [applies, code] : combinations) {
       if (applies) {
@@ -439,28 +447,31 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
         {"fqn", symbol ? symbol->fqn : std::string()},
     };
     if (isAbstract) {
-      errorLog->error(217, {Utils::getLocationWithModifier(function, Modifiers::ABSTRACT)}, params);
+      errorLog->error(ErrorCode::AbstractWithBody, {Utils::getLocationWithModifier(function, Modifiers::ABSTRACT)},
+                      params);
     } else {
-      errorLog->error(218, {fullLocation}, params);
+      errorLog->error(ErrorCode::ConcreteWithoutBody, {fullLocation}, params);
     }
     ok = false;
   }
   if (interfaceMember && (writes.test(Modifiers::PROTECTED) || writes.test(Modifiers::PRIVATE))) {
-    errorLog->error(222, {fullLocation});
+    errorLog->error(ErrorCode::InterfaceMemberNotPublic, {fullLocation});
   }
-  if (classMember && isAbstract) validateIllegalModifiers(function, nodeModifiers, abstractMemberList(), 149);
+  if (classMember && isAbstract)
+    validateIllegalModifiers(function, nodeModifiers, abstractMemberList(), ErrorCode::ModifierOnAbstractMember);
   return ok;
 }
 
 bool ModifiersValidator::validateConversionRuleModifiers(parser::ConversionRule* rule) {
   const NodeModifiers::Set written = modifiers.fromNode(rule).explicitModifiers;
   if (!written.test(Modifiers::STATIC)) {
-    errorLog->error(228, {rule->getLoc()});
+    errorLog->error(ErrorCode::ConversionNotStatic, {rule->getLoc()});
     return false;
   }
   const auto* owner = global_annotation::getStructSymbol(rule);
   if (owner != nullptr && *owner && AstUtils::hasGenericParams(owner->get())) {
-    errorLog->error(0, {rule->getLoc()}, {{"text", "static methods in generic classes are not supported yet"}});
+    errorLog->error(ErrorCode::FreeText, {rule->getLoc()},
+                    {{"text", "static methods in generic classes are not supported yet"}});
     return false;
   }
   return true;

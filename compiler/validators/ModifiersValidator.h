@@ -3,18 +3,21 @@
 // Checks where modifiers stand and how they combine, and whether members may be
 // reached from where they are used:
 //   - placement and duplicates of the modifier wrappers of statements,
-//     parameters and expressions (errors 122, 125-127, 138, 139, 236-240);
+//     parameters and expressions (DuplicateModifier, the *NotAllowed and
+//     *NotOnMethod errors, DuplicateAccessModifier, SeveralAccessModifiers);
 //   - access levels of declarations, of the conversion rule a cast goes through
-//     and of the getter of a property that is read and written (141, 142, 153,
-//     156, 208, 231);
-//   - the modifier combination of one method or conversion rule (145, 148, 149,
-//     211, 217, 218, 222, 228, 234, 235, 254).
+//     and of the getter of a property that is read and written (the
+//     Inaccessible* errors, NonStaticWithoutInstance, StaticThrough*);
+//   - the modifier combination of one method or conversion rule (the With*
+//     pairs, PrivateAbstractOrVirtual, ModifierOnAbstractMember, AbstractWithBody,
+//     ConcreteWithoutBody, InterfaceMemberNotPublic, ConversionNotStatic).
 // Holds its collaborators by reference and keeps no state between calls.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ErrorMessages.h"
 #include "parser/ast/Modifiers.h"
 
 namespace zorv::parser {
@@ -50,7 +53,8 @@ class ModifiersValidator {
                      ISemanticAnalysis& analysis, ErrorLog* errorLog);
 
   // True when `declaration` (named `fqn`) may be used from `user`; otherwise
-  // reports 141, 208 or 231 at `location` (the user's location when fake) and
+  // reports InaccessibleMember, InaccessibleConstructor or
+  // InaccessibleConversion at `location` (the user's location when fake) and
   // at the declaration, and returns false.
   bool validateMemberAccessLevel(parser::Node* user, parser::Node* declaration, const std::string& fqn,
                                  const parser::SourceLocation& location);
@@ -109,7 +113,7 @@ class ModifiersValidator {
   // at that modifier's keyword.
   template <class T>
   void validateIllegalModifiers(T* declaration, const NodeModifiers& modifiers,
-                                const std::vector<parser::Modifiers>& list, uint32_t code);
+                                const std::vector<parser::Modifiers>& list, ErrorCode code);
   bool validateAccessFromSubclass(parser::Node* user, parser::Node* declaration) const;
   bool reportAccess(parser::Node* declaration, const std::string& fqn, const std::string& declaringScope,
                     const parser::SourceLocation& location);

@@ -3,7 +3,7 @@
 // Fills the static dependency graph: an edge A -> B records that B depends on A
 // for its static initialisation, so A is set up first (an enclosing module or
 // class before its member, a used symbol before its user). Reports the first
-// cycle through the semantic analysis (error 198).
+// cycle through the semantic analysis (CyclicDependency).
 
 #include <memory>
 #include <string>

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
-#include "common/ErrorLog.h"
 #include "common/Hash.h"
-#include "compiler/validators/IStructInheritanceValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
-#include "parser/ast/Nodes.h"
+#include "compiler/validators/IStructInheritanceValidator.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -26,17 +26,6 @@ namespace {
 using parser::SourceLocation;
 using symbol_table::Struct;
 using symbol_table::Symbol;
-
-constexpr uint32_t MORE_THAN_ONE_CLASS_ERROR = 161;
-constexpr uint32_t INHERITS_ITSELF_ERROR = 162;
-constexpr uint32_t FINAL_BASE_ERROR = 163;
-constexpr uint32_t CYCLIC_INHERITANCE_ERROR = 164;
-constexpr uint32_t INTERFACE_FROM_CLASS_ERROR = 176;
-constexpr uint32_t REPEATED_BASE_ERROR = 178;
-constexpr uint32_t CYCLIC_DEPENDENCY_ERROR = 198;
-constexpr uint32_t GENERIC_RETURN_AMBIGUITY_ERROR = 5080;
-constexpr uint32_t GENERIC_PARAM_INHERITANCE_ERROR = 7002;
-constexpr uint32_t INTERFACE_REPEATED_ERROR = 7003;
 
 const SourceLocation& locOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
@@ -174,17 +163,16 @@ void InheritanceValidatorImpl::validateInheritance(parser::Structure* declaratio
 
     parser::Node* baseNode = tree_steps::nodeOf(base.get());
     if (baseNode == declarationNode) {
-      errorLog.error(INHERITS_ITSELF_ERROR, {entry->getLoc()},
+      errorLog.error(ErrorCode::InheritsItself, {entry->getLoc()},
                      {{"Class_or_Interface", kindWord(symbol)}, {"className", base->fqn}});
       continue;
     }
     if (modifiersManager.fromNode(baseNode).modifiers.test(parser::Modifiers::FINAL)) {
       auto* baseDeclaration = parser::dyn_cast<parser::Declaration>(baseNode);
-      errorLog.error(FINAL_BASE_ERROR,
-                     {entry->getLoc(), baseDeclaration != nullptr
-                                           ? parser::Utils::getLocationWithModifier(baseDeclaration,
-                                                                                    parser::Modifiers::FINAL)
-                                           : locOf(baseNode)},
+      errorLog.error(ErrorCode::FinalBaseClass,
+                     {entry->getLoc(), baseDeclaration != nullptr ? parser::Utils::getLocationWithModifier(
+                                                                        baseDeclaration, parser::Modifiers::FINAL)
+                                                                  : locOf(baseNode)},
                      {{"className", base->fqn}});
       continue;
     }
@@ -197,20 +185,19 @@ void InheritanceValidatorImpl::validateInheritance(parser::Structure* declaratio
     } else if (!baseIsClass) {
       inheritanceGraph.addEdge(inheritanceGraph.addNodeIfNotExist(base->asStruct()), own);
     } else {
-      errorLog.error(INTERFACE_FROM_CLASS_ERROR, {entry->getLoc(), locOf(baseNode)},
+      errorLog.error(ErrorCode::InterfaceFromNonInterface, {entry->getLoc(), locOf(baseNode)},
                      {{"interfaceName", symbol->fqn}, {"nonInterfaceName", base->fqn}});
     }
   }
 
-  if (classEntries.size() >= 2) errorLog.error(MORE_THAN_ONE_CLASS_ERROR, classEntries);
+  if (classEntries.size() >= 2) errorLog.error(ErrorCode::MoreThanOneBaseClass, classEntries);
   for (const auto& [type, locations] : interfaceEntries.all()) {
     if (locations.size() < 2) continue;
     std::vector<SourceLocation> all = locations;
     all.push_back(locOf(tree_steps::nodeOf(type.getStructSymbol().get())));
-    errorLog.error(REPEATED_BASE_ERROR, all,
-                   {{"Class_or_Interface", kindWord(symbol)},
-                    {"interfaceName", symbol->fqn},
-                    {"inheritFQN", type.toString()}});
+    errorLog.error(
+        ErrorCode::RepeatedBase, all,
+        {{"Class_or_Interface", kindWord(symbol)}, {"interfaceName", symbol->fqn}, {"inheritFQN", type.toString()}});
   }
   if (baseClass != nullptr && !baseClassListed) {
     inheritanceGraph.addEdge(inheritanceGraph.addNodeIfNotExist(baseClass), own);
@@ -236,7 +223,7 @@ bool InheritanceValidatorImpl::validateCyclicInheritance() {
         if (isStructKind(base.get()) && members.contains(base->asStruct())) locations.push_back(entry->getLoc());
       }
     }
-    errorLog.error(CYCLIC_INHERITANCE_ERROR, locations);
+    errorLog.error(ErrorCode::CyclicInheritance, locations);
   }
   return false;
 }
@@ -273,7 +260,8 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
   if (pairs.empty()) return true;
 
   const auto report = [&](const Pair& pair) {
-    errorLog.error(CYCLIC_DEPENDENCY_ERROR, {locOf(tree_steps::nodeOf(pair.derived))}, {{"fqn", pair.derived->fqn}});
+    errorLog.error(ErrorCode::CyclicDependency, {locOf(tree_steps::nodeOf(pair.derived))},
+                   {{"fqn", pair.derived->fqn}});
     return false;
   };
   // A graph with a cycle already fails at its first edge.
@@ -349,9 +337,9 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
         }
       }
     }
-    if (symbol->kind == Symbol::Kind::INTERFACE) errorLog.error(INTERFACE_REPEATED_ERROR, {location});
+    if (symbol->kind == Symbol::Kind::INTERFACE) errorLog.error(ErrorCode::InterfaceImplementedTwice, {location});
     for (size_t i = 0; i < types.size(); ++i) {
-      if (typeUtils.containsGenericParam(types[i])) errorLog.error(GENERIC_PARAM_INHERITANCE_ERROR, {location});
+      if (typeUtils.containsGenericParam(types[i])) errorLog.error(ErrorCode::GenericParamInheritance, {location});
     }
   }
 }
@@ -369,7 +357,8 @@ void InheritanceValidatorImpl::validateGenericReturnAmbiguity(const SourceLocati
     }
   }
   if (!left.empty()) {
-    errorLog.error(GENERIC_RETURN_AMBIGUITY_ERROR, {location}, {{"interface", base->fqn}, {"methodFqn", function->fqn}});
+    errorLog.error(ErrorCode::GenericReturnAmbiguity, {location},
+                   {{"interface", base->fqn}, {"methodFqn", function->fqn}});
   }
 }
 

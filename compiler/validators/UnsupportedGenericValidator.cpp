@@ -1,11 +1,11 @@
 #include <cstdint>
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/IUnsupportedGenericValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -101,7 +101,7 @@ class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByD
     }
   }
 
-  void report(const char* text) { errorLog.error(0, {*location}, {{"text", text}}); }
+  void report(const char* text) { errorLog.error(ErrorCode::FreeText, {*location}, {{"text", text}}); }
 
   const GlobalSymbolFinder& finder;
   ErrorLog& errorLog;

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ErrorLog.h"
-#include "compiler/validators/MethodTable.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -14,6 +13,7 @@
 #include "compiler/services/TreeSteps.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
+#include "compiler/validators/MethodTable.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -26,28 +26,6 @@ using parser::SourceLocation;
 using symbol_table::Symbol;
 
 namespace {
-
-constexpr uint32_t UNIMPLEMENTED_MEMBER_ERROR = 174;
-constexpr uint32_t ABSTRACT_IN_CONCRETE_CLASS_ERROR = 182;
-constexpr uint32_t INTERFACE_MEMBER_NOT_PUBLIC_ERROR = 184;
-constexpr uint32_t OVERRIDE_NON_EXISTENT_ERROR = 200;
-constexpr uint32_t OVERRIDE_FINAL_ERROR = 201;
-constexpr uint32_t OVERRIDE_NON_VIRTUAL_ERROR = 212;
-constexpr uint32_t OVERRIDE_ACCESS_ERROR = 213;
-constexpr uint32_t OVERRIDE_RETURN_TYPE_ERROR = 214;
-constexpr uint32_t METHOD_AS_PROPERTY_ERROR = 215;
-constexpr uint32_t PROPERTY_AS_METHOD_ERROR = 216;
-constexpr uint32_t SHADOWS_VIRTUAL_ERROR = 250;
-constexpr uint32_t SHADOWS_FINAL_ERROR = 251;
-constexpr uint32_t SHADOWS_ERROR = 252;
-constexpr uint32_t OVERWRITE_NON_EXISTENT_ERROR = 253;
-constexpr uint32_t OVERWRITE_ABSTRACT_ERROR = 255;
-constexpr uint32_t OVERWRITE_INTERFACE_MEMBER_ERROR = 256;
-constexpr uint32_t OVERWRITE_STATIC_ERROR = 257;
-constexpr uint32_t OVERWRITE_NON_STATIC_ERROR = 258;
-constexpr uint32_t OVERWRITE_ACCESS_ERROR = 259;
-constexpr uint32_t OVERWRITE_PROPERTY_ERROR = 260;
-constexpr uint32_t OVERWRITE_RETURN_TYPE_ERROR = 261;
 
 const SourceLocation& locOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
@@ -247,10 +225,10 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
   if (!ownAbstract.empty()) {
     std::vector<SourceLocation> locations{locOf(declaration)};
     locations.insert(locations.end(), ownAbstract.begin(), ownAbstract.end());
-    errorLog.error(ABSTRACT_IN_CONCRETE_CLASS_ERROR, locations);
+    errorLog.error(ErrorCode::AbstractInConcreteClass, locations);
   }
   for (const FunctionDeclaration* member : unimplemented) {
-    errorLog.error(UNIMPLEMENTED_MEMBER_ERROR, {locOf(declaration), locOf(member)},
+    errorLog.error(ErrorCode::UnimplementedMember, {locOf(declaration), locOf(member)},
                    {{"className", symbol->fqn},
                     {"method_or_property", modifiersOf(member).test(Modifiers::PROPERTY) ? "property" : "method"},
                     {"methodSignature", signatureOf(member)}});
@@ -262,12 +240,13 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
   if (modifiers.test(Modifiers::ABSTRACT)) return;
   if (!modifiers.test(Modifiers::OVERRIDE) && !modifiers.test(Modifiers::OVERWRITE)) return;
   if (modifiers.test(Modifiers::OVERWRITE)) {
-    errorLog.error(OVERWRITE_NON_EXISTENT_ERROR, {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
+    errorLog.error(ErrorCode::OverwriteNonExistent,
+                   {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
                    {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", kindWord(child)}});
     return;
   }
   if (AstUtils::isInterfaceMethod(child)) return;
-  errorLog.error(OVERRIDE_NON_EXISTENT_ERROR, {overrideSite(child)},
+  errorLog.error(ErrorCode::OverrideNonExistent, {overrideSite(child)},
                  {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
 }
 
@@ -286,11 +265,11 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
   }
   if (c.test(Modifiers::OVERWRITE)) return validateMethodOverwrite(child, parentNode);
   if (!p.test(Modifiers::VIRTUAL)) {
-    errorLog.error(OVERRIDE_NON_VIRTUAL_ERROR, {overrideSite(child), locOf(parentNode)}, {{"fqn", parent->fqn}});
+    errorLog.error(ErrorCode::OverrideNonVirtual, {overrideSite(child), locOf(parentNode)}, {{"fqn", parent->fqn}});
     return false;
   }
   if (p.test(Modifiers::FINAL)) {
-    errorLog.error(OVERRIDE_FINAL_ERROR, {overrideSite(child), locOf(parentNode)},
+    errorLog.error(ErrorCode::OverrideFinal, {overrideSite(child), locOf(parentNode)},
                    {{"childSignature", signatureOf(child)},
                     {"parentSignature", signatureOf(parentNode)},
                     {"method_getter_or_setter", kindWord(child)}});
@@ -300,17 +279,18 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
   const SourceLocation parentWide = parser::Utils::getLocationWithModifiers(parentNode);
   if (interfaceParent) {
     if (!c.test(Modifiers::PUBLIC)) {
-      errorLog.error(INTERFACE_MEMBER_NOT_PUBLIC_ERROR, {childWide, parentWide});
+      errorLog.error(ErrorCode::InterfaceImplementationNotPublic, {childWide, parentWide});
       return false;
     }
   } else if (accessLevel(c) != accessLevel(p)) {
-    errorLog.error(OVERRIDE_ACCESS_ERROR, {childWide, parentWide},
+    errorLog.error(ErrorCode::OverrideAccessChange, {childWide, parentWide},
                    {{"parentSignature", signatureOf(parentNode)}, {"childSignature", signatureOf(child)}});
     return false;
   }
   if (c.test(Modifiers::PROPERTY) != p.test(Modifiers::PROPERTY)) {
-    errorLog.error(c.test(Modifiers::PROPERTY) ? METHOD_AS_PROPERTY_ERROR : PROPERTY_AS_METHOD_ERROR,
-                   {childWide, parentWide}, {{"fqnParent", parent->fqn}, {"fqnChild", fqnOf(child)}});
+    errorLog.error(
+        c.test(Modifiers::PROPERTY) ? ErrorCode::MethodOverriddenAsProperty : ErrorCode::PropertyOverriddenAsMethod,
+        {childWide, parentWide}, {{"fqnParent", parent->fqn}, {"fqnChild", fqnOf(child)}});
     return false;
   }
   if (isError(global_annotation::getZorvType(parentNode))) return false;
@@ -318,7 +298,7 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
     global_annotation::insertChildOverrideMethod(parentNode, child->symbol.get());
     return true;
   }
-  errorLog.error(OVERRIDE_RETURN_TYPE_ERROR, {locOf(child), locOf(parentNode)}, {{"fqnChild", fqnOf(child)}});
+  errorLog.error(ErrorCode::OverrideReturnType, {locOf(child), locOf(parentNode)}, {{"fqnChild", fqnOf(child)}});
   return false;
 }
 
@@ -382,9 +362,9 @@ SourceLocation VirtualMethodChecker::PImpl::overrideSite(const FunctionDeclarati
 void VirtualMethodChecker::PImpl::raiseShadowingWithoutOverwriteErr(FunctionDeclaration* child,
                                                                     FunctionDeclaration* parent) const {
   const Set p = modifiersOf(parent);
-  const uint32_t code = p.test(Modifiers::FINAL)     ? SHADOWS_FINAL_ERROR
-                        : p.test(Modifiers::VIRTUAL) ? SHADOWS_VIRTUAL_ERROR
-                                                     : SHADOWS_ERROR;
+  const ErrorCode code = p.test(Modifiers::FINAL)     ? ErrorCode::ShadowsFinal
+                         : p.test(Modifiers::VIRTUAL) ? ErrorCode::ShadowsVirtual
+                                                      : ErrorCode::ShadowsMember;
   errorLog.error(code, {locOf(child), markedLocation(parent)},
                  {{"childSignature", signatureOf(child)}, {"parentSignature", signatureOf(parent)}});
 }
@@ -394,16 +374,16 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration*
   const ErrorLog::Locations locations{parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
                                       markedLocation(parent)};
   if (AstUtils::isInterfaceMethod(parent)) {
-    errorLog.error(OVERWRITE_INTERFACE_MEMBER_ERROR, locations, {{"parentSignature", signatureOf(parent)}});
+    errorLog.error(ErrorCode::OverwriteInterfaceMember, locations, {{"parentSignature", signatureOf(parent)}});
   } else {
-    errorLog.error(OVERWRITE_ABSTRACT_ERROR, locations,
+    errorLog.error(ErrorCode::OverwriteAbstract, locations,
                    {{"parentSignature", signatureOf(parent)}, {"parentMethodOrGetterOrSetter", kindWord(parent)}});
   }
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwriteStaticErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
   const bool staticParent = modifiersOf(parent).test(Modifiers::STATIC);
-  errorLog.error(staticParent ? OVERWRITE_STATIC_ERROR : OVERWRITE_NON_STATIC_ERROR,
+  errorLog.error(staticParent ? ErrorCode::OverwriteStaticAsInstance : ErrorCode::OverwriteInstanceAsStatic,
                  {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
                   staticParent ? parser::Utils::getLocationWithModifier(parent, Modifiers::STATIC) : locOf(parent)},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
@@ -418,7 +398,7 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclar
   const Modifiers level = p.test(Modifiers::PUBLIC)      ? Modifiers::PUBLIC
                           : p.test(Modifiers::PROTECTED) ? Modifiers::PROTECTED
                                                          : Modifiers::PRIVATE;
-  errorLog.error(OVERWRITE_ACCESS_ERROR,
+  errorLog.error(ErrorCode::OverwriteAccessChange,
                  {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
                   parser::Utils::getLocationWithAccessModifier(parent)},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
@@ -429,7 +409,7 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclar
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
-  errorLog.error(OVERWRITE_PROPERTY_ERROR,
+  errorLog.error(ErrorCode::OverwriteKindChange,
                  {parser::Utils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
                   parser::Utils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
@@ -440,7 +420,7 @@ void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration*
 
 void VirtualMethodChecker::PImpl::raiseOverwriteDifferentReturnTypeErr(FunctionDeclaration* child,
                                                                        FunctionDeclaration* parent) {
-  errorLog.error(OVERWRITE_RETURN_TYPE_ERROR,
+  errorLog.error(ErrorCode::OverwriteReturnType,
                  {parser::Utils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
                   parser::Utils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "parser/ast/Nodes.h"
 
 namespace {
 
+using zorv::compiler::codeOf;
+using zorv::compiler::ErrorCode;
 using zorv::compiler::ErrorLog;
 using zorv::compiler::Types;
+using zorv::compiler::WarningCode;
 using zorv::parser::Position;
 using zorv::parser::SourceLocation;
 using Locations = ErrorLog::Locations;
@@ -49,7 +54,7 @@ class ErrorLogTest : public ::testing::Test {
   SourceLocation S2 = loc(lib, 20, 2, true);
 
   void notDeclared(const SourceLocation& at, const std::string& name = "x") {
-    log.error(1, {at}, {{"symbol", name}});
+    log.error(ErrorCode::UndeclaredSymbol, {at}, {{"symbol", name}});
   }
 };
 
@@ -73,7 +78,7 @@ TEST_F(ErrorLogTest, LocationFilterHidesStdLibFromUserDiagnostics) {
   };
   for (const auto& c : cases) {
     ErrorLog fresh;
-    fresh.error(1, c.given, {{"symbol", "x"}});
+    fresh.error(ErrorCode::UndeclaredSymbol, c.given, {{"symbol", "x"}});
     ASSERT_EQ(fresh.getErrors().size(), 1u) << c.name;
     EXPECT_EQ(fresh.getErrors()[0].locations, c.kept) << c.name;
   }
@@ -91,7 +96,7 @@ TEST_F(ErrorLogTest, RepeatsOfTheLastLocationsOfACodeAreDropped) {
   EXPECT_EQ(log.getErrors().size(), 3u);
 
   // Other codes have their own last locations.
-  log.error(4, {L1}, {{"symbol", "x"}});
+  log.error(ErrorCode::Redeclaration, {L1}, {{"symbol", "x"}});
   EXPECT_EQ(log.getErrors().size(), 4u);
 
   // Same numbers in a different path object are a different location.
@@ -101,66 +106,78 @@ TEST_F(ErrorLogTest, RepeatsOfTheLastLocationsOfACodeAreDropped) {
 
 TEST_F(ErrorLogTest, DiagnosticsWithoutShowableLocationsAreKeptOnceInARow) {
   notDeclared(SourceLocation::FAKE_LOCATION);
-  log.error(1, {}, {{"symbol", "y"}});
+  log.error(ErrorCode::UndeclaredSymbol, {}, {{"symbol", "y"}});
   ASSERT_EQ(log.getErrors().size(), 1u);
   EXPECT_TRUE(log.getErrors()[0].locations.empty());
 }
 
 TEST_F(ErrorLogTest, ErrorsAndWarningsShareLastLocationsByCode) {
-  log.error(0, {L1}, {{"text", "first"}});
-  log.warn(0, {L1}, {{"text", "second"}});
+  log.error(ErrorCode::FreeText, {L1}, {{"text", "first"}});
+  log.warn(WarningCode::FreeText, {L1}, {{"text", "second"}});
   EXPECT_EQ(log.getErrors().size(), 1u);
   EXPECT_FALSE(log.hasWarnings());
 }
 
 TEST_F(ErrorLogTest, ErrorReturnsTheErrorTypeEvenWhenDropped) {
-  EXPECT_EQ(log.error(1, {L1}, {{"symbol", "x"}}), Types::ERROR());
-  EXPECT_EQ(log.error(1, {L1}, {{"symbol", "x"}}), Types::ERROR());
+  EXPECT_EQ(log.error(ErrorCode::UndeclaredSymbol, {L1}, {{"symbol", "x"}}), Types::ERROR());
+  EXPECT_EQ(log.error(ErrorCode::UndeclaredSymbol, {L1}, {{"symbol", "x"}}), Types::ERROR());
   auto undo = log.startSuppressingAllErrors();
-  EXPECT_EQ(log.error(1, {L2}, {{"symbol", "x"}}), Types::ERROR());
+  EXPECT_EQ(log.error(ErrorCode::UndeclaredSymbol, {L2}, {{"symbol", "x"}}), Types::ERROR());
   undo();
   EXPECT_EQ(log.getErrors().size(), 1u);
 }
 
 TEST_F(ErrorLogTest, MessagesAreFilledFromTheirTemplates) {
   struct Case {
-    uint32_t code;
+    ErrorCode code;
     ErrorLog::Params params;
     const char* message;
+    // Raised through the unchecked entry: error() insists on the message's keys.
+    bool unchecked = false;
   };
   const Case cases[] = {
-      {162, {{"Class_or_Interface", "class"}, {"className", "A"}}, "Class `A' cannot inherit from itself"},
-      {162,
+      {ErrorCode::InheritsItself,
+       {{"Class_or_Interface", "class"}, {"className", "A"}},
+       "Class `A' cannot inherit from itself"},
+      {ErrorCode::InheritsItself,
        {{"className", "A"}, {"Class_or_Interface", "interface"}},
        "Interface `A' cannot inherit from itself"},
-      {0, {{"text", "lower start"}}, "Lower start"},
-      {0, {{"text", "1 starts with a digit"}}, "1 starts with a digit"},
-      {0, {{"text", "\xc3\xa9t\xc3\xa9"}}, "\xc3\xa9t\xc3\xa9"},
-      {0, {{"text", ""}}, ""},
-      {5024, {{"symbol", "f"}, {"signature", "int"}}, "No overload for `f' matching signature `f(int)'"},
-      {5000, {{"type1", "<MIXED_ARRAY>"}, {"type2", "int"}}, "Cannot convert `external' to `int'"},
-      {5000, {{"type1", "<MIXED_ARRAY>[]"}, {"type2", "int"}}, "Cannot convert `<MIXED_ARRAY>[]' to `int'"},
+      {ErrorCode::FreeText, {{"text", "lower start"}}, "Lower start"},
+      {ErrorCode::FreeText, {{"text", "1 starts with a digit"}}, "1 starts with a digit"},
+      {ErrorCode::FreeText, {{"text", "\xc3\xa9t\xc3\xa9"}}, "\xc3\xa9t\xc3\xa9"},
+      {ErrorCode::FreeText, {{"text", ""}}, ""},
+      {ErrorCode::NoOverloadForSignature,
+       {{"symbol", "f"}, {"signature", "int"}},
+       "No overload for `f' matching signature `f(int)'"},
+      {ErrorCode::CannotConvert, {{"type1", "<MIXED_ARRAY>"}, {"type2", "int"}}, "Cannot convert `external' to `int'"},
+      {ErrorCode::CannotConvert,
+       {{"type1", "<MIXED_ARRAY>[]"}, {"type2", "int"}},
+       "Cannot convert `<MIXED_ARRAY>[]' to `int'"},
       // A missing key leaves its placeholder, a surplus key is ignored.
-      {5000, {{"type1", "int"}, {"other", "x"}}, "Cannot convert `int' to `@type2'"},
+      {ErrorCode::CannotConvert, {{"type1", "int"}, {"other", "x"}}, "Cannot convert `int' to `@type2'", true},
       // An inserted value is not searched again for the same placeholder.
-      {1, {{"symbol", "@symbol"}}, "`@symbol' has not been declared"},
+      {ErrorCode::UndeclaredSymbol, {{"symbol", "@symbol"}}, "`@symbol' has not been declared"},
   };
   for (const auto& c : cases) {
     ErrorLog fresh;
-    fresh.error(c.code, {L1}, c.params);
+    if (c.unchecked) {
+      fresh.raise(ErrorLog::ErrType::ERROR, zorv::compiler::errorMessages(), codeOf(c.code), {L1}, c.params);
+    } else {
+      fresh.error(c.code, {L1}, c.params);
+    }
     ASSERT_EQ(fresh.getErrors().size(), 1u) << c.message;
     EXPECT_EQ(fresh.getErrors()[0].message, c.message);
-    EXPECT_EQ(fresh.getErrors()[0].id, c.code);
+    EXPECT_EQ(fresh.getErrors()[0].id, codeOf(c.code));
     EXPECT_EQ(fresh.getErrors()[0].type, ErrorLog::ErrType::ERROR);
   }
 }
 
 TEST_F(ErrorLogTest, ShadowingWarningsAreNeverRecorded) {
-  log.warn(15, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
-  log.warn(16, {L2}, {{"fqn1", "a"}, {"fqn2", "b"}});
-  log.warn(16, {}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::ShadowsMember, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::ShadowsInaccessible, {L2}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::ShadowsInaccessible, {}, {{"fqn1", "a"}, {"fqn2", "b"}});
   EXPECT_FALSE(log.hasWarnings());
-  log.warn(14, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::SymbolConflict, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
   ASSERT_EQ(log.getWarnings().size(), 1u);
   EXPECT_EQ(log.getWarnings()[0].message,
             "Symbol `a' conflicts with `b'. Try renaming one of the symbols to resolve the collision");
@@ -186,15 +203,15 @@ TEST_F(ErrorLogTest, WarningsInsideASuppressedRangeAreDropped) {
   };
   for (const auto& c : cases) {
     log.clear();
-    log.warn(13, c.at, {});
+    log.warn(WarningCode::ImplicitBoolConversion, c.at, {});
     EXPECT_EQ(log.hasWarnings(), c.recorded) << c.name;
   }
   // The range belongs to code 13 only.
   log.clear();
-  log.warn(17, {range(user, {6, 3}, {6, 9})}, {{"name", "e"}});
+  log.warn(WarningCode::UnusedExternal, {range(user, {6, 3}, {6, 9})}, {{"name", "e"}});
   EXPECT_TRUE(log.hasWarnings());
   // Errors are never matched against suppressed ranges.
-  log.error(0, {range(user, {6, 3}, {6, 9})}, {{"text", "t"}});
+  log.error(ErrorCode::FreeText, {range(user, {6, 3}, {6, 9})}, {{"text", "t"}});
   EXPECT_TRUE(log.hasErrors());
 }
 
@@ -203,7 +220,7 @@ TEST_F(ErrorLogTest, SuppressAllDropsErrorsAndWarningsButNotEmptyErrors) {
   {
     zorv::common::Guard guard(log.startSuppressingAllErrors());
     notDeclared(L2);
-    log.warn(13, {L2}, {});
+    log.warn(WarningCode::ImplicitBoolConversion, {L2}, {});
     log.addEmptyError("Parse Error: x (a.zorv)");
   }
   ASSERT_EQ(log.getErrors().size(), 2u);
@@ -237,14 +254,14 @@ TEST_F(ErrorLogTest, NestedSuppressionEndsOnlyWithTheOutermost) {
 TEST_F(ErrorLogTest, ClearKeepsRangesAndSuppressionButForgetsLastLocations) {
   log.suppressWarning(13, range(user, {1, 0}, {3, 0}));
   notDeclared(L1);
-  log.warn(14, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::SymbolConflict, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
   log.clear();
   EXPECT_FALSE(log.hasErrors());
   EXPECT_FALSE(log.hasWarnings());
 
   notDeclared(L1);  // not a repeat any more
   EXPECT_EQ(log.getErrors().size(), 1u);
-  log.warn(13, {L1}, {});  // the range survived
+  log.warn(WarningCode::ImplicitBoolConversion, {L1}, {});  // the range survived
   EXPECT_FALSE(log.hasWarnings());
 
   auto undo = log.startSuppressingAllErrors();
@@ -253,7 +270,7 @@ TEST_F(ErrorLogTest, ClearKeepsRangesAndSuppressionButForgetsLastLocations) {
   EXPECT_FALSE(log.hasErrors());  // the flag survived
   undo();
 
-  log.warn(14, {L2}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::SymbolConflict, {L2}, {{"fqn1", "a"}, {"fqn2", "b"}});
   notDeclared(L2);
   log.clearWarnings();
   EXPECT_FALSE(log.hasWarnings());
@@ -264,9 +281,9 @@ TEST_F(ErrorLogTest, MergeAppendsAndAdoptsOnlyNewLastLocations) {
   notDeclared(L1, "mine");
   ErrorLog other;
   other.suppressWarning(13, range(user, {1, 0}, {9, 0}));
-  other.error(1, {L2}, {{"symbol", "theirs"}});
-  other.error(4, {L2}, {{"symbol", "dup"}});
-  other.warn(14, {L2}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  other.error(ErrorCode::UndeclaredSymbol, {L2}, {{"symbol", "theirs"}});
+  other.error(ErrorCode::Redeclaration, {L2}, {{"symbol", "dup"}});
+  other.warn(WarningCode::SymbolConflict, {L2}, {{"fqn1", "a"}, {"fqn2", "b"}});
   other.addEmptyError("parse");
 
   log.mergeErrorsFrom(std::move(other));
@@ -281,51 +298,98 @@ TEST_F(ErrorLogTest, MergeAppendsAndAdoptsOnlyNewLastLocations) {
 
   notDeclared(L1);  // code 1 kept its own last locations (L1)
   EXPECT_EQ(log.getErrors().size(), 4u);
-  log.error(4, {L2}, {{"symbol", "dup"}});  // code 4 adopted the other's (L2)
+  log.error(ErrorCode::Redeclaration, {L2}, {{"symbol", "dup"}});  // code 4 adopted the other's (L2)
   EXPECT_EQ(log.getErrors().size(), 4u);
-  log.warn(13, {L1}, {});  // ranges are not merged
+  log.warn(WarningCode::ImplicitBoolConversion, {L1}, {});  // ranges are not merged
   EXPECT_TRUE(log.hasWarnings() && log.getWarnings().size() == 2u);
 
   // The consumed log is still usable and keeps its ranges.
-  other.warn(13, {L1}, {});
+  other.warn(WarningCode::ImplicitBoolConversion, {L1}, {});
   EXPECT_FALSE(other.hasWarnings());
-  other.error(4, {L2}, {{"symbol", "dup"}});
+  other.error(ErrorCode::Redeclaration, {L2}, {{"symbol", "dup"}});
   EXPECT_TRUE(other.hasErrors());
 }
 
 TEST_F(ErrorLogTest, MovingTakesEverythingAndLeavesAnEmptyUsableLog) {
   log.suppressWarning(13, range(user, {1, 0}, {9, 0}));
   notDeclared(L1);
-  log.warn(14, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  log.warn(WarningCode::SymbolConflict, {L1}, {{"fqn1", "a"}, {"fqn2", "b"}});
 
   ErrorLog moved(std::move(log));
   EXPECT_EQ(moved.getErrors().size(), 1u);
   EXPECT_EQ(moved.getWarnings().size(), 1u);
   EXPECT_FALSE(log.hasErrors());
   EXPECT_FALSE(log.hasWarnings());
-  moved.warn(13, {L1}, {});
+  moved.warn(WarningCode::ImplicitBoolConversion, {L1}, {});
   EXPECT_EQ(moved.getWarnings().size(), 1u);  // ranges moved along
   notDeclared(L1);
   EXPECT_EQ(log.getErrors().size(), 1u);  // no last locations left behind
-  log.warn(13, {L1}, {});
+  log.warn(WarningCode::ImplicitBoolConversion, {L1}, {});
   EXPECT_TRUE(log.hasWarnings());  // no ranges left behind
 
   ErrorLog assigned;
-  assigned.error(0, {L2}, {{"text", "replaced"}});
+  assigned.error(ErrorCode::FreeText, {L2}, {{"text", "replaced"}});
   auto undo = moved.startSuppressingAllErrors();
   assigned = std::move(moved);
   EXPECT_EQ(assigned.getErrors().size(), 1u);
   EXPECT_EQ(assigned.getErrors()[0].id, 1u);
-  assigned.error(0, {L2}, {{"text", "dropped"}});
+  assigned.error(ErrorCode::FreeText, {L2}, {{"text", "dropped"}});
   EXPECT_EQ(assigned.getErrors().size(), 1u);  // the flag was copied
   EXPECT_FALSE(moved.hasErrors());
   undo();
 }
 
+// Builds without NDEBUG reject a raise site whose keys are not its message's,
+// before anything is recorded and even while recording is switched off.
+TEST_F(ErrorLogTest, KeysDifferingFromTheMessageAreAnInternalErrorInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is compiled only without NDEBUG";
+#else
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"missing",
+       [&] {
+         log.error(ErrorCode::CannotConvert, {L1}, {{"type1", "int"}});
+       },
+       "Internal Error: error 5000 is raised with the parameters {type1} but its message has {type1, type2}."},
+      {"surplus",
+       [&] {
+         log.warn(WarningCode::ImplicitBoolConversion, {L1}, {{"name", "x"}});
+       },
+       "Internal Error: warning 13 is raised with the parameters {name} but its message has {}."},
+      {"other",
+       [&] {
+         log.error(ErrorCode::UndeclaredSymbol, {L1}, {{"name", "x"}});
+       },
+       "Internal Error: error 1 is raised with the parameters {name} but its message has {symbol}."},
+      {"suppressed",
+       [&] {
+         zorv::common::Guard guard(log.startSuppressingAllErrors());
+         log.error(ErrorCode::FreeText, {L1}, {});
+       },
+       "Internal Error: error 0 is raised with the parameters {} but its message has {text}."},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << c.name << ": nothing thrown";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.what) << c.name;
+    }
+  }
+  EXPECT_FALSE(log.hasErrors());
+  EXPECT_FALSE(log.hasWarnings());
+#endif
+}
+
 TEST_F(ErrorLogTest, UnknownCodeThrowsAndRecordsNothing) {
   notDeclared(L1);
-  EXPECT_THROW(log.error(6, {L2}, {}), std::out_of_range);
-  EXPECT_THROW(log.warn(1, {L2}, {}), std::out_of_range);
+  EXPECT_THROW(log.error(static_cast<ErrorCode>(6), {L2}, {}), std::out_of_range);
+  EXPECT_THROW(log.warn(static_cast<WarningCode>(1), {L2}, {}), std::out_of_range);
   EXPECT_EQ(log.getErrors().size(), 1u);
   EXPECT_FALSE(log.hasWarnings());
 }
@@ -339,7 +403,7 @@ TEST(ErrorLogErrTest, ErrIdAsStrPadsToFourDigits) {
 }
 
 TEST_F(ErrorLogTest, TextDumps) {
-  log.warn(13, {L1, L2}, {});
+  log.warn(WarningCode::ImplicitBoolConversion, {L1, L2}, {});
   log.addEmptyError("free text");
   std::ostringstream out;
   out << log;

@@ -4,6 +4,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/ErrorMessages.h"
@@ -169,6 +171,32 @@ TEST(ErrorMessagesTest, PlaceholderKeysAreTheCataloguedOnesAndNeverPrefixEachOth
                                           "value",
                                           "virtualModifier"};
   EXPECT_EQ(all, expected);
+}
+
+// The keys ErrorLog checks a raise site against, for every template and for
+// the edges of the key syntax.
+TEST(ErrorMessagesTest, PlaceholderKeysOfTheCheckMatchTheTemplates) {
+  const auto keysOf = [](std::string_view text) {
+    std::vector<std::string> keys;
+    for (std::string_view key : zorv::compiler::placeholderKeys(text)) keys.emplace_back(key);
+    return keys;
+  };
+  for (const MessageTable* table : {&errorMessages(), &warningMessages()}) {
+    for (const auto& [code, text] : *table) {
+      const std::set<std::string> expected = placeholderKeys(text);
+      EXPECT_EQ(keysOf(text), std::vector<std::string>(expected.begin(), expected.end())) << code;
+    }
+  }
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {"no keys", {}},
+      {"@", {}},
+      {"a @ b@", {}},
+      {"@@b", {"b"}},
+      {"`@b' and `@a' and `@b'", {"a", "b"}},
+      {"@x_1.@X(@y)", {"X", "x_1", "y"}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(keysOf(text), expected) << text;
 }
 
 }  // namespace

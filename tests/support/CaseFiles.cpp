@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/ErrorMessages.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "support/ZorvcProcess.h"
 
 namespace zorv::testing {

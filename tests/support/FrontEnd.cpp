@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "common/Guard.h"
-#include "compiler/driver/Testing.h"
+#include "compiler/link/Testing.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 
 namespace zorv::testing {

@@ -1,6 +1,6 @@
 #include "support/Services.h"
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 namespace zorv::testing {
 

@@ -8,7 +8,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
-#include "compiler/link/CompilationServices.h"
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CastFixture.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 namespace zorv::compiler {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
 
 namespace zorv::compiler {

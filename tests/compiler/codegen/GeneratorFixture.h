@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "compiler/astedit/DceResult.h"
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/dce/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/ClassMerger.h"
-#include "compiler/dce/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/passes/PostDceAstTransformer.h"
 #include "compiler/services/AstUtils.h"
@@ -23,9 +26,6 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "compiler/dce/Dce.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/services/AstUtils.h"

@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/dce/Dce.h"
-#include "compiler/dce/DceResult.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"

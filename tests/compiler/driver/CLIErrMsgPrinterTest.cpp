@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/CLIErrMsgPrinter.h"
 #include "compiler/driver/ConsoleStyle.h"
 #include "compiler/driver/ConsoleUtils.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/transform/TransformFixture.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
-#include "compiler/transform/TransformFixture.h"
 #include "support/LoweringHarness.h"
 #include "support/TreePrinter.h"
 

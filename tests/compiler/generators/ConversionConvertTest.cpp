@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ConversionFixture.h"
-#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/TreePrinter.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/transform/TransformFixture.h"
+#include "compiler/types/ITypeUtils.h"
 
 namespace zorv::testing {
 

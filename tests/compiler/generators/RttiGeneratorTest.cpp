@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ConversionFixture.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
@@ -16,8 +18,6 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "common/DirectedGraph.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
-#include "compiler/transform/AstModifyHelper.h"
 #include "compiler/transform/TransformFixture.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
-#include "compiler/driver/Testing.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
+#include "compiler/link/Testing.h"
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
 

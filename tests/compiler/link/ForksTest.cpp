@@ -6,13 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "support/Compilation.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/Linker.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "parser/ast/Visitor.h"
+#include "support/Compilation.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Compilation.h"
-#include "support/FrontEnd.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -13,6 +11,8 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/stdlib/StdLib.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
 
 namespace zorv::compiler {
 namespace {
@@ -98,9 +98,9 @@ TEST(Intrinsics, AcceptedMarksAndFakeStatementsRemoved) {
   EXPECT_TRUE(annotation::isMarkAsAllowPrivate(calls[2]));
   // Warning 13 is dropped within c only.
   ErrorLog& log = front.compiler().getErrorLog();
-  log.warn(13, {c->body->body.back()->getLoc()}, {{"name", "x"}});
+  log.warn(WarningCode::ImplicitBoolConversion, {c->body->body.back()->getLoc()});
   EXPECT_EQ(log.getWarnings().size(), 0u);
-  log.warn(13, {a->getLoc()}, {{"name", "x"}});
+  log.warn(WarningCode::ImplicitBoolConversion, {a->getLoc()});
   EXPECT_EQ(log.getWarnings().size(), 1u);
 
   auto* constructor = all<parser::ConstructorDeclaration>(front, "lib").front();

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "support/Compilation.h"
-#include "support/FrontEnd.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/Linker.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "parser/ast/ParserAnnotations.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"

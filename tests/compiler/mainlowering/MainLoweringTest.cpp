@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LoweringDump.h"
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"

@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "compiler/dce/DceResult.h"
+#include "TreeEditFixture.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/passes/IFieldsInitializationInserter.h"
 #include "compiler/passes/IOverloadConstructorsTransformer.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/services/NodeAnnotations.h"
+#include "compiler/transform/IAstTransformer.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
-#include "compiler/transform/IAstTransformer.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
-#include "TreeEditFixture.h"
 
 namespace zorv::testing {
 namespace {

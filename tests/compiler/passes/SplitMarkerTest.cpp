@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/transform/TransformFixture.h"
+#include "compiler/types/ITypeUtils.h"
 #include "support/Compilation.h"
 #include "support/TreePrinter.h"
 

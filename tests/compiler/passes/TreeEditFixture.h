@@ -7,14 +7,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"

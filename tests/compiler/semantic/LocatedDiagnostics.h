@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 namespace zorv::testing {
 

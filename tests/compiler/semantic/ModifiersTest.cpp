@@ -10,11 +10,11 @@
 
 #include "LocatedDiagnostics.h"
 #include "SemanticFixture.h"
-#include "common/ErrorLog.h"
-#include "compiler/validators/ModifiersValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/validators/ModifiersValidator.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"

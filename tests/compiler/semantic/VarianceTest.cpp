@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ErrorsOf.h"
-#include "common/ErrorLog.h"
-#include "compiler/validators/IGenericVarianceValidator.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/types/ITypeUtils.h"
+#include "compiler/validators/IGenericVarianceValidator.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::testing {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TransformFixture.h"
+#include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/transform/ConditionalInlineChecker.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

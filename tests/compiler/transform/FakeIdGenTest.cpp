@@ -1,4 +1,4 @@
-#include "compiler/transform/FakeIdGen.h"
+#include "compiler/astedit/FakeIdGen.h"
 
 #include <gtest/gtest.h>
 

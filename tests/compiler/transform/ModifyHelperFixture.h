@@ -11,8 +11,8 @@
 
 #include "TransformFixture.h"
 #include "common/DirectedGraph.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
 #include "support/TreePrinter.h"

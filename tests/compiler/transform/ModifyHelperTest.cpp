@@ -14,10 +14,10 @@
 
 #include "ModifyHelperFixture.h"
 #include "common/Guard.h"
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
-#include "compiler/driver/Testing.h"
+#include "compiler/link/Testing.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TransformFixture.h"
-#include "compiler/transform/IScopeUpdater.h"
+#include "compiler/astedit/IScopeUpdater.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Scope.h"
 

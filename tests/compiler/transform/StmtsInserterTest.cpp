@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ModifyHelperFixture.h"
-#include "compiler/transform/NewStmtsInserterVisitor.h"
+#include "compiler/astedit/NewStmtsInserterVisitor.h"
 
 namespace zorv::testing {
 namespace {

@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Guard.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/dce/Dce.h"
-#include "compiler/dce/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
-#include "compiler/driver/Testing.h"
-#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/link/Testing.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "parser/ast/Nodes.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstTransformUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"

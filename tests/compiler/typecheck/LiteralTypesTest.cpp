@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ErrorLog.h"
+#include "TcToolbox.h"
 #include "compiler/casts/CastChecker.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typecheck/TcAnnotations.h"
@@ -14,7 +15,6 @@
 #include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/FrontEnd.h"
-#include "TcToolbox.h"
 
 namespace zorv::compiler {
 namespace {

@@ -1,4 +1,4 @@
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/DceResult.h"
 
 #include <ostream>
 

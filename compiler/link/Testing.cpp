@@ -1,4 +1,4 @@
-#include "compiler/driver/Testing.h"
+#include "compiler/link/Testing.h"
 
 namespace zorv::compiler {
 

@@ -1,4 +1,4 @@
-#include "compiler/link/CompilationServices.h"
+#include "compiler/casts/CompilationServices.h"
 
 #include <utility>
 

@@ -1,18 +1,18 @@
-#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/astedit/AstModifyHelper.h"
 
 #include <iterator>
 #include <stdexcept>
 
 #include "common/InternalError.h"
-#include "compiler/dce/DceResult.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/ConditionalInlineChecker.h"
+#include "compiler/astedit/DceResult.h"
+#include "compiler/astedit/FakeIdGen.h"
+#include "compiler/astedit/IScopeUpdater.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/AstTransformUtils.h"
-#include "compiler/transform/ConditionalInlineChecker.h"
-#include "compiler/transform/FakeIdGen.h"
-#include "compiler/transform/IScopeUpdater.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"

@@ -1,11 +1,11 @@
-#include "compiler/transform/NewStmtsInserterVisitor.h"
+#include "compiler/astedit/NewStmtsInserterVisitor.h"
 
 #include <algorithm>
 #include <iterator>
 #include <type_traits>
 
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "compiler/transform/IScopeUpdater.h"
+#include "compiler/astedit/IScopeUpdater.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 

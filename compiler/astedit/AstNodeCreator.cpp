@@ -1,4 +1,4 @@
-#include "compiler/transform/AstNodeCreator.h"
+#include "compiler/astedit/AstNodeCreator.h"
 
 #include <stdexcept>
 
@@ -8,11 +8,11 @@
 #include "compiler/types/ITypeUtils.h"
 #include "parser/ast/NodeUtils.h"
 
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/transform/AstTransformUtils.h"
-#include "compiler/transform/FakeIdGen.h"
 #include "compiler/types/TypeCreator.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"

@@ -1,4 +1,4 @@
-#include "compiler/transform/ConditionalInlineChecker.h"
+#include "compiler/astedit/ConditionalInlineChecker.h"
 
 #include <charconv>
 #include <memory>

@@ -1,7 +1,9 @@
-#include "common/ErrorLog.h"
+#include "compiler/diagnostics/ErrorLog.h"
 
 #include <algorithm>
 #include <ostream>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "common/TypeNames.h"
@@ -13,12 +15,6 @@ namespace zorv::compiler {
 using parser::SourceLocation;
 
 namespace {
-
-// Warnings about shadowing that are never recorded.
-constexpr uint32_t SHADOWS_WARNING = 15;
-constexpr uint32_t SHADOWS_INACCESSIBLE_WARNING = 16;
-constexpr uint32_t NOT_DECLARED_ERROR = 1;
-constexpr uint32_t ARGUMENTS_NOT_CREATED_ERROR = 5;
 
 bool isShowable(const SourceLocation& loc) { return !loc.isFake() && loc.path != nullptr; }
 
@@ -40,6 +36,27 @@ ErrorLog::Locations filterLocations(const ErrorLog::Locations& locations) {
   }
   return kept;
 }
+
+#ifndef NDEBUG
+// Throws an internal error when the keys of params are not exactly the
+// placeholders of the message of code.
+void checkPlaceholders(const char* kind, uint32_t code, const MessageTable& templates, const ErrorLog::Params& params) {
+  const std::vector<std::string_view> expected = placeholderKeys(templates.at(code));
+  std::vector<std::string_view> given;
+  given.reserve(params.size());
+  for (const auto& entry : params) given.emplace_back(entry.first);
+  std::sort(given.begin(), given.end());
+  if (given == expected) return;
+  const auto list = [](const std::vector<std::string_view>& keys) {
+    std::string text = "{";
+    for (const std::string_view key : keys) text.append(text.size() > 1 ? ", " : "").append(key);
+    return text + "}";
+  };
+  throw std::runtime_error("Internal Error: " + std::string(kind) + " " + std::to_string(code) +
+                           " is raised with the parameters " + list(given) + " but its message has " + list(expected) +
+                           ".");
+}
+#endif
 
 }  // namespace
 
@@ -79,13 +96,19 @@ ErrorLog& ErrorLog::operator=(ErrorLog&& other) noexcept {
   return *this;
 }
 
-ZorvType ErrorLog::error(uint32_t code, const Locations& locations, const Params& params) {
-  raise(ErrType::ERROR, errorMessages(), code, locations, params);
+ZorvType ErrorLog::error(ErrorCode code, const Locations& locations, const Params& params) {
+#ifndef NDEBUG
+  checkPlaceholders("error", codeOf(code), errorMessages(), params);
+#endif
+  raise(ErrType::ERROR, errorMessages(), codeOf(code), locations, params);
   return Types::ERROR();
 }
 
-void ErrorLog::warn(uint32_t code, const Locations& locations, const Params& params) {
-  raise(ErrType::WARNING, warningMessages(), code, locations, params);
+void ErrorLog::warn(WarningCode code, const Locations& locations, const Params& params) {
+#ifndef NDEBUG
+  checkPlaceholders("warning", codeOf(code), warningMessages(), params);
+#endif
+  raise(ErrType::WARNING, warningMessages(), codeOf(code), locations, params);
 }
 
 void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code, const Locations& locations,
@@ -125,9 +148,9 @@ bool ErrorLog::isAutoCreatedArgumentsRef(const parser::Node* node, const std::st
 void ErrorLog::raiseNotFoundError(const parser::Node* node, const std::string& name) {
   const SourceLocation& loc = node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
   if (isAutoCreatedArgumentsRef(node, name)) {
-    error(ARGUMENTS_NOT_CREATED_ERROR, {loc}, {});
+    error(ErrorCode::ArgumentsNotCreated, {loc}, {});
   } else {
-    error(NOT_DECLARED_ERROR, {loc}, {{"symbol", name}});
+    error(ErrorCode::UndeclaredSymbol, {loc}, {{"symbol", name}});
   }
 }
 
@@ -147,7 +170,8 @@ std::function<void()> ErrorLog::startSuppressingAllErrors() {
 }
 
 bool ErrorLog::isWarningSuppressed(uint32_t code, const Locations& locations) const {
-  if (code == SHADOWS_WARNING || code == SHADOWS_INACCESSIBLE_WARNING) return true;
+  // Warnings about shadowing are never recorded.
+  if (code == codeOf(WarningCode::ShadowsMember) || code == codeOf(WarningCode::ShadowsInaccessible)) return true;
   if (locations.empty()) return false;
   auto ranges = suppressedWarnings.find(code);
   if (ranges == suppressedWarnings.end()) return false;

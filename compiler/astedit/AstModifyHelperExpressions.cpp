@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/ConditionalInlineChecker.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -14,10 +18,6 @@
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/TreeSteps.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/transform/AstModifyHelper.h"
-#include "compiler/transform/AstNodeCreator.h"
-#include "compiler/transform/ConditionalInlineChecker.h"
-#include "compiler/transform/FakeIdGen.h"
 #include "compiler/types/ITypeUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"

@@ -1,9 +1,9 @@
-#include "compiler/transform/PendingStatementsWalk.h"
+#include "compiler/astedit/PendingStatementsWalk.h"
 
 #include <iterator>
 #include <utility>
 
-#include "compiler/transform/AstModifyHelper.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

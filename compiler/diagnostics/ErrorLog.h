@@ -56,13 +56,17 @@ class ErrorLog {
   ~ErrorLog() = default;
 
   // Records an error and returns the error type, so that a type computation can
-  // report and return in one step.
-  ZorvType error(uint32_t code, const Locations& locations, const Params& params = {});
-  void warn(uint32_t code, const Locations& locations, const Params& params = {});
+  // report and return in one step. The keys of params must be the placeholders
+  // of the message; builds without NDEBUG check that and throw an internal
+  // error when they differ.
+  ZorvType error(ErrorCode code, const Locations& locations, const Params& params = {});
+  void warn(WarningCode code, const Locations& locations, const Params& params = {});
+  // Records a diagnostic of any template table (unchecked keys).
   void raise(ErrType type, const MessageTable& templates, uint32_t code, const Locations& locations,
              const Params& params);
 
-  // Error 5 for "arguments" inside a function, else error 1 for the name.
+  // ArgumentsNotCreated for "arguments" inside a function, else UndeclaredSymbol
+  // for the name.
   void raiseNotFoundError(const parser::Node* node, const std::string& name);
   void raiseNotFoundError(parser::Named* named);
   static bool isAutoCreatedArgumentsRef(const parser::Node* node, const std::string& name);
@@ -70,6 +74,8 @@ class ErrorLog {
   // Appends a free-text entry; never filtered or suppressed.
   void addEmptyError(const std::string& text);
 
+  // The code is the number a suppression in the source names, which need not
+  // be a known warning.
   void suppressWarning(uint32_t code, const parser::SourceLocation& location);
   // Switches recording off. The returned action restores the setting that was
   // in force before this call, so nested suppressions end in reverse order

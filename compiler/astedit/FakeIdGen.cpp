@@ -1,4 +1,4 @@
-#include "compiler/transform/FakeIdGen.h"
+#include "compiler/astedit/FakeIdGen.h"
 
 #include "compiler/services/AlphabetStringGenerator.h"
 

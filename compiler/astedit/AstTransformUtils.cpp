@@ -1,4 +1,4 @@
-#include "compiler/transform/AstTransformUtils.h"
+#include "compiler/astedit/AstTransformUtils.h"
 
 #include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
