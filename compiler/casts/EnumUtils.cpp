@@ -5,11 +5,10 @@
 
 #include "common/StrictLookup.h"
 #include "compiler/casts/IEnumUtils.h"
+#include "compiler/casts/IEnumeratorTyper.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/typecheck/ITypeChecker.h"
-#include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -53,8 +52,7 @@ class EnumUtilsImpl final : public IEnumUtils {
  public:
   EnumUtilsImpl() : syntaxTreeDelegate({parser::SyntaxTreeDelegate::Options::LINK_PARENTS}) {}
 
-  void validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, ITypeChecker& typeChecker,
-                           const TcUtils& tcUtils) override;
+  void validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, IEnumeratorTyper& typer) override;
   void assignDefaultValues(EnumDeclaration* declaration) override;
 
   const std::set<int64_t>& getValues(const EnumDeclaration* declaration) const override {
@@ -81,8 +79,7 @@ class EnumUtilsImpl final : public IEnumUtils {
   std::unordered_map<const EnumDeclaration*, Range> ranges;
 };
 
-void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, ITypeChecker& typeChecker,
-                                        const TcUtils& tcUtils) {
+void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, IEnumeratorTyper& typer) {
   const ZorvType* recordedUnderlying =
       declaration->underlyingType ? global_annotation::getValidZorvType(declaration->underlyingType.get()) : nullptr;
   const ZorvType underlyingType = recordedUnderlying ? *recordedUnderlying : Types::ERROR();
@@ -94,18 +91,18 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
   std::set<int64_t> valueSet;
   for (auto& enumerator : declaration->enumerators) {
     if (!enumerator) continue;
-    if (enumerator->id) typeChecker.typeOfIdentifier(enumerator->id);
+    if (enumerator->id) typer.typeName(enumerator->id);
 
     ZorvType enumeratorType = enumType;
     if (!enumerator->value) {
       running = next(running);
     } else if (!isSignedNumericLiteral(enumerator->value.get())) {
       errorLog.error(ErrorCode::NonConstantEnumerator, {enumerator->value->getLoc()});
-      typeChecker.typeOfExpression(enumerator->value);
+      typer.typeInitialiser(enumerator->value);
       global_annotation::insertType(enumerator.get(), Types::ERROR());
       continue;
     } else {
-      const ZorvType initialiserType = typeChecker.typeOfExpression(enumerator->value);
+      const ZorvType initialiserType = typer.typeInitialiser(enumerator->value);
       // The initialiser's own rule has reported an ERROR type.
       if (initialiserType.getKind() == ZorvType::Kind::ERROR) {
         global_annotation::insertType(enumerator.get(), Types::ERROR());
@@ -120,7 +117,7 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
       running = AstUtils::getNumericLiteralValue(enumerator->value.get());
     }
 
-    if (checkRange && !tcUtils.isValueInRangeForType(running, underlyingType)) {
+    if (checkRange && !typer.isValueInRange(running, underlyingType)) {
       const auto enumeratorSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
       const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name : "";
       errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},

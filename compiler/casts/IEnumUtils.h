@@ -20,9 +20,8 @@ class Enumerator;
 namespace zorv::compiler {
 
 class ErrorLog;
-class ITypeChecker;
+class IEnumeratorTyper;
 class ITypeUtils;
-class TcUtils;
 
 class IEnumUtils {
  public:
@@ -35,13 +34,13 @@ class IEnumUtils {
 
   virtual ~IEnumUtils();
 
-  // Types the enumerators through the type checker, reports
+  // Types the enumerators through the typer, reports
   // NonConstantEnumerator, EnumeratorValueType and EnumeratorOutOfRange, stores
   // each enumerator's type and records the declaration's values and range (the
   // first record per declaration is kept). The declaration's underlying-type
   // node must already be typed.
   virtual void validateEnumerators(parser::EnumDeclaration* declaration, ErrorLog& errorLog,
-                                   ITypeChecker& typeChecker, const TcUtils& tcUtils) = 0;
+                                   IEnumeratorTyper& typer) = 0;
   // Gives every valid enumerator without an initialiser a literal of its value.
   virtual void assignDefaultValues(parser::EnumDeclaration* declaration) = 0;
   // Throws std::out_of_range for a declaration that was never validated.

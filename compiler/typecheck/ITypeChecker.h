@@ -2,8 +2,8 @@
 
 // The type checker as the rest of the compiler sees it. The driver creates it
 // once per compilation over the compilation's services and runs `check` over all
-// programs. The enumeration utilities and the type-annotation checker call back
-// into it to type single nodes while `check` runs.
+// programs. The enumeration utilities (through an enumerator typer) and the
+// type-annotation checker call back into it to type single nodes while `check` runs.
 
 #include <memory>
 #include <string>

@@ -12,6 +12,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TreeSteps.h"
+#include "compiler/typecheck/EnumeratorTyper.h"
 #include "compiler/typecheck/FuncMaybeSendToExternalGetter.h"
 #include "compiler/typecheck/IForInEachTypeValidator.h"
 #include "compiler/typecheck/TcUtils.h"
@@ -311,8 +312,9 @@ ZorvType TypeCheckerImpl::visitRes(parser::EnumDeclaration* node) {
     underlying = result;
   }
   if (underlying.getKind() != ZorvType::Kind::NONE && !isError(underlying)) {
-    // The enumeration utilities type the enumerators themselves.
-    enumUtils->validateEnumerators(node, errorLog, *this, *tcUtils);
+    // The enumeration utilities type the enumerators themselves, through the checker.
+    EnumeratorTyper typer(*this, *tcUtils);
+    enumUtils->validateEnumerators(node, errorLog, typer);
     enumUtils->assignDefaultValues(node);
   }
   return NONE_RESULT;

@@ -15,6 +15,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
+#include "compiler/typecheck/EnumeratorTyper.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/ITypeUtils.h"
@@ -97,7 +98,8 @@ class EnumFixture {
   }
 
   void validate() {
-    enumUtils->validateEnumerators(declaration(), log, typeChecker, tcUtils);
+    EnumeratorTyper typer(typeChecker, tcUtils);
+    enumUtils->validateEnumerators(declaration(), log, typer);
     enumUtils->assignDefaultValues(declaration());
   }
 
@@ -262,7 +264,8 @@ TEST(EnumUtils, FirstRecordOfADeclarationIsKept) {
   EnumFixture fixture("enum E : byte { A, B }");
   fixture.validate();
   fixture.declaration()->enumerators.pop_back();
-  fixture.enumUtils->validateEnumerators(fixture.declaration(), fixture.log, fixture.typeChecker, fixture.tcUtils);
+  EnumeratorTyper typer(fixture.typeChecker, fixture.tcUtils);
+  fixture.enumUtils->validateEnumerators(fixture.declaration(), fixture.log, typer);
   EXPECT_EQ(fixture.values(), "{0, 1}");
   EXPECT_EQ(fixture.range(), "{0, 1}");
 }

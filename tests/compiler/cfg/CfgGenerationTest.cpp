@@ -49,7 +49,7 @@ namespace records = global_annotation;
 // one more than the previous enumerator's value.
 class TestEnumUtils : public IEnumUtils {
  public:
-  void validateEnumerators(EnumDeclaration*, ErrorLog&, ITypeChecker&, const TcUtils&) override {}
+  void validateEnumerators(EnumDeclaration*, ErrorLog&, IEnumeratorTyper&) override {}
   void assignDefaultValues(EnumDeclaration*) override {}
   const std::set<int64_t>& getValues(const EnumDeclaration* declaration) const override {
     std::set<int64_t>& values = cache[declaration];

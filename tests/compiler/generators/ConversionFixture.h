@@ -23,8 +23,7 @@ namespace zorv::testing {
 
 class LiteralEnumUtils final : public compiler::IEnumUtils {
  public:
-  void validateEnumerators(parser::EnumDeclaration*, compiler::ErrorLog&, compiler::ITypeChecker&,
-                           const compiler::TcUtils&) override {}
+  void validateEnumerators(parser::EnumDeclaration*, compiler::ErrorLog&, compiler::IEnumeratorTyper&) override {}
   void assignDefaultValues(parser::EnumDeclaration*) override {}
   const std::set<int64_t>& getValues(const parser::EnumDeclaration* declaration) const override;
   Maybe<Range> getRange(const parser::EnumDeclaration* declaration) const override;
