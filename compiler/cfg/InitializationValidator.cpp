@@ -1,8 +1,8 @@
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/cfg/FieldsValidator.h"
 #include "compiler/cfg/GlobalVariablesValidator.h"
 #include "compiler/cfg/IInitializationValidator.h"
 #include "compiler/cfg/LocalVariablesValidator.h"
-#include "compiler/casts/CompilationServices.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 

@@ -1,7 +1,7 @@
 #include <stdexcept>
 
-#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/casts/CompilationServices.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/AstUtils.h"

@@ -113,9 +113,9 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   const NodeModifiersManager& nodeModifiersManager;
   const IFileTypes& fileTypes;
   const ITypeUtils& typeUtils;
-  [[maybe_unused]] const IOverloadChooser& overloadChooser;
+  const IOverloadChooser& overloadChooser;
   DependencyGraph* dependencyGraph;
-  [[maybe_unused]] std::vector<symbol_table::Symbol*>* staticConstructors;
+  std::vector<symbol_table::Symbol*>* staticConstructors;
   ErrorLog* errorLog;
   std::unique_ptr<ModifiersValidator> modifiersValidator;
   std::unique_ptr<VirtualMethodChecker> virtualMethodChecker;

@@ -1,9 +1,9 @@
 #include <type_traits>
 
 #include "compiler/casts/CastChecker.h"
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
-#include "compiler/casts/CompilationServices.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typecheck/AmbiguousTypeResolver.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "compiler/casts/CastChecker.h"
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
-#include "compiler/casts/CompilationServices.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
