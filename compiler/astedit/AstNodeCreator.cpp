@@ -5,7 +5,7 @@
 #include "common/InternalError.h"
 #include "common/StringUtils.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/NodeUtils.h"
 
 #include "compiler/astedit/AstTransformUtils.h"
@@ -13,7 +13,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"

@@ -7,8 +7,8 @@
 #include "compiler/types/Alternatives.h"
 #include "compiler/types/Array.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/BasicNodes.h"
 #include "symbol_table/Symbol.h"
 

@@ -14,7 +14,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/Alternatives.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "symbol_table/StructAncestors.h"
 #include "symbol_table/Symbol.h"
 

@@ -9,7 +9,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 
 namespace zorv::compiler {
 

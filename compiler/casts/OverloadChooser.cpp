@@ -7,7 +7,7 @@
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/types/Alternatives.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

@@ -7,7 +7,7 @@
 #include "compiler/services/FunctionExpressionsCollector.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"

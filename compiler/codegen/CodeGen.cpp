@@ -15,10 +15,10 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/services/WrapperManager.h"
-#include "parser/ast/Nodes.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 

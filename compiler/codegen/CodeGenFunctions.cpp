@@ -9,7 +9,7 @@
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"

@@ -7,7 +7,7 @@
 #include "compiler/codegen/IdGenerator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

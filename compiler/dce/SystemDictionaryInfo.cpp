@@ -2,7 +2,7 @@
 
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/BasicNodes.h"
 
 namespace zorv::compiler {

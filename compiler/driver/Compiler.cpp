@@ -34,6 +34,7 @@
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
@@ -160,7 +161,8 @@ class CompilerImpl final : public ICompiler {
       // The services made over a finder before are dropped with it.
       services.reset();
       globalSymbolFinder =
-          std::make_unique<GlobalSymbolFinder>(checker.addInfoAboutModulesInOtherFiles(), stdLibEnabled);
+          std::make_unique<GlobalSymbolFinder>(checker.addInfoAboutModulesInOtherFiles(), stdLibEnabled,
+                                               TypeCreator::declarationTyper());
     }
     collectExternalNames(programs, externalNames);
     link();

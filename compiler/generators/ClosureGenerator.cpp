@@ -7,9 +7,9 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/services/TreeSteps.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

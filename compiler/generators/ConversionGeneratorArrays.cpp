@@ -6,7 +6,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler::conversion_detail {

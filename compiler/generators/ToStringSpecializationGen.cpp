@@ -12,7 +12,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

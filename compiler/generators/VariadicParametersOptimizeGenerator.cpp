@@ -6,8 +6,8 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IVariadicParametersOptimizeGenerator.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

@@ -4,7 +4,7 @@
 
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"

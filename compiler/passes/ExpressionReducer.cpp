@@ -4,7 +4,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"

@@ -9,7 +9,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"

@@ -12,7 +12,7 @@
 
 #include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {

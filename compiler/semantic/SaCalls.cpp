@@ -6,7 +6,7 @@
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "compiler/validators/ModifiersValidator.h"

@@ -13,9 +13,10 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/stdlib/StdLib.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/Signatures.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/validators/ModifiersValidator.h"
 #include "compiler/validators/StaticDependencyValidator.h"
@@ -155,7 +156,7 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
     for (Symbol* member : membersOf(set.get())) {
       auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
       if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
-      if (AstUtils::eqFunctionSignature(node, other)) {
+      if (eqFunctionSignature(node, other)) {
         errorLog->error(
             ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
             {{"signature1", Utils::funcSignatureAsString(node)}, {"signature2", Utils::funcSignatureAsString(other)}});
@@ -252,7 +253,7 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
       for (Symbol* member : membersOf(named.get())) {
         auto* other = as<parser::FunctionDeclaration>(nodeOf(member));
         if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
-        if (AstUtils::eqFunctionSignature(node, other)) {
+        if (eqFunctionSignature(node, other)) {
           errorLog->error(ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
                           {{"signature1", Utils::funcSignatureAsString(node)},
                            {"signature2", Utils::funcSignatureAsString(other)}});

@@ -2,7 +2,7 @@
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 

@@ -5,7 +5,7 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/validators/ModifiersValidator.h"
 #include "compiler/validators/StaticDependencyValidator.h"

@@ -294,12 +294,7 @@ class AstUtils {
   // Whether a variable declared without initial value gets a default one.
   static bool isDefaultInitRequired(parser::VariableDeclarator* declarator);
 
-  // ==== Function signatures and overload name mangling ====
-  // Equal parameter lists: the same length, and at each position the same
-  // variadic flag and equal declared types. Names, parameter modifiers and
-  // return types do not count.
-  static bool eqFunctionSignature(parser::FunctionDeclaration* a, parser::FunctionDeclaration* b);
-  static bool eqFunctionSignature(parser::ConstructorDeclaration* a, parser::ConstructorDeclaration* b);
+  // ==== Overload name mangling ====
   // The output name of an overloaded function: return type, name and parameter
   // types as written, e.g. void_f_PB_int_unsigned_int_AR2_PE.
   static std::string getMangledFunctionName(parser::FunctionDeclaration* function);

@@ -5,7 +5,6 @@
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/types/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -107,30 +106,7 @@ std::string mangleFunctionName(const std::string& name, Type* returnType, const 
   return mangled;
 }
 
-bool eqParameterLists(const Utils::ParamList& a, const Utils::ParamList& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    FormalParameter* first = a[i] ? Utils::getFormalParameter(a[i].get()) : nullptr;
-    FormalParameter* second = b[i] ? Utils::getFormalParameter(b[i].get()) : nullptr;
-    if (first == nullptr || second == nullptr) {
-      if (first != second) return false;
-      continue;
-    }
-    if (first->isVariadic != second->isVariadic) return false;
-    if (TypeCreator::getTypeOfNode(first, false) != TypeCreator::getTypeOfNode(second, false)) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool AstUtils::eqFunctionSignature(FunctionDeclaration* a, FunctionDeclaration* b) {
-  return eqParameterLists(a->params, b->params);
-}
-
-bool AstUtils::eqFunctionSignature(ConstructorDeclaration* a, ConstructorDeclaration* b) {
-  return eqParameterLists(a->params, b->params);
-}
 
 std::string AstUtils::getMangledFunctionName(FunctionDeclaration* function) {
   const std::string name = function->id ? function->id->name : std::string();

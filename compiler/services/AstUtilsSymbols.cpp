@@ -3,8 +3,8 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/services/TreeSteps.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
+#include "compiler/types/TypeFactory.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/Scope.h"
@@ -127,17 +127,7 @@ const SourceLocation& AstUtils::getLocationOfClassInheritId(ConstructorDeclarati
 bool AstUtils::hasGenericParams(const Symbol* symbol) { return getGenericParameterNodesBlock(symbol) != nullptr; }
 
 std::vector<std::unique_ptr<GenericParameter>>* AstUtils::getGenericParameterNodesBlock(const Symbol* symbol) {
-  Node* node = nodeOfKind<InterfaceDeclaration, ClassDeclaration, FunctionDeclaration>(symbol);
-  if (node == nullptr) return nullptr;
-  switch (node->kindId) {
-    case InterfaceDeclaration::ID:
-    case ClassDeclaration::ID:
-      return node->asStructure()->genericParams.get();
-    case FunctionDeclaration::ID:
-      return static_cast<FunctionDeclaration*>(node)->genericParams.get();
-    default:
-      return nullptr;
-  }
+  return genericParameterBlock(symbol);
 }
 
 std::vector<ZorvType> AstUtils::getGenericParametersAsTypes(const Symbol* symbol) {
@@ -145,7 +135,7 @@ std::vector<ZorvType> AstUtils::getGenericParametersAsTypes(const Symbol* symbol
   const auto* block = getGenericParameterNodesBlock(symbol);
   if (block == nullptr) return types;
   types.reserve(block->size());
-  for (const auto& parameter : *block) types.push_back(TypeCreator::createGenericParameter(parameter->symbol));
+  for (const auto& parameter : *block) types.push_back(TypeFactory::createGenericParameter(parameter->symbol));
   return types;
 }
 

@@ -1,7 +1,7 @@
 #include "compiler/services/FunctionAnnotations.h"
 
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/RecordAccess.h"
+#include "compiler/types/RecordAccess.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler::annotation {

@@ -3,7 +3,7 @@
 
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeFactory.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -44,7 +44,7 @@ std::vector<ZorvType> ZorvType::getGenericParameterConstraintTypes(const GlobalS
     needsDefault = false;
   }
   if (needsDefault) {
-    result.push_back(TypeCreator::getDefaultConstraint(finder));
+    result.push_back(TypeFactory::getDefaultConstraint());
   } else if (needsObject) {
     result.push_back(finder.getSystemObjectType());
   }

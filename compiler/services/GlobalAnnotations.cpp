@@ -1,6 +1,6 @@
 #include "compiler/services/GlobalAnnotations.h"
 
-#include "compiler/services/RecordAccess.h"
+#include "compiler/types/RecordAccess.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler::global_annotation {

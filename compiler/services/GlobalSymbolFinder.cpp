@@ -4,7 +4,7 @@
 
 #include "common/StrictLookup.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeFactory.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/StructAncestors.h"
@@ -30,9 +30,10 @@ void ModuleInfo::addSubmodule(std::string name) { submodules.push_back(std::move
 
 // ---- Module table ----
 
-GlobalSymbolFinder::GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib)
+GlobalSymbolFinder::GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib, const IDeclarationTyper& typer)
     : modules(std::move(modules)),
       useStdLib(useStdLib),
+      typer(&typer),
       structAncestors(std::make_unique<symbol_table::StructAncestors>()) {}
 
 GlobalSymbolFinder::~GlobalSymbolFinder() = default;
@@ -100,7 +101,7 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getStdLibSymbol(const std::str
 const ZorvType& GlobalSymbolFinder::getStdLibType(ClassGetter getter, ZorvType* cache) const {
   if (useStdLib && cache->getKind() == ZorvType::Kind::NONE) {
     // A class that is not found leaves the cache NONE, to be looked for again.
-    if (const ClassPtr symbol = (this->*getter)()) *cache = TypeCreator::createStruct(symbol);
+    if (const ClassPtr symbol = (this->*getter)()) *cache = TypeFactory::createStruct(symbol);
   }
   return *cache;
 }

@@ -29,6 +29,8 @@ class StructAncestors;
 
 namespace zorv::compiler {
 
+class IDeclarationTyper;
+
 // One module of the compilation: the declarations that make it up and its submodules.
 class ModuleInfo {
  public:
@@ -72,7 +74,9 @@ class GlobalSymbolFinder {
   // instance to put in the generic arguments of the class at hand); may be empty.
   using TypeAdjuster = std::function<void(ZorvType&)>;
 
-  GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib);
+  // The typer gives the declared types of the functions compared by signature;
+  // it must outlive the finder.
+  GlobalSymbolFinder(ModuleTable&& modules, bool useStdLib, const IDeclarationTyper& typer);
   GlobalSymbolFinder(const GlobalSymbolFinder&) = delete;
   GlobalSymbolFinder& operator=(const GlobalSymbolFinder&) = delete;
   ~GlobalSymbolFinder();
@@ -227,6 +231,7 @@ class GlobalSymbolFinder {
 
   ModuleTable modules;
   bool useStdLib;
+  const IDeclarationTyper* typer;
   std::unique_ptr<symbol_table::StructAncestors> structAncestors;
 
   // Filled on first success, never emptied.

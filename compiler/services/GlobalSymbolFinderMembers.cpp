@@ -11,9 +11,9 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/IDeclarationTyper.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -73,21 +73,22 @@ bool fitsAsSingleMember(const Symbol& candidate, const std::vector<ZorvType>& pa
 // position before the adjustment, and the parameters as declared.
 template <class Decl>
 bool fitsAsOverload(const Symbol& function, const std::vector<ZorvType>& params, int32_t variadicIndex,
-                    const GlobalSymbolFinder::TypeAdjuster& adjust) {
+                    const GlobalSymbolFinder::TypeAdjuster& adjust, const IDeclarationTyper& typer) {
   auto* declaration = parser::dyn_cast<Decl>(function.node);
   if (declaration == nullptr) return false;
   ZorvType type = annotation::hasOrigFuncType(declaration) ? annotation::getOrigFuncType(declaration)
-                                                           : TypeCreator::getTypeOfNode(declaration);
+                                                           : typer.typeOf(declaration);
   if (!isUsable(type) || type.getVariadicParamIndx() != variadicIndex) return false;
   if (adjust) adjust(type);
   return equalTypes(paramTypesOf(type, -1), params);
 }
 
 // A rule of the class that converts in the direction it is asked for.
-bool conversionRuleFits(const Symbol& rule, const symbol_table::Struct* owner, ConversionRule::Direction direction) {
+bool conversionRuleFits(const Symbol& rule, const symbol_table::Struct* owner, ConversionRule::Direction direction,
+                        const IDeclarationTyper& typer) {
   auto* declaration = parser::dyn_cast<ConversionRule>(rule.node);
   if (declaration == nullptr || declaration->direction != direction) return false;
-  const ZorvType type = TypeCreator::getTypeOfNode(declaration);
+  const ZorvType type = typer.typeOf(declaration);
   if (type.getKind() == Kind::ERROR) return false;
   const auto params = paramTypesOf(type, -1);
   if (!params || params->empty()) return false;
@@ -124,7 +125,7 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::_getClassMethodWithParams(symb
     return fitsAsSingleMember(*candidate, params, variadicIndex, adjust) ? candidate : nullptr;
   }
   for (const auto& function : candidate->getAllOverloadedFuncs()) {
-    if (fitsAsOverload<Decl>(*function, params, variadicIndex, adjust)) return function;
+    if (fitsAsOverload<Decl>(*function, params, variadicIndex, adjust, *typer)) return function;
   }
   return nullptr;
 }
@@ -188,16 +189,17 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getValidClassConstrWithParams(
 namespace {
 
 // Only the rules declared in this class declaration count, never a merged set.
-GlobalSymbolFinder::SymbolPtr conversionRuleOrNull(symbol_table::Struct* symbol, ConversionRule::Direction direction) {
+GlobalSymbolFinder::SymbolPtr conversionRuleOrNull(symbol_table::Struct* symbol, ConversionRule::Direction direction,
+                                                   const IDeclarationTyper& typer) {
   if (symbol == nullptr) return nullptr;
   const std::string name = direction == ConversionRule::Direction::EXPORT ? "<export>" : "<import>";
   const GlobalSymbolFinder::SymbolPtr candidate = symbol->lookupPropertyLocally(name);
   if (!candidate) return nullptr;
   if (candidate->kind != Symbol::Kind::OVERLOAD) {
-    return conversionRuleFits(*candidate, symbol, direction) ? candidate : nullptr;
+    return conversionRuleFits(*candidate, symbol, direction, typer) ? candidate : nullptr;
   }
   for (const auto& rule : candidate->getLocalOverloadedFuncs()) {
-    if (conversionRuleFits(*rule, symbol, direction)) return rule;
+    if (conversionRuleFits(*rule, symbol, direction, typer)) return rule;
   }
   return nullptr;
 }
@@ -205,11 +207,11 @@ GlobalSymbolFinder::SymbolPtr conversionRuleOrNull(symbol_table::Struct* symbol,
 }  // namespace
 
 GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getExportConversionRuleOrNull(symbol_table::Struct* symbol) const {
-  return conversionRuleOrNull(symbol, ConversionRule::Direction::EXPORT);
+  return conversionRuleOrNull(symbol, ConversionRule::Direction::EXPORT, *typer);
 }
 
 GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getImportConversionRuleOrNull(symbol_table::Struct* symbol) const {
-  return conversionRuleOrNull(symbol, ConversionRule::Direction::IMPORT);
+  return conversionRuleOrNull(symbol, ConversionRule::Direction::IMPORT, *typer);
 }
 
 // ---- Library members ----

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

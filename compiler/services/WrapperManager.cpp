@@ -6,7 +6,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeFactory.h"
 #include "parser/ast/BasicNodes.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -50,7 +50,7 @@ WrapperManager::WrapperManager(const GlobalSymbolFinder& finder) : finder(finder
   for (const auto& [getter, wrapped] : primitives) {
     const auto symbol = (finder.*getter)();
     if (!symbol) continue;
-    const ZorvType wrapper = TypeCreator::createStruct(symbol);
+    const ZorvType wrapper = TypeFactory::createStruct(symbol);
     // The wrapped types differ, so the inverse keeps every pair; built in row
     // order rather than by walking the hash map.
     if (wrappedFor.emplace(wrapper, wrapped).second) wrapperOf[wrapped] = wrapper;
@@ -69,7 +69,7 @@ ZorvType WrapperManager::getWrappedFor(const ZorvType& type) const {
   ZorvType wrapped;
   if (finder.isSystemArray(symbol)) {
     if (args.empty()) return Types::NONE();
-    wrapped = TypeCreator::createArrayType(args.front().type, 1, args.front().variance);
+    wrapped = TypeFactory::createArrayType(args.front().type, 1, args.front().variance);
   } else if (!args.empty() && args.front().variance != VarianceKind::NONE) {
     return Types::NONE();
   } else if (finder.isSystemEnumeration(symbol) || finder.isSystemFunction(symbol)) {
@@ -102,7 +102,7 @@ ZorvType WrapperManager::getWrapperOf(const ZorvType& type) const {
   }
   if (!wrapperClass) return Types::NONE();
 
-  ZorvType wrapper = TypeCreator::createStructWithSingleGenericArg(wrapperClass, argument, variance);
+  ZorvType wrapper = TypeFactory::createStructWithSingleGenericArg(wrapperClass, argument, variance);
   wrapperOf.emplace(type, wrapper);
   return wrapper;
 }
@@ -136,7 +136,7 @@ bool WrapperManager::hasWrapperOfMaybeOptional(const ZorvType& type) const {
 ZorvType WrapperManager::unwrapMaybeOptionalIfWrapper(const ZorvType& type) const {
   if (!isMaybeOptionalWrapper(type)) return type;
   if (type.getKind() == Kind::OPTIONAL) {
-    return TypeCreator::createOptional(getWrappedFor(type.getOptionalBaseType()), type.getOptionalKind());
+    return TypeFactory::createOptional(getWrappedFor(type.getOptionalBaseType()), type.getOptionalKind());
   }
   return getWrappedFor(type);
 }
@@ -144,7 +144,7 @@ ZorvType WrapperManager::unwrapMaybeOptionalIfWrapper(const ZorvType& type) cons
 ZorvType WrapperManager::autoboxMaybeOptionalIfWrapperExist(const ZorvType& type) const {
   if (!hasWrapperOfMaybeOptional(type)) return type;
   if (type.getKind() == Kind::OPTIONAL) {
-    return TypeCreator::createOptional(getWrapperOf(type.getOptionalBaseType()), type.getOptionalKind());
+    return TypeFactory::createOptional(getWrapperOf(type.getOptionalBaseType()), type.getOptionalKind());
   }
   return getWrapperOf(type);
 }

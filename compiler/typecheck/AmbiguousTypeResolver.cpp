@@ -10,7 +10,7 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"

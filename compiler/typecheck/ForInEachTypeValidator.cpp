@@ -3,9 +3,9 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typecheck/IForInEachTypeValidator.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

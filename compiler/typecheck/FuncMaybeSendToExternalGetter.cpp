@@ -5,8 +5,8 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 

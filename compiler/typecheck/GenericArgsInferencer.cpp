@@ -14,8 +14,8 @@
 #include "compiler/typecheck/IGenericArgsInferencer.h"
 #include "compiler/types/DoubleTypeVisitor.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

@@ -9,10 +9,10 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

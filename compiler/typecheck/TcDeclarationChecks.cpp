@@ -3,9 +3,9 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/ErrorMarker.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 

@@ -11,7 +11,7 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"

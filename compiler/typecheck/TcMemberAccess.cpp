@@ -10,8 +10,8 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

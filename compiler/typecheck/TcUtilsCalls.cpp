@@ -12,12 +12,12 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

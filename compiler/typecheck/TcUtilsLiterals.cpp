@@ -7,9 +7,9 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/TcUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

@@ -9,13 +9,13 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/typecheck/TcAnnotations.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TreeSteps.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {

@@ -6,7 +6,7 @@
 #include "common/TypeNames.h"
 #include "compiler/types/Array.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeFactory.h"
 #include "compiler/types/TypeHash.h"
 #include "parser/ast/BasicNodes.h"
 #include "symbol_table/Symbol.h"
@@ -40,7 +40,7 @@ const ZorvType* invariantSingleArg(const ZorvType& type, const Alternatives::Str
 }
 
 ZorvType dictOf(const Alternatives::StructPtr& dictionary, const ZorvType& value) {
-  return TypeCreator::createStructWithSingleGenericArg(dictionary, value, VarianceKind::NONE);
+  return TypeFactory::createStructWithSingleGenericArg(dictionary, value, VarianceKind::NONE);
 }
 
 // Repeats met while walking a mapped set: the few values that more than one
@@ -101,7 +101,7 @@ const ZorvType& Alternatives::front() const {
 }
 
 ZorvType Alternatives::containerOf(const ZorvType& alternative) const {
-  if (form == Form::ARRAYS) return TypeCreator::createArrayType(alternative, 1, VarianceKind::NONE);
+  if (form == Form::ARRAYS) return TypeFactory::createArrayType(alternative, 1, VarianceKind::NONE);
   if (alternative.isExternalLike()) return dictOf(containerClass, Types::EXTERNAL());
   return dictOf(containerClass, alternative);
 }
@@ -110,7 +110,7 @@ ZorvType Alternatives::wrapperOf(const ZorvType& alternative) const {
   if (!containerClass || !alternative.isNonEmptyTypedArray()) return Types::NONE();
   const VarianceKind variance =
       alternative.countArrayDepth() == 1 ? alternative.getArrayVariance() : VarianceKind::NONE;
-  return TypeCreator::createStructWithSingleGenericArg(containerClass, alternative.getArrayElementType(), variance);
+  return TypeFactory::createStructWithSingleGenericArg(containerClass, alternative.getArrayElementType(), variance);
 }
 
 // ---- Membership ----
@@ -172,7 +172,7 @@ uint32_t Alternatives::innerExternalKinds() const {
 bool Alternatives::inWrappers(const ZorvType& type) const {
   if (!containerClass || !invariantOrAnySingleArg(type)) return false;
   const ZorvType& argument = type.getGenericArgs()->front().type;
-  const ZorvType wrapped = TypeCreator::createArrayType(argument, 1, type.getGenericArgs()->front().variance);
+  const ZorvType wrapped = TypeFactory::createArrayType(argument, 1, type.getGenericArgs()->front().variance);
   return wrapped.getKind() == Kind::ARRAY && wrapperOf(wrapped) == type && inner.hasTypeAsMultiChoice(wrapped);
 }
 
@@ -193,7 +193,7 @@ bool Alternatives::inNullables(const ZorvType& type) const {
     case ZorvType::OptionalKind::NULLABLE:
       return canBeOptional(base) && inInnerOrWrappers(base);
     case ZorvType::OptionalKind::NULLABLE_AND_EXISTENT:
-      return inInnerOrWrappers(TypeCreator::createExistent(base));
+      return inInnerOrWrappers(TypeFactory::createExistent(base));
     case ZorvType::OptionalKind::EXISTENT:
       break;
   }
@@ -207,7 +207,7 @@ bool Alternatives::inExistents(const ZorvType& type) const {
     case ZorvType::OptionalKind::EXISTENT:
       return canBeOptional(base) && inInnerOrWrappers(base);
     case ZorvType::OptionalKind::NULLABLE_AND_EXISTENT: {
-      const ZorvType nullable = TypeCreator::createNullable(base);
+      const ZorvType nullable = TypeFactory::createNullable(base);
       return inInnerOrWrappers(nullable) || inNullables(nullable);
     }
     case ZorvType::OptionalKind::NULLABLE:
@@ -288,7 +288,7 @@ bool Alternatives::locate(const ZorvType& type, Place& place, int level) const {
   if (inWrappers(type)) {
     place.blocks[level] = 1;
     const auto& arg = type.getGenericArgs()->front();
-    place.origin = TypeCreator::createArrayType(arg.type, 1, arg.variance);
+    place.origin = TypeFactory::createArrayType(arg.type, 1, arg.variance);
     return true;
   }
   if (type.getKind() != Kind::OPTIONAL) return false;
@@ -303,10 +303,10 @@ bool Alternatives::locate(const ZorvType& type, Place& place, int level) const {
     case ZorvType::OptionalKind::NULLABLE_AND_EXISTENT:
       if (inNullables(type)) {
         place.blocks[level] = 2;
-        return locate(TypeCreator::createExistent(base), place, level + 1);
+        return locate(TypeFactory::createExistent(base), place, level + 1);
       }
       place.blocks[level] = 3;
-      return flag && inExistents(type) && locate(TypeCreator::createNullable(base), place, level + 1);
+      return flag && inExistents(type) && locate(TypeFactory::createNullable(base), place, level + 1);
   }
   return false;
 }
@@ -385,7 +385,7 @@ bool Alternatives::walkWithoutExistents(const Visitor& visit) const {
 bool Alternatives::walkNullableForms(const Visitor& visit) const {
   const Visitor nullable = [&](const ZorvType& alternative) {
     if (alternative.isNullable() || !canBeOptional(alternative)) return true;
-    const ZorvType form = TypeCreator::createNullable(alternative);
+    const ZorvType form = TypeFactory::createNullable(alternative);
     if (inner.hasTypeAsMultiChoice(form)) return true;
     return visit(form);
   };
@@ -437,7 +437,7 @@ bool Alternatives::walkFresh(const Visitor& visit) const {
       if (!flag) return true;
       return walkWithoutExistents([&](const ZorvType& alternative) {
         if (alternative.isExistent() || !canBeOptional(alternative)) return true;
-        const ZorvType form = TypeCreator::createExistent(alternative);
+        const ZorvType form = TypeFactory::createExistent(alternative);
         if (inInnerOrWrappers(form) || inNullables(form)) return true;
         return visit(form);
       });

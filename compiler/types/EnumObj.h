@@ -12,8 +12,8 @@ namespace zorv::compiler::type {
 class EnumObj {
  public:
   // A null symbol throws std::invalid_argument. The underlying type is that of
-  // the declaration's underlying-type annotation, computed once here.
-  explicit EnumObj(std::shared_ptr<symbol_table::Enum> symbol);
+  // the declaration's underlying-type annotation (NONE without one).
+  EnumObj(std::shared_ptr<symbol_table::Enum> symbol, ZorvType underlyingType);
 
   const std::shared_ptr<symbol_table::Enum>& getSymbol() const { return symbol; }
   const ZorvType& getUnderlyingType() const { return *underlyingType; }

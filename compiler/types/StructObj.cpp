@@ -5,8 +5,8 @@
 
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtils.h"
 #include "compiler/types/GenericArgType.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/TypeHash.h"
 #include "symbol_table/Symbol.h"
 
@@ -23,7 +23,7 @@ const std::string& StructObj::getFqn() const { return symbol->fqn; }
 
 bool StructObj::isBaseOf(const StructObj& other) const { return other.symbol->isChildOf(symbol.get()); }
 
-bool StructObj::isGeneric() const { return genericArgs == nullptr && AstUtils::hasGenericParams(symbol.get()); }
+bool StructObj::isGeneric() const { return genericArgs == nullptr && tree_steps::genericParameterBlock(symbol.get()) != nullptr; }
 
 bool StructObj::operator==(const StructObj& other) const {
   if (symbol != other.symbol) return false;

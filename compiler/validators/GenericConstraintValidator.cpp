@@ -8,7 +8,7 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -84,7 +84,7 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
   void validateParamArg(const TargetInfo& target, const ParamArgInfo& paramArg) {
     if (isMissing(paramArg.argType)) return;
     if (paramArg.param->constraints.empty()) {
-      validateConstraint(target, paramArg, ConstraintInfo{TypeCreator::getDefaultConstraint(globalSymbolFinder)});
+      validateConstraint(target, paramArg, ConstraintInfo{TypeCreator::getDefaultConstraint()});
       return;
     }
     for (const auto& constraint : paramArg.param->constraints) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 
 namespace zorv::parser {
 class Type;

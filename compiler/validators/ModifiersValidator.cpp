@@ -11,7 +11,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"

@@ -3,7 +3,7 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/validators/IUnsupportedGenericValidator.h"
 #include "parser/ast/NodeUtils.h"

@@ -5,7 +5,7 @@
 
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/Base.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Scope.h"

@@ -5,6 +5,7 @@
 #include "common/StrictLookup.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/stdlib/StdLib.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Visitor.h"
@@ -26,7 +27,8 @@ Compilation::Compilation(const std::vector<std::string>& sources, bool withStdLi
   }
   ModuleTable table = buildModuleTable(programs);
   mergeModuleScopes(table);
-  symbolFinder = std::make_unique<compiler::GlobalSymbolFinder>(std::move(table), withStdLib);
+  symbolFinder = std::make_unique<compiler::GlobalSymbolFinder>(std::move(table), withStdLib,
+                                                                 compiler::TypeCreator::declarationTyper());
   for (const auto& program : programs) enterBases(program.get(), *symbolFinder);
 }
 

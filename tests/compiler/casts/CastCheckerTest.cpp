@@ -5,7 +5,7 @@
 
 #include "CastFixture.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/BasicNodes.h"
 #include "symbol_table/Symbol.h"
 

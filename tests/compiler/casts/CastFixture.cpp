@@ -6,7 +6,7 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/BasicNodes.h"
 #include "support/AnnotationTyping.h"
 #include "symbol_table/Symbol.h"

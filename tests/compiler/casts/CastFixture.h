@@ -12,7 +12,7 @@
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "support/FrontEnd.h"
 
 namespace zorv::compiler {

@@ -8,7 +8,7 @@
 #include "CastFixture.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/Alternatives.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {

@@ -18,7 +18,7 @@
 #include "compiler/typecheck/EnumeratorTyper.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/typecheck/TcUtils.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"

@@ -13,9 +13,9 @@
 #include "compiler/codegen/Converter.h"
 #include "compiler/types/Callable.h"
 #include "compiler/types/StructObj.h"
-#include "compiler/types/TypeCreator.h"
-#include "parser/ast/BasicNodes.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/TypeCreator.h"
+#include "parser/ast/BasicNodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 

@@ -1,10 +1,15 @@
 #include "GeneratorFixture.h"
 
+#include "compiler/typesyntax/TypeCreator.h"
+
 namespace zorv::testing {
 
 EmptyGenerator::EmptyGenerator(compiler::DceResult dceResult, bool debugMode,
                                compiler::ICodeGen::INodeListener* listener)
-    : finder(compiler::ModuleTable{}, false), wrappers(finder), modifiers(finder), multiImpl(finder) {
+    : finder(compiler::ModuleTable{}, false, compiler::TypeCreator::declarationTyper()),
+      wrappers(finder),
+      modifiers(finder),
+      multiImpl(finder) {
   auto builder = compiler::ICodeGen::IBuilder::create();
   builder->setOutputStream(stream)
       .setReservedNames(&reserved)

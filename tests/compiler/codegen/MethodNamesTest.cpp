@@ -12,7 +12,7 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {

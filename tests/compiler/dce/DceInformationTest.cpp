@@ -12,8 +12,8 @@
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
-#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 

@@ -14,8 +14,8 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/transform/TransformFixture.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/LoweringHarness.h"
 #include "support/TreePrinter.h"
 

@@ -5,7 +5,7 @@
 
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/TreePrinter.h"
 #include "symbol_table/Symbol.h"
 

@@ -17,7 +17,7 @@
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/transform/TransformFixture.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 
 namespace zorv::testing {
 

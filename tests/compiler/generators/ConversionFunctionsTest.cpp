@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "ConversionFixture.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/TreePrinter.h"
 

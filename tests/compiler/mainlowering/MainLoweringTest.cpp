@@ -14,8 +14,8 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/types/TypeCreator.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 

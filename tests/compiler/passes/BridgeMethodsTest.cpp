@@ -9,7 +9,7 @@
 
 #include "DumpTail.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
+#include "compiler/types/TreeSteps.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
 #include "symbol_table/Symbol.h"

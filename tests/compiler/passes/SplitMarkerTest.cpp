@@ -11,7 +11,7 @@
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/transform/TransformFixture.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "support/Compilation.h"
 #include "support/TreePrinter.h"
 

@@ -15,7 +15,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/services/TreeSteps.h"
 #include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/Symbol.h"
 

@@ -8,7 +8,7 @@
 
 #include "ErrorsOf.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "parser/ast/Visitor.h"
 

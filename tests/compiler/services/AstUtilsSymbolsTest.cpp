@@ -10,7 +10,7 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/GenericParameter.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "support/Compilation.h"
 #include "symbol_table/Scope.h"

@@ -11,7 +11,7 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/Optional.h"
 #include "compiler/types/StructObj.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
 

@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/Compilation.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/GenericParameter.h"
 #include "compiler/types/Optional.h"
 #include "compiler/types/StructObj.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
+#include "support/Compilation.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
@@ -185,11 +185,11 @@ TEST(GlobalSymbolFinder, FoundLibraryClassesStayCached) {
 }
 
 TEST(GlobalSymbolFinder, LibraryGettersAreStrictOnTheRootModule) {
-  GlobalSymbolFinder finder(ModuleTable{}, true);
+  GlobalSymbolFinder finder(ModuleTable{}, true, TypeCreator::declarationTyper());
   expectKeyNotFound([&] { finder.getSystemObjectSymbol(); });
   expectKeyNotFound([&] { finder.getSystemObjectType(); });
   expectKeyNotFound([&] { finder.getDownCastErrExceptionCreator(); });
-  GlobalSymbolFinder without(ModuleTable{}, false);
+  GlobalSymbolFinder without(ModuleTable{}, false, TypeCreator::declarationTyper());
   EXPECT_EQ(without.getSystemObjectSymbol(), nullptr);
   EXPECT_FALSE(without.isException(Types::ERROR()));
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/services/AstUtils.h"
+#include "compiler/typesyntax/Signatures.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
 
@@ -78,9 +79,9 @@ TEST(Signatures, ParameterListsOfFunctions) {
   for (const auto& c : cases) {
     auto pair = program.nodes<FunctionDeclaration>(c.name);
     ASSERT_EQ(pair.size(), 2u) << c.name;
-    EXPECT_EQ(AstUtils::eqFunctionSignature(pair[0], pair[1]), c.equal) << c.name;
-    EXPECT_EQ(AstUtils::eqFunctionSignature(pair[1], pair[0]), c.equal) << c.name;
-    EXPECT_TRUE(AstUtils::eqFunctionSignature(pair[0], pair[0])) << c.name;
+    EXPECT_EQ(eqFunctionSignature(pair[0], pair[1]), c.equal) << c.name;
+    EXPECT_EQ(eqFunctionSignature(pair[1], pair[0]), c.equal) << c.name;
+    EXPECT_TRUE(eqFunctionSignature(pair[0], pair[0])) << c.name;
   }
   // Equal signatures, different output names.
   auto f = program.nodes<FunctionDeclaration>("f");
@@ -91,10 +92,10 @@ TEST(Signatures, ParameterListsOfConstructors) {
   Compilation program({"class D { D(int a) {} D(int b) {} D(string s) {} D() {} }"}, false);
   testing::typeAnnotations(program);
   auto constructors = program.nodes<ConstructorDeclaration>();
-  EXPECT_TRUE(AstUtils::eqFunctionSignature(constructors[0], constructors[1]));
-  EXPECT_FALSE(AstUtils::eqFunctionSignature(constructors[0], constructors[2]));
-  EXPECT_FALSE(AstUtils::eqFunctionSignature(constructors[0], constructors[3]));
-  EXPECT_TRUE(AstUtils::eqFunctionSignature(constructors[3], constructors[3]));
+  EXPECT_TRUE(eqFunctionSignature(constructors[0], constructors[1]));
+  EXPECT_FALSE(eqFunctionSignature(constructors[0], constructors[2]));
+  EXPECT_FALSE(eqFunctionSignature(constructors[0], constructors[3]));
+  EXPECT_TRUE(eqFunctionSignature(constructors[3], constructors[3]));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
 #include "symbol_table/Scope.h"

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/Compilation.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/services/TypeAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeAnnotations.h"
+#include "compiler/typesyntax/TypeCreator.h"
+#include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {

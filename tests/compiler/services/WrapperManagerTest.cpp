@@ -8,7 +8,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
 

@@ -13,8 +13,8 @@
 #include "common/DirectedGraph.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "support/TreePrinter.h"
 #include "symbol_table/Scope.h"
 

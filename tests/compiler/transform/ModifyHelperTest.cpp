@@ -22,7 +22,7 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/transform/IAstTransformer.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/LoweringHarness.h"
 #include "support/ZorvcProcess.h"
 #include "symbol_table/Symbol.h"

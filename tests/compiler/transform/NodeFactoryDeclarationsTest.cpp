@@ -7,7 +7,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/TreePrinter.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"

@@ -12,7 +12,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 

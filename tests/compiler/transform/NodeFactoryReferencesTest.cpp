@@ -6,7 +6,7 @@
 #include "NodeFactoryFixture.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/TreePrinter.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"

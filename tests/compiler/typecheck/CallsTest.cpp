@@ -13,7 +13,7 @@
 #include "compiler/typecheck/TcAnnotations.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 

@@ -12,7 +12,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/typecheck/IForInEachTypeValidator.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {

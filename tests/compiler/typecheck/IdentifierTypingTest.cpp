@@ -9,10 +9,10 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"
-#include "compiler/types/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {

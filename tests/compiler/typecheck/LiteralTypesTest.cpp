@@ -11,8 +11,8 @@
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typecheck/TcAnnotations.h"
 #include "compiler/typecheck/TcUtils.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/FrontEnd.h"
 

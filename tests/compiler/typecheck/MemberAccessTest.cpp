@@ -5,7 +5,7 @@
 
 #include "CheckerFixture.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 
 namespace zorv::compiler {
 namespace {

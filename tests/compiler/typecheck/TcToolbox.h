@@ -9,7 +9,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typecheck/TcUtils.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "support/FrontEnd.h"
 
 namespace zorv::testing {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "TcToolbox.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typecheck/TcUtils.h"
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "support/FrontEnd.h"
-#include "TcToolbox.h"
 
 namespace zorv::compiler {
 namespace {

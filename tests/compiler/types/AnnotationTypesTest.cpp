@@ -6,7 +6,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/Base.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"

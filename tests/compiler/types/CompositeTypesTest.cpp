@@ -7,8 +7,8 @@
 
 #include "compiler/types/Callable.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/ITypeUtils.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
 
@@ -102,7 +102,7 @@ TEST_F(CompositeTypes, Dictionaries) {
 TEST(DictionaryWithoutLibrary, CannotBeBuilt) {
   Compilation program({"class Foo {}"}, false);
   EXPECT_EQ(TypeCreator::createDict(Types::STRING(), program.finder()), Types::ERROR());
-  EXPECT_EQ(TypeCreator::getDefaultConstraint(program.finder()), Types::CONSTRAINT_ANY());
+  EXPECT_EQ(TypeCreator::getDefaultConstraint(), Types::CONSTRAINT_ANY());
 }
 
 TEST_F(CompositeTypes, OptionalForms) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler/services/GlobalAnnotations.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"

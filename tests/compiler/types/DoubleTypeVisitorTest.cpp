@@ -5,7 +5,7 @@
 
 #include "TypeFixtures.h"
 #include "compiler/types/DoubleTypeVisitor.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "support/Compilation.h"
 
 namespace zorv::compiler {

@@ -76,7 +76,7 @@ ZorvType structOf(const std::shared_ptr<symbol_table::Struct>& symbol, ZorvType:
 }
 
 ZorvType enumOf(const std::shared_ptr<symbol_table::Enum>& symbol) {
-  return ZorvType(std::make_shared<type::EnumObj>(symbol));
+  return ZorvType(std::make_shared<type::EnumObj>(symbol, ZorvType()));
 }
 
 ZorvType genericParamOf(const std::shared_ptr<symbol_table::Symbol>& symbol, type::GenericParameter::Type kind) {

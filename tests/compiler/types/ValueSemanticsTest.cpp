@@ -55,7 +55,7 @@ TEST(ValueSemanticsTest, ValuesWithoutTheirNodeAreRejected) {
   EXPECT_THROW(ZorvType(std::shared_ptr<type::Array>()), std::invalid_argument);
   EXPECT_THROW(ZorvType(Kind::ENUM, std::make_shared<type::StructObj>(makeClass("C"))), std::invalid_argument);
   EXPECT_THROW(type::StructObj(nullptr), std::invalid_argument);
-  EXPECT_THROW(type::EnumObj(nullptr), std::invalid_argument);
+  EXPECT_THROW(type::EnumObj(nullptr, ZorvType()), std::invalid_argument);
   EXPECT_THROW(type::GenericParameter(nullptr, type::GenericParameter::Type::REGULAR), std::invalid_argument);
 }
 

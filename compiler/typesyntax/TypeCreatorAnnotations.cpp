@@ -12,7 +12,7 @@
 #include "compiler/types/Callable.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/StructObj.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"

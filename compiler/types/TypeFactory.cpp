@@ -1,14 +1,15 @@
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeFactory.h"
 
-#include "compiler/services/TreeSteps.h"
-#include "compiler/services/TypeAnnotations.h"
+#include "compiler/types/GenericParameter.h"
 #include "compiler/types/StructObj.h"
+#include "compiler/types/TreeSteps.h"
+#include "compiler/types/TypeAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
-ZorvType TypeCreator::createStruct(const std::shared_ptr<symbol_table::Struct>& symbol) {
+ZorvType TypeFactory::createStruct(const std::shared_ptr<symbol_table::Struct>& symbol) {
   parser::Node* declaration =
       tree_steps::nodeOfKind<parser::ClassDeclaration, parser::InterfaceDeclaration>(symbol.get());
   auto* classDeclaration = tree_steps::as<parser::ClassDeclaration>(declaration);
@@ -30,6 +31,16 @@ ZorvType TypeCreator::createStruct(const std::shared_ptr<symbol_table::Struct>& 
   return type;
 }
 
-ZorvType TypeCreator::getDefaultConstraint(const GlobalSymbolFinder&) { return Types::CONSTRAINT_ANY(); }
+ZorvType TypeFactory::createGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  if (!symbol) return Types::ERROR();
+  return ZorvType(std::make_shared<type::GenericParameter>(symbol, type::GenericParameter::Type::REGULAR));
+}
+
+ZorvType TypeFactory::createUnmappedGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  if (!symbol) return Types::ERROR();
+  return ZorvType(std::make_shared<type::GenericParameter>(symbol, type::GenericParameter::Type::UNMAPPED));
+}
+
+ZorvType TypeFactory::getDefaultConstraint() { return Types::CONSTRAINT_ANY(); }
 
 }  // namespace zorv::compiler

@@ -1,6 +1,6 @@
-#include "compiler/services/TypeAnnotations.h"
+#include "compiler/types/TypeAnnotations.h"
 
-#include "compiler/services/RecordAccess.h"
+#include "compiler/types/RecordAccess.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler::type_annotation {

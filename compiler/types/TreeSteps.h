@@ -1,6 +1,9 @@
 #pragma once
 
-// Small steps over the syntax tree shared by the AstUtils query files.
+// Small steps over the syntax tree shared by the AstUtils query files and the type values.
+
+#include <memory>
+#include <vector>
 
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -64,6 +67,24 @@ parser::Node* nodeOfKind(const symbol_table::Symbol* symbol) {
 template <class T>
 T* nodeAs(const symbol_table::Symbol* symbol) {
   return symbol != nullptr ? parser::dyn_cast<T>(symbol->node) : nullptr;
+}
+
+// The generic parameters declared by a class, interface or function symbol;
+// null for any other symbol and for a declaration without them.
+inline std::vector<std::unique_ptr<parser::GenericParameter>>* genericParameterBlock(
+    const symbol_table::Symbol* symbol) {
+  parser::Node* node = nodeOfKind<parser::InterfaceDeclaration, parser::ClassDeclaration,
+                                  parser::FunctionDeclaration>(symbol);
+  if (node == nullptr) return nullptr;
+  switch (node->kindId) {
+    case parser::InterfaceDeclaration::ID:
+    case parser::ClassDeclaration::ID:
+      return node->asStructure()->genericParams.get();
+    case parser::FunctionDeclaration::ID:
+      return static_cast<parser::FunctionDeclaration*>(node)->genericParams.get();
+    default:
+      return nullptr;
+  }
 }
 
 // The first function of an overload set, any other symbol itself.

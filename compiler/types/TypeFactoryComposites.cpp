@@ -7,15 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/Alternatives.h"
 #include "compiler/types/Array.h"
 #include "compiler/types/Callable.h"
 #include "compiler/types/GenericArgType.h"
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/types/Optional.h"
 #include "compiler/types/StructObj.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/types/TypeFactory.h"
 #include "parser/ast/BasicNodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -40,7 +38,7 @@ bool describesContainers(const ZorvType& element) {
 
 // ---- Arrays and dictionaries ----
 
-ZorvType TypeCreator::createArrayType(const ZorvType& element, uint32_t depth, VarianceKind variance) {
+ZorvType TypeFactory::createArrayType(const ZorvType& element, uint32_t depth, VarianceKind variance) {
   switch (element.getKind()) {
     case Kind::MIXED_ARRAY:
       return element;
@@ -64,10 +62,9 @@ ZorvType TypeCreator::createArrayType(const ZorvType& element, uint32_t depth, V
   return ZorvType(std::make_shared<type::Array>(element, depth, variance));
 }
 
-ZorvType TypeCreator::createEmptyArray(uint32_t depth) { return ZorvType::createEmptyArray(depth); }
+ZorvType TypeFactory::createEmptyArray(uint32_t depth) { return ZorvType::createEmptyArray(depth); }
 
-ZorvType TypeCreator::createDict(const ZorvType& value, const GlobalSymbolFinder& finder) {
-  const auto dictionary = finder.getSystemDictionarySymbol();
+ZorvType TypeFactory::createDict(const ZorvType& value, const StructPtr& dictionary) {
   // Without the library there is no dictionary class to build on.
   if (!dictionary) return Types::ERROR();
   const auto dictOf = [&](const ZorvType& element) {
@@ -104,11 +101,11 @@ ZorvType TypeCreator::createDict(const ZorvType& value, const GlobalSymbolFinder
   }
 }
 
-ZorvType TypeCreator::createEmptyDict() { return ZorvType::createEmptyDict(1); }
+ZorvType TypeFactory::createEmptyDict() { return ZorvType::createEmptyDict(1); }
 
 // ---- Optional and multi-choice types ----
 
-ZorvType TypeCreator::createOptional(ZorvType type, ZorvType::OptionalKind kind) {
+ZorvType TypeFactory::createOptional(ZorvType type, ZorvType::OptionalKind kind) {
   if (type.isExternal()) return type;
   if (type.getKind() == Kind::OPTIONAL) {
     return ZorvType(std::make_shared<type::Optional>(type.getOptionalBaseType(),
@@ -118,21 +115,21 @@ ZorvType TypeCreator::createOptional(ZorvType type, ZorvType::OptionalKind kind)
 }
 
 // Unlike createOptional, both leave external callables unwrapped.
-ZorvType TypeCreator::createNullable(ZorvType type) {
+ZorvType TypeFactory::createNullable(ZorvType type) {
   if (type.isNullable() || type.isExternalOrExternalFunc()) return type;
   return createOptional(std::move(type), ZorvType::OptionalKind::NULLABLE);
 }
 
-ZorvType TypeCreator::createExistent(ZorvType type) {
+ZorvType TypeFactory::createExistent(ZorvType type) {
   if (type.isExistent() || type.isExternalOrExternalFunc()) return type;
   return createOptional(std::move(type), ZorvType::OptionalKind::EXISTENT);
 }
 
-ZorvType TypeCreator::createMultiChoice(ZorvType::MultiChoiceSet&& alternatives) {
+ZorvType TypeFactory::createMultiChoice(ZorvType::MultiChoiceSet&& alternatives) {
   return ZorvType::createAmbiguousIntegral(std::move(alternatives));
 }
 
-ZorvType TypeCreator::addToMultiChoice(const ZorvType& m, const ZorvType& t) {
+ZorvType TypeFactory::addToMultiChoice(const ZorvType& m, const ZorvType& t) {
   if (m.hasTypeAsMultiChoice(t)) return m;
   // A described set of containers appends its mixed kind as a flag.
   if (const type::Alternatives* described = m.getAlternatives(); described != nullptr && !described->isListed()) {
@@ -153,7 +150,7 @@ ZorvType TypeCreator::addToMultiChoice(const ZorvType& m, const ZorvType& t) {
   return ZorvType::createAmbiguousIntegral(std::move(alternatives));
 }
 
-ZorvType TypeCreator::addToMultiChoiceAsFirst(const ZorvType& m, const ZorvType& t) {
+ZorvType TypeFactory::addToMultiChoiceAsFirst(const ZorvType& m, const ZorvType& t) {
   ZorvType::MultiChoiceSet alternatives;
   if (m.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
     alternatives = m.splitMultiChoiceTypes();
@@ -167,28 +164,28 @@ ZorvType TypeCreator::addToMultiChoiceAsFirst(const ZorvType& m, const ZorvType&
 
 // ---- Class types with arguments, keyword types ----
 
-ZorvType TypeCreator::createStruct(const StructPtr& symbol, const GenericArgList& args) {
+ZorvType TypeFactory::createStruct(const StructPtr& symbol, const GenericArgList& args) {
   return createStruct(symbol, std::make_shared<const GenericArgList>(args));
 }
 
-ZorvType TypeCreator::createStruct(const StructPtr& symbol, GenericArgListPtr args) {
+ZorvType TypeFactory::createStruct(const StructPtr& symbol, GenericArgListPtr args) {
   return ZorvType(Kind::STRUCT, std::make_shared<type::StructObj>(symbol, std::move(args)));
 }
 
-ZorvType TypeCreator::createStruct(const ZorvType& type, const GenericArgList& args) {
+ZorvType TypeFactory::createStruct(const ZorvType& type, const GenericArgList& args) {
   return createStruct(type.getStructSymbol(), args);
 }
 
-ZorvType TypeCreator::createStruct(const ZorvType& type, GenericArgListPtr args) {
+ZorvType TypeFactory::createStruct(const ZorvType& type, GenericArgListPtr args) {
   return createStruct(type.getStructSymbol(), std::move(args));
 }
 
-ZorvType TypeCreator::createStructWithSingleGenericArg(const StructPtr& symbol, const ZorvType& arg,
+ZorvType TypeFactory::createStructWithSingleGenericArg(const StructPtr& symbol, const ZorvType& arg,
                                                        VarianceKind variance) {
   return createStruct(symbol, std::make_shared<const GenericArgList>(GenericArgList{GenericArgType(arg, variance)}));
 }
 
-ZorvType TypeCreator::createSimpleBuiltIn(type::Base::Kind kind) { return ZorvType(type::Base(kind)); }
+ZorvType TypeFactory::createSimpleBuiltIn(type::Base::Kind kind) { return ZorvType(type::Base(kind)); }
 
 // ---- Function types ----
 
@@ -198,7 +195,7 @@ ZorvType buildCallable(type::Callable::Builder& builder) { return ZorvType(build
 
 }  // namespace
 
-ZorvType TypeCreator::createFunctionType(const ZorvType& returnType, TypeListPtr params,
+ZorvType TypeFactory::createFunctionType(const ZorvType& returnType, TypeListPtr params,
                                          const std::vector<std::string>& names, int variadicIndex) {
   if (returnType.getKind() == Kind::ERROR) return Types::ERROR();
   type::Callable::Builder builder;
@@ -207,7 +204,7 @@ ZorvType TypeCreator::createFunctionType(const ZorvType& returnType, TypeListPtr
   return buildCallable(builder);
 }
 
-ZorvType TypeCreator::createGenericFunctionType(const ZorvType& returnType, TypeListPtr params,
+ZorvType TypeFactory::createGenericFunctionType(const ZorvType& returnType, TypeListPtr params,
                                                 const std::vector<std::string>& names, int variadicIndex,
                                                 TypeListPtr genericParams) {
   // Not yet given arguments: an empty argument-list pointer.
@@ -215,7 +212,7 @@ ZorvType TypeCreator::createGenericFunctionType(const ZorvType& returnType, Type
                                                std::move(genericParams), nullptr);
 }
 
-ZorvType TypeCreator::createInstantiatedGenericFunctionType(const ZorvType& returnType, TypeListPtr params,
+ZorvType TypeFactory::createInstantiatedGenericFunctionType(const ZorvType& returnType, TypeListPtr params,
                                                             const std::vector<std::string>& names, int variadicIndex,
                                                             TypeListPtr genericParams, GenericArgListPtr genericArgs) {
   if (returnType.getKind() == Kind::ERROR) return Types::ERROR();
@@ -229,12 +226,12 @@ ZorvType TypeCreator::createInstantiatedGenericFunctionType(const ZorvType& retu
   return buildCallable(builder);
 }
 
-ZorvType TypeCreator::createFunctionTypeParamsByValue(const ZorvType& returnType, TypeList&& params,
+ZorvType TypeFactory::createFunctionTypeParamsByValue(const ZorvType& returnType, TypeList&& params,
                                                       const std::vector<std::string>& names, int variadicIndex) {
   return createFunctionType(returnType, std::make_shared<const TypeList>(std::move(params)), names, variadicIndex);
 }
 
-ZorvType TypeCreator::createFunctionTypeWithDifferentParams(const ZorvType& f, TypeListPtr params,
+ZorvType TypeFactory::createFunctionTypeWithDifferentParams(const ZorvType& f, TypeListPtr params,
                                                             std::vector<std::string> names) {
   if (names.empty() && params) names.assign(params->size(), std::string());
   type::Callable::Builder builder;
@@ -253,7 +250,7 @@ void copyParams(const ZorvType& f, ZorvType::TypeList* params, std::vector<std::
 
 }  // namespace
 
-ZorvType TypeCreator::createFunctionTypeWithExtraParam(const ZorvType& f, const ZorvType& extra,
+ZorvType TypeFactory::createFunctionTypeWithExtraParam(const ZorvType& f, const ZorvType& extra,
                                                        const std::string& name, uint32_t position) {
   TypeList params;
   std::vector<std::string> names;
@@ -270,11 +267,11 @@ ZorvType TypeCreator::createFunctionTypeWithExtraParam(const ZorvType& f, const 
                             variadicIndex);
 }
 
-ZorvType TypeCreator::createFunctionTypeWithExtraParam(const ZorvType& f, const ZorvType& extra, uint32_t position) {
+ZorvType TypeFactory::createFunctionTypeWithExtraParam(const ZorvType& f, const ZorvType& extra, uint32_t position) {
   return createFunctionTypeWithExtraParam(f, extra, std::string(), position);
 }
 
-ZorvType TypeCreator::createFunctionTypeByRemovingParam(const ZorvType& f, uint32_t position) {
+ZorvType TypeFactory::createFunctionTypeByRemovingParam(const ZorvType& f, uint32_t position) {
   TypeList params;
   std::vector<std::string> names;
   copyParams(f, &params, &names);
@@ -292,21 +289,6 @@ ZorvType TypeCreator::createFunctionTypeByRemovingParam(const ZorvType& f, uint3
 
   return createFunctionType(f.getReturnType(), std::make_shared<const TypeList>(std::move(params)), names,
                             variadicIndex);
-}
-
-ZorvType TypeCreator::instantiateGenericFunction(const ZorvType& f, GenericArgListPtr args, const ITypeUtils& utils) {
-  if (f.getKind() != Kind::CALLABLE || !f.isGeneric()) return f;
-  // Every part of f is kept (its return type unscreened); only the arguments are new.
-  type::Callable::Builder builder;
-  builder.setReturnType(f.getReturnType())
-      .setParamTypes(f.getParamTypes(-1))
-      .setParamNames(f.getParamNames())
-      .setVariadicParamIndx(f.getVariadicParamIndx())
-      .setGenericParams(f.getCallbackGenericParams())
-      .setGenericArgs(std::move(args));
-  const ZorvType instantiated = buildCallable(builder);
-  const GenericArgsMapPtr map = utils.buildGenericArgsMap(instantiated);
-  return utils.substituteGenericParamsByMap(instantiated, map);
 }
 
 }  // namespace zorv::compiler

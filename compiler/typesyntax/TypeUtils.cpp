@@ -17,9 +17,9 @@
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/types/ITypeUtils.h"
 #include "compiler/types/SingleTypeVisitor.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/types/ITypeUtils.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 
 namespace zorv::compiler {
 

@@ -11,7 +11,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/EnumObj.h"
 #include "compiler/types/GenericParameter.h"
-#include "compiler/types/TypeCreator.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -259,17 +259,11 @@ ZorvType TypeCreator::createFromSymbol(const std::shared_ptr<symbol_table::Symbo
 
 ZorvType TypeCreator::createEnum(const std::shared_ptr<symbol_table::Enum>& symbol) {
   if (!symbol) return Types::ERROR();
-  return ZorvType(std::make_shared<type::EnumObj>(symbol));
-}
-
-ZorvType TypeCreator::createGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  if (!symbol) return Types::ERROR();
-  return ZorvType(std::make_shared<type::GenericParameter>(symbol, type::GenericParameter::Type::REGULAR));
-}
-
-ZorvType TypeCreator::createUnmappedGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  if (!symbol) return Types::ERROR();
-  return ZorvType(std::make_shared<type::GenericParameter>(symbol, type::GenericParameter::Type::UNMAPPED));
+  auto* declaration = parser::dyn_cast<EnumDeclaration>(symbol->node);
+  ZorvType underlying = declaration != nullptr && declaration->underlyingType
+                            ? createFromTypeAnnotation(declaration->underlyingType.get())
+                            : ZorvType();
+  return ZorvType(std::make_shared<type::EnumObj>(symbol, std::move(underlying)));
 }
 
 }  // namespace zorv::compiler

@@ -1,8 +1,10 @@
 #pragma once
 
-// The factory of every type value that is not a built-in singleton. Stateless:
-// apart from the records it leaves on type annotations and declarations, nothing
-// is kept between calls. It reports nothing; a type it cannot build is ERROR.
+// The factory of the type values built from symbols and from other types.
+// Stateless: apart from the class type it records on a class or interface
+// declaration, nothing is kept between calls. It reports nothing; a type it
+// cannot build is ERROR. The types of annotations, declarations and symbols are
+// built above the symbol finder, from the syntax tree.
 
 #include <cstdint>
 #include <memory>
@@ -12,36 +14,14 @@
 #include "compiler/types/Base.h"
 #include "compiler/types/ZorvType.h"
 
-namespace zorv::parser {
-class Node;
-class Type;
-class IdentifierType;
-class MemberedType;
-class ArrayType;
-class CallbackType;
-class GenericInstantiationType;
-class Parameter;
-class FormalParameter;
-class ConstructorDeclaration;
-class FunctionDeclaration;
-class FunctionExpression;
-class ConversionRule;
-class VariableDeclarator;
-class ExternalDeclarator;
-}  // namespace zorv::parser
-
 namespace zorv::symbol_table {
 class Symbol;
 class Struct;
-class Enum;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
-class GlobalSymbolFinder;
-class ITypeUtils;
-
-class TypeCreator {
+class TypeFactory {
  public:
   using TypeList = ZorvType::TypeList;
   using TypeListPtr = ZorvType::TypeListPtr;
@@ -49,51 +29,12 @@ class TypeCreator {
   using GenericArgListPtr = ZorvType::GenericArgListPtr;
   using StructPtr = std::shared_ptr<symbol_table::Struct>;
 
-  TypeCreator() = delete;
+  TypeFactory() = delete;
 
-  // ---- Type annotations ----
-  // The type the annotation denotes, assembled from the types recorded on its
-  // children (the type checker types annotations bottom-up). A recorded type is
-  // trusted unless it is NONE, STRUCT or ERROR; a computed type is recorded on the
-  // node, except when a child is not typed yet: then ERROR, unrecorded. For T =
-  // Type, IdentifierType, MemberedType, ArrayType, CallbackType and
-  // GenericInstantiationType.
-  template <class T>
-  static ZorvType createFromTypeAnnotation(T* node);
-  // The keyword type the identifier names; NONE for a name that is no keyword.
-  static ZorvType createBaseType(parser::IdentifierType* node);
-
-  // ---- Declarations and symbols ----
-  // A declaration's type is computed once and recorded on it; every answer but
-  // NONE is trusted, so a declaration that failed once stays ERROR. A kind rule
-  // that cannot decide yet gives ERROR without a record.
-  //
-  // The parameter's declared type, EXTERNAL for good when its annotation is not
-  // typed yet. With asBodyType a variadic parameter gives the array of that type
-  // (the type of its name inside the body), which is not recorded.
-  static ZorvType getTypeOfNode(parser::FormalParameter* parameter, bool asBodyType);
-  // The same for the formal parameter inside parameter modifiers.
-  static ZorvType getTypeOfNode(parser::Parameter* parameter, bool asBodyType);
-  static ZorvType getTypeOfNode(parser::ConstructorDeclaration* constructor);
-  static ZorvType getTypeOfNode(parser::FunctionDeclaration* function);
-  static ZorvType getTypeOfNode(parser::FunctionExpression* function);
-  static ZorvType getTypeOfNode(parser::ConversionRule* rule);
-  static ZorvType getTypeOfNode(parser::VariableDeclarator* declarator);
-  static ZorvType getTypeOfNode(parser::ExternalDeclarator* declarator);
-  // The type of any declaring node (parameters as body types); ERROR for a node
-  // that declares no typed entity.
-  static ZorvType getTypeOfBaseNode(parser::Node* node);
-  // import: the class the rule converts into (its recorded owner); export:
-  // EXTERNAL; ERROR otherwise, and for an import rule without recorded owner.
-  static ZorvType getReturnTypeOf(parser::ConversionRule* rule);
-  // The type of a symbol by its kind; a getter-and-setter pair gives the
-  // setter's type. The symbol must be present.
-  static ZorvType createFromSymbol(symbol_table::Symbol* symbol);
-  static ZorvType createFromSymbol(const std::shared_ptr<symbol_table::Symbol>& symbol);
+  // ---- Symbols ----
   // The class or interface type without generic arguments. Built once per
   // declaration and recorded on it, so every request shares one value.
   static ZorvType createStruct(const StructPtr& symbol);
-  static ZorvType createEnum(const std::shared_ptr<symbol_table::Enum>& symbol);
   static ZorvType createGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol);
   // A generic function's own parameter left open while the function is instantiated.
   static ZorvType createUnmappedGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol);
@@ -104,9 +45,9 @@ class TypeCreator {
   // any other element gets an array of that depth and variance.
   static ZorvType createArrayType(const ZorvType& element, uint32_t depth, parser::VarianceKind variance);
   static ZorvType createEmptyArray(uint32_t depth);
-  // System.Dictionary over the value type, with the rules of empty and mixed
-  // dictionaries and multi-choice values; ERROR without the standard library.
-  static ZorvType createDict(const ZorvType& value, const GlobalSymbolFinder& finder);
+  // The dictionary class over the value type, with the rules of empty and mixed
+  // dictionaries and multi-choice values; ERROR without a dictionary class.
+  static ZorvType createDict(const ZorvType& value, const StructPtr& dictionary);
   static ZorvType createEmptyDict();
   // "external" stays; an optional type combines its kind with the new one.
   static ZorvType createOptional(ZorvType type, ZorvType::OptionalKind kind);
@@ -128,7 +69,7 @@ class TypeCreator {
                                                    parser::VarianceKind variance);
   static ZorvType createSimpleBuiltIn(type::Base::Kind kind);
   // The constraint of a generic parameter written without one: "*".
-  static ZorvType getDefaultConstraint(const GlobalSymbolFinder& finder);
+  static ZorvType getDefaultConstraint();
 
   // ---- Function types ----
   // ERROR when the return type is ERROR; the parameter list is shared.
@@ -154,16 +95,6 @@ class TypeCreator {
   // f without the parameter at position; at or past the count throws
   // std::out_of_range. Removing the variadic parameter leaves none.
   static ZorvType createFunctionTypeByRemovingParam(const ZorvType& f, uint32_t position);
-  // A generic callable given its arguments, its generic parameters replaced by
-  // them; any other type unchanged.
-  static ZorvType instantiateGenericFunction(const ZorvType& f, GenericArgListPtr args, const ITypeUtils& utils);
-
- private:
-  class _TypeCreateVisitor;
-
-  // The kind rule of an annotation, without the record.
-  template <class T>
-  static ZorvType _createFromTypeAnnotation(T* node);
 };
 
 }  // namespace zorv::compiler
