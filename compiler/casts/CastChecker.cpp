@@ -2,6 +2,7 @@
 
 #include "compiler/casts/CommonTypeCache.h"
 #include "compiler/casts/ConversionRules.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/types/Alternatives.h"
@@ -300,7 +301,7 @@ bool CastChecker::isCallbackAllowedForExternal(const ZorvType& type) const {
 
 bool CastChecker::checkImplicitGenericParam(const ZorvType& from, const ZorvType& to) const {
   if (!isStruct(to) || to.isGeneric()) return false;
-  for (const ZorvType& constraint : from.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+  for (const ZorvType& constraint : genericParameterConstraintTypes(from, globalSymbolFinder)) {
     if (isStruct(constraint) && (constraint == to || to.isBaseOf(constraint))) return true;
   }
   return false;
@@ -507,7 +508,7 @@ uint32_t CastChecker::checkExplicitOptionalToOptional(const ZorvType& from, cons
 
 bool CastChecker::checkExplicitGenericParam(const ZorvType& from, const ZorvType& to) const {
   if (!isStruct(to) || to.isGeneric()) return false;
-  for (const ZorvType& constraint : from.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+  for (const ZorvType& constraint : genericParameterConstraintTypes(from, globalSymbolFinder)) {
     if (isStruct(constraint)) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include "compiler/codegen/IdGenerator.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -53,7 +54,7 @@ Maybe<IdGenerator::MultipleImplInterfaceStatement> IdGenerator::getMultiImplKey(
   if (key.getKind() == ZorvType::Kind::GENERIC_PARAMETER && global_annotation::hasStructSymbol(function)) {
     const auto* owner = global_annotation::getStructSymbol(function);
     if (owner != nullptr && *owner) {
-      for (const ZorvType& constraint : key.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+      for (const ZorvType& constraint : genericParameterConstraintTypes(key, globalSymbolFinder)) {
         if (constraint.getKind() == ZorvType::Kind::STRUCT && constraint.getStructSymbol() == *owner) {
           key = constraint;
           break;

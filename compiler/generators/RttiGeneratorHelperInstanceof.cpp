@@ -7,6 +7,7 @@
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/types/GenericArgType.h"
@@ -28,7 +29,7 @@ const ZorvType& recordedType(Expression* expression) {
 }
 
 bool admitsNull(const ZorvType& type) {
-  return type.getKind() == ZorvType::Kind::OPTIONAL || type.isNullConstraintGenericParameter();
+  return type.getKind() == ZorvType::Kind::OPTIONAL || isNullConstraintGenericParameter(type);
 }
 
 parser::InterfaceDeclaration* interfaceDeclOf(const symbol_table::Struct* symbol) {

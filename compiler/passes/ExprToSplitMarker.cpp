@@ -8,6 +8,7 @@
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -153,7 +154,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
       if ((right.hasGenericArgs() && right.getGenericArgs() && right.getGenericArgs()->size() >= 2) ||
           left.getKind() == Kind::OPTIONAL ||
           // The run-time test of such a parameter also tests the value against null.
-          (left.getKind() == Kind::GENERIC_PARAMETER && left.isNullConstraintGenericParameter())) {
+          (left.getKind() == Kind::GENERIC_PARAMETER && isNullConstraintGenericParameter(left))) {
         markRoot();
       }
     }

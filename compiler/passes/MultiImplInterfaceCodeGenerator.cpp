@@ -19,6 +19,7 @@
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IMultiImplInterfaceCodeGenerator.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
@@ -263,7 +264,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     if (receiverType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
       const auto* owner = records::getStructSymbol(functionOf(called.get()));
       symbol_table::Struct* interface = owner != nullptr ? owner->get() : nullptr;
-      for (const ZorvType& constraint : receiverType.getGenericParameterConstraintTypes(finder)) {
+      for (const ZorvType& constraint : genericParameterConstraintTypes(receiverType, finder)) {
         if (interface == nullptr || constraint.getKind() != ZorvType::Kind::STRUCT) continue;
         symbol_table::Struct* constraintStruct = constraint.getStructSymbol().get();
         if (constraintStruct == interface || constraintStruct->isChildOf(interface)) {

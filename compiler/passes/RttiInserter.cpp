@@ -1,6 +1,7 @@
 #include "common/Guard.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -89,7 +90,7 @@ class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildren
     // Without a recorded type (NONE) the call is left as it is.
     const ZorvType& type = global_annotation::getZorvType(member->object.get());
     if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return false;
-    for (const ZorvType& constraint : type.getGenericParameterConstraintTypes(finder)) {
+    for (const ZorvType& constraint : genericParameterConstraintTypes(type, finder)) {
       if (constraint.isConstraintAny() || constraint.isConstraintEnum() || constraint.isConstraintFunction()) {
         return true;
       }

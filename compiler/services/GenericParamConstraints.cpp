@@ -1,5 +1,4 @@
-// The constraints of a generic-parameter type, read from the types recorded on
-// its declaration's constraint annotations.
+#include "compiler/services/GenericParamConstraints.h"
 
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -11,6 +10,9 @@
 namespace zorv::compiler {
 
 namespace {
+
+using Kind = ZorvType::Kind;
+using OptionalKind = ZorvType::OptionalKind;
 
 // The constraint annotations of the parameter's declaration; null when the type is
 // no generic parameter or its symbol records no GenericParameter node.
@@ -24,23 +26,23 @@ const std::vector<std::unique_ptr<parser::Type>>* constraintsOf(const ZorvType& 
 
 }  // namespace
 
-std::vector<ZorvType> ZorvType::getGenericParameterConstraintTypes(const GlobalSymbolFinder& finder) const {
+std::vector<ZorvType> genericParameterConstraintTypes(const ZorvType& type, const GlobalSymbolFinder& finder) {
   std::vector<ZorvType> result;
-  const auto* constraints = constraintsOf(*this);
+  const auto* constraints = constraintsOf(type);
   if (constraints == nullptr) return result;
   result.reserve(constraints->size());
 
   bool needsDefault = finder.isStdLibUsed();
   bool needsObject = finder.isStdLibUsed();
   for (const auto& constraint : *constraints) {
-    const ZorvType& type = global_annotation::getZorvType(constraint.get());
-    const auto kind = type.getKind();
+    const ZorvType& recorded = global_annotation::getZorvType(constraint.get());
+    const auto kind = recorded.getKind();
     if (kind == Kind::NONE || kind == Kind::ERROR) continue;
-    const bool keyword = type.isConstraintAny() || type.isConstraintEnum() || type.isConstraintFunction();
-    if (keyword || (kind == Kind::STRUCT && type.getStructSymbol()->kind == symbol_table::Symbol::Kind::CLASS)) {
+    const bool keyword = recorded.isConstraintAny() || recorded.isConstraintEnum() || recorded.isConstraintFunction();
+    if (keyword || (kind == Kind::STRUCT && recorded.getStructSymbol()->kind == symbol_table::Symbol::Kind::CLASS)) {
       needsObject = false;
     }
-    result.push_back(type);
+    result.push_back(recorded);
     needsDefault = false;
   }
   if (needsDefault) {
@@ -51,13 +53,13 @@ std::vector<ZorvType> ZorvType::getGenericParameterConstraintTypes(const GlobalS
   return result;
 }
 
-bool ZorvType::isNullConstraintGenericParameter() const {
-  const auto* constraints = constraintsOf(*this);
+bool isNullConstraintGenericParameter(const ZorvType& type) {
+  const auto* constraints = constraintsOf(type);
   if (constraints == nullptr) return false;
   for (const auto& constraint : *constraints) {
-    const ZorvType& type = global_annotation::getZorvType(constraint.get());
-    if (type.getKind() != Kind::OPTIONAL) continue;
-    const auto optionalKind = type.getOptionalKind();
+    const ZorvType& recorded = global_annotation::getZorvType(constraint.get());
+    if (recorded.getKind() != Kind::OPTIONAL) continue;
+    const auto optionalKind = recorded.getOptionalKind();
     if (optionalKind == OptionalKind::NULLABLE || optionalKind == OptionalKind::NULLABLE_AND_EXISTENT) return true;
   }
   return false;

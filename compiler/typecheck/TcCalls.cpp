@@ -10,6 +10,7 @@
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -372,7 +373,7 @@ bool TypeCheckerImpl::isSortable(const ZorvType& arrayType) const {
   const ZorvType comparableOfElement =
       TypeCreator::createStructWithSingleGenericArg(comparable, element, parser::VarianceKind::NONE);
   if (element.getKind() == Kind::GENERIC_PARAMETER) {
-    for (const ZorvType& constraint : element.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+    for (const ZorvType& constraint : genericParameterConstraintTypes(element, globalSymbolFinder)) {
       if (constraint.getKind() != Kind::STRUCT) continue;
       if (constraint == comparableOfElement || comparableOfElement.isBaseOf(constraint)) return true;
     }

@@ -6,6 +6,7 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -71,7 +72,7 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
   } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
     // The class and interface constraints in their order; every value has a
     // toString to call, whatever its keyword constraint.
-    for (const ZorvType& constraint : t.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+    for (const ZorvType& constraint : genericParameterConstraintTypes(t, globalSymbolFinder)) {
       if (calledToString &&
           (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum())) {
         search.settled = Types::STRING_NO_ARG_CB();

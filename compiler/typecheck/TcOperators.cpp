@@ -9,6 +9,7 @@
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -404,7 +405,7 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
   if (isNoneOrError(type)) return type;
 
   const bool optionalObject = objectType.getKind() == Kind::OPTIONAL;
-  if (!optionalObject && !objectType.isNullConstraintGenericParameter()) {
+  if (!optionalObject && !isNullConstraintGenericParameter(objectType)) {
     if (node->safeNavigation) return errorLog.error(ErrorCode::SafeNavigationOnNonOptional, {node->getLoc()});
     return type;
   }

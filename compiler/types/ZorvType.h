@@ -214,11 +214,6 @@ class ZorvType {
   const ZorvType& getEnumUnderlyingType() const;
 
   std::shared_ptr<symbol_table::Symbol> getGenericParameterSymbol() const;
-  // Some constraint of the parameter's declaration is typed nullable.
-  bool isNullConstraintGenericParameter() const;
-  // The recorded constraint types, completed by the finder's default constraint
-  // or its System.Object type.
-  std::vector<ZorvType> getGenericParameterConstraintTypes(const GlobalSymbolFinder& finder) const;
 
   uint32_t getEmptyDictDepth() const;
 

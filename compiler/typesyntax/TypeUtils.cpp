@@ -15,6 +15,7 @@
 #include "common/OnVisitRes.h"
 #include "common/TypeNames.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/SingleTypeVisitor.h"
@@ -303,7 +304,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeTypeMap(const ZorvType& type) const {
 // The entries of the constraints' maps; the earlier constraint wins.
 GenericArgsMapPtr TypeUtilsImpl::computeConstraintsMap(const ZorvType& param) const {
   auto map = std::make_shared<GenericArgsMap>();
-  for (const ZorvType& constraint : param.getGenericParameterConstraintTypes(finder)) {
+  for (const ZorvType& constraint : genericParameterConstraintTypes(param, finder)) {
     if (constraint.getKind() == Kind::GENERIC_PARAMETER) continue;
     const GenericArgsMapPtr constraintMap = buildGenericArgsMap(constraint);
     if (!constraintMap) continue;

@@ -6,6 +6,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -130,7 +131,7 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
   }
 
   bool hasMatchingConstraint(const ZorvType& arg, const std::function<bool(const ZorvType&)>& predicate) const {
-    for (const ZorvType& type : arg.getGenericParameterConstraintTypes(globalSymbolFinder)) {
+    for (const ZorvType& type : genericParameterConstraintTypes(arg, globalSymbolFinder)) {
       if (predicate(type)) return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -81,7 +82,7 @@ class RttiWalk final : public parser::VisitorVisitChildrenByDefault {
     if (name == nullptr || member->computed || name->name != "toString") return false;
     const ZorvType* type = ga::getValidZorvType(member->object.get());
     if (type == nullptr || type->getKind() != ZorvType::Kind::GENERIC_PARAMETER) return false;
-    for (const ZorvType& constraint : type->getGenericParameterConstraintTypes(finder)) {
+    for (const ZorvType& constraint : genericParameterConstraintTypes(*type, finder)) {
       if (constraint.isConstraintAny() || constraint.isConstraintEnum() || constraint.isConstraintFunction())
         return true;
     }

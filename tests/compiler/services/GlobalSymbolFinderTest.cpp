@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
@@ -286,27 +287,27 @@ class Constraints : public ::testing::Test {
 
 TEST_F(Constraints, DefaultsComplete) {
   const auto& finder = program.finder();
-  EXPECT_EQ(parameterType("None", program).getGenericParameterConstraintTypes(finder),
+  EXPECT_EQ(genericParameterConstraintTypes(parameterType("None", program), finder),
             std::vector<ZorvType>{Types::CONSTRAINT_ANY()});
-  const auto byInterface = parameterType("ByInterface", program).getGenericParameterConstraintTypes(finder);
+  const auto byInterface = genericParameterConstraintTypes(parameterType("ByInterface", program), finder);
   ASSERT_EQ(byInterface.size(), 2u);
   EXPECT_EQ(byInterface[0].toString(), "I");
   EXPECT_EQ(byInterface[1], finder.getSystemObjectType());
-  const auto byClass = parameterType("ByClass", program).getGenericParameterConstraintTypes(finder);
+  const auto byClass = genericParameterConstraintTypes(parameterType("ByClass", program), finder);
   ASSERT_EQ(byClass.size(), 1u);
   EXPECT_EQ(byClass[0].toString(), "K");
 
-  EXPECT_FALSE(parameterType("ByClass", program).isNullConstraintGenericParameter());
-  EXPECT_TRUE(parameterType("Nullable", program).isNullConstraintGenericParameter());
-  EXPECT_TRUE(Types::INT().getGenericParameterConstraintTypes(finder).empty());
-  EXPECT_FALSE(Types::INT().isNullConstraintGenericParameter());
+  EXPECT_FALSE(isNullConstraintGenericParameter(parameterType("ByClass", program)));
+  EXPECT_TRUE(isNullConstraintGenericParameter(parameterType("Nullable", program)));
+  EXPECT_TRUE(genericParameterConstraintTypes(Types::INT(), finder).empty());
+  EXPECT_FALSE(isNullConstraintGenericParameter(Types::INT()));
 }
 
 TEST(ConstraintsWithoutLibrary, NothingIsAdded) {
   Compilation program({"interface I {} class None<T> {} class ByInterface<T : I> {}"}, false);
   auto* none = (*program.node<ClassDeclaration>("None")->genericParams)[0].get();
   const ZorvType t(std::make_shared<type::GenericParameter>(none->symbol, type::GenericParameter::Type::REGULAR));
-  EXPECT_TRUE(t.getGenericParameterConstraintTypes(program.finder()).empty());
+  EXPECT_TRUE(genericParameterConstraintTypes(t, program.finder()).empty());
 }
 
 }  // namespace
