@@ -1,6 +1,7 @@
 #include "compiler/passes/IAstSplitter.h"
 
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include "common/Guard.h"
@@ -60,12 +61,15 @@ bool isLiteral(const Node* node) {
 
 class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
  public:
-  SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode)
+  // Without holders (the full mode) every function is entered.
+  SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode,
+               const std::unordered_set<const Node*>* holders = nullptr)
       : SkipTypeAnnotations(helper),
         helper(helper),
         creator(helper.getNodeCreator()),
         modifiers(modifiers),
-        mode(mode) {}
+        mode(mode),
+        holders(holders) {}
 
   using SkipTypeAnnotations::visit;
 
@@ -96,8 +100,12 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
       splitting = flag;
     });
   }
-  void visit(FunctionDeclaration* node) override { visitNode(node->body.get()); }
-  void visit(ConstructorDeclaration* node) override { visitNode(node->body.get()); }
+  void visit(FunctionDeclaration* node) override {
+    if (mayHoldMarks(node)) visitNode(node->body.get());
+  }
+  void visit(ConstructorDeclaration* node) override {
+    if (mayHoldMarks(node)) visitNode(node->body.get());
+  }
 
   // ---- Statements ----
   void visit(ExpressionStatement* node) override {
@@ -343,6 +351,9 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     }
   }
 
+  // A declaration without a marked tree is left as it is in the marked mode.
+  bool mayHoldMarks(const Node* declaration) const { return holders == nullptr || holders->contains(declaration); }
+
   // Whether the expression's visit splits it.
   bool enter(const Expression* expression) const {
     return mode == Mode::FULL || splitting || transformation_annotation::isMarkAsToBeSplit(expression);
@@ -551,6 +562,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   AstNodeCreator& creator;
   const NodeModifiersManager& modifiers;
   const Mode mode;
+  const std::unordered_set<const Node*>* holders;
   bool splitting = false;
   AssignedParameters assignedParameters;
 };
@@ -560,8 +572,8 @@ class AstSplitterImpl final : public IAstSplitter {
   AstSplitterImpl(AstModifyHelper& helper, const NodeModifiersManager& modifiers)
       : helper(helper), modifiers(modifiers) {}
 
-  void split(Programs& programs) override {
-    SplitVisitor visitor(helper, modifiers, Mode::MARKED);
+  void split(Programs& programs, const std::unordered_set<const Node*>& holders) override {
+    SplitVisitor visitor(helper, modifiers, Mode::MARKED, &holders);
     for (auto& program : programs) visitor.visit(program.get());
   }
 

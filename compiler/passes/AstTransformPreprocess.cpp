@@ -6,6 +6,7 @@
 #include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -46,15 +47,14 @@ Node* declarationOf(Symbol* symbol) {
 class _Preprocess final : public VisitorVisitChildrenByDefault {
  public:
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper)
-      : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()) {
-    trackExprSlots = true;
-  }
+      : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()) {}
 
   using VisitorVisitChildrenByDefault::visit;
 
-  // A bare reference to an instance member becomes this.member.
+  // A bare reference to an instance member becomes this.member. Only a reference
+  // held in an expression slot is one; that slot is looked up in the parent, last,
+  // so the walk tracks no slots.
   void visit(Identifier* node) override {
-    if (exprSlots.empty() || exprSlots.back()->get() != node) return;
     std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol || !currentStruct) return;
     Node* declaration = declarationOf(symbol.get());
@@ -69,14 +69,15 @@ class _Preprocess final : public VisitorVisitChildrenByDefault {
     }
     if (!AstUtils::ifStructMember(declaration)) return;
     if (modifiers.fromNode(declaration).modifiers.test(Modifiers::STATIC)) return;
+    std::unique_ptr<Expression>* slot = slotInParent(node);
+    if (slot == nullptr) return;
 
-    std::unique_ptr<Expression>& slot = *exprSlots.back();
     auto scope = node->scope.lock();
     auto member = creator.createMemberExpression(creator.createThisExpr(currentStruct, scope), symbol,
                                                  global_annotation::getZorvType(node));
     member->parent = node->parent;
     node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
-    slot = std::move(member);
+    *slot = std::move(member);
   }
 
   // The name after "." is a member name, never a reference of its own.
@@ -87,10 +88,11 @@ class _Preprocess final : public VisitorVisitChildrenByDefault {
 
   void visit(GroupExpression* node) override {
     visitChildren(node);
-    std::unique_ptr<Expression>& slot = *exprSlots.back();
+    std::unique_ptr<Expression>* slot = slotInParent(node);
+    if (slot == nullptr) return;
     std::unique_ptr<Expression> inner = std::move(node->expression);
     if (inner) inner->parent = node->parent;
-    slot = std::move(inner);  // destroys the group
+    *slot = std::move(inner);  // destroys the group
   }
 
   void visit(NewExpression* node) override {

@@ -4,6 +4,7 @@
 
 #include "common/Guard.h"
 #include "compiler/generators/IConversionGenerator.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -29,9 +30,7 @@ using ConversionOpts = IConversionGenerator::ConversionOpts;
 class CoercionVisitorGenericCalls final : public VisitorVisitChildrenByDefault {
  public:
   CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions)
-      : typeUtils(typeUtils), conversions(conversions) {
-    trackExprSlots = true;
-  }
+      : typeUtils(typeUtils), conversions(conversions) {}
 
   using VisitorVisitChildrenByDefault::visit;
 
@@ -48,12 +47,12 @@ class CoercionVisitorGenericCalls final : public VisitorVisitChildrenByDefault {
   }
 
   // Inner calls are coerced first, since the children are visited before the call.
+  // The converted call's slot is looked up in its parent, so the walk tracks no slots.
   void visit(CallExpression* node) override {
     visitChildren(node);
-    if (exprSlots.empty() || exprSlots.back()->get() != node) return;
     const ZorvType type = global_annotation::getZorvType(node);
     if (!conversions.isConvertiblePrimitive(type) || !resultNeedsCoercion(node)) return;
-    conversions.applyConverter(*exprSlots.back(), type);
+    if (std::unique_ptr<Expression>* slot = slotInParent(node)) conversions.applyConverter(*slot, type);
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "compiler/passes/ExprToSplitMarker.h"
 
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstTransformUtils.h"
@@ -123,13 +125,13 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     if (node->right && (annotation::getSystemDictElementType(node).getKind() != Kind::NONE ||
                         collection.getKind() == Kind::MIXED_ARRAY || collection.getKind() == Kind::EMPTY_ARRAY ||
                         collection.isNonEmptyTypedArray())) {
-      transformation_annotation::markAsToBeSplit(node->right.get());
+      mark(node->right.get());
     }
     visitChildren(node);
   }
 
   void visit(ForEachStatement* node) override {
-    if (node->right) transformation_annotation::markAsToBeSplit(node->right.get());
+    if (node->right) mark(node->right.get());
     visitChildren(node);
   }
 
@@ -137,6 +139,11 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     RootGuard guard(root, nullptr);
     visitChildren(node);
   }
+
+  void visit(FunctionDeclaration* node) override { visitDeclaration(node); }
+  void visit(ConstructorDeclaration* node) override { visitDeclaration(node); }
+
+  ExprToSplitMarker::MarkHolders holders;
 
   void visit(CastExpression* node) override {
     RootGuard guard(root, root ? root : node);
@@ -243,7 +250,23 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
 
   void markRoot() {
-    if (root != nullptr) transformation_annotation::markAsToBeSplit(root);
+    if (root != nullptr) mark(root);
+  }
+
+  // Every declaration being walked holds the mark. Those below one already in the
+  // set were added with it, so the climb stops there.
+  void mark(Expression* expression) {
+    transformation_annotation::markAsToBeSplit(expression);
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+      if (!holders.insert(*it).second) break;
+    }
+  }
+
+  template <class D>
+  void visitDeclaration(D* node) {
+    declarations.push_back(node);
+    visitChildren(node);
+    declarations.pop_back();
   }
 
   bool castNeedsSplit(CastExpression* cast) const {
@@ -327,6 +350,8 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   AstModifyHelper& helper;
   const IClosureGenerator& closures;
   Expression* root = nullptr;
+  // The function and constructor declarations being walked, outermost first.
+  std::vector<const Node*> declarations;
   // A cache filled on demand.
   mutable AssignedParameters assignedParameters;
 };
@@ -375,11 +400,12 @@ bool ExprToSplitMarker::mayChangeState(Expression* expression, const NodeModifie
   return finder.found;
 }
 
-void ExprToSplitMarker::markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
+ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
                                      const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
                                      AstModifyHelper& helper, const IClosureGenerator& closures) {
   _Marker marker(modifiers, finder, utils, helper, closures);
   for (auto& program : programs) marker.visitNode(program.get());
+  return std::move(marker.holders);
 }
 
 }  // namespace zorv::compiler

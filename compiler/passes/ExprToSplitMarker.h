@@ -7,10 +7,12 @@
 // then moves the marked tree's operands into temporaries. Only annotations change.
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace zorv::parser {
 class Expression;
+class Node;
 class Program;
 }  // namespace zorv::parser
 
@@ -25,8 +27,12 @@ class NodeModifiersManager;
 class ExprToSplitMarker {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
+  // The function and constructor declarations that hold a marked tree, in their
+  // own body or in a function nested in it. A declaration outside the set holds
+  // none, so the splitter need not enter it.
+  using MarkHolders = std::unordered_set<const parser::Node*>;
 
-  static void markAndCheck(Programs& programs, const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
+  static MarkHolders markAndCheck(Programs& programs, const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
                            const AstTransformUtils& utils, AstModifyHelper& helper, const IClosureGenerator& closures);
 
   // Evaluating the expression twice is as good as evaluating it once.

@@ -2,6 +2,7 @@
 
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
@@ -41,9 +42,10 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 // operands that are already reduced, since the children are visited first.
 class ExpressionReducerVisitor final : public IExpressionReducer, public VisitorVisitChildrenByDefault {
  public:
-  explicit ExpressionReducerVisitor(AstModifyHelper& helper) : creator(helper.getNodeCreator()) {
-    trackExprSlots = true;
-  }
+  // Most rules replace an operand through the node that holds it; the two that
+  // replace the node itself look its slot up in the parent, so the walk tracks
+  // no slots.
+  explicit ExpressionReducerVisitor(AstModifyHelper& helper) : creator(helper.getNodeCreator()) {}
 
   void reduce(Programs& programs) override {
     for (auto& program : programs) visitNode(program.get());
@@ -84,9 +86,9 @@ class ExpressionReducerVisitor final : public IExpressionReducer, public Visitor
       auto* inner = as<UnaryExpression>(operand);
       if (inner && inner->op == UnOp::PLUS) {
         replaceOperand(node->argument, node, std::move(inner->argument));
-      } else if (auto* slot = ownSlot(node); slot && as<NumericLiteral>(operand)) {
+      } else if (as<NumericLiteral>(operand) != nullptr) {
         // The operand, wrappers included, takes the place of the unary plus.
-        replaceOperand(*slot, node->parent, std::move(node->argument));
+        if (auto* slot = ownSlot(node)) replaceOperand(*slot, node->parent, std::move(node->argument));
       }
     } else if (node->op == UnOp::NOT) {
       auto* middle = as<UnaryExpression>(operand);
@@ -156,10 +158,8 @@ class ExpressionReducerVisitor final : public IExpressionReducer, public Visitor
     creator.setParent(parent, slot.get());
   }
 
-  // The slot that holds the node being visited; null when it was not reached through one.
-  std::unique_ptr<Expression>* ownSlot(Expression* node) {
-    return !exprSlots.empty() && exprSlots.back()->get() == node ? exprSlots.back() : nullptr;
-  }
+  // The slot that holds the node being visited; null when its parent holds it in none.
+  static std::unique_ptr<Expression>* ownSlot(Expression* node) { return slotInParent(node); }
 
   AstNodeCreator& creator;
   // The literal that the latest fold made or filled: its raw text is its quoted value.

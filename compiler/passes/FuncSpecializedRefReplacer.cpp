@@ -26,7 +26,6 @@ using parser::CallExpression;
 using parser::Expression;
 using parser::MemberExpression;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
-using ExprSlot = std::unique_ptr<Expression>;
 
 class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChildrenByDefault {
  public:
@@ -38,7 +37,6 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
         toStringGen(toStringGen),
         internalFuncs(internalFuncs) {
     if (!finder.isStdLibUsed()) return;
-    trackExprSlots = true;
     arraySort = finder.getSystemArraySortSym();
     consoleLog = finder.getSystemConsoleLogSym();
     consoleError = finder.getSystemConsoleErrorSym();
@@ -72,15 +70,15 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
     visitChildren(node);
   }
 
+  // A member is edited in place, so the walk tracks no slots.
   void visit(MemberExpression* node) override {
     visitChildren(node);
-    if (!exprSlots.empty() && exprSlots.back()->get() == node) replaceIfRequired(*exprSlots.back());
+    replaceIfRequired(node);
   }
 
  private:
   // object.member becomes object.<new name referring to the symbol>.
-  void replaceFuncRefTo(ExprSlot& slot, const SymbolPtr& symbol) {
-    auto* member = static_cast<MemberExpression*>(slot.get());
+  void replaceFuncRefTo(MemberExpression* member, const SymbolPtr& symbol) {
     auto property = creator.createIdentifier(false, member->scope.lock(), TypeCreator::createFromSymbol(symbol), symbol);
     property->parent = member;
     member->property = std::move(property);
@@ -100,32 +98,30 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
     }
     const SymbolPtr target = isLog ? logOfStrings : errorOfStrings;
     if (!target || call->callee->kindId != MemberExpression::ID) return;
-    replaceFuncRefTo(call->callee, target);
+    replaceFuncRefTo(static_cast<MemberExpression*>(call->callee.get()), target);
     records::insertType(call->callee.get(), TypeCreator::createFunctionTypeParamsByValue(
                                                 Types::VOID(), {Types::STRING()}, {"messages"}, 0));
   }
 
-  void replaceIfRequired(ExprSlot& slot) {
-    auto* member = static_cast<MemberExpression*>(slot.get());
+  void replaceIfRequired(MemberExpression* member) {
     if (member->computed) return;
     const SymbolPtr symbol = records::getSymbolOfDecl(member);
     if (!symbol || !AstUtils::ifStructMethod(symbol)) return;
     const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
-      if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(slot, specialised);
+      if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(member, specialised);
       return;
     }
     if (symbol == arrayJoin || symbol == arrayJoinSep) {
-      if (SymbolPtr specialised = toStringGen.getArrayJoinSpecializationFor(member)) replaceFuncRefTo(slot, specialised);
+      if (SymbolPtr specialised = toStringGen.getArrayJoinSpecializationFor(member)) replaceFuncRefTo(member, specialised);
     } else if (symbol == arraySort) {
-      replaceArrayMethod(slot);
+      replaceArrayMethod(member);
     } else if (symbol == functionLength) {
-      replaceFunctionLengthProperty(slot);
+      replaceFunctionLengthProperty(member);
     }
   }
 
-  void replaceArrayMethod(ExprSlot& slot) {
-    auto* member = static_cast<MemberExpression*>(slot.get());
+  void replaceArrayMethod(MemberExpression* member) {
     const ZorvType& objectType = records::getZorvType(member->object.get());
     ZorvType element;
     switch (objectType.getKind()) {
@@ -142,16 +138,15 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
       element = TypeCreator::createArrayType(Types::CHAR(), 1, parser::VarianceKind::NONE);
     }
     if (auto found = sortTable.find(element); found != sortTable.end() && found->second) {
-      replaceFuncRefTo(slot, found->second);
+      replaceFuncRefTo(member, found->second);
     }
   }
 
-  void replaceFunctionLengthProperty(ExprSlot& slot) {
-    auto* member = static_cast<MemberExpression*>(slot.get());
+  void replaceFunctionLengthProperty(MemberExpression* member) {
     const ZorvType& objectType = records::getZorvType(member->object.get());
     const ZorvType callable =
         objectType.getKind() == ZorvType::Kind::CALLABLE ? objectType : objectType.getGenericArgs()->at(0).type;
-    if (SymbolPtr length = internalFuncs.getSystemFunctionLengthForType(callable)) replaceFuncRefTo(slot, length);
+    if (SymbolPtr length = internalFuncs.getSystemFunctionLengthForType(callable)) replaceFuncRefTo(member, length);
   }
 
   const GlobalSymbolFinder& finder;

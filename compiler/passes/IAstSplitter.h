@@ -13,11 +13,13 @@
 // ("full mode"), marked or not.
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "common/LinkedHashSet.h"
 
 namespace zorv::parser {
+class Node;
 class Program;
 class Statement;
 }  // namespace zorv::parser
@@ -34,8 +36,9 @@ class IAstSplitter {
   static std::unique_ptr<IAstSplitter> create(AstModifyHelper& helper, const NodeModifiersManager& modifiers);
   virtual ~IAstSplitter() = default;
 
-  // Splits the marked trees of every program.
-  virtual void split(Programs& programs) = 0;
+  // Splits the marked trees of every program. A function or constructor
+  // declaration outside `holders` holds no marked tree and is not entered.
+  virtual void split(Programs& programs, const std::unordered_set<const parser::Node*>& holders) = 0;
   // The statement must stand in the list of a program, block, switch case, class
   // or module; the statements made for it go right before it.
   virtual void splitStatements(parser::Statement* statement) = 0;

@@ -95,6 +95,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
 
   void generate(Programs& programs) override {
     createForkMethods(programs);
+    // The walk redirects calls of methods that got a fork method, and only those.
+    if (forkMethods.empty()) return;
     for (auto& program : programs) visitNode(program.get());
   }
 

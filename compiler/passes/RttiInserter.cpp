@@ -1,6 +1,7 @@
 #include "common/Guard.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -20,9 +21,9 @@ using common::VarGuard;
 // enclosing method or constructor as context.
 class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildrenByDefault {
  public:
-  RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {
-    trackExprSlots = true;
-  }
+  // Only an instanceof test is replaced in its slot, which is looked up in its
+  // parent: the walk tracks no slots.
+  RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {}
 
   void insert(Programs& programs) override {
     for (auto& program : programs) visitNode(program.get());
@@ -67,8 +68,7 @@ class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildren
     visitChildren(node);
     if (node->op != BinaryExpression::Op::INSTANCEOF) return;
     // The generator replaces the test in the slot that owns it.
-    if (exprSlots.empty() || exprSlots.back()->get() != node) return;
-    rtti.transformInstanceof(node, *exprSlots.back(), context());
+    if (auto* slot = slotInParent(node)) rtti.transformInstanceof(node, *slot, context());
   }
 
  private:

@@ -93,10 +93,11 @@ class AstTransformerImpl final : public IAstTransformer {
     step("implicit casts");
     ImplicitCastInserter::insert(*programs, S, wrappers, H, U);
     step("split marks");
-    ExprToSplitMarker::markAndCheck(*programs, modifiers, S, U, H, *closures);
+    const ExprToSplitMarker::MarkHolders markHolders =
+        ExprToSplitMarker::markAndCheck(*programs, modifiers, S, U, H, *closures);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
-    splitter->split(*programs);
+    splitter->split(*programs, markHolders);
     step("conversion generator");
     auto conversions = IConversionGenerator::create(S, wrappers, typeUtils, castChecker, H, *rtti, enumUtils);
     step("coercions");

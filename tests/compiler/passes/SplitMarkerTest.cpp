@@ -141,5 +141,40 @@ TEST(SplitMarker, ExpressionsThatMayChangeState) {
   EXPECT_FALSE(ExprToSplitMarker::mayChangeState(declarators.front()->init.get(), fixture.modifiers));
 }
 
+// The declarations around a mark are its holders, however deep it lies; a
+// declaration whose walk marked nothing is none, also when it encloses one that did.
+TEST(SplitMarker, HoldersAreTheDeclarationsAroundAMark) {
+  TransformFixture fixture(std::string(DECLS) +
+                           "int plain() { return x + f(); }\n"
+                           "int outer() { int inner() { return q ?? 1; } return inner(); }\n"
+                           "int around() { int quiet() { return y; } foreach (int v in arr) { x = v; } return quiet(); }\n"
+                           "class K { public K() { x = q ?? 2; } public int m() { return y; } }\n");
+  auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
+  AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
+                         nullptr);
+  auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
+  ASSERT_EQ(fixture.front.diagnostics(), std::vector<std::string>{});
+  const ExprToSplitMarker::MarkHolders holders = ExprToSplitMarker::markAndCheck(
+      fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(), fixture.utils, helper,
+      *closures);
+  auto holds = [&](const std::string& name) {
+    auto functions = fixture.nodes<parser::FunctionDeclaration>(name);
+    EXPECT_EQ(functions.size(), 1u) << name;
+    return !functions.empty() && holders.contains(functions.front());
+  };
+  EXPECT_FALSE(holds("plain"));
+  EXPECT_TRUE(holds("outer"));
+  EXPECT_TRUE(holds("inner"));
+  EXPECT_TRUE(holds("around"));
+  EXPECT_FALSE(holds("quiet"));
+  EXPECT_FALSE(holds("m"));
+  // K's constructor comes last, after those of the declared classes.
+  auto constructors = fixture.nodes<parser::ConstructorDeclaration>();
+  ASSERT_FALSE(constructors.empty());
+  for (parser::ConstructorDeclaration* constructor : constructors) {
+    EXPECT_EQ(holders.contains(constructor), constructor == constructors.back());
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler

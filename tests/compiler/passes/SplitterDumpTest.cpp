@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "class Bar : A {}\n"
                  "class Box<T : A?> { T v; Box(T v) { this.v = v; } T get() { return v; }\n"
                  "  public bool isBar() { return get() instanceof Bar; } }\n",
-                 "class Bar { function t1(): void {} constructor() { super(); } }\nclass Box { function t2(): void {} var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return this.v; } public function isBar(): bool { var t3 = this.get(): Box.T; var t4 = t3 instanceof Bar: bool; return t4; } }"}),
+                 "class Bar { function t1(): void {} constructor() { super(); } }\nclass Box { function t2(): void {} var v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return this.v; } public function isBar(): bool { var t3 = this.get(): Box.T; var t4 = t3 instanceof Bar: bool; return t4; } }"},
+        // The mark lies in a local function only: the function around it is entered for it.
+        DumpCase{"MarkInALocalFunctionOnly", "int outer() { int inner() { return q ?? 1; } return inner() + x; }\n", "function outer(): int { function inner(): int { var t1 = q: int?; var t2 = t1 ?? 1: int; return t2; } return inner() + x; }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
