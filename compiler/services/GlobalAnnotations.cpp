@@ -35,7 +35,15 @@ std::unique_ptr<AnnotationsHolder::Annotation> NameKindInfo::clone() const {
 
 // ---- Types ----
 
-void insertType(parser::Node* node, ZorvType type) {
+void insertType(parser::Node* node, const ZorvType& type) {
+  if (auto* record = node->getAnnotation<TypeInfo>()) {
+    record->type = type;
+  } else {
+    node->makeAnnotation<TypeInfo>(type);
+  }
+}
+
+void insertType(parser::Node* node, ZorvType&& type) {
   if (auto* record = node->getAnnotation<TypeInfo>()) {
     record->type = std::move(type);
   } else {
@@ -77,9 +85,11 @@ void storeSymbol(parser::Node* node, const SymbolPtr& symbol) {
   node->setAnnotationFieldTo(&SymbolInfo::symbol, symbol);
 }
 
-SymbolPtr storedSymbol(const parser::Node* node) {
+const SymbolPtr noSymbol;
+
+const SymbolPtr& storedSymbol(const parser::Node* node) {
   const auto* record = find<SymbolInfo>(node);
-  return record ? record->symbol : nullptr;
+  return record ? record->symbol : noSymbol;
 }
 
 }  // namespace
@@ -92,14 +102,14 @@ void setSymbolNodeRefersTo(parser::IdentifierType* node, const SymbolPtr& symbol
 void resetSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
 void resetSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
 
-SymbolPtr getSymbolOfDecl(const parser::Expression* node) { return storedSymbol(node); }
-SymbolPtr getSymbolOfDecl(const parser::Type* node) { return storedSymbol(node); }
-SymbolPtr getSymbolOfDecl(const parser::Named* node) {
+const SymbolPtr& getSymbolOfDecl(const parser::Expression* node) { return storedSymbol(node); }
+const SymbolPtr& getSymbolOfDecl(const parser::Type* node) { return storedSymbol(node); }
+const SymbolPtr& getSymbolOfDecl(const parser::Named* node) {
   // node() is not const-qualified; reading through it changes nothing.
   return storedSymbol(const_cast<parser::Named*>(node)->node());
 }
-SymbolPtr getSymbolOfDecl(const parser::Identifier* node) { return storedSymbol(node); }
-SymbolPtr getSymbolOfDecl(const parser::IdentifierType* node) { return storedSymbol(node); }
+const SymbolPtr& getSymbolOfDecl(const parser::Identifier* node) { return storedSymbol(node); }
+const SymbolPtr& getSymbolOfDecl(const parser::IdentifierType* node) { return storedSymbol(node); }
 
 // ---- Call flags ----
 

@@ -41,7 +41,8 @@ class TypeInfo : public parser::AnnotationsHolder::Annotation {
   static const std::string KEY;  // "type-info-global"
 
   TypeInfo() = default;
-  explicit TypeInfo(ZorvType type) : type(std::move(type)) {}
+  explicit TypeInfo(const ZorvType& type) : type(type) {}
+  explicit TypeInfo(ZorvType&& type) : type(std::move(type)) {}
   std::unique_ptr<Annotation> clone() const override;
 
   ZorvType type;
@@ -113,7 +114,8 @@ class NameKindInfo : public parser::AnnotationsHolder::Annotation {
 };
 
 // Types.
-void insertType(parser::Node* node, ZorvType type);
+void insertType(parser::Node* node, const ZorvType& type);
+void insertType(parser::Node* node, ZorvType&& type);
 // Stores the type unless the node holds a type other than NONE.
 void insertTypeIfAbsent(parser::Node* node, const ZorvType& type);
 bool hasTypeAnnotation(const parser::Node* node);
@@ -132,11 +134,12 @@ void setSymbolNodeRefersTo(parser::Identifier* node, const SymbolPtr& symbol);
 void setSymbolNodeRefersTo(parser::IdentifierType* node, const SymbolPtr& symbol);
 void resetSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);
 void resetSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol);
-SymbolPtr getSymbolOfDecl(const parser::Expression* node);
-SymbolPtr getSymbolOfDecl(const parser::Type* node);
-SymbolPtr getSymbolOfDecl(const parser::Named* node);
-SymbolPtr getSymbolOfDecl(const parser::Identifier* node);
-SymbolPtr getSymbolOfDecl(const parser::IdentifierType* node);
+// The stored symbol, or an empty one without record.
+const SymbolPtr& getSymbolOfDecl(const parser::Expression* node);
+const SymbolPtr& getSymbolOfDecl(const parser::Type* node);
+const SymbolPtr& getSymbolOfDecl(const parser::Named* node);
+const SymbolPtr& getSymbolOfDecl(const parser::Identifier* node);
+const SymbolPtr& getSymbolOfDecl(const parser::IdentifierType* node);
 
 // Call flags.
 void markAsTransparentCall(parser::CallExpression* call);

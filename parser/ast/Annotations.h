@@ -10,12 +10,14 @@
 namespace zorv::parser {
 
 // The records that the compiler's phases attach to a node, one per record family,
-// each stored under its family's KEY. Every key is given a small number the first
-// time it is seen, and a holder keeps its few records in a flat list of (number,
-// record) pairs: a node carries one small block instead of a hash table whose
-// entries each copy their key. Each pair also notes the record's class when the
-// typed operations made it, so that getAnnotation<T> casts without run-time type
-// information.
+// each stored under its family's KEY. Every key is given a small number (its record
+// kind) the first time it is seen. A holder keeps a bit mask of the kinds it holds
+// and its records ordered by kind: a miss is one test of the mask, and a hit reads
+// the only record directly or indexes the holder's array of records by the number
+// of kinds below it, with no search. A node with one record needs no array. Each
+// record also notes its class when the typed operations made it, so that
+// getAnnotation<T> casts without run-time type information. Records are separate
+// objects that never move while they are stored.
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
@@ -24,6 +26,12 @@ class AnnotationsHolder {
    public:
     virtual ~Annotation() = default;
     virtual std::unique_ptr<Annotation> clone() const = 0;
+
+   private:
+    friend class AnnotationsHolder;
+    // The record's exact class when the holder's typed operations made it (a copy
+    // is of the same class), else UNKNOWN_CLASS.
+    uint32_t classId = 0;
   };
 
   enum class MoveStrategy : uint32_t {
@@ -37,11 +45,12 @@ class AnnotationsHolder {
   // Stores a clone of every record of the source, replacing records under the same
   // keys; records under other keys stay.
   AnnotationsHolder& operator=(const AnnotationsHolder& other);
-  AnnotationsHolder(AnnotationsHolder&& other) noexcept : annotations(std::move(other.annotations)) {
-    other.annotations.clear();
+  AnnotationsHolder(AnnotationsHolder&& other) noexcept : store(other.store), mask(other.mask) {
+    other.store = {};
+    other.mask = 0;
   }
   AnnotationsHolder& operator=(AnnotationsHolder&& other) noexcept;
-  ~AnnotationsHolder() = default;
+  ~AnnotationsHolder() { clear(); }
 
   // Throws "Internal Error: AST annotation was already inserted." when the key is
   // taken; the holder is unchanged and the record stays with the caller then.
@@ -55,26 +64,27 @@ class AnnotationsHolder {
   // The record of family T, or null when there is none or the key holds another class.
   template <class T>
   T* getAnnotation() const {
-    const Entry* entry = find(keyIdOf<T>());
-    if (entry == nullptr) return nullptr;
+    Annotation* stored = find(keyIdOf<T>());
+    if (stored == nullptr) return nullptr;
     // A record stored through insertAnnotation has no class noted: only that
     // rare path needs the run-time check.
-    if (entry->classId == UNKNOWN_CLASS) return dynamic_cast<T*>(entry->record.get());
-    T* record = entry->classId == classIdOf<T>() ? static_cast<T*>(entry->record.get()) : nullptr;
+    if (stored->classId == UNKNOWN_CLASS) return dynamic_cast<T*>(stored);
+    T* record = stored->classId == classIdOf<T>() ? static_cast<T*>(stored) : nullptr;
 #ifndef NDEBUG
-    assert(record == dynamic_cast<T*>(entry->record.get()) && "record class differs from its noted class");
+    assert(record == dynamic_cast<T*>(stored) && "record class differs from its noted class");
 #endif
     return record;
   }
-  bool hasAnnotations() const { return !annotations.empty(); }
-  size_t annotationCount() const { return annotations.size(); }
+  bool hasAnnotations() const { return mask != 0; }
+  size_t annotationCount() const { return countBits(mask); }
 
   // Creates a record of family T and stores it under T::KEY; throws when one is there.
   template <class T, class... Args>
   T* makeAnnotation(Args&&... args) {
     auto record = std::make_unique<T>(std::forward<Args>(args)...);
     T* result = record.get();
-    insert(keyIdOf<T>(), classIdOf<T>(), std::move(record));
+    result->classId = classIdOf<T>();
+    insert(keyIdOf<T>(), std::move(record));
     return result;
   }
 
@@ -93,14 +103,11 @@ class AnnotationsHolder {
  private:
   // The class number of a record whose class is not known.
   static constexpr uint32_t UNKNOWN_CLASS = 0;
+  // The most record kinds a run may name: a holder's kind mask has one bit each.
+  static constexpr uint32_t MAX_KINDS = 64;
 
-  struct Entry {
-    uint32_t key;
-    uint32_t classId;  // the record's exact class, or UNKNOWN_CLASS
-    std::unique_ptr<Annotation> record;
-  };
-
-  // The number of a key, the same for every holder during the whole run.
+  // The number of a key, the same for every holder during the whole run; throws
+  // when a run names more than MAX_KINDS keys.
   static uint32_t keyId(const std::string& key);
   template <class T>
   static uint32_t keyIdOf() {
@@ -115,11 +122,36 @@ class AnnotationsHolder {
     return id;
   }
 
-  const Entry* find(uint32_t key) const;
-  void insert(uint32_t key, uint32_t classId, std::unique_ptr<Annotation>&& record);
+  static uint32_t countBits(uint64_t bits) {
+#if defined(__POPCNT__)
+    return static_cast<uint32_t>(__builtin_popcountll(bits));
+#else
+    // Without the instruction a loop per set bit is shorter than the library's
+    // table walk for the few kinds a node holds.
+    uint32_t count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
+#endif
+  }
+  // The record of the kind, or null.
+  Annotation* find(uint32_t key) const {
+    const uint64_t bit = uint64_t{1} << key;
+    if ((mask & bit) == 0) return nullptr;
+    if (mask == bit) return store.single;
+    return store.many[countBits(mask & (bit - 1))];
+  }
+  // The place of the record of a kind the holder holds.
+  Annotation*& placeOf(uint32_t key);
+  // The record at the index in kind order.
+  Annotation* at(uint32_t index) const { return (mask & (mask - 1)) == 0 ? store.single : store.many[index]; }
+  // Stores the record under the kind, which the holder does not hold.
+  void add(uint32_t key, Annotation* record);
+  void insert(uint32_t key, std::unique_ptr<Annotation>&& record);
   // Stores the record under the key, replacing the one there (OVERWRITE) or
   // leaving it (KEEP_EXISTING, the record is then destroyed).
-  void put(const Entry& source, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
+  void put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
+  // Destroys every record and the array.
+  void clear() noexcept;
 
   template <class T>
   T* recordToWrite() {
@@ -127,7 +159,14 @@ class AnnotationsHolder {
     return record ? record : makeAnnotation<T>();
   }
 
-  std::vector<Entry> annotations;
+  // The only record, or an array of the records in kind order (capacity as
+  // capacityFor in the source) when there are several.
+  union Store {
+    Annotation* single;
+    Annotation** many;
+  };
+  Store store{};
+  uint64_t mask = 0;  // one bit per kind held
 };
 
 }  // namespace zorv::parser

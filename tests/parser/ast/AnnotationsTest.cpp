@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -229,6 +231,107 @@ TEST(AnnotationsTest, ManyKeysOnOneNodeStaySeparate) {
   EXPECT_EQ(copy.annotationCount(), keys.size());
   EXPECT_EQ(static_cast<Tag*>(copy.getAnnotation("many-e"))->text, "many-e");
   EXPECT_NE(copy.getAnnotation("many-e"), node.getAnnotation("many-e"));
+}
+
+// Records under many kinds, inserted, removed, copied and moved in orders that
+// differ from the order in which the kinds were first named: after every step each
+// key reads its own record or none, exactly as a plain map of the same steps says.
+TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
+  const std::vector<std::string> keys{"order-0", "order-1", "order-2", "order-3", "order-4",
+                                      "order-5", "order-6", "order-7", "order-8", "order-9"};
+  // Names the kinds in this order first, so that later inserts land below, between
+  // and above the kinds a node holds.
+  Identifier namer;
+  for (const std::string& key : keys) EXPECT_EQ(namer.getAnnotation(key), nullptr);
+
+  using Model = std::map<std::string, std::string>;
+  auto expectHolds = [&keys](const Node& node, const Model& model, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(node.annotationCount(), model.size());
+    EXPECT_EQ(node.hasAnnotations(), !model.empty());
+    for (const std::string& key : keys) {
+      auto* record = static_cast<Tag*>(node.getAnnotation(key));
+      const auto expected = model.find(key);
+      if (expected == model.end()) {
+        EXPECT_EQ(record, nullptr) << key;
+      } else {
+        ASSERT_NE(record, nullptr) << key;
+        EXPECT_EQ(record->text, expected->second) << key;
+      }
+    }
+  };
+  auto add = [&keys](Node& node, Model& model, std::initializer_list<int> which, const std::string& text) {
+    for (int i : which) {
+      node.insertAnnotation(keys[i], std::make_unique<Tag>(text + std::to_string(i)));
+      model[keys[i]] = text + std::to_string(i);
+    }
+  };
+  auto remove = [&keys](Node& node, Model& model, std::initializer_list<int> which) {
+    for (int i : which) {
+      node.rmAnnotation(keys[i]);
+      model.erase(keys[i]);
+    }
+  };
+
+  Tag::alive = 0;
+  {
+    Identifier node;
+    Model model;
+    add(node, model, {5, 2, 8, 0, 9, 3}, "a");  // grows past two and four slots
+    expectHolds(node, model, "scrambled inserts");
+    remove(node, model, {0, 5, 9});  // the lowest, a middle and the highest kind
+    expectHolds(node, model, "removals");
+    add(node, model, {9, 0, 5, 1, 7, 4, 6}, "b");
+    expectHolds(node, model, "inserts after removals");
+    EXPECT_THROW(node.insertAnnotation(keys[4], std::make_unique<Tag>("again")), std::runtime_error);
+    expectHolds(node, model, "refused insert");
+
+    // Two records down to one, either leaving.
+    for (const int leaving : {3, 6}) {
+      Identifier pair;
+      Model pairModel;
+      add(pair, pairModel, {6, 3}, "p");
+      remove(pair, pairModel, {leaving});
+      expectHolds(pair, pairModel, "pair less one");
+      add(pair, pairModel, {leaving}, "q");
+      expectHolds(pair, pairModel, "pair again");
+    }
+
+    const auto copy = node.clone();
+    expectHolds(*copy, model, "clone");
+
+    // Copy assignment over interleaved kinds: the source's replace, the target's stay.
+    Identifier assigned;
+    Model assignedModel;
+    add(assigned, assignedModel, {1, 4}, "c");
+    Identifier source;
+    Model sourceModel;
+    add(source, sourceModel, {0, 4, 6}, "d");
+    static_cast<Node&>(assigned) = static_cast<const Node&>(source);
+    for (const auto& [key, text] : sourceModel) assignedModel[key] = text;
+    expectHolds(assigned, assignedModel, "copy assignment");
+    expectHolds(source, sourceModel, "copied source");
+
+    // Moving every record into a target that holds some of the same kinds.
+    for (const auto strategy : {AnnotationsHolder::MoveStrategy::OVERWRITE, AnnotationsHolder::MoveStrategy::KEEP_EXISTING}) {
+      Identifier from, to;
+      Model fromModel, toModel;
+      add(from, fromModel, {7, 1, 3, 9}, "e");
+      add(to, toModel, {0, 3, 8, 9}, "f");
+      const AnnotationsHolder::Annotation* kept = to.getAnnotation(keys[8]);
+      const int others = Tag::alive - static_cast<int>(fromModel.size() + toModel.size());
+      from.moveAllAnnotationsTo(&to, strategy);
+      for (const auto& [key, text] : fromModel) {
+        if (strategy == AnnotationsHolder::MoveStrategy::OVERWRITE || toModel.count(key) == 0) toModel[key] = text;
+      }
+      expectHolds(from, {}, "moved-from");
+      expectHolds(to, toModel, strategy == AnnotationsHolder::MoveStrategy::OVERWRITE ? "overwrite" : "keep");
+      EXPECT_EQ(to.getAnnotation(keys[8]), kept);  // a record the source lacked is the same object
+      EXPECT_EQ(Tag::alive, others + static_cast<int>(toModel.size()));  // the losing records were destroyed
+    }
+    EXPECT_EQ(Tag::alive, static_cast<int>(model.size() * 2 + assignedModel.size() + sourceModel.size()));
+  }
+  EXPECT_EQ(Tag::alive, 0);
 }
 
 TEST(ParserAnnotationsTest, RelocationRecords) {
