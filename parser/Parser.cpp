@@ -39,7 +39,11 @@ std::unique_ptr<Program> parse(const std::string& text, const std::string& path,
 }
 
 std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::string> path, ParserOptions options) {
-  Parser parser(std::move(path), options);
+  return parse(text, SourceFiles::add(std::move(path), options.test(ParserOpt::STD_LIB)), options);
+}
+
+std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options) {
+  Parser parser(file, options);
   std::unique_ptr<Program> program = parser.parse(text);
   // Reading keeps its own stack shallow, but the steps after it walk the tree with one
   // call per level: a tree with long chains gets the large stack (a thread of its own).
@@ -65,10 +69,13 @@ Parser::Parser(const std::string& path, ParserOptions options)
     : Parser(std::make_shared<std::string>(path), options) {}
 
 Parser::Parser(std::shared_ptr<std::string> path, ParserOptions options)
+    : Parser(SourceFiles::add(std::move(path), options.test(ParserOpt::STD_LIB)), options) {}
+
+Parser::Parser(SourceFileId file, ParserOptions options)
     : delegate(common::EnumBitSet<SyntaxTreeDelegate::Options>{SyntaxTreeDelegate::Options::LINK_PARENTS}),
-      sourcePath(std::move(path)),
+      sourcePath(SourceFiles::sharedPath(file)),
+      sourceFile(file),
       parseDocComments(options.test(ParserOpt::DOC_COMMENTS)),
-      stdLibSource(options.test(ParserOpt::STD_LIB)),
       tolerant(options.test(ParserOpt::TOLERANT)) {}
 
 // Members go in reverse order: recorded errors, decision maps, path, context stack, lexer.
@@ -481,9 +488,7 @@ void Parser::WrapTrackingFunction::closeNode(Node* node) {
     if (marker.endIndex == Node::NO_RANGE) {
       marker.end();
     }
-    marker.apply(node);
-    node->loc->path = parser.sourcePath;
-    node->loc->isStdLib = parser.stdLibSource;
+    marker.apply(node, parser.sourceFile);
   }
   parser.visitBinary(node);
 }
@@ -525,12 +530,7 @@ void Parser::visit(Expression* node, Expression* left, Expression* right) {
       current.node->rangeEnd = current.right->rangeEnd;
     }
     if (!current.node->loc) {
-      auto loc = std::make_unique<SourceLocation>();
-      loc->start = current.left->getLoc().start;
-      loc->end = current.right->getLoc().end;
-      loc->path = sourcePath;
-      loc->isStdLib = stdLibSource;
-      current.node->loc = std::move(loc);
+      current.node->loc = NodeLocation(current.left->getLoc().start, current.right->getLoc().end, sourceFile);
     }
   }
 }

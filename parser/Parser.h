@@ -36,6 +36,9 @@ using ParserOptions = common::EnumBitSet<ParserOpt>;
 // tolerant mode) and for text that is not UTF-8. The path may be a null pointer.
 std::unique_ptr<Program> parse(const std::string& text, const std::string& path, ParserOptions options);
 std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::string> path, ParserOptions options);
+// Parses a file already in the file table, whose entry gives the path and the
+// standard-library flag (the STD_LIB option is not read).
+std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options);
 // Builds the symbol table of a tree that did not come from parse.
 void buildSymbolTable(const std::unique_ptr<Program>& program);
 
@@ -183,6 +186,8 @@ class Parser {
 
   Parser(const std::string& path, ParserOptions options);
   Parser(std::shared_ptr<std::string> path, ParserOptions options);
+  // The file's entry gives the path and the standard-library flag.
+  Parser(SourceFileId file, ParserOptions options);
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
   ~Parser();
@@ -465,8 +470,9 @@ class Parser {
   SyntaxTreeDelegateToken delegate;
   ScopeManager scopeManager;
   std::shared_ptr<std::string> sourcePath;
+  // The file table entry that the locations of this parse refer to.
+  SourceFileId sourceFile;
   bool parseDocComments;
-  bool stdLibSource;
   bool tolerant;
   bool isStrictTypeMatch = false;
   bool isParsingConversionRuleFrom = false;

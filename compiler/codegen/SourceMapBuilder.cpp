@@ -48,8 +48,8 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
       }
     }
   }
-  const parser::SourceLocation* location = node->loc.get();
-  OrigPosInfo info(getOriginalPosition(location, isBefore), location->path.get(), name, node, isBefore);
+  const parser::SourceLocation location = node->getLoc();
+  OrigPosInfo info(getOriginalPosition(&location, isBefore), location.path, name, node, isBefore);
   if (found != positions.end()) {
     found->second = info;
   } else {

@@ -125,7 +125,7 @@ class CompilerImpl final : public ICompiler {
     bool failed = false;
     for (const ZorvInputFile& input : inputs) {
       try {
-        programs.push_back(parseFile(input));
+        programs.push_back(parseFile(input, addToFileTable(input)));
       } catch (const parser::ParseError& e) {
         failed = true;
         reportParseError(e, input, options);
@@ -302,6 +302,10 @@ class CompilerImpl final : public ICompiler {
       std::exception_ptr error;
     };
     std::vector<Parsed> parsed(inputs.size());
+    // File numbers follow input order whatever the threads do.
+    std::vector<parser::SourceFileId> files;
+    files.reserve(inputs.size());
+    for (const ZorvInputFile& input : inputs) files.push_back(addToFileTable(input));
     Programs library;
     std::exception_ptr libraryError;
     // The library is the first task: it is as long as a large input, and its threads
@@ -318,7 +322,7 @@ class CompilerImpl final : public ICompiler {
       }
       Parsed& result = parsed[task - first];
       try {
-        result.program = parseFile(inputs[task - first]);
+        result.program = parseFile(inputs[task - first], files[task - first]);
       } catch (...) {
         result.error = std::current_exception();
       }
@@ -343,11 +347,14 @@ class CompilerImpl final : public ICompiler {
     return true;
   }
 
-  // Parses one input; a ParseError passes to the caller.
-  static std::unique_ptr<parser::Program> parseFile(const ZorvInputFile& input) {
-    parser::ParserOptions options;
-    if (input.stdLib) options.set(parser::ParserOpt::STD_LIB);
-    return parser::parse(input.content, input.path, options);
+  static parser::SourceFileId addToFileTable(const ZorvInputFile& input) {
+    return parser::SourceFiles::add(std::make_shared<std::string>(input.path), input.stdLib);
+  }
+
+  // Parses one input, whose entry in the file table is `file`; a ParseError passes to
+  // the caller.
+  static std::unique_ptr<parser::Program> parseFile(const ZorvInputFile& input, parser::SourceFileId file) {
+    return parser::parse(input.content, file, {});
   }
 
   void reportParseError(const parser::ParseError& e, const ZorvInputFile& input, ParseFilesOpts options) {

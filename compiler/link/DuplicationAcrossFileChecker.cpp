@@ -14,7 +14,7 @@ namespace {
 
 using symbol_table::Symbol;
 
-const parser::SourceLocation& locationOf(parser::Node* node) {
+parser::SourceLocation locationOf(parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
 

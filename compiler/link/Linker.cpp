@@ -251,7 +251,7 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
   bool found = false;
 
   if (!onlyImports && globalSymbolFinder.hasModule(name)) {
-    const auto& ownPath = named->getLoc().path;
+    const std::string* ownPath = named->getLoc().path;
     for (const auto& part : globalSymbolFinder.getModuleInfo(name).fileParts) {
       if (ownPath && part.sourcePath == ownPath) {
         candidates.emplace_back(name, true);

@@ -39,7 +39,7 @@ using tree_steps::nodeOf;
 namespace {
 
 // Only declarations with locations are compared with each other.
-bool bothLocated(const Node* a, const Node* b) { return a->loc != nullptr && b->loc != nullptr; }
+bool bothLocated(const Node* a, const Node* b) { return a->loc && b->loc; }
 
 // The members of an overload set, in declaration order, or the symbol itself.
 std::vector<Symbol*> membersOf(Symbol* symbol) {
@@ -186,7 +186,7 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
 // Follows this(...) calls through constructors declared before `node`; a chain
 // that comes back reports the cycle once, from its last declared constructor.
 bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclaration* node) {
-  if (node->loc == nullptr) return true;
+  if (!node->loc) return true;
   std::vector<parser::ConstructorDeclaration*> chain{node};
   std::unordered_set<parser::ConstructorDeclaration*> visited{node};
   for (parser::ConstructorDeclaration* current = node;;) {

@@ -23,7 +23,7 @@ using tree_steps::nodeOf;
 
 namespace {
 
-bool inSameFile(const Node* a, const Node* b) { return a->loc && b->loc && a->loc->path == b->loc->path; }
+bool inSameFile(const Node* a, const Node* b) { return a->loc && b->loc && a->getLoc().path == b->getLoc().path; }
 
 // The checks of a use start from its context, the nearest ancestor that is no
 // expression (NonExpressionAncestors): walking up from the use itself would cost as

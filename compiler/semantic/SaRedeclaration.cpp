@@ -22,7 +22,7 @@ Symbol* representative(Symbol* symbol) {
   return funcs.empty() ? nullptr : funcs.begin()->get();
 }
 
-const parser::SourceLocation& nameLocationOf(Node* declaration) {
+parser::SourceLocation nameLocationOf(Node* declaration) {
   parser::Identifier* id = DeclarationIdGetter::get(declaration);
   return id != nullptr ? id->getLoc() : declaration->getLoc();
 }

@@ -271,8 +271,8 @@ class AstUtils {
   // The entry naming the base class; null when there is none.
   static parser::Type* getOfClassInheritIdNode(parser::ClassDeclaration* declaration);
   // Its location; FAKE_LOCATION without one.
-  static const parser::SourceLocation& getLocationOfClassInheritId(parser::ClassDeclaration* declaration);
-  static const parser::SourceLocation& getLocationOfClassInheritId(parser::ConstructorDeclaration* constructor);
+  static parser::SourceLocation getLocationOfClassInheritId(parser::ClassDeclaration* declaration);
+  static parser::SourceLocation getLocationOfClassInheritId(parser::ConstructorDeclaration* constructor);
 
   // ---- Generic parameters ----
   // A class, interface or function declaration with a generic-parameter list.

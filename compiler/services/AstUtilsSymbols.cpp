@@ -113,12 +113,12 @@ Type* AstUtils::getOfClassInheritIdNode(ClassDeclaration* declaration) {
   return nullptr;
 }
 
-const SourceLocation& AstUtils::getLocationOfClassInheritId(ClassDeclaration* declaration) {
+SourceLocation AstUtils::getLocationOfClassInheritId(ClassDeclaration* declaration) {
   const Type* base = getOfClassInheritIdNode(declaration);
   return base != nullptr ? base->getLoc() : SourceLocation::FAKE_LOCATION;
 }
 
-const SourceLocation& AstUtils::getLocationOfClassInheritId(ConstructorDeclaration* constructor) {
+SourceLocation AstUtils::getLocationOfClassInheritId(ConstructorDeclaration* constructor) {
   return getLocationOfClassInheritId(nearestAncestor<ClassDeclaration>(constructor));
 }
 

@@ -44,7 +44,7 @@ class ModuleInfo {
     parser::ModuleDeclaration* node;  // not owned
     // The very path object of the node's location, so the parts of one file can
     // be recognised by identity.
-    std::shared_ptr<std::string> sourcePath;
+    const std::string* sourcePath;
   };
 
   void addFilePart(const std::shared_ptr<symbol_table::Module>& module);

@@ -22,7 +22,7 @@ struct InSides {
   N* owner;
 };
 
-const parser::SourceLocation& locationOf(const parser::Node* node) {
+parser::SourceLocation locationOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
 

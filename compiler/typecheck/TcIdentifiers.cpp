@@ -41,7 +41,7 @@ namespace {
 
 bool isError(const ZorvType& type) { return type.getKind() == ZorvType::Kind::ERROR; }
 
-const parser::SourceLocation& locationOf(const parser::Node* node) {
+parser::SourceLocation locationOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
 

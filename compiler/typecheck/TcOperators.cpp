@@ -34,7 +34,7 @@ using AssignOp = parser::AssignmentExpression::Op;
 
 namespace {
 
-const parser::SourceLocation& locationOf(const parser::Node* node) {
+parser::SourceLocation locationOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
 

@@ -29,9 +29,8 @@ namespace {
 bool isError(const ZorvType& type) { return type.getKind() == ZorvType::Kind::ERROR; }
 
 // FreeText for a construct that is accepted by the grammar but not compiled yet.
-ZorvType raiseNotSupportedYet(ErrorLog& log, const parser::SourceLocation* location, const std::string& text) {
-  const parser::SourceLocation& at = location != nullptr ? *location : parser::SourceLocation::FAKE_LOCATION;
-  return log.error(ErrorCode::FreeText, {at}, {{"text", "'" + text + "' is not supported yet"}});
+ZorvType raiseNotSupportedYet(ErrorLog& log, const parser::SourceLocation& location, const std::string& text) {
+  return log.error(ErrorCode::FreeText, {location}, {{"text", "'" + text + "' is not supported yet"}});
 }
 
 // Visits the elements of a list by index, skipping empty ones; the length is
@@ -67,10 +66,10 @@ ZorvType TypeCheckerImpl::visitRes(parser::GenericParameter* node) {
     for (const std::unique_ptr<parser::Type>& constraint : node->constraints) {
       const ZorvType type = constraint ? global_annotation::getExistingZorvType(constraint.get()) : Types::ERROR();
       if (type.isConstraintFunction()) {
-        return raiseNotSupportedYet(errorLog, &node->getLoc(), "'function' parameter constraint");
+        return raiseNotSupportedYet(errorLog, node->getLoc(), "'function' parameter constraint");
       }
       if (type.isConstraintEnum()) {
-        return raiseNotSupportedYet(errorLog, &node->getLoc(), "'enum' parameter constraint");
+        return raiseNotSupportedYet(errorLog, node->getLoc(), "'enum' parameter constraint");
       }
     }
   }
@@ -179,11 +178,11 @@ ZorvType TypeCheckerImpl::visitRes(parser::SwitchStatement* node) {
 
 ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
   ZorvType returned = Types::VOID();
-  const parser::SourceLocation* location = &node->getLoc();
+  parser::SourceLocation location = node->getLoc();
   if (node->argument) {
     visitNode(node->argument);
     returned = result;
-    location = &node->argument->getLoc();
+    location = node->argument->getLoc();
   }
   if (isError(returned)) return Types::ERROR();
 
@@ -197,7 +196,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
     return errorLog.error(ErrorCode::ReturnValueInConstructor, {node->getLoc()});
   }
   if (!castChecker->isImplicit(returned, expected)) {
-    return castChecker->raiseWrongImplicitCastErr(returned, expected, *location, errorLog);
+    return castChecker->raiseWrongImplicitCastErr(returned, expected, location, errorLog);
   }
   funcMaybeSendToExternalGetter->markAllFuncs(node->argument.get());
   return expected;

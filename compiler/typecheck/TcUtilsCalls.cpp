@@ -37,7 +37,7 @@ using tree_steps::as;
 // implicit this(...) / super(...) call the base class in the class header.
 template <class T>
 parser::SourceLocation noOverloadLocation(T* expression) {
-  if (expression->loc) return *expression->loc;
+  if (expression->loc) return expression->getLoc();
   if constexpr (std::is_same_v<T, CallExpression>) {
     parser::Node* callee = expression->callee.get();
     if (callee != nullptr &&

@@ -37,7 +37,7 @@ bool isRefusedOperand(const ZorvType& type) {
   }
 }
 
-const parser::SourceLocation& locationOf(const parser::Node* node) {
+parser::SourceLocation locationOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
 

@@ -86,7 +86,7 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
   bool useStdLib;
 };
 
-const parser::SourceLocation& locationOf(const parser::Node* node) {
+parser::SourceLocation locationOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
 

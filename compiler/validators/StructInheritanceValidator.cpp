@@ -27,7 +27,7 @@ using parser::SourceLocation;
 using symbol_table::Struct;
 using symbol_table::Symbol;
 
-const SourceLocation& locOf(const parser::Node* node) {
+SourceLocation locOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
 }
 

@@ -31,7 +31,7 @@ class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByD
  public:
   UnsupportedGenericValidatorVisitor(const GlobalSymbolFinder& finder, ErrorLog& errorLog,
                                      const parser::SourceLocation& location, bool inCastOrInstanceOf)
-      : finder(finder), errorLog(errorLog), location(&location), inCastOrInstanceOf(inCastOrInstanceOf) {}
+      : finder(finder), errorLog(errorLog), location(location), inCastOrInstanceOf(inCastOrInstanceOf) {}
 
   void visit(parser::GenericInstantiationType* node) override {
     ++depth;
@@ -101,11 +101,11 @@ class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByD
     }
   }
 
-  void report(const char* text) { errorLog.error(ErrorCode::FreeText, {*location}, {{"text", text}}); }
+  void report(const char* text) { errorLog.error(ErrorCode::FreeText, {location}, {{"text", text}}); }
 
   const GlobalSymbolFinder& finder;
   ErrorLog& errorLog;
-  const parser::SourceLocation* location;
+  const parser::SourceLocation location;
   uint32_t depth = 0;
   bool inCastOrInstanceOf;
   Symbol* enclosingGeneric = nullptr;

@@ -27,7 +27,7 @@ using symbol_table::Symbol;
 
 namespace {
 
-const SourceLocation& locOf(const parser::Node* node) {
+SourceLocation locOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : SourceLocation::FAKE_LOCATION;
 }
 

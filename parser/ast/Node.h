@@ -23,7 +23,7 @@ class Function;
 class INode {
  public:
   virtual Node* node() = 0;
-  virtual const SourceLocation& getLoc() const = 0;
+  virtual SourceLocation getLoc() const = 0;
 
  protected:
   ~INode() = default;
@@ -38,8 +38,8 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   explicit Node(uint32_t kindId) : NodeBase(kindId) {}
   // Every node of the tree is a Node.
   static bool classof(const symbol_table::NodeBase*) { return true; }
-  // Copies kind, location (sharing the path), range, scope link and clones of the
-  // annotation records; the copy has no parent.
+  // Copies kind, location, range, scope link and clones of the annotation records;
+  // the copy has no parent.
   Node(const Node& other);
   Node& operator=(const Node& other);
   // Takes over everything; the source is left with no location, NO_RANGE, no
@@ -51,7 +51,7 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   virtual void accept(Visitor* visitor) = 0;
   Node* node() override { return this; }
   // The location, or FAKE_LOCATION when the node has none.
-  const SourceLocation& getLoc() const override { return loc ? *loc : SourceLocation::FAKE_LOCATION; }
+  SourceLocation getLoc() const override { return loc.get(); }
   // A deep copy of the subtree rooted here.
   virtual std::unique_ptr<Node> clone() const = 0;
 
@@ -67,7 +67,7 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   Function* asFunction();
   const Function* asFunction() const;
 
-  std::unique_ptr<SourceLocation> loc;
+  NodeLocation loc;
   uint32_t rangeStart = NO_RANGE;
   uint32_t rangeEnd = NO_RANGE;
   Node* parent = nullptr;
@@ -151,7 +151,7 @@ class LocationKeeper {
   void moveLocationTo(Node* node);
   void copyLocationTo(Node* node) const;
 
-  std::unique_ptr<SourceLocation> loc;
+  NodeLocation loc;
   uint32_t rangeStart = Node::NO_RANGE;
   uint32_t rangeEnd = Node::NO_RANGE;
 };

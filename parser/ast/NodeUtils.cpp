@@ -356,7 +356,9 @@ void Utils::sortLocations(std::vector<SourceLocation>& locs) {
 }
 
 bool Utils::isStdLibNode(const Node* n) {
-  return n == nullptr || !n->loc || n->loc->isStdLib || !n->loc->path;
+  if (n == nullptr || !n->loc) return true;
+  const SourceFileId file = n->loc.file();
+  return SourceFiles::isStdLib(file) || SourceFiles::path(file) == nullptr;
 }
 
 namespace {

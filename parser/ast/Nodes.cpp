@@ -19,7 +19,7 @@ Node::Node(const Node& other)
     : INode(other),
       NodeBase(other),
       AnnotationsHolder(other),
-      loc(other.loc ? std::make_unique<SourceLocation>(*other.loc) : nullptr),
+      loc(other.loc),
       rangeStart(other.rangeStart),
       rangeEnd(other.rangeEnd),
       parent(nullptr),
@@ -28,7 +28,7 @@ Node::Node(const Node& other)
 Node& Node::operator=(const Node& other) {
   if (this == &other) return *this;
   NodeBase::operator=(other);
-  if (other.loc) loc = std::make_unique<SourceLocation>(*other.loc);
+  if (other.loc) loc = other.loc;
   rangeStart = other.rangeStart;
   rangeEnd = other.rangeEnd;
   parent = nullptr;
@@ -41,11 +41,12 @@ Node::Node(Node&& other) noexcept
     : INode(other),
       NodeBase(other),
       AnnotationsHolder(std::move(other)),
-      loc(std::move(other.loc)),
+      loc(other.loc),
       rangeStart(other.rangeStart),
       rangeEnd(other.rangeEnd),
       parent(other.parent),
       scope(std::move(other.scope)) {
+  other.loc.reset();
   other.rangeStart = other.rangeEnd = NO_RANGE;
   other.parent = nullptr;
   other.scope.reset();
@@ -55,11 +56,12 @@ Node& Node::operator=(Node&& other) noexcept {
   if (this == &other) return *this;
   NodeBase::operator=(other);
   AnnotationsHolder::operator=(std::move(other));
-  loc = std::move(other.loc);
+  loc = other.loc;
   rangeStart = other.rangeStart;
   rangeEnd = other.rangeEnd;
   parent = other.parent;
   scope = std::move(other.scope);
+  other.loc.reset();
   other.rangeStart = other.rangeEnd = NO_RANGE;
   other.parent = nullptr;
   other.scope.reset();
@@ -69,8 +71,8 @@ Node& Node::operator=(Node&& other) noexcept {
 Node::~Node() = default;
 
 bool Node::isBefore(const Node& other) const {
-  if (!loc || !other.loc || loc == other.loc) return false;
-  return loc->start < other.loc->start;
+  if (!loc || !other.loc || this == &other) return false;
+  return loc.start() < other.loc.start();
 }
 
 Structure* Node::asStructure() {
@@ -119,7 +121,8 @@ const Function* Node::asFunction() const { return const_cast<Node*>(this)->asFun
 
 LocationKeeper LocationKeeper::takeLocationFrom(Node* node) {
   LocationKeeper keeper;
-  keeper.loc = std::move(node->loc);
+  keeper.loc = node->loc;
+  node->loc.reset();
   keeper.rangeStart = node->rangeStart;
   keeper.rangeEnd = node->rangeEnd;
   node->rangeStart = node->rangeEnd = Node::NO_RANGE;
@@ -128,21 +131,22 @@ LocationKeeper LocationKeeper::takeLocationFrom(Node* node) {
 
 LocationKeeper LocationKeeper::copyLocationFrom(Node* node) {
   LocationKeeper keeper;
-  if (node->loc) keeper.loc = std::make_unique<SourceLocation>(*node->loc);
+  keeper.loc = node->loc;
   keeper.rangeStart = node->rangeStart;
   keeper.rangeEnd = node->rangeEnd;
   return keeper;
 }
 
 void LocationKeeper::moveLocationTo(Node* node) {
-  node->loc = std::move(loc);
+  node->loc = loc;
+  loc.reset();
   node->rangeStart = rangeStart;
   node->rangeEnd = rangeEnd;
   rangeStart = rangeEnd = Node::NO_RANGE;
 }
 
 void LocationKeeper::copyLocationTo(Node* node) const {
-  node->loc = loc ? std::make_unique<SourceLocation>(*loc) : nullptr;
+  node->loc = loc;
   node->rangeStart = rangeStart;
   node->rangeEnd = rangeEnd;
 }

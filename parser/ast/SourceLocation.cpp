@@ -1,6 +1,10 @@
 #include "parser/ast/SourceLocation.h"
 
+#include <atomic>
+#include <bit>
+#include <mutex>
 #include <ostream>
+#include <stdexcept>
 
 namespace zorv::parser {
 
@@ -18,6 +22,141 @@ std::ostream& operator<<(std::ostream& os, const SourceLocation& location) {
   if (location.isFake()) return os << "FAKE_LOCATION";
   if (location.path) os << *location.path << ':';
   return os << location.start;
+}
+
+namespace {
+
+// A list that only grows, read without a lock while one writer at a time appends.
+// Segment s holds 2^s entries, so an entry never moves once written; a reader holds
+// an index only after the append that made it, which orders the write before the read.
+template <class T>
+class AppendOnlyTable {
+ public:
+  constexpr AppendOnlyTable() = default;
+  AppendOnlyTable(const AppendOnlyTable&) = delete;
+  AppendOnlyTable& operator=(const AppendOnlyTable&) = delete;
+  ~AppendOnlyTable() {
+    for (auto& segment : segments) delete[] segment.load(std::memory_order_relaxed);
+  }
+
+  // The index of the new entry; indices below `limit` only.
+  uint32_t append(T value, uint32_t limit) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (count >= limit) throw std::length_error("Internal Error: too many source locations to record");
+    const uint32_t index = count;
+    const auto [segment, offset] = locate(index);
+    T* entries = segments[segment].load(std::memory_order_relaxed);
+    if (entries == nullptr) {
+      entries = new T[size_t{1} << segment];
+      segments[segment].store(entries, std::memory_order_release);
+    }
+    entries[offset] = std::move(value);
+    ++count;
+    return index;
+  }
+
+  const T& operator[](uint32_t index) const {
+    const auto [segment, offset] = locate(index);
+    return segments[segment].load(std::memory_order_acquire)[offset];
+  }
+
+ private:
+  struct Place {
+    unsigned segment;
+    uint64_t offset;
+  };
+  static Place locate(uint32_t index) {
+    const uint64_t n = uint64_t{index} + 1;
+    const auto segment = static_cast<unsigned>(std::bit_width(n) - 1);
+    return {segment, n - (uint64_t{1} << segment)};
+  }
+
+  std::atomic<T*> segments[32] = {};
+  std::mutex mutex;
+  uint32_t count = 0;
+};
+
+struct FileEntry {
+  std::shared_ptr<std::string> path;
+  bool isStdLib = false;
+};
+
+// A location that does not fit in a node.
+struct WholeLocation {
+  Position start;
+  Position end;
+  SourceFileId file = SourceFiles::NO_PATH;
+};
+
+constexpr SourceFileId FIRST_ENTRY = 2;
+constexpr uint32_t SIDE_LIMIT = 0x7FFFFFFFu;
+
+AppendOnlyTable<FileEntry> fileTable;
+AppendOnlyTable<WholeLocation> sideTable;
+const std::shared_ptr<std::string> noPath;
+
+}  // namespace
+
+// ---- SourceFiles ----
+
+SourceFileId SourceFiles::add(std::shared_ptr<std::string> path, bool isStdLib) {
+  if (!path) return isStdLib ? NO_PATH_STD_LIB : NO_PATH;
+  return FIRST_ENTRY + fileTable.append({std::move(path), isStdLib}, 0xFFFFFFFFu - FIRST_ENTRY);
+}
+
+const std::shared_ptr<std::string>& SourceFiles::sharedPath(SourceFileId file) {
+  return file < FIRST_ENTRY ? noPath : fileTable[file - FIRST_ENTRY].path;
+}
+
+bool SourceFiles::isStdLib(SourceFileId file) {
+  return file < FIRST_ENTRY ? file == NO_PATH_STD_LIB : fileTable[file - FIRST_ENTRY].isStdLib;
+}
+
+// ---- NodeLocation ----
+
+NodeLocation::NodeLocation(Position start, Position end, SourceFileId file)
+    : startLine(start.line), endLine(end.line) {
+  if (file < SIDE && start.column <= COLUMN_LIMIT && end.column <= COLUMN_LIMIT) {
+    ref = file;
+    startColumn = static_cast<uint16_t>(start.column);
+    endColumn = static_cast<uint16_t>(end.column);
+    return;
+  }
+  ref = SIDE | sideTable.append({start, end, file}, SIDE_LIMIT);
+  startLine = endLine = 0;
+}
+
+Position NodeLocation::start() const {
+  return inSideTable() ? sideTable[ref & ~SIDE].start : Position{startLine, startColumn};
+}
+
+Position NodeLocation::end() const {
+  return inSideTable() ? sideTable[ref & ~SIDE].end : Position{endLine, endColumn};
+}
+
+SourceFileId NodeLocation::file() const { return inSideTable() ? sideTable[ref & ~SIDE].file : ref; }
+
+SourceLocation NodeLocation::get() const {
+  if (ref == NONE) return SourceLocation::FAKE_LOCATION;
+  SourceLocation location;
+  SourceFileId file = ref;
+  if (inSideTable()) {
+    const WholeLocation& whole = sideTable[ref & ~SIDE];
+    location.start = whole.start;
+    location.end = whole.end;
+    file = whole.file;
+  } else {
+    location.start = {startLine, startColumn};
+    location.end = {endLine, endColumn};
+  }
+  if (file < FIRST_ENTRY) {
+    location.isStdLib = file == SourceFiles::NO_PATH_STD_LIB;
+  } else {
+    const FileEntry& entry = fileTable[file - FIRST_ENTRY];
+    location.path = entry.path.get();
+    location.isStdLib = entry.isStdLib;
+  }
+  return location;
 }
 
 }  // namespace zorv::parser

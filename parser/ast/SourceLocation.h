@@ -23,7 +23,29 @@ struct Position {
 
 std::ostream& operator<<(std::ostream& os, Position position);
 
-// The extent of a node in its file. All locations of one file share one path object.
+// The number of a file in the file table.
+using SourceFileId = uint32_t;
+
+// The table of the files that node locations refer to: each entry holds a path object
+// and whether the file belongs to the standard library, so a node keeps only the number.
+// Entries are added under a lock, never move and live until the process ends: a location
+// is read from any thread while other threads add files.
+class SourceFiles {
+ public:
+  // The files without a path, outside and inside the standard library; they need no entry.
+  static constexpr SourceFileId NO_PATH = 0;
+  static constexpr SourceFileId NO_PATH_STD_LIB = 1;
+
+  // A new entry for one parse of one file; a null path gives one of the two above.
+  static SourceFileId add(std::shared_ptr<std::string> path, bool isStdLib);
+  // The path object of an entry (null for the pathless ones).
+  static const std::shared_ptr<std::string>& sharedPath(SourceFileId file);
+  static const std::string* path(SourceFileId file) { return sharedPath(file).get(); }
+  static bool isStdLib(SourceFileId file);
+};
+
+// The extent of a node in its file, as a value. All locations of one file point at one
+// path object, the one in the file table.
 struct SourceLocation {
   static constexpr uint32_t FAKE = 0xFFFFFFFFu;
   // Stands in for the location of a node that has none.
@@ -31,7 +53,7 @@ struct SourceLocation {
 
   Position start;
   Position end;
-  std::shared_ptr<std::string> path;
+  const std::string* path = nullptr;
   bool isStdLib = false;
 
   bool isFake() const { return start.column == FAKE; }
@@ -40,5 +62,40 @@ struct SourceLocation {
 };
 
 std::ostream& operator<<(std::ostream& os, const SourceLocation& location);
+
+// The location held inside a node, in 16 bytes: the file number, the lines and the
+// columns. A location whose columns or file number do not fit is kept whole in a side
+// table and the node holds its number there instead. Empty by default.
+class NodeLocation {
+ public:
+  NodeLocation() = default;
+  NodeLocation(Position start, Position end, SourceFileId file);
+
+  explicit operator bool() const { return ref != NONE; }
+  void reset() { *this = NodeLocation(); }
+
+  // The location as a value, or FAKE_LOCATION when empty.
+  SourceLocation get() const;
+  // Only for a non-empty location.
+  Position start() const;
+  Position end() const;
+  SourceFileId file() const;
+
+ private:
+  static constexpr uint32_t NONE = 0xFFFFFFFFu;
+  static constexpr uint32_t SIDE = 0x80000000u;
+  static constexpr uint32_t COLUMN_LIMIT = 0xFFFFu;
+
+  bool inSideTable() const { return (ref & SIDE) != 0; }
+
+  // A file number below SIDE, or SIDE plus the number in the side table, or NONE.
+  uint32_t ref = NONE;
+  uint32_t startLine = 0;
+  uint32_t endLine = 0;
+  uint16_t startColumn = 0;
+  uint16_t endColumn = 0;
+};
+
+static_assert(sizeof(NodeLocation) == 16);
 
 }  // namespace zorv::parser

@@ -244,12 +244,10 @@ void Lexer::Marker::end() {
   endPosition = {lexer.lineNumber, endIndex - lexer.lineStart};
 }
 
-void Lexer::Marker::apply(Node* node) const {
+void Lexer::Marker::apply(Node* node, SourceFileId file) const {
   node->rangeStart = startIndex;
   node->rangeEnd = endIndex;
-  node->loc = std::make_unique<SourceLocation>();
-  node->loc->start = startPosition;
-  node->loc->end = endPosition;
+  node->loc = NodeLocation(startPosition, endPosition, file);
 }
 
 // ---- Errors ----

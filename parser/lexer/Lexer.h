@@ -85,7 +85,7 @@ class Lexer : public Scanner {
     void end();
     // Gives the node the range [startIndex, endIndex) and a location of the start and
     // end positions only: no path, no std-lib flag.
-    void apply(Node* node) const;
+    void apply(Node* node, SourceFileId file) const;
 
     uint32_t startIndex = 0xFFFFFFFF;
     uint32_t endIndex = 0xFFFFFFFF;

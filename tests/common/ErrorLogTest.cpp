@@ -29,7 +29,7 @@ SourceLocation loc(const std::shared_ptr<std::string>& file, uint32_t line, uint
   SourceLocation l;
   l.start = {line, column};
   l.end = {line, column + 5};
-  l.path = file;
+  l.path = file.get();
   l.isStdLib = stdLib;
   return l;
 }
@@ -38,7 +38,7 @@ SourceLocation range(const std::shared_ptr<std::string>& file, Position start, P
   SourceLocation l;
   l.start = start;
   l.end = end;
-  l.path = file;
+  l.path = file.get();
   return l;
 }
 
@@ -435,8 +435,7 @@ struct NotFoundFixture {
     NotFoundFixture f;
     auto identifier = std::make_unique<Identifier>();
     identifier->name = name;
-    identifier->loc = std::make_unique<SourceLocation>(
-        SourceLocation{{4, 2}, {4, 11}, std::make_shared<std::string>("a.zorv"), false});
+    identifier->loc = NodeLocation({4, 2}, {4, 11}, SourceFiles::add(std::make_shared<std::string>("a.zorv"), false));
     f.id = identifier.get();
     auto statement = std::make_unique<ExpressionStatement>();
     identifier->parent = statement.get();
@@ -479,7 +478,7 @@ TEST(ErrorLogNotFoundTest, ArgumentsInsideAFunctionGetsItsOwnError) {
     ASSERT_EQ(log.getErrors().size(), 1u) << c.name;
     EXPECT_EQ(log.getErrors()[0].id, c.code) << c.name;
     EXPECT_EQ(log.getErrors()[0].message, c.message) << c.name;
-    EXPECT_EQ(log.getErrors()[0].locations, Locations{*c.fixture.id->loc}) << c.name;
+    EXPECT_EQ(log.getErrors()[0].locations, Locations{c.fixture.id->getLoc()}) << c.name;
 
     ErrorLog viaNamed;
     viaNamed.raiseNotFoundError(static_cast<Named*>(c.fixture.id));

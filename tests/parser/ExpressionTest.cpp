@@ -319,11 +319,11 @@ TEST(ExpressionTest, Ranges) {
   std::unique_ptr<Expression> e = over.parser.parseExpression();
   const Expression* inner = static_cast<BinaryExpression*>(e.get())->right.get();
   ASSERT_TRUE(inner->loc && e->loc);
-  EXPECT_TRUE(inner->loc->isStdLib && e->loc->isStdLib);
-  ASSERT_TRUE(inner->loc->path);
-  EXPECT_EQ(*inner->loc->path, "test.zorv");
-  EXPECT_EQ(inner->loc->start.column, 4u);
-  EXPECT_EQ(inner->loc->end.column, 9u);
+  EXPECT_TRUE(inner->getLoc().isStdLib && e->getLoc().isStdLib);
+  ASSERT_TRUE(inner->getLoc().path);
+  EXPECT_EQ(*inner->getLoc().path, "test.zorv");
+  EXPECT_EQ(inner->getLoc().start.column, 4u);
+  EXPECT_EQ(inner->getLoc().end.column, 9u);
 }
 
 TEST(ExpressionTest, ArrayAndObjectInitialisers) {

@@ -56,8 +56,8 @@ TEST(ModifierParserTest, EachWrapperSpansItsKeywordOnly) {
   EXPECT_EQ(chain->wrapped->rangeStart, 14u);
   EXPECT_EQ(chain->wrapped->rangeEnd, 19u);
   ASSERT_TRUE(chain->loc);
-  EXPECT_EQ(chain->loc->start.column, 8u);
-  EXPECT_EQ(chain->loc->end.column, 13u);
+  EXPECT_EQ(chain->getLoc().start.column, 8u);
+  EXPECT_EQ(chain->getLoc().end.column, 13u);
 }
 
 TEST(ModifierParserTest, ErrorsComeFromTheModifiedConstructOrTheWord) {

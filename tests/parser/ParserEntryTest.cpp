@@ -75,8 +75,9 @@ TEST(ParserEntryTest, TextThatIsNotUtf8GivesTheEncodingErrorWithoutPosition) {
 }
 
 // Every location of the tree, with the path object it shares and its library flag.
-void collectLocations(const Node* node, std::vector<const SourceLocation*>& out) {
-  out.push_back(node->loc.get());
+void collectLocations(const Node* node, std::vector<SourceLocation>& out) {
+  EXPECT_TRUE(node->loc) << node->getAstNodeName();
+  out.push_back(node->getLoc());
   const std::vector<std::unique_ptr<Statement>>* body = nullptr;
   if (node->kindId == Program::ID) body = &static_cast<const Program*>(node)->body;
   if (node->kindId == BlockStatement::ID) body = &static_cast<const BlockStatement*>(node)->body;
@@ -91,13 +92,12 @@ TEST(ParserEntryTest, LocationsShareThePathAndCarryTheLibraryFlagOnlyWhenAsked) 
     ParserOptions options = NO_TABLE;
     if (stdLib) options.set(ParserOpt::STD_LIB);
     auto program = parse("{ { } ; }", path, options);
-    std::vector<const SourceLocation*> locations;
+    std::vector<SourceLocation> locations;
     collectLocations(program.get(), locations);
     ASSERT_EQ(locations.size(), 4u);
-    for (const SourceLocation* loc : locations) {
-      ASSERT_NE(loc, nullptr);
-      EXPECT_EQ(loc->path.get(), path.get());
-      EXPECT_EQ(loc->isStdLib, stdLib);
+    for (const SourceLocation& loc : locations) {
+      EXPECT_EQ(loc.path, path.get());
+      EXPECT_EQ(loc.isStdLib, stdLib);
     }
     EXPECT_EQ(program->path.get(), path.get());
   }
@@ -106,7 +106,7 @@ TEST(ParserEntryTest, LocationsShareThePathAndCarryTheLibraryFlagOnlyWhenAsked) 
 TEST(ParserEntryTest, AMissingPathIsNeverRead) {
   auto program = parse("{}", std::shared_ptr<std::string>(), NO_TABLE);
   EXPECT_EQ(printTree(program.get()), "{}");
-  EXPECT_EQ(program->body[0]->loc->path, nullptr);
+  EXPECT_EQ(program->body[0]->getLoc().path, nullptr);
 }
 
 TEST(ParserEntryTest, DocCommentsAreStatementsOnlyWhenAsked) {
@@ -119,6 +119,30 @@ TEST(ParserEntryTest, DocCommentsAreStatementsOnlyWhenAsked) {
   EXPECT_EQ(static_cast<const DocComment*>(program->body[0].get())->text, "/** about the block */");
 }
 
+// Columns past 16 bits, on the nodes the lexer marks and on the operator nodes that
+// take the span of their operands, read back exactly with the file's path.
+TEST(ParserEntryTest, ColumnsOfVeryLongLinesAreExact) {
+  auto path = std::make_shared<std::string>("wide.zorv");
+  const std::string indent(70000, ' ');
+  auto program = parse("{}\n" + indent + "{ if (a + b) {} }", path, NO_TABLE);
+  ASSERT_EQ(program->body.size(), 2u);
+  EXPECT_EQ(program->body[0]->getLoc().start, (Position{1, 0}));
+  ASSERT_EQ(program->body[1]->kindId, BlockStatement::ID);
+  const auto* block = static_cast<const BlockStatement*>(program->body[1].get());
+  EXPECT_EQ(block->getLoc().start, (Position{2, 70000}));
+  EXPECT_EQ(block->getLoc().end, (Position{2, 70017}));
+  EXPECT_EQ(block->getLoc().path, path.get());
+  ASSERT_EQ(block->body.size(), 1u);
+  ASSERT_EQ(block->body[0]->kindId, IfStatement::ID);
+  const Node* sum = static_cast<const IfStatement*>(block->body[0].get())->test.get();
+  ASSERT_NE(sum, nullptr);
+  ASSERT_EQ(sum->kindId, BinaryExpression::ID);
+  EXPECT_EQ(sum->getLoc().start, (Position{2, 70006}));
+  EXPECT_EQ(sum->getLoc().end, (Position{2, 70011}));
+  EXPECT_EQ(sum->getLoc().path, path.get());
+  EXPECT_FALSE(sum->getLoc().isStdLib);
+}
+
 TEST(ParserEntryTest, RangesAndColumnsCountUtf16Units) {
   // The emoji lies outside the BMP: two units. "/*😀*/" is six units long.
   auto program = parseText("/*\xF0\x9F\x98\x80*/{}\n  { ; }");
@@ -126,14 +150,14 @@ TEST(ParserEntryTest, RangesAndColumnsCountUtf16Units) {
   const Node* first = program->body[0].get();
   EXPECT_EQ(first->rangeStart, 6u);
   EXPECT_EQ(first->rangeEnd, 8u);
-  EXPECT_EQ(first->loc->start, (Position{1, 6}));
-  EXPECT_EQ(first->loc->end, (Position{1, 8}));
+  EXPECT_EQ(first->getLoc().start, (Position{1, 6}));
+  EXPECT_EQ(first->getLoc().end, (Position{1, 8}));
   const auto* second = static_cast<const BlockStatement*>(program->body[1].get());
   EXPECT_EQ(second->rangeStart, 11u);
   EXPECT_EQ(second->rangeEnd, 16u);
-  EXPECT_EQ(second->loc->start, (Position{2, 2}));
-  EXPECT_EQ(second->loc->end, (Position{2, 7}));
-  EXPECT_EQ(second->body[0]->loc->start, (Position{2, 4}));
+  EXPECT_EQ(second->getLoc().start, (Position{2, 2}));
+  EXPECT_EQ(second->getLoc().end, (Position{2, 7}));
+  EXPECT_EQ(second->body[0]->getLoc().start, (Position{2, 4}));
   EXPECT_EQ(program->rangeStart, 6u);
   EXPECT_EQ(program->rangeEnd, 16u);
 

@@ -267,10 +267,10 @@ TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
   const Node* inner = outer->right.get();
   EXPECT_EQ(std::make_pair(outer->rangeStart, outer->rangeEnd), std::make_pair(0u, 9u));
   EXPECT_EQ(std::make_pair(inner->rangeStart, inner->rangeEnd), std::make_pair(4u, 9u));
-  ASSERT_NE(inner->loc, nullptr);
-  EXPECT_EQ(inner->loc->start, (Position{1, 4}));
-  EXPECT_EQ(inner->loc->end, (Position{1, 9}));
-  EXPECT_EQ(inner->loc->path.get(), p.sourcePath.get());
+  ASSERT_TRUE(inner->loc);
+  EXPECT_EQ(inner->getLoc().start, (Position{1, 4}));
+  EXPECT_EQ(inner->getLoc().end, (Position{1, 9}));
+  EXPECT_EQ(inner->getLoc().path, p.sourcePath.get());
   // A located node keeps its span when closed again.
   Parser::WrapTrackingFunction later(p);
   sum = later.close(std::move(sum));

@@ -74,7 +74,7 @@ TEST(ParserRobustnessTest, TheTypeReaderRestoresTheGenericModeAlsoWhenItFails) {
       try {
         std::unique_ptr<Type> type = p.parseTypeAnnotation(annotationCase);
         ASSERT_NE(type, nullptr);
-        ASSERT_NE(type->loc, nullptr);
+        ASSERT_TRUE(type->loc);
       } catch (const ParseError&) {
       }
       ASSERT_FALSE(p.lexer->genericMode) << text;

@@ -170,8 +170,8 @@ TEST(TypeAnnotationTest, WrappersStartWhereTheAnnotationStarts) {
   EXPECT_EQ(std::make_pair(nullable->rangeStart, nullable->rangeEnd), std::make_pair(2u, 19u));
   EXPECT_EQ(std::make_pair(array->rangeStart, array->rangeEnd), std::make_pair(2u, 18u));
   EXPECT_EQ(std::make_pair(name->rangeStart, name->rangeEnd), std::make_pair(10u, 16u));
-  EXPECT_EQ(array->loc->start, (Position{1, 2}));
-  EXPECT_EQ(array->loc->end, (Position{1, 18}));
+  EXPECT_EQ(array->getLoc().start, (Position{1, 2}));
+  EXPECT_EQ(array->getLoc().end, (Position{1, 18}));
 }
 
 TEST(TypeAnnotationTest, ExistentOverNullableFromOneTokenSharesItsRange) {

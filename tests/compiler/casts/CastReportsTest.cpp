@@ -16,7 +16,7 @@ parser::SourceLocation at(uint32_t line) {
   parser::SourceLocation location;
   location.start = {line, 2};
   location.end = {line, 9};
-  location.path = path;
+  location.path = path.get();
   return location;
 }
 

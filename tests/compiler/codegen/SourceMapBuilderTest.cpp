@@ -43,13 +43,11 @@ class FakeGenerator : public ICodeGen {
 class Nodes {
  public:
   template <class T>
-  T* make(uint32_t startLine, uint32_t endLine, const std::string& name = "", bool stdLib = false) {
+  T* make(uint32_t startLine, uint32_t endLine, const std::string& name = "", bool stdLib = false,
+          bool withPath = true) {
     auto node = std::make_unique<T>();
-    node->loc = std::make_unique<parser::SourceLocation>();
-    node->loc->start = {startLine, 1};
-    node->loc->end = {endLine, 2};
-    node->loc->path = path;
-    node->loc->isStdLib = stdLib;
+    node->loc = parser::NodeLocation({startLine, 1}, {endLine, 2},
+                                     parser::SourceFiles::add(withPath ? path : nullptr, stdLib));
     if constexpr (std::is_same_v<T, parser::Identifier>) node->name = name;
     T* raw = node.get();
     owned.push_back(std::move(node));
@@ -84,10 +82,9 @@ TEST(SourceMapBuilder, OneNotePerGeneratedPosition) {
   auto* id = n.make<parser::Identifier>(30, 31, "console");
   auto* other = n.make<parser::Identifier>(40, 41, "log");
   auto* library = n.make<parser::Identifier>(50, 51, "lib", true);
-  auto* noPath = n.make<parser::Identifier>(60, 61, "nopath");
-  noPath->loc->path = nullptr;
+  auto* noPath = n.make<parser::Identifier>(60, 61, "nopath", false, false);
   auto* noLocation = n.make<parser::Identifier>(70, 71, "noloc");
-  noLocation->loc = nullptr;
+  noLocation->loc.reset();
 
   const struct {
     const char* name;

@@ -19,7 +19,7 @@ parser::SourceLocation at(const std::shared_ptr<std::string>& path, uint32_t lin
   parser::SourceLocation location;
   location.start = {line, column};
   location.end = {line, column + 1};
-  location.path = path;
+  location.path = path.get();
   return location;
 }
 

@@ -136,8 +136,8 @@ TEST(DefaultConstructors, ClassesOfModulesAndOfTheMainFileOnly) {
     EXPECT_TRUE(added->params.empty());
     EXPECT_TRUE(added->body->body.empty());
     EXPECT_EQ(added->parent, node);
-    EXPECT_EQ(added->loc, nullptr);
-    EXPECT_EQ(added->body->loc, nullptr);
+    EXPECT_FALSE(added->loc);
+    EXPECT_FALSE(added->body->loc);
     const auto& memberScope = node->asStructure()->symbol->asStruct()->scope;
     EXPECT_EQ(added->scope.lock(), memberScope);
     ASSERT_TRUE(added->symbol);

@@ -146,7 +146,7 @@ TEST(AstUtilsPositions, ConstructorOutsideAnyClass) {
   EXPECT_FALSE(AstUtils::shouldApplyMangling(&constructor));
   EXPECT_FALSE(AstUtils::ifParentScopeIsModule(&constructor));
   EXPECT_FALSE(AstUtils::ifParentScopeIsFile(&constructor));
-  EXPECT_EQ(&AstUtils::getLocationOfClassInheritId(&constructor), &SourceLocation::FAKE_LOCATION);
+  EXPECT_TRUE(AstUtils::getLocationOfClassInheritId(&constructor).isFake());
 }
 
 // ---- Members ----

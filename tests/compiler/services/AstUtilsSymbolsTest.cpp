@@ -65,12 +65,13 @@ class Inheritance : public ::testing::Test {
 TEST_F(Inheritance, BaseClassEntry) {
   ClassDeclaration* c = classNamed("C");
   EXPECT_EQ(AstUtils::getOfClassInheritIdNode(c), c->inherits.at(1).get());
-  EXPECT_EQ(&AstUtils::getLocationOfClassInheritId(c), c->inherits.at(1)->loc.get());
-  EXPECT_EQ(&AstUtils::getLocationOfClassInheritId(program.node<ConstructorDeclaration>()), c->inherits.at(1)->loc.get());
+  ASSERT_TRUE(c->inherits.at(1)->loc);
+  EXPECT_EQ(AstUtils::getLocationOfClassInheritId(c), c->inherits.at(1)->getLoc());
+  EXPECT_EQ(AstUtils::getLocationOfClassInheritId(program.node<ConstructorDeclaration>()), c->inherits.at(1)->getLoc());
 
   for (const char* name : {"N", "U", "B"}) {
     EXPECT_EQ(AstUtils::getOfClassInheritIdNode(classNamed(name)), nullptr) << name;
-    EXPECT_EQ(&AstUtils::getLocationOfClassInheritId(classNamed(name)), &SourceLocation::FAKE_LOCATION) << name;
+    EXPECT_TRUE(AstUtils::getLocationOfClassInheritId(classNamed(name)).isFake()) << name;
   }
 }
 

@@ -215,7 +215,7 @@ TEST(GlobalSymbolFinder, ModuleDeclaredInSeveralFiles) {
   EXPECT_EQ(finder.getMainModuleSymbol("A"), program.node<ModuleDeclaration>("A", 0)->symbol);
   EXPECT_EQ(a.fileParts[1].node, program.node<ModuleDeclaration>("A", 1));
   EXPECT_EQ(*a.fileParts[0].sourcePath, "file1.zorv");
-  EXPECT_EQ(a.fileParts[1].sourcePath.get(), a.fileParts[1].node->loc->path.get());
+  EXPECT_EQ(a.fileParts[1].sourcePath, a.fileParts[1].node->getLoc().path);
   EXPECT_EQ(a.submodules, (std::vector<std::string>{"A.B", "A.B"}));
   // Members of either file resolve through the merged scope.
   EXPECT_NE(finder.getSymbolByFqnOrNull("A.Z"), nullptr);

@@ -15,11 +15,9 @@ namespace {
 using namespace zorv::parser;
 using Access = SyntaxTreeDelegate::MemExprAccessor;
 
-std::unique_ptr<SourceLocation> location(bool stdLib, bool withPath) {
-  auto loc = std::make_unique<SourceLocation>();
-  loc->isStdLib = stdLib;
-  if (withPath) loc->path = std::make_shared<std::string>("a.zorv");
-  return loc;
+std::unique_ptr<NodeLocation> location(bool stdLib, bool withPath) {
+  return std::make_unique<NodeLocation>(
+      Position{}, Position{}, SourceFiles::add(withPath ? std::make_shared<std::string>("a.zorv") : nullptr, stdLib));
 }
 
 TEST(StdLibTest, IsFakeStdLibNode) {
@@ -30,10 +28,10 @@ TEST(StdLibTest, IsFakeStdLibNode) {
     std::function<Named*(std::unique_ptr<Node>&)> build;
     bool expected;
   };
-  auto alone = [&](const char* name, std::unique_ptr<SourceLocation> loc) {
-    return [&f, name, l = std::shared_ptr<SourceLocation>(std::move(loc))](std::unique_ptr<Node>& keep) -> Named* {
+  auto alone = [&](const char* name, std::unique_ptr<NodeLocation> loc) {
+    return [&f, name, l = std::shared_ptr<NodeLocation>(std::move(loc))](std::unique_ptr<Node>& keep) -> Named* {
       auto id = f.createIdentifier(name, true);
-      if (l) id->loc = std::make_unique<SourceLocation>(*l);
+      if (l) id->loc = *l;
       Named* named = id.get();
       keep = std::move(id);
       return named;

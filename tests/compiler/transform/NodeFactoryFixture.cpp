@@ -87,7 +87,7 @@ void expectFactoryMade(Node* root) {
   ASSERT_FALSE(collector.seen.empty());
   for (auto [node, parent] : collector.seen) {
     SCOPED_TRACE(node->getAstNodeName());
-    EXPECT_EQ(node->loc, nullptr);
+    EXPECT_FALSE(node->loc);
     EXPECT_EQ(node->rangeStart, Node::NO_RANGE);
     EXPECT_EQ(node->rangeEnd, Node::NO_RANGE);
     EXPECT_NE(node->scope.lock(), nullptr);

@@ -189,14 +189,14 @@ TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   // A moved-from node is bare.
   node.rangeStart = 1;
   node.parent = &target;
-  node.loc = std::make_unique<SourceLocation>();
+  node.loc = NodeLocation({1, 1}, {1, 2}, SourceFiles::NO_PATH);
   Identifier moved;
   static_cast<Node&>(moved) = std::move(static_cast<Node&>(node));
   EXPECT_EQ(tagText(moved), "x");
   EXPECT_EQ(moved.parent, &target);
-  EXPECT_NE(moved.loc, nullptr);
+  EXPECT_TRUE(moved.loc);
   EXPECT_FALSE(node.hasAnnotations());
-  EXPECT_EQ(node.loc, nullptr);
+  EXPECT_FALSE(node.loc);
   EXPECT_EQ(node.parent, nullptr);
   EXPECT_EQ(node.rangeStart, Node::NO_RANGE);
 

@@ -37,7 +37,7 @@ std::unique_ptr<T> cloneOf(const T& node) {
 TEST(NodeCopyTest, CopyKeepsBaseStateAndSharesSymbolsScopesAndPaths) {
   auto path = std::make_shared<std::string>("a.zorv");
   auto parameter = factory.createParameter(type("int", true), factory.createIdentifier("p", false), true);
-  parameter->loc = std::make_unique<SourceLocation>(SourceLocation{{1, 2}, {1, 7}, path, false});
+  parameter->loc = NodeLocation({1, 2}, {1, 7}, SourceFiles::add(path, false));
   parameter->rangeStart = 10;
   parameter->rangeEnd = 15;
   auto scopeOwner = opaque<st::Scope>();
@@ -48,10 +48,11 @@ TEST(NodeCopyTest, CopyKeepsBaseStateAndSharesSymbolsScopesAndPaths) {
 
   auto copy = cloneOf(*parameter);
   EXPECT_EQ(copy->parent, nullptr);
-  ASSERT_NE(copy->loc, nullptr);
-  EXPECT_NE(copy->loc.get(), parameter->loc.get());
-  EXPECT_EQ(*copy->loc, *parameter->loc);
-  EXPECT_EQ(copy->loc->path, path);
+  ASSERT_TRUE(copy->loc);
+  EXPECT_EQ(copy->getLoc(), parameter->getLoc());
+  EXPECT_EQ(copy->getLoc().path, path.get());
+  EXPECT_EQ(copy->getLoc().start, (Position{1, 2}));
+  EXPECT_EQ(copy->getLoc().end, (Position{1, 7}));
   EXPECT_EQ(copy->rangeStart, 10u);
   EXPECT_EQ(copy->rangeEnd, 15u);
   EXPECT_EQ(copy->scope.lock(), scopeOwner);

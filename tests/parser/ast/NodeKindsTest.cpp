@@ -169,7 +169,7 @@ TEST(NodeKindsTest, FactoryNodesStartBare) {
   recorder.visitNode(program.get());
   for (const Node* node : recorder.ownNodes) {
     SCOPED_TRACE(node->getAstNodeName());
-    EXPECT_EQ(node->loc, nullptr);
+    EXPECT_FALSE(node->loc);
     EXPECT_EQ(node->rangeStart, Node::NO_RANGE);
     EXPECT_EQ(node->rangeEnd, Node::NO_RANGE);
     EXPECT_FALSE(node->hasAnnotations());

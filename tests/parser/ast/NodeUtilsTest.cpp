@@ -108,11 +108,9 @@ std::unique_ptr<Parameter> modified(Modifiers m, std::unique_ptr<Parameter> inne
   return p;
 }
 
-std::unique_ptr<SourceLocation> at(
-    uint32_t line, uint32_t column, uint32_t endLine, uint32_t endColumn,
-    std::shared_ptr<std::string> path = std::make_shared<std::string>("f.zorv")) {
-  return std::make_unique<SourceLocation>(
-      SourceLocation{{line, column}, {endLine, endColumn}, std::move(path), false});
+NodeLocation at(uint32_t line, uint32_t column, uint32_t endLine, uint32_t endColumn,
+               std::shared_ptr<std::string> path = std::make_shared<std::string>("f.zorv"), bool stdLib = false) {
+  return NodeLocation({line, column}, {endLine, endColumn}, SourceFiles::add(std::move(path), stdLib));
 }
 
 TEST(NodeUtilsTest, TypeAnnotationsPrintAsWritten) {
@@ -346,12 +344,12 @@ TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.loc.start, c.start) << c.name;
     EXPECT_EQ(c.loc.end, (Position{3, 1})) << c.name;
-    EXPECT_EQ(c.loc.path, f.decl->loc->path) << c.name;
+    EXPECT_EQ(c.loc.path, f.decl->getLoc().path) << c.name;
   }
 
   Modified<FunctionDeclaration> bare({}, function("g"));
-  EXPECT_EQ(Utils::getLocationWithModifiers(bare.decl), *bare.decl->loc);
-  EXPECT_EQ(Utils::getLocationWithAccessModifier(bare.decl), *bare.decl->loc);
+  EXPECT_EQ(Utils::getLocationWithModifiers(bare.decl), bare.decl->getLoc());
+  EXPECT_EQ(Utils::getLocationWithAccessModifier(bare.decl), bare.decl->getLoc());
 
   // A wrapper without a location contributes the fake start.
   f.wrappers[0]->loc.reset();
@@ -366,7 +364,7 @@ TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
 
 TEST(NodeUtilsTest, SortingAndStdLibTest) {
   auto path = std::make_shared<std::string>("f.zorv");
-  std::vector<SourceLocation> locs = {*at(3, 0, 3, 1, path), *at(1, 9, 1, 10, path), *at(1, 2, 9, 9, path),
+  std::vector<SourceLocation> locs = {at(3, 0, 3, 1, path).get(), at(1, 9, 1, 10, path).get(), at(1, 2, 9, 9, path).get(),
                                       SourceLocation::FAKE_LOCATION};
   std::vector<SourceLocation*> ptrs = {&locs[0], &locs[1], &locs[2], &locs[3]};
   Utils::sortLocations(ptrs);
@@ -383,7 +381,7 @@ TEST(NodeUtilsTest, SortingAndStdLibTest) {
   EXPECT_TRUE(Utils::isStdLibNode(&n));
   n.loc = at(1, 0, 1, 1);
   EXPECT_FALSE(Utils::isStdLibNode(&n));
-  n.loc->isStdLib = true;
+  n.loc = at(1, 0, 1, 1, std::make_shared<std::string>("f.zorv"), true);
   EXPECT_TRUE(Utils::isStdLibNode(&n));
 }
 

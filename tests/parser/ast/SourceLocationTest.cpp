@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "parser/ast/Nodes.h"
 
@@ -16,8 +20,13 @@ std::string print(const SourceLocation& location) {
   return out.str();
 }
 
-SourceLocation at(uint32_t line, uint32_t column, std::shared_ptr<std::string> path = nullptr) {
-  return SourceLocation{{line, column}, {line, column + 1}, std::move(path), false};
+SourceLocation at(uint32_t line, uint32_t column, const std::string* path = nullptr) {
+  return SourceLocation{{line, column}, {line, column + 1}, path, false};
+}
+
+// A node location on one line of a file with no path.
+NodeLocation nodeAt(uint32_t line, uint32_t column, SourceFileId file = SourceFiles::NO_PATH) {
+  return NodeLocation({line, column}, {line, column + 1}, file);
 }
 
 }  // namespace
@@ -53,7 +62,8 @@ TEST(SourceLocationTest, FakeLocation) {
   EXPECT_EQ(print(fake), "FAKE_LOCATION");
 
   // Only the start column decides.
-  SourceLocation partly{{7, SourceLocation::FAKE}, {8, 2}, std::make_shared<std::string>("a.zorv"), false};
+  const std::string path = "a.zorv";
+  SourceLocation partly{{7, SourceLocation::FAKE}, {8, 2}, &path, false};
   EXPECT_TRUE(partly.isFake());
   EXPECT_EQ(print(partly), "FAKE_LOCATION");
   EXPECT_FALSE(at(7, 3).isFake());
@@ -61,37 +71,117 @@ TEST(SourceLocationTest, FakeLocation) {
 
 TEST(SourceLocationTest, PrintsPathAndStart) {
   EXPECT_EQ(print(at(4, 9)), "4:9");
-  EXPECT_EQ(print(at(4, 9, std::make_shared<std::string>("dir/a.zorv"))), "dir/a.zorv:4:9");
+  const std::string path = "dir/a.zorv";
+  EXPECT_EQ(print(at(4, 9, &path)), "dir/a.zorv:4:9");
 }
 
 TEST(SourceLocationTest, EqualityNeedsTheSamePathObject) {
-  auto path = std::make_shared<std::string>("a.zorv");
-  auto samePathText = std::make_shared<std::string>("a.zorv");
-  EXPECT_EQ(at(1, 2, path), at(1, 2, path));
+  const std::string path = "a.zorv";
+  const std::string samePathText = "a.zorv";
+  EXPECT_EQ(at(1, 2, &path), at(1, 2, &path));
   EXPECT_EQ(at(1, 2), at(1, 2));
-  EXPECT_FALSE(at(1, 2, path) == at(1, 2, samePathText));
-  EXPECT_FALSE(at(1, 2, path) == at(1, 3, path));
+  EXPECT_FALSE(at(1, 2, &path) == at(1, 2, &samePathText));
+  EXPECT_FALSE(at(1, 2, &path) == at(1, 3, &path));
 
-  SourceLocation stdLib = at(1, 2, path);
+  SourceLocation stdLib = at(1, 2, &path);
   stdLib.isStdLib = true;
-  EXPECT_EQ(stdLib, at(1, 2, path));
+  EXPECT_EQ(stdLib, at(1, 2, &path));
+}
+
+TEST(SourceFilesTest, EachEntryKeepsItsPathObjectAndFlag) {
+  auto path = std::make_shared<std::string>("a.zorv");
+  const SourceFileId user = SourceFiles::add(path, false);
+  const SourceFileId library = SourceFiles::add(path, true);
+  const SourceFileId again = SourceFiles::add(std::make_shared<std::string>("a.zorv"), false);
+  EXPECT_NE(user, library);
+  EXPECT_NE(user, again);
+  EXPECT_EQ(SourceFiles::sharedPath(user), path);
+  EXPECT_EQ(SourceFiles::path(library), path.get());
+  EXPECT_NE(SourceFiles::path(again), path.get());
+  EXPECT_FALSE(SourceFiles::isStdLib(user));
+  EXPECT_TRUE(SourceFiles::isStdLib(library));
+
+  EXPECT_EQ(SourceFiles::add(nullptr, false), SourceFiles::NO_PATH);
+  EXPECT_EQ(SourceFiles::add(nullptr, true), SourceFiles::NO_PATH_STD_LIB);
+  EXPECT_EQ(SourceFiles::path(SourceFiles::NO_PATH), nullptr);
+  EXPECT_EQ(SourceFiles::path(SourceFiles::NO_PATH_STD_LIB), nullptr);
+  EXPECT_FALSE(SourceFiles::isStdLib(SourceFiles::NO_PATH));
+  EXPECT_TRUE(SourceFiles::isStdLib(SourceFiles::NO_PATH_STD_LIB));
+}
+
+// Every location reads back exactly, whether it fits inside the node or not.
+TEST(NodeLocationTest, ReadsBackWhatWasStored) {
+  auto path = std::make_shared<std::string>("long.zorv");
+  const SourceFileId user = SourceFiles::add(path, false);
+  const SourceFileId library = SourceFiles::add(path, true);
+  const uint32_t F = SourceLocation::FAKE;
+  struct Case {
+    const char* name;
+    Position start, end;
+    SourceFileId file;
+  };
+  const Case cases[] = {
+      {"origin", {0, 0}, {0, 0}, user},
+      {"ordinary", {12, 4}, {15, 30}, library},
+      {"widest column inside", {1, 0xFFFF}, {2, 0xFFFF}, user},
+      {"start column outside", {3, 0x10000}, {3, 0x10002}, user},
+      {"end column outside", {3, 7}, {4, 0x10000}, library},
+      {"long line", {1, 123456789}, {1, 123456799}, user},
+      {"many lines", {0xFFFFFFF0u, 1}, {0xFFFFFFFEu, 2}, user},
+      {"fake numbers", {F, F}, {F, F}, SourceFiles::NO_PATH_STD_LIB},
+      {"no path", {5, 6}, {5, 9}, SourceFiles::NO_PATH},
+      {"file number past the packed range", {5, 6}, {5, 9}, 0x80000000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NodeLocation packed(c.start, c.end, c.file);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed.start(), c.start);
+    EXPECT_EQ(packed.end(), c.end);
+    EXPECT_EQ(packed.file(), c.file);
+    if (c.file >= 0x80000000u) continue;  // no such entry: only the numbers are read
+    const SourceLocation value = packed.get();
+    EXPECT_EQ(value.start, c.start);
+    EXPECT_EQ(value.end, c.end);
+    EXPECT_EQ(value.path, SourceFiles::path(c.file));
+    EXPECT_EQ(value.isStdLib, SourceFiles::isStdLib(c.file));
+
+    // Copies, moves and keepers carry it unchanged.
+    Identifier from;
+    from.loc = packed;
+    Identifier copy(from);
+    EXPECT_EQ(copy.getLoc(), value);
+    Identifier moved;
+    static_cast<Node&>(moved) = std::move(static_cast<Node&>(from));
+    EXPECT_EQ(moved.getLoc(), value);
+    EXPECT_FALSE(from.loc);
+    Identifier kept;
+    LocationKeeper::copyLocationFrom(&moved).moveLocationTo(&kept);
+    EXPECT_EQ(kept.getLoc(), value);
+  }
 }
 
 TEST(NodeLocationTest, GetLocFallsBackToFake) {
   Identifier id;
-  EXPECT_EQ(&id.getLoc(), &SourceLocation::FAKE_LOCATION);
-  id.loc = std::make_unique<SourceLocation>(at(3, 4));
-  EXPECT_EQ(&id.getLoc(), id.loc.get());
+  EXPECT_FALSE(id.loc);
+  EXPECT_TRUE(id.getLoc().isFake());
+  EXPECT_TRUE(id.getLoc().isStdLib);
+  EXPECT_EQ(id.getLoc().path, nullptr);
+  auto path = std::make_shared<std::string>("b.zorv");
+  id.loc = nodeAt(3, 4, SourceFiles::add(path, false));
+  EXPECT_EQ(id.getLoc(), at(3, 4, path.get()));
   // Through the INode of a mixin.
   Named* named = &id;
-  EXPECT_EQ(&named->getLoc(), id.loc.get());
+  EXPECT_EQ(named->getLoc(), at(3, 4, path.get()));
   EXPECT_EQ(named->node(), &id);
+  id.loc.reset();
+  EXPECT_TRUE(named->getLoc().isFake());
 }
 
 TEST(NodeLocationTest, IsBefore) {
   Identifier a, b, none;
-  a.loc = std::make_unique<SourceLocation>(at(2, 5));
-  b.loc = std::make_unique<SourceLocation>(at(2, 6));
+  a.loc = nodeAt(2, 5);
+  b.loc = nodeAt(2, 6);
   EXPECT_TRUE(a.isBefore(b));
   EXPECT_FALSE(b.isBefore(a));
   EXPECT_FALSE(a.isBefore(none));
@@ -99,52 +189,90 @@ TEST(NodeLocationTest, IsBefore) {
   EXPECT_FALSE(a.isBefore(a));
 
   Identifier sameStart;
-  sameStart.loc = std::make_unique<SourceLocation>(at(2, 5));
-  sameStart.loc->end = {9, 9};
+  sameStart.loc = NodeLocation({2, 5}, {9, 9}, SourceFiles::NO_PATH);
   EXPECT_FALSE(a.isBefore(sameStart));
   EXPECT_FALSE(sameStart.isBefore(a));
+
+  // Starts kept outside the node compare as well.
+  Identifier far, farther;
+  far.loc = nodeAt(2, 70000);
+  farther.loc = nodeAt(2, 70001);
+  EXPECT_TRUE(b.isBefore(far));
+  EXPECT_TRUE(far.isBefore(farther));
+  EXPECT_FALSE(farther.isBefore(far));
 }
 
-TEST(LocationKeeperTest, TakeThenMoveTransfersTheLocationObject) {
+TEST(LocationKeeperTest, TakeThenMoveTransfersTheLocation) {
   Identifier from, to;
-  from.loc = std::make_unique<SourceLocation>(at(1, 1));
+  from.loc = nodeAt(1, 1);
   from.rangeStart = 10;
   from.rangeEnd = 20;
-  const SourceLocation* object = from.loc.get();
 
   LocationKeeper keeper = LocationKeeper::takeLocationFrom(&from);
-  EXPECT_EQ(from.loc, nullptr);
+  EXPECT_FALSE(from.loc);
   EXPECT_EQ(from.rangeStart, Node::NO_RANGE);
   EXPECT_EQ(from.rangeEnd, Node::NO_RANGE);
 
-  to.loc = std::make_unique<SourceLocation>(at(5, 5));
+  to.loc = nodeAt(5, 5);
   keeper.moveLocationTo(&to);
-  EXPECT_EQ(to.loc.get(), object);
+  EXPECT_EQ(to.getLoc(), at(1, 1));
   EXPECT_EQ(to.rangeStart, 10u);
   EXPECT_EQ(to.rangeEnd, 20u);
-  EXPECT_EQ(keeper.loc, nullptr);
+  EXPECT_FALSE(keeper.loc);
   EXPECT_EQ(keeper.rangeStart, Node::NO_RANGE);
 }
 
 TEST(LocationKeeperTest, CopyKeepsTheSourceAndCopiesAbsence) {
   auto path = std::make_shared<std::string>("p");
   Identifier from, to;
-  from.loc = std::make_unique<SourceLocation>(at(1, 1, path));
+  from.loc = nodeAt(1, 1, SourceFiles::add(path, false));
   from.rangeStart = 3;
   from.rangeEnd = 4;
 
   LocationKeeper keeper = LocationKeeper::copyLocationFrom(&from);
-  ASSERT_NE(from.loc, nullptr);
+  ASSERT_TRUE(from.loc);
   keeper.copyLocationTo(&to);
-  ASSERT_NE(to.loc, nullptr);
-  EXPECT_NE(to.loc.get(), from.loc.get());
-  EXPECT_EQ(*to.loc, *from.loc);  // shares the path object
+  ASSERT_TRUE(to.loc);
+  EXPECT_EQ(to.getLoc(), from.getLoc());
+  EXPECT_EQ(to.getLoc().path, path.get());
   EXPECT_EQ(to.rangeStart, 3u);
-  EXPECT_NE(keeper.loc, nullptr);  // the keeper is unchanged
+  EXPECT_TRUE(keeper.loc);  // the keeper is unchanged
 
   Identifier bare;
   LocationKeeper empty = LocationKeeper::copyLocationFrom(&bare);
   empty.copyLocationTo(&to);
-  EXPECT_EQ(to.loc, nullptr);
+  EXPECT_FALSE(to.loc);
   EXPECT_EQ(to.rangeStart, Node::NO_RANGE);
+}
+
+// Threads that add files at once each get their own entries, which read back intact
+// while the table grows.
+TEST(SourceFilesTest, FilesAddedFromSeveralThreadsKeepTheirEntries) {
+  constexpr int THREADS = 4;
+  constexpr int FILES = 3000;
+  std::vector<std::vector<std::pair<SourceFileId, std::shared_ptr<std::string>>>> added(THREADS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([t, &added] {
+      for (int i = 0; i < FILES; ++i) {
+        auto path = std::make_shared<std::string>(std::to_string(t) + "/" + std::to_string(i));
+        const SourceFileId file = SourceFiles::add(path, i % 2 == 1);
+        added[t].emplace_back(file, path);
+        // An earlier entry of this thread is read while others add theirs.
+        const auto& [earlier, earlierPath] = added[t][static_cast<size_t>(i / 2)];
+        if (SourceFiles::sharedPath(earlier) != earlierPath) return;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<SourceFileId> seen;
+  for (int t = 0; t < THREADS; ++t) {
+    ASSERT_EQ(added[t].size(), static_cast<size_t>(FILES));
+    for (int i = 0; i < FILES; ++i) {
+      const auto& [file, path] = added[t][static_cast<size_t>(i)];
+      EXPECT_TRUE(seen.insert(file).second);
+      ASSERT_EQ(SourceFiles::sharedPath(file), path);
+      ASSERT_EQ(SourceFiles::isStdLib(file), i % 2 == 1);
+    }
+  }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <utf8.h>
 
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "parser/ast/Nodes.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
@@ -311,14 +313,15 @@ TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
   EXPECT_EQ(marker.endIndex, 15u);
 
   Identifier node;
-  marker.apply(&node);
+  auto path = std::make_shared<std::string>("m.zorv");
+  marker.apply(&node, SourceFiles::add(path, true));
   EXPECT_EQ(node.rangeStart, 12u);
   EXPECT_EQ(node.rangeEnd, 15u);
-  ASSERT_NE(node.loc, nullptr);
-  EXPECT_EQ(node.loc->start, (Position{2, 10}));
-  EXPECT_EQ(node.loc->end, (Position{2, 13}));
-  EXPECT_EQ(node.loc->path, nullptr);
-  EXPECT_FALSE(node.loc->isStdLib);
+  ASSERT_TRUE(node.loc);
+  EXPECT_EQ(node.getLoc().start, (Position{2, 10}));
+  EXPECT_EQ(node.getLoc().end, (Position{2, 13}));
+  EXPECT_EQ(node.getLoc().path, path.get());
+  EXPECT_TRUE(node.getLoc().isStdLib);
   // The node has its own location; the marker keeps its positions.
   EXPECT_EQ(marker.startPosition, (Position{2, 10}));
   EXPECT_EQ(marker.endPosition, (Position{2, 13}));
@@ -330,11 +333,13 @@ TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
   lexer.lex();
   lexer.lex();
   after.end();
-  after.apply(&node);
+  after.apply(&node, SourceFiles::NO_PATH);
   EXPECT_EQ(node.rangeStart, 16u);
   EXPECT_EQ(node.rangeEnd, 24u);
-  EXPECT_EQ(node.loc->start, (Position{2, 14}));
-  EXPECT_EQ(node.loc->end, (Position{2, 22}));
+  EXPECT_EQ(node.getLoc().start, (Position{2, 14}));
+  EXPECT_EQ(node.getLoc().end, (Position{2, 22}));
+  EXPECT_EQ(node.getLoc().path, nullptr);
+  EXPECT_FALSE(node.getLoc().isStdLib);
 }
 
 }  // namespace
