@@ -20,6 +20,7 @@
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/SourceMapBuilder.h"
 #include "compiler/dce/Dce.h"
+#include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
@@ -183,7 +184,12 @@ class CompilerImpl final : public ICompiler {
   bool prepareTransform() override {
     // Returns false when there is no program: nothing to transform or generate.
     if (!hasPrograms() || hasErrors()) return false;
-    ensureTransformer(linked());
+    const CompilationServices& linkedServices = linked();
+    ensureTransformer(linkedServices);
+    // Library programs that nothing can reach are not lowered; dead-code elimination
+    // would drop all of them.
+    unreachableLibrary = LibraryProgramReach::takeUnreachable(&programs, firstLibraryProgram, linkedServices.finder(),
+                                                              staticConstructors);
     multiImplInterfaceInfo = transformer->transform(&programs);
     return !hasErrors();
   }
@@ -365,6 +371,7 @@ class CompilerImpl final : public ICompiler {
 
   // Appends the library's programs after the user programs.
   void appendStandardLibrary(Programs&& library) {
+    firstLibraryProgram = programs.size();
     for (auto& program : library) programs.push_back(std::move(program));
   }
 
@@ -425,6 +432,11 @@ class CompilerImpl final : public ICompiler {
   bool mainFileRequired = false;
   size_t threadCount = 0;  // 0: chosen by chooseThreadCount
   Programs programs;
+  // Library programs taken out before the lowering; kept as long as the trees, as
+  // symbols still point into them.
+  Programs unreachableLibrary;
+  // Where the library's programs start in programs; past the end without them.
+  size_t firstLibraryProgram = SIZE_MAX;
   // Made by buildGlobalInfoAndLink when there are programs: the finder before
   // linking, the record of the services over it after linking.
   std::unique_ptr<GlobalSymbolFinder> globalSymbolFinder;
