@@ -84,6 +84,16 @@ TEST(Compiler, LibraryProgramsNothingReachesAreNotLowered) {
        {}},
   };
   const std::string prefix = "/zorv/stdlib/src/";
+  // Past a size of input, the walk that finds them would cost more than it saves:
+  // the lowering then sees every library program.
+  const std::string large = "// " + std::string(300 * 1024, 'x') + "\n";
+  {
+    auto compiler = ICompiler::create();
+    ASSERT_TRUE(compiler->parseAndAnalyse({{"/main.zorv", large, false}}));
+    const size_t all = compiler->getPrograms().size();
+    ASSERT_TRUE(compiler->prepareTransform());
+    EXPECT_EQ(compiler->getPrograms().size(), all + 1);
+  }
   for (const auto& c : cases) {
     auto compiler = ICompiler::create();
     ASSERT_TRUE(compiler->parseAndAnalyse({{"/main.zorv", c.source, false}})) << c.source;
