@@ -69,8 +69,23 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
     if (found != indexOf.end()) keep(found->second);
   }
 
+  // An overload set or a property pair stands for all of its functions.
   void keepProgramOf(const Symbol* symbol) {
-    if (symbol != nullptr) keepProgramOf(parser::dyn_cast<parser::Node>(symbol->node));
+    if (symbol == nullptr) return;
+    switch (symbol->kind) {
+      case Symbol::Kind::OVERLOAD:
+        for (const auto& function : symbol->getAllOverloadedFuncs()) keepProgramOf(function.get());
+        break;
+      case Symbol::Kind::GETTER_AND_SETTER: {
+        const auto* pair = symbol->asGetterAndSetter();
+        keepProgramOf(pair->getter.get());
+        keepProgramOf(pair->setter.get());
+        break;
+      }
+      default:
+        break;
+    }
+    keepProgramOf(parser::dyn_cast<parser::Node>(symbol->node));
   }
 
   void keep(size_t index) {
