@@ -20,6 +20,7 @@
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/SourceMapBuilder.h"
 #include "compiler/dce/Dce.h"
+#include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
@@ -55,6 +56,10 @@ class CompilerImpl final : public ICompiler {
   // The default thread count is the number of processors, up to this: parsing gains
   // little beyond, as the longest file and the library load bound it.
   static constexpr size_t MAX_DEFAULT_THREADS = 16;
+  // Finding the library programs nothing reaches walks the user programs; beyond
+  // this much source that walk costs about as much as the lowering it saves (the
+  // library programs left out are of fixed size), so larger inputs skip it.
+  static constexpr size_t MAX_SOURCE_BYTES_FOR_LIBRARY_REACH = 256 * 1024;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
     if (debug) debugMode = true;
@@ -120,6 +125,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) override {
+    for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
     const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
     if (threads > 1) return parseFilesInParallel(inputs, options, threads);
     bool failed = false;
@@ -185,7 +191,14 @@ class CompilerImpl final : public ICompiler {
   bool prepareTransform() override {
     // Returns false when there is no program: nothing to transform or generate.
     if (!hasPrograms() || hasErrors()) return false;
-    ensureTransformer(linked());
+    const CompilationServices& linkedServices = linked();
+    ensureTransformer(linkedServices);
+    // Library programs that nothing can reach are not lowered; dead-code elimination
+    // would drop all of them.
+    if (userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH) {
+      unreachableLibrary = LibraryProgramReach::takeUnreachable(&programs, firstLibraryProgram,
+                                                                linkedServices.finder(), staticConstructors);
+    }
     multiImplInterfaceInfo = transformer->transform(&programs);
     return !hasErrors();
   }
@@ -374,6 +387,7 @@ class CompilerImpl final : public ICompiler {
 
   // Appends the library's programs after the user programs.
   void appendStandardLibrary(Programs&& library) {
+    firstLibraryProgram = programs.size();
     for (auto& program : library) programs.push_back(std::move(program));
   }
 
@@ -434,6 +448,13 @@ class CompilerImpl final : public ICompiler {
   bool mainFileRequired = false;
   size_t threadCount = 0;  // 0: chosen by chooseThreadCount
   Programs programs;
+  // Library programs taken out before the lowering; kept as long as the trees, as
+  // symbols still point into them.
+  Programs unreachableLibrary;
+  // Where the library's programs start in programs; past the end without them.
+  size_t firstLibraryProgram = SIZE_MAX;
+  // The size of every input given to parseFiles.
+  size_t userSourceBytes = 0;
   // Made by buildGlobalInfoAndLink when there are programs: the finder before
   // linking, the record of the services over it after linking.
   std::unique_ptr<GlobalSymbolFinder> globalSymbolFinder;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "compiler/driver/Driver.h"
 #include "compiler/driver/JsExecutor.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 namespace {
@@ -46,6 +48,71 @@ TEST(Compiler, GlobalInformationMakesTheFinderOnlyForPrograms) {
   empty->disableStdLib();
   empty->parseAndAnalyse({});
   EXPECT_EQ(empty->getGlobalSymbolFinder(), nullptr);
+}
+
+// The lowering sees the user programs and the library programs that something can
+// reach: a name in a kept program (also from one library file to another), a
+// library declaration the compiler calls by itself, the main node of a module.
+// The others are taken out before it.
+TEST(Compiler, LibraryProgramsNothingReachesAreNotLowered) {
+  const struct {
+    const char* source;
+    std::vector<std::string> lowered;
+    std::vector<std::string> notLowered;
+  } cases[] = {
+      {"",
+       {"System/Object.zorv", "System/Array.zorv", "System/Exceptions.zorv", "System/Inner.zorv",
+        "Externals/JS.zorv", "System/Encoding/Base64.zorv"},
+       {"System/Queue.zorv", "System/Date.zorv", "System/Math.zorv", "System/Encoding/UTF8.zorv",
+        "Externals/Time.zorv", "System/Time/TimeUnits.zorv"}},
+      {"import System;\nQueue<int> q = new Queue<int>();\n", {"System/Queue.zorv"},
+       {"System/Stack.zorv", "System/Date.zorv"}},
+      {"import System.Time;\ndouble d = TimeUnits.hours(1);\n", {"System/Time/TimeUnits.zorv"},
+       {"System/Queue.zorv"}},
+      {"import System;\nConsole.log(System.Math.PI.toString());\n", {"System/Math.zorv"}, {"System/Date.zorv"}},
+      {"import System;\nimport System.Encoding;\nimport System.Time;\nimport Externals;\n"
+       "Benchmark bench = new Benchmark();\nQueue<int> queue = new Queue<int>();\n"
+       "Stack<int> stack = new Stack<int>();\nDate date = new Date();\nConsole.log(System.Math.PI.toString());\n"
+       "Console.log(UTF8.decode(UTF8.encode(\"b\")) + UTF16.decode(UTF16.encode(\"c\")) +\n"
+       "            UTF32.decode(UTF32.encode(\"d\")) + URI.encodeURI(\"e\"));\n"
+       "Console.log(TimeUnits.hours(1).toString());\nSystem.Assert.assert(true);\n"
+       "BoxedExternal box = new BoxedExternal();\nExternals.Time.clearTimeout(null);\n",
+       {"System/Queue.zorv", "System/Date.zorv", "System/Math.zorv", "System/Stack.zorv", "System/Benchmark.zorv",
+        "System/Encoding/UTF8.zorv", "System/Encoding/UTF16.zorv", "System/Encoding/UTF32.zorv",
+        "System/Encoding/URI.zorv", "Externals/Time.zorv", "System/Time/TimeUnits.zorv", "System/Assert.zorv",
+        "System/BoxedExternal.zorv"},
+       {}},
+  };
+  const std::string prefix = "/zorv/stdlib/src/";
+  // Past a size of input, the walk that finds them would cost more than it saves:
+  // the lowering then sees every library program.
+  const std::string large = "// " + std::string(300 * 1024, 'x') + "\n";
+  {
+    auto compiler = ICompiler::create();
+    ASSERT_TRUE(compiler->parseAndAnalyse({{"/main.zorv", large, false}}));
+    const size_t all = compiler->getPrograms().size();
+    ASSERT_TRUE(compiler->prepareTransform());
+    EXPECT_EQ(compiler->getPrograms().size(), all + 1);
+  }
+  for (const auto& c : cases) {
+    auto compiler = ICompiler::create();
+    ASSERT_TRUE(compiler->parseAndAnalyse({{"/main.zorv", c.source, false}})) << c.source;
+    ASSERT_TRUE(compiler->prepareTransform()) << c.source;
+    std::vector<std::string> paths;
+    for (const auto& program : compiler->getPrograms()) paths.push_back(program->path ? *program->path : "");
+    EXPECT_EQ(paths.front(), "/main.zorv");
+    for (const std::string& path : c.lowered) {
+      EXPECT_NE(std::find(paths.begin(), paths.end(), prefix + path), paths.end()) << c.source << path;
+    }
+    for (const std::string& path : c.notLowered) {
+      EXPECT_EQ(std::find(paths.begin(), paths.end(), prefix + path), paths.end()) << c.source << path;
+    }
+    // The rest of the compilation runs over the same programs.
+    compiler->runDce();
+    ASSERT_TRUE(compiler->transformAfterDce()) << c.source;
+    compiler->runDce();
+    EXPECT_FALSE(compiler->generateCode().empty()) << c.source;
+  }
 }
 
 // Linking makes the services of every later phase. Called with programs before

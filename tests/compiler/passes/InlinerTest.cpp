@@ -330,7 +330,17 @@ std::string inliningObstacle(FunctionDeclaration* function) {
 // of codes per host call (one call with every code fails for long arrays); its
 // calls stay direct calls.
 TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
-  LoweringHarness harness("import System;\nConsole.log(1);\n");
+  // Names something of every library file, so that the lowering sees all of them.
+  LoweringHarness harness(
+      "import System;\nimport System.Encoding;\nimport System.Time;\nimport Externals;\n"
+      "Console.log(1);\nConsole.log(System.Math.PI.toString());\n"
+      "Benchmark bench = new Benchmark();\nQueue<int> queue = new Queue<int>();\n"
+      "Stack<int> stack = new Stack<int>();\nDate date = new Date();\n"
+      "Console.log(Base64.encode(\"a\") + UTF8.decode(UTF8.encode(\"b\")) + UTF16.decode(UTF16.encode(\"c\")) +\n"
+      "            UTF32.decode(UTF32.encode(\"d\")) + URI.encodeURI(\"e\"));\n"
+      "Console.log(TimeUnits.hours(1).toString());\nSystem.Assert.assert(true);\n"
+      "BoxedExternal box = new BoxedExternal();\n"
+      "Externals.Time.clearTimeout(Externals.Time.setTimeout(null, 0));\n");
   std::string obstacles;
   size_t marked = 0;
   harness.beforeStep("inlining", [&] {

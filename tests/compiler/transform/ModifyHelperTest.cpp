@@ -61,10 +61,20 @@ struct BodyProbe {
 TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   auto compiler = compiler::ICompiler::create();
   ASSERT_TRUE(compiler->parseAndAnalyse({{"/virtual/main.zorv", "external console;\nconsole.log(\"hi\");\n", false}}));
-  const size_t before = compiler->getPrograms().size();
+  std::vector<Program*> before;
+  for (const auto& program : compiler->getPrograms()) before.push_back(program.get());
   ASSERT_TRUE(compiler->prepareTransform());
   auto& programs = compiler->getPrograms();
-  ASSERT_EQ(programs.size(), before + 1);
+  // The programs the lowering sees keep their order (the library programs that
+  // nothing reaches are left out), and the holders' program follows them.
+  ASSERT_GE(programs.size(), 2u);
+  EXPECT_EQ(programs.front().get(), before.front());
+  size_t next = 0;
+  for (size_t i = 0; i + 1 < programs.size(); ++i) {
+    while (next < before.size() && before[next] != programs[i].get()) ++next;
+    ASSERT_LT(next, before.size()) << "program " << i << " is new or out of order";
+    ++next;
+  }
   Program* fake = programs.back().get();
   EXPECT_EQ(*fake->path, "<FAKE>");
   ASSERT_EQ(fake->body.size(), 1u);

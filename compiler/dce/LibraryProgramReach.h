@@ -1,0 +1,40 @@
+#pragma once
+
+// Before the lowering: the library programs that nothing can reach. A library
+// program is kept when a kept program names something it declares (any name in
+// any body counts, reached or not, so the set covers every reference the lowering
+// can add to code of a kept program), when it holds a root of dead-code elimination
+// (an initialised external, a module-scoped static constructor, the main node of a
+// module used elsewhere), or when it declares a library member the compiler
+// itself calls. Every other library program holds nothing that dead-code
+// elimination can keep, so the lowering need not see it.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace zorv::parser {
+class Program;
+}
+
+namespace zorv::symbol_table {
+class Symbol;
+}
+
+namespace zorv::compiler {
+
+class GlobalSymbolFinder;
+
+class LibraryProgramReach {
+ public:
+  using Programs = std::vector<std::unique_ptr<parser::Program>>;
+
+  // Moves the library programs (those from firstLibraryProgram on) that nothing
+  // reaches out of *programs, keeping the order of the others, and returns them in
+  // their former order. They must live as long as the trees, since symbols still
+  // point into them.
+  static Programs takeUnreachable(Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
+                                  const std::vector<symbol_table::Symbol*>& moduleStaticConstructors);
+};
+
+}  // namespace zorv::compiler
