@@ -208,8 +208,8 @@ class Parser {
   // Recorded in tolerant mode, thrown otherwise.
   void raiseNonFatalError(const Node* node, const std::string& message);
   void raiseNonFatalError(ParseError error);
-  static bool shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
-                                                 const Token* actual);
+  bool shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
+                                          const Token* actual) const;
   ErrorsGuard saveTolerantErrState() { return ErrorsGuard(*this); }
   // One statement; in tolerant mode a failing one becomes a WrongStatement.
   std::unique_ptr<Statement> parseStatement();

@@ -30,7 +30,7 @@ TEST(LexerTest, LookaheadReferenceSurvivesAppends) {
   const Token* token = first.get();
   lexer.lookahead(15);
   EXPECT_EQ(first.get(), token);
-  EXPECT_EQ(first->value, "a");
+  EXPECT_EQ(first.value(), "a");
 }
 
 TEST(LexerTest, EndOfFileRepeats) {
@@ -71,12 +71,12 @@ TEST(LexerTest, RestoreState) {
   lexer.lex();
   const auto afterA = lexer.getCurState();
   const auto shift = lexer.lex();
-  EXPECT_EQ(shift->value, ">>");
+  EXPECT_EQ(shift.value(), ">>");
   lexer.peek();
   lexer.restoreState(afterA);  // another position: queue emptied, position back
   EXPECT_TRUE(lexer.lookaheadQueue.empty());
   EXPECT_EQ(lexer.pos, afterA.pos);
-  EXPECT_EQ(lexer.lex()->value, ">>");
+  EXPECT_EQ(lexer.lex().value(), ">>");
 
   Lexer multi("a\n\nb c");
   multi.lex();
@@ -86,7 +86,7 @@ TEST(LexerTest, RestoreState) {
   multi.restoreState(onLine3);
   EXPECT_EQ(multi.lineNumber, 3u);
   EXPECT_EQ(multi.lineStart, 3u);
-  EXPECT_EQ(describe(*multi.lex()), "Identifier c [5,6) L3@3");
+  EXPECT_EQ(describe(multi.lex()), "Identifier c [5,6) L3@3");
 
   // The other generic mode at the same position empties the queue and restores the mode.
   Lexer generic("a >> b");
@@ -97,7 +97,7 @@ TEST(LexerTest, RestoreState) {
   generic.restoreState(generic_state);
   EXPECT_TRUE(generic.lookaheadQueue.empty());
   EXPECT_TRUE(generic.genericMode);
-  EXPECT_EQ(generic.lex()->value, ">");
+  EXPECT_EQ(generic.lex().value(), ">");
 }
 
 TEST(LexerTest, StateOrderAndPrinting) {
@@ -123,7 +123,7 @@ TEST(LexerTest, FailedScanKeepsEarlierTokensQueued) {
   Lexer lexer("a b @ c");
   EXPECT_EQ(errorOf([&] { lexer.lookahead(3); }), "Line 1: Unexpected token ILLEGAL @4 1:5");
   ASSERT_EQ(lexer.lookaheadQueue.size(), 2u);
-  EXPECT_EQ(lexer.lex()->value, "a");
+  EXPECT_EQ(lexer.lex().value(), "a");
 }
 
 TEST(LexerTest, ErrorPositions) {
@@ -154,7 +154,7 @@ namespace {
 TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
   Lexer lexer("a<b<c>> d");
   lexer.lex();
-  EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+  EXPECT_EQ(lexer.lookahead(4).value(), ">>");
   {
     auto same = lexer.inGenericMode(false);  // unchanged: queue kept
     EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
@@ -164,8 +164,8 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
     auto generic = lexer.inGenericMode(true);
     EXPECT_TRUE(lexer.genericMode);
     EXPECT_TRUE(lexer.lookaheadQueue.empty());
-    EXPECT_EQ(lexer.lookahead(4)->value, ">");
-    EXPECT_EQ(lexer.lookahead(5)->value, ">");
+    EXPECT_EQ(lexer.lookahead(4).value(), ">");
+    EXPECT_EQ(lexer.lookahead(5).value(), ">");
     {
       auto nested = lexer.inGenericMode(true);  // already on: queue kept
       EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
@@ -176,7 +176,7 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
   // Ending the guard restored the mode and took up the queue set aside for it.
   EXPECT_FALSE(lexer.genericMode);
   EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
-  EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+  EXPECT_EQ(lexer.lookahead(4).value(), ">>");
 }
 
 // A queue set aside at a change of the generic mode is taken up again where its tokens
@@ -185,31 +185,31 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
 TEST(LexerModesTest, TheQueueSetAsideServesFromTheEndOfOneOfItsTokens) {
   Lexer lexer("a>>=b c d");
   const auto start = lexer.getCurState();
-  EXPECT_EQ(lexer.lookahead(4)->value, "d");  // a >>= b c d
+  EXPECT_EQ(lexer.lookahead(4).value(), "d");  // a >>= b c d
   {
     auto generic = lexer.inGenericMode(true);
-    EXPECT_EQ(lexer.lookahead(6)->value, "d");  // a > > = b c d
-    for (const char* expected : {"a", ">", ">"}) EXPECT_EQ(lexer.lex()->value, expected);
+    EXPECT_EQ(lexer.lookahead(6).value(), "d");  // a > > = b c d
+    for (const char* expected : {"a", ">", ">"}) EXPECT_EQ(lexer.lex().value(), expected);
   }
   // Normal mode from inside ">>=": the queue set aside does not serve.
   EXPECT_TRUE(lexer.lookaheadQueue.empty());
-  EXPECT_EQ(lexer.lex()->value, "=");
-  EXPECT_EQ(lexer.lookahead(1)->value, "c");
+  EXPECT_EQ(lexer.lex().value(), "=");
+  EXPECT_EQ(lexer.lookahead(1).value(), "c");
   {
     // Generic mode from the end of its "=": its last three tokens serve as they are.
     auto generic = lexer.inGenericMode(true);
     EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
-    EXPECT_EQ(lexer.peek()->value, "b");
+    EXPECT_EQ(lexer.peek().value(), "b");
   }
   // Back to the normal queue, scanned from this very place.
   EXPECT_EQ(lexer.lookaheadQueue.size(), 2u);
-  EXPECT_EQ(lexer.lookahead(2)->value, "d");
+  EXPECT_EQ(lexer.lookahead(2).value(), "d");
   lexer.restoreState(start);
   {
     // Back before the place the generic queue was set aside: scanned afresh.
     auto generic = lexer.inGenericMode(true);
     EXPECT_TRUE(lexer.lookaheadQueue.empty());
-    EXPECT_EQ(lexer.lookahead(1)->value, ">");
+    EXPECT_EQ(lexer.lookahead(1).value(), ">");
   }
   Lexer fresh("a>>=b c d");
   EXPECT_EQ(testing::lexAll(lexer), testing::lexAll(fresh));
@@ -222,7 +222,7 @@ TEST(LexerModesTest, TextReadAgainGivesTheTokensOfTheModeInForce) {
   std::vector<std::string> generic;
   {
     auto guard = lexer.inGenericMode(true);
-    for (unsigned i = 0; i < 10; ++i) generic.push_back(lexer.lookahead(i)->value);
+    for (unsigned i = 0; i < 10; ++i) generic.emplace_back(lexer.lookahead(i).value());
   }
   EXPECT_EQ(generic, (std::vector<std::string>{"a", ">", ">", "=", "b", "&&", "c", ">", ">", "d"}));
   // Read first in the generic mode, then in the normal one, then again after a restore:
