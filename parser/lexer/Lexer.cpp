@@ -50,19 +50,9 @@ uint32_t Lexer::storeText(std::string value, std::string raw) {
   return static_cast<uint32_t>(storedTexts.size() - 1);
 }
 
-Scanner::CodePos Lexer::codePosAt(uint32_t offset, uint32_t index) const {
-  CodePos at;
-  at.ptr = text.data() + offset;
-  at.end = text.data() + text.size();
-  at.index = index;
-  // Code points before the offset: its UTF-16 units less one for each pair among them.
-  uint32_t before = index;
-  if (!astralOffsets.empty()) {
-    before -= static_cast<uint32_t>(std::lower_bound(astralOffsets.begin(), astralOffsets.end(), offset) -
-                                    astralOffsets.begin());
-  }
-  at.codePointsLeft = codePoints - before;
-  return at;
+uint32_t Lexer::astralBefore(uint32_t offset) const {
+  return static_cast<uint32_t>(std::lower_bound(astralOffsets.begin(), astralOffsets.end(), offset) -
+                               astralOffsets.begin());
 }
 
 std::string_view Lexer::value(const Token& token) const {

@@ -277,7 +277,17 @@ class Lexer : public Scanner {
   // from which a position is rebuilt from a byte offset and an index.
   uint32_t codePoints = 0;
   std::vector<uint32_t> astralOffsets;
-  Scanner::CodePos codePosAt(uint32_t offset, uint32_t index) const;
+  Scanner::CodePos codePosAt(uint32_t offset, uint32_t index) const {
+    CodePos at;
+    at.ptr = text.data() + offset;
+    at.end = text.data() + text.size();
+    at.index = index;
+    // Code points before the offset: its UTF-16 units less one for each pair among them.
+    const uint32_t before = astralOffsets.empty() ? index : index - astralBefore(offset);
+    at.codePointsLeft = codePoints - before;
+    return at;
+  }
+  uint32_t astralBefore(uint32_t offset) const;
   std::string_view sourceText(uint32_t from, uint32_t to) const {
     return std::string_view(text.data() + from, to - from);
   }

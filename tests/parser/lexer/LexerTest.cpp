@@ -24,6 +24,54 @@ TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
   EXPECT_EQ(lexer.pos.index, 6u);
 }
 
+// Positions are rebuilt from a token's offsets: after each token the lexer must stand
+// where a walk over the text stands, also past characters outside the BMP (two UTF-16
+// units, one code point) and after taking tokens from the array again.
+TEST(LexerTest, PositionsRebuiltFromTokensCountCodePointsAndUnits) {
+  const char* const texts[] = {
+      "a \"\xF0\x9F\x98\x80\" b",
+      "/* \xF0\x9D\x92\x9C\xF0\x9D\x92\x9C */ x `\xF0\x9F\x98\x80` y",
+      "'\xC3\xA9\xE2\x82\xAC' z // \xF0\x9F\x98\x80",
+      "p + q",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string source(text);
+    Lexer lexer(source);
+    const auto start = lexer.getCurState();
+    std::vector<std::string> firstPass;
+    for (unsigned pass = 0; pass < 2; ++pass) {
+      lexer.restoreState(start);
+      for (;;) {
+        const Lexer::TokenPtr token = lexer.lex();
+        const std::string rest(lexer.pos.ptr, lexer.pos.end);
+        EXPECT_EQ(lexer.pos.codePointsLeft, static_cast<uint32_t>(Utf8Utils::calcLen(rest)));
+        std::u16string before;
+        utf8::utf8to16(source.begin(), source.end() - static_cast<std::ptrdiff_t>(rest.size()),
+                       std::back_inserter(before));
+        EXPECT_EQ(lexer.pos.index, before.size());
+        EXPECT_EQ(token.end().codePointsLeft, lexer.pos.codePointsLeft);
+        if (pass == 0) firstPass.push_back(describe(token));
+        if (token->type == Token::Type::EndOfFile) break;
+      }
+    }
+    EXPECT_EQ(testing::lexAll(lexer), std::vector<std::string>{firstPass.back()});
+  }
+}
+
+// Tokens sit in fixed blocks: one handed out stays where it is however many follow.
+TEST(LexerTest, TokensStayPutAcrossManyBlocks) {
+  std::string text;
+  for (unsigned i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + " ";
+  Lexer lexer(text);
+  const Lexer::TokenPtr first = lexer.lex();
+  const Token copy = *first;
+  for (unsigned i = 1; i < 5000; ++i) ASSERT_EQ(lexer.lex().value(), "w" + std::to_string(i));
+  EXPECT_EQ(first.value(), "w0");
+  EXPECT_EQ(first->endOffset, copy.endOffset);
+  EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile);
+}
+
 TEST(LexerTest, LookaheadReferenceSurvivesAppends) {
   Lexer lexer("a b c d e f g h i j k l m n o p");
   const auto first = lexer.lookahead(0);  // a token handed out stays valid while more are scanned
