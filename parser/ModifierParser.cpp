@@ -40,9 +40,9 @@ std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
 
 template <class T>
 Modifiers Parser::ModifierParser<T>::decodeModifierToken(const Token* token) {
-  const auto found = ParserUtils::MODIFIERS_MAP.find(token->value);
+  const auto found = ParserUtils::MODIFIERS_MAP.find(std::string(lexer.value(*token)));
   if (found == ParserUtils::MODIFIERS_MAP.end()) {
-    lexer.throwError(*token, ParserUtils::format(ErrorMessages::UnexpectedToken, token->value));
+    lexer.throwError(*token, ParserUtils::format(ErrorMessages::UnexpectedToken, std::string(lexer.value(*token))));
   }
   return found->second;
 }

@@ -129,7 +129,7 @@ common::VarGuard<bool> Parser::parsingConversionRuleFrom(bool parsing) {
 // ---- Errors and tolerant mode ----
 
 ParseError Parser::genErrorAt(const Token& token, const std::string& message) const {
-  const uint32_t index = token.start.index;
+  const uint32_t index = token.startIndex;
   // The token's own line start: a token only looked at may stand on a later line
   // than the lexer's current one. A token spanning lines starts before it.
   const uint32_t lineStart = index >= token.lineStart ? token.lineStart : lexer->lineStart;
@@ -150,9 +150,9 @@ ParseError Parser::genUnexpectedErr(const Token* token) const {
       message = ErrorMessages::UnexpectedIdentifier;
       break;
     case Token::Type::Keyword:
-      message = ParserUtils::isFutureReservedWord(token->value)
+      message = ParserUtils::isFutureReservedWord(std::string(lexer->value(*token)))
                     ? std::string(ErrorMessages::UnexpectedReserved)
-                    : ParserUtils::format(ErrorMessages::UnexpectedToken, token->value);
+                    : ParserUtils::format(ErrorMessages::UnexpectedToken, std::string(lexer->value(*token)));
       break;
     case Token::Type::NumericLiteral:
       message = ErrorMessages::UnexpectedNumber;
@@ -164,7 +164,7 @@ ParseError Parser::genUnexpectedErr(const Token* token) const {
       message = ErrorMessages::UnexpectedChar;
       break;
     default:
-      message = ParserUtils::format(ErrorMessages::UnexpectedToken, token->value);
+      message = ParserUtils::format(ErrorMessages::UnexpectedToken, std::string(lexer->value(*token)));
       break;
   }
   return genErrorAt(*token, message);
@@ -193,10 +193,10 @@ void Parser::raiseNonFatalError(ParseError error) {
 }
 
 bool Parser::shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
-                                                const Token* actual) {
+                                                const Token* actual) const {
   static const std::unordered_set<std::string> replaceable = {".", ",", "{", "}", "[", "]", "(", ")", "/"};
   return expectedType == Token::Type::Punctuator && actual->type == Token::Type::Punctuator &&
-         replaceable.count(expected) != 0 && replaceable.count(actual->value) != 0;
+         replaceable.count(expected) != 0 && replaceable.count(std::string(lexer->value(*actual))) != 0;
 }
 
 Parser::ErrorsGuard::ErrorsGuard(Parser& parser)
@@ -295,7 +295,7 @@ std::string Parser::expectIdentifier() {
   if (next->type != Token::Type::Identifier) {
     throwUnexpected(next);
   }
-  return next->value;
+  return std::string(lexer->value(*next));
 }
 
 void Parser::expectSemicolon() {
@@ -329,14 +329,8 @@ const Token& Parser::scanTokenAt(unsigned n) const {
   // the inside of a regular expression that only the parser can recognise
   // (`f(c ? /[\xA0]/ : d)`). The predicates then see a token that matches nothing;
   // the error is raised if and when the parser really scans that text.
-  static const Token unscannable = [] {
-    Token t;
-    t.type = Token::Type::Punctuator;
-    t.value = "<unscannable>";
-    return t;
-  }();
   const Token* token = scannedTokenAt(n);
-  return token != nullptr ? *token : unscannable;
+  return token != nullptr ? *token : lexer->unscannableToken();
 }
 
 const Token* Parser::scannedTokenAt(unsigned n) const {
@@ -439,7 +433,7 @@ std::unique_ptr<BlockStatement> Parser::parseBlock() {
 void Parser::throwSuchStatementIsNotAllowedHere(const std::string& name) {
   const TokenPtr first = lexer->lex();
   throwErrorAt(*first, ParserUtils::format(ErrorMessages::SuchStatementIsNotAllowedHere,
-                                           name.empty() ? first->value : name));
+                                           name.empty() ? std::string(lexer->value(*first)) : name));
 }
 
 std::vector<std::unique_ptr<Statement>> Parser::parseSourceElements() { return parseStatementsUntil(false); }
@@ -463,7 +457,7 @@ std::unique_ptr<Statement> Parser::parseDocComment() {
   if (comment->type != Token::Type::DocCommentLiteral) {
     throwUnexpected(comment);
   }
-  return tracker.close(delegate.createDocComment(comment->rawValue));
+  return tracker.close(delegate.createDocComment(std::string(lexer->rawValue(*comment))));
 }
 
 std::unique_ptr<Statement> Parser::parseEmptyStatement() {

@@ -213,8 +213,8 @@ class Parser {
   // Recorded in tolerant mode, thrown otherwise.
   void raiseNonFatalError(const Node* node, const std::string& message);
   void raiseNonFatalError(ParseError error);
-  static bool shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
-                                                 const Token* actual);
+  bool shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const std::string& expected,
+                                          const Token* actual) const;
   ErrorsGuard saveTolerantErrState() { return ErrorsGuard(*this); }
   // One statement; in tolerant mode a failing one becomes a WrongStatement.
   std::unique_ptr<Statement> parseStatement();
@@ -540,7 +540,6 @@ class Parser {
     uint32_t depth = 0;            // nesting levels it entered below its start
     uint32_t base = NO_TOKEN;      // the lexer position it holds for, or NO_TOKEN for any
     uint32_t decisionsVersion = 0;
-  uint64_t lookaheadMatchesRun = 0;  // type and parameter-list matches run, not replayed
     uint64_t names = 0;            // scopeManager.namesSignature() when it was matched
   };
   // What a match in progress has relied on; each match starts its own and adds it to

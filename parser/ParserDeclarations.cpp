@@ -34,7 +34,7 @@ std::unique_ptr<Expression> parseDottedName(Parser& p) {
 // The keyword of a declaration that may not stand here, consumed and reported.
 [[noreturn]] void throwNotAllowedAt(Parser& p, const std::string& message) {
   const Parser::TokenPtr keyword = p.lexer->lex();
-  p.throwErrorAt(*keyword, ParserUtils::format(message, keyword->value));
+  p.throwErrorAt(*keyword, ParserUtils::format(message, std::string(p.lexer->value(*keyword))));
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ std::unique_ptr<GenericParameter> Parser::parseGenericParameter() {
       if (match("*", 0) || matchKeyword("function", 0) || matchKeyword("enum", 0)) {
         WrapTrackingFunction wordTracker(*this);
         const TokenPtr word = lexer->lex();
-        constraints.push_back(wordTracker.close(delegate.createIdentifierType(word->value, true, false)));
+        constraints.push_back(wordTracker.close(delegate.createIdentifierType(std::string(lexer->value(*word)), true, false)));
       } else {
         constraints.push_back(parseTypeAnnotation(TypeAnnotationCase::GENERIC));
       }
@@ -258,12 +258,12 @@ std::unique_ptr<EnumDeclaration> Parser::parseEnumDeclaration() {
     if (word->type != Token::Type::Identifier && word->type != Token::Type::Keyword) {
       throwUnexpected(word);
     }
-    if (ParserUtils::isTypeModifier(word->value)) {
+    if (ParserUtils::isTypeModifier(std::string(lexer->value(*word)))) {
       typeName = parseModifierAndType(word);
-    } else if (ParserUtils::isAllowedModifierType(word->value)) {
-      typeName = word->value;
+    } else if (ParserUtils::isAllowedModifierType(std::string(lexer->value(*word)))) {
+      typeName = std::string(lexer->value(*word));
     } else {
-      throwErrorAt(*word, ParserUtils::format(ErrorMessages::WrongEnumType, word->value));
+      throwErrorAt(*word, ParserUtils::format(ErrorMessages::WrongEnumType, std::string(lexer->value(*word))));
     }
   }
   std::unique_ptr<Type> type = typeTracker.close(delegate.createIdentifierType(typeName, true, false));

@@ -45,7 +45,7 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
     case Token::Type::NullLiteral:
     case Token::Type::UndefinedLiteral: {
       const TokenPtr literal = lexer->lex();
-      return tracker.close<Expression>(delegate.createLiteral(literal.get()));
+      return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*literal)));
     }
     case Token::Type::Keyword: {
       if (t->is(TokenKind::This)) {
@@ -56,7 +56,7 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
         lexer->lex();
         return tracker.close<Expression>(delegate.createSuperExpression());
       }
-      if (ParserUtils::isModifier(t->value)) {
+      if (ParserUtils::isModifier(std::string(lexer->value(*t)))) {
         return ModifierParser<ExpressionModifier>(*this).parse();
       }
       // A start that reads as a type begins a function expression: "function",
@@ -82,11 +82,11 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
       }
       if (t->is(TokenKind::Import)) {
         const TokenPtr word = lexer->lex();
-        lexer->throwError(*word, ParserUtils::format(ErrorMessages::TopLevelScopeOnly, word->value));
+        lexer->throwError(*word, ParserUtils::format(ErrorMessages::TopLevelScopeOnly, std::string(lexer->value(*word))));
       }
       if (t->is(TokenKind::External)) {
         const TokenPtr word = lexer->lex();
-        lexer->throwError(*word, ParserUtils::format(ErrorMessages::ExternalIsNotAllowed, word->value));
+        lexer->throwError(*word, ParserUtils::format(ErrorMessages::ExternalIsNotAllowed, std::string(lexer->value(*word))));
       }
       if (typed) {
         return parseFunctionExpression();
@@ -121,7 +121,7 @@ std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
   if (!isIdentifierName(token.get())) {
     throwUnexpected(token);
   }
-  return tracker.close(delegate.createIdentifier(token->value, scopeLookup));
+  return tracker.close(delegate.createIdentifier(std::string(lexer->value(*token)), scopeLookup));
 }
 
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
@@ -224,7 +224,7 @@ bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
       return true;
     case UserIdKind::UNKNOWN:
       // Read as generic arguments first; the fork loop reads the comparisons next.
-      return glrDecisions.empty() || recordGlrDecision(tokenAt(0).start) == UserIdKind::TYPE;
+      return glrDecisions.empty() || recordGlrDecision(lexer->startPos(tokenAt(0))) == UserIdKind::TYPE;
     default:
       return false;
   }
@@ -288,7 +288,7 @@ std::unique_ptr<Expression> Parser::parsePostfixExpression() {
   }
   const TokenPtr op = lexer->lex();
   return tracker.close<Expression>(
-      delegate.createUpdateExpression(UpdateExpression::opFromStr(op->value), std::move(operand), false));
+      delegate.createUpdateExpression(UpdateExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand), false));
 }
 
 // ---- Unary expressions and casts ----
@@ -322,7 +322,7 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeTe
     if (i > n + 1) {
       typeText->push_back(' ');
     }
-    typeText->append(tokenAt(i).value);
+    typeText->append(lexer->value(tokenAt(i)));
   }
   return 1;
 }
@@ -342,7 +342,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
       lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
     }
     return tracker.close<Expression>(
-        delegate.createUpdateExpression(UpdateExpression::opFromStr(op->value), std::move(operand), true));
+        delegate.createUpdateExpression(UpdateExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand), true));
   }
   const bool unaryOp = t->is(TokenKind::Plus) || t->is(TokenKind::Minus) || t->is(TokenKind::Tilde) ||
                        t->is(TokenKind::Not) || t->is(TokenKind::Delete) || t->is(TokenKind::Typeof) ||
@@ -352,7 +352,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
     const TokenPtr op = lexer->lex();
     std::unique_ptr<Expression> operand = parseUnaryExpression();
     return tracker.close<Expression>(
-        delegate.createUnaryExpression(UnaryExpression::opFromStr(op->value), std::move(operand)));
+        delegate.createUnaryExpression(UnaryExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand)));
   }
   bool ambiguity = false;
   std::string typeText;
@@ -558,7 +558,7 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
       depthGuards.push_back(enterChainLevel());
     }
     return Operand{
-        delegate.createBinaryOrLogicalExpression(op->value, std::move(left.expression), std::move(right.expression)),
+        delegate.createBinaryOrLogicalExpression(std::string(lexer->value(*op)), std::move(left.expression), std::move(right.expression)),
         depth};
   };
 
@@ -628,7 +628,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
   }
   const TokenPtr op = lexer->lex();
   std::unique_ptr<Expression> value = parseAssignmentExpression();
-  return tracker.close<Expression>(delegate.createAssignmentExpression(AssignmentExpression::opFromStr(op->value),
+  return tracker.close<Expression>(delegate.createAssignmentExpression(AssignmentExpression::opFromStr(std::string(lexer->value(*op))),
                                                                        std::move(target), std::move(value)));
 }
 
@@ -700,10 +700,10 @@ std::unique_ptr<Expression> Parser::parseObjectPropertyKey() {
     case Token::Type::StringLiteral:
     case Token::Type::NumericLiteral:
     case Token::Type::CharLiteral:
-      return tracker.close<Expression>(delegate.createLiteral(token.get()));
+      return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*token)));
     default:
       // Keywords and "true", "false", "null", "undefined" are names here.
-      return tracker.close<Expression>(delegate.createIdentifier(token->value, false));
+      return tracker.close<Expression>(delegate.createIdentifier(std::string(lexer->value(*token)), false));
   }
 }
 

@@ -9,12 +9,13 @@ Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n
     return UserIdKind::NOT_IDENTIFIER;
   }
   // Qualifying a name only lengthens it: a longer one needs no look-up (nor copy).
-  if (prefix.size() + token->value.size() <= scopeManager.longestDeclaredObject() &&
-      scopeManager.isDeclaredObject(prefix + token->value)) {
+  const std::string_view word = lexer->value(*token);
+  if (prefix.size() + word.size() <= scopeManager.longestDeclaredObject() &&
+      scopeManager.isDeclaredObject(prefix + std::string(word))) {
     return UserIdKind::TYPE;
   }
   if (isValidGlrTypeDecisionToken(n)) {
-    const Scanner::CodePos at = tokenAt(n).start;
+    const Scanner::CodePos at = lexer->startPos(tokenAt(n));
     for (auto map = glrDecisions.rbegin(); map != glrDecisions.rend(); ++map) {
       const auto found = map->find(at);
       if (found != map->end()) {

@@ -136,7 +136,7 @@ unsigned Parser::rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cur
     return match(cursor, anyNamed);  // nothing worth keeping, and no position of its own
   }
   const bool markFree = existentMarkTokenNum == NO_TOKEN;
-  const uint64_t key = (uint64_t{token->start.index} << 6) | kind | (lexer->genericMode ? 4u : 0u) |
+  const uint64_t key = (uint64_t{token->startIndex} << 6) | kind | (lexer->genericMode ? 4u : 0u) |
                        (isStrictTypeMatch ? 8u : 0u) | (markFree ? 16u : 0u) | (lexer->docCommentMode ? 32u : 0u);
   const uint64_t names = scopeManager.namesSignature();
   const auto found = rememberedMatches.find(key);
@@ -284,7 +284,7 @@ unsigned Parser::matchTypeAfresh(bool functionHead, unsigned n, GuardedTokenNum*
       break;
     }
     ++n;
-    qualifier += t0->value;
+    qualifier += lexer->value(*t0);
     qualifier += '.';
     ++segments;
   }
@@ -536,7 +536,7 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   }
   if (answer && ambiguous && !glrDecisions.empty()) {
     // First met, the decision takes the default kind; an existing decision stands.
-    answer = recordGlrDecision(tokenAt(existentMarkTokenNum).start) == UserIdKind::TYPE;
+    answer = recordGlrDecision(lexer->startPos(tokenAt(existentMarkTokenNum))) == UserIdKind::TYPE;
   }
   return answer;
 }
@@ -546,7 +546,7 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
     return false;
   }
   const Token& name = tokenAt(n);
-  if (name.type != Token::Type::Identifier || name.value != scopeManager.getParentClassName()) {
+  if (name.type != Token::Type::Identifier || lexer->value(name) != scopeManager.getParentClassName()) {
     return false;
   }
   ++n;

@@ -65,7 +65,7 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
   }
   const TokenPtr first = lexer->peek();
   if (first->type == Token::Type::Keyword) {
-    const std::string& word = first->value;
+    const std::string word(lexer->value(*first));
     if (const Reader reader = statementKeywords()[static_cast<size_t>(first->kind)]; reader != nullptr) {
       return reader(*this);
     }

@@ -167,11 +167,11 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
 
   std::string name;
   if (!isKeyword) {
-    name = word->value;
-  } else if (ParserUtils::isTypeModifier(word->value)) {
+    name = std::string(lexer->value(*word));
+  } else if (ParserUtils::isTypeModifier(std::string(lexer->value(*word)))) {
     name = parseModifierAndType(word);
-  } else if (ParserUtils::isPrimitiveTypeKeyword(word->value)) {
-    name = word->value;
+  } else if (ParserUtils::isPrimitiveTypeKeyword(std::string(lexer->value(*word)))) {
+    name = std::string(lexer->value(*word));
   } else if (word->is(TokenKind::External)) {
     if (annotationCase == Case::VARIABLE || annotationCase == Case::FUNCTION_RETURN ||
         annotationCase == Case::INHERITANCE) {
@@ -191,15 +191,15 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
 std::string Parser::parseModifierAndType(const TokenPtr& modifier) {
   const TokenPtr modified = lexer->lex();
   validateTypeModifiedToken(modifier.get(), modified.get());
-  return ParserUtils::toShortestTypeAlias(modifier->value + " " + modified->value);
+  return ParserUtils::toShortestTypeAlias(std::string(lexer->value(*modifier)) + " " + std::string(lexer->value(*modified)));
 }
 
 void Parser::validateTypeModifiedToken(const Token* modifier, const Token* modified) const {
-  if (modified->type != Token::Type::Keyword || ParserUtils::isTypeModifier(modified->value)) {
+  if (modified->type != Token::Type::Keyword || ParserUtils::isTypeModifier(std::string(lexer->value(*modified)))) {
     throwUnexpected(modified);
   }
-  if (!ParserUtils::isAllowedModifierType(modified->value)) {
-    throwErrorAt(*modified, ParserUtils::format(ErrorMessages::IllegalModifiedType, modified->value, modifier->value));
+  if (!ParserUtils::isAllowedModifierType(std::string(lexer->value(*modified)))) {
+    throwErrorAt(*modified, ParserUtils::format(ErrorMessages::IllegalModifiedType, std::string(lexer->value(*modified)), std::string(lexer->value(*modifier))));
   }
 }
 
@@ -303,7 +303,7 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
   if (!isIdentifierName(name.get())) {
     throwUnexpected(name);
   }
-  return tracker.close(delegate.createIdentifierType(name->value, false, true));
+  return tracker.close(delegate.createIdentifierType(std::string(lexer->value(*name)), false, true));
 }
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {

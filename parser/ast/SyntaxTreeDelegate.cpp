@@ -755,25 +755,25 @@ std::ostream& operator<<(std::ostream& os, SyntaxTreeDelegate::MemExprAccessor a
 
 // ---- Literals from tokens ----
 
-std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const Token* token) {
-  switch (token->type) {
+std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const LiteralText& token) {
+  switch (token.type) {
     case Token::Type::BooleanLiteral:
-      return createBooleanLiteral(token->value == "true");
+      return createBooleanLiteral(token.value == "true");
     case Token::Type::NullLiteral:
       return createNullLiteral();
     case Token::Type::UndefinedLiteral:
       return createUndefinedLiteral();
     case Token::Type::NumericLiteral: {
-      auto node = createNumericLiteral(token->numericValue);
-      node->suffix = token->numericSuffix;
+      auto node = createNumericLiteral(std::string(token.number));
+      node->suffix = token.suffix;
       return node;
     }
     case Token::Type::StringLiteral:
-      return createStringLiteral(token->value, token->rawValue);
+      return createStringLiteral(std::string(token.value), std::string(token.raw));
     case Token::Type::CharLiteral: {
       auto node = make<CharLiteral>();
-      node->value = token->value;
-      node->raw = token->rawValue;
+      node->value = token.value;
+      node->raw = token.raw;
       return node;
     }
     default:

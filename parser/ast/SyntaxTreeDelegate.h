@@ -12,7 +12,7 @@
 
 namespace zorv::parser {
 
-struct Token;
+struct LiteralText;
 struct RegExpToken;
 
 // The node factory: makes every node kind from its children and plain values. A new
@@ -235,7 +235,7 @@ class SyntaxTreeDelegateToken : public SyntaxTreeDelegate {
   explicit SyntaxTreeDelegateToken(common::EnumBitSet<Options> options) : SyntaxTreeDelegate(options) {}
 
   // The literal of a literal token, or null for any other token.
-  std::unique_ptr<Literal> createLiteral(const Token* token);
+  std::unique_ptr<Literal> createLiteral(const LiteralText& token);
   std::unique_ptr<Literal> createLiteral(RegExpToken* token);
 };
 

@@ -1,5 +1,6 @@
 #include "parser/lexer/Lexer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <utility>
@@ -30,22 +31,85 @@ Lexer::Lexer(const std::string& text)
     : Scanner(text),
       lineNumber(text.empty() ? 0 : 1),
       keptFrom(text.size() + 1, 0),
-      rememberedTokens(REMEMBERED_TOKENS) {}
+      rememberedTokens(REMEMBERED_TOKENS) {
+  unscannable.type = Token::Type::Punctuator;
+  unscannable.text = storeText("<unscannable>");
+  codePoints = pos.codePointsLeft;
+  if (codePoints != this->text.size()) {
+    // Lead bytes of four-byte sequences start the code points above the BMP.
+    for (size_t i = 0; i < this->text.size(); ++i) {
+      if (static_cast<unsigned char>(this->text[i]) >= 0xF0) astralOffsets.push_back(static_cast<uint32_t>(i));
+    }
+  }
+}
+
+// ---- Token texts ----
+
+uint32_t Lexer::storeText(std::string value, std::string raw) {
+  storedTexts.push_back({std::move(value), std::move(raw)});
+  return static_cast<uint32_t>(storedTexts.size() - 1);
+}
+
+uint32_t Lexer::astralBefore(uint32_t offset) const {
+  return static_cast<uint32_t>(std::lower_bound(astralOffsets.begin(), astralOffsets.end(), offset) -
+                               astralOffsets.begin());
+}
+
+std::string_view Lexer::value(const Token& token) const {
+  switch (token.type) {
+    case Token::Type::NumericLiteral:
+    case Token::Type::DocCommentLiteral:
+    case Token::Type::EndOfFile:
+      return {};
+    case Token::Type::StringLiteral:
+    case Token::Type::CharLiteral:
+      // Without a stored value, the value is the text between the quotes.
+      if (token.text == Token::NO_TEXT) return sourceText(token.startOffset + 1, token.endOffset - 1);
+      return storedTexts[token.text].value;
+    default:
+      if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
+      return storedTexts[token.text].value;
+  }
+}
+
+std::string_view Lexer::rawValue(const Token& token) const {
+  switch (token.type) {
+    case Token::Type::StringLiteral:
+      if (token.text != Token::NO_TEXT && !storedTexts[token.text].raw.empty()) return storedTexts[token.text].raw;
+      return sourceText(token.startOffset, token.endOffset);
+    case Token::Type::CharLiteral:
+      return sourceText(token.startOffset + 1, token.endOffset - 1);
+    case Token::Type::DocCommentLiteral:
+      return sourceText(token.startOffset, token.endOffset);
+    default:
+      return {};
+  }
+}
+
+std::string_view Lexer::numericValue(const Token& token) const {
+  if (token.type != Token::Type::NumericLiteral) return {};
+  return storedTexts[token.text].value;
+}
+
+LiteralText Lexer::literalText(const Token& token) const {
+  return {token.type, value(token), rawValue(token), numericValue(token), suffixText(token.suffix)};
+}
+
 
 // ---- Queue and state ----
 
-Lexer::TokenPtr Lexer::scanAhead(unsigned n) {
+const Token* Lexer::scanAhead(unsigned n) {
   if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
     return lookaheadQueue.back();
 
   const Pos saved = curPos();
   if (!lookaheadQueue.empty()) {
     const Token& last = *lookaheadQueue.back();
-    restorePos(last.end);
+    restorePos(endPos(last));
     lineNumber = last.lineNumber;
     lineStart = last.lineStart;
   }
-  const FailedScan attempt{scanStart().ptr, genericMode, docCommentMode};
+  const FailedScan attempt{scanStart(), genericMode, docCommentMode};
   try {
     while (lookaheadQueue.size() <= n) {
       lookaheadQueue.push_back(advanceRemembered());
@@ -53,7 +117,7 @@ Lexer::TokenPtr Lexer::scanAhead(unsigned n) {
     }
   } catch (const ParseError&) {
     // Only a failure right after the queue counts: tokens queued before it moved the start.
-    if (attempt.from == scanStart().ptr) failedScan = attempt;
+    if (attempt.from == scanStart()) failedScan = attempt;
     throw;
   }
   restorePos(saved.pos);
@@ -63,17 +127,17 @@ Lexer::TokenPtr Lexer::scanAhead(unsigned n) {
 }
 
 Lexer::TokenPtr Lexer::lex() {
-  TokenPtr token = lookahead(0);
+  const Token* token = tokenAhead(0);
   lookaheadQueue.pop_front();
-  restorePos(token->end);
+  restorePos(endPos(*token));
   lineNumber = token->lineNumber;
   lineStart = token->lineStart;
-  return token;
+  return {token, this};
 }
 
-Lexer::TokenPtr Lexer::advance() {
+const Token* Lexer::scanToken() {
   skipComment();
-  if (pos.codePointsLeft == 0) return createEOF();
+  if (pos.codePointsLeft == 0) return makeToken(Token::Type::EndOfFile, pos);
 
   const char32_t c = nextChar;
   if (c == '"' || c == '\'' || c == '`') return scanStringLiteral();
@@ -92,14 +156,14 @@ const Token* Lexer::keptTokenAt(size_t offset) const {
   return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
 }
 
-Lexer::TokenPtr Lexer::takeKept(const Token* token) {
-  restorePos(token->end);
+const Token* Lexer::takeKept(const Token* token) {
+  restorePos(endPos(*token));
   lineNumber = token->lineNumber;
   lineStart = token->lineStart;
   return token;
 }
 
-Lexer::TokenPtr Lexer::advanceRemembered() {
+const Token* Lexer::advanceRemembered() {
   // The array first: from where the scan begins, then from where the token starts.
   const auto from = static_cast<size_t>(pos.ptr - text.data());
   if (const Token* kept = keptTokenAt(from)) return takeKept(kept);
@@ -135,7 +199,7 @@ Lexer::TokenPtr Lexer::advanceRemembered() {
   if (token != nullptr) return takeKept(token);
   RememberedToken scanned{pos.ptr, lineNumber, lineStart, docCommentMode, nullptr, nullptr, {}};
   try {
-    scanned.token = advance().get();
+    scanned.token = scanToken();
   } catch (const ParseError& error) {
     scanned.error = std::make_shared<const ParseError>(error);
     scanned.failedAt = curPos();
@@ -153,12 +217,13 @@ Lexer::TokenPtr Lexer::advanceRemembered() {
   return slot.token;
 }
 
-bool Lexer::readsAlikeInBothModes(const Token& token) {
+bool Lexer::readsAlikeInBothModes(const Token& token) const {
   // The generic mode only changes how punctuators with these first characters end.
-  return token.type != Token::Type::Punctuator || token.value.empty() || !oneOf(token.value[0], "!%&*+-/<=>?^|");
+  return token.type != Token::Type::Punctuator || token.endOffset == token.startOffset ||
+         !oneOf(static_cast<unsigned char>(text[token.startOffset]), "!%&*+-/<=>?^|");
 }
 
-Lexer::TokenPtr Lexer::createEOF() { return makeToken(Token::Type::EndOfFile, pos, {}); }
+Lexer::TokenPtr Lexer::createEOF() { return {makeToken(Token::Type::EndOfFile, pos), this}; }
 
 void Lexer::restoreState(const State& state) {
   if (state.pos == pos && state.genericMode == genericMode) return;
@@ -175,14 +240,16 @@ std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
   return os;
 }
 
-Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start, std::string value) {
-  Token& token = tokens.emplace_back();
+Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
+  Token& token = tokens.push();
+  token = Token();
   token.type = type;
-  token.value = std::move(value);
   token.lineNumber = lineNumber;
   token.lineStart = lineStart;
-  token.start = start;
-  token.end = pos;
+  token.startOffset = static_cast<uint32_t>(start.ptr - text.data());
+  token.startIndex = start.index;
+  token.endOffset = static_cast<uint32_t>(pos.ptr - text.data());
+  token.endIndex = pos.index;
   return &token;
 }
 
@@ -218,8 +285,8 @@ void Lexer::switchGenericQueues() {
   if (from == pos.index) return;
   // Each token was scanned from where the one before it ends: the tokens after the one
   // that ends here are those a scan from here gives.
-  while (!lookaheadQueue.empty() && lookaheadQueue.front()->end.index < pos.index) lookaheadQueue.pop_front();
-  if (!lookaheadQueue.empty() && lookaheadQueue.front()->end.index == pos.index) {
+  while (!lookaheadQueue.empty() && lookaheadQueue.front()->endIndex < pos.index) lookaheadQueue.pop_front();
+  if (!lookaheadQueue.empty() && lookaheadQueue.front()->endIndex == pos.index) {
     lookaheadQueue.pop_front();
   } else {
     lookaheadQueue.clear();
@@ -253,7 +320,7 @@ void Lexer::Marker::apply(Node* node, SourceFileId file) const {
 // ---- Errors ----
 
 ParseError Lexer::genError(const Token& token, const std::string& message) const {
-  const uint32_t index = token.start.index;
+  const uint32_t index = token.startIndex;
   return ParseError(message, index, token.lineNumber, index + 1 - lineStart);
 }
 
@@ -296,8 +363,8 @@ void Lexer::skipToNextToken() {
     // The queue was scanned from here, so its first token starts where skipping ends.
     // A token within one line starts on the line it ends on.
     const Token& next = *lookaheadQueue.front();
-    if (next.lineStart <= next.start.index) {
-      restorePos(next.start);
+    if (next.lineStart <= next.startIndex) {
+      restorePos(startPos(next));
       lineNumber = next.lineNumber;
       lineStart = next.lineStart;
       return;
@@ -378,37 +445,45 @@ void Lexer::skipComment() {
 
 Token* Lexer::scanIdentifier() {
   const CodePos start = pos;
-  std::string id = nextChar == '\\' ? getEscapedIdentifier() : getIdentifier();
+  std::string escaped;
+  std::string_view id;
+  if (skipPlainIdentifier()) {
+    id = std::string_view(start.ptr, static_cast<size_t>(pos.ptr - start.ptr));
+  } else {
+    escaped = getEscapedIdentifier();
+    id = escaped;
+  }
   Token::Type type = Token::Type::Identifier;
   const TokenKind kind = keywordKind(id);
   if (kind != TokenKind::None) {
-    Token* token = makeToken(Token::Type::Keyword, start, std::move(id));
-    token->kind = kind;
-    return token;
-  }
-  if (id == "null") {
+    type = Token::Type::Keyword;
+  } else if (id == "null") {
     type = Token::Type::NullLiteral;
   } else if (id == "undefined") {
     type = Token::Type::UndefinedLiteral;
   } else if (id == "true" || id == "false") {
     type = Token::Type::BooleanLiteral;
   }
-  return makeToken(type, start, std::move(id));
+  Token* token = makeToken(type, start);
+  token->kind = kind;
+  if (id.data() != start.ptr) token->text = storeText(std::move(escaped));
+  return token;
 }
 
-std::string Lexer::getIdentifier() {
+bool Lexer::skipPlainIdentifier() {
   const CodePos start = pos;
+  if (nextChar == '\\') return false;
   next();
   skipAsciiWhile([](char32_t a) { return a != '\\' && ParserUtils::isIdentifierPart(a); });
   while (pos.codePointsLeft > 0) {
     if (nextChar == '\\') {
       restorePos(start);
-      return getEscapedIdentifier();
+      return false;
     }
     if (!ParserUtils::isIdentifierPart(nextChar)) break;
     next();
   }
-  return substr(start, pos);
+  return true;
 }
 
 std::string Lexer::getEscapedIdentifier() {
@@ -493,8 +568,8 @@ Token* Lexer::scanPunctuator() {
     throwIllegal();
   }
   skipCharacters(length);
-  Token* token = makeToken(Token::Type::Punctuator, start, substr(start, pos));
-  token->kind = punctuatorKind(token->value);
+  Token* token = makeToken(Token::Type::Punctuator, start);
+  token->kind = punctuatorKind(sourceText(token->startOffset, token->endOffset));
   return token;
 }
 

@@ -16,22 +16,66 @@
 namespace zorv::parser {
 
 class Node;
+class Lexer;
 
-// A token of a lexer, which keeps every token it scanned for its own lifetime: a
-// plain pointer that reads like the shared handle the parser held before.
+// A token of a lexer, which keeps every token it scanned for its own lifetime, with
+// that lexer, which reads the token's texts.
 class TokenPtr {
  public:
   TokenPtr() = default;
-  TokenPtr(const Token* token) : token(token) {}  // NOLINT(google-explicit-constructor)
+  TokenPtr(const Token* token, const Lexer* owner) : token(token), owner(owner) {}
   const Token* get() const { return token; }
+  const Lexer* lexer() const { return owner; }
   const Token* operator->() const { return token; }
   const Token& operator*() const { return *token; }
   explicit operator bool() const { return token != nullptr; }
-  bool operator==(const TokenPtr& other) const = default;
+  bool operator==(const TokenPtr& other) const { return token == other.token; }
   bool operator==(std::nullptr_t) const { return token == nullptr; }
+
+  // The token's texts and positions (see Lexer).
+  std::string_view value() const;
+  std::string_view rawValue() const;
+  Scanner::CodePos start() const;
+  Scanner::CodePos end() const;
 
  private:
   const Token* token = nullptr;
+  const Lexer* owner = nullptr;
+};
+
+// The tokens looked ahead at, first to last: an array read from a moving head, so that
+// taking the first token and adding a last one move no other.
+class TokenQueue {
+ public:
+  size_t size() const { return items.size() - head; }
+  bool empty() const { return head == items.size(); }
+  const Token* operator[](size_t i) const { return items[head + i]; }
+  const Token* front() const { return items[head]; }
+  const Token* back() const { return items.back(); }
+  void push_back(const Token* token) {
+    if (head == items.size()) {
+      clear();
+    } else if (head >= 64 && head * 2 >= items.size()) {
+      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
+    }
+    items.push_back(token);
+  }
+  void pop_front() {
+    if (++head == items.size()) clear();
+  }
+  void clear() {
+    items.clear();
+    head = 0;
+  }
+  void swap(TokenQueue& other) {
+    items.swap(other.items);
+    std::swap(head, other.head);
+  }
+
+ private:
+  std::vector<const Token*> items;
+  size_t head = 0;
 };
 
 // Turns one file's text into tokens on demand. Every token scanned stays in an
@@ -95,24 +139,42 @@ class Lexer : public Scanner {
   };
 
   explicit Lexer(const std::string& text);
+
+  // ---- Token texts ----
+  // The word or punctuator as written (an identifier with its escapes decoded), a
+  // string's or char's decoded value; empty for numbers, doc comments and the end.
+  std::string_view value(const Token& token) const;
+  // A string literal as written (a triple-quoted one rewritten as a plain one), a char
+  // literal between its backquotes, a doc comment's text; empty for other tokens.
+  std::string_view rawValue(const Token& token) const;
+  // A number in decimal fixed notation; empty for other tokens.
+  std::string_view numericValue(const Token& token) const;
+  LiteralText literalText(const Token& token) const;
+  // Positions of the token's first character and of the one after it.
+  Scanner::CodePos startPos(const Token& token) const { return codePosAt(token.startOffset, token.startIndex); }
+  Scanner::CodePos endPos(const Token& token) const { return codePosAt(token.endOffset, token.endIndex); }
+  // A token that is no token of this text: a punctuator of no kind, "<unscannable>".
+  const Token& unscannableToken() const { return unscannable; }
   // Queued tokens point into the text they were scanned from, and the mode guards
   // refer to this object, so a lexer is neither copied nor moved.
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
   // The token n places ahead (0 = next); the reference stays valid while the token is queued.
-  TokenPtr lookahead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
+  TokenPtr lookahead(unsigned n) { return {tokenAhead(n), this}; }
+  const Token* tokenAhead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
   TokenPtr peek() { return lookahead(0); }
   // True when lookahead(n) is known to throw: scanning past the queued tokens failed
   // from the same place in the same modes. Lookahead predicates ask this first, so a
   // text that cannot be scanned costs them one failed scan, not one per question.
   bool isKnownUnscannable(unsigned n) const {
-    return n >= lookaheadQueue.size() && failedScan.from != nullptr && failedScan.from == scanStart().ptr &&
+    return n >= lookaheadQueue.size() && failedScan.from != nullptr && failedScan.from == scanStart() &&
            failedScan.genericMode == genericMode && failedScan.docCommentMode == docCommentMode;
   }
   TokenPtr lex();
   // Scans one token at the current position without touching the queue.
-  TokenPtr advance();
+  TokenPtr advance() { return {scanToken(), this}; }
+  const Token* scanToken();
   TokenPtr createEOF();
   void resetLookaheads() { lookaheadQueue.clear(); }
 
@@ -145,7 +207,8 @@ class Lexer : public Scanner {
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
   Token* scanIdentifier();
-  std::string getIdentifier();
+  // Moves over an identifier without escapes; false, having moved nowhere, at an escape.
+  bool skipPlainIdentifier();
   std::string getEscapedIdentifier();
   char32_t scanHexEscape(char32_t prefix);
   char32_t scanSingleHexEscape(char32_t prefix);
@@ -155,7 +218,7 @@ class Lexer : public Scanner {
   Token* scanNumericLiteral();
   Token* scanHexLiteral(Scanner::CodePos start);
   Token* scanOctalLiteral(Scanner::CodePos start);
-  std::string scanNumericSuffix();
+  Token::Suffix scanNumericSuffix();
   Token* scanStringLiteral();
   static std::string stringValueToRawValue(const std::string& value);
   std::shared_ptr<RegExpToken> scanRegExp();
@@ -164,7 +227,7 @@ class Lexer : public Scanner {
 
   uint32_t lineNumber = 1;
   uint32_t lineStart = 0;
-  std::deque<TokenPtr> lookaheadQueue;  // deque: references stay valid across push_back/pop_front
+  TokenQueue lookaheadQueue;
   bool genericMode = false;              // ">" never joins a longer punctuator
   bool docCommentMode = false;           // "/**" opens a doc-comment token
 
@@ -174,17 +237,60 @@ class Lexer : public Scanner {
   // before, where it serves.
   void switchGenericQueues();
   // lookahead(n) for a token not queued yet: scans up to it.
-  TokenPtr scanAhead(unsigned n);
+  const Token* scanAhead(unsigned n);
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
-  TokenPtr advanceRemembered();
+  const Token* advanceRemembered();
   // The token kept for a scan from the byte offset in the current modes, or null.
   const Token* keptTokenAt(size_t offset) const;
   // Moves past a token taken from the array, as scanning it would have.
-  TokenPtr takeKept(const Token* token);
+  const Token* takeKept(const Token* token);
 
-  // Every token scanned; a deque, so that a token never moves.
-  std::deque<Token> tokens;
+  // Every token scanned, in blocks that never move, so that a token stays where it is.
+  class TokenArray {
+   public:
+    Token& push() {
+      if (count % BLOCK == 0) blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
+      Token& token = blocks.back()[count % BLOCK];
+      ++count;
+      return token;
+    }
+    const Token& operator[](size_t i) const { return blocks[i / BLOCK][i % BLOCK]; }
+    size_t size() const { return count; }
+
+   private:
+    static constexpr size_t BLOCK = 1024;
+    std::vector<std::unique_ptr<Token[]>> blocks;
+    size_t count = 0;
+  };
+  TokenArray tokens;
+  // The values of the tokens whose text is not their source text; a deque, so that a
+  // view of one stays valid while more are added.
+  struct StoredText {
+    std::string value;  // a number's digits for a number
+    std::string raw;    // a string literal's rewritten raw value, or empty
+  };
+  std::deque<StoredText> storedTexts;
+  uint32_t storeText(std::string value, std::string raw = {});
+  Token unscannable;
+  // The text's code points and the byte offsets of those that take two UTF-16 code units,
+  // from which a position is rebuilt from a byte offset and an index.
+  uint32_t codePoints = 0;
+  std::vector<uint32_t> astralOffsets;
+  Scanner::CodePos codePosAt(uint32_t offset, uint32_t index) const {
+    CodePos at;
+    at.ptr = text.data() + offset;
+    at.end = text.data() + text.size();
+    at.index = index;
+    // Code points before the offset: its UTF-16 units less one for each pair among them.
+    const uint32_t before = astralOffsets.empty() ? index : index - astralBefore(offset);
+    at.codePointsLeft = codePoints - before;
+    return at;
+  }
+  uint32_t astralBefore(uint32_t offset) const;
+  std::string_view sourceText(uint32_t from, uint32_t to) const {
+    return std::string_view(text.data() + from, to - from);
+  }
   // By byte offset: 1 + the index in `tokens` of the token that a scan from there
   // gives outside generic mode, or 0 when none is kept. The top bit marks an offset
   // from which that scan passed over a doc comment, which doc-comment mode reads as
@@ -206,7 +312,9 @@ class Lexer : public Scanner {
     Pos failedAt;
   };
   // Where scanning past the queued tokens starts: after the last one, or here.
-  Scanner::CodePos scanStart() const { return lookaheadQueue.empty() ? pos : lookaheadQueue.back()->end; }
+  const char* scanStart() const {
+    return lookaheadQueue.empty() ? pos.ptr : text.data() + lookaheadQueue.back()->endOffset;
+  }
   struct FailedScan {
     const char* from = nullptr;
     bool genericMode = false;
@@ -218,19 +326,24 @@ class Lexer : public Scanner {
   // question; taking these tokens up again, from that place or from where one of them
   // ends, spares scanning them again each time.
   struct SetAsideQueue {
-    std::deque<TokenPtr> tokens;
+    TokenQueue tokens;
     uint32_t from = 0;  // the index the first token was scanned from
     bool genericMode = false;
     bool docCommentMode = false;
   };
   SetAsideQueue setAside;
   // True when the token is scanned the same in the generic and the normal mode.
-  static bool readsAlikeInBothModes(const Token& token);
+  bool readsAlikeInBothModes(const Token& token) const;
   static constexpr size_t REMEMBERED_TOKENS = 1024;
   std::vector<RememberedToken> rememberedTokens;
-  Token* makeToken(Token::Type type, Scanner::CodePos start, std::string value);
+  Token* makeToken(Token::Type type, Scanner::CodePos start);
   [[noreturn]] void throwIllegal(int offset = 0) const;
 };
+
+inline std::string_view TokenPtr::value() const { return owner->value(*token); }
+inline std::string_view TokenPtr::rawValue() const { return owner->rawValue(*token); }
+inline Scanner::CodePos TokenPtr::start() const { return owner->startPos(*token); }
+inline Scanner::CodePos TokenPtr::end() const { return owner->endPos(*token); }
 
 std::ostream& operator<<(std::ostream& os, const Lexer::State& state);
 

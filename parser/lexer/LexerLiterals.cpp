@@ -45,7 +45,7 @@ Token* Lexer::scanNumericLiteral() {
     if (!isDigit(nextChar)) throwIllegal();
     while (isDigit(nextChar)) text += static_cast<char>(next());
   }
-  std::string suffix = scanNumericSuffix();
+  const Token::Suffix suffix = scanNumericSuffix();
   if (ParserUtils::isIdentifierStart(nextChar)) throwIllegal();
 
   std::string fixed;
@@ -55,9 +55,9 @@ Token* Lexer::scanNumericLiteral() {
     // An exponent too large to write out: reported at the literal.
     throwIllegal(offsetTo(pos, start));
   }
-  auto token = makeToken(Token::Type::NumericLiteral, start, {});
-  token->numericValue = std::move(fixed);
-  token->numericSuffix = std::move(suffix);
+  auto token = makeToken(Token::Type::NumericLiteral, start);
+  token->text = storeText(std::move(fixed));
+  token->suffix = suffix;
   return token;
 }
 
@@ -75,8 +75,8 @@ Token* Lexer::scanHexLiteral(Scanner::CodePos start) {
   if (pos == digitsStart || ParserUtils::isIdentifierStart(nextChar)) throwIllegal();
   // Wider than 64 bits: the value has no decimal form here.
   if (overflow) throwIllegal(offsetTo(pos, start));
-  auto token = makeToken(Token::Type::NumericLiteral, start, {});
-  token->numericValue = std::to_string(value);
+  auto token = makeToken(Token::Type::NumericLiteral, start);
+  token->text = storeText(std::to_string(value));
   return token;
 }
 
@@ -89,30 +89,39 @@ Token* Lexer::scanOctalLiteral(Scanner::CodePos start) {
   }
   if (ParserUtils::isIdentifierStart(nextChar) || isDigit(nextChar)) throwIllegal();
   if (overflow) throwIllegal(offsetTo(pos, start));
-  auto token = makeToken(Token::Type::NumericLiteral, start, {});
-  token->numericValue = std::to_string(value);
+  auto token = makeToken(Token::Type::NumericLiteral, start);
+  token->text = storeText(std::to_string(value));
   token->octal = true;
   return token;
 }
 
-std::string Lexer::scanNumericSuffix() {
+Token::Suffix Lexer::scanNumericSuffix() {
   const char32_t c = nextChar;
-  if (c == 'd' || c == 'D' || c == 'f' || c == 'F' || c == 'L') {
+  Token::Suffix suffix = Token::Suffix::None;
+  switch (c) {
+    case 'd': suffix = Token::Suffix::d; break;
+    case 'D': suffix = Token::Suffix::D; break;
+    case 'f': suffix = Token::Suffix::f; break;
+    case 'F': suffix = Token::Suffix::F; break;
+    case 'L': suffix = Token::Suffix::L; break;
+    default: break;
+  }
+  if (suffix != Token::Suffix::None) {
     next();
-    return std::string(1, static_cast<char>(c));
+    return suffix;
   }
   if (c == 'U') {
     next();
     if (nextChar != 'L') throwIllegal();
     next();
-    return "UL";
+    return Token::Suffix::UL;
   }
   if (c == 'l') throwError(0, ParserUtils::format(ErrorMessages::IllegalSuffix, "l", "L"));
   if (c == 'u') {
     if (peekNext(1) == 'l') throwError(0, ParserUtils::format(ErrorMessages::IllegalSuffix, "ul", "UL"));
     throwIllegal();
   }
-  return {};
+  return Token::Suffix::None;
 }
 
 Token* Lexer::scanStringLiteral() {
@@ -181,18 +190,15 @@ Token* Lexer::scanStringLiteral() {
     if (pos.codePointsLeft == 0) throwIllegal();
   }
 
-  std::string raw = substr(start, pos);
-  auto token = makeToken(isChar ? Token::Type::CharLiteral : Token::Type::StringLiteral, start, {});
+  auto token = makeToken(isChar ? Token::Type::CharLiteral : Token::Type::StringLiteral, start);
   token->octal = octal;
   if (triple) {
-    token->value = MultiLineIdentEraser::eraseIdents(std::move(value));
-    token->rawValue = stringValueToRawValue(token->value);
-  } else if (isChar) {
-    token->value = std::move(value);
-    token->rawValue = raw.substr(1, raw.size() - 2);
-  } else {
-    token->value = std::move(value);
-    token->rawValue = std::move(raw);
+    std::string erased = MultiLineIdentEraser::eraseIdents(std::move(value));
+    std::string raw = stringValueToRawValue(erased);
+    token->text = storeText(std::move(erased), std::move(raw));
+  } else if (value != sourceText(token->startOffset + 1, token->endOffset - 1)) {
+    // Escapes or line ends decoded: the value differs from the text between the quotes.
+    token->text = storeText(std::move(value));
   }
   return token;
 }
@@ -287,9 +293,7 @@ Token* Lexer::scanDocCommentLiteral() {
       handleNewLine(c, nullptr);
     } else if (c == '*' && pos.codePointsLeft > 0 && nextChar == '/') {
       next();
-      auto token = makeToken(Token::Type::DocCommentLiteral, start, {});
-      token->rawValue = substr(start, pos);
-      return token;
+      return makeToken(Token::Type::DocCommentLiteral, start);
     }
   }
   throwIllegal();

@@ -84,6 +84,19 @@ TokenKind punctuatorKind(std::string_view text) { return kindIndex().punctuator(
 
 TokenKind keywordKind(std::string_view word) { return kindIndex().keyword(word); }
 
+std::string_view suffixText(Token::Suffix suffix) {
+  switch (suffix) {
+    case Token::Suffix::None: return "";
+    case Token::Suffix::d: return "d";
+    case Token::Suffix::D: return "D";
+    case Token::Suffix::f: return "f";
+    case Token::Suffix::F: return "F";
+    case Token::Suffix::L: return "L";
+    case Token::Suffix::UL: return "UL";
+  }
+  return "";
+}
+
 bool isLiteral(Token::Type type) {
   switch (type) {
     case Token::Type::BooleanLiteral:

@@ -3,15 +3,19 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "parser/lexer/Scanner.h"
 #include "parser/lexer/TokenKinds.h"
 
 namespace zorv::parser {
 
-// One scanned token; always held by a shared pointer.
+// One scanned token: a small value that names its text by position. Its texts (the
+// word or punctuator, a literal's decoded and raw value, a number's digits) are read
+// through the lexer that scanned it, from the source or from the lexer's store of the
+// texts that differ from the source.
 struct Token {
-  enum class Type : uint32_t {
+  enum class Type : uint8_t {
     BooleanLiteral = 0,
     EndOfFile = 1,
     Identifier = 2,
@@ -25,20 +29,42 @@ struct Token {
     DocCommentLiteral = 10,
   };
 
+  // A number's suffix: "", "d", "D", "f", "F", "L" or "UL".
+  enum class Suffix : uint8_t { None, d, D, f, F, L, UL };
+
+  // Where the value of a token that is not its source text is stored.
+  static constexpr uint32_t NO_TEXT = 0xFFFFFFFFu;
+
   Type type = Type::BooleanLiteral;
-  std::string rawValue;       // string literal as written; char literal between backquotes; doc comment text
-  std::string value;          // word or punctuator text; decoded string or char value
-  std::string numericValue;   // numeric literal in decimal fixed notation
-  std::string numericSuffix;  // "", "d", "D", "f", "F", "L" or "UL"
-  bool octal = false;
   TokenKind kind = TokenKind::None;  // set on punctuators and keywords
+  Suffix suffix = Suffix::None;
+  bool octal = false;
   uint32_t lineNumber = 0;  // line on which the token ends
   uint32_t lineStart = 0;   // index at which that line starts
-  Scanner::CodePos start;
-  Scanner::CodePos end;
+  uint32_t startOffset = 0;  // bytes before the token in the text
+  uint32_t startIndex = 0;   // UTF-16 code units before the token
+  uint32_t endOffset = 0;
+  uint32_t endIndex = 0;
+  // The entry of the lexer's text store that holds the value (and a number's digits,
+  // a rewritten raw value), or NO_TEXT where the source text serves.
+  uint32_t text = NO_TEXT;
 
   bool is(TokenKind k) const { return kind == k; }
 };
+
+static_assert(sizeof(Token) <= 32);
+
+// The texts of a literal token, as a node is built from them.
+struct LiteralText {
+  Token::Type type = Token::Type::BooleanLiteral;
+  std::string_view value;    // decoded string or char value; word of a boolean
+  std::string_view raw;      // string literal as written; char literal between backquotes
+  std::string_view number;   // numeric literal in decimal fixed notation
+  std::string_view suffix;   // "", "d", "D", "f", "F", "L" or "UL"
+};
+
+// The text of a number suffix.
+std::string_view suffixText(Token::Suffix suffix);
 
 std::ostream& operator<<(std::ostream& os, Token::Type type);
 

@@ -30,7 +30,7 @@ std::string parsed(const std::string& source, bool ranges = false, const std::ve
                                          : p.parseExpression();
   std::string out = printExpr(e.get(), ranges);
   p.matchAndSkipPunctuator(";");
-  if (!p.matchEof(0)) out += " <rest " + p.lexer->peek()->value + ">";
+  if (!p.matchEof(0)) out += " <rest " + std::string(p.lexer->peek().value()) + ">";
   return out;
 }
 
@@ -266,7 +266,7 @@ TEST(ExpressionTest, InIsExcludedWhereTheFlagIsClearedButNotInsideOperands) {
     common::VarGuard<bool> noIn = over.parser.scopeManager.allowIn(false);
     std::unique_ptr<Expression> e = over.parser.parseExpression();
     std::string out = printExpr(e.get());
-    if (!over.parser.matchEof(0)) out += " <rest " + over.parser.lexer->peek()->value + ">";
+    if (!over.parser.matchEof(0)) out += " <rest " + std::string(over.parser.lexer->peek().value()) + ">";
     EXPECT_FALSE(over.parser.scopeManager.allowInFlag) << source;
     return out;
   };

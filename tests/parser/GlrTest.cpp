@@ -31,8 +31,8 @@ TEST(GlrTest, NextGlrPathCountsThroughEveryCombination) {
   ParserOver over("a < b + c");
   Parser& p = over.parser;
   auto& map = p.glrDecisions.back();
-  map[p.lexer->lookahead(1)->start] = Kind::TYPE;
-  map[p.lexer->lookahead(3)->start] = Kind::TYPE;
+  map[p.lexer->lookahead(1).start()] = Kind::TYPE;
+  map[p.lexer->lookahead(3).start()] = Kind::TYPE;
   std::vector<std::string> paths{pathOf(p)};
   while (!p.isLastGlrPath()) {
     p.nextGlrPath();
@@ -55,9 +55,9 @@ TEST(GlrTest, IdentifierKindsComeFromDeclaredNamesAndDecisions) {
   Parser& p = over.parser;
   p.scopeManager.declareObject("d");
   p.scopeManager.declareObject("M.e");
-  p.glrDecisions.front()[p.lexer->lookahead(1)->start] = Kind::NOT_TYPE;  // an enclosing statement's map
+  p.glrDecisions.front()[p.lexer->lookahead(1).start()] = Kind::NOT_TYPE;  // an enclosing statement's map
   p.glrDecisions.emplace_back();
-  p.glrDecisions.back()[p.lexer->lookahead(3)->start] = Kind::TYPE;
+  p.glrDecisions.back()[p.lexer->lookahead(3).start()] = Kind::TYPE;
   const auto kindOf = [&](unsigned n, const std::string& prefix = "") {
     return p.getIdentifierTokenKind(p.lexer->lookahead(n).get(), n + 1, prefix);
   };
@@ -95,8 +95,8 @@ std::unique_ptr<Statement> readDeclarationOrExpression(Parser& p) {
   std::string text;
   while (!p.matchSemicolon() && !p.matchEof(0)) {
     const auto next = p.lexer->lex();
-    if (next->value == "=") p.throwUnexpected(next);
-    text += next->value;
+    if (next.value() == "=") p.throwUnexpected(next);
+    text += next.value();
   }
   p.expectSemicolon();
   return tracker.close(p.delegate.createExpressionStatement(p.delegate.createIdentifier(text, true)));
@@ -153,7 +153,7 @@ TEST(GlrTest, AForkSpansItsFirstReadingAndParsingResumesAfterIt) {
   EXPECT_EQ(std::make_pair(fork->rangeStart, fork->rangeEnd), std::make_pair(0u, 6u));
   const auto* readings = static_cast<const GlrForkStatement*>(fork.get());
   EXPECT_EQ(readings->readings[1]->rangeEnd, 13u);
-  EXPECT_EQ(p.lexer->peek()->value, "c");
+  EXPECT_EQ(p.lexer->peek().value(), "c");
 }
 
 TEST(GlrTest, EveryFailingPathRethrowsTheErrorOfTheLastPath) {
@@ -164,8 +164,8 @@ TEST(GlrTest, EveryFailingPathRethrowsTheErrorOfTheLastPath) {
   const std::string error = errorOf([&] {
     p.parseWithGlr<Statement>([&]() -> std::unique_ptr<Statement> {
       auto& map = p.glrDecisions.back();
-      Scanner::CodePos first = p.lexer->lookahead(0)->start;
-      Scanner::CodePos second = p.lexer->lookahead(1)->start;
+      Scanner::CodePos first = p.lexer->lookahead(0).start();
+      Scanner::CodePos second = p.lexer->lookahead(1).start();
       map.emplace(first, Kind::TYPE);
       map.emplace(second, Kind::TYPE);
       paths.push_back(pathOf(p));
@@ -208,7 +208,7 @@ TEST(GlrTest, DecisionsBeyondTheBoundStopTheExploration) {
     p.glrDecisions.clear();
     std::vector<std::string> paths;
     auto result = p.parseWithGlr<Statement>([&] {
-      for (unsigned i = 0; i < k; ++i) p.recordGlrDecision(p.lexer->lookahead(i)->start);
+      for (unsigned i = 0; i < k; ++i) p.recordGlrDecision(p.lexer->lookahead(i).start());
       paths.push_back(pathOf(p));
       return p.delegate.createEmptyStatement();
     });
@@ -249,7 +249,7 @@ TEST(GlrTest, ExpressionReadingsBecomeAnExpressionFork) {
     auto& map = p.glrDecisions.back();
     const auto decision = map.emplace(p.lexer->getCurState().pos, Kind::TYPE).first->second;
     std::string text = decision == Kind::TYPE ? "cast:" : "group:";
-    while (!p.matchSemicolon()) text += p.lexer->lex()->value;
+    while (!p.matchSemicolon()) text += p.lexer->lex().value();
     return tracker.close(p.delegate.createIdentifier(text, true));
   });
   ASSERT_EQ(expression->kindId, GlrForkExpression::ID);

@@ -214,7 +214,7 @@ TEST(LookaheadTest, MatchBaseTypeValidatesModifiedWordsWithoutConsuming) {
   EXPECT_EQ(errorOf([&] { over.parser.matchBaseType(1, &cursor, ""); }),
             "1:12: Line 1: Illegal type. `float' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or "
             "`long`");
-  EXPECT_EQ(over.parser.lexer->peek()->value, "x");
+  EXPECT_EQ(over.parser.lexer->peek().value(), "x");
   ParserOver more("signed 5");
   EXPECT_EQ(errorOf([&] { more.parser.matchBaseType(0, &cursor, ""); }), "1:8: Line 1: Unexpected number");
 }
@@ -254,7 +254,7 @@ TEST(LookaheadTest, MatchVariableDeclarationAnswersAndRecordsTypeDecisions) {
     EXPECT_EQ(p.existentMarkTokenNum, 7u) << row.source;
     EXPECT_FALSE(p.isStrictTypeMatch) << row.source;
     EXPECT_FALSE(p.lexer->genericMode) << row.source;
-    EXPECT_EQ(p.lexer->peek()->start.index, 0u) << row.source;
+    EXPECT_EQ(p.lexer->peek().start().index, 0u) << row.source;
   }
 }
 
@@ -324,7 +324,7 @@ TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
   ParserOver over(", ;");
   EXPECT_FALSE(over.parser.matchAndSkipPunctuator(";"));
   EXPECT_TRUE(over.parser.matchAndSkipPunctuator(","));
-  EXPECT_EQ(over.parser.lexer->peek()->value, ";");
+  EXPECT_EQ(over.parser.lexer->peek().value(), ";");
 }
 
 TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives) {
@@ -336,10 +336,10 @@ TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives
     unsigned cursor = 0;
     GuardedTokenNum c(&cursor);
     ASSERT_EQ(p.matchType(false, 0, &c, ""), 1u);
-    EXPECT_EQ(p.lexer->lookahead(5)->value, ">");
-    EXPECT_EQ(p.lexer->lookahead(6)->value, ">");
+    EXPECT_EQ(p.lexer->lookahead(5).value(), ">");
+    EXPECT_EQ(p.lexer->lookahead(6).value(), ">");
   }
-  EXPECT_EQ(p.lexer->lookahead(5)->value, ">>");
+  EXPECT_EQ(p.lexer->lookahead(5).value(), ">>");
 }
 
 // A match asked again from the same token in the same modes is replayed: no match runs
@@ -386,7 +386,7 @@ TEST(LookaheadTest, ARememberedMatchIsRunAgainWhenWhatItReadChanges) {
     ParserOver over("a + (b)");
     Parser& p = over.parser;
     EXPECT_EQ(describeGuarded(p, typeAt0), "1 @5 mark=1");
-    p.glrDecisions.back().emplace(p.lexer->lookahead(1)->start, Parser::UserIdKind::TYPE);
+    p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), Parser::UserIdKind::TYPE);
     p.nextGlrPath();
     EXPECT_EQ(describeGuarded(p, typeAt0), "0 @99");
   }

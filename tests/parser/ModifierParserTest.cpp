@@ -17,7 +17,7 @@ std::string chainOf(const std::string& source, bool ranges = false) {
   ParserOver over(source);
   std::unique_ptr<T> chain = Parser::ModifierParser<T>(over.parser).parse();
   std::string out = printExpr(chain.get(), ranges);
-  if (!over.parser.matchEof(0)) out += " <rest " + over.parser.lexer->peek()->value + ">";
+  if (!over.parser.matchEof(0)) out += " <rest " + std::string(over.parser.lexer->peek().value()) + ">";
   return out;
 }
 

@@ -97,9 +97,9 @@ TEST(ParserErrorsTest, TolerantModeWaivesTwoMissingPunctuatorsPerStatement) {
   ParserOver over("] x ; y", TOLERANT);
   Parser& p = over.parser;
   p.expectPunctuator(")");  // "]" replaces the ")" and is consumed
-  EXPECT_EQ(p.lexer->peek()->value, "x");
+  EXPECT_EQ(p.lexer->peek().value(), "x");
   p.expectSemicolon();  // "x" stays: a missing ";" is assumed
-  EXPECT_EQ(p.lexer->peek()->value, "x");
+  EXPECT_EQ(p.lexer->peek().value(), "x");
   ASSERT_EQ(p.tolerantErrors.size(), 2u);
   EXPECT_EQ(p.tolerantErrors[0].text, "Line 1: Unexpected token ]");
   EXPECT_EQ(p.tolerantErrors[1].text, "Line 1: Expected semicolon (;)");
@@ -109,7 +109,7 @@ TEST(ParserErrorsTest, TolerantModeWaivesTwoMissingPunctuatorsPerStatement) {
   ParserOver identifier("x", TOLERANT);
   identifier.parser.expectPunctuator(")");
   EXPECT_EQ(identifier.parser.tolerantErrors.at(0).text, "Line 1: Unexpected identifier");
-  EXPECT_EQ(identifier.parser.lexer->peek()->value, "x");
+  EXPECT_EQ(identifier.parser.lexer->peek().value(), "x");
   EXPECT_EQ(errorOf([&] { identifier.parser.expectKeyword("while"); }), "1:1: Line 1: Unexpected identifier");
 }
 
@@ -118,12 +118,12 @@ TEST(ParserErrorsTest, OnlyBracketsAndSeparatorsReplaceEachOther) {
   Parser& p = over.parser;
   const auto token = [&](unsigned n) { return p.lexer->lookahead(n).get(); };
   using T = Token::Type;
-  EXPECT_TRUE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(0)));
-  EXPECT_TRUE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ".", token(4)));
-  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ";", token(0)));
-  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(1)));
-  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(2)));
-  EXPECT_FALSE(Parser::shouldConsumeTokenAfterTolerantErr(T::Keyword, ")", token(3)));
+  EXPECT_TRUE(p.shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(0)));
+  EXPECT_TRUE(p.shouldConsumeTokenAfterTolerantErr(T::Punctuator, ".", token(4)));
+  EXPECT_FALSE(p.shouldConsumeTokenAfterTolerantErr(T::Punctuator, ";", token(0)));
+  EXPECT_FALSE(p.shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(1)));
+  EXPECT_FALSE(p.shouldConsumeTokenAfterTolerantErr(T::Punctuator, ")", token(2)));
+  EXPECT_FALSE(p.shouldConsumeTokenAfterTolerantErr(T::Keyword, ")", token(3)));
 }
 
 TEST(ParserErrorsTest, NonFatalErrorsAreRecordedOnlyInTolerantMode) {
@@ -199,8 +199,8 @@ TEST(ParserErrorsTest, MatchAsiAndSkipToNextAsiStopAtStatementEnds) {
     p.lexer->lex();
     EXPECT_EQ(p.matchAsi(), c.asi) << c.source;
     p.skipToNextAsi();
-    const Token& next = *p.lexer->peek();
-    EXPECT_EQ(next.type == Token::Type::EndOfFile ? "<eof>" : next.value, c.nextAfterSkip) << c.source;
+    const Lexer::TokenPtr next = p.lexer->peek();
+    EXPECT_EQ(next->type == Token::Type::EndOfFile ? "<eof>" : next.value(), c.nextAfterSkip) << c.source;
   }
 }
 
@@ -252,7 +252,7 @@ TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
   auto operand = [&]() -> std::unique_ptr<Expression> {
     Parser::WrapTrackingFunction tracker(p);
     const auto name = p.lexer->lex();
-    auto id = tracker.close(p.delegate.createIdentifier(name->value, true));
+    auto id = tracker.close(p.delegate.createIdentifier(std::string(name.value()), true));
     if (!p.matchEof(0)) p.lexer->lex();  // the operator after it
     return id;
   };

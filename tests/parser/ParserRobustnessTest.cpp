@@ -40,7 +40,7 @@ TEST(ParserRobustnessTest, PredicatesLeaveTheParserAsTheyFoundIt) {
       Parser& p = over.parser;
       auto inClass = p.scopeManager.pushNamedScope(ScopeManager::Type::CLASS, "Foo");
       p.existentMarkTokenNum = 3;
-      const uint32_t nextStart = p.lexer->peek()->start.index;
+      const uint32_t nextStart = p.lexer->peek().start().index;
       try {
         switch (predicate) {
           case 0: p.matchVariableDeclaration(0, Parser::VarMatchKind::STATEMENT); break;
@@ -56,7 +56,7 @@ TEST(ParserRobustnessTest, PredicatesLeaveTheParserAsTheyFoundIt) {
       ASSERT_FALSE(p.lexer->genericMode) << predicate << ": " << text;
       ASSERT_FALSE(p.isStrictTypeMatch) << predicate << ": " << text;
       ASSERT_EQ(p.existentMarkTokenNum, 3u) << predicate << ": " << text;
-      ASSERT_EQ(p.lexer->peek()->start.index, nextStart) << predicate << ": " << text;
+      ASSERT_EQ(p.lexer->peek().start().index, nextStart) << predicate << ": " << text;
       ASSERT_EQ(p.glrDecisions.size(), 1u) << predicate << ": " << text;
       ASSERT_LE(p.glrDecisions.back().size(), 1u) << predicate << ": " << text;
       ASSERT_EQ(p.nestingDepth, 0u) << predicate << ": " << text;

@@ -23,8 +23,8 @@ struct TypeCase {
 std::string readType(Case annotationCase, const std::string& source, ParserOptions options = {}) {
   ParserOver over(source, options);
   std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(annotationCase);
-  const Token& next = *over.parser.lexer->peek();
-  return printTree(type.get()) + " | " + (next.type == Token::Type::EndOfFile ? "<eof>" : next.value);
+  const Lexer::TokenPtr next = over.parser.lexer->peek();
+  return printTree(type.get()) + " | " + (next->type == Token::Type::EndOfFile ? "<eof>" : std::string(next.value()));
 }
 
 TEST(TypeAnnotationTest, AnnotationsBuildTheirTrees) {
@@ -202,13 +202,13 @@ TEST(TypeAnnotationTest, AnUntypedParameterGetsAnEmptyExternalRangeAtTheNextToke
   std::unique_ptr<Type> type = over.parser.createEmptyRangeExternalTypeAnnotation();
   EXPECT_EQ(printTree(type.get()), "#external");
   EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(5u, 5u));
-  EXPECT_EQ(over.parser.lexer->peek()->value, "b");
+  EXPECT_EQ(over.parser.lexer->peek().value(), "b");
 }
 
 TEST(TypeAnnotationTest, SmallReadersConsumeOnlyWhatTheyRead) {
   ParserOver over(". ... x");
   EXPECT_FALSE(over.parser.parseVariadicPrefixIfExist());
-  EXPECT_EQ(over.parser.lexer->peek()->value, ".");
+  EXPECT_EQ(over.parser.lexer->peek().value(), ".");
   over.parser.lexer->lex();
   EXPECT_TRUE(over.parser.parseVariadicPrefixIfExist());
   const Parser::VarianceWord none = over.parser.parseVarianceKind();

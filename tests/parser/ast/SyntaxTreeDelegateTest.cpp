@@ -102,13 +102,8 @@ TEST(SyntaxTreeDelegateTest, LiteralsFromTokens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
-    Token token;
-    token.type = c.type;
-    token.value = c.value;
-    token.rawValue = c.raw;
-    token.numericValue = "255";
-    token.numericSuffix = "UL";
-    auto node = factory.createLiteral(&token);
+    const LiteralText token{c.type, c.value, c.raw, "255", "UL"};
+    auto node = factory.createLiteral(token);
     if (c.kind < 0) {
       EXPECT_EQ(node, nullptr);
       continue;
@@ -131,10 +126,10 @@ TEST(SyntaxTreeDelegateTest, LiteralsFromTokens) {
   }
 
   for (const char* notTrue : {"false", "TRUE", "true ", ""}) {
-    Token token;
+    LiteralText token;
     token.type = T::BooleanLiteral;
     token.value = notTrue;
-    auto node = factory.createLiteral(&token);
+    auto node = factory.createLiteral(token);
     ASSERT_NE(node, nullptr);
     EXPECT_FALSE(static_cast<BooleanLiteral*>(node.get())->value) << notTrue;
   }

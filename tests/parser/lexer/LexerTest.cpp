@@ -26,13 +26,61 @@ TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
   EXPECT_EQ(lexer.pos.index, 6u);
 }
 
+// Positions are rebuilt from a token's offsets: after each token the lexer must stand
+// where a walk over the text stands, also past characters outside the BMP (two UTF-16
+// units, one code point) and after taking tokens from the array again.
+TEST(LexerTest, PositionsRebuiltFromTokensCountCodePointsAndUnits) {
+  const char* const texts[] = {
+      "a \"\xF0\x9F\x98\x80\" b",
+      "/* \xF0\x9D\x92\x9C\xF0\x9D\x92\x9C */ x `\xF0\x9F\x98\x80` y",
+      "'\xC3\xA9\xE2\x82\xAC' z // \xF0\x9F\x98\x80",
+      "p + q",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string source(text);
+    Lexer lexer(source);
+    const auto start = lexer.getCurState();
+    std::vector<std::string> firstPass;
+    for (unsigned pass = 0; pass < 2; ++pass) {
+      lexer.restoreState(start);
+      for (;;) {
+        const Lexer::TokenPtr token = lexer.lex();
+        const std::string rest(lexer.pos.ptr, lexer.pos.end);
+        EXPECT_EQ(lexer.pos.codePointsLeft, static_cast<uint32_t>(Utf8Utils::calcLen(rest)));
+        std::u16string before;
+        utf8::utf8to16(source.begin(), source.end() - static_cast<std::ptrdiff_t>(rest.size()),
+                       std::back_inserter(before));
+        EXPECT_EQ(lexer.pos.index, before.size());
+        EXPECT_EQ(token.end().codePointsLeft, lexer.pos.codePointsLeft);
+        if (pass == 0) firstPass.push_back(describe(token));
+        if (token->type == Token::Type::EndOfFile) break;
+      }
+    }
+    EXPECT_EQ(testing::lexAll(lexer), std::vector<std::string>{firstPass.back()});
+  }
+}
+
+// Tokens sit in fixed blocks: one handed out stays where it is however many follow.
+TEST(LexerTest, TokensStayPutAcrossManyBlocks) {
+  std::string text;
+  for (unsigned i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + " ";
+  Lexer lexer(text);
+  const Lexer::TokenPtr first = lexer.lex();
+  const Token copy = *first;
+  for (unsigned i = 1; i < 5000; ++i) ASSERT_EQ(lexer.lex().value(), "w" + std::to_string(i));
+  EXPECT_EQ(first.value(), "w0");
+  EXPECT_EQ(first->endOffset, copy.endOffset);
+  EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile);
+}
+
 TEST(LexerTest, LookaheadReferenceSurvivesAppends) {
   Lexer lexer("a b c d e f g h i j k l m n o p");
   const auto first = lexer.lookahead(0);  // a token handed out stays valid while more are scanned
   const Token* token = first.get();
   lexer.lookahead(15);
   EXPECT_EQ(first.get(), token);
-  EXPECT_EQ(first->value, "a");
+  EXPECT_EQ(first.value(), "a");
 }
 
 TEST(LexerTest, EndOfFileRepeats) {
@@ -73,12 +121,12 @@ TEST(LexerTest, RestoreState) {
   lexer.lex();
   const auto afterA = lexer.getCurState();
   const auto shift = lexer.lex();
-  EXPECT_EQ(shift->value, ">>");
+  EXPECT_EQ(shift.value(), ">>");
   lexer.peek();
   lexer.restoreState(afterA);  // another position: queue emptied, position back
   EXPECT_TRUE(lexer.lookaheadQueue.empty());
   EXPECT_EQ(lexer.pos, afterA.pos);
-  EXPECT_EQ(lexer.lex()->value, ">>");
+  EXPECT_EQ(lexer.lex().value(), ">>");
 
   Lexer multi("a\n\nb c");
   multi.lex();
@@ -88,7 +136,7 @@ TEST(LexerTest, RestoreState) {
   multi.restoreState(onLine3);
   EXPECT_EQ(multi.lineNumber, 3u);
   EXPECT_EQ(multi.lineStart, 3u);
-  EXPECT_EQ(describe(*multi.lex()), "Identifier c [5,6) L3@3");
+  EXPECT_EQ(describe(multi.lex()), "Identifier c [5,6) L3@3");
 
   // The other generic mode at the same position empties the queue and restores the mode.
   Lexer generic("a >> b");
@@ -99,7 +147,7 @@ TEST(LexerTest, RestoreState) {
   generic.restoreState(generic_state);
   EXPECT_TRUE(generic.lookaheadQueue.empty());
   EXPECT_TRUE(generic.genericMode);
-  EXPECT_EQ(generic.lex()->value, ">");
+  EXPECT_EQ(generic.lex().value(), ">");
 }
 
 TEST(LexerTest, StateOrderAndPrinting) {
@@ -125,7 +173,7 @@ TEST(LexerTest, FailedScanKeepsEarlierTokensQueued) {
   Lexer lexer("a b @ c");
   EXPECT_EQ(errorOf([&] { lexer.lookahead(3); }), "Line 1: Unexpected token ILLEGAL @4 1:5");
   ASSERT_EQ(lexer.lookaheadQueue.size(), 2u);
-  EXPECT_EQ(lexer.lex()->value, "a");
+  EXPECT_EQ(lexer.lex().value(), "a");
 }
 
 TEST(LexerTest, ErrorPositions) {
@@ -156,7 +204,7 @@ namespace {
 TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
   Lexer lexer("a<b<c>> d");
   lexer.lex();
-  EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+  EXPECT_EQ(lexer.lookahead(4).value(), ">>");
   {
     auto same = lexer.inGenericMode(false);  // unchanged: queue kept
     EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
@@ -166,8 +214,8 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
     auto generic = lexer.inGenericMode(true);
     EXPECT_TRUE(lexer.genericMode);
     EXPECT_TRUE(lexer.lookaheadQueue.empty());
-    EXPECT_EQ(lexer.lookahead(4)->value, ">");
-    EXPECT_EQ(lexer.lookahead(5)->value, ">");
+    EXPECT_EQ(lexer.lookahead(4).value(), ">");
+    EXPECT_EQ(lexer.lookahead(5).value(), ">");
     {
       auto nested = lexer.inGenericMode(true);  // already on: queue kept
       EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
@@ -178,7 +226,7 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
   // Ending the guard restored the mode and took up the queue set aside for it.
   EXPECT_FALSE(lexer.genericMode);
   EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
-  EXPECT_EQ(lexer.lookahead(4)->value, ">>");
+  EXPECT_EQ(lexer.lookahead(4).value(), ">>");
 }
 
 // A queue set aside at a change of the generic mode is taken up again where its tokens
@@ -187,31 +235,31 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
 TEST(LexerModesTest, TheQueueSetAsideServesFromTheEndOfOneOfItsTokens) {
   Lexer lexer("a>>=b c d");
   const auto start = lexer.getCurState();
-  EXPECT_EQ(lexer.lookahead(4)->value, "d");  // a >>= b c d
+  EXPECT_EQ(lexer.lookahead(4).value(), "d");  // a >>= b c d
   {
     auto generic = lexer.inGenericMode(true);
-    EXPECT_EQ(lexer.lookahead(6)->value, "d");  // a > > = b c d
-    for (const char* expected : {"a", ">", ">"}) EXPECT_EQ(lexer.lex()->value, expected);
+    EXPECT_EQ(lexer.lookahead(6).value(), "d");  // a > > = b c d
+    for (const char* expected : {"a", ">", ">"}) EXPECT_EQ(lexer.lex().value(), expected);
   }
   // Normal mode from inside ">>=": the queue set aside does not serve.
   EXPECT_TRUE(lexer.lookaheadQueue.empty());
-  EXPECT_EQ(lexer.lex()->value, "=");
-  EXPECT_EQ(lexer.lookahead(1)->value, "c");
+  EXPECT_EQ(lexer.lex().value(), "=");
+  EXPECT_EQ(lexer.lookahead(1).value(), "c");
   {
     // Generic mode from the end of its "=": its last three tokens serve as they are.
     auto generic = lexer.inGenericMode(true);
     EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
-    EXPECT_EQ(lexer.peek()->value, "b");
+    EXPECT_EQ(lexer.peek().value(), "b");
   }
   // Back to the normal queue, scanned from this very place.
   EXPECT_EQ(lexer.lookaheadQueue.size(), 2u);
-  EXPECT_EQ(lexer.lookahead(2)->value, "d");
+  EXPECT_EQ(lexer.lookahead(2).value(), "d");
   lexer.restoreState(start);
   {
     // Back before the place the generic queue was set aside: scanned afresh.
     auto generic = lexer.inGenericMode(true);
     EXPECT_TRUE(lexer.lookaheadQueue.empty());
-    EXPECT_EQ(lexer.lookahead(1)->value, ">");
+    EXPECT_EQ(lexer.lookahead(1).value(), ">");
   }
   Lexer fresh("a>>=b c d");
   EXPECT_EQ(testing::lexAll(lexer), testing::lexAll(fresh));
@@ -224,7 +272,7 @@ TEST(LexerModesTest, TextReadAgainGivesTheTokensOfTheModeInForce) {
   std::vector<std::string> generic;
   {
     auto guard = lexer.inGenericMode(true);
-    for (unsigned i = 0; i < 10; ++i) generic.push_back(lexer.lookahead(i)->value);
+    for (unsigned i = 0; i < 10; ++i) generic.emplace_back(lexer.lookahead(i).value());
   }
   EXPECT_EQ(generic, (std::vector<std::string>{"a", ">", ">", "=", "b", "&&", "c", ">", ">", "d"}));
   // Read first in the generic mode, then in the normal one, then again after a restore:

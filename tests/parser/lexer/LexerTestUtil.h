@@ -13,17 +13,19 @@ namespace zorv::parser::testing {
 // suffix and octal flag when present, the range and the line with its start index.
 // A kind that is not the one of the token's text (None for all but punctuators and
 // keywords) shows as "kind=TEXT".
-inline std::string describe(const Token& t) {
+inline std::string describe(const Lexer::TokenPtr& token) {
+  const Token& t = *token;
+  const LiteralText texts = token.lexer()->literalText(t);
   std::ostringstream os;
-  os << t.type << " " << (t.type == Token::Type::NumericLiteral ? t.numericValue : t.value);
-  if (!t.rawValue.empty()) os << " raw=" << t.rawValue;
-  if (!t.numericSuffix.empty()) os << " suffix=" << t.numericSuffix;
+  os << t.type << " " << (t.type == Token::Type::NumericLiteral ? texts.number : texts.value);
+  if (!texts.raw.empty()) os << " raw=" << texts.raw;
+  if (!texts.suffix.empty()) os << " suffix=" << texts.suffix;
   if (t.octal) os << " octal";
   const bool kinded = t.type == Token::Type::Punctuator || t.type == Token::Type::Keyword;
-  if (tokenKindText(t.kind) != (kinded ? std::string_view(t.value) : std::string_view())) {
+  if (tokenKindText(t.kind) != (kinded ? texts.value : std::string_view())) {
     os << " kind=" << (t.kind == TokenKind::None ? "None" : tokenKindText(t.kind));
   }
-  os << " [" << t.start.index << "," << t.end.index << ") L" << t.lineNumber << "@" << t.lineStart;
+  os << " [" << token.start().index << "," << token.end().index << ") L" << t.lineNumber << "@" << t.lineStart;
   return os.str();
 }
 
@@ -32,7 +34,7 @@ inline std::vector<std::string> lexAll(Lexer& lexer) {
   std::vector<std::string> out;
   for (;;) {
     auto token = lexer.lex();
-    out.push_back(describe(*token));
+    out.push_back(describe(token));
     if (token->type == Token::Type::EndOfFile) return out;
   }
 }

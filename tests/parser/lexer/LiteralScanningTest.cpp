@@ -185,12 +185,12 @@ TEST(LiteralScanningTest, RegExpReplacesTheQueuedSlash) {
   Lexer lexer("x = /a>b/g;");
   lexer.lex();
   lexer.lex();
-  EXPECT_EQ(lexer.peek()->value, "/");
+  EXPECT_EQ(lexer.peek().value(), "/");
   lexer.lookahead(2);
   auto re = lexer.lexAsRegExpToken();
   EXPECT_EQ(re->pattern, "a>b");
   EXPECT_TRUE(lexer.lookaheadQueue.empty());
-  EXPECT_EQ(testing::describe(*lexer.lex()), "Punctuator ; [10,11) L1@0");
+  EXPECT_EQ(testing::describe(lexer.lex()), "Punctuator ; [10,11) L1@0");
 }
 
 TEST(IndentationEraserTest, Cases) {

@@ -113,7 +113,7 @@ TEST(TokenScanningTest, KindListMatchesTheScanner) {
     const Lexer::TokenPtr token = lexer.lex();
     EXPECT_EQ(token->type, entry.keyword ? Token::Type::Keyword : Token::Type::Punctuator) << text;
     EXPECT_EQ(token->kind, entry.kind) << text;
-    EXPECT_EQ(token->value, text);
+    EXPECT_EQ(token.value(), text);
     EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile) << text;
     EXPECT_EQ(tokenKindText(entry.kind), entry.text);
     EXPECT_EQ(entry.keyword ? keywordKind(text) : punctuatorKind(text), entry.kind) << text;
