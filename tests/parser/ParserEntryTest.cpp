@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ParserTestUtil.h"
+#include "support/Sanitizers.h"
 
 namespace zorv::parser {
 namespace {
@@ -183,6 +184,7 @@ TEST(ParserEntryTest, DeepNestingStopsWithAParseErrorInsteadOfExhaustingTheStack
 // as a possible declaration first, and the steps after reading (the symbol table
 // among them) walk the chains recursively, on the stack that parse gives them.
 TEST(ParserEntryTest, StatementsOfLongChainsParseWithTheirSymbolTables) {
+  ZORV_SKIP_DEEP_WALK_UNDER_TSAN();
   const size_t n = 50000;
   std::string source = "var s = \"a\"";
   for (size_t i = 0; i < n; ++i) source += " + \"a\"";

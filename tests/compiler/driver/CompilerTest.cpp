@@ -15,6 +15,7 @@
 #include "compiler/driver/JsExecutor.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "parser/ast/Nodes.h"
+#include "support/Sanitizers.h"
 
 namespace zorv::compiler {
 namespace {
@@ -156,6 +157,7 @@ std::string chain(const std::string& first, const std::string& link, size_t link
 // about a minute for one of these chains; the bound leaves room for sanitized builds
 // on a loaded machine.
 TEST(Compiler, LongChainsCompileInLinearTime) {
+  ZORV_SKIP_DEEP_WALK_UNDER_TSAN();
   const size_t n = 50000;
   const std::string quoted40 = "\"abcdefghij'\\\"klmnopqrabcdefghij'\\\"klmnopqr\"";
   struct Case {

@@ -1,0 +1,20 @@
+#pragma once
+
+// ThreadSanitizer keeps a call stack of its own for each thread, of a fixed size far
+// below the depth the compiler's walks reach on the 50,000-link chains of the deep-walk
+// tests (they run on a 1 GiB stack); past it, the tool itself crashes. Those tests do
+// not run under it: the other builds run them.
+#if defined(__SANITIZE_THREAD__)
+#define ZORV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORV_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef ZORV_THREAD_SANITIZER
+#define ZORV_SKIP_DEEP_WALK_UNDER_TSAN() \
+  GTEST_SKIP() << "deeper than ThreadSanitizer's own call stack; run in the other builds"
+#else
+#define ZORV_SKIP_DEEP_WALK_UNDER_TSAN() static_cast<void>(0)
+#endif
