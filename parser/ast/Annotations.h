@@ -62,18 +62,19 @@ class AnnotationsHolder {
   // The record stored under the key, or null.
   Annotation* getAnnotation(const std::string& key) const;
   // The record of family T, or null when there is none or the key holds another class.
+  // Inlined: it runs for nearly every node the phases visit, and the call would cost
+  // as much as the lookup.
   template <class T>
-  T* getAnnotation() const {
+  [[gnu::always_inline]] T* getAnnotation() const {
     Annotation* stored = find(keyIdOf<T>());
     if (stored == nullptr) return nullptr;
-    // A record stored through insertAnnotation has no class noted: only that
-    // rare path needs the run-time check.
-    if (stored->classId == UNKNOWN_CLASS) return dynamic_cast<T*>(stored);
-    T* record = stored->classId == classIdOf<T>() ? static_cast<T*>(stored) : nullptr;
+    if (stored->classId == classIdOf<T>()) {
 #ifndef NDEBUG
-    assert(record == dynamic_cast<T*>(stored) && "record class differs from its noted class");
+      assert(static_cast<T*>(stored) == dynamic_cast<T*>(stored) && "record class differs from its noted class");
 #endif
-    return record;
+      return static_cast<T*>(stored);
+    }
+    return castOtherClass<T>(stored);
   }
   bool hasAnnotations() const { return mask != 0; }
   size_t annotationCount() const { return countBits(mask); }
@@ -152,6 +153,15 @@ class AnnotationsHolder {
   void put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
   // Destroys every record and the array.
   void clear() noexcept;
+
+  // A record whose class differs from T's: one stored through insertAnnotation has
+  // no class noted, and only that rare path needs the run-time check.
+  template <class T>
+  [[gnu::noinline]] static T* castOtherClass(Annotation* stored) {
+    if (stored->classId == UNKNOWN_CLASS) return dynamic_cast<T*>(stored);
+    assert(dynamic_cast<T*>(stored) == nullptr && "record class differs from its noted class");
+    return nullptr;
+  }
 
   template <class T>
   T* recordToWrite() {
