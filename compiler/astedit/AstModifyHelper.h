@@ -17,6 +17,7 @@
 #include "common/DirectedGraph.h"
 #include "common/EnumBitSet.h"
 #include "common/Maybe.h"
+#include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
 class BlockStatement;
@@ -64,7 +65,6 @@ class IScopeUpdater;
 class ITypeUtils;
 class NodeModifiersManager;
 class WrapperManager;
-class ZorvType;
 
 class AstModifyHelper {
  public:
@@ -323,6 +323,15 @@ class AstModifyHelper {
   parser::ClassDeclaration* internalGlobalHolder = nullptr;
   parser::ClassDeclaration* internalMainFileHolder = nullptr;
   std::unordered_map<parser::Declaration*, std::shared_ptr<symbol_table::Symbol>> closureThisVars;
+
+  // Per (class type, source type): the constructor that converts the source to the
+  // class, found once. Only a no-parameter constructor is ever added to a class after
+  // conversions are lowered, which no one-argument lookup can choose, so an answer
+  // never goes stale. The key's types hold their class symbols, so no address is reused.
+  struct TypePairHash {
+    size_t operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept;
+  };
+  std::unordered_map<std::pair<ZorvType, ZorvType>, SymbolPtr, TypePairHash> convertingConstructors;
 };
 
 }  // namespace zorv::compiler

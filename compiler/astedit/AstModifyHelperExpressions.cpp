@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/TypeNames.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
@@ -153,14 +154,23 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Ex
   return call;
 }
 
+size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept {
+  uint32_t seed = pair.first.hashCode();
+  common::hashCombine(&seed, pair.second.hashCode());
+  return seed;
+}
+
 std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
                                                                   const ZorvType& source, const ZorvType& target) {
-  auto* classSymbol = target.getStructSymbol()->asClass();
   const auto argsMap = typeUtils.buildGenericArgsMap(target);
-  GlobalSymbolFinder::TypeAdjuster adjust = [&](ZorvType& type) {
-    if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
-  };
-  const SymbolPtr constructor = gsf->getValidClassConstrWithParams(classSymbol, {source}, adjust);
+  auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
+  if (inserted) {
+    GlobalSymbolFinder::TypeAdjuster adjust = [&](ZorvType& type) {
+      if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
+    };
+    found->second = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
+  }
+  const SymbolPtr& constructor = found->second;
   if (!constructor) throw std::logic_error("no constructor converts the value to the class");
 
   Node* parent = expr->parent;

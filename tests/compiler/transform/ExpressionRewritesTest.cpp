@@ -51,6 +51,7 @@ const char* const kSource =
     "class Wrap { int value; static string z(int v, int a, string b) { return b; } }\n"
     "class Ctor { int a; Ctor(int a) { this.a = a; } Ctor() { this(1); } }\n"
     "class Gen<T> { T value; }\n"
+    "class Conv<T> { T value; Conv(T v) { value = v; } Conv() { } }\n"
     "interface Shape<T> { }\n"
     "void empty() { }\n"
     "void full() { int q = 1; }\n"
@@ -241,6 +242,20 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   ASSERT_NE(constructor, nullptr);
   EXPECT_EQ(*TypeCreator::createFromSymbol(constructor).getParamTypes(-1), ZorvType::TypeList{Types::INT()});
   EXPECT_THROW(helper.wrapByCastViaConstr(ref("d"), Types::DOUBLE(), ctorType), std::logic_error);
+
+  // The same class and source under other generic arguments: the constructor taking
+  // T fits an int only where T is int.
+  const auto conv = symbolOf("Conv")->asStructShared();
+  const auto convOf = [&](const ZorvType& arg) {
+    return TypeCreator::createStructWithSingleGenericArg(conv, arg, VarianceKind::NONE);
+  };
+  const ZorvType convOfInt = convOf(Types::INT());
+  auto boxed = helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOfInt);
+  EXPECT_EQ(records::getZorvType(boxed.get()), convOfInt);
+  const auto taking = records::getSymbolOfDecl(static_cast<NewExpression*>(boxed.get())->callee.get());
+  ASSERT_NE(taking, nullptr);
+  EXPECT_EQ(TypeCreator::createFromSymbol(taking).getParamTypes(-1)->size(), 1U);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), std::logic_error);
 }
 
 // ---- Tests ----
