@@ -233,7 +233,7 @@ PHASES = [
     ("parse", "CompilerImpl::parseFiles("),
     ("library", "Loader::StdLib::getBuiltInAsts("),
     ("link", "CompilerImpl::buildGlobalInfoAndLink("),
-    ("check", "CompilerImpl::typeCheck("),
+    ("check", "TypeCheckerImpl::check("),
     ("semantic", "SemanticAnalysisImpl::analyze("),
     ("init", "CompilerImpl::validateInitialization("),
     ("lower", "CompilerImpl::prepareTransform("),
