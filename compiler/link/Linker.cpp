@@ -1,6 +1,7 @@
 #include "compiler/link/Linker.h"
 
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/StringUtils.h"
@@ -423,16 +424,16 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
 void Linker::checkForConflicts(parser::Program* program, const ImportList& importList) {
   auto* record = program->getAnnotation<parser::annotation::NodeToCheckForConflict>();
   if (record == nullptr) return;
-  // Nothing below changes a scope, so the hits of one list of candidates stay the
-  // same through the loop; the same names (parameters, locals, fields) come back in
-  // every class, and each list is looked up in every table only once.
-  std::map<std::vector<Candidate>, std::vector<Hit>> hitsOf;
+  // Nothing below changes a scope, so the hits of one name stay the same through the
+  // loop; the same names (parameters, locals, fields) come back in every class, and
+  // each is looked up in every table only once. With imports only, the candidates
+  // depend on nothing but the dotted name and the import list, fixed here.
+  std::unordered_map<std::string, std::vector<Hit>> hitsOf;
   for (parser::Identifier* identifier : record->identifiers) {
-    std::vector<Candidate> candidates = getNamesToImportLookup(identifier, "", importList, true);
-    auto cached = hitsOf.find(candidates);
-    if (cached == hitsOf.end()) {
-      std::vector<Hit> found = resolveSymbolViaImport(candidates, program->symbolTable.get());
-      cached = hitsOf.emplace(std::move(candidates), std::move(found)).first;
+    auto [cached, added] = hitsOf.try_emplace(parser::Utils::getFullMemberedNonComputedId(identifier));
+    if (added) {
+      cached->second = resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true),
+                                              program->symbolTable.get());
     }
     const std::vector<Hit>& hits = cached->second;
     if (hits.empty()) continue;

@@ -114,14 +114,7 @@ bool SourceFiles::isStdLib(SourceFileId file) {
 
 // ---- NodeLocation ----
 
-NodeLocation::NodeLocation(Position start, Position end, SourceFileId file)
-    : startLine(start.line), endLine(end.line) {
-  if (file < SIDE && start.column <= COLUMN_LIMIT && end.column <= COLUMN_LIMIT) {
-    ref = file;
-    startColumn = static_cast<uint16_t>(start.column);
-    endColumn = static_cast<uint16_t>(end.column);
-    return;
-  }
+void NodeLocation::putInSideTable(Position start, Position end, SourceFileId file) {
   ref = SIDE | sideTable.append({start, end, file}, SIDE_LIMIT);
   startLine = endLine = 0;
 }

@@ -69,7 +69,16 @@ std::ostream& operator<<(std::ostream& os, const SourceLocation& location);
 class NodeLocation {
  public:
   NodeLocation() = default;
-  NodeLocation(Position start, Position end, SourceFileId file);
+  // Inline: every node made takes one; only values too wide go to the side table.
+  NodeLocation(Position start, Position end, SourceFileId file) : startLine(start.line), endLine(end.line) {
+    if (file < SIDE && start.column <= COLUMN_LIMIT && end.column <= COLUMN_LIMIT) {
+      ref = file;
+      startColumn = static_cast<uint16_t>(start.column);
+      endColumn = static_cast<uint16_t>(end.column);
+    } else {
+      putInSideTable(start, end, file);
+    }
+  }
 
   explicit operator bool() const { return ref != NONE; }
   void reset() { *this = NodeLocation(); }
@@ -87,6 +96,7 @@ class NodeLocation {
   static constexpr uint32_t COLUMN_LIMIT = 0xFFFFu;
 
   bool inSideTable() const { return (ref & SIDE) != 0; }
+  void putInSideTable(Position start, Position end, SourceFileId file);
 
   // A file number below SIDE, or SIDE plus the number in the side table, or NONE.
   uint32_t ref = NONE;
