@@ -85,7 +85,7 @@ NodeModifiersManager::~NodeModifiersManager() = default;
 
 NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
   if (node == nullptr) return {};
-  if (auto cached = cache.find(node); cached != cache.end()) return cached->second;
+  if (const NodeModifiers* cached = cache.find(node)) return *cached;
 
   const parser::Node* parent = node->parent;
   switch (node->kindId) {

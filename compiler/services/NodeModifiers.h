@@ -5,10 +5,10 @@
 // (default access, abstract interfaces, final methods that override, ...).
 
 #include <iosfwd>
-#include <unordered_map>
 #include <vector>
 
 #include "common/EnumBitSet.h"
+#include "common/PointerMap.h"
 #include "parser/ast/Modifiers.h"
 
 namespace zorv::parser {
@@ -87,7 +87,7 @@ class NodeModifiersManager {
   NodeModifiers compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const;
   bool _isRefToProperty(const parser::Expression* expression) const;
 
-  mutable std::unordered_map<const parser::Node*, NodeModifiers> cache;
+  mutable common::PointerMap<parser::Node, NodeModifiers> cache;
 };
 
 }  // namespace zorv::compiler

@@ -1,0 +1,82 @@
+#pragma once
+
+// A map from non-null pointers to values for per-node caches that are only looked
+// up, added to and cleared: open addressing with linear probing in one array whose
+// size is a power of two, so a lookup is a multiply, a shift and usually one compare.
+// It is never iterated, so no order can leak from the addresses into output.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace zorv::common {
+
+template <class Key, class Value>
+class PointerMap {
+ public:
+  // The value stored for the key, or null.
+  Value* find(const Key* key) {
+    if (count == 0) return nullptr;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.key == key) return &slot.value;
+      if (slot.key == nullptr) return nullptr;
+    }
+  }
+  const Value* find(const Key* key) const { return const_cast<PointerMap*>(this)->find(key); }
+
+  // Stores the value unless the key has one; returns the value stored for the key.
+  Value& emplace(const Key* key, Value value) {
+    // At most half full: a miss then probes about two and a half slots on average.
+    if ((count + 1) * 2 > slots.size()) grow();
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.key == key) return slot.value;
+      if (slot.key == nullptr) {
+        slot.key = key;
+        slot.value = std::move(value);
+        ++count;
+        return slot.value;
+      }
+    }
+  }
+
+  size_t size() const { return count; }
+  void clear() {
+    slots.clear();
+    mask = 0;
+    shift = 63;
+    count = 0;
+  }
+
+ private:
+  struct Slot {
+    const Key* key = nullptr;
+    Value value{};
+  };
+
+  size_t slotOf(const Key* key) const {
+    // Fibonacci hashing: the top bits of the product mix every bit of the address.
+    const uint64_t product = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(product >> shift);
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    mask = slots.size() - 1;
+    shift = 64 - static_cast<unsigned>(__builtin_ctzll(slots.size()));
+    count = 0;
+    for (Slot& slot : old) {
+      if (slot.key != nullptr) emplace(slot.key, std::move(slot.value));
+    }
+  }
+
+  std::vector<Slot> slots;
+  size_t mask = 0;
+  unsigned shift = 63;
+  size_t count = 0;
+};
+
+}  // namespace zorv::common

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+
+#include "common/PointerMap.h"
+
+namespace zorv::common {
+namespace {
+
+// Random finds and inserts against a plain map, through several growths, with keys
+// spaced like neighbouring heap objects and keys that share their low bits.
+TEST(PointerMapTest, AgreesWithAPlainMapThroughGrowth) {
+  for (const size_t stride : {size_t{1}, size_t{16}, size_t{4096}}) {
+    // Keys are only compared, never read through.
+    auto keyAt = [stride](size_t i) { return reinterpret_cast<const char*>(uintptr_t{0x10000} + i * stride); };
+    PointerMap<char, int> map;
+    std::unordered_map<const char*, int> model;
+    std::mt19937 random(7);
+    for (int step = 0; step < 20000; ++step) {
+      const char* key = keyAt(random() % 6000);
+      if (random() % 2 == 0) {
+        const int value = step;
+        const int stored = map.emplace(key, value);
+        const int expected = model.emplace(key, value).first->second;
+        ASSERT_EQ(stored, expected) << "stride " << stride << ", step " << step;
+      } else {
+        const int* found = map.find(key);
+        auto expected = model.find(key);
+        ASSERT_EQ(found != nullptr, expected != model.end()) << "stride " << stride << ", step " << step;
+        if (found != nullptr) {
+          ASSERT_EQ(*found, expected->second);
+        }
+      }
+    }
+    EXPECT_EQ(map.size(), model.size());
+    map.clear();
+    EXPECT_EQ(map.find(keyAt(0)), nullptr);
+    EXPECT_EQ(map.emplace(keyAt(0), 5), 5);
+    EXPECT_EQ(map.size(), 1u);
+  }
+}
+
+TEST(PointerMapTest, EmplaceKeepsTheFirstValueAndFindCanWriteIt) {
+  int a = 0, b = 0;
+  PointerMap<int, int> map;
+  EXPECT_EQ(map.find(&a), nullptr);
+  map.emplace(&a, 1);
+  EXPECT_EQ(map.emplace(&a, 2), 1);
+  *map.find(&a) = 3;
+  EXPECT_EQ(*map.find(&a), 3);
+  EXPECT_EQ(map.find(&b), nullptr);
+}
+
+}  // namespace
+}  // namespace zorv::common
