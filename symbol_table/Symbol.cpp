@@ -210,6 +210,21 @@ void Struct::visitAllInheritance(VisitOpts options, const ConstCallback& callbac
 }
 
 std::shared_ptr<Symbol> Struct::lookupProperty(const std::string& name) const {
+  // The walk visits the struct itself first, then its bases depth first. Along a
+  // short chain of single bases, the usual shape, that order is followed without
+  // the walk's stack and visited set; a struct seen before ends the chain, as the
+  // walk would skip it.
+  constexpr size_t CHAIN_LENGTH = 8;
+  const Struct* chain[CHAIN_LENGTH];
+  size_t length = 0;
+  for (const Struct* s = this;;) {
+    if (std::shared_ptr<Symbol> own = s->lookupPropertyLocally(name)) return own;
+    chain[length++] = s;
+    if (s->bases.empty()) return nullptr;
+    if (s->bases.size() != 1 || length == CHAIN_LENGTH) break;
+    s = s->bases.front();
+    if (std::find(chain, chain + length, s) != chain + length) return nullptr;
+  }
   std::shared_ptr<Symbol> found;
   visitAllInheritance({VisitOpt::INCLUDE_SELF}, ConstCallback([&](const Struct* s, const VisitInfo&) {
                         found = s->lookupPropertyLocally(name);

@@ -18,6 +18,7 @@
 #include "common/EnumBitSet.h"
 #include "common/Maybe.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 
 namespace zorv::parser {
 class BlockStatement;
@@ -331,7 +332,17 @@ class AstModifyHelper {
   struct TypePairHash {
     size_t operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept;
   };
-  std::unordered_map<std::pair<ZorvType, ZorvType>, SymbolPtr, TypePairHash> convertingConstructors;
+  // With the constructor, the generic arguments of the class type and the last
+  // callee type made for the pair: the constructor's own type and that type with the
+  // class type's arguments put in. A conversion whose constructor type is the same
+  // takes the substituted one without substituting again.
+  struct ConvertingConstructor {
+    SymbolPtr constructor;
+    GenericArgsMapPtr argsMap;
+    ZorvType calleeType;
+    ZorvType substitutedCalleeType;
+  };
+  std::unordered_map<std::pair<ZorvType, ZorvType>, ConvertingConstructor, TypePairHash> convertingConstructors;
 };
 
 }  // namespace zorv::compiler

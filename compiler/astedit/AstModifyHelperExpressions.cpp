@@ -162,15 +162,17 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
 
 std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
                                                                   const ZorvType& source, const ZorvType& target) {
-  const auto argsMap = typeUtils.buildGenericArgsMap(target);
   auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
+  ConvertingConstructor& entry = found->second;
   if (inserted) {
+    entry.argsMap = typeUtils.buildGenericArgsMap(target);
+    const GenericArgsMapPtr& argsMap = entry.argsMap;
     GlobalSymbolFinder::TypeAdjuster adjust = [&](ZorvType& type) {
       if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
     };
-    found->second = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
+    entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
   }
-  const SymbolPtr& constructor = found->second;
+  const SymbolPtr& constructor = entry.constructor;
   if (!constructor) throw std::logic_error("no constructor converts the value to the class");
 
   Node* parent = expr->parent;
@@ -179,9 +181,13 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
   arguments.push_back(std::move(expr));
   auto created = nodeCreator->createNewExpr(constructor, std::move(arguments), scope);
   created->parent = parent;
-  if (argsMap) {
-    records::insertType(created->callee.get(),
-                        typeUtils.substituteGenericParamsByMap(records::getZorvType(created->callee.get()), argsMap));
+  if (entry.argsMap) {
+    const ZorvType& calleeType = records::getZorvType(created->callee.get());
+    if (calleeType.getKind() == ZorvType::Kind::NONE || calleeType != entry.calleeType) {
+      entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(calleeType, entry.argsMap);
+      entry.calleeType = calleeType;
+    }
+    records::insertType(created->callee.get(), entry.substitutedCalleeType);
     records::insertType(created.get(), target);
   }
   return created;

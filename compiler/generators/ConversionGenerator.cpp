@@ -32,15 +32,16 @@ using parser::BinaryExpression;
 using parser::Expression;
 using parser::UnaryExpression;
 
-// The mark of a node that the generator recorded as converted; the serial ties it
-// to one entry of the generator's record.
+// The mark of a node that the generator recorded as converted. It names the node
+// it was put on: a copy of the node carries the mark of the original, which does
+// not make the copy converted.
 class ConvertedMark final : public parser::AnnotationsHolder::Annotation {
  public:
   static constexpr const char* KEY = "conversion-generator-converted";
   ConvertedMark() = default;
-  explicit ConvertedMark(uint64_t serial) : serial(serial) {}
-  std::unique_ptr<Annotation> clone() const override { return std::make_unique<ConvertedMark>(serial); }
-  uint64_t serial = 0;
+  explicit ConvertedMark(const Expression* node) : node(node) {}
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<ConvertedMark>(node); }
+  const Expression* node = nullptr;
 };
 
 bool isOneOf(const ZorvType& type, std::initializer_list<const ZorvType*> types) {
@@ -64,7 +65,6 @@ ConversionGeneratorImpl::ConversionGeneratorImpl(const GlobalSymbolFinder& finde
       enumUtils(enumUtils),
       useStdLib(finder.isStdLibUsed()) {
   converters.max_load_factor(1.0f);
-  convertedExprs.max_load_factor(1.0f);
   arrayConverterFuncs.max_load_factor(1.0f);
   callbackConverterFuncs.max_load_factor(1.0f);
   conversionRuleFuncs.max_load_factor(1.0f);
@@ -127,17 +127,13 @@ void ConversionGeneratorImpl::generateConverters() {
 // ---- Converted expressions ----
 
 void ConversionGeneratorImpl::recordConverted(Expression* expression) {
-  const uint64_t serial = nextConvertedSerial++;
-  expression->setAnnotationFieldTo(&ConvertedMark::serial, serial);
-  convertedExprs[expression] = serial;
+  expression->setAnnotationFieldTo(&ConvertedMark::node, static_cast<const Expression*>(expression));
 }
 
 bool ConversionGeneratorImpl::isConverted(Expression* expression) const {
   if (expression == nullptr) return false;
-  auto found = convertedExprs.find(expression);
-  if (found == convertedExprs.end()) return false;
   auto* mark = expression->getAnnotation<ConvertedMark>();
-  return mark != nullptr && mark->serial == found->second;
+  return mark != nullptr && mark->node == expression;
 }
 
 // ---- Operations ----

@@ -98,9 +98,6 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   IRttiGeneratorHelper& rttiHelper;
   const IEnumUtils& enumUtils;
   std::unordered_map<ZorvType, Converter> converters;
-  // Node -> serial of the mark put on it when it was recorded.
-  std::unordered_map<parser::Expression*, uint64_t> convertedExprs;
-  uint64_t nextConvertedSerial = 1;
   AstModifyHelper::QueuedTasks queuedTasks;
   bool finished = false;
   bool useStdLib;

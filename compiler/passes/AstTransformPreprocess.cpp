@@ -55,8 +55,10 @@ class _Preprocess final : public VisitorVisitChildrenByDefault {
   // held in an expression slot is one; that slot is looked up in the parent, last,
   // so the walk tracks no slots.
   void visit(Identifier* node) override {
-    std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
-    if (!symbol || !currentStruct) return;
+    if (!currentStruct) return;
+    // Read in place: the record moves to the member expression with the others.
+    const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node);
+    if (!symbol) return;
     Node* declaration = declarationOf(symbol.get());
     if (declaration == nullptr) return;
     switch (declaration->kindId) {

@@ -65,8 +65,12 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(CallExpression* node) override {
-    const SymbolPtr callee = records::getSymbolOfDecl(node->callee.get());
-    if (callee && (callee == consoleLog || callee == consoleError)) optimizeConsoleLogCall(node, callee == consoleLog);
+    const SymbolPtr& callee = records::getSymbolOfDecl(node->callee.get());
+    if (callee && (callee == consoleLog || callee == consoleError)) {
+      // The rewrite replaces the callee's record: the choice is taken before it.
+      const bool isLog = callee == consoleLog;
+      optimizeConsoleLogCall(node, isLog);
+    }
     visitChildren(node);
   }
 
@@ -105,7 +109,8 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
 
   void replaceIfRequired(MemberExpression* member) {
     if (member->computed) return;
-    const SymbolPtr symbol = records::getSymbolOfDecl(member);
+    // Read in place; a replacement below is the last use of the record.
+    const SymbolPtr& symbol = records::getSymbolOfDecl(member);
     if (!symbol || !AstUtils::ifStructMethod(symbol)) return;
     const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {

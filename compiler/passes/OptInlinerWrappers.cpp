@@ -100,7 +100,8 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   visitChildren(node);
   ExprSlot slot = ownSlot(node);
   if (slot == nullptr) return;
-  const SymbolPtr member = global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node));
+  // Read in place: the record lives as long as the node, which is replaced last.
+  const SymbolPtr& member = global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node));
   Expression* object = skipTransparentWrappers(node->object.get());
   if (auto* construction = as<parser::NewExpression>(object)) {
     auto* constructor = as<parser::ConstructorDeclaration>(

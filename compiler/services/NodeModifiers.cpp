@@ -171,7 +171,7 @@ bool NodeModifiersManager::isRefToProperty(const parser::Expression* expression)
 
 bool NodeModifiersManager::_isRefToProperty(const parser::Expression* expression) const {
   if (expression == nullptr) return false;
-  const auto symbol = global_annotation::getSymbolOfDecl(expression);
+  const auto& symbol = global_annotation::getSymbolOfDecl(expression);
   return symbol != nullptr && isProperty(symbol.get());
 }
 

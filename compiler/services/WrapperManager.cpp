@@ -156,7 +156,7 @@ bool WrapperManager::isAutoBoxingRequired(parser::MemberExpression* access) cons
   parser::Expression* object = access->object.get();
   if (object == nullptr) return false;
   // The member of a module, a type or a generic parameter is no member of a value.
-  if (const auto objectSymbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Expression*>(object))) {
+  if (const auto& objectSymbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Expression*>(object))) {
     switch (objectSymbol->kind) {
       case SymbolKind::MODULE:
       case SymbolKind::CLASS:

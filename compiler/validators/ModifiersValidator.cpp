@@ -1,5 +1,6 @@
 #include "compiler/validators/ModifiersValidator.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "common/EnumBitSet.h"
@@ -251,8 +252,12 @@ bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration
     if (call != nullptr && annotation::isMarkAsAllowPrivate(call)) return true;
   }
   const SourceLocation& reported = location.isFake() ? user->getLoc() : location;
-  const std::string declaringScope = AstUtils::getScopeName(fqn);
-  if (analysis.getCurrentScopeName() == declaringScope) return true;
+  // The usual case, a use inside the declaring scope, is decided without a copy of the name.
+  const std::string_view fqnView(fqn);
+  const size_t dot = fqnView.rfind('.');
+  const std::string_view scopeView = dot == std::string_view::npos ? std::string_view() : fqnView.substr(0, dot);
+  if (analysis.getCurrentScopeName() == scopeView) return true;
+  const std::string declaringScope(scopeView);
   const NodeModifiers::Set access = modifiers.fromNode(declaration).modifiers;
   if (access.test(Modifiers::PUBLIC)) return true;
   const bool isProtected = access.test(Modifiers::PROTECTED);
