@@ -35,6 +35,18 @@ class LibraryProgramReach {
   // point into them.
   static Programs takeUnreachable(Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
                                   const std::vector<symbol_table::Symbol*>& moduleStaticConstructors);
+
+  // The same after linking, before the type check: the names are those the linker
+  // resolved and those the scopes give, and every library program that declares a
+  // static constructor is a root. The programs taken out are neither checked nor
+  // analysed. Given them as `unchecked`, takeUnreachable throws on a reference
+  // into one of them rather than lower code that refers to a declaration never
+  // checked.
+  static Programs takeUnreachableBeforeChecks(Programs* programs, size_t firstLibraryProgram,
+                                              const GlobalSymbolFinder& finder);
+  static Programs takeUnreachable(Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
+                                  const std::vector<symbol_table::Symbol*>& moduleStaticConstructors,
+                                  const Programs& unchecked);
 };
 
 }  // namespace zorv::compiler

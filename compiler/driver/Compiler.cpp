@@ -117,6 +117,12 @@ class CompilerImpl final : public ICompiler {
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
     if (!parseFiles(inputs, {})) return false;
     buildGlobalInfoAndLink();
+    // Library programs that nothing can reach are neither checked nor lowered: they
+    // hold no diagnostic and dead-code elimination would drop all of them.
+    if (hasPrograms() && userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH) {
+      uncheckedLibrary =
+          LibraryProgramReach::takeUnreachableBeforeChecks(&programs, firstLibraryProgram, linked().finder());
+    }
     typeCheck();
     runSemanticAnalysis();
     if (hasErrors()) return false;
@@ -196,8 +202,8 @@ class CompilerImpl final : public ICompiler {
     // Library programs that nothing can reach are not lowered; dead-code elimination
     // would drop all of them.
     if (userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH) {
-      unreachableLibrary = LibraryProgramReach::takeUnreachable(&programs, firstLibraryProgram,
-                                                                linkedServices.finder(), staticConstructors);
+      unreachableLibrary = LibraryProgramReach::takeUnreachable(
+          &programs, firstLibraryProgram, linkedServices.finder(), staticConstructors, uncheckedLibrary);
     }
     multiImplInterfaceInfo = transformer->transform(&programs);
     return !hasErrors();
@@ -451,6 +457,8 @@ class CompilerImpl final : public ICompiler {
   // Library programs taken out before the lowering; kept as long as the trees, as
   // symbols still point into them.
   Programs unreachableLibrary;
+  // Library programs taken out before the type check, for the same reason.
+  Programs uncheckedLibrary;
   // Where the library's programs start in programs; past the end without them.
   size_t firstLibraryProgram = SIZE_MAX;
   // The size of every input given to parseFiles.
