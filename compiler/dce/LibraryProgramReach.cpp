@@ -1,6 +1,8 @@
 #include "compiler/dce/LibraryProgramReach.h"
 
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -112,14 +114,17 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
   void keep(size_t index) {
     if (kept[index]) return;
     kept[index] = true;
-    work.push_back(index);
+    work.push(index);
   }
 
-  // Walks kept programs until no walk keeps another.
-  void walkKept(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+  // Walks kept programs, the first in order first, until no walk keeps another;
+  // beforeWalk sees each library program before its walk.
+  void walkKept(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t firstLibraryProgram,
+                const std::function<void(parser::Program*)>& beforeWalk) {
     while (!work.empty()) {
-      const size_t index = work.back();
-      work.pop_back();
+      const size_t index = work.top();
+      work.pop();
+      if (beforeWalk && index >= firstLibraryProgram) beforeWalk(programs[index].get());
       programs[index]->accept(this);
     }
   }
@@ -210,7 +215,7 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
   static constexpr size_t UNCHECKED = SIZE_MAX;
 
   std::vector<bool> kept;
-  std::vector<size_t> work;
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<>> work;
   // Looked up only, never iterated.
   std::unordered_map<const parser::Node*, size_t> indexOf;
   bool resolvingNames = false;
@@ -278,17 +283,20 @@ LibraryProgramReach::Programs takeNotKept(LibraryProgramReach::Programs* program
 
 }  // namespace
 
-LibraryProgramReach::Programs LibraryProgramReach::takeUnreachableBeforeChecks(Programs* programs,
-                                                                               size_t firstLibraryProgram,
-                                                                               const GlobalSymbolFinder& finder) {
-  if (!finder.isStdLibUsed() || firstLibraryProgram >= programs->size()) return {};
+LibraryProgramReach::Programs LibraryProgramReach::takeUnreachableBeforeChecks(
+    Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
+    const std::function<void(parser::Program*)>& beforeWalk) {
+  if (!finder.isStdLibUsed() || firstLibraryProgram >= programs->size()) {
+    for (size_t i = firstLibraryProgram; beforeWalk && i < programs->size(); ++i) beforeWalk((*programs)[i].get());
+    return {};
+  }
   ProgramReach reach(*programs);
   reach.resolveNames();
   keepRoots(&reach, *programs, firstLibraryProgram, finder, false);
   for (size_t i = firstLibraryProgram; i < programs->size(); ++i) {
     if (declaresStaticConstructor(*(*programs)[i])) reach.keep(i);
   }
-  reach.walkKept(*programs);
+  reach.walkKept(*programs, firstLibraryProgram, beforeWalk);
   return takeNotKept(programs, reach);
 }
 
@@ -305,7 +313,7 @@ LibraryProgramReach::Programs LibraryProgramReach::takeUnreachable(
   ProgramReach reach(*programs, unchecked);
   keepRoots(&reach, *programs, firstLibraryProgram, finder, true);
   for (Symbol* constructor : moduleStaticConstructors) reach.keepProgramOf(constructor);
-  reach.walkKept(*programs);
+  reach.walkKept(*programs, firstLibraryProgram, {});
   return takeNotKept(programs, reach);
 }
 

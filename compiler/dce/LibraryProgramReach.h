@@ -10,6 +10,7 @@
 // elimination can keep, so the lowering need not see it.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,12 @@ class LibraryProgramReach {
   // analysed. Given them as `unchecked`, takeUnreachable throws on a reference
   // into one of them rather than lower code that refers to a declaration never
   // checked.
+  // Each library program is handed to beforeWalk (when given) before the walk reads
+  // it, once, in the order of the programs as far as the walk allows: the linker
+  // then resolves only the library programs that something reaches.
   static Programs takeUnreachableBeforeChecks(Programs* programs, size_t firstLibraryProgram,
-                                              const GlobalSymbolFinder& finder);
+                                              const GlobalSymbolFinder& finder,
+                                              const std::function<void(parser::Program*)>& beforeWalk = {});
   static Programs takeUnreachable(Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
                                   const std::vector<symbol_table::Symbol*>& moduleStaticConstructors,
                                   const Programs& unchecked);

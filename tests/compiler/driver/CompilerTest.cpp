@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/InternalError.h"
+#include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
 #include "compiler/driver/JsExecutor.h"
@@ -127,6 +128,29 @@ TEST(Compiler, LibraryProgramsNothingReachesAreNotCheckedNorLowered) {
     compiler->runDce();
     EXPECT_FALSE(compiler->generateCode().empty()) << c.source;
   }
+}
+
+// Before the checks the linker resolves the names of a library program when the
+// walk reaches it: every library program kept is handed over once before its walk,
+// and no user program nor any program taken out.
+TEST(Compiler, LibraryReachHandsOverEachKeptLibraryProgramOnce) {
+  auto compiler = ICompiler::create();
+  ASSERT_TRUE(
+      compiler->parseFiles({{"/main.zorv", "import System;\nConsole.log(Math.abs(-1).toString());\n", false}}, {}));
+  compiler->buildGlobalInfoAndLink();
+  ICompiler::Programs& programs = compiler->getPrograms();
+  std::vector<const parser::Program*> handed;
+  const ICompiler::Programs taken = LibraryProgramReach::takeUnreachableBeforeChecks(
+      &programs, 1, *compiler->getGlobalSymbolFinder(), [&](parser::Program* program) { handed.push_back(program); });
+  EXPECT_FALSE(taken.empty());
+  ASSERT_GT(programs.size(), 1u);
+  EXPECT_EQ(handed.size(), programs.size() - 1);
+  bool math = false;
+  for (size_t i = 1; i < programs.size(); ++i) {
+    EXPECT_EQ(std::count(handed.begin(), handed.end(), programs[i].get()), 1) << *programs[i]->path;
+    math = math || *programs[i]->path == "/zorv/stdlib/src/System/Math.zorv";
+  }
+  EXPECT_TRUE(math);
 }
 
 // Linking makes the services of every later phase. Called with programs before
