@@ -10,6 +10,7 @@
 // elimination can keep, so the lowering need not see it.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,22 @@ class LibraryProgramReach {
   // point into them.
   static Programs takeUnreachable(Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
                                   const std::vector<symbol_table::Symbol*>& moduleStaticConstructors);
+
+  // The same after linking, before the type check: the names are those the linker
+  // resolved and those the scopes give, and every library program that declares a
+  // static constructor is a root. The programs taken out are neither checked nor
+  // analysed. Given them as `unchecked`, takeUnreachable throws on a reference
+  // into one of them rather than lower code that refers to a declaration never
+  // checked.
+  // Each library program is handed to beforeWalk (when given) before the walk reads
+  // it, once, in the order of the programs as far as the walk allows: the linker
+  // then resolves only the library programs that something reaches.
+  static Programs takeUnreachableBeforeChecks(Programs* programs, size_t firstLibraryProgram,
+                                              const GlobalSymbolFinder& finder,
+                                              const std::function<void(parser::Program*)>& beforeWalk = {});
+  static Programs takeUnreachable(Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
+                                  const std::vector<symbol_table::Symbol*>& moduleStaticConstructors,
+                                  const Programs& unchecked);
 };
 
 }  // namespace zorv::compiler

@@ -116,7 +116,12 @@ class CompilerImpl final : public ICompiler {
 
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
     if (!parseFiles(inputs, {})) return false;
+    // Library programs that nothing can reach are neither linked, checked nor
+    // lowered: they hold no diagnostic and dead-code elimination would drop all of
+    // them.
+    leaveOutUnreachableLibrary = userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH;
     buildGlobalInfoAndLink();
+    leaveOutUnreachableLibrary = false;
     typeCheck();
     runSemanticAnalysis();
     if (hasErrors()) return false;
@@ -196,8 +201,8 @@ class CompilerImpl final : public ICompiler {
     // Library programs that nothing can reach are not lowered; dead-code elimination
     // would drop all of them.
     if (userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH) {
-      unreachableLibrary = LibraryProgramReach::takeUnreachable(&programs, firstLibraryProgram,
-                                                                linkedServices.finder(), staticConstructors);
+      unreachableLibrary = LibraryProgramReach::takeUnreachable(
+          &programs, firstLibraryProgram, linkedServices.finder(), staticConstructors, uncheckedLibrary);
     }
     multiImplInterfaceInfo = transformer->transform(&programs);
     return !hasErrors();
@@ -401,7 +406,15 @@ class CompilerImpl final : public ICompiler {
     tables.clear();
     ICastGlrResolver::create(linker)->resolve(programs);
     for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
-    for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
+    if (leaveOutUnreachableLibrary && firstLibraryProgram < programs.size()) {
+      for (size_t i = 0; i < firstLibraryProgram; ++i) linker.resolveAndCheckRelocate(programs[i].get());
+      // The names of a library program are resolved when the walk reaches it.
+      uncheckedLibrary = LibraryProgramReach::takeUnreachableBeforeChecks(
+          &programs, firstLibraryProgram, *globalSymbolFinder,
+          [&linker](parser::Program* program) { linker.resolveAndCheckRelocate(program); });
+    } else {
+      for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
+    }
     linker.simplifyRequiredAstNodes();
     DeclarationInfoCollector::collect(programs);
   }
@@ -451,6 +464,10 @@ class CompilerImpl final : public ICompiler {
   // Library programs taken out before the lowering; kept as long as the trees, as
   // symbols still point into them.
   Programs unreachableLibrary;
+  // Library programs taken out before linking, for the same reason.
+  Programs uncheckedLibrary;
+  // Set while parseAndAnalyse links: the library programs nothing reaches are taken out.
+  bool leaveOutUnreachableLibrary = false;
   // Where the library's programs start in programs; past the end without them.
   size_t firstLibraryProgram = SIZE_MAX;
   // The size of every input given to parseFiles.

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "common/InternalError.h"
+#include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
 #include "compiler/driver/JsExecutor.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/stdlib/StdLib.h"
 #include "parser/ast/Nodes.h"
 #include "support/Sanitizers.h"
 
@@ -51,11 +53,12 @@ TEST(Compiler, GlobalInformationMakesTheFinderOnlyForPrograms) {
   EXPECT_EQ(empty->getGlobalSymbolFinder(), nullptr);
 }
 
-// The lowering sees the user programs and the library programs that something can
-// reach: a name in a kept program (also from one library file to another), a
-// library declaration the compiler calls by itself, the main node of a module.
-// The others are taken out before it.
-TEST(Compiler, LibraryProgramsNothingReachesAreNotLowered) {
+// The type check and the lowering see the user programs and the library programs
+// that something can reach: a name in a kept program (also from one library file
+// to another, or through a module: "JS.String", "System.Math.PI", a dotted type),
+// a library declaration the compiler calls by itself, the main node of a module.
+// The others are taken out before the type check.
+TEST(Compiler, LibraryProgramsNothingReachesAreNotCheckedNorLowered) {
   const struct {
     const char* source;
     std::vector<std::string> lowered;
@@ -71,6 +74,11 @@ TEST(Compiler, LibraryProgramsNothingReachesAreNotLowered) {
       {"import System.Time;\ndouble d = TimeUnits.hours(1);\n", {"System/Time/TimeUnits.zorv"},
        {"System/Queue.zorv"}},
       {"import System;\nConsole.log(System.Math.PI.toString());\n", {"System/Math.zorv"}, {"System/Date.zorv"}},
+      {"import System;\nConsole.log(Math.abs(-1).toString());\n", {"System/Math.zorv"}, {"System/Date.zorv"}},
+      {"import System;\nSystem.Queue<int> q = new System.Queue<int>();\n", {"System/Queue.zorv"},
+       {"System/Stack.zorv"}},
+      {"import Externals;\nvar t = Externals.DOM.setTimeout;\n", {"Externals/DOM.zorv"},
+       {"System/Date.zorv", "Externals/Time.zorv"}},
       {"import System;\nimport System.Encoding;\nimport System.Time;\nimport Externals;\n"
        "Benchmark bench = new Benchmark();\nQueue<int> queue = new Queue<int>();\n"
        "Stack<int> stack = new Stack<int>();\nDate date = new Date();\nConsole.log(System.Math.PI.toString());\n"
@@ -92,28 +100,57 @@ TEST(Compiler, LibraryProgramsNothingReachesAreNotLowered) {
     auto compiler = ICompiler::create();
     ASSERT_TRUE(compiler->parseAndAnalyse({{"/main.zorv", large, false}}));
     const size_t all = compiler->getPrograms().size();
+    EXPECT_EQ(all, Loader::StdLib::getBuiltInAsts().size() + 1);
     ASSERT_TRUE(compiler->prepareTransform());
     EXPECT_EQ(compiler->getPrograms().size(), all + 1);
   }
+  // After the checks, then after the lowering's own reach.
+  const auto expectPrograms = [&](ICompiler& compiler, const auto& c, const char* stage) {
+    std::vector<std::string> paths;
+    for (const auto& program : compiler.getPrograms()) paths.push_back(program->path ? *program->path : "");
+    EXPECT_EQ(paths.front(), "/main.zorv");
+    for (const std::string& path : c.lowered) {
+      EXPECT_NE(std::find(paths.begin(), paths.end(), prefix + path), paths.end()) << c.source << path << stage;
+    }
+    for (const std::string& path : c.notLowered) {
+      EXPECT_EQ(std::find(paths.begin(), paths.end(), prefix + path), paths.end()) << c.source << path << stage;
+    }
+  };
   for (const auto& c : cases) {
     auto compiler = ICompiler::create();
     ASSERT_TRUE(compiler->parseAndAnalyse({{"/main.zorv", c.source, false}})) << c.source;
+    expectPrograms(*compiler, c, " checked");
     ASSERT_TRUE(compiler->prepareTransform()) << c.source;
-    std::vector<std::string> paths;
-    for (const auto& program : compiler->getPrograms()) paths.push_back(program->path ? *program->path : "");
-    EXPECT_EQ(paths.front(), "/main.zorv");
-    for (const std::string& path : c.lowered) {
-      EXPECT_NE(std::find(paths.begin(), paths.end(), prefix + path), paths.end()) << c.source << path;
-    }
-    for (const std::string& path : c.notLowered) {
-      EXPECT_EQ(std::find(paths.begin(), paths.end(), prefix + path), paths.end()) << c.source << path;
-    }
+    expectPrograms(*compiler, c, " lowered");
     // The rest of the compilation runs over the same programs.
     compiler->runDce();
     ASSERT_TRUE(compiler->transformAfterDce()) << c.source;
     compiler->runDce();
     EXPECT_FALSE(compiler->generateCode().empty()) << c.source;
   }
+}
+
+// Before the checks the linker resolves the names of a library program when the
+// walk reaches it: every library program kept is handed over once before its walk,
+// and no user program nor any program taken out.
+TEST(Compiler, LibraryReachHandsOverEachKeptLibraryProgramOnce) {
+  auto compiler = ICompiler::create();
+  ASSERT_TRUE(
+      compiler->parseFiles({{"/main.zorv", "import System;\nConsole.log(Math.abs(-1).toString());\n", false}}, {}));
+  compiler->buildGlobalInfoAndLink();
+  ICompiler::Programs& programs = compiler->getPrograms();
+  std::vector<const parser::Program*> handed;
+  const ICompiler::Programs taken = LibraryProgramReach::takeUnreachableBeforeChecks(
+      &programs, 1, *compiler->getGlobalSymbolFinder(), [&](parser::Program* program) { handed.push_back(program); });
+  EXPECT_FALSE(taken.empty());
+  ASSERT_GT(programs.size(), 1u);
+  EXPECT_EQ(handed.size(), programs.size() - 1);
+  bool math = false;
+  for (size_t i = 1; i < programs.size(); ++i) {
+    EXPECT_EQ(std::count(handed.begin(), handed.end(), programs[i].get()), 1) << *programs[i]->path;
+    math = math || *programs[i]->path == "/zorv/stdlib/src/System/Math.zorv";
+  }
+  EXPECT_TRUE(math);
 }
 
 // Linking makes the services of every later phase. Called with programs before
