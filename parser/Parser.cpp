@@ -96,12 +96,7 @@ void Parser::setSource(const std::string& text) {
 std::unique_ptr<Program> Parser::parse(const std::string& text) {
   try {
     setSource(text);
-    std::unique_ptr<Program> program = parseProgram();
-    // The tree holds no token: the tokens, their offset table and the remembered
-    // lookahead go now rather than after the steps that follow the parse.
-    lexer.reset();
-    rememberedMatches = {};
-    return program;
+    return parseProgram();
   } catch (const utf8::invalid_utf8&) {
     throw ParseError(ErrorMessages::InvalidFileEncoding, ParseError::NO_POSITION, ParseError::NO_POSITION,
                      ParseError::NO_POSITION);

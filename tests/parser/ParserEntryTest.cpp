@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "ExprPrinter.h"
 #include "ParserTestUtil.h"
 #include "support/Sanitizers.h"
 
@@ -12,7 +11,6 @@ namespace {
 
 using testing::describe;
 using testing::errorOf;
-using testing::printExpr;
 using testing::printTree;
 
 const ParserOptions NO_TABLE{ParserOpt::NO_SYMBOL_TABLE};
@@ -36,25 +34,6 @@ TEST(ParserEntryTest, FilesOfBlocksGiveTheirTrees) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(printTree(parseText(c.source).get()), c.tree) << c.source;
-  }
-}
-
-TEST(ParserEntryTest, TheParseReleasesItsTokensAndTheTreeKeepsItsTexts) {
-  // Texts that the lexer stores apart from the source (escaped names, decoded strings,
-  // numbers) and texts read from the source outlive the tokens.
-  const TreeCase cases[] = {
-      {"f(\\u0061b, \"x\\u0041\", 'y');", "Call(f;ab,\"x\\u0041\",'y')"},
-      {"g(0x1F + 2.50, `q`);", "Call(g;+(31,2.5),`q`)"},
-      {"/** doc */ h(n.m);", "Call(h;.(n,.m))"},
-  };
-  for (const auto& c : cases) {
-    Parser parser("file.zorv", {ParserOpt::NO_SYMBOL_TABLE, ParserOpt::DOC_COMMENTS});
-    const std::unique_ptr<Program> program = parser.parse(c.source);
-    EXPECT_EQ(parser.lexer, nullptr) << c.source;
-    ASSERT_FALSE(program->body.empty()) << c.source;
-    const auto* statement = dynamic_cast<const ExpressionStatement*>(program->body.back().get());
-    ASSERT_NE(statement, nullptr) << c.source;
-    EXPECT_EQ(printExpr(statement->expression.get()), c.tree) << c.source;
   }
 }
 
