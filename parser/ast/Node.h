@@ -29,8 +29,31 @@ class INode {
   ~INode() = default;
 };
 
+// A node's link to its scope: a plain pointer. Scopes are owned by their parents and
+// symbol tables, which live as long as the compilation and outlive every node that
+// refers to them, so the link needs no reference count. A scope is always owned through
+// shared pointers: lock() gives such a pointer, for callers that keep the scope.
+class ScopeLink {
+ public:
+  ScopeLink() = default;
+  ScopeLink(const std::shared_ptr<symbol_table::Scope>& scope) : target(scope.get()) {}  // NOLINT: a link from an owner
+  ScopeLink(const std::weak_ptr<symbol_table::Scope>& scope) : target(scope.lock().get()) {}  // NOLINT: as above
+
+  symbol_table::Scope* get() const { return target; }
+  symbol_table::Scope* operator->() const { return target; }
+  std::shared_ptr<symbol_table::Scope> lock() const { return target ? target->shared_from_this() : nullptr; }
+  // True when the node has no scope.
+  bool expired() const { return target == nullptr; }
+  void reset() { target = nullptr; }
+  explicit operator bool() const { return target != nullptr; }
+  operator std::weak_ptr<symbol_table::Scope>() const { return lock(); }  // NOLINT: for callers that take a weak link
+
+ private:
+  symbol_table::Scope* target = nullptr;
+};
+
 // The base of every node kind. A node owns its children, its location and its
-// annotation records; it refers to its parent without owning it and to its scope weakly.
+// annotation records; it refers to its parent and to its scope without owning them.
 class Node : public symbol_table::NodeBase, public AnnotationsHolder, public virtual INode {
  public:
   static constexpr uint32_t NO_RANGE = 0xFFFFFFFFu;
@@ -71,7 +94,7 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   uint32_t rangeStart = NO_RANGE;
   uint32_t rangeEnd = NO_RANGE;
   Node* parent = nullptr;
-  std::weak_ptr<symbol_table::Scope> scope;
+  ScopeLink scope;
 };
 
 // The abstract node families.

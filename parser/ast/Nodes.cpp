@@ -45,7 +45,7 @@ Node::Node(Node&& other) noexcept
       rangeStart(other.rangeStart),
       rangeEnd(other.rangeEnd),
       parent(other.parent),
-      scope(std::move(other.scope)) {
+      scope(other.scope) {
   other.loc.reset();
   other.rangeStart = other.rangeEnd = NO_RANGE;
   other.parent = nullptr;
@@ -60,7 +60,7 @@ Node& Node::operator=(Node&& other) noexcept {
   rangeStart = other.rangeStart;
   rangeEnd = other.rangeEnd;
   parent = other.parent;
-  scope = std::move(other.scope);
+  scope = other.scope;
   other.loc.reset();
   other.rangeStart = other.rangeEnd = NO_RANGE;
   other.parent = nullptr;

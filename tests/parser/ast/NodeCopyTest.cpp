@@ -40,7 +40,8 @@ TEST(NodeCopyTest, CopyKeepsBaseStateAndSharesSymbolsScopesAndPaths) {
   parameter->loc = NodeLocation({1, 2}, {1, 7}, SourceFiles::add(path, false));
   parameter->rangeStart = 10;
   parameter->rangeEnd = 15;
-  auto scopeOwner = opaque<st::Scope>();
+  // The scope link is followed to give an owning pointer, so the scope is a real one.
+  auto scopeOwner = st::Scope::createLonelyScope();
   parameter->scope = scopeOwner;
   parameter->setSymbol(opaque<st::Symbol>());
   Identifier parent;
