@@ -101,6 +101,21 @@ LiteralText Lexer::literalText(const Token& token) const {
 const Token* Lexer::scanAhead(unsigned n) {
   if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
     return lookaheadQueue.back();
+  // Tokens kept from earlier scans follow one another through the offsets they end
+  // at: they are queued without moving the lexer or skipping white space again. Where
+  // none is kept yet, a run of tokens is scanned and kept in one pass.
+  for (bool keptRun = false;; keptRun = true) {
+    auto from = static_cast<size_t>(scanStart() - text.data());
+    while (lookaheadQueue.size() <= n) {
+      const Token* kept = keptTokenAt(from);
+      if (kept == nullptr) break;
+      lookaheadQueue.push_back(kept);
+      if (kept->type == Token::Type::EndOfFile) return kept;
+      from = kept->endOffset;
+    }
+    if (lookaheadQueue.size() > n) return lookaheadQueue[n];
+    if (keptRun || docCommentMode || keptFrom[from] != 0 || !keepRun()) break;
+  }
 
   const Pos saved = curPos();
   if (!lookaheadQueue.empty()) {
@@ -215,6 +230,41 @@ const Token* Lexer::advanceRemembered() {
     if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
   }
   return slot.token;
+}
+
+bool Lexer::keepRun() {
+  const Pos saved = curPos();
+  if (!lookaheadQueue.empty()) {
+    const Token& last = *lookaheadQueue.back();
+    restorePos(endPos(last));
+    lineNumber = last.lineNumber;
+    lineStart = last.lineStart;
+  }
+  const bool generic = std::exchange(genericMode, false);
+  bool kept = false;
+  try {
+    for (unsigned i = 0; i < KEPT_RUN; ++i) {
+      const auto from = static_cast<size_t>(pos.ptr - text.data());
+      if (keptFrom[from] != 0) break;  // the tokens from here are kept already
+      passedDocComment = false;
+      skipComment();
+      const auto offset = static_cast<size_t>(pos.ptr - text.data());
+      if (offset != from && keptFrom[offset] != 0) break;
+      const Token* token = scanToken();
+      const auto index = static_cast<uint32_t>(tokens.size());
+      keptFrom[offset] = index;
+      if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
+      kept = true;
+      if (token->type == Token::Type::EndOfFile) break;
+    }
+  } catch (const ParseError&) {
+    // The text that fails is scanned again when it is needed, and fails there.
+  }
+  genericMode = generic;
+  restorePos(saved.pos);
+  lineNumber = saved.lineNumber;
+  lineStart = saved.lineStart;
+  return kept;
 }
 
 bool Lexer::readsAlikeInBothModes(const Token& token) const {
@@ -359,10 +409,13 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
 }
 
 void Lexer::skipToNextToken() {
-  if (!lookaheadQueue.empty()) {
-    // The queue was scanned from here, so its first token starts where skipping ends.
-    // A token within one line starts on the line it ends on.
-    const Token& next = *lookaheadQueue.front();
+  // The queue was scanned from here, as was a kept token, so its first token starts
+  // where skipping ends. A token within one line starts on the line it ends on.
+  const Token* first = lookaheadQueue.empty() ? keptTokenAt(static_cast<size_t>(pos.ptr - text.data()))
+                                              : lookaheadQueue.front();
+  if (first != nullptr) {
+    const Token& next = *first;
+    if (next.startOffset == static_cast<size_t>(pos.ptr - text.data())) return;
     if (next.lineStart <= next.startIndex) {
       restorePos(startPos(next));
       lineNumber = next.lineNumber;

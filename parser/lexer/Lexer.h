@@ -238,6 +238,11 @@ class Lexer : public Scanner {
   void switchGenericQueues();
   // lookahead(n) for a token not queued yet: scans up to it.
   const Token* scanAhead(unsigned n);
+  // Scans up to KEPT_RUN tokens outside generic mode from where the queue ends and
+  // keeps them, moving the lexer nowhere; false when it kept none. A failing scan ends
+  // the run without an error: the parser meets it if it reads that far.
+  bool keepRun();
+  static constexpr unsigned KEPT_RUN = 128;
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
