@@ -1,6 +1,7 @@
 #include "parser/lexer/Lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ostream>
 #include <utility>
@@ -24,6 +25,16 @@ uint32_t hexValue(char32_t c) {
 }
 
 std::string hex4(char32_t value) { return common::toHex(value, 4); }
+
+// The ASCII characters that continue an identifier without an escape.
+constexpr std::array<bool, 128> PLAIN_IDENTIFIER_PART = [] {
+  std::array<bool, 128> part{};
+  for (char c = 0; c < 127; ++c) {
+    part[static_cast<size_t>(c)] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  }
+  return part;
+}();
 
 }  // namespace
 
@@ -162,13 +173,6 @@ const Token* Lexer::scanToken() {
   if ((c == '.' && ParserUtils::isDecimalDigit(peekNext(1))) || ParserUtils::isDecimalDigit(c))
     return scanNumericLiteral();
   return scanPunctuator();
-}
-
-const Token* Lexer::keptTokenAt(size_t offset) const {
-  const uint32_t entry = keptFrom[offset];
-  if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
-  const Token& token = tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
-  return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
 }
 
 const Token* Lexer::takeKept(const Token* token) {
@@ -429,7 +433,20 @@ void Lexer::skipToNextToken() {
 void Lexer::skipComment() {
   // Most calls already stand at a token: an ASCII character above the space that
   // cannot open a comment.
-  if (nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<') return;
+  const auto atToken = [this] { return nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<'; };
+  if (atToken()) return;
+  // Spaces, tabs and line feeds, the usual run before a token, in a tight loop first.
+  for (;;) {
+    if (nextChar == ' ' || nextChar == '\t') {
+      skipAsciiWhile([](char32_t a) { return a == ' ' || a == '\t'; });
+    } else if (nextChar == '\n') {
+      next();
+      handleNewLine('\n', nullptr);
+    } else {
+      break;
+    }
+  }
+  if (atToken()) return;
   enum class In { Code, LineComment, BlockComment };
   In state = In::Code;
   while (pos.codePointsLeft > 0) {
@@ -527,7 +544,7 @@ bool Lexer::skipPlainIdentifier() {
   const CodePos start = pos;
   if (nextChar == '\\') return false;
   next();
-  skipAsciiWhile([](char32_t a) { return a != '\\' && ParserUtils::isIdentifierPart(a); });
+  skipAsciiWhile([](char32_t a) { return PLAIN_IDENTIFIER_PART[a]; });
   while (pos.codePointsLeft > 0) {
     if (nextChar == '\\') {
       restorePos(start);
@@ -595,6 +612,31 @@ char32_t Lexer::scanHexEscape(char32_t prefix) {
 Token* Lexer::scanPunctuator() {
   const CodePos start = pos;
   const char32_t c = nextChar;
+  // The punctuators of one character that no longer one starts with.
+  TokenKind single = TokenKind::None;
+  switch (c) {
+    case '(': single = TokenKind::LeftParen; break;
+    case ')': single = TokenKind::RightParen; break;
+    case '[': single = TokenKind::LeftBracket; break;
+    case ']': single = TokenKind::RightBracket; break;
+    case '{': single = TokenKind::LeftBrace; break;
+    case '}': single = TokenKind::RightBrace; break;
+    case ',': single = TokenKind::Comma; break;
+    case ':': single = TokenKind::Colon; break;
+    case ';': single = TokenKind::Semicolon; break;
+    case '~': single = TokenKind::Tilde; break;
+    case '.':
+      if (peekNext(1) != '.') single = TokenKind::Dot;
+      break;
+    default:
+      break;
+  }
+  if (single != TokenKind::None) {
+    next();
+    Token* token = makeToken(Token::Type::Punctuator, start);
+    token->kind = single;
+    return token;
+  }
   const char32_t n = peekNext(1);
   unsigned length = 0;
   if (c == '.' && match("...")) {

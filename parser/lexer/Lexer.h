@@ -56,8 +56,7 @@ class TokenQueue {
     if (head == items.size()) {
       clear();
     } else if (head >= 64 && head * 2 >= items.size()) {
-      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
-      head = 0;
+      dropTaken();
     }
     items.push_back(token);
   }
@@ -74,6 +73,10 @@ class TokenQueue {
   }
 
  private:
+  void dropTaken() {
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
+    head = 0;
+  }
   std::vector<const Token*> items;
   size_t head = 0;
 };
@@ -247,7 +250,12 @@ class Lexer : public Scanner {
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
   // The token kept for a scan from the byte offset in the current modes, or null.
-  const Token* keptTokenAt(size_t offset) const;
+  const Token* keptTokenAt(size_t offset) const {
+    const uint32_t entry = keptFrom[offset];
+    if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
+    const Token& token = tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
+    return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
+  }
   // Moves past a token taken from the array, as scanning it would have.
   const Token* takeKept(const Token* token);
 
