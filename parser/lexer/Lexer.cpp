@@ -296,14 +296,17 @@ std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
 
 Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
   Token& token = tokens.push();
-  token = Token();
-  token.type = type;
-  token.lineNumber = lineNumber;
-  token.lineStart = lineStart;
-  token.startOffset = static_cast<uint32_t>(start.ptr - text.data());
-  token.startIndex = start.index;
-  token.endOffset = static_cast<uint32_t>(pos.ptr - text.data());
-  token.endIndex = pos.index;
+  token = Token{type,
+                TokenKind::None,
+                Token::Suffix::None,
+                false,
+                lineNumber,
+                lineStart,
+                static_cast<uint32_t>(start.ptr - text.data()),
+                start.index,
+                static_cast<uint32_t>(pos.ptr - text.data()),
+                pos.index,
+                Token::NO_TEXT};
   return &token;
 }
 
@@ -412,14 +415,10 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
   return lineStart;
 }
 
-void Lexer::skipToNextToken() {
-  // The queue was scanned from here, as was a kept token, so its first token starts
-  // where skipping ends. A token within one line starts on the line it ends on.
-  const Token* first = lookaheadQueue.empty() ? keptTokenAt(static_cast<size_t>(pos.ptr - text.data()))
-                                              : lookaheadQueue.front();
+void Lexer::moveToToken(const Token* first) {
+  // A token within one line starts on the line it ends on.
   if (first != nullptr) {
     const Token& next = *first;
-    if (next.startOffset == static_cast<size_t>(pos.ptr - text.data())) return;
     if (next.lineStart <= next.startIndex) {
       restorePos(startPos(next));
       lineNumber = next.lineNumber;

@@ -205,8 +205,13 @@ class Lexer : public Scanner {
   // ---- Token scanning ----
   // Moves over white space, line terminators and comments, counting lines.
   void skipComment();
-  // skipComment, but to the start of the next token where it is queued already.
-  void skipToNextToken();
+  // skipComment, but to the start of the next token where it is queued or kept
+  // already: the queue was scanned from here, as was a kept token.
+  void skipToNextToken() {
+    const auto at = static_cast<size_t>(pos.ptr - text.data());
+    const Token* first = lookaheadQueue.empty() ? keptTokenAt(at) : lookaheadQueue.front();
+    if (first == nullptr || first->startOffset != at) moveToToken(first);
+  }
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
   Token* scanIdentifier();
@@ -250,6 +255,8 @@ class Lexer : public Scanner {
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
   // The token kept for a scan from the byte offset in the current modes, or null.
+  // skipToNextToken where the first token (if any) does not start here.
+  void moveToToken(const Token* first);
   const Token* keptTokenAt(size_t offset) const {
     const uint32_t entry = keptFrom[offset];
     if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
@@ -263,17 +270,23 @@ class Lexer : public Scanner {
   class TokenArray {
    public:
     Token& push() {
-      if (count % BLOCK == 0) blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
-      Token& token = blocks.back()[count % BLOCK];
+      if (free == blockEnd) addBlock();
       ++count;
-      return token;
+      return *free++;
     }
     const Token& operator[](size_t i) const { return blocks[i / BLOCK][i % BLOCK]; }
     size_t size() const { return count; }
 
    private:
     static constexpr size_t BLOCK = 1024;
+    void addBlock() {
+      blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
+      free = blocks.back().get();
+      blockEnd = free + BLOCK;
+    }
     std::vector<std::unique_ptr<Token[]>> blocks;
+    Token* free = nullptr;  // the next slot of the last block
+    Token* blockEnd = nullptr;
     size_t count = 0;
   };
   TokenArray tokens;
