@@ -61,6 +61,11 @@ std::string ScopeManager::getParentClassName() const {
 }
 
 bool ScopeManager::isDeclaredObject(const std::string& name) const {
+  // Qualifying a name only lengthens it: past the longest declared name nothing is
+  // looked up (nor built).
+  if (name.size() > longestDeclared) {
+    return false;
+  }
   if (declaredObjects.count(name) != 0) {
     return true;
   }
@@ -71,6 +76,9 @@ bool ScopeManager::isDeclaredObject(const std::string& name) const {
   for (auto it = namedScopes.rbegin(); it != namedScopes.rend(); ++it) {
     if ((it->second == Type::CLASS || it->second == Type::INTERFACE) && it->first == name) {
       continue;
+    }
+    if (it->first.size() + 1 + qualified.size() > longestDeclared) {
+      break;
     }
     qualified = it->first + "." + qualified;
     if (declaredObjects.count(qualified) != 0) {
@@ -83,6 +91,9 @@ bool ScopeManager::isDeclaredObject(const std::string& name) const {
   for (size_t i = 0; i + 1 < namedScopes.size(); ++i) {
     path += namedScopes[i].first;
     path += '.';
+    if (path.size() + name.size() > longestDeclared) {
+      break;
+    }
     if (declaredObjects.count(path + name) != 0) {
       return true;
     }

@@ -1,6 +1,7 @@
 #include "parser/lexer/Lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ostream>
 #include <utility>
@@ -24,6 +25,16 @@ uint32_t hexValue(char32_t c) {
 }
 
 std::string hex4(char32_t value) { return common::toHex(value, 4); }
+
+// The ASCII characters that continue an identifier without an escape.
+constexpr std::array<bool, 128> PLAIN_IDENTIFIER_PART = [] {
+  std::array<bool, 128> part{};
+  for (char c = 0; c < 127; ++c) {
+    part[static_cast<size_t>(c)] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  }
+  return part;
+}();
 
 }  // namespace
 
@@ -101,6 +112,21 @@ LiteralText Lexer::literalText(const Token& token) const {
 const Token* Lexer::scanAhead(unsigned n) {
   if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
     return lookaheadQueue.back();
+  // Tokens kept from earlier scans follow one another through the offsets they end
+  // at: they are queued without moving the lexer or skipping white space again. Where
+  // none is kept yet, a run of tokens is scanned and kept in one pass.
+  for (bool keptRun = false;; keptRun = true) {
+    auto from = static_cast<size_t>(scanStart() - text.data());
+    while (lookaheadQueue.size() <= n) {
+      const Token* kept = keptTokenAt(from);
+      if (kept == nullptr) break;
+      lookaheadQueue.push_back(kept);
+      if (kept->type == Token::Type::EndOfFile) return kept;
+      from = kept->endOffset;
+    }
+    if (lookaheadQueue.size() > n) return lookaheadQueue[n];
+    if (keptRun || docCommentMode || keptFrom[from] != 0 || !keepRun()) break;
+  }
 
   const Pos saved = curPos();
   if (!lookaheadQueue.empty()) {
@@ -147,13 +173,6 @@ const Token* Lexer::scanToken() {
   if ((c == '.' && ParserUtils::isDecimalDigit(peekNext(1))) || ParserUtils::isDecimalDigit(c))
     return scanNumericLiteral();
   return scanPunctuator();
-}
-
-const Token* Lexer::keptTokenAt(size_t offset) const {
-  const uint32_t entry = keptFrom[offset];
-  if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
-  const Token& token = tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
-  return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
 }
 
 const Token* Lexer::takeKept(const Token* token) {
@@ -217,6 +236,41 @@ const Token* Lexer::advanceRemembered() {
   return slot.token;
 }
 
+bool Lexer::keepRun() {
+  const Pos saved = curPos();
+  if (!lookaheadQueue.empty()) {
+    const Token& last = *lookaheadQueue.back();
+    restorePos(endPos(last));
+    lineNumber = last.lineNumber;
+    lineStart = last.lineStart;
+  }
+  const bool generic = std::exchange(genericMode, false);
+  bool kept = false;
+  try {
+    for (unsigned i = 0; i < KEPT_RUN; ++i) {
+      const auto from = static_cast<size_t>(pos.ptr - text.data());
+      if (keptFrom[from] != 0) break;  // the tokens from here are kept already
+      passedDocComment = false;
+      skipComment();
+      const auto offset = static_cast<size_t>(pos.ptr - text.data());
+      if (offset != from && keptFrom[offset] != 0) break;
+      const Token* token = scanToken();
+      const auto index = static_cast<uint32_t>(tokens.size());
+      keptFrom[offset] = index;
+      if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
+      kept = true;
+      if (token->type == Token::Type::EndOfFile) break;
+    }
+  } catch (const ParseError&) {
+    // The text that fails is scanned again when it is needed, and fails there.
+  }
+  genericMode = generic;
+  restorePos(saved.pos);
+  lineNumber = saved.lineNumber;
+  lineStart = saved.lineStart;
+  return kept;
+}
+
 bool Lexer::readsAlikeInBothModes(const Token& token) const {
   // The generic mode only changes how punctuators with these first characters end.
   return token.type != Token::Type::Punctuator || token.endOffset == token.startOffset ||
@@ -242,14 +296,17 @@ std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
 
 Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
   Token& token = tokens.push();
-  token = Token();
-  token.type = type;
-  token.lineNumber = lineNumber;
-  token.lineStart = lineStart;
-  token.startOffset = static_cast<uint32_t>(start.ptr - text.data());
-  token.startIndex = start.index;
-  token.endOffset = static_cast<uint32_t>(pos.ptr - text.data());
-  token.endIndex = pos.index;
+  token = Token{type,
+                TokenKind::None,
+                Token::Suffix::None,
+                false,
+                lineNumber,
+                lineStart,
+                static_cast<uint32_t>(start.ptr - text.data()),
+                start.index,
+                static_cast<uint32_t>(pos.ptr - text.data()),
+                pos.index,
+                Token::NO_TEXT};
   return &token;
 }
 
@@ -358,11 +415,10 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
   return lineStart;
 }
 
-void Lexer::skipToNextToken() {
-  if (!lookaheadQueue.empty()) {
-    // The queue was scanned from here, so its first token starts where skipping ends.
-    // A token within one line starts on the line it ends on.
-    const Token& next = *lookaheadQueue.front();
+void Lexer::moveToToken(const Token* first) {
+  // A token within one line starts on the line it ends on.
+  if (first != nullptr) {
+    const Token& next = *first;
     if (next.lineStart <= next.startIndex) {
       restorePos(startPos(next));
       lineNumber = next.lineNumber;
@@ -376,7 +432,20 @@ void Lexer::skipToNextToken() {
 void Lexer::skipComment() {
   // Most calls already stand at a token: an ASCII character above the space that
   // cannot open a comment.
-  if (nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<') return;
+  const auto atToken = [this] { return nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<'; };
+  if (atToken()) return;
+  // Spaces, tabs and line feeds, the usual run before a token, in a tight loop first.
+  for (;;) {
+    if (nextChar == ' ' || nextChar == '\t') {
+      skipAsciiWhile([](char32_t a) { return a == ' ' || a == '\t'; });
+    } else if (nextChar == '\n') {
+      next();
+      handleNewLine('\n', nullptr);
+    } else {
+      break;
+    }
+  }
+  if (atToken()) return;
   enum class In { Code, LineComment, BlockComment };
   In state = In::Code;
   while (pos.codePointsLeft > 0) {
@@ -474,7 +543,7 @@ bool Lexer::skipPlainIdentifier() {
   const CodePos start = pos;
   if (nextChar == '\\') return false;
   next();
-  skipAsciiWhile([](char32_t a) { return a != '\\' && ParserUtils::isIdentifierPart(a); });
+  skipAsciiWhile([](char32_t a) { return PLAIN_IDENTIFIER_PART[a]; });
   while (pos.codePointsLeft > 0) {
     if (nextChar == '\\') {
       restorePos(start);
@@ -542,6 +611,31 @@ char32_t Lexer::scanHexEscape(char32_t prefix) {
 Token* Lexer::scanPunctuator() {
   const CodePos start = pos;
   const char32_t c = nextChar;
+  // The punctuators of one character that no longer one starts with.
+  TokenKind single = TokenKind::None;
+  switch (c) {
+    case '(': single = TokenKind::LeftParen; break;
+    case ')': single = TokenKind::RightParen; break;
+    case '[': single = TokenKind::LeftBracket; break;
+    case ']': single = TokenKind::RightBracket; break;
+    case '{': single = TokenKind::LeftBrace; break;
+    case '}': single = TokenKind::RightBrace; break;
+    case ',': single = TokenKind::Comma; break;
+    case ':': single = TokenKind::Colon; break;
+    case ';': single = TokenKind::Semicolon; break;
+    case '~': single = TokenKind::Tilde; break;
+    case '.':
+      if (peekNext(1) != '.') single = TokenKind::Dot;
+      break;
+    default:
+      break;
+  }
+  if (single != TokenKind::None) {
+    next();
+    Token* token = makeToken(Token::Type::Punctuator, start);
+    token->kind = single;
+    return token;
+  }
   const char32_t n = peekNext(1);
   unsigned length = 0;
   if (c == '.' && match("...")) {

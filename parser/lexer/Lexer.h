@@ -56,8 +56,7 @@ class TokenQueue {
     if (head == items.size()) {
       clear();
     } else if (head >= 64 && head * 2 >= items.size()) {
-      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
-      head = 0;
+      dropTaken();
     }
     items.push_back(token);
   }
@@ -74,6 +73,10 @@ class TokenQueue {
   }
 
  private:
+  void dropTaken() {
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
+    head = 0;
+  }
   std::vector<const Token*> items;
   size_t head = 0;
 };
@@ -202,8 +205,13 @@ class Lexer : public Scanner {
   // ---- Token scanning ----
   // Moves over white space, line terminators and comments, counting lines.
   void skipComment();
-  // skipComment, but to the start of the next token where it is queued already.
-  void skipToNextToken();
+  // skipComment, but to the start of the next token where it is queued or kept
+  // already: the queue was scanned from here, as was a kept token.
+  void skipToNextToken() {
+    const auto at = static_cast<size_t>(pos.ptr - text.data());
+    const Token* first = lookaheadQueue.empty() ? keptTokenAt(at) : lookaheadQueue.front();
+    if (first == nullptr || first->startOffset != at) moveToToken(first);
+  }
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
   Token* scanIdentifier();
@@ -238,11 +246,23 @@ class Lexer : public Scanner {
   void switchGenericQueues();
   // lookahead(n) for a token not queued yet: scans up to it.
   const Token* scanAhead(unsigned n);
+  // Scans up to KEPT_RUN tokens outside generic mode from where the queue ends and
+  // keeps them, moving the lexer nowhere; false when it kept none. A failing scan ends
+  // the run without an error: the parser meets it if it reads that far.
+  bool keepRun();
+  static constexpr unsigned KEPT_RUN = 128;
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
   // The token kept for a scan from the byte offset in the current modes, or null.
-  const Token* keptTokenAt(size_t offset) const;
+  // skipToNextToken where the first token (if any) does not start here.
+  void moveToToken(const Token* first);
+  const Token* keptTokenAt(size_t offset) const {
+    const uint32_t entry = keptFrom[offset];
+    if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
+    const Token& token = tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
+    return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
+  }
   // Moves past a token taken from the array, as scanning it would have.
   const Token* takeKept(const Token* token);
 
@@ -250,17 +270,23 @@ class Lexer : public Scanner {
   class TokenArray {
    public:
     Token& push() {
-      if (count % BLOCK == 0) blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
-      Token& token = blocks.back()[count % BLOCK];
+      if (free == blockEnd) addBlock();
       ++count;
-      return token;
+      return *free++;
     }
     const Token& operator[](size_t i) const { return blocks[i / BLOCK][i % BLOCK]; }
     size_t size() const { return count; }
 
    private:
     static constexpr size_t BLOCK = 1024;
+    void addBlock() {
+      blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
+      free = blocks.back().get();
+      blockEnd = free + BLOCK;
+    }
     std::vector<std::unique_ptr<Token[]>> blocks;
+    Token* free = nullptr;  // the next slot of the last block
+    Token* blockEnd = nullptr;
     size_t count = 0;
   };
   TokenArray tokens;

@@ -2,7 +2,9 @@
 
 #include <utf8.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 namespace zorv::parser {
@@ -16,6 +18,13 @@ uint32_t countCodePoints(const char* begin, const char* end) {
   const char* it = begin;
   try {
     while (it != end) {
+      // Eight ASCII bytes at a time: no byte has its top bit set.
+      uint64_t word = 0;
+      if (end - it >= 8 && (std::memcpy(&word, it, 8), (word & 0x8080808080808080u) == 0)) {
+        it += 8;
+        count += 8;
+        continue;
+      }
       if (static_cast<unsigned char>(*it) < 0x80) {
         ++it;
       } else {

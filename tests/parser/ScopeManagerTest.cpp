@@ -86,6 +86,18 @@ TEST(ScopeManagerTest, DeclaredObjectsAreFoundThroughEnclosingNames) {
   EXPECT_TRUE(m.isDeclaredObject("M.N"));
   EXPECT_FALSE(m.isDeclaredObject("C"));
   EXPECT_FALSE(m.isDeclaredObject("N"));
+  {
+    // A sibling whose qualified name is the longest declared one: lookups stop only
+    // past that length.
+    auto module = m.pushNamedScope(S::MODULE, "M");
+    auto sibling = m.pushNamedScope(S::CLASS, "LongSibling");
+  }
+  {
+    auto module = m.pushNamedScope(S::MODULE, "M");
+    auto q = m.pushNamedScope(S::CLASS, "Q");
+    EXPECT_TRUE(m.isDeclaredObject("LongSibling"));  // M.LongSibling
+    EXPECT_FALSE(m.isDeclaredObject("LongSiblings"));
+  }
   EXPECT_TRUE(m.scopeTypes.size() == 1 && m.namedScopes.empty());
 }
 

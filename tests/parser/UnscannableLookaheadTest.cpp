@@ -36,6 +36,14 @@ TEST(UnscannableLookahead, RegularExpressionsAfterAQuestionMark) {
       {R"(t.f(c ? /[\xA0]/g : 1, d ? /\u00A0/ : 2);)", "ok"},
       {"t.f(c ? /a/g : 1 @);", "1:18: Line 1: Unexpected token ILLEGAL"},
       {"t.f(c ? 1 : 2);\nt.f(c ? @ : 1);", "2:9: Line 2: Unexpected token ILLEGAL"},
+      // The lexer scans runs of tokens beyond what the parser asked for: text that
+      // fails further on, or that reads otherwise as a regular expression, must
+      // neither raise its error early nor shift a later token's line.
+      {"var x = 1 +;\nvar s = \"open", "1:12: Line 1: Unexpected token ;"},
+      {"var x = 1 +;\nvar s = 'a' /* open", "1:12: Line 1: Unexpected token ;"},
+      {"var r = /\"/;\nvar y = 1 +;\n", "2:12: Line 2: Unexpected token ;"},
+      {"var r = /[/*]/;\nvar z = 2;\n@", "3:1: Line 3: Unexpected token ILLEGAL"},
+      {"var r = /'/g;\nvar t = \"x\";\nt.f(r ? 1 : 2, @);", "3:16: Line 3: Unexpected token ILLEGAL"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseResult(c.source), c.result) << c.source;
 }

@@ -77,10 +77,29 @@ TEST(ScannerTest, RejectsEveryIllFormedTextAsInvalidUtf8) {
       "\xED\xA0\x80",          // encoded surrogate
       "\xF4\x90\x80\x80",      // above U+10FFFF
       "\xFF",
+      "abcdefghij\xC3\x28",  // after a run of ASCII longer than eight bytes
+      "abcdefg\x80" "abcdefgh",  // a stray byte within the first eight
   };
   for (const auto& text : bad) {
     EXPECT_THROW(Scanner{text}, utf8::invalid_utf8) << ::testing::PrintToString(text);
     EXPECT_EQ(Utf8Utils::calcLen(text), -1) << ::testing::PrintToString(text);
+  }
+}
+
+TEST(ScannerTest, CountsCodePointsAcrossAsciiRunsAndSequences) {
+  const struct {
+    std::string text;
+    uint32_t codePoints;
+  } cases[] = {
+      {"", 0},
+      {"abcdefg", 7},
+      {"abcdefgh", 8},
+      {"abcdefgh\xC3\xA9", 9},
+      {"abcdefg\xC3\xA9" "0123456789", 18},
+      {"\xF0\x9D\x84\x9E" "abcdefghijklmnop" "\xE2\x82\xAC", 18},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scanner{c.text}.pos.codePointsLeft, c.codePoints) << ::testing::PrintToString(c.text);
   }
 }
 
