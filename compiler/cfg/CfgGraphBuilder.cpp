@@ -196,7 +196,7 @@ class CfgGraph::Builder::PostProcessor {
         if (!decision.split) continue;
         // The jump ends this block; the rest continues in a new one.
         const uint32_t next = splitCurBlockAtCurIdx(current, read, write);
-        for (uint32_t target : decision.targets) builder.edges.addEdge(current, target);
+        for (uint32_t target : targets) builder.edges.addEdge(current, target);
         current = next;
         again = true;
         break;
@@ -206,14 +206,14 @@ class CfgGraph::Builder::PostProcessor {
   }
 
  private:
+  // A split jumps to the start blocks left in `targets`.
   struct Decision {
     bool keep = false;
     Instruction replacement = Instruction::createUseAll();
     bool split = false;
-    std::vector<uint32_t> targets;  // function start blocks the split block jumps to
   };
 
-  Decision decide(const Instruction& instruction) const {
+  Decision decide(const Instruction& instruction) {
     Decision decision;
     if (!instruction.isUse() && !instruction.isDef()) {
       decision.keep = true;
@@ -239,14 +239,15 @@ class CfgGraph::Builder::PostProcessor {
         case CallType::JUMP:
           if (hasStart) {
             decision.split = true;
-            decision.targets.push_back(start->second);
+            targets.assign(1, start->second);
           }
           break;
         case CallType::VIRTUAL_JUMP:
           decision.split = true;
+          targets.clear();
           for (Symbol* target : builder.chooser->getVirtualJumpTargets(symbol)) {
             const auto found = builder.functionStartBlocks.find(target);
-            if (found != builder.functionStartBlocks.end()) decision.targets.push_back(found->second);
+            if (found != builder.functionStartBlocks.end()) targets.push_back(found->second);
           }
           break;
         default:
@@ -280,6 +281,7 @@ class CfgGraph::Builder::PostProcessor {
   }
 
   Builder& builder;
+  std::vector<uint32_t> targets;  // of the last split decided, reused from split to split
 };
 
 CfgGraph Builder::build() {

@@ -58,6 +58,11 @@ bool initialisesStaticField(Node* context) {
   return statement != nullptr && parser::Utils::hasStaticModifier(statement);
 }
 
+// The use comes before the declaration in the same file.
+bool isForwardUse(const Node* user, const Node* declaration) {
+  return inSameFile(user, declaration) && user->isBefore(*declaration);
+}
+
 bool declaresStruct(const Node* declaration) {
   return is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration);
 }
@@ -128,7 +133,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
 }
 
 bool SemanticAnalysisImpl::checkClassOrder(Node* user, Node* declaration, const std::string& text) {
-  if (AstUtils::ifInModuleFile(declaration) || !inSameFile(user, declaration) || !user->isBefore(*declaration)) {
+  if (!isForwardUse(user, declaration) || AstUtils::ifInModuleFile(declaration)) {
     return true;
   }
   errorLog->raiseNotFoundError(user, text);
@@ -136,7 +141,7 @@ bool SemanticAnalysisImpl::checkClassOrder(Node* user, Node* declaration, const 
 }
 
 bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declaration) {
-  if (!inSameFile(user, declaration) || !user->isBefore(*declaration)) return true;
+  if (!isForwardUse(user, declaration)) return true;
   auto* expression = parser::dyn_cast<parser::Expression>(user);
   errorLog->raiseNotFoundError(user, expression != nullptr
                                          ? AstUtils::identifierExpressionWithThisSuperToString(expression)
@@ -145,6 +150,9 @@ bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declarati
 }
 
 bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser::VariableDeclarator* declarator) {
+  // Every rule below ends in checkUseBeforeDeclaration or accepts the use, so a use
+  // after the declaration, or in another file, is accepted before any climb.
+  if (!isForwardUse(user, declarator)) return true;
   Node* context = nonExpressionAncestors.of(user);
   if (selfOrAncestor<parser::ModuleDeclaration>(context) !=
       tree_steps::nearestAncestor<parser::ModuleDeclaration>(declarator)) {
@@ -172,6 +180,7 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
 }
 
 bool SemanticAnalysisImpl::checkExternalUseBeforeDeclaration(Node* user, parser::ExternalDeclarator* declarator) {
+  if (!isForwardUse(user, declarator)) return true;  // as for variables
   Node* context = nonExpressionAncestors.of(user);
   if (selfOrAncestor<parser::ModuleDeclaration>(context) !=
       tree_steps::nearestAncestor<parser::ModuleDeclaration>(declarator)) {
