@@ -14,6 +14,13 @@ common::DurationMeasurer measurerFor(IAstSerializer::Opts options) {
   return measurer;
 }
 
+void restoreParents(IAstSerializer::Programs& programs, common::DurationMeasurer& measurer) {
+  measurer.reportFromPrevious("Deserialization");
+  IAstPostDeserialize::create()->process(programs);
+  measurer.reportFromPrevious("Parent pointers restoring");
+  measurer.reportFromStart("Whole deserialization");
+}
+
 }  // namespace
 
 IAstSerializer::~IAstSerializer() = default;
@@ -31,10 +38,14 @@ void IAstSerializer::serialize(const Programs& programs, std::ostream& out) {
 IAstSerializer::Programs IAstSerializer::deserialize(std::istream& in) {
   common::DurationMeasurer measurer = measurerFor(options);
   Programs programs = loadFrom(in);
-  measurer.reportFromPrevious("Deserialization");
-  IAstPostDeserialize::create()->process(programs);
-  measurer.reportFromPrevious("Parent pointers restoring");
-  measurer.reportFromStart("Whole deserialization");
+  restoreParents(programs, measurer);
+  return programs;
+}
+
+IAstSerializer::Programs IAstSerializer::deserialize(const unsigned char* bytes, size_t size) {
+  common::DurationMeasurer measurer = measurerFor(options);
+  Programs programs = loadFrom(bytes, size);
+  restoreParents(programs, measurer);
   return programs;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -30,6 +31,8 @@ class IAstSerializer {
   virtual void saveInto(const Programs& programs, std::ostream& out) = 0;
   // Reads one archive; the trees have no parent links.
   virtual Programs loadFrom(std::istream& in) = 0;
+  // The same from the archive's bytes in memory, read in place.
+  virtual Programs loadFrom(const unsigned char* bytes, size_t size) = 0;
 
   static std::unique_ptr<IAstSerializer> create(Opts options);
 
@@ -37,6 +40,7 @@ class IAstSerializer {
   void serialize(const Programs& programs, std::ostream& out);
   // loadFrom, then the parent links are restored; timed.
   Programs deserialize(std::istream& in);
+  Programs deserialize(const unsigned char* bytes, size_t size);
 
   const Opts options;
 };
