@@ -246,6 +246,7 @@ class CerealArchiveAdapter<InputArchive> {
 
   InputArchive& archive;
   unsigned depth = 0;
+  Node* parent = nullptr;  // the node whose body is being read
 
  private:
   void get(bool& value) { value = getFlag(); }
@@ -447,6 +448,16 @@ void zorvSave(CerealArchiveAdapter<OutputArchive>& a, const std::unique_ptr<T>& 
   archiveBody(a, *member, OwnLayout{});
 }
 
+// The node's fields, read with the node as their parent; the node's own parent is the
+// node being read around it.
+template <class K>
+void readBody(CerealArchiveAdapter<InputArchive>& a, K& node) {
+  node.parent = a.parent;
+  a.parent = &node;
+  archiveBody(a, node, OwnLayout{});
+  a.parent = node.parent;
+}
+
 template <class Field>
 constexpr const char* familyName() {
   if constexpr (std::is_same_v<Field, Statement>) return "Statement";
@@ -464,7 +475,7 @@ std::unique_ptr<Field> loadNodeOf(CerealArchiveAdapter<InputArchive>& a, const c
     (void)kindName;
     DepthGuard guard(a);
     auto node = std::make_unique<K>();
-    archiveBody(a, *node, OwnLayout{});
+    readBody(a, *node);
     return node;
   } else {
     throwMisplaced(kindName, familyName<Field>());
@@ -492,7 +503,7 @@ void zorvLoad(CerealArchiveAdapter<InputArchive>& a, std::unique_ptr<T>& member)
   if (!a.getFlag()) return;
   DepthGuard guard(a);
   member = std::make_unique<T>();
-  archiveBody(a, *member, OwnLayout{});
+  readBody(a, *member);
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ common::DurationMeasurer measurerFor(IAstSerializer::Opts options) {
   return measurer;
 }
 
-void restoreParents(IAstSerializer::Programs& programs, common::DurationMeasurer& measurer) {
-  measurer.reportFromPrevious("Deserialization");
-  IAstPostDeserialize::create()->process(programs);
-  measurer.reportFromPrevious("Parent pointers restoring");
-  measurer.reportFromStart("Whole deserialization");
-}
-
 }  // namespace
 
 IAstSerializer::~IAstSerializer() = default;
@@ -38,14 +31,14 @@ void IAstSerializer::serialize(const Programs& programs, std::ostream& out) {
 IAstSerializer::Programs IAstSerializer::deserialize(std::istream& in) {
   common::DurationMeasurer measurer = measurerFor(options);
   Programs programs = loadFrom(in);
-  restoreParents(programs, measurer);
+  measurer.reportFromPrevious("Deserialization");
   return programs;
 }
 
 IAstSerializer::Programs IAstSerializer::deserialize(const unsigned char* bytes, size_t size) {
   common::DurationMeasurer measurer = measurerFor(options);
   Programs programs = loadFrom(bytes, size);
-  restoreParents(programs, measurer);
+  measurer.reportFromPrevious("Deserialization");
   return programs;
 }
 
