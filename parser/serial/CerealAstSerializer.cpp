@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <type_traits>
 
 #include "parser/ast/NodeKinds.h"
@@ -16,7 +19,8 @@ namespace zorv::parser::serial {
 namespace {
 
 using OutputArchive = cereal::BinaryOutputArchive;
-using InputArchive = cereal::BinaryInputArchive;
+class MemoryInput;
+using InputArchive = MemoryInput;
 
 // Records nested deeper than this are refused on both sides, so that a damaged or
 // hostile archive cannot exhaust the stack. The archive holds the standard library,
@@ -161,6 +165,56 @@ std::unique_ptr<Field> loadPolymorphicNode(CerealArchiveAdapter<InputArchive>& a
 template <class T>
 void zorvLoad(CerealArchiveAdapter<InputArchive>& a, std::unique_ptr<T>& member);
 
+// The archive's bytes, read in place. Reads fail as cereal's binary archive fails, with
+// the same messages, so that the reader over a stream and over memory agree.
+class MemoryInput {
+ public:
+  MemoryInput(const unsigned char* begin, size_t size) : at(begin), end(begin + size) {}
+
+  void read(void* out, size_t size) {
+    if (static_cast<size_t>(end - at) < size) throwShort(size, static_cast<size_t>(end - at));
+    std::memcpy(out, at, size);
+    at += size;
+  }
+
+  // A string of `size` bytes. A claimed size beyond the end fails as the chunked read
+  // of the stream reader fails: after the whole chunks that were there.
+  void readText(std::string& text, uint64_t size) {
+    const auto left = static_cast<uint64_t>(end - at);
+    if (size > left) {
+      const uint64_t done = left / STRING_CHUNK * STRING_CHUNK;
+      throwShort(static_cast<size_t>(std::min(STRING_CHUNK, size - done)), static_cast<size_t>(left - done));
+    }
+    text.assign(reinterpret_cast<const char*>(at), static_cast<size_t>(size));
+    at += size;
+  }
+
+  void registerShared(uint32_t id, std::shared_ptr<std::string> text) {
+    shared[id & ~SHARED_FIRST_BIT] = std::move(text);
+  }
+
+  std::shared_ptr<std::string> sharedOf(uint32_t id) const {
+    if (id == 0) return nullptr;
+    auto found = shared.find(id);
+    if (found == shared.end()) throwUnknownShared(id);
+    return found->second;
+  }
+
+ private:
+  [[noreturn, gnu::noinline]] static void throwShort(size_t wanted, size_t read) {
+    throw cereal::Exception("Failed to read " + std::to_string(wanted) + " bytes from input stream! Read " +
+                            std::to_string(read));
+  }
+  [[noreturn, gnu::noinline]] static void throwUnknownShared(uint32_t id) {
+    throw cereal::Exception("Error while trying to deserialize a smart pointer. Could not find id " +
+                            std::to_string(id));
+  }
+
+  const unsigned char* at;
+  const unsigned char* const end;
+  std::unordered_map<uint32_t, std::shared_ptr<std::string>> shared;
+};
+
 template <>
 class CerealArchiveAdapter<InputArchive> {
  public:
@@ -173,17 +227,17 @@ class CerealArchiveAdapter<InputArchive> {
 
   uint8_t getByte() {
     uint8_t value = 0;
-    archive.loadBinary(&value, 1);
+    archive.read(&value, 1);
     return value;
   }
   uint32_t getWord() {
     uint32_t value = 0;
-    archive.loadBinary(&value, 4);
+    archive.read(&value, 4);
     return value;
   }
   uint64_t getSize() {
     uint64_t value = 0;
-    archive.loadBinary(&value, 8);
+    archive.read(&value, 8);
     return value;
   }
 
@@ -192,6 +246,7 @@ class CerealArchiveAdapter<InputArchive> {
 
   InputArchive& archive;
   unsigned depth = 0;
+  Node* parent = nullptr;  // the node whose body is being read
 
  private:
   void get(bool& value) { value = getFlag(); }
@@ -203,27 +258,18 @@ class CerealArchiveAdapter<InputArchive> {
     value = static_cast<T>(getWord());
   }
 
-  void get(std::string& text) {
-    const uint64_t size = getSize();
-    text.clear();
-    while (text.size() < size) {
-      const size_t done = text.size();
-      const auto part = static_cast<size_t>(std::min(STRING_CHUNK, size - done));
-      text.resize(done + part);
-      archive.loadBinary(text.data() + done, static_cast<std::streamsize>(part));
-    }
-  }
+  void get(std::string& text) { archive.readText(text, getSize()); }
 
   void get(std::shared_ptr<std::string>& shared) {
     const uint32_t id = getWord();
     if (id & SHARED_FIRST_BIT) {
       auto text = std::make_shared<std::string>();
-      archive.registerSharedPointer(id, text);
       get(*text);
+      archive.registerShared(id, text);
       shared = std::move(text);
     } else {
       // 0 is no string; a number not read yet throws cereal::Exception.
-      shared = std::static_pointer_cast<std::string>(archive.getSharedPointer(id));
+      shared = archive.sharedOf(id);
     }
   }
 
@@ -236,7 +282,7 @@ class CerealArchiveAdapter<InputArchive> {
   }
 
   // Entries are appended one by one: each takes at least one byte, so a damaged
-  // count ends at the end of the stream.
+  // count ends at the end of the bytes.
   template <class T>
   void get(std::vector<T>& list) {
     const uint64_t count = getSize();
@@ -402,6 +448,16 @@ void zorvSave(CerealArchiveAdapter<OutputArchive>& a, const std::unique_ptr<T>& 
   archiveBody(a, *member, OwnLayout{});
 }
 
+// The node's fields, read with the node as their parent; the node's own parent is the
+// node being read around it.
+template <class K>
+void readBody(CerealArchiveAdapter<InputArchive>& a, K& node) {
+  node.parent = a.parent;
+  a.parent = &node;
+  archiveBody(a, node, OwnLayout{});
+  a.parent = node.parent;
+}
+
 template <class Field>
 constexpr const char* familyName() {
   if constexpr (std::is_same_v<Field, Statement>) return "Statement";
@@ -419,7 +475,7 @@ std::unique_ptr<Field> loadNodeOf(CerealArchiveAdapter<InputArchive>& a, const c
     (void)kindName;
     DepthGuard guard(a);
     auto node = std::make_unique<K>();
-    archiveBody(a, *node, OwnLayout{});
+    readBody(a, *node);
     return node;
   } else {
     throwMisplaced(kindName, familyName<Field>());
@@ -447,7 +503,7 @@ void zorvLoad(CerealArchiveAdapter<InputArchive>& a, std::unique_ptr<T>& member)
   if (!a.getFlag()) return;
   DepthGuard guard(a);
   member = std::make_unique<T>();
-  archiveBody(a, *member, OwnLayout{});
+  readBody(a, *member);
 }
 
 }  // namespace
@@ -467,8 +523,13 @@ void CerealAstSerializer::saveInto(const Programs& programs, std::ostream& out) 
 
 IAstSerializer::Programs CerealAstSerializer::loadFrom(std::istream& in) {
   if (!in.rdbuf()) throw cereal::Exception("The input stream has no buffer");
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return loadFrom(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+IAstSerializer::Programs CerealAstSerializer::loadFrom(const unsigned char* bytes, size_t size) {
   Programs programs;
-  InputArchive archive(in);
+  InputArchive archive(bytes, size);
   const uint64_t count = CerealArchiveAdapter<InputArchive>(archive).getSize();
   programs.reserve(static_cast<size_t>(std::min(count, LIST_RESERVE_LIMIT)));
   for (uint64_t i = 0; i < count; ++i) {

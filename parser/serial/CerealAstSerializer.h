@@ -19,6 +19,9 @@ class CerealAstSerializer : public IAstSerializer {
   // identity is unknown, a node does not fit the field that holds it, or records
   // are nested too deeply; nothing partial is returned.
   Programs loadFrom(std::istream& in) override;
+  // The same over bytes in memory, which are read in place; reading the stream
+  // takes all its bytes first.
+  Programs loadFrom(const unsigned char* bytes, size_t size) override;
 };
 
 }  // namespace zorv::parser::serial

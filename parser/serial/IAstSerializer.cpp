@@ -32,9 +32,13 @@ IAstSerializer::Programs IAstSerializer::deserialize(std::istream& in) {
   common::DurationMeasurer measurer = measurerFor(options);
   Programs programs = loadFrom(in);
   measurer.reportFromPrevious("Deserialization");
-  IAstPostDeserialize::create()->process(programs);
-  measurer.reportFromPrevious("Parent pointers restoring");
-  measurer.reportFromStart("Whole deserialization");
+  return programs;
+}
+
+IAstSerializer::Programs IAstSerializer::deserialize(const unsigned char* bytes, size_t size) {
+  common::DurationMeasurer measurer = measurerFor(options);
+  Programs programs = loadFrom(bytes, size);
+  measurer.reportFromPrevious("Deserialization");
   return programs;
 }
 

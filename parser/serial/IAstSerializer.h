@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -28,27 +29,20 @@ class IAstSerializer {
 
   // Writes the archive of the programs to the stream.
   virtual void saveInto(const Programs& programs, std::ostream& out) = 0;
-  // Reads one archive; the trees have no parent links.
+  // Reads one archive; every node's parent is the node that owns it.
   virtual Programs loadFrom(std::istream& in) = 0;
+  // The same from the archive's bytes in memory, read in place.
+  virtual Programs loadFrom(const unsigned char* bytes, size_t size) = 0;
 
   static std::unique_ptr<IAstSerializer> create(Opts options);
 
   // saveInto, timed.
   void serialize(const Programs& programs, std::ostream& out);
-  // loadFrom, then the parent links are restored; timed.
+  // loadFrom, timed.
   Programs deserialize(std::istream& in);
+  Programs deserialize(const unsigned char* bytes, size_t size);
 
   const Opts options;
-};
-
-// Gives every node of loaded trees its parent link, which the archive does not store.
-class IAstPostDeserialize {
- public:
-  virtual ~IAstPostDeserialize();
-  // Every Program gets a null parent, every other node the node that owns it.
-  virtual void process(std::vector<std::unique_ptr<Program>>& programs) = 0;
-
-  static std::unique_ptr<IAstPostDeserialize> create();
 };
 
 }  // namespace zorv::parser

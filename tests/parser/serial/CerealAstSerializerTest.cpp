@@ -17,6 +17,7 @@ namespace {
 using parser::testing::buildArchiveTree;
 using parser::testing::kindsOf;
 using parser::testing::listOf;
+using parser::testing::parentFaults;
 using parser::testing::printTree;
 using Programs = IAstSerializer::Programs;
 
@@ -267,7 +268,9 @@ TEST(CerealAstSerializerTest, TreeOfAllKindsRoundTrips) {
   EXPECT_EQ(save(loaded), data);
 }
 
-TEST(CerealAstSerializerTest, LoadedNodesCarryNothingButTheirFields) {
+// Every node's parent is the node that owns it, callback parameter names included;
+// nothing else that the parser sets is there.
+TEST(CerealAstSerializerTest, LoadedNodesCarryTheirFieldsAndParentsOnly) {
   Programs programs;
   programs.push_back(buildArchiveTree());
   Programs loaded = load(save(programs));
@@ -275,7 +278,7 @@ TEST(CerealAstSerializerTest, LoadedNodesCarryNothingButTheirFields) {
 #define ZORV_CHECK_VISIT(K, ...)                                                                       \
   void visit(K* node) override {                                                                     \
     if (node->loc || node->rangeStart != Node::NO_RANGE || node->rangeEnd != Node::NO_RANGE ||         \
-        node->parent || !node->scope.expired())                                                      \
+        !node->scope.expired())                                                                      \
       faults += std::string(#K) + " ";                                                               \
     ++count;                                                                                         \
     visitChildren(node);                                                                             \
@@ -288,6 +291,8 @@ TEST(CerealAstSerializerTest, LoadedNodesCarryNothingButTheirFields) {
   check.visit(loaded[0].get());
   EXPECT_GT(check.count, 100);
   EXPECT_EQ(check.faults, "");
+  EXPECT_EQ(loaded[0]->parent, nullptr);
+  EXPECT_EQ(parentFaults(loaded[0].get()), std::vector<std::string>{});
 }
 
 TEST(CerealAstSerializerTest, WriterRefusesNodesTheReaderCannotPlace) {

@@ -37,7 +37,8 @@ TEST(IAstSerializerTest, DeserializeRestoresEveryParentLink) {
   }
 }
 
-// The visitor's walk leaves out the parameter names of a callback type.
+// The visitor's walk leaves out the parameter names of a callback type; the reader
+// gives them their parent all the same.
 TEST(IAstSerializerTest, CallbackParameterNamesGetTheirParent) {
   IAstSerializer::Programs programs;
   programs.push_back(std::make_unique<Program>());
@@ -53,11 +54,16 @@ TEST(IAstSerializerTest, CallbackParameterNamesGetTheirParent) {
   statement->expression = std::move(cast);
   programs[0]->body.push_back(std::move(statement));
 
-  IAstPostDeserialize::create()->process(programs);
-  auto* loadedCast = static_cast<CastExpression*>(static_cast<ExpressionStatement*>(programs[0]->body[0].get())->expression.get());
+  std::stringstream stream;
+  auto serializer = IAstSerializer::create({});
+  serializer->serialize(programs, stream);
+  auto loaded = serializer->deserialize(stream);
+  ASSERT_EQ(loaded.size(), 1u);
+  auto* loadedCast = static_cast<CastExpression*>(static_cast<ExpressionStatement*>(loaded[0]->body[0].get())->expression.get());
   auto* loadedCallback = static_cast<CallbackType*>(loadedCast->type.get());
   EXPECT_EQ(loadedCallback->parent, loadedCast);
   EXPECT_EQ(loadedCallback->cbParams[1]->parent, loadedCallback);
+  ASSERT_NE(loadedCallback->cbParamNames[0], nullptr);
   EXPECT_EQ(loadedCallback->cbParamNames[0]->parent, loadedCallback);
 }
 
@@ -76,10 +82,8 @@ TEST(IAstSerializerTest, TimingLinesOnlyWithTheOption) {
   timed->serialize(programs, stream);
   timed->deserialize(stream);
   const std::string timedOutput = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(labels(timedOutput), (std::vector<std::string>{"Serialization", "Deserialization",
-                                                           "Parent pointers restoring", "Whole deserialization"}))
-      << timedOutput;
-  EXPECT_EQ(std::count(timedOutput.begin(), timedOutput.end(), '\n'), 4);
+  EXPECT_EQ(labels(timedOutput), (std::vector<std::string>{"Serialization", "Deserialization"})) << timedOutput;
+  EXPECT_EQ(std::count(timedOutput.begin(), timedOutput.end(), '\n'), 2);
 
   std::stringstream quietStream;
   auto quiet = IAstSerializer::create({});
