@@ -129,12 +129,7 @@ const Token* Lexer::scanAhead(unsigned n) {
   }
 
   const Pos saved = curPos();
-  if (!lookaheadQueue.empty()) {
-    const Token& last = *lookaheadQueue.back();
-    restorePos(endPos(last));
-    lineNumber = last.lineNumber;
-    lineStart = last.lineStart;
-  }
+  moveToQueueEnd();
   const FailedScan attempt{scanStart(), genericMode, docCommentMode};
   try {
     while (lookaheadQueue.size() <= n) {
@@ -236,14 +231,17 @@ const Token* Lexer::advanceRemembered() {
   return slot.token;
 }
 
+void Lexer::moveToQueueEnd() {
+  if (lookaheadQueue.empty()) return;
+  const Token& last = *lookaheadQueue.back();
+  restorePos(endPos(last));
+  lineNumber = last.lineNumber;
+  lineStart = last.lineStart;
+}
+
 bool Lexer::keepRun() {
   const Pos saved = curPos();
-  if (!lookaheadQueue.empty()) {
-    const Token& last = *lookaheadQueue.back();
-    restorePos(endPos(last));
-    lineNumber = last.lineNumber;
-    lineStart = last.lineStart;
-  }
+  moveToQueueEnd();
   const bool generic = std::exchange(genericMode, false);
   bool kept = false;
   try {

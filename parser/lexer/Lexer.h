@@ -250,6 +250,8 @@ class Lexer : public Scanner {
   // keeps them, moving the lexer nowhere; false when it kept none. A failing scan ends
   // the run without an error: the parser meets it if it reads that far.
   bool keepRun();
+  // Moves the lexer to where the last queued token ends, if any is queued.
+  void moveToQueueEnd();
   static constexpr unsigned KEPT_RUN = 128;
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
