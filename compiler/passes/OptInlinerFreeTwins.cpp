@@ -133,7 +133,7 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
   const SymbolPtr twinSymbol = twin->symbol;
   // Its body is the method's, walked below; it is recorded at once so that
   // methods calling each other meet this twin instead of making another.
-  processedFunctions.insert(twin);
+  functionWalks.try_emplace(twin, false);
   transformation_annotation::setOptimizationFreeFuncSym(method, twinSymbol);
   if (annotation::isMarkedAsCondInline(method)) annotation::markAsCondInline(twin);
 

@@ -88,7 +88,10 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // Walks the function's children the first time only.
   void visitFunctionOnce(parser::FunctionDeclaration* function);
   // Whether the function's walk has started and not yet ended.
-  bool isBeingWalked(parser::FunctionDeclaration* function) const { return walking.contains(function); }
+  bool isBeingWalked(parser::FunctionDeclaration* function) const {
+    auto found = functionWalks.find(function);
+    return found != functionWalks.end() && found->second;
+  }
   // Inlines or redirects the call whose owning slot is on top of the slot stack.
   void processCall(parser::CallExpression* call);
   // Replaces the call by the substituted copy of what the function returns;
@@ -108,7 +111,9 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   const ITypeUtils& typeUtils;
   AstModifyHelper& modifyHelper;
   AstNodeCreator& nodeCreator;
-  std::unordered_set<parser::FunctionDeclaration*> processedFunctions;
+  // The functions whose walk has started (or that need none), each with whether
+  // its walk is still going on.
+  std::unordered_map<parser::FunctionDeclaration*, bool> functionWalks;
   AstModifyHelper::QueuedTasks queuedTasks;
 
  private:
@@ -137,7 +142,6 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   };
   const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
 
-  std::unordered_set<parser::FunctionDeclaration*> walking;
   std::unordered_map<const parser::FunctionDeclaration*, ReturnedFacts> returnedFactsOf;
 };
 

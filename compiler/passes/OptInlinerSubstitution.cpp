@@ -254,10 +254,7 @@ class _SubstitutingCopier {
         substitutions(substitutions),
         thisReplacement{std::move(thisReplacement)},
         hasThisReplacement(this->thisReplacement.expression != nullptr) {
-    if (hasThisReplacement) {
-      thisGenericArgs =
-          typeUtils.buildGenericArgsMap(global_annotation::getZorvType(this->thisReplacement.expression.get()));
-    }
+    if (hasThisReplacement) thisType = global_annotation::getZorvType(this->thisReplacement.expression.get());
   }
 
   // Whether every node of the expression is of a kind copied this way.
@@ -345,10 +342,14 @@ class _SubstitutingCopier {
       default:
         break;
     }
-    if (thisGenericArgs && expression->kindId == CallExpression::ID) {
-      if (ZorvType* type = global_annotation::getValidZorvType(result.get())) {
-        *type = typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs);
+    if (hasThisReplacement && expression->kindId == CallExpression::ID) {
+      // The receiver's type arguments, built at the first call that needs them.
+      if (!builtThisGenericArgs) {
+        thisGenericArgs = typeUtils.buildGenericArgsMap(thisType);
+        builtThisGenericArgs = true;
       }
+      ZorvType* type = thisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
+      if (type != nullptr) *type = typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs);
     }
     return result;
   }
@@ -358,6 +359,8 @@ class _SubstitutingCopier {
   SubstitutionMap& substitutions;
   Substitute thisReplacement;
   bool hasThisReplacement;
+  ZorvType thisType;
+  bool builtThisGenericArgs = false;
   GenericArgsMapPtr thisGenericArgs;
 };
 
