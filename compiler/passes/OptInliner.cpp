@@ -97,7 +97,7 @@ _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const N
                                        const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper,
                                        AstNodeCreator& nodeCreator)
     : finder(finder), modifiers(modifiers), typeUtils(typeUtils), modifyHelper(modifyHelper), nodeCreator(nodeCreator) {
-  processedFunctions.max_load_factor(1.0F);
+  functionWalks.max_load_factor(1.0F);
 }
 
 _CallInlineVisitor::~_CallInlineVisitor() = default;
@@ -121,9 +121,13 @@ void _CallInlineVisitor::visit(MemberExpression* node) {
 void _CallInlineVisitor::visit(FunctionDeclaration* node) { visitFunctionOnce(node); }
 
 void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) {
-  if (!processedFunctions.insert(function).second) return;
-  walking.insert(function);
-  common::Guard done([this, function] { walking.erase(function); });
+  auto [entry, first] = functionWalks.try_emplace(function, true);
+  if (!first) return;
+  // The entry stays in place while the map grows.
+  struct WalkEnd {
+    bool& walkingNow;
+    ~WalkEnd() { walkingNow = false; }
+  } end{entry->second};
   visitChildren(function);
 }
 
@@ -135,8 +139,8 @@ void _CallInlineVisitor::visit(CallExpression* node) {
 void _CallInlineVisitor::processCall(CallExpression* call) {
   FunctionDeclaration* function = calledFunction(call->callee.get());
   if (function == nullptr) return;
-  if (annotation::isMarkedAsInternal(function) || annotation::isMarkedAsNative(function)) return;
   if (!parser::Utils::isStdLibNode(function)) return;
+  if (annotation::isMarkedAsInternal(function) || annotation::isMarkedAsNative(function)) return;
   visitFunctionOnce(function);
   // A body that is still being walked is neither copied nor moved: the call stays.
   if (isBeingWalked(function)) return;

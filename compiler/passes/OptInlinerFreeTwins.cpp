@@ -133,7 +133,7 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
   const SymbolPtr twinSymbol = twin->symbol;
   // Its body is the method's, walked below; it is recorded at once so that
   // methods calling each other meet this twin instead of making another.
-  processedFunctions.insert(twin);
+  functionWalks.try_emplace(twin, false);
   transformation_annotation::setOptimizationFreeFuncSym(method, twinSymbol);
   if (annotation::isMarkedAsCondInline(method)) annotation::markAsCondInline(twin);
 
@@ -151,9 +151,10 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
   substitutions.max_load_factor(1.0F);
   substitutions.reserve(twin->params.size());
   const ScopePtr twinScope = twin->scope.lock();
-  substitutions[field] = nodeCreator.createIdentifier(paramSymbol(twin, 0), twinScope);
+  substitutions[field].expression = nodeCreator.createIdentifier(paramSymbol(twin, 0), twinScope);
   for (size_t i = 1; i <= method->params.size() && i < twin->params.size(); ++i) {
-    substitutions[paramSymbol(method, i - 1)] = nodeCreator.createIdentifier(paramSymbol(twin, i), twinScope);
+    substitutions[paramSymbol(method, i - 1)].expression =
+        nodeCreator.createIdentifier(paramSymbol(twin, i), twinScope);
   }
   {
     _IdReplacer replacer(typeUtils, modifyHelper, &substitutions, nullptr);

@@ -35,9 +35,15 @@ namespace inliner {
 
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 using ExprSlot = std::unique_ptr<parser::Expression>*;
-// Replacements by symbol: parameters (or a twin's field) and the expressions
-// that stand for them. Entries still owned here when the map dies die with it.
-using SubstitutionMap = std::unordered_map<SymbolPtr, std::unique_ptr<parser::Expression>>;
+// What stands for a parameter (or a twin's field, or `this`): the first use takes
+// the expression itself, each later use a copy of it as placed by the first.
+// An expression still owned here when the entry dies dies with it.
+struct Substitute {
+  std::unique_ptr<parser::Expression> expression;
+  parser::Expression* placed = nullptr;
+};
+// Replacements by symbol.
+using SubstitutionMap = std::unordered_map<SymbolPtr, Substitute>;
 
 // Looks through groups, generic instantiations, casts that keep the type and
 // transparent calls; detaches nothing.
@@ -67,13 +73,13 @@ class _SlotReplacingVisitor : public parser::VisitorVisitChildrenByDefault {
   common::Guard pushSlot(ExprSlot slot);
 };
 
-class _CallInlineVisitor final : public _SlotReplacingVisitor {
+class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplacingVisitor> {
  public:
   _CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
                      const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, AstNodeCreator& nodeCreator);
   ~_CallInlineVisitor() override;
 
-  using _SlotReplacingVisitor::visit;
+  using SkipTypeAnnotations<_SlotReplacingVisitor>::visit;
   void visit(parser::Identifier* node) override;
   void visit(parser::FunctionDeclaration* node) override;
   void visit(parser::CallExpression* node) override;
@@ -82,7 +88,10 @@ class _CallInlineVisitor final : public _SlotReplacingVisitor {
   // Walks the function's children the first time only.
   void visitFunctionOnce(parser::FunctionDeclaration* function);
   // Whether the function's walk has started and not yet ended.
-  bool isBeingWalked(parser::FunctionDeclaration* function) const { return walking.contains(function); }
+  bool isBeingWalked(parser::FunctionDeclaration* function) const {
+    auto found = functionWalks.find(function);
+    return found != functionWalks.end() && found->second;
+  }
   // Inlines or redirects the call whose owning slot is on top of the slot stack.
   void processCall(parser::CallExpression* call);
   // Replaces the call by the substituted copy of what the function returns;
@@ -102,7 +111,9 @@ class _CallInlineVisitor final : public _SlotReplacingVisitor {
   const ITypeUtils& typeUtils;
   AstModifyHelper& modifyHelper;
   AstNodeCreator& nodeCreator;
-  std::unordered_set<parser::FunctionDeclaration*> processedFunctions;
+  // The functions whose walk has started (or that need none), each with whether
+  // its walk is still going on.
+  std::unordered_map<parser::FunctionDeclaration*, bool> functionWalks;
   AstModifyHelper::QueuedTasks queuedTasks;
 
  private:
@@ -117,7 +128,21 @@ class _CallInlineVisitor final : public _SlotReplacingVisitor {
   bool usesThisOnlyThroughField(parser::FunctionDeclaration* method, const SymbolPtr& field,
                                 std::unordered_set<parser::FunctionDeclaration*>& checking);
 
-  std::unordered_set<parser::FunctionDeclaration*> walking;
+  // What inlining asks of a function's returned expression, which stays as it is
+  // once the function has been walked, unless its body is replaced.
+  struct ReturnedFacts {
+    const parser::Node* body = nullptr;
+    const parser::Expression* returned = nullptr;
+    // It names variables that the body declares outside it.
+    bool refersToBodyLocals = false;
+    // It calls an instance method of the function's own class on `this` or by name.
+    bool callsOwnMethod = false;
+    // Every node of it can be copied with the substitutions made on the way.
+    bool copyableInOneWalk = false;
+  };
+  const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
+
+  std::unordered_map<const parser::FunctionDeclaration*, ReturnedFacts> returnedFactsOf;
 };
 
 class _IdReplacer final : public _SlotReplacingVisitor {
@@ -139,15 +164,14 @@ class _IdReplacer final : public _SlotReplacingVisitor {
   void visit(parser::MemberExpression* node) override;
 
  private:
-  void replaceBySubstitute(std::unique_ptr<parser::Expression>& source);
+  void replaceBySubstitute(Substitute& source);
 
   const ITypeUtils& typeUtils;
   AstModifyHelper& modifyHelper;
   SubstitutionMap* substitutions;
-  std::unique_ptr<parser::Expression> thisReplacement;
+  Substitute thisReplacement;
   bool hasThisReplacement;
   GenericArgsMapPtr thisGenericArgs;
-  std::unordered_map<const std::unique_ptr<parser::Expression>*, parser::Expression*> firstUses;
 };
 
 class _SameClassMethodToFreeFuncConverter final : public _SlotReplacingVisitor {

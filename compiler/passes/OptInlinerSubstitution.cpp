@@ -3,10 +3,13 @@
 // call's receiver. No temporaries are made, so an argument is evaluated once per
 // use of its parameter.
 
+#include <type_traits>
+
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
@@ -40,31 +43,45 @@ bool isInside(const parser::Node* node, const parser::Node* root) {
   return false;
 }
 
-// Finds references to variables that the function's body declares outside the
-// returned expression: a copy of it would name them where they do not exist.
-class _LocalReferenceFinder final : public parser::VisitorVisitChildrenByDefault {
+// Finds in a returned expression references to variables that the function's
+// body declares outside it (a copy would name them where they do not exist), and
+// calls that a same-class method converter may rewrite.
+class _ReturnedExpressionScan final : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
  public:
-  _LocalReferenceFinder(const parser::Node* body, const Expression* returned) : body(body), returned(returned) {}
+  _ReturnedExpressionScan(const parser::Node* body, const Expression* returned, const NodeModifiersManager& modifiers,
+                          const symbol_table::Struct* ownerClass)
+      : body(body), returned(returned), modifiers(modifiers), ownerClass(ownerClass) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
   void visit(parser::Identifier* node) override {
-    if (!node->isReference) return;
+    if (!node->isReference || refersToBodyLocals) return;
     const parser::Node* declaration = tree_steps::nodeOf(global_annotation::getSymbolOfDecl(node).get());
-    if (declaration != nullptr && isInside(declaration, body) && !isInside(declaration, returned)) found = true;
+    if (declaration != nullptr && isInside(declaration, body) && !isInside(declaration, returned)) {
+      refersToBodyLocals = true;
+    }
+  }
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    if (callsOwnMethod || ownerClass == nullptr) return;
+    FunctionDeclaration* function = calledFunction(node->callee.get());
+    if (function == nullptr || !global_annotation::hasStructSymbol(function)) return;
+    const auto* owner = global_annotation::getStructSymbol(function);
+    if (owner == nullptr || owner->get() != ownerClass) return;
+    if (modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC)) return;
+    auto* member = as<MemberExpression>(node->callee.get());
+    callsOwnMethod = member != nullptr ? as<parser::ThisExpression>(member->object.get()) != nullptr
+                                       : as<parser::Identifier>(node->callee.get()) != nullptr;
   }
 
-  bool found = false;
+  bool refersToBodyLocals = false;
+  bool callsOwnMethod = false;
 
  private:
   const parser::Node* body;
   const Expression* returned;
+  const NodeModifiersManager& modifiers;
+  const symbol_table::Struct* ownerClass;
 };
-
-bool refersToBodyLocals(FunctionDeclaration* function, Expression* returned) {
-  _LocalReferenceFinder finder(function->body.get(), returned);
-  finder.visitNode(returned);
-  return finder.found;
-}
 
 SymbolPtr paramSymbol(FunctionDeclaration* function, size_t index) {
   return AstUtils::getSymbolOfNode(function->params.at(index).get());
@@ -81,7 +98,7 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
   const int variadic = functionType.getKind() == ZorvType::Kind::CALLABLE ? functionType.getVariadicParamIndx() : -1;
   if (variadic < 0 || global_annotation::isVariadicParamPassing(call)) {
     if (arguments.size() < params) return false;
-    for (size_t i = 0; i < params; ++i) map[paramSymbol(function, i)] = std::move(arguments[i]);
+    for (size_t i = 0; i < params; ++i) map[paramSymbol(function, i)].expression = std::move(arguments[i]);
     return true;
   }
   const auto index = static_cast<size_t>(variadic);
@@ -91,24 +108,296 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
   }
   const size_t trailing = params - index - 1;
   const size_t gathered = arguments.size() - (params - 1);
-  for (size_t i = 0; i < index; ++i) map[paramSymbol(function, i)] = std::move(arguments[i]);
+  for (size_t i = 0; i < index; ++i) map[paramSymbol(function, i)].expression = std::move(arguments[i]);
   std::vector<std::unique_ptr<Expression>> elements;
   elements.reserve(gathered);
   for (size_t i = 0; i < gathered; ++i) elements.push_back(std::move(arguments[index + i]));
   const ZorvType arrayType = TypeCreator::createArrayType(declared->at(index), 1, parser::VarianceKind::NONE);
-  map[paramSymbol(function, index)] = nodeCreator.createArrayExpr(std::move(elements), arrayType, call->scope.lock());
+  map[paramSymbol(function, index)].expression =
+      nodeCreator.createArrayExpr(std::move(elements), arrayType, call->scope.lock());
   for (size_t i = 0; i < trailing; ++i) {
-    map[paramSymbol(function, index + 1 + i)] = std::move(arguments[index + gathered + i]);
+    map[paramSymbol(function, index + 1 + i)].expression = std::move(arguments[index + gathered + i]);
   }
   return true;
 }
 
+// The node that takes the place of the leaf under the parent: the substitute's
+// expression on its first use, a copy of it as placed on later uses, cast to the
+// leaf's type when the types differ. Null when there is nothing to put there.
+std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* parent, Substitute& source,
+                                          const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper) {
+  const bool firstUse = source.expression != nullptr;
+  std::unique_ptr<Expression> replacement;
+  if (firstUse) {
+    replacement = std::move(source.expression);
+  } else {
+    if (source.placed == nullptr) return nullptr;
+    replacement.reset(static_cast<Expression*>(source.placed->clone().release()));
+  }
+  const ZorvType newType = global_annotation::getZorvType(replacement.get());
+  ZorvType oldType = global_annotation::getZorvType(leaf);
+  if (oldType.isGeneric() || oldType.hasGenericArgs() || oldType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+    oldType = typeUtils.substituteGenericParamsByMap(oldType, typeUtils.buildGenericArgsMap(newType));
+  }
+  replacement->parent = parent;
+  if (firstUse) source.placed = replacement.get();
+  // An untyped node expects no particular type.
+  if (newType != oldType && oldType.getKind() != ZorvType::Kind::NONE) {
+    std::unique_ptr<Expression> wrapped = modifyHelper.wrapByUnsafeCast(std::move(replacement), oldType);
+    wrapped->parent = parent;
+    return wrapped;
+  }
+  return replacement;
+}
+
+// The child fields of a node kind as the substituting copy treats them: expression
+// slots are copied one by one, type annotations (never changed in a copy) with
+// the node; a kind with any other child is not copied this way.
+template <class T>
+constexpr bool isExpressionSlot = std::is_same_v<T, std::unique_ptr<Expression>> ||
+                                  std::is_same_v<T, std::vector<std::unique_ptr<Expression>>>;
+template <class T>
+struct IsTypeField : std::false_type {};
+template <class U>
+struct IsTypeField<std::unique_ptr<U>> : std::is_base_of<parser::Type, U> {};
+template <class U>
+struct IsTypeField<std::vector<std::unique_ptr<U>>> : std::is_base_of<parser::Type, U> {};
+template <class T>
+constexpr bool isCopyableField = isExpressionSlot<T> || IsTypeField<T>::value;
+
+struct NoField {};
+
+class _SubstitutingCopier;
+
+// Moves an expression field out of the node (so that the node's own copy leaves
+// it empty) and back.
+template <class T>
+auto detachField(T& field) {
+  if constexpr (isExpressionSlot<T>) {
+    T held = std::move(field);
+    field = T();
+    return held;
+  } else {
+    return NoField{};
+  }
+}
+template <class T, class H>
+void restoreField(T& field, H& held) {
+  if constexpr (isExpressionSlot<T>) field = std::move(held);
+}
+
+#define ZORV_INLINER_FIELD_COPYABLE(field) &&isCopyableField<decltype(Kind::field)>
+#define ZORV_INLINER_FIELD_CHECK(field) &&copier.copyableChildren(node->field)
+#define ZORV_INLINER_FIELD_DETACH(field) auto held_##field = detachField(node->field);
+#define ZORV_INLINER_FIELD_RESTORE(field) restoreField(node->field, held_##field);
+#define ZORV_INLINER_FIELD_COPY(field) copier.copyChildren(node->field, copy->field, copy.get());
+// Expands M(K, WALKED) for the kinds of the Expression family only.
+#define ZORV_INLINER_FAMILY_Expression(M, K, WALKED) M(K, WALKED)
+#define ZORV_INLINER_FAMILY_Literal(M, K, WALKED) M(K, WALKED)
+#define ZORV_INLINER_FAMILY_Node(M, K, WALKED)
+#define ZORV_INLINER_FAMILY_Statement(M, K, WALKED)
+#define ZORV_INLINER_FAMILY_Declaration(M, K, WALKED)
+#define ZORV_INLINER_FAMILY_Type(M, K, WALKED)
+#define ZORV_INLINER_FAMILY_Parameter(M, K, WALKED)
+#define ZORV_INLINER_IN_FAMILY_(FAMILY, M, K, WALKED) ZORV_INLINER_FAMILY_##FAMILY(M, K, WALKED)
+#define ZORV_INLINER_IN_FAMILY(FAMILY, M, K, WALKED) ZORV_INLINER_IN_FAMILY_(FAMILY, M, K, WALKED)
+#define ZORV_INLINER_EXPRESSION_KINDS(M, K, ID_, BASES, COPIED, LINKED, WALKED) \
+  ZORV_INLINER_IN_FAMILY(ZORV_PP_FIRST_IN(BASES), M, K, WALKED)
+
+#define ZORV_INLINER_KIND(K, WALKED)                                                                     \
+  template <class Kind>                                                                                 \
+  struct SubstitutingCopy_##K {                                                                         \
+    static constexpr bool copyable =                                                                    \
+        std::is_base_of_v<Expression, Kind> ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_COPYABLE, WALKED); \
+    template <class Copier>                                                                             \
+    static bool check(Expression* expression, [[maybe_unused]] Copier& copier) {                        \
+      if constexpr (copyable) {                                                                         \
+        [[maybe_unused]] auto* node = static_cast<Kind*>(expression);                                   \
+        return true ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_CHECK, WALKED);                              \
+      } else {                                                                                          \
+        return false;                                                                                   \
+      }                                                                                                 \
+    }                                                                                                   \
+    template <class Copier>                                                                             \
+    static std::unique_ptr<Expression> copy(Expression* expression, [[maybe_unused]] Copier& copier) {  \
+      if constexpr (copyable) {                                                                         \
+        [[maybe_unused]] auto* node = static_cast<Kind*>(expression);                                   \
+        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_DETACH, WALKED)                                          \
+        auto copy = std::make_unique<Kind>(*node);                                                      \
+        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_RESTORE, WALKED)                                         \
+        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_COPY, WALKED)                                            \
+        return copy;                                                                                    \
+      } else {                                                                                          \
+        return nullptr;                                                                                 \
+      }                                                                                                 \
+    }                                                                                                   \
+  };
+#define ZORV_INLINER_DEFINE(...) ZORV_INLINER_EXPRESSION_KINDS(ZORV_INLINER_KIND, __VA_ARGS__)
+ZORV_AST_NODE_KINDS(ZORV_INLINER_DEFINE)
+#undef ZORV_INLINER_DEFINE
+#undef ZORV_INLINER_KIND
+#undef ZORV_INLINER_FIELD_COPY
+#undef ZORV_INLINER_FIELD_RESTORE
+#undef ZORV_INLINER_FIELD_DETACH
+#undef ZORV_INLINER_FIELD_CHECK
+#undef ZORV_INLINER_FIELD_COPYABLE
+
+// Copies an expression, putting the substitutes in place of the parameters and
+// of `this` as it goes, in the order and with the casts of a copy that an
+// _IdReplacer walks: the replaced nodes are never copied.
+class _SubstitutingCopier {
+ public:
+  _SubstitutingCopier(const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, SubstitutionMap& substitutions,
+                      std::unique_ptr<Expression> thisReplacement)
+      : typeUtils(typeUtils),
+        modifyHelper(modifyHelper),
+        substitutions(substitutions),
+        thisReplacement{std::move(thisReplacement)},
+        hasThisReplacement(this->thisReplacement.expression != nullptr) {
+    if (hasThisReplacement) thisType = global_annotation::getZorvType(this->thisReplacement.expression.get());
+  }
+
+  // Whether every node of the expression is of a kind copied this way.
+  bool copyable(Expression* expression) {
+    if (expression == nullptr) return true;
+    switch (expression->kindId) {
+#define ZORV_INLINER_CASE(K, WALKED) \
+  case parser::K::ID:                \
+    return SubstitutingCopy_##K<parser::K>::check(expression, *this);
+#define ZORV_INLINER_CASES(...) ZORV_INLINER_EXPRESSION_KINDS(ZORV_INLINER_CASE, __VA_ARGS__)
+      ZORV_AST_NODE_KINDS(ZORV_INLINER_CASES)
+#undef ZORV_INLINER_CASES
+#undef ZORV_INLINER_CASE
+      default:
+        return false;
+    }
+  }
+  template <class T>
+  bool copyableChildren(T& field) {
+    if constexpr (std::is_same_v<T, std::unique_ptr<Expression>>) {
+      return copyable(field.get());
+    } else if constexpr (std::is_same_v<T, std::vector<std::unique_ptr<Expression>>>) {
+      for (auto& element : field) {
+        if (!copyable(element.get())) return false;
+      }
+      return true;
+    } else {
+      return true;
+    }
+  }
+
+  // The substituted copy of the expression, placed under the parent.
+  std::unique_ptr<Expression> copy(Expression* expression, parser::Node* parent) {
+    if (expression == nullptr) return nullptr;
+    std::unique_ptr<Expression> result;
+    if (auto* identifier = as<parser::Identifier>(expression)) {
+      if (identifier->isReference) {
+        auto found = substitutions.find(global_annotation::getSymbolOfDecl(identifier));
+        if (found != substitutions.end()) result = substitute(expression, parent, found->second);
+      }
+    } else if (expression->kindId == parser::ThisExpression::ID || expression->kindId == parser::SuperExpression::ID) {
+      if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
+    } else if (auto* member = as<MemberExpression>(expression);
+               member != nullptr && as<parser::ThisExpression>(member->object.get()) != nullptr) {
+      // A field stands for the wrapped value only when read through `this`.
+      auto found = substitutions.find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)));
+      if (found != substitutions.end()) {
+        result = substitute(expression, parent, found->second);
+        if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
+      }
+    }
+    if (result == nullptr) result = copyNode(expression);
+    // Not reached for a kind that the check turns away; a plain copy keeps the tree whole.
+    if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
+    result->parent = parent;
+    return result;
+  }
+
+  template <class T>
+  void copyChildren(T& source, T& target, parser::Node* parent) {
+    if constexpr (std::is_same_v<T, std::unique_ptr<Expression>>) {
+      target = copy(source.get(), parent);
+    } else if constexpr (std::is_same_v<T, std::vector<std::unique_ptr<Expression>>>) {
+      target.reserve(source.size());
+      for (auto& element : source) target.push_back(copy(element.get(), parent));
+    }
+  }
+
+ private:
+  std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
+    return substituteFor(leaf, parent, source, typeUtils, modifyHelper);
+  }
+
+  std::unique_ptr<Expression> copyNode(Expression* expression) {
+    std::unique_ptr<Expression> result;
+    switch (expression->kindId) {
+#define ZORV_INLINER_CASE(K, WALKED)                                   \
+  case parser::K::ID:                                                  \
+    result = SubstitutingCopy_##K<parser::K>::copy(expression, *this); \
+    break;
+#define ZORV_INLINER_CASES(...) ZORV_INLINER_EXPRESSION_KINDS(ZORV_INLINER_CASE, __VA_ARGS__)
+      ZORV_AST_NODE_KINDS(ZORV_INLINER_CASES)
+#undef ZORV_INLINER_CASES
+#undef ZORV_INLINER_CASE
+      default:
+        break;
+    }
+    if (hasThisReplacement && expression->kindId == CallExpression::ID) {
+      // The receiver's type arguments, built at the first call that needs them.
+      if (!builtThisGenericArgs) {
+        thisGenericArgs = typeUtils.buildGenericArgsMap(thisType);
+        builtThisGenericArgs = true;
+      }
+      ZorvType* type = thisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
+      if (type != nullptr) *type = typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs);
+    }
+    return result;
+  }
+
+  const ITypeUtils& typeUtils;
+  AstModifyHelper& modifyHelper;
+  SubstitutionMap& substitutions;
+  Substitute thisReplacement;
+  bool hasThisReplacement;
+  ZorvType thisType;
+  bool builtThisGenericArgs = false;
+  GenericArgsMapPtr thisGenericArgs;
+};
+
 }  // namespace
+
+#undef ZORV_INLINER_EXPRESSION_KINDS
+#undef ZORV_INLINER_IN_FAMILY
+#undef ZORV_INLINER_IN_FAMILY_
+#undef ZORV_INLINER_FAMILY_Parameter
+#undef ZORV_INLINER_FAMILY_Type
+#undef ZORV_INLINER_FAMILY_Declaration
+#undef ZORV_INLINER_FAMILY_Statement
+#undef ZORV_INLINER_FAMILY_Node
+#undef ZORV_INLINER_FAMILY_Literal
+#undef ZORV_INLINER_FAMILY_Expression
+
+const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
+                                                                           Expression* returned) {
+  ReturnedFacts& facts = returnedFactsOf[function];
+  if (facts.body == function->body.get() && facts.returned == returned) return facts;
+  const auto* owner = global_annotation::getStructSymbol(function);
+  const symbol_table::Struct* ownerClass =
+      owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS ? owner->get() : nullptr;
+  _ReturnedExpressionScan scan(function->body.get(), returned, modifiers, ownerClass);
+  scan.visitNode(returned);
+  SubstitutionMap none;
+  _SubstitutingCopier copier(typeUtils, modifyHelper, none, nullptr);
+  facts = {function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod, copier.copyable(returned)};
+  return facts;
+}
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function) {
   ExprSlot slot = ownSlot(call);
   Expression* returned = returnedExpression(function);
-  if (slot == nullptr || returned == nullptr || refersToBodyLocals(function, returned)) return false;
+  if (slot == nullptr || returned == nullptr) return false;
+  const ReturnedFacts facts = returnedFacts(function, returned);
+  if (facts.refersToBodyLocals) return false;
   const ZorvType callType = global_annotation::getZorvType(call);
   const ZorvType functionType = global_annotation::getZorvType(function);
 
@@ -122,9 +411,17 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     receiver = std::move(member->object);
   }
 
-  std::unique_ptr<Expression> copy(static_cast<Expression*>(returned->clone().release()));
+  std::unique_ptr<Expression> copy;
+  if (facts.copyableInOneWalk && (receiver == nullptr || !facts.callsOwnMethod)) {
+    _SubstitutingCopier copier(typeUtils, modifyHelper, substitutions, std::move(receiver));
+    copy = copier.copy(returned, returned->parent);
+    global_annotation::insertType(copy.get(), callType);
+    replaceInSlot(slot, std::move(copy));  // destroys the call with what is left in it
+    return true;
+  }
+  copy.reset(static_cast<Expression*>(returned->clone().release()));
   copy->parent = returned->parent;
-  if (receiver != nullptr) {
+  if (receiver != nullptr && facts.callsOwnMethod) {
     const auto* owner = global_annotation::getStructSymbol(function);
     if (owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS) {
       _SameClassMethodToFreeFuncConverter converter(*this, modifiers, nodeCreator, (*owner)->asClass());
@@ -145,11 +442,11 @@ _IdReplacer::_IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHel
     : typeUtils(typeUtils),
       modifyHelper(modifyHelper),
       substitutions(substitutions),
-      thisReplacement(std::move(thisReplacement)),
-      hasThisReplacement(this->thisReplacement != nullptr) {
-  firstUses.max_load_factor(1.0F);
+      thisReplacement{std::move(thisReplacement)},
+      hasThisReplacement(this->thisReplacement.expression != nullptr) {
   if (hasThisReplacement) {
-    thisGenericArgs = typeUtils.buildGenericArgsMap(global_annotation::getZorvType(this->thisReplacement.get()));
+    thisGenericArgs =
+        typeUtils.buildGenericArgsMap(global_annotation::getZorvType(this->thisReplacement.expression.get()));
   }
 }
 
@@ -197,32 +494,11 @@ void _IdReplacer::visit(MemberExpression* node) {
   visitChildren(node);
 }
 
-void _IdReplacer::replaceBySubstitute(std::unique_ptr<Expression>& source) {
+void _IdReplacer::replaceBySubstitute(Substitute& source) {
   ExprSlot slot = exprSlots.back();
-  const bool firstUse = source != nullptr;
-  std::unique_ptr<Expression> replacement;
-  if (firstUse) {
-    replacement = std::move(source);
-  } else {
-    auto used = firstUses.find(&source);
-    if (used == firstUses.end()) return;
-    replacement.reset(static_cast<Expression*>(used->second->clone().release()));
-  }
-  const ZorvType newType = global_annotation::getZorvType(replacement.get());
-  ZorvType oldType = global_annotation::getZorvType(slot->get());
-  if (oldType.isGeneric() || oldType.hasGenericArgs() || oldType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
-    oldType = typeUtils.substituteGenericParamsByMap(oldType, typeUtils.buildGenericArgsMap(newType));
-  }
-  parser::Node* parent = (*slot)->parent;
-  Expression* placed = replacement.get();
-  replaceInSlot(slot, std::move(replacement));  // destroys the replaced node
-  if (firstUse) firstUses.emplace(&source, placed);
-  // An untyped node expects no particular type.
-  if (newType != oldType && oldType.getKind() != ZorvType::Kind::NONE) {
-    std::unique_ptr<Expression> wrapped = modifyHelper.wrapByUnsafeCast(std::move(*slot), oldType);
-    wrapped->parent = parent;
-    *slot = std::move(wrapped);
-  }
+  std::unique_ptr<Expression> replacement =
+      substituteFor(slot->get(), (*slot)->parent, source, typeUtils, modifyHelper);
+  if (replacement != nullptr) *slot = std::move(replacement);  // destroys the replaced node
 }
 
 }  // namespace zorv::compiler::inliner

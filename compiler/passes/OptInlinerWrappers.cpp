@@ -100,8 +100,6 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   visitChildren(node);
   ExprSlot slot = ownSlot(node);
   if (slot == nullptr) return;
-  // Read in place: the record lives as long as the node, which is replaced last.
-  const SymbolPtr& member = global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node));
   Expression* object = skipTransparentWrappers(node->object.get());
   if (auto* construction = as<parser::NewExpression>(object)) {
     auto* constructor = as<parser::ConstructorDeclaration>(
@@ -114,7 +112,8 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
     }
     if (construction->arguments.size() != added + 1 || constructor->params.size() <= added) return;
     const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
-    if (field == nullptr || !*field || *field != member) return;
+    if (field == nullptr || !*field) return;
+    if (*field != global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node))) return;
     std::unique_ptr<Expression> value = std::move(construction->arguments[added]);
     if (value == nullptr) return;
     replaceInSlot(slot, std::move(value));  // destroys the member access and the construction
@@ -123,7 +122,8 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   // Only field reads are dropped: d.f becomes d.
   if (node->computed || node->object == nullptr || as<parser::ThisExpression>(node->object.get()) != nullptr ||
       as<parser::SuperExpression>(node->object.get()) != nullptr || !isFullyInlined(node->object.get()) ||
-      as<parser::VariableDeclarator>(tree_steps::nodeOf(member.get())) == nullptr) {
+      as<parser::VariableDeclarator>(tree_steps::nodeOf(
+          global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)).get())) == nullptr) {
     return;
   }
   replaceInSlot(slot, std::move(node->object));
