@@ -10,9 +10,18 @@ namespace zorv::sourcemap::LibUtil {
 
 namespace {
 
-const std::regex URL_PATTERN(R"(^(?:([\w+\-.]+):)?\/\/(?:(\w+:\w+)@)?([\w.]*)(?::(\d+))?(\S*)$)",
-                             std::regex::ECMAScript);
-const std::regex DATA_URL_PATTERN(R"(^data:.+\,.+$)", std::regex::ECMAScript);
+// The patterns are compiled on first use: a compile without a source map never
+// reads a URL and so pays nothing for them at start-up.
+const std::regex& urlPattern() {
+  static const std::regex pattern(R"(^(?:([\w+\-.]+):)?\/\/(?:(\w+:\w+)@)?([\w.]*)(?::(\d+))?(\S*)$)",
+                                  std::regex::ECMAScript);
+  return pattern;
+}
+
+const std::regex& dataUrlPattern() {
+  static const std::regex pattern(R"(^data:.+\,.+$)", std::regex::ECMAScript);
+  return pattern;
+}
 
 // The segments between maximal runs of "/", keeping an empty first and last segment.
 std::vector<std::string> splitAtSlashRuns(const std::string& path) {
@@ -41,7 +50,7 @@ bool Url::isEmpty() const {
 
 Url urlParse(const std::string& text) {
   std::smatch match;
-  if (!std::regex_match(text, match, URL_PATTERN)) return {};
+  if (!std::regex_match(text, match, urlPattern())) return {};
   return {match[1].str(), match[2].str(), match[3].str(), match[4].str(), match[5].str()};
 }
 
@@ -58,7 +67,7 @@ std::string urlGenerate(const Url& url) {
 
 bool isAbsolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return true;
-  return std::regex_match(path, URL_PATTERN);
+  return std::regex_match(path, urlPattern());
 }
 
 std::string normalize(const std::string& path) {
@@ -114,7 +123,7 @@ std::string join(const std::string& rootText, const std::string& pathText) {
     if (!rootUrl.isEmpty()) pathUrl.scheme = rootUrl.scheme;
     return urlGenerate(pathUrl);
   }
-  if (std::regex_match(path, DATA_URL_PATTERN)) return path;
+  if (std::regex_match(path, dataUrlPattern())) return path;
   if (!rootUrl.isEmpty() && rootUrl.host.empty() && rootUrl.path.empty()) {
     rootUrl.host = path;
     return urlGenerate(rootUrl);

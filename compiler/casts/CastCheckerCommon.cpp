@@ -7,6 +7,7 @@
 #include "compiler/casts/CastChecker.h"
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/casts/CommonTypeCache.h"
@@ -121,8 +122,16 @@ ZorvType CastChecker::foldCommonTypeOfList(const std::vector<ZorvType>& types, C
     flags.set(CommonTypeOptOut::ERROR_ELEMENT);
     return Types::ERROR();
   }
+  // A list repeats few element types (literals of a kind): the ancestor set of each
+  // distinct type is built once. Looked up only, never iterated.
+  std::unordered_map<ZorvType, ZorvType> ancestorsOf;
+  auto ancestors = [&](const ZorvType& type) -> const ZorvType& {
+    auto [entry, added] = ancestorsOf.try_emplace(type);
+    if (added) entry->second = toFullMultiChoiceAncestors(type, options);
+    return entry->second;
+  };
   bool allToExternal = isImplicit(types.front(), Types::EXTERNAL());
-  ZorvType common = toFullMultiChoiceAncestors(types.front(), options);
+  ZorvType common = ancestors(types.front());
   for (std::size_t i = 1; i < types.size(); ++i) {
     const ZorvType& element = types[i];
     if (element.getKind() == Kind::ERROR) {
@@ -130,7 +139,7 @@ ZorvType CastChecker::foldCommonTypeOfList(const std::vector<ZorvType>& types, C
       return Types::ERROR();
     }
     allToExternal = allToExternal && isImplicit(element, Types::EXTERNAL());
-    common = _getCommonOf(common, toFullMultiChoiceAncestors(element, options), options);
+    common = _getCommonOf(common, ancestors(element), options);
     if (!allToExternal && isErrorOrNone(common)) return common;
   }
   if (!allToExternal) return common;

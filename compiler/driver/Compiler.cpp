@@ -56,6 +56,10 @@ class CompilerImpl final : public ICompiler {
   // The default thread count is the number of processors, up to this: parsing gains
   // little beyond, as the longest file and the library load bound it.
   static constexpr size_t MAX_DEFAULT_THREADS = 16;
+  // Below this much source the default is one thread: parsing it takes less than
+  // starting a thread and ending it, where the allocator hands back the heap of
+  // whatever that thread built (the library's trees, when it loaded them).
+  static constexpr size_t MIN_SOURCE_BYTES_FOR_DEFAULT_THREADS = 8 * 1024;
   // Finding the library programs nothing reaches walks the user programs; beyond
   // this much source that walk costs about as much as the lowering it saves (the
   // library programs left out are of fixed size), so larger inputs skip it.
@@ -298,10 +302,12 @@ class CompilerImpl final : public ICompiler {
   }
 
  private:
-  // The number of threads that share taskCount tasks: the count set, or else the
-  // processors this process may run on, never more than there are tasks.
+  // The number of threads that share taskCount tasks: the count set, or else one for
+  // a small input and the processors this process may run on for a larger one,
+  // never more than there are tasks.
   size_t chooseThreadCount(size_t taskCount) const {
     size_t count = threadCount;
+    if (count == 0 && userSourceBytes < MIN_SOURCE_BYTES_FOR_DEFAULT_THREADS) return 1;
     if (count == 0) {
       cpu_set_t allowed;
       CPU_ZERO(&allowed);

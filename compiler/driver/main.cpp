@@ -65,6 +65,11 @@ int main(int argc, char* argv[]) {
 #endif
     exitCode = zorv::compiler::runReportingInternalErrors(
         [&] { return zorv::compiler::runCommandLine(argc, argv, teardown); }, std::cerr);
+#ifndef ZORV_TEARDOWN_AT_EXIT
+    // Ending the process from here skips the thread's own end, where the allocator
+    // would walk every page of the compile's heap only to give it back.
+    std::exit(exitCode);
+#endif
   });
   return exitCode;
 }

@@ -301,8 +301,8 @@ void Linker::TableLookups::begin(const std::vector<symbol_table::SymbolTable*>& 
   if (states.size() != tables.size()) {
     states.assign(tables.size(), {});
     byHead.clear();
+    byName.clear();
   }
-  byName.clear();
   for (size_t i = 0; i < tables.size(); ++i) {
     const symbol_table::SymbolTable* table = tables[i];
     State& state = states[i];
@@ -373,17 +373,20 @@ const Linker::SymbolPtr& Linker::TableLookups::find(const std::vector<symbol_tab
     }
     stamp = state.stamp;
   }
-  if (headSize == name.size()) return head;
+  // Nothing lies below a first part the table does not know.
+  if (headSize == name.size() || !head) return head;
   for (const auto& [from, result] : below) {
-    if (from == head.get()) return result;
+    if (from == head) return result;
   }
-  below.emplace_back(head.get(), symbol_table::Scope::lookupBelowHead(head, name, {}));
+  below.emplace_back(head, symbol_table::Scope::lookupBelowHead(head, name, {}));
   return below.back().second;
 }
 
 std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candidate>& candidates,
                                                         const symbol_table::SymbolTable* skipped) const {
   std::vector<Hit> hits;
+  // A file that imports nothing has no candidates for its conflict checks.
+  if (candidates.empty()) return hits;
   std::unordered_set<std::string> seen;
   if (!inRelocateLoop) {
     for (symbol_table::SymbolTable* table : symbolTables) {

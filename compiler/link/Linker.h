@@ -116,17 +116,19 @@ class Linker {
   void simplifyRequiredAstNodes();
 
  private:
-  // What names resolve to from each table's file scope during one call of
+  // What names resolve to from each table's file scope during the calls of
   // resolveAndCheckRelocate, where only the linker changes scopes and only import
   // scopes. A name's first part is looked up once per table while the table's file
   // and import scopes keep their change counts; the rest of the name once per
-  // symbol its first part denotes (the library's modules, the same in most tables).
+  // symbol its first part denotes (the library's modules, the same in most tables)
+  // for the whole loop, as it reads member scopes only, which no import changes.
   class TableLookups {
    public:
     using Slots = std::vector<std::pair<uint64_t, SymbolPtr>>;  // per table: stamp, first part
-    using Below = std::vector<std::pair<const symbol_table::Symbol*, SymbolPtr>>;  // first part, result
+    // First part, result; holding the first part keeps its address from being reused.
+    using Below = std::vector<std::pair<SymbolPtr, SymbolPtr>>;
 
-    // Starts a call: takes each table's scope layout, forgets the results below first parts.
+    // Starts a call: takes each table's scope layout.
     void begin(const std::vector<symbol_table::SymbolTable*>& tables);
     // Marks the first parts of every table whose file or import scope changed as stale.
     void refresh(const std::vector<symbol_table::SymbolTable*>& tables);
