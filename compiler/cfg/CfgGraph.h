@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/DirectedGraph.h"
-
 namespace zorv::symbol_table {
 class Symbol;
 }  // namespace zorv::symbol_table
@@ -170,14 +168,22 @@ class CfgGraph {
   ~CfgGraph();
 
   bool empty() const { return blocks.empty(); }
-  uint32_t getFirstBlockId() const { return edges.getFirstNodeId(); }
-  uint32_t getLastBlockId() const { return edges.getLastNodeId(); }
+  // Block ids are 0 to the last; the last is all ones in an empty graph.
+  uint32_t getFirstBlockId() const { return 0; }
+  uint32_t getLastBlockId() const { return static_cast<uint32_t>(blocks.size()) - 1; }
   const std::vector<BasicBlock>& getBlocks() const { return blocks; }
   // std::out_of_range for an id that is no block.
   const BasicBlock& getBlock(uint32_t id) const { return blocks.at(id); }
-  const DirectedGraphBase& getEdges() const { return edges; }
-  // The successors of a block in ascending id, the order every walk uses.
-  std::vector<uint32_t> getSuccessors(uint32_t id) const;
+  // The successors of a block in ascending id, the order every walk uses; none
+  // for an id that is no block.
+  std::span<const uint32_t> successorsOf(uint32_t id) const {
+    if (id >= blocks.size()) return {};
+    return {successors.data() + successorsStart[id], successorsStart[id + 1] - successorsStart[id]};
+  }
+  std::vector<uint32_t> getSuccessors(uint32_t id) const {
+    const std::span<const uint32_t> found = successorsOf(id);
+    return {found.begin(), found.end()};
+  }
 
   // The blocks reachable from start in reverse post-order (start first), and the
   // predecessor lists indexed by block id (one per id up to the last), each
@@ -188,7 +194,9 @@ class CfgGraph {
 
  private:
   std::vector<BasicBlock> blocks;
-  DirectedGraphBase edges;
+  // The successor lists of all blocks in one array, block after block.
+  std::vector<uint32_t> successorsStart;  // one per block, and the end of the last list
+  std::vector<uint32_t> successors;
 };
 
 std::ostream& operator<<(std::ostream& os, CfgGraph::ScopeId id);

@@ -20,9 +20,28 @@ Builder::~Builder() = default;
 // ---- Blocks and edges ----
 
 uint32_t Builder::createNewBasicBlock() {
-  const uint32_t id = edges.addNode();
+  const auto id = static_cast<uint32_t>(blocks.size());
   blocks.emplace_back(id);
+  firstEdge.push_back(NO_EDGE);
   return id;
+}
+
+void Builder::addEdge(uint32_t from, uint32_t to) {
+  if (from >= blocks.size() || to >= blocks.size()) throw std::out_of_range("an edge of a block that does not exist");
+  edgePool.push_back({to, firstEdge[from]});
+  firstEdge[from] = static_cast<uint32_t>(edgePool.size() - 1);
+}
+
+void Builder::moveAllEdges(uint32_t from, uint32_t to) {
+  uint32_t moved = firstEdge[from];
+  if (moved == NO_EDGE || from == to) return;
+  firstEdge[from] = NO_EDGE;
+  if (firstEdge[to] != NO_EDGE) {
+    uint32_t last = moved;
+    while (edgePool[last].next != NO_EDGE) last = edgePool[last].next;
+    edgePool[last].next = firstEdge[to];
+  }
+  firstEdge[to] = moved;
 }
 
 uint32_t Builder::createNewActiveBasicBlock() {
@@ -33,18 +52,18 @@ uint32_t Builder::createNewActiveBasicBlock() {
 std::pair<uint32_t, uint32_t> Builder::splitCurBasicBlockAtEnd() {
   const uint32_t current = active().getId();
   const uint32_t next = createNewBasicBlock();
-  edges.moveAllEdges(current, next);
+  moveAllEdges(current, next);
   return {current, next};
 }
 
 std::pair<uint32_t, uint32_t> Builder::endCurrentBlockAndStartNew() {
   const auto split = splitCurBasicBlockAtEnd();
-  edges.addEdge(split.first, split.second);
+  addEdge(split.first, split.second);
   activeBlock = split.second;
   return split;
 }
 
-void Builder::connectBasicBlocks(uint32_t from, uint32_t to) { edges.addEdge(from, to); }
+void Builder::connectBasicBlocks(uint32_t from, uint32_t to) { addEdge(from, to); }
 
 uint32_t Builder::createActiveFunctionBasicBlock(Symbol* function) {
   createNewActiveBasicBlock();
@@ -196,7 +215,7 @@ class CfgGraph::Builder::PostProcessor {
         if (!decision.split) continue;
         // The jump ends this block; the rest continues in a new one.
         const uint32_t next = splitCurBlockAtCurIdx(current, read, write);
-        for (uint32_t target : targets) builder.edges.addEdge(current, target);
+        for (uint32_t target : targets) builder.addEdge(current, target);
         current = next;
         again = true;
         break;
@@ -271,8 +290,8 @@ class CfgGraph::Builder::PostProcessor {
     auto& into = instructionsOf(builder.blocks[next]);
     into.assign(moved.begin() + static_cast<std::ptrdiff_t>(read) + 1, moved.end());
     truncate(moved, write);
-    builder.edges.moveAllEdges(current, next);
-    builder.edges.addEdge(current, next);
+    builder.moveAllEdges(current, next);
+    builder.addEdge(current, next);
     return next;
   }
 

@@ -143,8 +143,20 @@ class CfgGraph::Builder {
   std::unordered_map<Symbol*, uint32_t> functionStartBlocks;
   std::unordered_set<Symbol*> declaredSymbols;
   std::unordered_map<Symbol*, std::pair<ScopeId, uint32_t>> labels;
+  // Edges are kept per block as lists through one pool, the latest first;
+  // a list may hold an edge twice until the graph is built.
+  struct Edge {
+    uint32_t to;
+    uint32_t next;
+  };
+  static constexpr uint32_t NO_EDGE = 0xFFFFFFFFu;
+  void addEdge(uint32_t from, uint32_t to);
+  // Hands every edge out of `from` over to `to`.
+  void moveAllEdges(uint32_t from, uint32_t to);
+
   std::vector<BasicBlock> blocks;
-  DirectedGraphBase edges;
+  std::vector<uint32_t> firstEdge;  // per block
+  std::vector<Edge> edgePool;
   uint32_t activeBlock = 0;
 };
 
