@@ -121,7 +121,12 @@ class CfgGraph {
     bool isFunctionStart() const { return functionStart; }
     void markAsFunctionStart() { functionStart = true; }
 
-    void addInstruction(const Instruction& instruction) { instructions.push_back(instruction); }
+    void addInstruction(const Instruction& instruction) {
+      // Most blocks hold a few instructions: room for them from the first one
+      // spares the reallocations of growing one by one.
+      if (instructions.capacity() == 0) instructions.reserve(FIRST_CAPACITY);
+      instructions.push_back(instruction);
+    }
     // The last instruction, removed; std::out_of_range on an empty block.
     Instruction popInstruction();
     // Removes the last n; std::out_of_range when the block holds fewer.
@@ -132,6 +137,7 @@ class CfgGraph {
 
    private:
     friend class Builder;
+    static constexpr std::size_t FIRST_CAPACITY = 4;
 
     uint32_t id;
     std::vector<Instruction> instructions;
