@@ -73,7 +73,22 @@ uint32_t Builder::createActiveFunctionBasicBlock(Symbol* function) {
 
 void Builder::markCurBlockAsFunctionStart(Symbol* function) {
   active().markAsFunctionStart();
-  functionStartBlocks[function] = activeBlock;
+  if (function == nullptr) {
+    nullFunctionStart = activeBlock;
+  } else if (uint32_t* recorded = functionStartBlocks.find(function)) {
+    *recorded = activeBlock;
+  } else {
+    functionStartBlocks.emplace(function, activeBlock);
+  }
+}
+
+const uint32_t* Builder::findFunctionStart(Symbol* function) const {
+  if (function == nullptr) return nullFunctionStart == NO_BLOCK ? nullptr : &nullFunctionStart;
+  return functionStartBlocks.find(function);
+}
+
+bool Builder::isDeclared(Symbol* symbol) const {
+  return symbol == nullptr ? nullDeclared : declaredSymbols.find(symbol) != nullptr;
 }
 
 void Builder::setActiveBasicBlock(uint32_t id) {
@@ -97,7 +112,11 @@ void Builder::addImplicitReturn(Symbol* function) { addInstruction(Instruction::
 
 void Builder::addDecl(Symbol* symbol) {
   addInstruction(Instruction::createDecl(symbol));
-  declaredSymbols.insert(symbol);
+  if (symbol == nullptr) {
+    nullDeclared = true;
+  } else {
+    declaredSymbols.emplace(symbol, true);
+  }
 }
 
 // ---- Scopes ----
@@ -242,13 +261,13 @@ class CfgGraph::Builder::PostProcessor {
     Symbol* symbol = instruction.getSymbol();
     if (instruction.isUse() && symbol != nullptr && AstUtils::isFunctionLikeNode(symbol->node)) {
       const CallType type = builder.chooser != nullptr ? builder.chooser->chooseCallType(symbol) : CallType::NONE;
-      const auto start = builder.functionStartBlocks.find(symbol);
-      const bool hasStart = start != builder.functionStartBlocks.end();
+      const uint32_t* start = builder.findFunctionStart(symbol);
+      const bool hasStart = start != nullptr;
       switch (type) {
         case CallType::CALL:
           if (hasStart) {
             decision.keep = true;
-            decision.replacement = Instruction::createCall(start->second);
+            decision.replacement = Instruction::createCall(*start);
           }
           break;
         case CallType::CALL_UNKNOWN:
@@ -258,15 +277,14 @@ class CfgGraph::Builder::PostProcessor {
         case CallType::JUMP:
           if (hasStart) {
             decision.split = true;
-            targets.assign(1, start->second);
+            targets.assign(1, *start);
           }
           break;
         case CallType::VIRTUAL_JUMP:
           decision.split = true;
           targets.clear();
           for (Symbol* target : builder.chooser->getVirtualJumpTargets(symbol)) {
-            const auto found = builder.functionStartBlocks.find(target);
-            if (found != builder.functionStartBlocks.end()) targets.push_back(found->second);
+            if (const uint32_t* found = builder.findFunctionStart(target)) targets.push_back(*found);
           }
           break;
         default:
@@ -274,7 +292,7 @@ class CfgGraph::Builder::PostProcessor {
       }
       return decision;
     }
-    if (builder.declaredSymbols.count(symbol) != 0) {
+    if (builder.isDeclared(symbol)) {
       decision.keep = true;
       decision.replacement = instruction;
     }
@@ -306,7 +324,9 @@ class CfgGraph::Builder::PostProcessor {
 CfgGraph Builder::build() {
   PostProcessor processor(*this);
   const auto count = static_cast<uint32_t>(blocks.size());
-  for (uint32_t id = 0; id < count; ++id) processor.iterateOverInstructions(id);
+  for (uint32_t id = 0; id < count; ++id) {
+    if (!blocks[id].instructions.empty()) processor.iterateOverInstructions(id);
+  }
   return CfgGraph(std::move(*this));
 }
 
