@@ -33,23 +33,29 @@ void CfgGraph::BasicBlock::moveLastNInstructionsTo(std::size_t n, BasicBlock& ot
 
 // ---- CfgGraph ----
 
-CfgGraph::CfgGraph(Builder&& builder) : blocks(std::move(builder.blocks)), edges(std::move(builder.edges)) {
+CfgGraph::CfgGraph(Builder&& builder) : blocks(std::move(builder.blocks)) {
+  // Each block's edges, sorted with the duplicates dropped.
+  successorsStart.reserve(blocks.size() + 1);
+  successors.reserve(builder.edgePool.size());
+  successorsStart.push_back(0);
+  for (uint32_t id = 0; id < blocks.size(); ++id) {
+    const auto first = successors.end() - successors.begin();
+    for (uint32_t edge = builder.firstEdge[id]; edge != Builder::NO_EDGE; edge = builder.edgePool[edge].next) {
+      successors.push_back(builder.edgePool[edge].to);
+    }
+    std::sort(successors.begin() + first, successors.end());
+    successors.erase(std::unique(successors.begin() + first, successors.end()), successors.end());
+    successorsStart.push_back(static_cast<uint32_t>(successors.size()));
+  }
   builder.blocks.clear();
-  builder.edges.clear();
+  builder.firstEdge.clear();
+  builder.edgePool.clear();
   builder.activeBlock = 0;
 }
 
 CfgGraph::CfgGraph(CfgGraph&&) noexcept = default;
 CfgGraph& CfgGraph::operator=(CfgGraph&&) noexcept = default;
 CfgGraph::~CfgGraph() = default;
-
-std::vector<uint32_t> CfgGraph::getSuccessors(uint32_t id) const {
-  if (!edges.isAlive(id)) return {};
-  const auto& children = edges.childNodes(id);
-  std::vector<uint32_t> sorted(children.begin(), children.end());
-  std::sort(sorted.begin(), sorted.end());
-  return sorted;
-}
 
 // An explicit stack instead of recursion, so that deep graphs cannot exhaust the
 // call stack.
@@ -58,7 +64,7 @@ class CfgGraph::ReversePostOrderVisitor {
   enum class Action : uint32_t { VISIT = 0, EMIT = 1 };
 
   explicit ReversePostOrderVisitor(const CfgGraph& graph)
-      : graph(graph), size(graph.edges.size() == 0 ? 0 : std::size_t{graph.edges.getLastNodeId()} + 1) {
+      : graph(graph), size(graph.blocks.size()) {
     visited.assign(size, false);
     emitted.assign(size, false);
   }
@@ -95,11 +101,7 @@ class CfgGraph::ReversePostOrderVisitor {
     if (visited[id]) return;
     visited[id] = true;
     if (!emitted[id]) stack.emplace_back(id, Action::EMIT);
-    if (!graph.edges.isAlive(id)) return;
-    const auto& children = graph.edges.childNodes(id);
-    successors.assign(children.begin(), children.end());
-    std::sort(successors.begin(), successors.end());
-    for (uint32_t child : successors) {
+    for (uint32_t child : graph.successorsOf(id)) {
       metEdges.emplace_back(child, id);
       if (!visited[child]) stack.emplace_back(child, Action::VISIT);
     }
@@ -110,7 +112,6 @@ class CfgGraph::ReversePostOrderVisitor {
   std::vector<bool> visited;
   std::vector<bool> emitted;
   std::vector<std::pair<uint32_t, Action>> stack;
-  std::vector<uint32_t> successors;
   std::vector<std::pair<uint32_t, uint32_t>> metEdges;  // (child, parent)
   BlockOrder order;
 };
@@ -190,8 +191,7 @@ std::ostream& operator<<(std::ostream& os, const CfgGraph::ParentsIdList& parent
 
 std::ostream& operator<<(std::ostream& os, const CfgGraph& graph) {
   if (graph.empty()) return os << "EMPTY";
-  const auto& edges = graph.getEdges();
-  std::vector<bool> visited(std::size_t{edges.getLastNodeId()} + 1, false);
+  std::vector<bool> visited(graph.getBlocks().size(), false);
   std::vector<uint32_t> stack{graph.getFirstBlockId()};
   while (!stack.empty()) {
     const uint32_t id = stack.back();
@@ -200,7 +200,7 @@ std::ostream& operator<<(std::ostream& os, const CfgGraph& graph) {
     visited[id] = true;
     os << graph.getBlock(id);
     const char* separator = "\nJMP ";
-    for (uint32_t child : graph.getSuccessors(id)) {
+    for (uint32_t child : graph.successorsOf(id)) {
       os << separator << 'L' << child;
       separator = ", ";
       stack.push_back(child);

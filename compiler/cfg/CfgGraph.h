@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/DirectedGraph.h"
-
 namespace zorv::symbol_table {
 class Symbol;
 }  // namespace zorv::symbol_table
@@ -123,7 +121,12 @@ class CfgGraph {
     bool isFunctionStart() const { return functionStart; }
     void markAsFunctionStart() { functionStart = true; }
 
-    void addInstruction(const Instruction& instruction) { instructions.push_back(instruction); }
+    void addInstruction(const Instruction& instruction) {
+      // Most blocks hold a few instructions: room for them from the first one
+      // spares the reallocations of growing one by one.
+      if (instructions.capacity() == 0) instructions.reserve(FIRST_CAPACITY);
+      instructions.push_back(instruction);
+    }
     // The last instruction, removed; std::out_of_range on an empty block.
     Instruction popInstruction();
     // Removes the last n; std::out_of_range when the block holds fewer.
@@ -134,6 +137,7 @@ class CfgGraph {
 
    private:
     friend class Builder;
+    static constexpr std::size_t FIRST_CAPACITY = 4;
 
     uint32_t id;
     std::vector<Instruction> instructions;
@@ -170,14 +174,22 @@ class CfgGraph {
   ~CfgGraph();
 
   bool empty() const { return blocks.empty(); }
-  uint32_t getFirstBlockId() const { return edges.getFirstNodeId(); }
-  uint32_t getLastBlockId() const { return edges.getLastNodeId(); }
+  // Block ids are 0 to the last; the last is all ones in an empty graph.
+  uint32_t getFirstBlockId() const { return 0; }
+  uint32_t getLastBlockId() const { return static_cast<uint32_t>(blocks.size()) - 1; }
   const std::vector<BasicBlock>& getBlocks() const { return blocks; }
   // std::out_of_range for an id that is no block.
   const BasicBlock& getBlock(uint32_t id) const { return blocks.at(id); }
-  const DirectedGraphBase& getEdges() const { return edges; }
-  // The successors of a block in ascending id, the order every walk uses.
-  std::vector<uint32_t> getSuccessors(uint32_t id) const;
+  // The successors of a block in ascending id, the order every walk uses; none
+  // for an id that is no block.
+  std::span<const uint32_t> successorsOf(uint32_t id) const {
+    if (id >= blocks.size()) return {};
+    return {successors.data() + successorsStart[id], successorsStart[id + 1] - successorsStart[id]};
+  }
+  std::vector<uint32_t> getSuccessors(uint32_t id) const {
+    const std::span<const uint32_t> found = successorsOf(id);
+    return {found.begin(), found.end()};
+  }
 
   // The blocks reachable from start in reverse post-order (start first), and the
   // predecessor lists indexed by block id (one per id up to the last), each
@@ -188,7 +200,9 @@ class CfgGraph {
 
  private:
   std::vector<BasicBlock> blocks;
-  DirectedGraphBase edges;
+  // The successor lists of all blocks in one array, block after block.
+  std::vector<uint32_t> successorsStart;  // one per block, and the end of the last list
+  std::vector<uint32_t> successors;
 };
 
 std::ostream& operator<<(std::ostream& os, CfgGraph::ScopeId id);

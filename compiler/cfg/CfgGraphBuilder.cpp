@@ -20,9 +20,28 @@ Builder::~Builder() = default;
 // ---- Blocks and edges ----
 
 uint32_t Builder::createNewBasicBlock() {
-  const uint32_t id = edges.addNode();
+  const auto id = static_cast<uint32_t>(blocks.size());
   blocks.emplace_back(id);
+  firstEdge.push_back(NO_EDGE);
   return id;
+}
+
+void Builder::addEdge(uint32_t from, uint32_t to) {
+  if (from >= blocks.size() || to >= blocks.size()) throw std::out_of_range("an edge of a block that does not exist");
+  edgePool.push_back({to, firstEdge[from]});
+  firstEdge[from] = static_cast<uint32_t>(edgePool.size() - 1);
+}
+
+void Builder::moveAllEdges(uint32_t from, uint32_t to) {
+  uint32_t moved = firstEdge[from];
+  if (moved == NO_EDGE || from == to) return;
+  firstEdge[from] = NO_EDGE;
+  if (firstEdge[to] != NO_EDGE) {
+    uint32_t last = moved;
+    while (edgePool[last].next != NO_EDGE) last = edgePool[last].next;
+    edgePool[last].next = firstEdge[to];
+  }
+  firstEdge[to] = moved;
 }
 
 uint32_t Builder::createNewActiveBasicBlock() {
@@ -33,18 +52,18 @@ uint32_t Builder::createNewActiveBasicBlock() {
 std::pair<uint32_t, uint32_t> Builder::splitCurBasicBlockAtEnd() {
   const uint32_t current = active().getId();
   const uint32_t next = createNewBasicBlock();
-  edges.moveAllEdges(current, next);
+  moveAllEdges(current, next);
   return {current, next};
 }
 
 std::pair<uint32_t, uint32_t> Builder::endCurrentBlockAndStartNew() {
   const auto split = splitCurBasicBlockAtEnd();
-  edges.addEdge(split.first, split.second);
+  addEdge(split.first, split.second);
   activeBlock = split.second;
   return split;
 }
 
-void Builder::connectBasicBlocks(uint32_t from, uint32_t to) { edges.addEdge(from, to); }
+void Builder::connectBasicBlocks(uint32_t from, uint32_t to) { addEdge(from, to); }
 
 uint32_t Builder::createActiveFunctionBasicBlock(Symbol* function) {
   createNewActiveBasicBlock();
@@ -54,7 +73,22 @@ uint32_t Builder::createActiveFunctionBasicBlock(Symbol* function) {
 
 void Builder::markCurBlockAsFunctionStart(Symbol* function) {
   active().markAsFunctionStart();
-  functionStartBlocks[function] = activeBlock;
+  if (function == nullptr) {
+    nullFunctionStart = activeBlock;
+  } else if (uint32_t* recorded = functionStartBlocks.find(function)) {
+    *recorded = activeBlock;
+  } else {
+    functionStartBlocks.emplace(function, activeBlock);
+  }
+}
+
+const uint32_t* Builder::findFunctionStart(Symbol* function) const {
+  if (function == nullptr) return nullFunctionStart == NO_BLOCK ? nullptr : &nullFunctionStart;
+  return functionStartBlocks.find(function);
+}
+
+bool Builder::isDeclared(Symbol* symbol) const {
+  return symbol == nullptr ? nullDeclared : declaredSymbols.find(symbol) != nullptr;
 }
 
 void Builder::setActiveBasicBlock(uint32_t id) {
@@ -78,7 +112,11 @@ void Builder::addImplicitReturn(Symbol* function) { addInstruction(Instruction::
 
 void Builder::addDecl(Symbol* symbol) {
   addInstruction(Instruction::createDecl(symbol));
-  declaredSymbols.insert(symbol);
+  if (symbol == nullptr) {
+    nullDeclared = true;
+  } else {
+    declaredSymbols.emplace(symbol, true);
+  }
 }
 
 // ---- Scopes ----
@@ -196,7 +234,7 @@ class CfgGraph::Builder::PostProcessor {
         if (!decision.split) continue;
         // The jump ends this block; the rest continues in a new one.
         const uint32_t next = splitCurBlockAtCurIdx(current, read, write);
-        for (uint32_t target : targets) builder.edges.addEdge(current, target);
+        for (uint32_t target : targets) builder.addEdge(current, target);
         current = next;
         again = true;
         break;
@@ -223,13 +261,13 @@ class CfgGraph::Builder::PostProcessor {
     Symbol* symbol = instruction.getSymbol();
     if (instruction.isUse() && symbol != nullptr && AstUtils::isFunctionLikeNode(symbol->node)) {
       const CallType type = builder.chooser != nullptr ? builder.chooser->chooseCallType(symbol) : CallType::NONE;
-      const auto start = builder.functionStartBlocks.find(symbol);
-      const bool hasStart = start != builder.functionStartBlocks.end();
+      const uint32_t* start = builder.findFunctionStart(symbol);
+      const bool hasStart = start != nullptr;
       switch (type) {
         case CallType::CALL:
           if (hasStart) {
             decision.keep = true;
-            decision.replacement = Instruction::createCall(start->second);
+            decision.replacement = Instruction::createCall(*start);
           }
           break;
         case CallType::CALL_UNKNOWN:
@@ -239,15 +277,14 @@ class CfgGraph::Builder::PostProcessor {
         case CallType::JUMP:
           if (hasStart) {
             decision.split = true;
-            targets.assign(1, start->second);
+            targets.assign(1, *start);
           }
           break;
         case CallType::VIRTUAL_JUMP:
           decision.split = true;
           targets.clear();
           for (Symbol* target : builder.chooser->getVirtualJumpTargets(symbol)) {
-            const auto found = builder.functionStartBlocks.find(target);
-            if (found != builder.functionStartBlocks.end()) targets.push_back(found->second);
+            if (const uint32_t* found = builder.findFunctionStart(target)) targets.push_back(*found);
           }
           break;
         default:
@@ -255,7 +292,7 @@ class CfgGraph::Builder::PostProcessor {
       }
       return decision;
     }
-    if (builder.declaredSymbols.count(symbol) != 0) {
+    if (builder.isDeclared(symbol)) {
       decision.keep = true;
       decision.replacement = instruction;
     }
@@ -271,8 +308,8 @@ class CfgGraph::Builder::PostProcessor {
     auto& into = instructionsOf(builder.blocks[next]);
     into.assign(moved.begin() + static_cast<std::ptrdiff_t>(read) + 1, moved.end());
     truncate(moved, write);
-    builder.edges.moveAllEdges(current, next);
-    builder.edges.addEdge(current, next);
+    builder.moveAllEdges(current, next);
+    builder.addEdge(current, next);
     return next;
   }
 
@@ -287,7 +324,9 @@ class CfgGraph::Builder::PostProcessor {
 CfgGraph Builder::build() {
   PostProcessor processor(*this);
   const auto count = static_cast<uint32_t>(blocks.size());
-  for (uint32_t id = 0; id < count; ++id) processor.iterateOverInstructions(id);
+  for (uint32_t id = 0; id < count; ++id) {
+    if (!blocks[id].instructions.empty()) processor.iterateOverInstructions(id);
+  }
   return CfgGraph(std::move(*this));
 }
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/EnumBitSet.h"
+#include "common/PointerMap.h"
 #include "compiler/cfg/CfgGraph.h"
 
 namespace zorv::parser {
@@ -139,12 +139,31 @@ class CfgGraph::Builder {
   std::vector<uint32_t> breakTargets;
   ScopeId nextScope;
   bool scopesEnabled = true;
-  // Looked up only, never iterated.
-  std::unordered_map<Symbol*, uint32_t> functionStartBlocks;
-  std::unordered_set<Symbol*> declaredSymbols;
+  // The start block recorded for the function, or null.
+  const uint32_t* findFunctionStart(Symbol* function) const;
+  bool isDeclared(Symbol* symbol) const;
+
+  // Looked up only, never iterated; the null symbol is kept apart.
+  common::PointerMap<Symbol, uint32_t> functionStartBlocks;
+  uint32_t nullFunctionStart = NO_BLOCK;
+  common::PointerMap<Symbol, bool> declaredSymbols;
+  bool nullDeclared = false;
   std::unordered_map<Symbol*, std::pair<ScopeId, uint32_t>> labels;
+  // Edges are kept per block as lists through one pool, the latest first;
+  // a list may hold an edge twice until the graph is built.
+  struct Edge {
+    uint32_t to;
+    uint32_t next;
+  };
+  static constexpr uint32_t NO_EDGE = 0xFFFFFFFFu;
+  static constexpr uint32_t NO_BLOCK = 0xFFFFFFFFu;
+  void addEdge(uint32_t from, uint32_t to);
+  // Hands every edge out of `from` over to `to`.
+  void moveAllEdges(uint32_t from, uint32_t to);
+
   std::vector<BasicBlock> blocks;
-  DirectedGraphBase edges;
+  std::vector<uint32_t> firstEdge;  // per block
+  std::vector<Edge> edgePool;
   uint32_t activeBlock = 0;
 };
 

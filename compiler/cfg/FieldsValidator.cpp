@@ -1,5 +1,6 @@
 #include "compiler/cfg/FieldsValidator.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -35,6 +36,26 @@ using cfg_support::symbolOfNode;
 bool isThisOrSuper(Expression* expression) {
   Expression* unpacked = AstUtils::unpackGroupExpressions(expression);
   return is<ThisExpression>(unpacked) || is<SuperExpression>(unpacked);
+}
+
+// A value whose evaluation adds nothing to the graph: a literal, or an array
+// of such values.
+bool isPlainValue(const Expression* value) {
+  if (value == nullptr) return true;
+  if (parser::isa<Literal>(value)) return true;
+  if (const auto* group = as<GroupExpression>(value)) return isPlainValue(group->expression.get());
+  if (const auto* array = as<ArrayExpression>(value)) {
+    return std::all_of(array->elements.begin(), array->elements.end(),
+                       [](const auto& element) { return isPlainValue(element.get()); });
+  }
+  return false;
+}
+
+// Every field is initialised by a plain value before the constructor's body,
+// on every path: nothing can be read or left uninitialised.
+bool fieldsAreInitialisedUpFront(const FieldsValidator::ClassMembers& members) {
+  return std::all_of(members.fields.begin(), members.fields.end(),
+                     [](VariableDeclarator* field) { return field->init && isPlainValue(field->init.get()); });
 }
 
 std::vector<Symbol*> symbolsOf(const std::vector<VariableDeclarator*>& fields) {
@@ -285,6 +306,7 @@ void FieldsValidator::raiseUninitializedError(Symbol* field) {
 
 void FieldsValidator::visit(ClassDeclaration* node) {
   const ClassMembers members = collectClassMembers(node);
+  if (fieldsAreInitialisedUpFront(members)) return;
   for (ConstructorDeclaration* constructor : members.constructors) validateConstructor(constructor, members);
 }
 

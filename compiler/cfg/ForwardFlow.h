@@ -3,7 +3,8 @@
 // The forward data-flow walk shared by the initialisation checks. Blocks are
 // visited in reverse post-order from a start block. Jump edges into function
 // start blocks may close cycles (recursive functions), so the walk repeats until
-// no block's state changes, and only then makes a last pass that reports.
+// no block's state changes, and only then makes a last pass that reports; a
+// graph without such edges needs only the reporting pass.
 
 #include <algorithm>
 #include <cstdint>
@@ -36,6 +37,28 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
   std::vector<uint64_t> steppedAt(reached.parentsStart.size() - 1, 0);
   std::vector<uint64_t> changedAt(steppedAt.size(), 0);
   uint64_t clock = 0;
+
+  // Without an edge back to a block met earlier in the order, every block's
+  // parents are final before the block is stepped: one pass that reports makes
+  // exactly the steps of the last pass, and no other pass can change a state.
+  {
+    for (uint32_t block : order) steppedAt.at(block) = ++clock;
+    bool forwardOnly = true;
+    for (uint32_t block : order) {
+      if (block == start) continue;
+      for (uint32_t parent : reached.parentsOf(block)) {
+        if (steppedAt[parent] >= steppedAt[block]) forwardOnly = false;
+      }
+    }
+    if (forwardOnly) {
+      for (uint32_t block : order) {
+        step(block, block == start ? std::span<const uint32_t>() : reached.parentsOf(block), true);
+      }
+      return;
+    }
+    std::fill(steppedAt.begin(), steppedAt.end(), 0);
+    clock = 0;
+  }
 
   // The first pass leaves out predecessors met later in the order. A block's
   // first state counts as a change: the blocks that left it out take it in

@@ -52,8 +52,8 @@ struct LocalState {
     if (keep >= scopes.size()) return;
     size_t removed = 0;
     for (size_t i = keep; i < scopes.size(); ++i) removed += scopes[i].count;
-    declared.resize(declared.size() - std::min(removed, declared.size()));
-    scopes.resize(keep);
+    declared.erase(declared.end() - static_cast<std::ptrdiff_t>(std::min(removed, declared.size())), declared.end());
+    scopes.erase(scopes.begin() + static_cast<std::ptrdiff_t>(keep), scopes.end());
   }
 };
 
@@ -91,15 +91,18 @@ class StateStore {
     const size_t symbols = state.declared.size() + state.initialised.size();
     if (symbols > size_t{entry.declared} + entry.initialised) {
       entry.symbolsAt = symbolPool.size();
-      symbolPool.resize(symbolPool.size() + symbols);
+      symbolPool.insert(symbolPool.end(), state.declared.begin(), state.declared.end());
+      symbolPool.insert(symbolPool.end(), state.initialised.begin(), state.initialised.end());
+    } else {
+      std::copy(state.initialised.begin(), state.initialised.end(),
+                std::copy(state.declared.begin(), state.declared.end(), symbolPool.begin() + entry.symbolsAt));
     }
-    std::copy(state.initialised.begin(), state.initialised.end(),
-              std::copy(state.declared.begin(), state.declared.end(), symbolPool.begin() + entry.symbolsAt));
     if (state.scopes.size() > entry.scopes) {
       entry.scopesAt = scopePool.size();
-      scopePool.resize(scopePool.size() + state.scopes.size());
+      scopePool.insert(scopePool.end(), state.scopes.begin(), state.scopes.end());
+    } else {
+      std::copy(state.scopes.begin(), state.scopes.end(), scopePool.begin() + entry.scopesAt);
     }
-    std::copy(state.scopes.begin(), state.scopes.end(), scopePool.begin() + entry.scopesAt);
     entry.declared = static_cast<uint32_t>(state.declared.size());
     entry.initialised = static_cast<uint32_t>(state.initialised.size());
     entry.scopes = static_cast<uint32_t>(state.scopes.size());

@@ -169,6 +169,14 @@ TEST(FieldsValidator, Constructors) {
        "class A {\n  int x;\n  A() {\n    fill();\n  }\n  static void fill() {}\n}\nnew A();\n", {"6001 2:6 A.x"}},
       {"a local initialiser read is not seen",
        "class A {\n  int x;\n  A() {\n    int t = x;\n    x = 1;\n  }\n}\nnew A();\n", {}},
+      {"every field has an initialiser, one lets this escape",
+       "class A {\n  A self = this;\n  int x = 1;\n  A() {}\n}\nnew A();\n", {"6001 2:4 A.self", "6001 3:6 A.x"}},
+      {"every field has an initialiser, an array element calls a method reading a later field",
+       "class A {\n  int[] v = [1, peek()];\n  int x = 1;\n  A() {}\n  int peek() {\n    return x;\n  }\n}\nnew A();\n",
+       {"6001 3:6 A.x"}},
+      {"every field has an initialiser, one calls a method reading a later field",
+       "class A {\n  int y = peek();\n  int x = 1;\n  A() {}\n  int peek() {\n    return x;\n  }\n}\nnew A();\n",
+       {"6001 3:6 A.x"}},
   };
   expectReports(cases);
 }
