@@ -334,7 +334,7 @@ const Token& Parser::scanTokenAt(unsigned n) const {
 }
 
 const Token* Parser::scannedTokenAt(unsigned n) const {
-  if (n == 0 || n < lexer->lookaheadQueue.size()) return lexer->lookahead(n).get();
+  if (n == 0 || n < lexer->queuedCount()) return lexer->lookahead(n).get();
   if (lexer->isKnownUnscannable(n)) return nullptr;
   const Lexer::Pos saved = lexer->curPos();
   try {
@@ -467,15 +467,6 @@ std::unique_ptr<Statement> Parser::parseEmptyStatement() {
 }
 
 // ---- Position tracking ----
-
-Parser::WrapTrackingFunction::WrapTrackingFunction(Parser& parser) : parser(parser), marker(*parser.lexer) {
-  resetStartPosition();
-}
-
-void Parser::WrapTrackingFunction::resetStartPosition() {
-  parser.lexer->skipToNextToken();
-  marker.open();
-}
 
 void Parser::WrapTrackingFunction::closeNode(Node* node) {
   if (!node->loc) {

@@ -125,12 +125,15 @@ class Parser {
   // end of the last consumed token, with the file's path and standard-library flag.
   class WrapTrackingFunction {
    public:
-    explicit WrapTrackingFunction(Parser& parser);
+    explicit WrapTrackingFunction(Parser& parser) : parser(parser), marker(*parser.lexer) { resetStartPosition(); }
     WrapTrackingFunction(const WrapTrackingFunction&) = delete;
     WrapTrackingFunction& operator=(const WrapTrackingFunction&) = delete;
 
     // Skips white space and comments and restarts the span at the next token.
-    void resetStartPosition();
+    void resetStartPosition() {
+      parser.lexer->skipToNextToken();
+      marker.open();
+    }
     // Stamps a node that has no location yet; a located node keeps its own.
     template <class T>
     std::unique_ptr<T> close(std::unique_ptr<T> node) {
@@ -512,7 +515,7 @@ class Parser {
   // nothing (see Parser.cpp).
   const Token& tokenAt(unsigned n) const {
     // Queued tokens, and the next one, are read without the guard against failed scans.
-    if (n == 0 || n < lexer->lookaheadQueue.size()) return *lexer->lookahead(n);
+    if (n == 0 || n < lexer->queuedCount()) return *lexer->lookahead(n);
     return scanTokenAt(n);
   }
   // tokenAt for a token not queued yet.

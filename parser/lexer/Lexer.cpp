@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <ostream>
 #include <utility>
 
@@ -15,8 +14,15 @@ namespace zorv::parser {
 
 namespace {
 
-// c is one of the ASCII characters of set (never matches NUL).
-bool oneOf(char32_t c, const char* set) { return c != 0 && c < 0x80 && std::strchr(set, static_cast<int>(c)); }
+// c is one of the ASCII characters of set (never matches NUL). Compared one by one
+// against the literal, which the compiler folds into a few tests.
+template <size_t N>
+constexpr bool oneOf(char32_t c, const char (&set)[N]) {
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (c == static_cast<unsigned char>(set[i])) return true;
+  }
+  return false;
+}
 
 uint32_t hexValue(char32_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -109,22 +115,67 @@ LiteralText Lexer::literalText(const Token& token) const {
 
 // ---- Queue and state ----
 
+void Lexer::sync() {
+  synced = true;
+  cur = &lanes[(docCommentMode ? 2 : 0) + (genericMode ? 1 : 0)];
+  Lane& l = *cur;
+  const auto off = static_cast<uint32_t>(pos.ptr - text.data());
+  const std::vector<const Token*>& items = l.items;
+  // Each token was scanned from where the one before it ends: a scan from the end of
+  // one, or from the start of one, gives the tokens after it in the lane.
+  const auto servesFrom = [&](size_t c) {
+    return (c < items.size() && items[c]->startOffset == off) ||
+           (c > 0 ? items[c - 1]->endOffset == off : l.from == off);
+  };
+  if (items.empty() || off < l.from || off > items.back()->endOffset) {
+    // Outside the lane, as a question in generic mode about a new place mostly is.
+    l.items.clear();
+    l.from = off;
+    l.head = 0;
+    return;
+  }
+  // The place is mostly at the head or a few tokens after it: a mode switched off
+  // again after a question, or a lookahead taken up where the parser went on.
+  size_t c = std::min(l.head, items.size());
+  const size_t probeEnd = std::min(c + 4, items.size());
+  while (c <= probeEnd && !servesFrom(c)) ++c;
+  if (c > probeEnd) {
+    c = static_cast<size_t>(std::lower_bound(items.begin(), items.end(), off,
+                                             [](const Token* t, uint32_t at) { return t->startOffset < at; }) -
+                            items.begin());
+    if (!servesFrom(c)) {
+      l.items.clear();
+      l.from = off;
+      c = 0;
+    }
+  }
+  l.head = c;
+}
+
 const Token* Lexer::scanAhead(unsigned n) {
-  if (!lookaheadQueue.empty() && lookaheadQueue.back()->type == Token::Type::EndOfFile)
-    return lookaheadQueue.back();
+  if (!synced) {
+    sync();
+    if (queuedCount() > n) return cur->items[cur->head + n];
+  }
+  Lane& l = *cur;
+  std::vector<const Token*>& items = l.items;
+  const size_t want = l.head + n;
+  if (items.size() > l.head && items.back()->type == Token::Type::EndOfFile) return items.back();
   // Tokens kept from earlier scans follow one another through the offsets they end
-  // at: they are queued without moving the lexer or skipping white space again. Where
-  // none is kept yet, a run of tokens is scanned and kept in one pass.
+  // at: they join the lane without moving the lexer or skipping white space again, up
+  // to KEPT_AHEAD more than asked for, so that the lookahead after this one finds its
+  // token in the lane. Where none is kept yet, a run of tokens is scanned and kept in
+  // one pass.
   for (bool keptRun = false;; keptRun = true) {
     auto from = static_cast<size_t>(scanStart() - text.data());
-    while (lookaheadQueue.size() <= n) {
+    while (items.size() <= want + KEPT_AHEAD) {
       const Token* kept = keptTokenAt(from);
       if (kept == nullptr) break;
-      lookaheadQueue.push_back(kept);
-      if (kept->type == Token::Type::EndOfFile) return kept;
+      items.push_back(kept);
+      if (kept->type == Token::Type::EndOfFile) return items[std::min(want, items.size() - 1)];
       from = kept->endOffset;
     }
-    if (lookaheadQueue.size() > n) return lookaheadQueue[n];
+    if (items.size() > want) return items[want];
     if (keptRun || docCommentMode || keptFrom[from] != 0 || !keepRun()) break;
   }
 
@@ -132,24 +183,28 @@ const Token* Lexer::scanAhead(unsigned n) {
   moveToQueueEnd();
   const FailedScan attempt{scanStart(), genericMode, docCommentMode};
   try {
-    while (lookaheadQueue.size() <= n) {
-      lookaheadQueue.push_back(advanceRemembered());
-      if (lookaheadQueue.back()->type == Token::Type::EndOfFile) break;
+    while (items.size() <= want) {
+      items.push_back(advanceRemembered());
+      if (items.back()->type == Token::Type::EndOfFile) break;
     }
   } catch (const ParseError&) {
-    // Only a failure right after the queue counts: tokens queued before it moved the start.
+    // Only a failure right after the lane counts: tokens added before it moved the start.
     if (attempt.from == scanStart()) failedScan = attempt;
+    // With nothing queued, the next lookahead scans from where the failure left the
+    // lexer, a place the lane may not reach.
+    synced = l.head != items.size();
     throw;
   }
   restorePos(saved.pos);
   lineNumber = saved.lineNumber;
   lineStart = saved.lineStart;
-  return lookaheadQueue[std::min<size_t>(n, lookaheadQueue.size() - 1)];
+  return items[std::min<size_t>(want, items.size() - 1)];
 }
 
 Lexer::TokenPtr Lexer::lex() {
   const Token* token = tokenAhead(0);
-  lookaheadQueue.pop_front();
+  // The end of the text is read again and again: it stays the next token.
+  if (token->type != Token::Type::EndOfFile) ++cur->head;
   restorePos(endPos(*token));
   lineNumber = token->lineNumber;
   lineStart = token->lineStart;
@@ -232,8 +287,8 @@ const Token* Lexer::advanceRemembered() {
 }
 
 void Lexer::moveToQueueEnd() {
-  if (lookaheadQueue.empty()) return;
-  const Token& last = *lookaheadQueue.back();
+  if (queuedCount() == 0) return;
+  const Token& last = *cur->items.back();
   restorePos(endPos(last));
   lineNumber = last.lineNumber;
   lineStart = last.lineStart;
@@ -283,7 +338,7 @@ void Lexer::restoreState(const State& state) {
   lineNumber = state.lineNumber;
   lineStart = state.lineStart;
   genericMode = state.genericMode;
-  resetLookaheads();
+  sync();
 }
 
 std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
@@ -311,41 +366,14 @@ Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
 // ---- Modes ----
 
 common::VarGuardCb<bool> Lexer::switchMode(bool* mode, bool on) {
-  const auto changed = [this, mode] {
-    if (mode == &genericMode) {
-      switchGenericQueues();
-    } else {
-      resetLookaheads();
-    }
-  };
-  common::VarGuardCb<bool> guard(mode, [changed](bool wasChanged) {
-    if (wasChanged) changed();
+  common::VarGuardCb<bool> guard(mode, [this](bool wasChanged) {
+    if (wasChanged) sync();
   });
   if (*mode != on) {
     *mode = on;
-    changed();
+    sync();
   }
   return guard;
-}
-
-void Lexer::switchGenericQueues() {
-  lookaheadQueue.swap(setAside.tokens);
-  const uint32_t from = std::exchange(setAside.from, pos.index);
-  const bool takenGeneric = std::exchange(setAside.genericMode, !genericMode);
-  const bool takenDocComment = std::exchange(setAside.docCommentMode, docCommentMode);
-  if (takenGeneric != genericMode || takenDocComment != docCommentMode || from > pos.index) {
-    lookaheadQueue.clear();
-    return;
-  }
-  if (from == pos.index) return;
-  // Each token was scanned from where the one before it ends: the tokens after the one
-  // that ends here are those a scan from here gives.
-  while (!lookaheadQueue.empty() && lookaheadQueue.front()->endIndex < pos.index) lookaheadQueue.pop_front();
-  if (!lookaheadQueue.empty() && lookaheadQueue.front()->endIndex == pos.index) {
-    lookaheadQueue.pop_front();
-  } else {
-    lookaheadQueue.clear();
-  }
 }
 
 common::VarGuardCb<bool> Lexer::inGenericMode(bool on) { return switchMode(&genericMode, on); }
@@ -354,17 +382,7 @@ common::VarGuardCb<bool> Lexer::shouldParseDocComment(bool on) { return switchMo
 
 // ---- Location markers ----
 
-void Lexer::Marker::open() {
-  startIndex = lexer.pos.index;
-  endIndex = Node::NO_RANGE;
-  startPosition = {lexer.lineNumber, startIndex - lexer.lineStart};
-  endPosition = startPosition;
-}
-
-void Lexer::Marker::end() {
-  endIndex = lexer.pos.index;
-  endPosition = {lexer.lineNumber, endIndex - lexer.lineStart};
-}
+static_assert(Lexer::Marker::NO_INDEX == Node::NO_RANGE);
 
 void Lexer::Marker::apply(Node* node, SourceFileId file) const {
   node->rangeStart = startIndex;

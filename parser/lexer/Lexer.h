@@ -43,49 +43,13 @@ class TokenPtr {
   const Lexer* owner = nullptr;
 };
 
-// The tokens looked ahead at, first to last: an array read from a moving head, so that
-// taking the first token and adding a last one move no other.
-class TokenQueue {
- public:
-  size_t size() const { return items.size() - head; }
-  bool empty() const { return head == items.size(); }
-  const Token* operator[](size_t i) const { return items[head + i]; }
-  const Token* front() const { return items[head]; }
-  const Token* back() const { return items.back(); }
-  void push_back(const Token* token) {
-    if (head == items.size()) {
-      clear();
-    } else if (head >= 64 && head * 2 >= items.size()) {
-      dropTaken();
-    }
-    items.push_back(token);
-  }
-  void pop_front() {
-    if (++head == items.size()) clear();
-  }
-  void clear() {
-    items.clear();
-    head = 0;
-  }
-  void swap(TokenQueue& other) {
-    items.swap(other.items);
-    std::swap(head, other.head);
-  }
-
- private:
-  void dropTaken() {
-    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head));
-    head = 0;
-  }
-  std::vector<const Token*> items;
-  size_t head = 0;
-};
-
 // Turns one file's text into tokens on demand. Every token scanned stays in an
 // array for the lexer's lifetime, found again by the offset it was scanned from, so
 // that backtracking and lookahead read a text once. The parser looks ahead through
-// a queue of these tokens, consumes them one by one and backtracks by restoring
-// saved states. Indices count UTF-16 code units, lines count from 1.
+// a lane of these tokens per pair of modes, in text order, consumes them one by one by
+// moving the lane's head and backtracks by restoring saved states, which moves the
+// head back where the lane covers the place. Indices count UTF-16 code units, lines
+// count from 1.
 class Lexer : public Scanner {
  public:
   using TokenPtr = parser::TokenPtr;
@@ -127,15 +91,24 @@ class Lexer : public Scanner {
 
     // Starts the range at the current position, with no end yet; call skipComment()
     // first so that it starts at the next token rather than at the white space before it.
-    void open();
+    void open() {
+      startIndex = lexer.pos.index;
+      endIndex = NO_INDEX;
+      startPosition = {lexer.lineNumber, startIndex - lexer.lineStart};
+      endPosition = startPosition;
+    }
     // Sets the end of the range to the current position (the end of the last consumed token).
-    void end();
+    void end() {
+      endIndex = lexer.pos.index;
+      endPosition = {lexer.lineNumber, endIndex - lexer.lineStart};
+    }
     // Gives the node the range [startIndex, endIndex) and a location of the start and
     // end positions only: no path, no std-lib flag.
     void apply(Node* node, SourceFileId file) const;
 
-    uint32_t startIndex = 0xFFFFFFFF;
-    uint32_t endIndex = 0xFFFFFFFF;
+    static constexpr uint32_t NO_INDEX = 0xFFFFFFFF;
+    uint32_t startIndex = NO_INDEX;
+    uint32_t endIndex = NO_INDEX;
     Position startPosition;
     Position endPosition;
     Lexer& lexer;
@@ -163,15 +136,21 @@ class Lexer : public Scanner {
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
-  // The token n places ahead (0 = next); the reference stays valid while the token is queued.
+  // The token n places ahead (0 = next); tokens never move, so the pointer stays valid.
   TokenPtr lookahead(unsigned n) { return {tokenAhead(n), this}; }
-  const Token* tokenAhead(unsigned n) { return n < lookaheadQueue.size() ? lookaheadQueue[n] : scanAhead(n); }
+  const Token* tokenAhead(unsigned n) {
+    const size_t at = cur->head + n;
+    return at < cur->items.size() ? cur->items[at] : scanAhead(n);
+  }
+  // The tokens known to follow the current position in the current modes, which
+  // lookahead gives without scanning.
+  size_t queuedCount() const { return cur->items.size() - cur->head; }
   TokenPtr peek() { return lookahead(0); }
   // True when lookahead(n) is known to throw: scanning past the queued tokens failed
   // from the same place in the same modes. Lookahead predicates ask this first, so a
   // text that cannot be scanned costs them one failed scan, not one per question.
   bool isKnownUnscannable(unsigned n) const {
-    return n >= lookaheadQueue.size() && failedScan.from != nullptr && failedScan.from == scanStart() &&
+    return n >= queuedCount() && failedScan.from != nullptr && failedScan.from == scanStart() &&
            failedScan.genericMode == genericMode && failedScan.docCommentMode == docCommentMode;
   }
   TokenPtr lex();
@@ -179,20 +158,22 @@ class Lexer : public Scanner {
   TokenPtr advance() { return {scanToken(), this}; }
   const Token* scanToken();
   TokenPtr createEOF();
-  void resetLookaheads() { lookaheadQueue.clear(); }
+  // The position moved other than by consuming a token: the lane's head is found
+  // again from it.
+  void resetLookaheads() { sync(); }
 
   Pos curPos() const { return {pos, lineNumber, lineStart}; }
   bool isTokenOnNextLine(const Token* token) const { return token->lineNumber > lineNumber; }
   State getCurState() const { return {pos, lineNumber, lineStart, genericMode}; }
   void restoreState(const State& state);
 
-  // Set a scanning mode for the lifetime of the returned guard. A change of the
-  // mode, on entry and on restore, empties the queue: its tokens were scanned
-  // under the other mode.
+  // Set a scanning mode for the lifetime of the returned guard. A change of a mode,
+  // on entry and on restore, turns to the lane of the modes now in force.
   common::VarGuardCb<bool> inGenericMode(bool on);
   common::VarGuardCb<bool> shouldParseDocComment(bool on);
 
-  // Reads the text at the current position as a regular expression; empties the queue.
+  // Reads the text at the current position as a regular expression; the lane's head
+  // is found again after it.
   std::shared_ptr<RegExpToken> lexAsRegExpToken() { return scanRegExp(); }
 
   [[noreturn]] void throwError(const Token& token, const std::string& message) const;
@@ -205,11 +186,11 @@ class Lexer : public Scanner {
   // ---- Token scanning ----
   // Moves over white space, line terminators and comments, counting lines.
   void skipComment();
-  // skipComment, but to the start of the next token where it is queued or kept
-  // already: the queue was scanned from here, as was a kept token.
+  // skipComment, but to the start of the next token where it is in the lane or kept
+  // already: the lane was scanned from here, as was a kept token.
   void skipToNextToken() {
     const auto at = static_cast<size_t>(pos.ptr - text.data());
-    const Token* first = lookaheadQueue.empty() ? keptTokenAt(at) : lookaheadQueue.front();
+    const Token* first = queuedCount() == 0 ? keptTokenAt(at) : cur->items[cur->head];
     if (first == nullptr || first->startOffset != at) moveToToken(first);
   }
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
@@ -235,24 +216,40 @@ class Lexer : public Scanner {
 
   uint32_t lineNumber = 1;
   uint32_t lineStart = 0;
-  TokenQueue lookaheadQueue;
   bool genericMode = false;              // ">" never joins a longer punctuator
   bool docCommentMode = false;           // "/**" opens a doc-comment token
 
  private:
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
-  // After generic mode changed: sets the queue aside and takes up the one set aside
-  // before, where it serves.
-  void switchGenericQueues();
-  // lookahead(n) for a token not queued yet: scans up to it.
+  // The tokens of one pair of modes in text order, each scanned from where the one
+  // before it ends (the first from `from`), and the head: the index of the next token
+  // to consume. A lane stays when the modes change or the parser backtracks: the head
+  // moves to the place, and the lane starts afresh from a place it does not cover.
+  struct Lane {
+    std::vector<const Token*> items;
+    size_t head = 0;
+    uint32_t from = 0;  // byte offset the first token was scanned from
+  };
+  // By doc-comment mode, then generic mode.
+  Lane lanes[4];
+  // The lane of the modes in force, set by sync(), which every change of a mode calls.
+  Lane* cur = &lanes[0];
+  // The head is the next token from the current position; false after a failed scan
+  // left the lexer where the lane may not reach (the head then stands at the lane's
+  // end), until the next lookahead finds the place.
+  bool synced = true;
+  // Moves the head to the current position, or starts the lane afresh there.
+  void sync();
+  // lookahead(n) beyond the lane's end, or before the head is found: scans up to it.
   const Token* scanAhead(unsigned n);
-  // Scans up to KEPT_RUN tokens outside generic mode from where the queue ends and
+  // Scans up to KEPT_RUN tokens outside generic mode from where the lane ends and
   // keeps them, moving the lexer nowhere; false when it kept none. A failing scan ends
   // the run without an error: the parser meets it if it reads that far.
   bool keepRun();
   // Moves the lexer to where the last queued token ends, if any is queued.
   void moveToQueueEnd();
   static constexpr unsigned KEPT_RUN = 128;
+  static constexpr size_t KEPT_AHEAD = 32;
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
@@ -341,7 +338,7 @@ class Lexer : public Scanner {
   };
   // Where scanning past the queued tokens starts: after the last one, or here.
   const char* scanStart() const {
-    return lookaheadQueue.empty() ? pos.ptr : text.data() + lookaheadQueue.back()->endOffset;
+    return queuedCount() == 0 ? pos.ptr : text.data() + cur->items.back()->endOffset;
   }
   struct FailedScan {
     const char* from = nullptr;
@@ -349,17 +346,6 @@ class Lexer : public Scanner {
     bool docCommentMode = false;
   };
   FailedScan failedScan;
-  // The queue of the other generic mode, set aside when the mode last changed, with
-  // where it was scanned from. Lookahead switches the mode on and off around each
-  // question; taking these tokens up again, from that place or from where one of them
-  // ends, spares scanning them again each time.
-  struct SetAsideQueue {
-    TokenQueue tokens;
-    uint32_t from = 0;  // the index the first token was scanned from
-    bool genericMode = false;
-    bool docCommentMode = false;
-  };
-  SetAsideQueue setAside;
   // True when the token is scanned the same in the generic and the normal mode.
   bool readsAlikeInBothModes(const Token& token) const;
   static constexpr size_t REMEMBERED_TOKENS = 1024;

@@ -20,7 +20,8 @@ TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
   Lexer lexer("a + b;");
   const Token* queued[4];
   for (unsigned i = 0; i < 4; ++i) queued[i] = lexer.lookahead(3 - i).get();
-  EXPECT_EQ(lexer.lookaheadQueue.size(), 4u);
+  // The kept tokens after those join the queue too, up to the end of the text.
+  EXPECT_EQ(lexer.queuedCount(), 5u);
   EXPECT_EQ(lexer.pos.index, 0u);  // looking ahead does not move
   for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(lexer.lex().get(), queued[3 - i]) << i;
   EXPECT_EQ(lexer.pos.index, 6u);
@@ -87,7 +88,7 @@ TEST(LexerTest, EndOfFileRepeats) {
   Lexer lexer("a b");
   auto eof = lexer.lookahead(5);
   EXPECT_EQ(eof->type, Token::Type::EndOfFile);
-  EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
+  EXPECT_EQ(lexer.queuedCount(), 3u);
   EXPECT_EQ(lexer.lookahead(2).get(), eof.get());
   EXPECT_EQ(lexer.lookahead(9).get(), eof.get());
   lexer.lex();
@@ -115,18 +116,19 @@ TEST(LexerTest, RestoreState) {
   Lexer lexer("a >> b");
   const auto start = lexer.getCurState();
   lexer.lookahead(2);
-  lexer.restoreState(start);  // same position and mode: queue kept
-  EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
+  lexer.restoreState(start);  // same position and mode: lane kept
+  EXPECT_EQ(lexer.queuedCount(), 4u);  // a >> b and the end
 
   lexer.lex();
   const auto afterA = lexer.getCurState();
   const auto shift = lexer.lex();
   EXPECT_EQ(shift.value(), ">>");
-  lexer.peek();
-  lexer.restoreState(afterA);  // another position: queue emptied, position back
-  EXPECT_TRUE(lexer.lookaheadQueue.empty());
+  const auto b = lexer.peek();
+  lexer.restoreState(afterA);  // back: the tokens read since serve again, position back
+  EXPECT_EQ(lexer.queuedCount(), 3u);
   EXPECT_EQ(lexer.pos, afterA.pos);
-  EXPECT_EQ(lexer.lex().value(), ">>");
+  EXPECT_EQ(lexer.lex().get(), shift.get());
+  EXPECT_EQ(lexer.lex().get(), b.get());
 
   Lexer multi("a\n\nb c");
   multi.lex();
@@ -138,14 +140,14 @@ TEST(LexerTest, RestoreState) {
   EXPECT_EQ(multi.lineStart, 3u);
   EXPECT_EQ(describe(multi.lex()), "Identifier c [5,6) L3@3");
 
-  // The other generic mode at the same position empties the queue and restores the mode.
+  // The other generic mode at the same position turns to its own lane, empty here.
   Lexer generic("a >> b");
   generic.lex();
   auto generic_state = generic.getCurState();
   generic_state.genericMode = true;
   generic.peek();
   generic.restoreState(generic_state);
-  EXPECT_TRUE(generic.lookaheadQueue.empty());
+  EXPECT_TRUE(generic.queuedCount() == 0);
   EXPECT_TRUE(generic.genericMode);
   EXPECT_EQ(generic.lex().value(), ">");
 }
@@ -172,7 +174,7 @@ TEST(LexerTest, StateOrderAndPrinting) {
 TEST(LexerTest, FailedScanKeepsEarlierTokensQueued) {
   Lexer lexer("a b @ c");
   EXPECT_EQ(errorOf([&] { lexer.lookahead(3); }), "Line 1: Unexpected token ILLEGAL @4 1:5");
-  ASSERT_EQ(lexer.lookaheadQueue.size(), 2u);
+  ASSERT_EQ(lexer.queuedCount(), 2u);
   EXPECT_EQ(lexer.lex().value(), "a");
 }
 
@@ -201,38 +203,38 @@ TEST(LexerTest, InvalidUtf8FailsConstruction) {
 namespace zorv::parser {
 namespace {
 
-TEST(LexerModesTest, GenericModeSplitsShiftsAndSetsTheQueueAsideOnChange) {
+TEST(LexerModesTest, GenericModeSplitsShiftsAndKeepsALanePerMode) {
   Lexer lexer("a<b<c>> d");
   lexer.lex();
   EXPECT_EQ(lexer.lookahead(4).value(), ">>");
   {
-    auto same = lexer.inGenericMode(false);  // unchanged: queue kept
-    EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
+    auto same = lexer.inGenericMode(false);  // unchanged: lane kept
+    EXPECT_EQ(lexer.queuedCount(), 7u);  // < b < c >> d and the end
   }
-  EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
+  EXPECT_EQ(lexer.queuedCount(), 7u);
   {
     auto generic = lexer.inGenericMode(true);
     EXPECT_TRUE(lexer.genericMode);
-    EXPECT_TRUE(lexer.lookaheadQueue.empty());
+    EXPECT_TRUE(lexer.queuedCount() == 0);
     EXPECT_EQ(lexer.lookahead(4).value(), ">");
     EXPECT_EQ(lexer.lookahead(5).value(), ">");
     {
-      auto nested = lexer.inGenericMode(true);  // already on: queue kept
-      EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
+      auto nested = lexer.inGenericMode(true);  // already on: lane kept
+      EXPECT_EQ(lexer.queuedCount(), 6u);
     }
-    EXPECT_EQ(lexer.lookaheadQueue.size(), 6u);
+    EXPECT_EQ(lexer.queuedCount(), 6u);
     EXPECT_TRUE(lexer.genericMode);
   }
-  // Ending the guard restored the mode and took up the queue set aside for it.
+  // Ending the guard restored the mode and took up the lane of that mode.
   EXPECT_FALSE(lexer.genericMode);
-  EXPECT_EQ(lexer.lookaheadQueue.size(), 5u);
+  EXPECT_EQ(lexer.queuedCount(), 7u);
   EXPECT_EQ(lexer.lookahead(4).value(), ">>");
 }
 
-// A queue set aside at a change of the generic mode is taken up again where its tokens
-// are what a scan would give: from the place it was scanned from, or from the end of one
-// of its tokens; not from inside a token, nor from before that place.
-TEST(LexerModesTest, TheQueueSetAsideServesFromTheEndOfOneOfItsTokens) {
+// The lane of a mode is taken up again where its tokens are what a scan would give: from
+// the place it was scanned from, or from the start or end of one of its tokens; not
+// from inside a token, nor from before that place.
+TEST(LexerModesTest, ALaneServesFromTheStartOrEndOfOneOfItsTokens) {
   Lexer lexer("a>>=b c d");
   const auto start = lexer.getCurState();
   EXPECT_EQ(lexer.lookahead(4).value(), "d");  // a >>= b c d
@@ -241,24 +243,26 @@ TEST(LexerModesTest, TheQueueSetAsideServesFromTheEndOfOneOfItsTokens) {
     EXPECT_EQ(lexer.lookahead(6).value(), "d");  // a > > = b c d
     for (const char* expected : {"a", ">", ">"}) EXPECT_EQ(lexer.lex().value(), expected);
   }
-  // Normal mode from inside ">>=": the queue set aside does not serve.
-  EXPECT_TRUE(lexer.lookaheadQueue.empty());
+  // Normal mode from inside ">>=": its lane does not serve.
+  EXPECT_TRUE(lexer.queuedCount() == 0);
   EXPECT_EQ(lexer.lex().value(), "=");
   EXPECT_EQ(lexer.lookahead(1).value(), "c");
   {
     // Generic mode from the end of its "=": its last three tokens serve as they are.
     auto generic = lexer.inGenericMode(true);
-    EXPECT_EQ(lexer.lookaheadQueue.size(), 3u);
+    EXPECT_EQ(lexer.queuedCount(), 3u);
     EXPECT_EQ(lexer.peek().value(), "b");
   }
-  // Back to the normal queue, scanned from this very place.
-  EXPECT_EQ(lexer.lookaheadQueue.size(), 2u);
+  // Back to the normal lane, scanned from this very place: b c d and the end.
+  EXPECT_EQ(lexer.queuedCount(), 4u);
   EXPECT_EQ(lexer.lookahead(2).value(), "d");
   lexer.restoreState(start);
+  // Back to the start: the normal tokens kept began inside ">>=", so they do not serve.
+  EXPECT_EQ(lexer.queuedCount(), 0u);
   {
-    // Back before the place the generic queue was set aside: scanned afresh.
+    // The generic tokens were read from the start: all seven serve again.
     auto generic = lexer.inGenericMode(true);
-    EXPECT_TRUE(lexer.lookaheadQueue.empty());
+    EXPECT_EQ(lexer.queuedCount(), 7u);
     EXPECT_EQ(lexer.lookahead(1).value(), ">");
   }
   Lexer fresh("a>>=b c d");
@@ -319,7 +323,7 @@ TEST(LexerModesTest, DocCommentModeIsIndependentOfRestoreState) {
   EXPECT_EQ(lexer.peek()->type, Token::Type::Identifier);
   {
     auto docs = lexer.shouldParseDocComment(true);
-    EXPECT_TRUE(lexer.lookaheadQueue.empty());
+    EXPECT_TRUE(lexer.queuedCount() == 0);
     EXPECT_EQ(lexer.peek()->type, Token::Type::DocCommentLiteral);
     lexer.restoreState(start);  // does not touch the doc-comment mode
     EXPECT_TRUE(lexer.docCommentMode);

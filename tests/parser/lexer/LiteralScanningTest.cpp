@@ -181,16 +181,39 @@ TEST(LiteralScanningTest, RegularExpressions) {
   }
 }
 
+// After a pattern the tokens read from its text in the normal mode serve again only
+// where one of them ends exactly where the pattern does: not where the pattern ends
+// inside a token or inside what that reading took for a comment.
 TEST(LiteralScanningTest, RegExpReplacesTheQueuedSlash) {
-  Lexer lexer("x = /a>b/g;");
-  lexer.lex();
-  lexer.lex();
-  EXPECT_EQ(lexer.peek().value(), "/");
-  lexer.lookahead(2);
-  auto re = lexer.lexAsRegExpToken();
-  EXPECT_EQ(re->pattern, "a>b");
-  EXPECT_TRUE(lexer.lookaheadQueue.empty());
-  EXPECT_EQ(testing::describe(lexer.lex()), "Punctuator ; [10,11) L1@0");
+  const struct {
+    const char* text;
+    const char* pattern;
+    size_t queuedAfter;  // tokens after the pattern that need no scan
+    const char* next;    // the token after the pattern
+  } cases[] = {
+      {"x = /a>b/g;", "a>b", 2, "Punctuator ; [10,11) L1@0"},
+      {"x = /a/=b;", "a", 0, "Punctuator = [7,8) L1@0"},
+      {"x = /[/*]/;\ny /* */ z", "[/*]", 0, "Punctuator ; [10,11) L1@0"},
+      {"x = /[//]/\nq;", "[//]", 0, "Identifier q [11,12) L2@11"},
+  };
+  for (const auto& c : cases) {
+    Lexer lexer(c.text);
+    lexer.lex();
+    lexer.lex();
+    EXPECT_EQ(lexer.peek().value(), "/") << c.text;
+    lexer.lookahead(2);
+    auto re = lexer.lexAsRegExpToken();
+    EXPECT_EQ(re->pattern, c.pattern) << c.text;
+    EXPECT_EQ(lexer.queuedCount(), c.queuedAfter) << c.text;
+    // The rest reads as in a lexer that did not look past the slash.
+    Lexer fresh(c.text);
+    fresh.lex();
+    fresh.lex();
+    fresh.lexAsRegExpToken();
+    const std::vector<std::string> expected = testing::lexAll(fresh);
+    EXPECT_EQ(expected.front(), c.next) << c.text;
+    EXPECT_EQ(testing::lexAll(lexer), expected) << c.text;
+  }
 }
 
 TEST(IndentationEraserTest, Cases) {
