@@ -431,7 +431,8 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
 // ---- Member lookup ----
 
 MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& memberName,
-                                                          parser::MemberExpression* node, ZorvType objectType) {
+                                                          parser::MemberExpression* node,
+                                                          const ZorvType& objectType) {
   parser::Expression* object = node->object.get();
   const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
   const bool calledToString = memberName == "toString" && AstUtils::isCallExprCallee(node);

@@ -105,12 +105,14 @@ std::string fixedWithoutFraction(double value) {
 
 ZorvType TcUtils::getAllIntegralTypes(parser::NumericLiteral* literal, bool negative) const {
   const std::string& suffix = literal->suffix;
-  if (suffix.size() == 1) {
-    if (suffix == "d" || suffix == "D") return Types::DOUBLE();
-    if (suffix == "f" || suffix == "F") return Types::FLOAT();
-    if (suffix == "L") return Types::LONG();
-  } else if (suffix == "UL") {
-    return Types::UNSIGNED_LONG();
+  if (!suffix.empty()) {
+    if (suffix.size() == 1) {
+      if (suffix == "d" || suffix == "D") return Types::DOUBLE();
+      if (suffix == "f" || suffix == "F") return Types::FLOAT();
+      if (suffix == "L") return Types::LONG();
+    } else if (suffix == "UL") {
+      return Types::UNSIGNED_LONG();
+    }
   }
   double value = literalValue(literal);
   if (negative) value = -value;

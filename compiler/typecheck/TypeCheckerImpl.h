@@ -210,7 +210,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // Looks the named member of a member expression up in its object's type.
   MemberLookupResult checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
-                                           ZorvType objectType);
+                                           const ZorvType& objectType);
 
   // ---- Operator rules over typed operands (TcOperators.cpp) ----
 
