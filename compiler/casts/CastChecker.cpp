@@ -59,6 +59,17 @@ CastChecker::~CastChecker() = default;
 
 // ---- Implicit conversions ----
 
+namespace {
+
+// What a walk over the alternatives of one side compares them with.
+struct ImplicitTest {
+  const CastChecker* checker;
+  const ZorvType* other;
+  CastOpts options;
+};
+
+}  // namespace
+
 bool CastChecker::isImplicit(const ZorvType& from, const ZorvType& to, CastOpts options) const {
   if (isMultiChoice(from)) {
     // An alternative that is the target, or the target's base when it is
@@ -73,11 +84,18 @@ bool CastChecker::isImplicit(const ZorvType& from, const ZorvType& to, CastOpts 
             [&](const ZorvType& alternative) { return _isImplicit(alternative, to, options); });
       }
     }
-    return from.anyAlternative([&](const ZorvType& alternative) { return isImplicit(alternative, to, options); });
+    // The test captures one reference, so that std::function holds it without allocating.
+    const ImplicitTest test{this, &to, options};
+    return from.anyAlternative([&test](const ZorvType& alternative) {
+      return test.checker->isImplicit(alternative, *test.other, test.options);
+    });
   }
   if (isMultiChoice(to)) {
     if (to.isDescribedMultiChoice() && to.hasTypeAsMultiChoice(from)) return true;
-    return to.anyAlternative([&](const ZorvType& alternative) { return isImplicit(from, alternative, options); });
+    const ImplicitTest test{this, &from, options};
+    return to.anyAlternative([&test](const ZorvType& alternative) {
+      return test.checker->isImplicit(*test.other, alternative, test.options);
+    });
   }
   return _isImplicit(from, to, options);
 }

@@ -28,7 +28,8 @@ struct OverloadCandidate {
   std::shared_ptr<Symbol> symbol;
   ZorvType type;  // the function type, as the caller's callback left it
 };
-using CandidateList = std::vector<OverloadCandidate>;
+// The passes narrow the owned list of all candidates down through pointers into it.
+using CandidateList = std::vector<const OverloadCandidate*>;
 
 // Ranks the kinds of two differing parameter types; the lower rank is the more
 // specific kind. Optional types never get here.
@@ -41,10 +42,13 @@ uint32_t kindRank(Kind kind) {
   return found == ranking.end() ? static_cast<uint32_t>(ranking.size()) + 1 : found->second;
 }
 
-ZorvType::TypeList paramTypesFor(const ZorvType& function, size_t argCount) {
-  ZorvType::TypeListPtr params = function.getParamTypes(static_cast<int>(argCount));
-  return params ? *params : ZorvType::TypeList{};
+// The parameter types for the argument count, shared with the function type; null
+// when it has none.
+ZorvType::TypeListPtr paramTypesFor(const ZorvType& function, size_t argCount) {
+  return function.getParamTypes(static_cast<int>(argCount));
 }
+
+size_t countOf(const ZorvType::TypeListPtr& params) { return params ? params->size() : 0; }
 
 bool fitsArity(const OverloadCandidate& candidate, size_t argCount) {
   return candidate.type.getKind() == Kind::CALLABLE && candidate.type.matchArity(static_cast<uint32_t>(argCount));
@@ -89,7 +93,7 @@ IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes
   ArgTypes noArgs;
   ArgTypes& args = argTypes ? *argTypes : noArgs;
 
-  CandidateList all;
+  std::vector<OverloadCandidate> all;
   all.reserve(candidates.size());
   for (const std::shared_ptr<Symbol>& symbol : candidates) {
     ZorvType type = TypeCreator::createFromSymbol(symbol);
@@ -101,15 +105,15 @@ IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes
   const size_t argCount = args.size();
   CandidateList fitting;
   for (const OverloadCandidate& candidate : all) {
-    if (fitsArity(candidate, argCount)) fitting.push_back(candidate);
+    if (fitsArity(candidate, argCount)) fitting.push_back(&candidate);
   }
 
   auto pass = [&](auto&& accepts) {
     CandidateList kept;
-    for (const OverloadCandidate& candidate : fitting) {
-      const ZorvType::TypeList params = paramTypesFor(candidate.type, argCount);
-      bool matches = params.size() == argCount;
-      for (size_t i = 0; matches && i < argCount; ++i) matches = accepts(args[i], params[i]);
+    for (const OverloadCandidate* candidate : fitting) {
+      const ZorvType::TypeListPtr params = paramTypesFor(candidate->type, argCount);
+      bool matches = countOf(params) == argCount;
+      for (size_t i = 0; matches && i < argCount; ++i) matches = accepts(args[i], (*params)[i]);
       if (matches) kept.push_back(candidate);
     }
     return kept;
@@ -124,25 +128,25 @@ IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes
       pass([this](const ZorvType& arg, const ZorvType& param) { return castChecker.isImplicit(arg, param); });
   if (!implicit.empty()) return finishPass(implicit, args);
 
-  return SymbolList{fitting.empty() ? all.front().symbol : fitting.front().symbol};
+  return SymbolList{fitting.empty() ? all.front().symbol : fitting.front()->symbol};
 }
 
 IOverloadChooser::SymbolList OverloadChooserImpl::finishPass(const CandidateList& kept, ArgTypes& args) const {
   const CandidateList best = keepMostSpecific(kept, args);
-  if (best.size() == 1) narrowMultiChoiceArgs(best.front().type, args);
+  if (best.size() == 1) narrowMultiChoiceArgs(best.front()->type, args);
   SymbolList symbols;
   symbols.reserve(best.size());
-  for (const OverloadCandidate& candidate : best) symbols.push_back(candidate.symbol);
+  for (const OverloadCandidate* candidate : best) symbols.push_back(candidate->symbol);
   return symbols;
 }
 
 CandidateList OverloadChooserImpl::keepMostSpecific(const CandidateList& list, const ArgTypes& args) const {
   CandidateList survivors;
-  for (const OverloadCandidate& c : list) {
+  for (const OverloadCandidate* c : list) {
     size_t n = survivors.size();
     bool beaten = false;
     for (size_t j = 0; j < n;) {
-      switch (compareCandidates(c, survivors[j], args)) {
+      switch (compareCandidates(*c, *survivors[j], args)) {
         case FIRST_BETTER:
           // Move the beaten survivor behind the live ones; position j is
           // compared again with the survivor moved there.
@@ -167,11 +171,11 @@ CandidateList OverloadChooserImpl::keepMostSpecific(const CandidateList& list, c
 int OverloadChooserImpl::compareCandidates(const OverloadCandidate& c, const OverloadCandidate& s,
                                            const ArgTypes& args) const {
   const size_t argCount = args.size();
-  const ZorvType::TypeList p = paramTypesFor(c.type, argCount);
-  const ZorvType::TypeList q = paramTypesFor(s.type, argCount);
-  if (p.size() != q.size() || p.size() != argCount) return TIE;
+  const ZorvType::TypeListPtr p = paramTypesFor(c.type, argCount);
+  const ZorvType::TypeListPtr q = paramTypesFor(s.type, argCount);
+  if (countOf(p) != argCount || countOf(q) != argCount) return TIE;
   for (size_t i = 0; i < argCount; ++i) {
-    const int result = compareParamTypes(p[i], q[i], args[i]);
+    const int result = compareParamTypes((*p)[i], (*q)[i], args[i]);
     if (result != TIE) return result;
   }
   const bool cVariadic = c.type.hasVariadicParam();
@@ -239,10 +243,11 @@ int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b,
 }
 
 void OverloadChooserImpl::narrowMultiChoiceArgs(const ZorvType& function, ArgTypes& args) {
-  const ZorvType::TypeList params = paramTypesFor(function, args.size());
-  const size_t count = std::min(params.size(), args.size());
+  const ZorvType::TypeListPtr params = paramTypesFor(function, args.size());
+  const size_t count = std::min(countOf(params), args.size());
   for (size_t i = 0; i < count; ++i) {
-    if (args[i].getKind() == Kind::AMBIGUOUS_INTEGRAL && args[i].hasTypeAsMultiChoice(params[i])) args[i] = params[i];
+    const ZorvType& param = (*params)[i];
+    if (args[i].getKind() == Kind::AMBIGUOUS_INTEGRAL && args[i].hasTypeAsMultiChoice(param)) args[i] = param;
   }
 }
 

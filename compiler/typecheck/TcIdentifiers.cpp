@@ -70,13 +70,15 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   const std::shared_ptr<Symbol> symbol = scope->lookupSymbol(node->name, {});
   // The link stage reports the names it cannot resolve.
   if (!symbol || symbol->kind == Symbol::Kind::ERROR) return Types::ERROR();
-  const ErrorLog::Locations at{node->getLoc()};
-  const ErrorLog::Params fqn{{"fqn", symbol->fqn}};
+  // The location and the name are built only when an error is reported.
+  const auto fail = [&](ErrorCode code) {
+    return errorLog.error(code, {node->getLoc()}, {{"fqn", symbol->fqn}});
+  };
 
   const bool property = nodeModifiersManager.isProperty(symbol.get());
   if (!is<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
       !AstUtils::isCallExprCallee(node)) {
-    return errorLog.error(ErrorCode::OverloadedFunctionByReference, at, fqn);
+    return fail(ErrorCode::OverloadedFunctionByReference);
   }
 
   std::shared_ptr<Symbol> referred = symbol;
@@ -97,17 +99,17 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
     bool setterCalled = false;
     if (written) {
       accessor = overloadChooser->getSetter(symbol);
-      if (!accessor) return errorLog.error(ErrorCode::IllegalAssignment, at, fqn);
+      if (!accessor) return fail(ErrorCode::IllegalAssignment);
       if (readToo) {
         getter = overloadChooser->getGetter(symbol);
-        if (!getter) return errorLog.error(ErrorCode::NoGetter, at, fqn);
+        if (!getter) return fail(ErrorCode::NoGetter);
       }
     } else {
       accessor = overloadChooser->getGetter(symbol);
       if (!accessor) {
         std::shared_ptr<Symbol> setter =
             AstUtils::isCallExprCallee(node) ? overloadChooser->getSetter(symbol) : nullptr;
-        if (!setter) return errorLog.error(ErrorCode::NoGetter, at, fqn);
+        if (!setter) return fail(ErrorCode::NoGetter);
         // Calling a property with its value assigns it through the setter.
         referred = std::move(setter);
         type = Types::VOID();

@@ -59,7 +59,7 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
       case Symbol::Kind::INTERFACE:
       case Symbol::Kind::ENUM:
         search.member = namedObject->asMembered()->lookupProperty(memberName);
-        search.ownerName = namedObject->fqn;
+        search.ownerFqn = &namedObject->fqn;
         break;
       default:
         break;
@@ -67,7 +67,7 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
   } else if (t.getKind() == Kind::STRUCT) {
     if (const std::shared_ptr<symbol_table::Struct>& symbol = t.getStructSymbol()) {
       search.member = symbol->lookupProperty(memberName);
-      search.ownerName = symbol->fqn;
+      search.ownerFqn = &symbol->fqn;
     }
   } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
     // The class and interface constraints in their order; every value has a
@@ -92,7 +92,6 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
       return search;
     }
   }
-  if (search.ownerName.empty()) search.ownerName = t.toString();
   return search;
 }
 
@@ -103,7 +102,7 @@ MemberAccessResult TypeCheckerImpl::missingMember(const NamedMemberSearch& searc
     if (object != nullptr) global_annotation::insertType(object, Types::EXTERNAL());
     return {nullptr, Types::EXTERNAL()};
   }
-  return {nullptr, raiseMemberNotFound(location, memberName, search.ownerName)};
+  return {nullptr, raiseMemberNotFound(location, memberName, search.ownerName())};
 }
 
 ZorvType TypeCheckerImpl::substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const {

@@ -93,7 +93,9 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
 
   // Small integers of mixed signedness meet in int.
   auto isPair = [&](const ZorvType& a, const ZorvType& b) { return (l == a && r == b) || (l == b && r == a); };
-  if (isPair(Types::BYTE(), Types::SIGNED_BYTE()) || isPair(Types::SHORT(), Types::UNSIGNED_SHORT())) {
+  const bool bothKeywords = l.getKind() == Kind::BASE && r.getKind() == Kind::BASE;
+  if (bothKeywords &&
+      (isPair(Types::BYTE(), Types::SIGNED_BYTE()) || isPair(Types::SHORT(), Types::UNSIGNED_SHORT()))) {
     annotation::setLeftRightTypes(node, l, r);
     return Types::INT();
   }
@@ -101,22 +103,26 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
   // From here a multi-choice operand stands for its first alternative.
   const ZorvType ls = l.reduceToSingleType();
   const ZorvType rs = r.reduceToSingleType();
-  struct IntPair {
-    const ZorvType& other;
-    const ZorvType& narrow;
-    const ZorvType& wide;
-  };
-  const IntPair intPairs[] = {
-      {Types::BYTE(), Types::BYTE(), Types::INT()},
-      {Types::SIGNED_BYTE(), Types::SIGNED_BYTE(), Types::INT()},
-      {Types::SHORT(), Types::SHORT(), Types::INT()},
-      {Types::UNSIGNED_SHORT(), Types::UNSIGNED_SHORT(), Types::INT()},
-      {Types::UNSIGNED_INT(), Types::UNSIGNED_INT(), Types::LONG()},
-      {Types::CHAR(), Types::CHAR(), Types::CHAR()},
-  };
-  for (const IntPair& pair : intPairs) {
-    if ((ls == Types::INT() && rs == pair.other) || (ls == pair.other && rs == Types::INT())) {
-      return tcUtils->coerceBinaryExpressionIntegers(node, ls, rs, pair.narrow, pair.wide);
+  // An int meets one of these types: the other operand picks the pair.
+  const bool leftInt = ls == Types::INT();
+  const bool rightInt = rs == Types::INT();
+  if (leftInt != rightInt) {
+    struct IntPair {
+      const ZorvType& other;
+      const ZorvType& narrow;
+      const ZorvType& wide;
+    };
+    const IntPair intPairs[] = {
+        {Types::BYTE(), Types::BYTE(), Types::INT()},
+        {Types::SIGNED_BYTE(), Types::SIGNED_BYTE(), Types::INT()},
+        {Types::SHORT(), Types::SHORT(), Types::INT()},
+        {Types::UNSIGNED_SHORT(), Types::UNSIGNED_SHORT(), Types::INT()},
+        {Types::UNSIGNED_INT(), Types::UNSIGNED_INT(), Types::LONG()},
+        {Types::CHAR(), Types::CHAR(), Types::CHAR()},
+    };
+    const ZorvType& other = leftInt ? rs : ls;
+    for (const IntPair& pair : intPairs) {
+      if (other == pair.other) return tcUtils->coerceBinaryExpressionIntegers(node, ls, rs, pair.narrow, pair.wide);
     }
   }
 
@@ -425,7 +431,8 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
 // ---- Member lookup ----
 
 MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& memberName,
-                                                          parser::MemberExpression* node, ZorvType objectType) {
+                                                          parser::MemberExpression* node,
+                                                          const ZorvType& objectType) {
   parser::Expression* object = node->object.get();
   const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
   const bool calledToString = memberName == "toString" && AstUtils::isCallExprCallee(node);

@@ -1,6 +1,7 @@
 // Numeric literal typing and the range check of literal initialisers.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,12 +23,32 @@ constexpr uint32_t INIT_REPORTED = 1;        // ValueOutOfRange has been reporte
 constexpr uint32_t INIT_NOT_APPLICABLE = 2;  // the general conversion rules decide
 
 // The value text as a double. A value beyond the double range becomes an
-// infinity (strtod's overflow answer) instead of failing.
-double literalValue(const parser::NumericLiteral* literal) { return std::strtod(literal->value.c_str(), nullptr); }
+// infinity (strtod's overflow answer) instead of failing. Up to 15 decimal
+// digits are read directly: such a number is below 2^53, so its double is exact
+// and the same as strtod's.
+double literalValue(const parser::NumericLiteral* literal) {
+  const std::string& text = literal->value;
+  if (!text.empty() && text.size() <= 15) {
+    uint64_t whole = 0;
+    bool digitsOnly = true;
+    for (const char c : text) {
+      if (c < '0' || c > '9') {
+        digitsOnly = false;
+        break;
+      }
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (digitsOnly) return static_cast<double>(whole);
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
 
+// As fmod(value, 1.0) != 0 (an infinity or NaN counts as fractional), without
+// the library call: from 2^52 on every double is a whole number.
 bool hasFraction(double value) {
-  const double rest = std::fmod(value, 1.0);
-  return rest != 0.0 || std::isnan(rest);
+  if (!std::isfinite(value)) return true;
+  if (std::fabs(value) >= 4503599627370496.0) return false;
+  return value != static_cast<double>(static_cast<int64_t>(value));
 }
 
 bool within(double value, double low, double high) { return low <= value && value <= high; }
@@ -84,12 +105,14 @@ std::string fixedWithoutFraction(double value) {
 
 ZorvType TcUtils::getAllIntegralTypes(parser::NumericLiteral* literal, bool negative) const {
   const std::string& suffix = literal->suffix;
-  if (suffix.size() == 1) {
-    if (suffix == "d" || suffix == "D") return Types::DOUBLE();
-    if (suffix == "f" || suffix == "F") return Types::FLOAT();
-    if (suffix == "L") return Types::LONG();
-  } else if (suffix == "UL") {
-    return Types::UNSIGNED_LONG();
+  if (!suffix.empty()) {
+    if (suffix.size() == 1) {
+      if (suffix == "d" || suffix == "D") return Types::DOUBLE();
+      if (suffix == "f" || suffix == "F") return Types::FLOAT();
+      if (suffix == "L") return Types::LONG();
+    } else if (suffix == "UL") {
+      return Types::UNSIGNED_LONG();
+    }
   }
   double value = literalValue(literal);
   if (negative) value = -value;

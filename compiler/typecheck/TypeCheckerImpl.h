@@ -180,7 +180,13 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   struct NamedMemberSearch {
     std::shared_ptr<symbol_table::Symbol> member;
     ZorvType objectType;  // the first alternative of a multi-choice, then the base of an optional
-    std::string ownerName;  // what a "not found" report names as the container
+    // The name of the module, class, interface or enumeration searched; it lives
+    // in the symbol table.
+    const std::string* ownerFqn = nullptr;
+    // What a "not found" report names as the container: the searched symbol, else the type.
+    std::string ownerName() const {
+      return ownerFqn != nullptr && !ownerFqn->empty() ? *ownerFqn : objectType.toString();
+    }
     bool externalFallback = false;  // a member not found may be taken as external
     Maybe<ZorvType> settled;
   };
@@ -204,7 +210,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // Looks the named member of a member expression up in its object's type.
   MemberLookupResult checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
-                                           ZorvType objectType);
+                                           const ZorvType& objectType);
 
   // ---- Operator rules over typed operands (TcOperators.cpp) ----
 

@@ -1,9 +1,12 @@
 #include "compiler/types/Base.h"
 
-#include <unordered_map>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <stdexcept>
 
-#include "common/StrictLookup.h"
-#include "common/StringUtils.h"
 #include "common/TypeNames.h"
 
 namespace zorv::compiler::type {
@@ -12,49 +15,70 @@ namespace {
 
 namespace names = common::type;
 
-// Built before main from the type-name constants, which are initialised first.
-const std::unordered_map<std::string, Base::Kind> KEYWORDS = {
-    {names::EXTERNAL, Base::Kind::EXTERNAL},
-    {names::VOID, Base::Kind::VOID},
-    {names::NULL_T, Base::Kind::NULL_T},
-    {names::STRING, Base::Kind::STRING},
-    {names::BOOLEAN, Base::Kind::BOOLEAN},
-    {names::BYTE, Base::Kind::BYTE},
-    {names::SIGNED_BYTE, Base::Kind::SIGNED_BYTE},
-    {names::SHORT, Base::Kind::SHORT},
-    {names::UNSIGNED_SHORT, Base::Kind::UNSIGNED_SHORT},
-    {names::INT, Base::Kind::INT},
-    {names::UNSIGNED_INT, Base::Kind::UNSIGNED_INT},
-    {names::LONG, Base::Kind::LONG},
-    {names::UNSIGNED_LONG, Base::Kind::UNSIGNED_LONG},
-    {names::FLOAT, Base::Kind::FLOAT},
-    {names::DOUBLE, Base::Kind::DOUBLE},
-    {names::CHAR, Base::Kind::CHAR},
-    {names::AUTO, Base::Kind::AUTO},
-    {names::QUESTION_MARK, Base::Kind::ANY},
-    {names::ASTERISK, Base::Kind::CONSTRAINT_ANY},
-    {names::ENUM_KEYWORD, Base::Kind::CONSTRAINT_ENUM},
-    {names::FUNCTION_KEYWORD, Base::Kind::CONSTRAINT_FUNCTION},
+// The keyword texts by kind, NONE first.
+const std::string* const TEXTS[] = {
+    nullptr,          &names::EXTERNAL,     &names::VOID,          &names::NULL_T,
+    &names::STRING,   &names::BOOLEAN,      &names::BYTE,          &names::SIGNED_BYTE,
+    &names::SHORT,    &names::UNSIGNED_SHORT, &names::INT,         &names::UNSIGNED_INT,
+    &names::LONG,     &names::UNSIGNED_LONG, &names::FLOAT,        &names::DOUBLE,
+    &names::CHAR,     &names::AUTO,         &names::QUESTION_MARK, &names::ASTERISK,
+    &names::ENUM_KEYWORD, &names::FUNCTION_KEYWORD,
 };
+constexpr size_t KIND_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
 
-const std::unordered_map<Base::Kind, std::string>& keywordTexts() {
-  static const std::unordered_map<Base::Kind, std::string> texts = [] {
-    auto reversed = common::swapKeysAndValues(KEYWORDS);
-    reversed[Base::Kind::NONE] = "<NONE>";
-    return reversed;
-  }();
-  return texts;
+const std::string& noneText() {
+  static const std::string text = "<NONE>";
+  return text;
+}
+
+// The same texts for the lookup by name (a test keeps both lists equal), and by
+// first character the kinds whose text starts with it, one bit per kind.
+constexpr std::string_view LOOKUP_TEXTS[] = {
+    "",     "external", "void", "null",   "string", "bool", "byte", "signed byte", "short", "unsigned short", "int",
+    "unsigned int", "long", "unsigned long", "float", "double", "char", "auto", "?", "*", "enum", "function",
+};
+static_assert(sizeof(LOOKUP_TEXTS) / sizeof(LOOKUP_TEXTS[0]) == KIND_COUNT);
+
+constexpr std::array<uint32_t, 256> kindsByFirstChar() {
+  std::array<uint32_t, 256> kinds{};
+  for (size_t i = 1; i < KIND_COUNT; ++i) kinds[static_cast<unsigned char>(LOOKUP_TEXTS[i][0])] |= 1u << i;
+  return kinds;
+}
+constexpr std::array<uint32_t, 256> KINDS_BY_FIRST_CHAR = kindsByFirstChar();
+
+// The kind of the keyword of exactly that text, NONE for another text: at most
+// three keywords share a first character, and only those are compared.
+Base::Kind keywordKind(const std::string& name) {
+  if (name.empty()) return Base::Kind::NONE;
+  uint32_t candidates = KINDS_BY_FIRST_CHAR[static_cast<unsigned char>(name[0])];
+  while (candidates != 0) {
+    const auto i = static_cast<size_t>(std::countr_zero(candidates));
+    candidates &= candidates - 1;
+    if (LOOKUP_TEXTS[i] == name) return static_cast<Base::Kind>(i);
+  }
+  return Base::Kind::NONE;
+}
+
+Base::Kind strictKeywordKind(const std::string& name) {
+  const Base::Kind kind = keywordKind(name);
+  if (kind == Base::Kind::NONE) throw std::out_of_range("unordered_map::at: key not found");
+  return kind;
 }
 
 bool isBetween(Base::Kind kind, Base::Kind first, Base::Kind last) { return kind >= first && kind <= last; }
 
 }  // namespace
 
-Base::Base(const std::string& name) : kind(common::strictAt(KEYWORDS, name)) {}
+Base::Base(const std::string& name) : kind(strictKeywordKind(name)) {}
 
-bool Base::isKeyword(const std::string& name) { return KEYWORDS.count(name) != 0; }
+bool Base::isKeyword(const std::string& name) { return keywordKind(name) != Kind::NONE; }
 
-const std::string& Base::toString() const { return common::strictAt(keywordTexts(), kind); }
+const std::string& Base::toString() const {
+  const auto index = static_cast<size_t>(kind);
+  if (index == 0) return noneText();
+  if (index >= KIND_COUNT) throw std::out_of_range("unordered_map::at: key not found");
+  return *TEXTS[index];
+}
 
 bool Base::isPrimitive() const { return isBetween(kind, Kind::VOID, Kind::CHAR); }
 

@@ -406,15 +406,9 @@ bool ZorvType::hasAnyIntegerTypeAsMultiChoice() const {
 
 // ---- Equality, hash, text ----
 
-bool ZorvType::operator==(const ZorvType& other) const {
-  if (this == &other) return true;
-  if (kind != other.kind) return false;
-  if (holdsPayload(kind) && content.payload == other.content.payload) return true;
+bool ZorvType::equalPayloads(const ZorvType& other) const {
+  if (content.payload == other.content.payload) return true;
   switch (kind) {
-    case Kind::BASE:
-    case Kind::EMPTY_ARRAY:
-    case Kind::EMPTY_DICT:
-      return content.word == other.content.word;
     case Kind::ARRAY:
       return node<type::Array>() == other.node<type::Array>();
     case Kind::CALLABLE:

@@ -245,7 +245,12 @@ class ZorvType {
   bool hasAnyIntegerTypeAsMultiChoice() const;
 
   // ---- Value semantics ----
-  bool operator==(const ZorvType& other) const;
+  // Kinds without a payload compare inline; payloads are compared out of line.
+  bool operator==(const ZorvType& other) const {
+    if (kind != other.kind) return false;
+    if (!holdsPayload(kind)) return !holdsWord(kind) || content.word == other.content.word;
+    return this == &other || equalPayloads(other);
+  }
   uint32_t hashCode() const;
   // The text used in diagnostics and generated code.
   std::string toString() const;
@@ -271,6 +276,16 @@ class ZorvType {
     const auto bit = static_cast<uint32_t>(kind);
     return bit < 32 && ((PAYLOAD_KINDS >> bit) & 1u) != 0;
   }
+  // The kinds whose word takes part in equality and hashing.
+  static constexpr uint32_t WORD_KINDS = (1u << static_cast<uint32_t>(Kind::BASE)) |
+                                         (1u << static_cast<uint32_t>(Kind::EMPTY_ARRAY)) |
+                                         (1u << static_cast<uint32_t>(Kind::EMPTY_DICT));
+  static constexpr bool holdsWord(Kind kind) {
+    const auto bit = static_cast<uint32_t>(kind);
+    return bit < 32 && ((WORD_KINDS >> bit) & 1u) != 0;
+  }
+  // Equality of two values of the same payload kind.
+  bool equalPayloads(const ZorvType& other) const;
   static ZorvType withWord(Kind kind, uint32_t word) noexcept;
   // Stores the node as the payload of the kind; a null node throws std::invalid_argument.
   void setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload);

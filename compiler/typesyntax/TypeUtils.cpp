@@ -506,15 +506,24 @@ TypeUtilsImpl::Substituted TypeUtilsImpl::substitute(const ZorvType& type, const
 TypeUtilsImpl::Substituted TypeUtilsImpl::substituteCallable(const ZorvType& type, const GenericArgsMap& map) const {
   auto [returnType, changed] = substitute(type.getReturnType(), map);
   const ZorvType::TypeListPtr declared = type.getParamTypes(-1);
-  auto params = std::make_shared<ZorvType::TypeList>();
-  if (declared) {
-    params->reserve(declared->size());
-    for (const ZorvType& param : *declared) {
-      auto [substituted, paramChanged] = substitute(param, map);
-      params->push_back(std::move(substituted));
-      changed |= paramChanged;
+  // The parameter list is copied from the first changed parameter on: an
+  // unchanged callable allocates nothing.
+  std::shared_ptr<ZorvType::TypeList> params;
+  const size_t count = declared ? declared->size() : 0;
+  for (size_t k = 0; k < count; ++k) {
+    auto [substituted, paramChanged] = substitute((*declared)[k], map);
+    if (!paramChanged) {
+      if (params) params->push_back(std::move(substituted));
+      continue;
     }
+    if (!params) {
+      params = std::make_shared<ZorvType::TypeList>();
+      params->reserve(count);
+      params->insert(params->end(), declared->begin(), declared->begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    params->push_back(std::move(substituted));
   }
+  if (params) changed = true;
   ZorvType::GenericArgListPtr args = type.getGenericArgs();
   if (args) {
     if (ZorvType::GenericArgListPtr newArgs = substituteArgs(*args, map)) {
@@ -523,6 +532,7 @@ TypeUtilsImpl::Substituted TypeUtilsImpl::substituteCallable(const ZorvType& typ
     }
   }
   if (!changed) return {type, false};
+  if (!params) params = std::make_shared<ZorvType::TypeList>(declared ? *declared : ZorvType::TypeList{});
   // The generic-parameter list of a generic callable is never substituted.
   return {TypeCreator::createInstantiatedGenericFunctionType(returnType, std::move(params), type.getParamNames(),
                                                              type.getVariadicParamIndx(),

@@ -26,7 +26,7 @@ TEST(BaseTest, KeywordTextsAndKindsMapBothWays) {
 }
 
 TEST(BaseTest, UnknownTextsAndKindsFailAsAMapLookup) {
-  for (const char* text : {"int ", "Int", "", "<NONE>", "unsigned", "Object"}) {
+  for (const char* text : {"int ", "Int", "", "<NONE>", "unsigned", "Object", "e", "enumx", "??", "fun", "unsigned  int", "s"}) {
     EXPECT_FALSE(type::Base::isKeyword(text)) << text;
     try {
       type::Base{std::string(text)};
