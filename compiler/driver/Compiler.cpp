@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "common/DirectedGraph.h"
+#include "common/Guard.h"
 #include "common/LargeStack.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/casts/CastChecker.h"
@@ -83,6 +84,13 @@ class CompilerImpl final : public ICompiler {
     return result;
   }
 
+  CompileResult compile(std::vector<ZorvInputFile>&& inputs, std::string& out, bool debug) override {
+    std::vector<ZorvInputFile> owned = std::move(inputs);
+    ownedInputs = &owned;
+    common::Guard forget([this] { ownedInputs = nullptr; });
+    return compile(std::as_const(owned), out, debug);
+  }
+
   ICompiler& enableDebugMode() override {
     debugMode = true;
     return *this;
@@ -119,7 +127,9 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
-    if (!parseFiles(inputs, {})) return false;
+    const bool parsed = parseFiles(inputs, {});
+    releaseOwnedInputText();
+    if (!parsed) return false;
     // Library programs that nothing can reach are neither linked, checked nor
     // lowered: they hold no diagnostic and dead-code elimination would drop all of
     // them.
@@ -371,6 +381,13 @@ class CompilerImpl final : public ICompiler {
     return true;
   }
 
+  // Frees the text of inputs handed over to compile: the trees hold all that the
+  // later phases read.
+  void releaseOwnedInputText() {
+    if (ownedInputs == nullptr) return;
+    for (ZorvInputFile& input : *ownedInputs) std::string().swap(input.content);
+  }
+
   static parser::SourceFileId addToFileTable(const ZorvInputFile& input) {
     return parser::SourceFiles::add(std::make_shared<std::string>(input.path), input.stdLib);
   }
@@ -460,6 +477,8 @@ class CompilerImpl final : public ICompiler {
   // Declaration order is the reverse of destruction order: the trees go last, the
   // finder after the services made over it, and everything made over the services
   // (dce, transformer, multiImplInterfaceInfo, helpersHolder) before them.
+  // The inputs handed over to the running compile, else null.
+  std::vector<ZorvInputFile>* ownedInputs = nullptr;
   bool debugMode = false;
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;

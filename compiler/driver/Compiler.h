@@ -45,6 +45,9 @@ class ICompiler {
   // The whole compilation. The log and the source map are returned in every
   // case; out receives the JavaScript text only when code generation ran.
   virtual CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) = 0;
+  // The same over inputs handed over: each file's text is freed once the files are
+  // parsed, as no later phase reads it.
+  virtual CompileResult compile(std::vector<ZorvInputFile>&& inputs, std::string& out, bool debug) = 0;
 
   // Settings, made before compile.
   virtual ICompiler& enableDebugMode() = 0;

@@ -310,7 +310,7 @@ int run(int argc, const char* const argv[], Teardown teardown) {
   common::Guard leaveTrees([&] {
     if (teardown == Teardown::LEAVE) static_cast<void>(compiler.release());
   });
-  ICompiler::CompileResult result = compiler->compile(inputs, javaScript, CLI_Args::debug);
+  ICompiler::CompileResult result = compiler->compile(std::move(inputs), javaScript, CLI_Args::debug);
   const ErrorLog& log = result.first;
 
   CLIErrMsgPrinter::print(log, std::cout, *style, CLI_Args::inputFiles);

@@ -22,6 +22,15 @@ std::unique_ptr<AnnotationsHolder::Annotation> NodeInfo::clone() const { return 
 std::unique_ptr<AnnotationsHolder::Annotation> ExpressionInfo::clone() const {
   return std::make_unique<ExpressionInfo>(*this);
 }
+BinExprInfo::BinExprInfo(const BinExprInfo& other)
+    : Annotation(other),
+      leftRightTypes(other.leftRightTypes),
+      originalInstanceofTypes(other.originalInstanceofTypes
+                                  ? std::make_unique<TypePair>(*other.originalInstanceofTypes)
+                                  : nullptr) {}
+
+BinExprInfo::~BinExprInfo() = default;
+
 std::unique_ptr<AnnotationsHolder::Annotation> BinExprInfo::clone() const {
   return std::make_unique<BinExprInfo>(*this);
 }
@@ -92,16 +101,17 @@ const TypePair* getLeftRightTypes(const parser::BinaryExpression* expression) {
 }
 
 void markAsOriginallyInstanceof(parser::Expression* expression, const ZorvType& left, const ZorvType& right) {
-  TypePair types(left, right);
+  // The arguments may live in this very record: copy them before it is touched.
+  auto types = std::make_unique<TypePair>(left, right);
   findOrMake<BinExprInfo>(expression)->originalInstanceofTypes = std::move(types);
 }
 bool isOriginallyInstanceof(parser::Expression* expression) {
-  const auto* record = find<BinExprInfo>(expression);
-  return record && record->originalInstanceofTypes.first.getKind() != ZorvType::Kind::NONE;
+  const TypePair* types = getOriginalInstanceofTypes(expression);
+  return types && types->first.getKind() != ZorvType::Kind::NONE;
 }
 const TypePair* getOriginalInstanceofTypes(parser::Expression* expression) {
   const auto* record = find<BinExprInfo>(expression);
-  return record ? &record->originalInstanceofTypes : nullptr;
+  return record ? record->originalInstanceofTypes.get() : nullptr;
 }
 
 // ---- Declarations ----

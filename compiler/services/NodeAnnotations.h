@@ -57,10 +57,16 @@ class BinExprInfo : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "bin-expr-info"
 
+  BinExprInfo() = default;
+  BinExprInfo(const BinExprInfo& other);
+  BinExprInfo& operator=(const BinExprInfo&) = delete;
+  ~BinExprInfo() override;
+
   std::unique_ptr<Annotation> clone() const override;
 
-  TypePair leftRightTypes;           // the operands' coercion types
-  TypePair originalInstanceofTypes;  // of the instanceof test the expression replaced
+  TypePair leftRightTypes;  // the operands' coercion types
+  // Of the instanceof test the expression replaced; apart, as few expressions have one.
+  std::unique_ptr<TypePair> originalInstanceofTypes;
 };
 
 class DeclarationInfo : public parser::AnnotationsHolder::Annotation {
@@ -119,6 +125,7 @@ void setLeftRightTypes(parser::BinaryExpression* expression, const ZorvType& lef
 const TypePair* getLeftRightTypes(const parser::BinaryExpression* expression);
 void markAsOriginallyInstanceof(parser::Expression* expression, const ZorvType& left, const ZorvType& right);
 bool isOriginallyInstanceof(parser::Expression* expression);
+// Null unless markAsOriginallyInstanceof stored types.
 const TypePair* getOriginalInstanceofTypes(parser::Expression* expression);
 
 void markAsTargetedByDce(parser::VariableDeclarator* declarator);

@@ -127,6 +127,65 @@ TEST(ScopeTest, ChangeCountMovesWithEveryChangeOfTheContents) {
   }
 }
 
+// Small tables are searched along the list and larger ones through an index: every
+// operation must agree on both sides of the size at which the index is made, and
+// copies and moves must find their own entries.
+TEST(ScopeTest, SymbolMapFindsAndOrdersAtEverySize) {
+  const size_t sizes[] = {1, SymbolMap::INDEX_FROM - 1, SymbolMap::INDEX_FROM, 3 * SymbolMap::INDEX_FROM};
+  for (const size_t size : sizes) {
+    SCOPED_TRACE(size);
+    SymbolMap map;
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<Symbol>> symbols;
+    for (size_t i = 0; i < size; ++i) {
+      // Long names live outside the string objects; the index must not outlive them.
+      names.push_back("name_long_enough_for_the_heap_" + std::to_string(size - i));
+      symbols.push_back(std::make_shared<Symbol>(Kind::TYPED, nullptr));
+      EXPECT_TRUE(map.insert(names.back(), symbols.back()));
+      EXPECT_FALSE(map.insert(names.back(), symbols.front()));
+    }
+    auto expectEntries = [&](const SymbolMap& m, const std::vector<size_t>& order) {
+      std::vector<std::string> seen;
+      for (const auto& entry : m) seen.push_back(entry.first);
+      std::vector<std::string> expected;
+      for (size_t i : order) expected.push_back(names[i]);
+      EXPECT_EQ(seen, expected);
+      for (size_t i : order) EXPECT_EQ(m.find(names[i]), symbols[i]) << names[i];
+      EXPECT_EQ(m.find("name"), nullptr);
+      EXPECT_FALSE(m.contains(names[0] + "_"));
+    };
+    std::vector<size_t> order(size);
+    for (size_t i = 0; i < size; ++i) order[i] = i;
+    expectEntries(map, order);
+
+    // Replacing keeps the place; removing and entering again moves the name last.
+    symbols[0] = std::make_shared<Symbol>(Kind::TYPED, nullptr);
+    map.assign(names[0], symbols[0]);
+    const size_t middle = size / 2;
+    map.erase(names[middle]);
+    EXPECT_FALSE(map.contains(names[middle]));
+    EXPECT_EQ(map.size(), size - 1);
+    map.assign(names[middle], symbols[middle]);
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(middle));
+    order.push_back(middle);
+    expectEntries(map, order);
+
+    SymbolMap copied(map);
+    SymbolMap assigned;
+    assigned = copied;
+    SymbolMap moved(std::move(map));
+    map.clear();
+    EXPECT_EQ(map.find(names[0]), nullptr);
+    copied.erase(names[0]);  // the copies are apart
+    expectEntries(assigned, order);
+    expectEntries(moved, order);
+    EXPECT_FALSE(copied.contains(names[0]));
+    if (size > 1) {
+      EXPECT_EQ(copied.find(names[order.back()]), symbols[order.back()]);
+    }
+  }
+}
+
 // file scope: module M { module N { var x; } class C : B {} class B { f } var v; }
 struct LookupFixture : ::testing::Test {
   SymbolTable table;

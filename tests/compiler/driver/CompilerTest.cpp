@@ -243,11 +243,16 @@ struct CompileOutcome {
   bool operator==(const CompileOutcome&) const = default;
 };
 
-CompileOutcome compileOn(size_t threads, const std::vector<ZorvInputFile>& inputs) {
+// handOver passes a copy of the inputs for the compiler to take (and free as it goes).
+CompileOutcome compileOn(size_t threads, const std::vector<ZorvInputFile>& inputs, bool handOver = false) {
   CompileOutcome outcome;
   std::ostringstream printed;
   std::streambuf* const saved = std::cout.rdbuf(printed.rdbuf());
-  ICompiler::CompileResult result = ICompiler::create()->setThreadCount(threads).compile(inputs, outcome.javaScript, true);
+  std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  compiler->setThreadCount(threads);
+  ICompiler::CompileResult result = handOver
+                                        ? compiler->compile(std::vector<ZorvInputFile>(inputs), outcome.javaScript, true)
+                                        : compiler->compile(inputs, outcome.javaScript, true);
   std::cout.rdbuf(saved);
   outcome.printed = printed.str();
   for (const auto& error : result.first.getErrors()) outcome.errors.push_back(error.message);
@@ -317,6 +322,10 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
     }
     for (size_t threads : {2, 8}) {
       EXPECT_EQ(compileOn(threads, c.inputs), sequential) << c.name << " on " << threads << " threads";
+    }
+    // Inputs handed over are freed after parsing: nothing after reads them.
+    for (size_t threads : {1, 8}) {
+      EXPECT_EQ(compileOn(threads, c.inputs, true), sequential) << c.name << " handed over, " << threads << " threads";
     }
   }
 }

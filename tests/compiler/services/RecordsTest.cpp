@@ -269,6 +269,21 @@ TEST_F(Records, NodeRecords) {
   annotation::setLeftRightTypes(b, stored.second, stored.first);
   EXPECT_EQ(*annotation::getLeftRightTypes(b), std::make_pair(Types::STRING(), Types::INT()));
 
+  // The instanceof types are apart from the operand types, and a copy gets its own.
+  BinaryExpression plain;
+  annotation::setLeftRightTypes(&plain, Types::INT(), Types::INT());
+  EXPECT_EQ(annotation::getOriginalInstanceofTypes(&plain), nullptr);
+  EXPECT_FALSE(annotation::isOriginallyInstanceof(&plain));
+  annotation::markAsOriginallyInstanceof(b, Types::STRING(), Types::INT());
+  const annotation::TypePair* marked = annotation::getOriginalInstanceofTypes(b);
+  annotation::markAsOriginallyInstanceof(b, marked->second, marked->first);
+  auto exprCopy = b->clone();
+  auto* copied = static_cast<BinaryExpression*>(exprCopy.get());
+  annotation::markAsOriginallyInstanceof(b, Types::DOUBLE(), Types::DOUBLE());
+  ASSERT_TRUE(annotation::isOriginallyInstanceof(copied));
+  EXPECT_EQ(*annotation::getOriginalInstanceofTypes(copied), std::make_pair(Types::INT(), Types::STRING()));
+  EXPECT_EQ(*annotation::getLeftRightTypes(copied), std::make_pair(Types::STRING(), Types::INT()));
+
   // A copied class keeps pointing at the source's fake constructor.
   annotation::setFakeConstructor(cls(), method());
   auto copy = cls()->clone();
