@@ -357,8 +357,8 @@ TEST(AnnotationsTest, RecordsMadeAndDestroyedOnDifferentThreadsStayIntact) {
   };
   // Nodes with one record, with two (the smallest array) and with six.
   static constexpr size_t EXTRAS[] = {0, 1, 5};
-  auto build = [&text](size_t round, size_t thread, Nodes& nodes) {
-    for (size_t i = 0; i < NODES; ++i) {
+  auto build = [&text](size_t round, size_t thread, Nodes& nodes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
       auto node = std::make_unique<Identifier>();
       node->makeAnnotation<Label>(text(round, thread, i, "label"));
       for (size_t k = 0; k < EXTRAS[i % 3]; ++k) {
@@ -384,26 +384,27 @@ TEST(AnnotationsTest, RecordsMadeAndDestroyedOnDifferentThreadsStayIntact) {
   };
 
   std::vector<Nodes> first(THREADS), second(THREADS);
-  onThreads([&](size_t t) { build(0, t, first[t]); });
-  // Each thread destroys the even nodes of its neighbour's set and clones the odd
-  // ones, then makes a set of its own.
+  onThreads([&](size_t t) { build(0, t, first[t], NODES); });
+  // Each thread destroys the even nodes of its neighbour's set and clones some odd
+  // ones, then makes a smaller set of its own: it ends with blocks to spare.
   std::vector<Nodes> clones(THREADS);
   onThreads([&](size_t t) {
     Nodes& neighbours = first[(t + 1) % THREADS];
     for (size_t i = 0; i < NODES; i += 2) neighbours[i].reset();
-    for (size_t i = 1; i < NODES; i += 2) {
+    for (size_t i = 1; i < NODES; i += 10) {
       clones[t].push_back(std::unique_ptr<Identifier>(static_cast<Identifier*>(neighbours[i]->clone().release())));
     }
-    build(1, t, second[t]);
+    build(1, t, second[t], NODES / 4);
   });
-  // The ended threads' blocks serve this thread now.
+  // The ended threads' blocks serve this thread now, and then fresh ones: it makes
+  // more records than the others left.
   Nodes late;
-  build(2, 0, late);
+  build(2, 0, late, 2 * NODES);
   for (size_t t = 0; t < THREADS; ++t) {
     check(0, t, first[t], 1, 2);
     check(1, t, second[t], 0, 1);
     for (size_t i = 0; i < clones[t].size(); ++i) {
-      ASSERT_EQ(clones[t][i]->getAnnotation<Label>()->text, text(0, (t + 1) % THREADS, 2 * i + 1, "label"));
+      ASSERT_EQ(clones[t][i]->getAnnotation<Label>()->text, text(0, (t + 1) % THREADS, 10 * i + 1, "label"));
     }
   }
   check(2, 0, late, 0, 1);
