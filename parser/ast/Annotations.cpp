@@ -172,7 +172,7 @@ void* takeBlock(size_t size) {
 void giveBack(void* memory, size_t size) noexcept {
   if (memory == nullptr) return;
   if (size > LARGEST) {
-    ::operator delete(memory, size);
+    ::operator delete(memory);
     return;
   }
   const size_t index = sizeIndex(size);
@@ -189,7 +189,7 @@ void giveBack(void* memory, size_t size) noexcept {
 #else
 
 void* takeBlock(size_t size) { return ::operator new(size); }
-void giveBack(void* memory, size_t size) noexcept { ::operator delete(memory, size); }
+void giveBack(void* memory, size_t) noexcept { ::operator delete(memory); }
 
 #endif
 
