@@ -9,8 +9,8 @@ using parser::AnnotationsHolder;
 using records::find;
 using records::findOrMake;
 
-const std::string TypeInfo::KEY = "type-info-global";
-const std::string SymbolInfo::KEY = "symbol-info-global";
+const std::string TypeInfo::KEY = AnnotationsHolder::fixedKey("type-info-global", TypeInfo::FIXED_KIND);
+const std::string SymbolInfo::KEY = AnnotationsHolder::fixedKey("symbol-info-global", SymbolInfo::FIXED_KIND);
 const std::string ExpressionInfo::KEY = "expression-info-global";
 const std::string FunctionInfo::KEY = "function-info-global";
 const std::string DeclarationInfo::KEY = "declaration-info-global";
@@ -33,50 +33,6 @@ std::unique_ptr<AnnotationsHolder::Annotation> NameKindInfo::clone() const {
   return std::make_unique<NameKindInfo>(*this);
 }
 
-// ---- Types ----
-
-void insertType(parser::Node* node, const ZorvType& type) {
-  if (auto* record = node->getAnnotation<TypeInfo>()) {
-    record->type = type;
-  } else {
-    node->makeAnnotation<TypeInfo>(type);
-  }
-}
-
-void insertType(parser::Node* node, ZorvType&& type) {
-  if (auto* record = node->getAnnotation<TypeInfo>()) {
-    record->type = std::move(type);
-  } else {
-    node->makeAnnotation<TypeInfo>(std::move(type));
-  }
-}
-
-void insertTypeIfAbsent(parser::Node* node, const ZorvType& type) {
-  auto* record = node->getAnnotation<TypeInfo>();
-  if (!record) {
-    node->makeAnnotation<TypeInfo>(type);
-  } else if (record->type.getKind() == ZorvType::Kind::NONE) {
-    record->type = type;
-  }
-}
-
-bool hasTypeAnnotation(const parser::Node* node) { return find<TypeInfo>(node) != nullptr; }
-
-const ZorvType& getZorvType(const parser::Node* node) {
-  const auto* record = find<TypeInfo>(node);
-  return record ? record->type : Types::NONE();
-}
-
-const ZorvType& getExistingZorvType(const parser::Node* node) {
-  const auto* record = find<TypeInfo>(node);
-  return record ? record->type : Types::ERROR();
-}
-
-ZorvType* getValidZorvType(parser::Node* node) {
-  auto* record = node->getAnnotation<TypeInfo>();
-  return record ? &record->type : nullptr;
-}
-
 // ---- Symbols ----
 
 namespace {
@@ -85,14 +41,11 @@ void storeSymbol(parser::Node* node, const SymbolPtr& symbol) {
   node->setAnnotationFieldTo(&SymbolInfo::symbol, symbol);
 }
 
-const SymbolPtr noSymbol;
-
-const SymbolPtr& storedSymbol(const parser::Node* node) {
-  const auto* record = find<SymbolInfo>(node);
-  return record ? record->symbol : noSymbol;
-}
+using detail::storedSymbol;
 
 }  // namespace
+
+const SymbolPtr detail::noSymbol;
 
 void setSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
 void setSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
@@ -102,8 +55,6 @@ void setSymbolNodeRefersTo(parser::IdentifierType* node, const SymbolPtr& symbol
 void resetSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
 void resetSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol) { storeSymbol(node, symbol); }
 
-const SymbolPtr& getSymbolOfDecl(const parser::Expression* node) { return storedSymbol(node); }
-const SymbolPtr& getSymbolOfDecl(const parser::Type* node) { return storedSymbol(node); }
 const SymbolPtr& getSymbolOfDecl(const parser::Named* node) {
   // node() is not const-qualified; reading through it changes nothing.
   return storedSymbol(const_cast<parser::Named*>(node)->node());

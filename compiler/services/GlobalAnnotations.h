@@ -11,6 +11,7 @@
 
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Annotations.h"
+#include "parser/ast/Node.h"
 
 namespace zorv::parser {
 class Node;
@@ -36,9 +37,12 @@ namespace zorv::compiler::global_annotation {
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 using StructPtr = std::shared_ptr<symbol_table::Struct>;
 
-class TypeInfo : public parser::AnnotationsHolder::Annotation {
+// The type and symbol records have fixed kinds: their readers run for nearly every
+// node the phases visit.
+class TypeInfo final : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "type-info-global"
+  static constexpr uint32_t FIXED_KIND = 0;
 
   TypeInfo() = default;
   explicit TypeInfo(const ZorvType& type) : type(type) {}
@@ -48,9 +52,10 @@ class TypeInfo : public parser::AnnotationsHolder::Annotation {
   ZorvType type;
 };
 
-class SymbolInfo : public parser::AnnotationsHolder::Annotation {
+class SymbolInfo final : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "symbol-info-global"
+  static constexpr uint32_t FIXED_KIND = 1;
 
   std::unique_ptr<Annotation> clone() const override;
 
@@ -113,18 +118,47 @@ class NameKindInfo : public parser::AnnotationsHolder::Annotation {
   NameType nameType = NameType::NONE;
 };
 
-// Types.
-void insertType(parser::Node* node, const ZorvType& type);
-void insertType(parser::Node* node, ZorvType&& type);
+// Types. The readers and the writers' common paths are inline: they run for nearly
+// every node.
+inline void insertType(parser::Node* node, const ZorvType& type) {
+  if (auto* record = node->getAnnotation<TypeInfo>()) {
+    record->type = type;
+  } else {
+    node->makeAnnotation<TypeInfo>(type);
+  }
+}
+inline void insertType(parser::Node* node, ZorvType&& type) {
+  if (auto* record = node->getAnnotation<TypeInfo>()) {
+    record->type = std::move(type);
+  } else {
+    node->makeAnnotation<TypeInfo>(std::move(type));
+  }
+}
 // Stores the type unless the node holds a type other than NONE.
-void insertTypeIfAbsent(parser::Node* node, const ZorvType& type);
-bool hasTypeAnnotation(const parser::Node* node);
+inline void insertTypeIfAbsent(parser::Node* node, const ZorvType& type) {
+  auto* record = node->getAnnotation<TypeInfo>();
+  if (!record) {
+    node->makeAnnotation<TypeInfo>(type);
+  } else if (record->type.getKind() == ZorvType::Kind::NONE) {
+    record->type = type;
+  }
+}
+inline bool hasTypeAnnotation(const parser::Node* node) { return node->getAnnotation<TypeInfo>() != nullptr; }
 // NONE without record.
-const ZorvType& getZorvType(const parser::Node* node);
+inline const ZorvType& getZorvType(const parser::Node* node) {
+  const auto* record = node->getAnnotation<TypeInfo>();
+  return record ? record->type : Types::NONE();
+}
 // ERROR without record.
-const ZorvType& getExistingZorvType(const parser::Node* node);
+inline const ZorvType& getExistingZorvType(const parser::Node* node) {
+  const auto* record = node->getAnnotation<TypeInfo>();
+  return record ? record->type : Types::ERROR();
+}
 // The stored type, changeable; null without record.
-ZorvType* getValidZorvType(parser::Node* node);
+inline ZorvType* getValidZorvType(parser::Node* node) {
+  auto* record = node->getAnnotation<TypeInfo>();
+  return record ? &record->type : nullptr;
+}
 
 // Symbols. A Named stores its record on the node it belongs to.
 void setSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);
@@ -135,8 +169,15 @@ void setSymbolNodeRefersTo(parser::IdentifierType* node, const SymbolPtr& symbol
 void resetSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);
 void resetSymbolNodeRefersTo(parser::Type* node, const SymbolPtr& symbol);
 // The stored symbol, or an empty one without record.
-const SymbolPtr& getSymbolOfDecl(const parser::Expression* node);
-const SymbolPtr& getSymbolOfDecl(const parser::Type* node);
+namespace detail {
+extern const SymbolPtr noSymbol;
+inline const SymbolPtr& storedSymbol(const parser::Node* node) {
+  const auto* record = node->getAnnotation<SymbolInfo>();
+  return record ? record->symbol : noSymbol;
+}
+}  // namespace detail
+inline const SymbolPtr& getSymbolOfDecl(const parser::Expression* node) { return detail::storedSymbol(node); }
+inline const SymbolPtr& getSymbolOfDecl(const parser::Type* node) { return detail::storedSymbol(node); }
 const SymbolPtr& getSymbolOfDecl(const parser::Named* node);
 const SymbolPtr& getSymbolOfDecl(const parser::Identifier* node);
 const SymbolPtr& getSymbolOfDecl(const parser::IdentifierType* node);

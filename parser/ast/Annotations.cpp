@@ -1,14 +1,197 @@
 #include "parser/ast/Annotations.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORV_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORV_RECORD_POOL 0
+#endif
+#endif
+#ifndef ZORV_RECORD_POOL
+#define ZORV_RECORD_POOL 1
+#endif
 
 namespace zorv::parser {
 
 namespace {
+
+#if ZORV_RECORD_POOL
+
+// The pool of record blocks. Block sizes are multiples of GRAIN up to LARGEST; a
+// larger request goes to the allocator. Every thread keeps one free list per size
+// and carves new blocks from a chunk of its own, so the common paths take no lock.
+// A block freed on another thread than the one that made it joins the freeing
+// thread's list. When a thread ends, its lists and the rest of its chunk go to the
+// depot, where other threads take them before they carve new chunks. Chunks are
+// never given back: the blocks are reused, and the memory stays reachable from the
+// depot. (An address-sanitizer build takes every record from the allocator, so that
+// its leak check sees each one.)
+constexpr size_t GRAIN = 8;
+constexpr size_t LARGEST = 256;
+constexpr size_t SIZES = LARGEST / GRAIN;
+constexpr size_t CHUNK_BYTES = 64 * 1024;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct Depot {
+  std::mutex guard;
+  FreeBlock* lists[SIZES] = {};
+  std::vector<std::pair<uintptr_t, uintptr_t>> spareRuns;  // unused ends of chunks
+  std::vector<void*> chunks;
+};
+
+// Never destroyed: records may be freed while static objects are destroyed.
+Depot& depot() {
+  static Depot* const instance = new Depot;
+  return *instance;
+}
+
+// Zero-initialised, so reaching it needs no guard.
+struct ThreadBlocks {
+  FreeBlock* lists[SIZES];
+  uintptr_t next;  // the unused run of the thread's chunk
+  uintptr_t end;
+  bool registered;  // the thread's exit hook is set
+  bool ended;       // the exit hook ran: blocks go straight to the depot
+};
+thread_local ThreadBlocks threadBlocks;
+
+// Hands the thread's blocks to the depot when the thread ends.
+struct ThreadExit {
+  ~ThreadExit() {
+    ThreadBlocks& own = threadBlocks;
+    Depot& shared = depot();
+    const std::lock_guard<std::mutex> lock(shared.guard);
+    for (size_t i = 0; i < SIZES; ++i) {
+      FreeBlock* list = own.lists[i];
+      if (list == nullptr) continue;
+      FreeBlock* last = list;
+      while (last->next != nullptr) last = last->next;
+      last->next = shared.lists[i];
+      shared.lists[i] = list;
+      own.lists[i] = nullptr;
+    }
+    if (own.next != own.end) shared.spareRuns.emplace_back(own.next, own.end);
+    own.next = own.end = 0;
+    own.registered = false;
+    own.ended = true;
+  }
+};
+
+void registerThreadExit() {
+  thread_local ThreadExit hook;
+  (void)hook;
+  threadBlocks.registered = true;
+}
+
+size_t sizeIndex(size_t size) { return (size + GRAIN - 1) / GRAIN - 1; }
+
+// Carves a block of the size index from the thread's chunk; 0 when the run left is
+// too short.
+[[gnu::always_inline]] inline uintptr_t carve(ThreadBlocks& own, size_t index) {
+  const size_t bytes = (index + 1) * GRAIN;
+  uintptr_t start = own.next;
+  // A block whose size is a multiple of 16 may hold a 16-byte aligned object.
+  if (bytes % 16 == 0) start = (start + 15) & ~uintptr_t{15};
+  if (own.end < start || own.end - start < bytes) return 0;
+  own.next = start + bytes;
+  return start;
+}
+
+// A block of the size index when the thread's own list is empty and its chunk is
+// used up: from the depot's list, else from a spare run or a new chunk.
+[[gnu::noinline]] void* refill(size_t index) {
+  ThreadBlocks& own = threadBlocks;
+  if (!own.registered && !own.ended) registerThreadExit();
+  for (;;) {
+    if (const uintptr_t block = carve(own, index)) return reinterpret_cast<void*>(block);
+    Depot& shared = depot();
+    const std::lock_guard<std::mutex> lock(shared.guard);
+    if (FreeBlock* block = shared.lists[index]) {
+      if (own.ended) {
+        // No more lists of its own: take one block only.
+        shared.lists[index] = block->next;
+      } else {
+        own.lists[index] = block->next;
+        shared.lists[index] = nullptr;
+      }
+      return block;
+    }
+    // The rest of the thread's run is too short for the block: it stays unused.
+    if (!shared.spareRuns.empty()) {
+      own.next = shared.spareRuns.back().first;
+      own.end = shared.spareRuns.back().second;
+      shared.spareRuns.pop_back();
+      continue;
+    }
+    void* chunk = std::malloc(CHUNK_BYTES);
+    if (chunk == nullptr) throw std::bad_alloc();
+    shared.chunks.push_back(chunk);
+    own.next = reinterpret_cast<uintptr_t>(chunk);
+    own.end = own.next + CHUNK_BYTES;
+  }
+}
+
+void* takeBlock(size_t size) {
+  if (size > LARGEST) return ::operator new(size);
+  const size_t index = sizeIndex(size);
+  ThreadBlocks& own = threadBlocks;
+  if (FreeBlock* block = own.lists[index]) {
+    own.lists[index] = block->next;
+    return block;
+  }
+  if (const uintptr_t block = carve(own, index)) return reinterpret_cast<void*>(block);
+  return refill(index);
+}
+
+[[gnu::noinline]] void giveBackLate(size_t index, FreeBlock* block) {
+  ThreadBlocks& own = threadBlocks;
+  if (!own.ended) {
+    registerThreadExit();
+    block->next = own.lists[index];
+    own.lists[index] = block;
+    return;
+  }
+  Depot& shared = depot();
+  const std::lock_guard<std::mutex> lock(shared.guard);
+  block->next = shared.lists[index];
+  shared.lists[index] = block;
+}
+
+void giveBack(void* memory, size_t size) noexcept {
+  if (memory == nullptr) return;
+  if (size > LARGEST) {
+    ::operator delete(memory);
+    return;
+  }
+  const size_t index = sizeIndex(size);
+  auto* block = static_cast<FreeBlock*>(memory);
+  ThreadBlocks& own = threadBlocks;
+  if (!own.registered) {
+    giveBackLate(index, block);
+    return;
+  }
+  block->next = own.lists[index];
+  own.lists[index] = block;
+}
+
+#else
+
+void* takeBlock(size_t size) { return ::operator new(size); }
+void giveBack(void* memory, size_t) noexcept { ::operator delete(memory); }
+
+#endif
 
 // Records an array of the given count holds: two at least, then powers of two. An
 // array never holds fewer, so an array whose count equals this number is full.
@@ -20,20 +203,52 @@ uint32_t capacityFor(uint32_t count) {
 
 uint32_t lowestKind(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)); }
 
+using Array = AnnotationsHolder::Annotation*;
+
+Array* newArray(uint32_t capacity) { return static_cast<Array*>(takeBlock(capacity * sizeof(Array))); }
+void deleteArray(Array* array, uint32_t capacity) { giveBack(array, capacity * sizeof(Array)); }
+
+// The numbers of the keys: the fixed kinds first, then the others as they are seen.
+struct KeyIds {
+  std::mutex guard;
+  std::unordered_map<std::string, uint32_t> ids;
+  bool fixedTaken[AnnotationsHolder::FIXED_KINDS] = {};
+  uint32_t nextId = AnnotationsHolder::FIXED_KINDS;
+};
+
+KeyIds& keyIds() {
+  static KeyIds instance;
+  return instance;
+}
+
 }  // namespace
 
+void* AnnotationsHolder::Annotation::operator new(std::size_t size) { return takeBlock(size); }
+
+void AnnotationsHolder::Annotation::operator delete(void* block, std::size_t size) noexcept { giveBack(block, size); }
+
 uint32_t AnnotationsHolder::keyId(const std::string& key) {
-  static std::mutex guard;
-  static std::unordered_map<std::string, uint32_t> ids;
-  const std::lock_guard<std::mutex> lock(guard);
-  const auto found = ids.find(key);
-  if (found != ids.end()) return found->second;
-  if (ids.size() == MAX_KINDS) throw std::runtime_error("Internal Error: too many AST annotation kinds.");
-  return ids.emplace(key, static_cast<uint32_t>(ids.size())).first->second;
+  KeyIds& table = keyIds();
+  const std::lock_guard<std::mutex> lock(table.guard);
+  const auto found = table.ids.find(key);
+  if (found != table.ids.end()) return found->second;
+  if (table.nextId == MAX_KINDS) throw std::runtime_error("Internal Error: too many AST annotation kinds.");
+  return table.ids.emplace(key, table.nextId++).first->second;
+}
+
+std::string AnnotationsHolder::fixedKey(std::string key, uint32_t kind) {
+  KeyIds& table = keyIds();
+  const std::lock_guard<std::mutex> lock(table.guard);
+  if (kind >= FIXED_KINDS || table.fixedTaken[kind] || table.ids.count(key) != 0) {
+    throw std::logic_error("Internal Error: AST annotation kind " + key + " cannot be fixed.");
+  }
+  table.fixedTaken[kind] = true;
+  table.ids.emplace(key, kind);
+  return key;
 }
 
 uint32_t AnnotationsHolder::newClassId() {
-  static std::atomic<uint32_t> last{UNKNOWN_CLASS};
+  static std::atomic<uint32_t> last{FIXED_KINDS};
   return ++last;
 }
 
@@ -45,7 +260,8 @@ AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
     mask = other.mask;
     return;
   }
-  store.many = new Annotation*[capacityFor(count)]();
+  store.many = newArray(capacityFor(count));
+  std::memset(store.many, 0, capacityFor(count) * sizeof(Array));
   mask = other.mask;
   try {
     for (uint32_t i = 0; i < count; ++i) store.many[i] = other.store.many[i]->clone().release();
@@ -80,7 +296,7 @@ void AnnotationsHolder::clear() noexcept {
     delete store.single;
   } else if (count > 1) {
     for (uint32_t i = 0; i < count; ++i) delete store.many[i];
-    delete[] store.many;
+    deleteArray(store.many, capacityFor(count));
   }
   store = {};
   mask = 0;
@@ -98,7 +314,7 @@ void AnnotationsHolder::add(uint32_t key, Annotation* record) {
   if (count == 0) {
     store.single = record;
   } else if (count == 1) {
-    auto** many = new Annotation*[capacityFor(2)];
+    Array* many = newArray(capacityFor(2));
     const bool below = bit < mask;
     many[below ? 0 : 1] = record;
     many[below ? 1 : 0] = store.single;
@@ -107,10 +323,10 @@ void AnnotationsHolder::add(uint32_t key, Annotation* record) {
     const uint32_t index = countBits(mask & (bit - 1));
     Annotation** many = store.many;
     if (count == capacityFor(count)) {
-      many = new Annotation*[capacityFor(count + 1)];
+      many = newArray(capacityFor(count + 1));
       std::memcpy(many, store.many, index * sizeof(Annotation*));
       std::memcpy(many + index + 1, store.many + index, (count - index) * sizeof(Annotation*));
-      delete[] store.many;
+      deleteArray(store.many, count);
       store.many = many;
     } else {
       std::memmove(many + index + 1, many + index, (count - index) * sizeof(Annotation*));
@@ -155,11 +371,20 @@ void AnnotationsHolder::rmAnnotation(const std::string& key) {
     store.single = nullptr;
   } else if (count == 2) {
     Annotation* other = store.many[store.many[0] == record ? 1 : 0];
-    delete[] store.many;
+    deleteArray(store.many, capacityFor(2));
     store.single = other;
   } else {
     const uint32_t index = countBits(mask & (bit - 1));
-    std::memmove(store.many + index, store.many + index + 1, (count - index - 1) * sizeof(Annotation*));
+    if (capacityFor(count - 1) == capacityFor(count)) {
+      std::memmove(store.many + index, store.many + index + 1, (count - index - 1) * sizeof(Annotation*));
+    } else {
+      // The array keeps the capacity its count gives, which the pool's block size follows.
+      Array* many = newArray(capacityFor(count - 1));
+      std::memcpy(many, store.many, index * sizeof(Annotation*));
+      std::memcpy(many + index, store.many + index + 1, (count - index - 1) * sizeof(Annotation*));
+      deleteArray(store.many, capacityFor(count));
+      store.many = many;
+    }
   }
   mask &= ~bit;
   delete record;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,13 @@ namespace zorv::parser {
 // record also notes its class when the typed operations made it, so that
 // getAnnotation<T> casts without run-time type information. Records are separate
 // objects that never move while they are stored.
+//
+// The records and the holders' arrays come from a pool of blocks grouped by size:
+// each thread takes and gives back blocks through lists of its own, so that making
+// and destroying a record costs a few instructions and no allocator call. A family
+// read on nearly every node (the static type, the symbol) names a FIXED_KIND below
+// FIXED_KINDS; its kind and class numbers are then constants and its place in the
+// array needs no counting.
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
@@ -26,6 +35,10 @@ class AnnotationsHolder {
    public:
     virtual ~Annotation() = default;
     virtual std::unique_ptr<Annotation> clone() const = 0;
+
+    // Every record, of whatever family, lives in a block of the pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
    private:
     friend class AnnotationsHolder;
@@ -66,7 +79,12 @@ class AnnotationsHolder {
   // as much as the lookup.
   template <class T>
   [[gnu::always_inline]] T* getAnnotation() const {
-    Annotation* stored = find(keyIdOf<T>());
+    Annotation* stored;
+    if constexpr (hasFixedKind<T>()) {
+      stored = findFixed<T::FIXED_KIND>();
+    } else {
+      stored = find(keyIdOf<T>());
+    }
     if (stored == nullptr) return nullptr;
     if (stored->classId == classIdOf<T>()) {
 #ifndef NDEBUG
@@ -76,6 +94,13 @@ class AnnotationsHolder {
     }
     return castOtherClass<T>(stored);
   }
+  // Registers the key of a family with a FIXED_KIND and gives it back; call it once,
+  // to define the family's KEY, before the key is used (throws when the kind is out
+  // of range or the key or kind is taken).
+  static std::string fixedKey(std::string key, uint32_t kind);
+  // The most families with a FIXED_KIND.
+  static constexpr uint32_t FIXED_KINDS = 2;
+
   bool hasAnnotations() const { return mask != 0; }
   size_t annotationCount() const { return countBits(mask); }
 
@@ -111,16 +136,36 @@ class AnnotationsHolder {
   // when a run names more than MAX_KINDS keys.
   static uint32_t keyId(const std::string& key);
   template <class T>
-  static uint32_t keyIdOf() {
-    static const uint32_t id = keyId(T::KEY);
-    return id;
+  static constexpr bool hasFixedKind() {
+    if constexpr (requires { T::FIXED_KIND; }) {
+      static_assert(T::FIXED_KIND < FIXED_KINDS, "fixed record kind out of range");
+      // A class derived from the family would share its class number.
+      static_assert(std::is_final_v<T>, "a family with a fixed kind is final");
+      return true;
+    } else {
+      return false;
+    }
   }
-  // A number of its own for each record class, never UNKNOWN_CLASS.
+  template <class T>
+  static uint32_t keyIdOf() {
+    if constexpr (hasFixedKind<T>()) {
+      return T::FIXED_KIND;
+    } else {
+      static const uint32_t id = keyId(T::KEY);
+      return id;
+    }
+  }
+  // A number of its own for each record class, never UNKNOWN_CLASS; the classes of
+  // fixed kinds take the numbers 1 to FIXED_KINDS.
   static uint32_t newClassId();
   template <class T>
   static uint32_t classIdOf() {
-    static const uint32_t id = newClassId();
-    return id;
+    if constexpr (hasFixedKind<T>()) {
+      return T::FIXED_KIND + 1;
+    } else {
+      static const uint32_t id = newClassId();
+      return id;
+    }
   }
 
   static uint32_t countBits(uint64_t bits) {
@@ -140,6 +185,20 @@ class AnnotationsHolder {
     if ((mask & bit) == 0) return nullptr;
     if (mask == bit) return store.single;
     return store.many[countBits(mask & (bit - 1))];
+  }
+  // find() for a kind below FIXED_KINDS: the records of lower kinds are counted
+  // without a loop.
+  template <uint32_t KIND>
+  [[gnu::always_inline]] Annotation* findFixed() const {
+    static_assert(KIND < 2, "only the two lowest kinds have a constant place");
+    constexpr uint64_t bit = uint64_t{1} << KIND;
+    if ((mask & bit) == 0) return nullptr;
+    if (mask == bit) return store.single;
+    if constexpr (KIND == 0) {
+      return store.many[0];
+    } else {
+      return store.many[mask & 1];
+    }
   }
   // The place of the record of a kind the holder holds.
   Annotation*& placeOf(uint32_t key);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -220,6 +221,93 @@ TEST_F(Records, StoreRefusesASecondRecordAndReadsAForeignClassAsAbsent) {
   EXPECT_FALSE(ga::hasTypeAnnotation(node));
   EXPECT_EQ(ga::getZorvType(node).getKind(), ZorvType::Kind::NONE);
   EXPECT_THROW(ga::insertTypeIfAbsent(node, Types::INT()), std::runtime_error);
+}
+
+// The type and symbol records have kinds of their own below every other family's:
+// beside records of other families, added and removed in any order, the typed
+// readers, the readers by key and removal by key all find the same record, and so
+// does a copy.
+TEST(RecordKinds, TypeAndSymbolBesideOtherFamilies) {
+  enum Step { TYPE, SYMBOL, NAME, FLAGS, DROP_TYPE, DROP_SYMBOL, DROP_NAME };
+  const std::vector<std::vector<Step>> runs = {
+      {TYPE},
+      {SYMBOL},
+      {TYPE, SYMBOL},
+      {SYMBOL, TYPE},
+      {NAME, SYMBOL},
+      {SYMBOL, NAME},
+      {NAME, TYPE, SYMBOL},
+      {FLAGS, SYMBOL, NAME, TYPE},
+      {TYPE, SYMBOL, NAME, DROP_TYPE},
+      {TYPE, SYMBOL, NAME, FLAGS, DROP_SYMBOL},
+      {TYPE, SYMBOL, DROP_TYPE, NAME, TYPE},
+      {SYMBOL, NAME, FLAGS, DROP_NAME, DROP_SYMBOL, TYPE},
+      {TYPE, SYMBOL, DROP_SYMBOL, DROP_TYPE, SYMBOL},
+  };
+  const auto symbol = newSymbol();
+  for (const auto& run : runs) {
+    Identifier node;
+    bool type = false, named = false, flags = false, symbolled = false;
+    for (const Step step : run) {
+      switch (step) {
+        case TYPE:
+          ga::insertType(&node, Types::INT());
+          type = true;
+          break;
+        case SYMBOL:
+          ga::setSymbolNodeRefersTo(&node, symbol);
+          symbolled = true;
+          break;
+        case NAME:
+          ga::setNameTypeToNode(&node, ga::NameType::FQN_FIELD);
+          named = true;
+          break;
+        case FLAGS:
+          node.makeAnnotation<ga::ExpressionInfo>();
+          flags = true;
+          break;
+        case DROP_TYPE:
+          node.rmAnnotation(ga::TypeInfo::KEY);
+          type = false;
+          break;
+        case DROP_SYMBOL:
+          node.rmAnnotation(ga::SymbolInfo::KEY);
+          symbolled = false;
+          break;
+        case DROP_NAME:
+          node.rmAnnotation(ga::NameKindInfo::KEY);
+          named = false;
+          break;
+      }
+    }
+    const auto copy = node.clone();
+    for (const Node* holder : {static_cast<const Node*>(&node), static_cast<const Node*>(copy.get())}) {
+      SCOPED_TRACE(::testing::Message() << "run of " << run.size() << " steps starting with " << run.front()
+                                        << (holder == &node ? "" : ", copy"));
+      const auto* expression = static_cast<const Expression*>(holder);
+      EXPECT_EQ(holder->annotationCount(), size_t{type} + symbolled + named + flags);
+      EXPECT_EQ(ga::getZorvType(holder), type ? Types::INT() : Types::NONE());
+      EXPECT_EQ(ga::hasTypeAnnotation(holder), type);
+      EXPECT_EQ(holder->getAnnotation(ga::TypeInfo::KEY), holder->getAnnotation<ga::TypeInfo>());
+      EXPECT_EQ(ga::getSymbolOfDecl(expression), symbolled ? symbol : nullptr);
+      EXPECT_EQ(ga::getSymbolOfDecl(static_cast<const Identifier*>(holder)), symbolled ? symbol : nullptr);
+      EXPECT_EQ(holder->getAnnotation(ga::SymbolInfo::KEY), holder->getAnnotation<ga::SymbolInfo>());
+      EXPECT_EQ(ga::getNameTypeOfNode(holder), named ? ga::NameType::FQN_FIELD : ga::NameType::NONE);
+      EXPECT_EQ(holder->getAnnotation<ga::ExpressionInfo>() != nullptr, flags);
+    }
+  }
+}
+
+TEST(RecordKinds, AFixedKindIsGivenOnce) {
+  const std::pair<std::string, uint32_t> refused[] = {
+      {"another-type-info", ga::TypeInfo::FIXED_KIND},  // kind taken
+      {ga::SymbolInfo::KEY, ga::TypeInfo::FIXED_KIND},  // key and kind taken
+      {"fresh-key", AnnotationsHolder::FIXED_KINDS},    // kind out of range
+  };
+  for (const auto& [key, kind] : refused) EXPECT_THROW(AnnotationsHolder::fixedKey(key, kind), std::logic_error) << key;
+  Identifier node;
+  ga::insertType(&node, Types::INT());
+  EXPECT_EQ(node.getAnnotation("another-type-info"), nullptr);
 }
 
 TEST_F(Records, TransformationRecords) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parser/ast/Nodes.h"
@@ -32,6 +33,14 @@ struct Other : AnnotationsHolder::Annotation {
   static inline const std::string KEY = "test-other";
   std::unique_ptr<Annotation> clone() const override { return std::make_unique<Other>(*this); }
   int value = 0;
+};
+
+// A family without a live-instance count, for use on several threads.
+struct Label : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "test-label";
+  explicit Label(std::string text) : text(std::move(text)) {}
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<Label>(*this); }
+  std::string text;
 };
 
 std::string tagText(const AnnotationsHolder& holder) {
@@ -332,6 +341,73 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
     EXPECT_EQ(Tag::alive, static_cast<int>(model.size() * 2 + assignedModel.size() + sourceModel.size()));
   }
   EXPECT_EQ(Tag::alive, 0);
+}
+
+// Records made on one thread are destroyed on another, and threads end while others
+// still hold their records and arrays; blocks freed there are made again elsewhere.
+// Every record keeps its own text throughout: no block is handed out twice.
+TEST(AnnotationsTest, RecordsMadeAndDestroyedOnDifferentThreadsStayIntact) {
+  constexpr size_t THREADS = 4;
+  constexpr size_t NODES = 3000;
+  using Nodes = std::vector<std::unique_ptr<Identifier>>;
+  // Texts longer than a string holds in place, so that an overwritten record shows.
+  auto text = [](size_t round, size_t thread, size_t i, const char* what) {
+    return std::string(what) + " made in round " + std::to_string(round) + " by thread " + std::to_string(thread) +
+           " as node " + std::to_string(i);
+  };
+  // Nodes with one record, with two (the smallest array) and with six.
+  static constexpr size_t EXTRAS[] = {0, 1, 5};
+  auto build = [&text](size_t round, size_t thread, Nodes& nodes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      auto node = std::make_unique<Identifier>();
+      node->makeAnnotation<Label>(text(round, thread, i, "label"));
+      for (size_t k = 0; k < EXTRAS[i % 3]; ++k) {
+        node->insertAnnotation("cross-" + std::to_string(k), std::make_unique<Label>(text(round, thread, i, "extra")));
+      }
+      nodes.push_back(std::move(node));
+    }
+  };
+  auto check = [&text](size_t round, size_t thread, const Nodes& nodes, size_t from, size_t step) {
+    for (size_t i = from; i < nodes.size(); i += step) {
+      ASSERT_EQ(nodes[i]->getAnnotation<Label>()->text, text(round, thread, i, "label"));
+      ASSERT_EQ(nodes[i]->annotationCount(), 1 + EXTRAS[i % 3]);
+      for (size_t k = 0; k < EXTRAS[i % 3]; ++k) {
+        ASSERT_EQ(static_cast<Label*>(nodes[i]->getAnnotation("cross-" + std::to_string(k)))->text,
+                  text(round, thread, i, "extra"));
+      }
+    }
+  };
+  auto onThreads = [](auto work) {
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < THREADS; ++t) threads.emplace_back(work, t);
+    for (std::thread& thread : threads) thread.join();
+  };
+
+  std::vector<Nodes> first(THREADS), second(THREADS);
+  onThreads([&](size_t t) { build(0, t, first[t], NODES); });
+  // Each thread destroys the even nodes of its neighbour's set and clones some odd
+  // ones, then makes a smaller set of its own: it ends with blocks to spare.
+  std::vector<Nodes> clones(THREADS);
+  onThreads([&](size_t t) {
+    Nodes& neighbours = first[(t + 1) % THREADS];
+    for (size_t i = 0; i < NODES; i += 2) neighbours[i].reset();
+    for (size_t i = 1; i < NODES; i += 10) {
+      clones[t].push_back(std::unique_ptr<Identifier>(static_cast<Identifier*>(neighbours[i]->clone().release())));
+    }
+    build(1, t, second[t], NODES / 4);
+  });
+  // The ended threads' blocks serve this thread now, and then fresh ones: it makes
+  // more records than the others left.
+  Nodes late;
+  build(2, 0, late, 2 * NODES);
+  for (size_t t = 0; t < THREADS; ++t) {
+    check(0, t, first[t], 1, 2);
+    check(1, t, second[t], 0, 1);
+    for (size_t i = 0; i < clones[t].size(); ++i) {
+      ASSERT_EQ(clones[t][i]->getAnnotation<Label>()->text, text(0, (t + 1) % THREADS, 10 * i + 1, "label"));
+    }
+  }
+  check(2, 0, late, 0, 1);
 }
 
 TEST(ParserAnnotationsTest, RelocationRecords) {
