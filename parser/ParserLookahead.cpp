@@ -73,19 +73,15 @@ unsigned Parser::matchArrayPostfix(unsigned n, unsigned* cursor) const {
 }
 
 unsigned Parser::matchNullable(unsigned n, unsigned* cursor) const {
-  const Token& t = tokenAt(n);
-  if (t.type != Token::Type::Punctuator) {
-    return 0;
-  }
   unsigned kind = 0;
-  if (t.is(TokenKind::Question)) {
-    kind = 1;
-  } else if (t.is(TokenKind::Plus)) {
-    kind = 2;
-  } else if (t.is(TokenKind::QuestionPlus) || t.is(TokenKind::PlusQuestion)) {
-    kind = 3;
+  switch (tokenAt(n).kind) {
+    case TokenKind::Question: kind = 1; break;
+    case TokenKind::Plus: kind = 2; break;
+    case TokenKind::QuestionPlus:
+    case TokenKind::PlusQuestion: kind = 3; break;
+    default: return 0;
   }
-  if (kind != 0 && cursor != nullptr) {
+  if (cursor != nullptr) {
     *cursor = n + 1;
   }
   return kind;

@@ -1,6 +1,7 @@
 #include "parser/lexer/Token.h"
 
 #include <array>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -25,16 +26,17 @@ std::ostream& operator<<(std::ostream& os, Token::Type type) {
 
 namespace {
 
-// The punctuators and keywords, bucketed so that a lookup compares the text with the
-// few entries that share its bucket: punctuators by first character, keywords by
-// length and first letter.
+// The punctuators, bucketed by first character so that a lookup compares the text with
+// the few entries that share it, and the keywords, hashed.
 class KindIndex {
  public:
   KindIndex() {
     for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
       texts[static_cast<size_t>(entry.kind)] = entry.text;
       if (entry.keyword) {
-        keywords[keywordSlot(entry.text)].push_back(entry);
+        size_t slot = keywordHash(entry.text);
+        while (keywords[slot].kind != TokenKind::None) slot = (slot + 1) % KEYWORD_SLOTS;
+        keywords[slot] = entry;
       } else {
         punctuators[static_cast<unsigned char>(entry.text[0]) % 128].push_back(entry);
       }
@@ -48,7 +50,12 @@ class KindIndex {
 
   TokenKind keyword(std::string_view word) const {
     if (!fitsKeyword(word)) return TokenKind::None;
-    return find(keywords[keywordSlot(word)], word);
+    for (size_t slot = keywordHash(word);; slot = (slot + 1) % KEYWORD_SLOTS) {
+      const token_kinds::Entry& entry = keywords[slot];
+      if (entry.kind == TokenKind::None) return TokenKind::None;
+      if (entry.text.size() == word.size() && std::memcmp(entry.text.data(), word.data(), word.size()) == 0)
+        return entry.kind;
+    }
   }
 
   std::string_view text(TokenKind kind) const { return texts[static_cast<size_t>(kind)]; }
@@ -58,7 +65,13 @@ class KindIndex {
   static bool fitsKeyword(std::string_view word) {
     return !word.empty() && word.size() <= MAX_KEYWORD_LENGTH && word[0] >= 'a' && word[0] <= 'z';
   }
-  static size_t keywordSlot(std::string_view word) { return word.size() * 26 + static_cast<size_t>(word[0] - 'a'); }
+  // Keywords sit in an open-addressed table under a sixth full, so that most words that are
+  // none end at an empty slot and most keywords are found at the first one.
+  static constexpr size_t KEYWORD_SLOTS = 512;
+  static size_t keywordHash(std::string_view word) {
+    const auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(word[i])); };
+    return (word.size() * 97 + at(0) * 7 + at(word.size() / 2) * 3 + at(word.size() - 1) * 31) % KEYWORD_SLOTS;
+  }
   static TokenKind find(const std::vector<token_kinds::Entry>& entries, std::string_view text) {
     for (const token_kinds::Entry& entry : entries) {
       if (entry.text == text) return entry.kind;
@@ -67,7 +80,7 @@ class KindIndex {
   }
 
   std::array<std::vector<token_kinds::Entry>, 128> punctuators;
-  std::array<std::vector<token_kinds::Entry>, (MAX_KEYWORD_LENGTH + 1) * 26> keywords;
+  std::array<token_kinds::Entry, KEYWORD_SLOTS> keywords{};  // kind None: an empty slot
   std::array<std::string_view, std::size(token_kinds::ENTRIES) + 1> texts;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "parser/lexer/Lexer.h"
 #include "parser/lexer/ParserUtils.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
@@ -135,6 +138,26 @@ TEST(TokenScanningTest, KindListMatchesTheScanner) {
   for (const char* text : {"", "If", "=>", "**", "<unscannable>", "null", "true"}) {
     EXPECT_EQ(punctuatorKind(text), TokenKind::None) << text;
     EXPECT_EQ(keywordKind(text), TokenKind::None) << text;
+  }
+  // Words one letter off a keyword (any letter changed, or one added or dropped at
+  // an end) are a keyword only where they spell one.
+  const auto spelledKeyword = [](std::string_view word) {
+    for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+      if (entry.keyword && entry.text == word) return entry.kind;
+    }
+    return TokenKind::None;
+  };
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    if (!entry.keyword) continue;
+    const std::string text(entry.text);
+    std::vector<std::string> nearWords = {text + "s", "a" + text, text.substr(1), text.substr(0, text.size() - 1)};
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyz_0")) {
+        nearWords.push_back(text);
+        nearWords.back()[i] = c;
+      }
+    }
+    for (const std::string& word : nearWords) EXPECT_EQ(keywordKind(word), spelledKeyword(word)) << word;
   }
 }
 
