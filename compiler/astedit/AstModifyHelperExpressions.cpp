@@ -175,21 +175,23 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
   const SymbolPtr& constructor = entry.constructor;
   if (!constructor) throw std::logic_error("no constructor converts the value to the class");
 
+  // The constructor's type is made afresh, as a later edit of the constructor would
+  // show in it; the substituted one is made again only when it differs.
+  const ZorvType constructorType = TypeCreator::createFromSymbol(constructor);
+  if (entry.argsMap && (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType)) {
+    entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
+    entry.calleeType = constructorType;
+  }
   Node* parent = expr->parent;
   const auto scope = expr->scope.lock();
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(expr));
-  auto created = nodeCreator->createNewExpr(constructor, std::move(arguments), scope);
+  std::unique_ptr<NewExpression> created =
+      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.substitutedCalleeType, target, std::move(arguments),
+                                                 scope)
+                    : nodeCreator->createNewExpr(constructor, constructorType, constructorType.getReturnType(),
+                                                 std::move(arguments), scope);
   created->parent = parent;
-  if (entry.argsMap) {
-    const ZorvType& calleeType = records::getZorvType(created->callee.get());
-    if (calleeType.getKind() == ZorvType::Kind::NONE || calleeType != entry.calleeType) {
-      entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(calleeType, entry.argsMap);
-      entry.calleeType = calleeType;
-    }
-    records::insertType(created->callee.get(), entry.substitutedCalleeType);
-    records::insertType(created.get(), target);
-  }
   return created;
 }
 

@@ -477,7 +477,7 @@ std::unique_ptr<ExpressionStatement> AstNodeCreator::createExprStmt(std::unique_
 
 std::unique_ptr<ReturnStatement> AstNodeCreator::createReturnStmt(std::unique_ptr<Expression> argument,
                                                                   const ScopePtr& scope, const ZorvType& type) {
-  ZorvType t = isNone(type) ? storedType(argument.get()) : type;
+  const ZorvType& t = isNone(type) ? storedType(argument.get()) : type;
   auto statement = createReturnStatement(std::move(argument));
   statement->scope = scope;
   global_annotation::insertType(statement.get(), t);
@@ -504,7 +504,7 @@ std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentExpression
                                                                                  std::unique_ptr<Expression> value,
                                                                                  const ZorvType& type) {
   ScopePtr s = scopeOf(target.get());
-  ZorvType t = isNone(type) ? storedType(target.get()) : type;
+  const ZorvType& t = isNone(type) ? storedType(target.get()) : type;
   auto expression = SyntaxTreeDelegate::createAssignmentExpression(op, std::move(target), std::move(value));
   expression->scope = s;
   global_annotation::insertType(expression.get(), t);
@@ -516,7 +516,7 @@ std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentOfBinary(B
                                                                                std::unique_ptr<Expression> left,
                                                                                std::unique_ptr<Expression> right,
                                                                                const ZorvType& type) {
-  ZorvType t = isNone(type) ? storedType(target.get()) : type;
+  const ZorvType& t = isNone(type) ? storedType(target.get()) : type;
   auto binary = createBinaryExpression(op, std::move(left), std::move(right), t);
   return createAssignmentExpression(AssignmentExpression::Op::ASSIGN, std::move(target), std::move(binary), t);
 }
@@ -539,8 +539,10 @@ std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryE
                                                                          std::unique_ptr<Expression> left,
                                                                          std::unique_ptr<Expression> right,
                                                                          const ZorvType& type) {
-  ZorvType t = isNone(type) ? transformUtils.getBinExprResType(op, storedType(left.get()), storedType(right.get()))
-                            : type;
+  // The given type is used in place; only a missing one is worked out.
+  ZorvType computed;
+  if (isNone(type)) computed = transformUtils.getBinExprResType(op, storedType(left.get()), storedType(right.get()));
+  const ZorvType& t = isNone(type) ? computed : type;
   ScopePtr s = scopeOf(left.get());
   auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
   expression->scope = s;
@@ -564,7 +566,7 @@ std::unique_ptr<ConditionalExpression> AstNodeCreator::createConditionalExpressi
     std::unique_ptr<Expression> test, std::unique_ptr<Expression> consequent, std::unique_ptr<Expression> alternate,
     const ZorvType& type) {
   ScopePtr s = scopeOf(test.get());
-  ZorvType t = isNone(type) ? storedType(consequent.get()) : type;
+  const ZorvType& t = isNone(type) ? storedType(consequent.get()) : type;
   auto expression =
       SyntaxTreeDelegate::createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate));
   expression->scope = s;
@@ -997,6 +999,19 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
   global_annotation::insertType(expression.get(), constructorType.getReturnType());
   global_annotation::setSymbolNodeRefersTo(calleeNode, constructorSymbol);
   global_annotation::insertType(calleeNode, constructorType);
+  return expression;
+}
+
+std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& constructorSymbol,
+                                                             const ZorvType& calleeType, const ZorvType& type,
+                                                             std::vector<std::unique_ptr<Expression>> arguments,
+                                                             const ScopePtr& scope) {
+  auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, calleeType, nullptr);
+  Identifier* calleeNode = callee.get();
+  auto expression = createNewExpression(std::move(callee), std::move(arguments));
+  expression->scope = scope;
+  global_annotation::insertType(expression.get(), type);
+  global_annotation::setSymbolNodeRefersTo(calleeNode, constructorSymbol);
   return expression;
 }
 

@@ -287,6 +287,12 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::NewExpression> createNewExpr(std::unique_ptr<parser::Expression> callee,
                                                        std::vector<std::unique_ptr<parser::Expression>> arguments,
                                                        const ZorvType& type);
+  // new C(arguments) with the types of the callee and of the expression given by a
+  // caller that already holds them; the callee refers to the constructor.
+  std::unique_ptr<parser::NewExpression> createNewExpr(const SymbolPtr& constructorSymbol, const ZorvType& calleeType,
+                                                       const ZorvType& type,
+                                                       std::vector<std::unique_ptr<parser::Expression>> arguments,
+                                                       const ScopePtr& scope);
   // throw new E(message), all in the message's scope.
   std::unique_ptr<parser::ThrowStatement> createThrowZorvExcStmt(const SymbolPtr& constructorSymbol,
                                                                  std::unique_ptr<parser::Expression> message);

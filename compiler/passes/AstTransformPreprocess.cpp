@@ -44,12 +44,12 @@ Node* declarationOf(Symbol* symbol) {
   }
 }
 
-class _Preprocess final : public VisitorVisitChildrenByDefault {
+class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper)
       : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
   // A bare reference to an instance member becomes this.member. Only a reference
   // held in an expression slot is one; that slot is looked up in the parent, last,
@@ -137,12 +137,7 @@ class _Preprocess final : public VisitorVisitChildrenByDefault {
     addDictionaryBackingParam(node);
   }
 
-  // Type syntax and enumerations hold no references to rewrite.
-  void visit(IdentifierType* /*node*/) override {}
-  void visit(MemberedType* /*node*/) override {}
-  void visit(ArrayType* /*node*/) override {}
-  void visit(CallbackType* /*node*/) override {}
-  void visit(GenericInstantiationType* /*node*/) override {}
+  // Enumerations, like type syntax, hold no references to rewrite.
   void visit(EnumDeclaration* /*node*/) override {}
 
  private:

@@ -27,12 +27,12 @@ using ConversionOpts = IConversionGenerator::ConversionOpts;
 
 // Brings the primitive results of calls that go through generic code or through
 // methods into their static type: such a call may hand back any value.
-class CoercionVisitorGenericCalls final : public VisitorVisitChildrenByDefault {
+class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions)
       : typeUtils(typeUtils), conversions(conversions) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
@@ -82,11 +82,11 @@ class CoercionVisitorGenericCalls final : public VisitorVisitChildrenByDefault {
 
 // Converts the parameters of every function body on entry. Nested functions are
 // handled before the function that holds them.
-class ParamsOptimizationConversionVisitor final : public VisitorVisitChildrenByDefault {
+class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions(conversions) {}
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
   void visit(ConstructorDeclaration* node) override {
     visitChildren(node);

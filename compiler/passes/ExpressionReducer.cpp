@@ -40,7 +40,8 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
 // operands that are already reduced, since the children are visited first.
-class ExpressionReducerVisitor final : public IExpressionReducer, public VisitorVisitChildrenByDefault {
+class ExpressionReducerVisitor final : public IExpressionReducer,
+                                       public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   // Most rules replace an operand through the node that holds it; the two that
   // replace the node itself look its slot up in the parent, so the walk tracks
@@ -51,7 +52,7 @@ class ExpressionReducerVisitor final : public IExpressionReducer, public Visitor
     for (auto& program : programs) visitNode(program.get());
   }
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
   void visit(BinaryExpression* node) override {
     visitChildren(node);

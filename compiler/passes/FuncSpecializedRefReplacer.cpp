@@ -27,7 +27,8 @@ using parser::Expression;
 using parser::MemberExpression;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
-class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChildrenByDefault {
+class FuncSpecializedRefReplacer::PImpl final
+    : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
  public:
   PImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, AstModifyHelper& helper,
         ToStringSpecializationGen& toStringGen, IInternalFuncGenerator& internalFuncs)
@@ -62,7 +63,7 @@ class FuncSpecializedRefReplacer::PImpl final : public parser::VisitorVisitChild
     for (auto& program : programs) visitNode(program.get());
   }
 
-  using VisitorVisitChildrenByDefault::visit;
+  using SkipTypeAnnotations::visit;
 
   void visit(CallExpression* node) override {
     const SymbolPtr& callee = records::getSymbolOfDecl(node->callee.get());

@@ -19,7 +19,7 @@ using common::VarGuard;
 // (signatures, `new`, calls, `instanceof`, `toString` on loosely constrained generic
 // values, run-time texts of generic parameters) to the generator, with the
 // enclosing method or constructor as context.
-class RttiInserterImpl final : public IRttiInserter, public VisitorVisitChildrenByDefault {
+class RttiInserterImpl final : public IRttiInserter, public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   // Only an instanceof test is replaced in its slot, which is looked up in its
   // parent: the walk tracks no slots.

@@ -21,7 +21,7 @@ using common::VarGuard;
 // nested function, a function expression or the object of an access that becomes a
 // closure: there `this` means something else in the output, so the main lowering
 // keeps the owner's `this` in a variable.
-class TransformationMarkerVisitor final : public VisitorVisitChildrenByDefault {
+class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   TransformationMarkerVisitor(const NodeModifiersManager& modifiers, const IClosureGenerator& closures)
       : modifiers(modifiers), closures(closures) {}
