@@ -133,6 +133,36 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
   insertFuncDeclSymbol(node, Utils::hasStaticModifier(node) ? STATIC : INSTANCE);
 }
 
+// ---- identifier checks ----
+
+namespace {
+
+// Whether the name is dotted or followed by the names of a non-computed member
+// chain: only then can a found symbol still miss a member, so the member walk (which
+// builds the dotted path as a string) is skipped for the plain names that are most
+// identifiers.
+bool hasMemberPath(const Identifier* id) {
+  if (id->name.find('.') != std::string::npos) return true;
+  const Node* p = id->parent;
+  if (p == nullptr || p->kindId != MemberExpression::ID) return false;
+  const auto* member = static_cast<const MemberExpression*>(p);
+  return !member->computed && member->property && member->property->kindId == Identifier::ID;
+}
+
+bool hasMemberPath(const IdentifierType* type) {
+  if (type->name.find('.') != std::string::npos) return true;
+  for (const Node* p = type->parent; p != nullptr; p = p->parent) {
+    if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SymbolTableBuilder::isForkDeclared(const Symbol* symbol) const {
+  return !forkDeclared.empty() && forkDeclared.contains(symbol);
+}
+
 // ---- the generic rules ----
 
 #define ZORV_DEFINE_PLAIN_VISIT(K)            \
@@ -173,7 +203,7 @@ void SymbolTableBuilder::visit(Identifier* node) {
   setScope(node);
   if (!node->isReference || inImport) return;
   auto found = curScope()->lookupSymbol(node->name, {});
-  if (!found || forkDeclared.contains(found.get()) || !Utils::canFoundAllMembers(node, found, {})) {
+  if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -182,7 +212,7 @@ void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
   auto found = curScope()->lookupSymbol(node->name, {});
-  if (!found || forkDeclared.contains(found.get()) || !Utils::canFoundAllMembers(node, found, {})) {
+  if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }

@@ -46,6 +46,7 @@ class SymbolTableBuilder : public Visitor {
   void popScope();
 
   void addUsedId(const std::string& name);
+  bool isForkDeclared(const symbol_table::Symbol* symbol) const;
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);
