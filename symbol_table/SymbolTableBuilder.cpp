@@ -70,8 +70,17 @@ common::Guard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
   const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : std::string(), node->id->name);
   auto known = moduleScopes.find(fqn);
   if (known != moduleScopes.end()) {
+    // Declared below another scope than the current one: the stack no longer
+    // mirrors the parent links until it is left.
+    const auto& top = curScope();
+    const auto& link = known->second->parent;
+    const bool detached = link.owner_before(top) || top.owner_before(link);
     scopeStack.push_back(known->second);
-    return common::Guard([this] { popScope(); });
+    if (detached) ++detachedScopes;
+    return common::Guard([this, detached] {
+      popScope();
+      if (detached) --detachedScopes;
+    });
   }
   auto guard = pushNamedScope(node->id->name);
   moduleScopes.emplace(fqn, curScope());
@@ -133,6 +142,52 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
   insertFuncDeclSymbol(node, Utils::hasStaticModifier(node) ? STATIC : INSTANCE);
 }
 
+// ---- identifier checks ----
+
+namespace {
+
+// Whether the name is dotted or followed by the names of a non-computed member
+// chain: only then can a found symbol still miss a member, so the member walk (which
+// builds the dotted path as a string) is skipped for the plain names that are most
+// identifiers.
+bool hasMemberPath(const Identifier* id) {
+  if (id->name.find('.') != std::string::npos) return true;
+  const Node* p = id->parent;
+  if (p == nullptr || p->kindId != MemberExpression::ID) return false;
+  const auto* member = static_cast<const MemberExpression*>(p);
+  return !member->computed && member->property && member->property->kindId == Identifier::ID;
+}
+
+bool hasMemberPath(const IdentifierType* type) {
+  if (type->name.find('.') != std::string::npos) return true;
+  for (const Node* p = type->parent; p != nullptr; p = p->parent) {
+    if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
+  }
+  return false;
+}
+
+}  // namespace
+
+// What Scope::lookupSymbol answers for an undotted name, read from the scope stack
+// (which holds the current scope's chain of parents up to the file scope) instead
+// of locking each parent link.
+std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const std::string& name) const {
+  if (detachedScopes > 0 || name.find('.') != std::string::npos) return curScope()->lookupSymbol(name, {});
+  const auto lookupIn = [&name](const Scope& scope) {
+    const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
+    return owner != nullptr && owner->kind != Kind::MODULE ? owner->lookupProperty(name) : scope.lookupLocally(name);
+  };
+  for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
+    if (auto found = lookupIn(**it)) return found;
+  }
+  // Above the file scope only the import scope.
+  return lookupIn(*symbolTable->importScope);
+}
+
+bool SymbolTableBuilder::isForkDeclared(const Symbol* symbol) const {
+  return !forkDeclared.empty() && forkDeclared.contains(symbol);
+}
+
 // ---- the generic rules ----
 
 #define ZORV_DEFINE_PLAIN_VISIT(K)            \
@@ -172,8 +227,8 @@ void SymbolTableBuilder::visit(Identifier* node) {
   addUsedId(node->name);
   setScope(node);
   if (!node->isReference || inImport) return;
-  auto found = curScope()->lookupSymbol(node->name, {});
-  if (!found || forkDeclared.contains(found.get()) || !Utils::canFoundAllMembers(node, found, {})) {
+  auto found = lookupFromCurrentScope(node->name);
+  if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -181,8 +236,8 @@ void SymbolTableBuilder::visit(Identifier* node) {
 void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
-  auto found = curScope()->lookupSymbol(node->name, {});
-  if (!found || forkDeclared.contains(found.get()) || !Utils::canFoundAllMembers(node, found, {})) {
+  auto found = lookupFromCurrentScope(node->name);
+  if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }

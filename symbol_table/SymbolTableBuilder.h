@@ -46,6 +46,8 @@ class SymbolTableBuilder : public Visitor {
   void popScope();
 
   void addUsedId(const std::string& name);
+  bool isForkDeclared(const symbol_table::Symbol* symbol) const;
+  std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name) const;
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);
@@ -69,6 +71,7 @@ class SymbolTableBuilder : public Visitor {
   std::vector<IdentifierType*> idTypesToRelocate;
   std::vector<Declaration*> structsToLookupInheritance;
   std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
+  size_t detachedScopes = 0;  // stacked scopes whose parent is not the scope below them
   bool inImport = false;
   size_t forkDepth = 0;  // statement forks around the node visited
   // Variables declared inside statement forks; a set for membership only.
