@@ -145,6 +145,40 @@ TEST(Linker, ConflictsOfDeclarationsWithImportedNames) {
   EXPECT_EQ(front.program("main")->getAnnotation(parser::annotation::NodeToCheckForConflict::KEY), nullptr);
 }
 
+// Which declaration a name finds, and the order of the two named in a conflict,
+// follow the files' order, also when a file's import scope took names while an
+// earlier file was linked.
+TEST(Linker, NamesFoundAcrossFilesInFileOrder) {
+  struct Case {
+    std::vector<FrontEnd::Snippet> files;
+    Strings expected;
+  };
+  const Case cases[] = {
+      // The same name in two imported modules: named in the order of their files.
+      {{{"b", "module B {\nvoid f() { }\n}"},
+        {"a", "module A {\nvoid f() { }\n}"},
+        {"main", "import A;\nimport B;\nf();"}},
+       {"E0190 Imported `B.f' conflicts with imported `A.f'. Try further qualifying the names to disambiguate "
+        "@ main 3:0, b 2:5, a 2:5"}},
+      // The first file's import scope holds B once it is linked: B.f is met there first.
+      {{{"m", "import B;\nmodule M {\nvoid h() { B.g(); }\n}"},
+        {"main", "import A;\nimport B;\nf();"},
+        {"a", "module A {\nvoid f() { }\n}"},
+        {"b", "module B {\nvoid f() { }\nvoid g() { }\n}"}},
+       {"E0190 Imported `B.f' conflicts with imported `A.f'. Try further qualifying the names to disambiguate "
+        "@ main 3:0, b 2:5, a 2:5"}},
+      // A name the file declares itself shadows both imports.
+      {{{"a", "module A {\nvoid f() { }\n}"},
+        {"b", "module B {\nvoid f() { }\n}"},
+        {"main", "import A;\nimport B;\nvoid f() { }\nf();"}},
+       {}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    FrontEnd front(cases[i].files, false);
+    EXPECT_EQ(front.diagnostics(), cases[i].expected) << "case " << i;
+  }
+}
+
 TEST(Linker, DiagnosticsInPhaseOrderAndWithoutTheLibrary) {
   FrontEnd front({{"a", "import Nowhere;\nint a = 1;"},
                   {"b", "int b = 2;"},
