@@ -235,7 +235,7 @@ PHASES = [
     ("link", "CompilerImpl::buildGlobalInfoAndLink("),
     ("check", "TypeCheckerImpl::check("),
     ("semantic", "SemanticAnalysisImpl::analyze("),
-    ("init", "CompilerImpl::validateInitialization("),
+    ("init", "InitializationValidatorImpl::validate("),
     ("lower", "CompilerImpl::prepareTransform("),
     ("dce", "Dce::markAllUsedFunctions("),
     ("post-dce", "CompilerImpl::transformAfterDce("),
