@@ -21,6 +21,7 @@ using common::VarGuard;
 // enclosing method or constructor as context.
 class RttiInserterImpl final : public IRttiInserter, public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
+  using SkipTypeAnnotations::visit;
   // Only an instanceof test is replaced in its slot, which is looked up in its
   // parent: the walk tracks no slots.
   RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {}

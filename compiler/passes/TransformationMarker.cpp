@@ -23,6 +23,7 @@ using common::VarGuard;
 // keeps the owner's `this` in a variable.
 class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
+  using SkipTypeAnnotations::visit;
   TransformationMarkerVisitor(const NodeModifiersManager& modifiers, const IClosureGenerator& closures)
       : modifiers(modifiers), closures(closures) {}
 
