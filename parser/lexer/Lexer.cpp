@@ -165,8 +165,11 @@ const Token* Lexer::scanAhead(unsigned n) {
   // at: they join the lane without moving the lexer or skipping white space again, up
   // to KEPT_AHEAD more than asked for, so that the lookahead after this one finds its
   // token in the lane. Where none is kept yet, a run of tokens is scanned and kept in
-  // one pass.
+  // one pass, which adds to the lane those it reads as the lane does.
   for (bool keptRun = false;; keptRun = true) {
+    // The run ended the lane with the end of the text: nothing follows it.
+    if (keptRun && items.size() > l.head && items.back()->type == Token::Type::EndOfFile)
+      return items[std::min(want, items.size() - 1)];
     auto from = static_cast<size_t>(scanStart() - text.data());
     while (items.size() <= want + KEPT_AHEAD) {
       const Token* kept = keptTokenAt(from);
@@ -298,6 +301,10 @@ bool Lexer::keepRun() {
   const Pos saved = curPos();
   moveToQueueEnd();
   const bool generic = std::exchange(genericMode, false);
+  // The run continues the lane, which reads it alike up to the first token that the
+  // generic mode reads otherwise; the doc-comment mode reads a passed doc comment.
+  std::vector<const Token*>& items = cur->items;
+  bool joinsLane = !docCommentMode;
   bool kept = false;
   try {
     for (unsigned i = 0; i < KEPT_RUN; ++i) {
@@ -312,6 +319,8 @@ bool Lexer::keepRun() {
       keptFrom[offset] = index;
       if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
       kept = true;
+      joinsLane = joinsLane && (!generic || readsAlikeInBothModes(*token));
+      if (joinsLane) items.push_back(token);
       if (token->type == Token::Type::EndOfFile) break;
     }
   } catch (const ParseError&) {

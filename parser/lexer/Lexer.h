@@ -243,8 +243,9 @@ class Lexer : public Scanner {
   // lookahead(n) beyond the lane's end, or before the head is found: scans up to it.
   const Token* scanAhead(unsigned n);
   // Scans up to KEPT_RUN tokens outside generic mode from where the lane ends and
-  // keeps them, moving the lexer nowhere; false when it kept none. A failing scan ends
-  // the run without an error: the parser meets it if it reads that far.
+  // keeps them, moving the lexer nowhere; false when it kept none. The tokens the lane
+  // reads alike join it as they are scanned. A failing scan ends the run without an
+  // error: the parser meets it if it reads that far.
   bool keepRun();
   // Moves the lexer to where the last queued token ends, if any is queued.
   void moveToQueueEnd();
