@@ -190,6 +190,17 @@ def tsc_stage(scratch, subfolder, package, kind):
     return Stage(f"tsc {version} full compile", "ts", command, lambda rc, out: rc == 0 and out.strip() == "")
 
 
+def output_folder():
+    """A scratch folder for the compilers' JavaScript, in memory when the machine has a
+    RAM-backed /dev/shm. Each run empties the file the run before wrote, and on a disk
+    mounted with online discard that waits for the device (several ms for every
+    compiler alike), which would be timed as part of the compile."""
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.access(shm, os.W_OK):
+        return tempfile.mkdtemp(prefix="zorv-bench-out-", dir=shm)
+    return tempfile.mkdtemp(prefix="zorv-bench-out-")
+
+
 def write_program(folder, classes, lang, modules=None):
     """Writes the program; returns (its files, its lines)."""
     ext = "zorv" if lang == "zorv" else "ts"
@@ -357,6 +368,7 @@ def main():
     zorvc = os.path.abspath(args.zorvc)
     folder = args.keep or tempfile.mkdtemp(prefix="zorv-bench-")
     os.makedirs(folder, exist_ok=True)
+    outputs = folder if args.keep else output_folder()
     try:
         stages = zorvc_stages(zorvc)
         if args.with_tsc:
@@ -373,7 +385,7 @@ def main():
             samples = [([], [], []) for _ in stages]
             for _ in range(runs):
                 for stage, (srcs, _), (walls, cpus, rss) in zip(stages, sources, samples):
-                    wall, cpu, maxrss, rc, out = run_measured(stage.command(srcs, folder), folder)
+                    wall, cpu, maxrss, rc, out = run_measured(stage.command(srcs, outputs), folder)
                     if not stage.check(rc, out):
                         raise BenchError(f"{stage.name} did not accept {' '.join(srcs)} cleanly"
                                          f" (exit code {rc}):\n{out}")
@@ -411,6 +423,7 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(outputs, ignore_errors=True)
 
 
 if __name__ == "__main__":
