@@ -32,12 +32,66 @@ uint32_t hexValue(char32_t c) {
 
 std::string hex4(char32_t value) { return common::toHex(value, 4); }
 
-// The ASCII characters that continue an identifier without an escape.
-constexpr std::array<bool, 128> PLAIN_IDENTIFIER_PART = [] {
-  std::array<bool, 128> part{};
-  for (char c = 0; c < 127; ++c) {
-    part[static_cast<size_t>(c)] =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+// What a byte means where white space or a token may begin. The sentinel NUL after
+// the text is Other, so that loops over a class stop at the end without a bound check.
+enum class ByteClass : uint8_t {
+  Other,           // control characters, NUL, "#", "@": no token starts with them
+  Blank,           // space, tab, vertical tab, form feed
+  LineFeed,
+  CarriageReturn,
+  Word,            // ASCII letters, "$", "_"
+  Digit,
+  Quote,           // '"', "'", "`"
+  Dot,
+  Slash,           // opens a comment or is a punctuator
+  Less,            // opens "<!--" or is a punctuator
+  Backslash,       // opens an escaped identifier
+  Punctuator,      // the other characters that start a punctuator
+  NonAscii,        // the first byte of a multi-byte sequence (or a continuation byte)
+};
+
+constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
+  std::array<ByteClass, 256> cls{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteClass c = ByteClass::Other;
+    if (b >= 0x80) {
+      c = ByteClass::NonAscii;
+    } else if (b == ' ' || b == '\t' || b == 0x0B || b == 0x0C) {
+      c = ByteClass::Blank;
+    } else if (b == '\n') {
+      c = ByteClass::LineFeed;
+    } else if (b == '\r') {
+      c = ByteClass::CarriageReturn;
+    } else if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '$' || b == '_') {
+      c = ByteClass::Word;
+    } else if (b >= '0' && b <= '9') {
+      c = ByteClass::Digit;
+    } else if (b == '"' || b == '\'' || b == '`') {
+      c = ByteClass::Quote;
+    } else if (b == '.') {
+      c = ByteClass::Dot;
+    } else if (b == '/') {
+      c = ByteClass::Slash;
+    } else if (b == '<') {
+      c = ByteClass::Less;
+    } else if (b == '\\') {
+      c = ByteClass::Backslash;
+    } else if (oneOf(b, "()[]{},:;~!=%*^&|+-?>")) {
+      c = ByteClass::Punctuator;
+    }
+    cls[b] = c;
+  }
+  return cls;
+}();
+
+ByteClass byteClass(const char* p) { return BYTE_CLASS[static_cast<unsigned char>(*p)]; }
+
+// The ASCII bytes that continue an identifier without an escape; false for NUL, so
+// the sentinel after the text ends a word.
+constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
+  std::array<bool, 256> part{};
+  for (unsigned b = 0; b < 128; ++b) {
+    part[b] = BYTE_CLASS[b] == ByteClass::Word || BYTE_CLASS[b] == ByteClass::Digit;
   }
   return part;
 }();
@@ -58,6 +112,12 @@ Lexer::Lexer(const std::string& text)
       if (static_cast<unsigned char>(this->text[i]) >= 0xF0) astralOffsets.push_back(static_cast<uint32_t>(i));
     }
   }
+}
+
+void Lexer::TokenArray::addBlock() {
+  blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
+  free = blocks.back().get();
+  blockEnd = free + BLOCK;
 }
 
 // ---- Token texts ----
@@ -216,16 +276,35 @@ Lexer::TokenPtr Lexer::lex() {
 
 const Token* Lexer::scanToken() {
   skipComment();
-  if (pos.codePointsLeft == 0) return makeToken(Token::Type::EndOfFile, pos);
+  return scanTokenHere();
+}
 
-  const char32_t c = nextChar;
-  if (c == '"' || c == '\'' || c == '`') return scanStringLiteral();
-  if (c == '/' && docCommentMode && peekNext(1) == '*' && peekNext(2) == '*' && peekNext(3) != '/')
-    return scanDocCommentLiteral();
-  if (ParserUtils::isIdentifierStart(c)) return scanIdentifier();
-  if ((c == '.' && ParserUtils::isDecimalDigit(peekNext(1))) || ParserUtils::isDecimalDigit(c))
-    return scanNumericLiteral();
-  return scanPunctuator();
+const Token* Lexer::scanTokenHere() {
+  if (pos.codePointsLeft == 0) return makeToken(Token::Type::EndOfFile, pos);
+  // Bytes are read past a character only while the ones before it are no NUL: the
+  // text ends in one, so every byte read is inside the string.
+  const char* p = pos.ptr;
+  switch (byteClass(p)) {
+    case ByteClass::Word:
+      return scanWord();
+    case ByteClass::Digit:
+      return scanNumericLiteral();
+    case ByteClass::Quote:
+      return scanStringLiteral();
+    case ByteClass::Dot:
+      if (p[1] >= '0' && p[1] <= '9') return scanNumericLiteral();
+      return scanPunctuator();
+    case ByteClass::Slash:
+      if (docCommentMode && p[1] == '*' && p[2] == '*' && p[3] != '/') return scanDocCommentLiteral();
+      return scanPunctuator();
+    case ByteClass::Backslash:
+      return scanIdentifier();
+    case ByteClass::NonAscii:
+      if (ParserUtils::isIdentifierStart(nextChar)) return scanIdentifier();
+      return scanPunctuator();
+    default:
+      return scanPunctuator();
+  }
 }
 
 const Token* Lexer::takeKept(const Token* token) {
@@ -271,7 +350,7 @@ const Token* Lexer::advanceRemembered() {
   if (token != nullptr) return takeKept(token);
   RememberedToken scanned{pos.ptr, lineNumber, lineStart, docCommentMode, nullptr, nullptr, {}};
   try {
-    scanned.token = scanToken();
+    scanned.token = scanTokenHere();
   } catch (const ParseError& error) {
     scanned.error = std::make_shared<const ParseError>(error);
     scanned.failedAt = curPos();
@@ -314,7 +393,7 @@ bool Lexer::keepRun() {
       skipComment();
       const auto offset = static_cast<size_t>(pos.ptr - text.data());
       if (offset != from && keptFrom[offset] != 0) break;
-      const Token* token = scanToken();
+      const Token* token = scanTokenHere();
       const auto index = static_cast<uint32_t>(tokens.size());
       keptFrom[offset] = index;
       if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
@@ -357,19 +436,7 @@ std::ostream& operator<<(std::ostream& os, const Lexer::State& state) {
 }
 
 Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
-  Token& token = tokens.push();
-  token = Token{type,
-                TokenKind::None,
-                Token::Suffix::None,
-                false,
-                lineNumber,
-                lineStart,
-                static_cast<uint32_t>(start.ptr - text.data()),
-                start.index,
-                static_cast<uint32_t>(pos.ptr - text.data()),
-                pos.index,
-                Token::NO_TEXT};
-  return &token;
+  return &pushToken(type, TokenKind::None, static_cast<uint32_t>(start.ptr - text.data()), start.index);
 }
 
 // ---- Modes ----
@@ -455,22 +522,52 @@ void Lexer::moveToToken(const Token* first) {
 }
 
 void Lexer::skipComment() {
-  // Most calls already stand at a token: an ASCII character above the space that
-  // cannot open a comment.
-  const auto atToken = [this] { return nextChar > ' ' && nextChar < 0x80 && nextChar != '/' && nextChar != '<'; };
-  if (atToken()) return;
-  // Spaces, tabs and line feeds, the usual run before a token, in a tight loop first.
+  // ASCII white space and line ends, the usual run before a token, byte by byte: the
+  // index moves by the bytes passed, the line start is derived from the last line end.
+  const char* p = pos.ptr;
+  const char* lineBegin = nullptr;
+  uint32_t lines = 0;
   for (;;) {
-    if (nextChar == ' ' || nextChar == '\t') {
-      skipAsciiWhile([](char32_t a) { return a == ' ' || a == '\t'; });
-    } else if (nextChar == '\n') {
-      next();
-      handleNewLine('\n', nullptr);
-    } else {
-      break;
+    switch (byteClass(p)) {
+      case ByteClass::Blank:
+        ++p;
+        continue;
+      case ByteClass::LineFeed:
+        lineBegin = ++p;
+        ++lines;
+        continue;
+      case ByteClass::CarriageReturn:
+        p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
+        lineBegin = p;
+        ++lines;
+        continue;
+      default:
+        break;
+    }
+    break;
+  }
+  if (p != pos.ptr) {
+    moveOverAscii(p);
+    if (lines != 0) {
+      lineNumber += lines;
+      lineStart = pos.index - static_cast<uint32_t>(p - lineBegin);
     }
   }
-  if (atToken()) return;
+  // Most calls end here, at a character that starts a token and no comment; the end
+  // of the text (its NUL) goes on to the general loop, which returns at once.
+  switch (byteClass(p)) {
+    case ByteClass::Slash:
+    case ByteClass::Less:
+    case ByteClass::NonAscii:
+    case ByteClass::Other:
+      skipCommentsAndSpace();
+      return;
+    default:
+      return;
+  }
+}
+
+void Lexer::skipCommentsAndSpace() {
   enum class In { Code, LineComment, BlockComment };
   In state = In::Code;
   while (pos.codePointsLeft > 0) {
@@ -536,6 +633,32 @@ void Lexer::skipComment() {
 }
 
 // ---- Identifiers ----
+
+Token* Lexer::scanWord() {
+  const char* const start = pos.ptr;
+  const char* p = start + 1;
+  while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*p)]) ++p;
+  // Escapes and non-ASCII letters take the general path from the start of the word.
+  if (*p == '\\' || static_cast<unsigned char>(*p) >= 0x80) return scanIdentifier();
+  const std::string_view id(start, static_cast<size_t>(p - start));
+  const TokenKind kind = keywordKind(id);
+  Token::Type type = Token::Type::Identifier;
+  if (kind != TokenKind::None) {
+    type = Token::Type::Keyword;
+  } else if (id.size() == 4 || id.size() == 5 || id.size() == 9) {
+    if (id == "null") {
+      type = Token::Type::NullLiteral;
+    } else if (id == "undefined") {
+      type = Token::Type::UndefinedLiteral;
+    } else if (id == "true" || id == "false") {
+      type = Token::Type::BooleanLiteral;
+    }
+  }
+  const auto startOffset = static_cast<uint32_t>(start - text.data());
+  const uint32_t startIndex = pos.index;
+  moveOverAscii(p);
+  return &pushToken(type, kind, startOffset, startIndex);
+}
 
 Token* Lexer::scanIdentifier() {
   const CodePos start = pos;
@@ -634,62 +757,190 @@ char32_t Lexer::scanHexEscape(char32_t prefix) {
 // ---- Punctuators ----
 
 Token* Lexer::scanPunctuator() {
-  const CodePos start = pos;
-  const char32_t c = nextChar;
-  // The punctuators of one character that no longer one starts with.
-  TokenKind single = TokenKind::None;
-  switch (c) {
-    case '(': single = TokenKind::LeftParen; break;
-    case ')': single = TokenKind::RightParen; break;
-    case '[': single = TokenKind::LeftBracket; break;
-    case ']': single = TokenKind::RightBracket; break;
-    case '{': single = TokenKind::LeftBrace; break;
-    case '}': single = TokenKind::RightBrace; break;
-    case ',': single = TokenKind::Comma; break;
-    case ':': single = TokenKind::Colon; break;
-    case ';': single = TokenKind::Semicolon; break;
-    case '~': single = TokenKind::Tilde; break;
+  const char* p = pos.ptr;
+  // Outside the generic mode, "=" joins the operator before it and ">" and "<" form
+  // shifts; in the generic mode ">" always stands alone, so that "a<b<c>>" closes twice.
+  const bool joins = !genericMode;
+  const char n = p[1];
+  unsigned length = 1;
+  TokenKind kind = TokenKind::None;
+  switch (*p) {
+    case '(': kind = Punct("(").kind; break;
+    case ')': kind = Punct(")").kind; break;
+    case '[': kind = Punct("[").kind; break;
+    case ']': kind = Punct("]").kind; break;
+    case '{': kind = Punct("{").kind; break;
+    case '}': kind = Punct("}").kind; break;
+    case ',': kind = Punct(",").kind; break;
+    case ':': kind = Punct(":").kind; break;
+    case ';': kind = Punct(";").kind; break;
+    case '~': kind = Punct("~").kind; break;
     case '.':
-      if (peekNext(1) != '.') single = TokenKind::Dot;
+      if (n == '.' && p[2] == '.') {
+        kind = Punct("...").kind;
+        length = 3;
+      } else {
+        kind = Punct(".").kind;
+      }
+      break;
+    case '!':
+    case '=':
+      if (joins && n == '=') {
+        length = p[2] == '=' ? 3 : 2;
+        if (*p == '!') {
+          kind = length == 3 ? Punct("!==").kind : Punct("!=").kind;
+        } else {
+          kind = length == 3 ? Punct("===").kind : Punct("==").kind;
+        }
+      } else {
+        kind = *p == '!' ? Punct("!").kind : Punct("=").kind;
+      }
+      break;
+    case '%':
+      if (joins && n == '=') {
+        kind = Punct("%=").kind;
+        length = 2;
+      } else {
+        kind = Punct("%").kind;
+      }
+      break;
+    case '*':
+      if (joins && n == '=') {
+        kind = Punct("*=").kind;
+        length = 2;
+      } else {
+        kind = Punct("*").kind;
+      }
+      break;
+    case '/':
+      if (joins && n == '=') {
+        kind = Punct("/=").kind;
+        length = 2;
+      } else {
+        kind = Punct("/").kind;
+      }
+      break;
+    case '^':
+      if (joins && n == '=') {
+        kind = Punct("^=").kind;
+        length = 2;
+      } else {
+        kind = Punct("^").kind;
+      }
+      break;
+    case '&':
+      if (joins && n == '=') {
+        kind = Punct("&=").kind;
+        length = 2;
+      } else if (n == '&') {
+        kind = Punct("&&").kind;
+        length = 2;
+      } else {
+        kind = Punct("&").kind;
+      }
+      break;
+    case '|':
+      if (joins && n == '=') {
+        kind = Punct("|=").kind;
+        length = 2;
+      } else if (n == '|') {
+        kind = Punct("||").kind;
+        length = 2;
+      } else {
+        kind = Punct("|").kind;
+      }
+      break;
+    case '+':
+      if (joins && n == '=') {
+        kind = Punct("+=").kind;
+        length = 2;
+      } else if (n == '+') {
+        kind = Punct("++").kind;
+        length = 2;
+      } else if (n == '?') {
+        kind = Punct("+?").kind;
+        length = 2;
+      } else {
+        kind = Punct("+").kind;
+      }
+      break;
+    case '-':
+      if (joins && n == '=') {
+        kind = Punct("-=").kind;
+        length = 2;
+      } else if (n == '-') {
+        kind = Punct("--").kind;
+        length = 2;
+      } else {
+        kind = Punct("-").kind;
+      }
+      break;
+    case '?':
+      if (joins && n == '=') {
+        kind = Punct("?=").kind;
+        length = 2;
+      } else if (n == '+') {
+        kind = Punct("?+").kind;
+        length = 2;
+      } else if (n == '?') {
+        kind = Punct("??").kind;
+        length = 2;
+      } else if (n == '.') {
+        kind = Punct("?.").kind;
+        length = 2;
+      } else {
+        kind = Punct("?").kind;
+      }
+      break;
+    case '<':
+      if (joins && n == '=') {
+        kind = Punct("<=").kind;
+        length = 2;
+      } else if (joins && n == '<') {
+        if (p[2] == '=') {
+          kind = Punct("<<=").kind;
+          length = 3;
+        } else {
+          kind = Punct("<<").kind;
+          length = 2;
+        }
+      } else {
+        kind = Punct("<").kind;
+      }
+      break;
+    case '>':
+      if (joins && n == '=') {
+        kind = Punct(">=").kind;
+        length = 2;
+      } else if (joins && n == '>') {
+        if (p[2] == '>') {
+          if (p[3] == '=') {
+            kind = Punct(">>>=").kind;
+            length = 4;
+          } else {
+            kind = Punct(">>>").kind;
+            length = 3;
+          }
+        } else if (p[2] == '=') {
+          kind = Punct(">>=").kind;
+          length = 3;
+        } else {
+          kind = Punct(">>").kind;
+          length = 2;
+        }
+      } else {
+        kind = Punct(">").kind;
+      }
       break;
     default:
-      break;
+      // NUL inside the text, other control characters, "#", "@", a non-ASCII character
+      // that starts no identifier.
+      throwIllegal();
   }
-  if (single != TokenKind::None) {
-    next();
-    Token* token = makeToken(Token::Type::Punctuator, start);
-    token->kind = single;
-    return token;
-  }
-  const char32_t n = peekNext(1);
-  unsigned length = 0;
-  if (c == '.' && match("...")) {
-    length = 3;
-  } else if (oneOf(c, "(),.:;[]{}~")) {
-    length = 1;
-  } else if (!genericMode && n == '=' && (c == '!' || c == '=')) {
-    length = peekNext(2) == '=' ? 3 : 2;
-  } else if (!genericMode && n == '=' && oneOf(c, "%&*+-/<>?^|")) {
-    length = 2;
-  } else if (genericMode && c == n && oneOf(c, "+-&|")) {
-    length = 2;
-  } else if ((c == '+' && n == '?') || (c == '?' && oneOf(n, "+?."))) {
-    length = 2;
-  } else if (!genericMode && match(">>>=")) {
-    length = 4;
-  } else if (!genericMode && (match(">>>") || match("<<=") || match(">>="))) {
-    length = 3;
-  } else if (!genericMode && c == n && oneOf(c, "+-<>&|")) {
-    length = 2;
-  } else if (oneOf(c, "<>=!+-*%&|^/?")) {
-    length = 1;
-  } else {
-    throwIllegal();
-  }
-  skipCharacters(length);
-  Token* token = makeToken(Token::Type::Punctuator, start);
-  token->kind = punctuatorKind(sourceText(token->startOffset, token->endOffset));
-  return token;
+  const auto startOffset = static_cast<uint32_t>(p - text.data());
+  const uint32_t startIndex = pos.index;
+  moveOverAscii(p + length);
+  return &pushToken(Token::Type::Punctuator, kind, startOffset, startIndex);
 }
 
 }  // namespace zorv::parser

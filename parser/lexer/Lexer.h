@@ -157,6 +157,8 @@ class Lexer : public Scanner {
   // Scans one token at the current position without touching the queue.
   TokenPtr advance() { return {scanToken(), this}; }
   const Token* scanToken();
+  // scanToken after skipComment: the lexer stands where the token starts.
+  const Token* scanTokenHere();
   TokenPtr createEOF();
   // The position moved other than by consuming a token: the lane's head is found
   // again from it.
@@ -195,6 +197,9 @@ class Lexer : public Scanner {
   }
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
+  // An identifier, keyword or literal word; scanWord reads words of plain ASCII
+  // letters and digits and hands escapes and non-ASCII letters to scanIdentifier.
+  Token* scanWord();
   Token* scanIdentifier();
   // Moves over an identifier without escapes; false, having moved nowhere, at an escape.
   bool skipPlainIdentifier();
@@ -270,7 +275,8 @@ class Lexer : public Scanner {
   class TokenArray {
    public:
     Token& push() {
-      if (free == blockEnd) addBlock();
+      if (free == blockEnd) [[unlikely]]
+        addBlock();
       ++count;
       return *free++;
     }
@@ -279,11 +285,7 @@ class Lexer : public Scanner {
 
    private:
     static constexpr size_t BLOCK = 1024;
-    void addBlock() {
-      blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
-      free = blocks.back().get();
-      blockEnd = free + BLOCK;
-    }
+    void addBlock();
     std::vector<std::unique_ptr<Token[]>> blocks;
     Token* free = nullptr;  // the next slot of the last block
     Token* blockEnd = nullptr;
@@ -352,6 +354,33 @@ class Lexer : public Scanner {
   static constexpr size_t REMEMBERED_TOKENS = 1024;
   std::vector<RememberedToken> rememberedTokens;
   Token* makeToken(Token::Type type, Scanner::CodePos start);
+  // skipComment past the ASCII white space before a token: comments, non-ASCII white
+  // space and the rest, character by character.
+  void skipCommentsAndSpace();
+  // Appends a token that starts there and ends at the current position.
+  Token& pushToken(Token::Type type, TokenKind kind, uint32_t startOffset, uint32_t startIndex) {
+    Token& token = tokens.push();
+    token.type = type;
+    token.kind = kind;
+    token.suffix = Token::Suffix::None;
+    token.octal = false;
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.startOffset = startOffset;
+    token.startIndex = startIndex;
+    token.endOffset = static_cast<uint32_t>(pos.ptr - text.data());
+    token.endIndex = pos.index;
+    token.text = Token::NO_TEXT;
+    return token;
+  }
+  // Moves to `to` over ASCII characters only, each one code point and one UTF-16 unit.
+  void moveOverAscii(const char* to) {
+    const auto n = static_cast<uint32_t>(to - pos.ptr);
+    pos.ptr = to;
+    pos.index += n;
+    pos.codePointsLeft -= n;
+    saveNextChar();
+  }
   [[noreturn]] void throwIllegal(int offset = 0) const;
 };
 

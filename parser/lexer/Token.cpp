@@ -1,8 +1,10 @@
 #include "parser/lexer/Token.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace zorv::parser {
@@ -26,20 +28,44 @@ std::ostream& operator<<(std::ostream& os, Token::Type type) {
 
 namespace {
 
+// Every keyword is of two to MAX_KEYWORD_SIZE lowercase ASCII letters, and they are
+// fewer than 256: the keyword buckets rely on it.
+constexpr size_t MAX_KEYWORD_SIZE = 15;
+constexpr bool keywordsFitBuckets() {
+  size_t count = 0;
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    if (!entry.keyword) continue;
+    ++count;
+    if (entry.text.size() < 2 || entry.text.size() > MAX_KEYWORD_SIZE) return false;
+    for (const char c : entry.text) {
+      if (c < 'a' || c > 'z') return false;
+    }
+  }
+  return count < 256;
+}
+static_assert(keywordsFitBuckets());
+
 // The punctuators, bucketed by first character so that a lookup compares the text with
-// the few entries that share it, and the keywords, hashed.
+// the few entries that share it, and the keywords, bucketed by length and first letter.
 class KindIndex {
  public:
   KindIndex() {
     for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
       texts[static_cast<size_t>(entry.kind)] = entry.text;
       if (entry.keyword) {
-        size_t slot = keywordHash(entry.text);
-        while (keywords[slot].kind != TokenKind::None) slot = (slot + 1) % KEYWORD_SLOTS;
-        keywords[slot] = entry;
+        keywords.push_back(entry);
       } else {
         punctuators[static_cast<unsigned char>(entry.text[0]) % 128].push_back(entry);
       }
+    }
+    const auto bucketOf = [](std::string_view word) { return std::make_pair(word.size(), word[0]); };
+    std::stable_sort(keywords.begin(), keywords.end(), [&](const token_kinds::Entry& a, const token_kinds::Entry& b) {
+      return bucketOf(a.text) < bucketOf(b.text);
+    });
+    for (size_t i = 0; i < keywords.size(); ++i) {
+      Bucket& bucket = buckets[keywords[i].text.size()][static_cast<size_t>(keywords[i].text[0] - 'a')];
+      if (bucket.count == 0) bucket.first = static_cast<uint8_t>(i);
+      ++bucket.count;
     }
   }
 
@@ -49,29 +75,26 @@ class KindIndex {
   }
 
   TokenKind keyword(std::string_view word) const {
-    if (!fitsKeyword(word)) return TokenKind::None;
-    for (size_t slot = keywordHash(word);; slot = (slot + 1) % KEYWORD_SLOTS) {
-      const token_kinds::Entry& entry = keywords[slot];
-      if (entry.kind == TokenKind::None) return TokenKind::None;
-      if (entry.text.size() == word.size() && std::memcmp(entry.text.data(), word.data(), word.size()) == 0)
-        return entry.kind;
+    if (word.size() < 2 || word.size() > MAX_KEYWORD_SIZE || word[0] < 'a' || word[0] > 'z')
+      return TokenKind::None;
+    const Bucket bucket = buckets[word.size()][static_cast<size_t>(word[0] - 'a')];
+    // The first letter matches already; the second one tells most entries of a bucket apart.
+    for (size_t i = bucket.first; i < size_t{bucket.first} + bucket.count; ++i) {
+      const std::string_view text = keywords[i].text;
+      if (text[1] == word[1] && std::memcmp(text.data() + 2, word.data() + 2, word.size() - 2) == 0)
+        return keywords[i].kind;
     }
+    return TokenKind::None;
   }
 
   std::string_view text(TokenKind kind) const { return texts[static_cast<size_t>(kind)]; }
 
  private:
-  static constexpr size_t MAX_KEYWORD_LENGTH = 15;
-  static bool fitsKeyword(std::string_view word) {
-    return !word.empty() && word.size() <= MAX_KEYWORD_LENGTH && word[0] >= 'a' && word[0] <= 'z';
-  }
-  // Keywords sit in an open-addressed table under a sixth full, so that most words that are
-  // none end at an empty slot and most keywords are found at the first one.
-  static constexpr size_t KEYWORD_SLOTS = 512;
-  static size_t keywordHash(std::string_view word) {
-    const auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(word[i])); };
-    return (word.size() * 97 + at(0) * 7 + at(word.size() / 2) * 3 + at(word.size() - 1) * 31) % KEYWORD_SLOTS;
-  }
+  // The keywords of one length and first letter: `count` entries of `keywords` from `first`.
+  struct Bucket {
+    uint8_t first = 0;
+    uint8_t count = 0;
+  };
   static TokenKind find(const std::vector<token_kinds::Entry>& entries, std::string_view text) {
     for (const token_kinds::Entry& entry : entries) {
       if (entry.text == text) return entry.kind;
@@ -80,7 +103,8 @@ class KindIndex {
   }
 
   std::array<std::vector<token_kinds::Entry>, 128> punctuators;
-  std::array<token_kinds::Entry, KEYWORD_SLOTS> keywords{};  // kind None: an empty slot
+  std::vector<token_kinds::Entry> keywords;  // by length, then first letter
+  std::array<std::array<Bucket, 26>, MAX_KEYWORD_SIZE + 1> buckets{};
   std::array<std::string_view, std::size(token_kinds::ENTRIES) + 1> texts;
 };
 

@@ -60,14 +60,33 @@ TEST(TokenScanningTest, WhiteSpaceCommentsAndLines) {
       // A character outside the BMP counts two units in every later index.
       {"'\xF0\x9D\x84\x9E' x", {"StringLiteral \xF0\x9D\x84\x9E raw='\xF0\x9D\x84\x9E' [0,4) L1@0",
                                 "Identifier x [5,6) L1@0"}},
+      // Line starts after line ends that follow a character outside the BMP, mixed
+      // with CR, CR LF, tabs, vertical tabs and form feeds.
+      {"'\xF0\x9D\x84\x9E'\r\r\n\t\x0B\x0C x\r  y",
+       {"StringLiteral \xF0\x9D\x84\x9E raw='\xF0\x9D\x84\x9E' [0,4) L1@0", "Identifier x [11,12) L3@7",
+        "Identifier y [15,16) L4@13"}},
+      // White space then a comment, a comment then white space, both more than once.
+      {"a \n /* x */ \n // y\n\t<!-- z\n b", {"Identifier a [0,1) L1@0", "Identifier b [28,29) L5@27"}},
+      // Non-ASCII white space after ASCII white space and before a line end.
+      {"a \xC2\xA0\n\xE3\x80\x80 b", {"Identifier a [0,1) L1@0", "Identifier b [6,7) L2@4"}},
   });
 }
 
 TEST(TokenScanningTest, EndOfFileToken) {
   Lexer empty("");
   EXPECT_EQ(lexAll(empty), Tokens{"EndOfFile  [0,0) L0@0"});
-  Lexer comments("  /* x */\n // y");
-  EXPECT_EQ(lexAll(comments), Tokens{"EndOfFile  [15,15) L2@10"});
+  // White space, comments and line ends up to the end of the text.
+  const std::vector<std::pair<std::string, std::string>> ends = {
+      {"  /* x */\n // y", "EndOfFile  [15,15) L2@10"},
+      {"a\r", "EndOfFile  [2,2) L2@2"},
+      {"a\r\n", "EndOfFile  [3,3) L2@3"},
+      {"a \t\n\n  ", "EndOfFile  [7,7) L3@5"},
+      {"a\xE2\x80\xA8", "EndOfFile  [2,2) L2@2"},
+  };
+  for (const auto& [text, end] : ends) {
+    Lexer lexer(text);
+    EXPECT_EQ(lexAll(lexer).back(), end) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(TokenScanningTest, Words) {
@@ -81,6 +100,18 @@ TEST(TokenScanningTest, Words) {
       {"\\u0069f", {"Keyword if [0,7) L1@0"}},
       {"a\\u0062", {"Identifier ab [0,7) L1@0"}},
       {"\xC3\xBC" "ber\xE2\x80\x8C", {"Identifier \xC3\xBC" "ber\xE2\x80\x8C [0,5) L1@0"}},
+      // ASCII words that go on in a non-ASCII letter or an escape are one word, and no
+      // keyword or literal; one that meets non-ASCII white space ends there.
+      {"if\xC3\xA9 null\xC3\xA9", {"Identifier if\xC3\xA9 [0,3) L1@0", "Identifier null\xC3\xA9 [4,9) L1@0"}},
+      {"i\\u0066 tru\\u0065", {"Keyword if [0,7) L1@0", "BooleanLiteral true [8,17) L1@0"}},
+      {"int\xC2\xA0x", {"Keyword int [0,3) L1@0", "Identifier x [4,5) L1@0"}},
+      // Words one letter longer or shorter than a literal word or keyword, and words
+      // that end at the end of the text or at a punctuator.
+      {"nulls undefine truex fals in2 _if $this This", {
+           "Identifier nulls [0,5) L1@0", "Identifier undefine [6,14) L1@0", "Identifier truex [15,20) L1@0",
+           "Identifier fals [21,25) L1@0", "Identifier in2 [26,29) L1@0", "Identifier _if [30,33) L1@0",
+           "Identifier $this [34,39) L1@0", "Identifier This [40,44) L1@0"}},
+      {"a9$_(interface", {"Identifier a9$_ [0,4) L1@0", "Punctuator ( [4,5) L1@0", "Keyword interface [5,14) L1@0"}},
   });
 }
 
@@ -100,6 +131,34 @@ TEST(TokenScanningTest, Punctuators) {
                                     "Punctuator ++ [7,9) L1@0", "Punctuator && [10,12) L1@0",
                                     "Punctuator ?? [13,15) L1@0", "Punctuator +? [16,18) L1@0",
                                     "Punctuator ?+ [19,21) L1@0", "Punctuator ^= [22,24) L1@0"}},
+      // Punctuators at the end of the text, where the bytes after them are none.
+      {"a>>", {"Identifier a [0,1) L1@0", "Punctuator >> [1,3) L1@0"}},
+      {"a!", {"Identifier a [0,1) L1@0", "Punctuator ! [1,2) L1@0"}},
+      {"a<<", {"Identifier a [0,1) L1@0", "Punctuator << [1,3) L1@0"}},
+      {"a?", {"Identifier a [0,1) L1@0", "Punctuator ? [1,2) L1@0"}},
+      {"a.", {"Identifier a [0,1) L1@0", "Punctuator . [1,2) L1@0"}},
+      {"=", {"Punctuator = [0,1) L1@0"}},
+      {"x>>>", {"Identifier x [0,1) L1@0", "Punctuator >>> [1,4) L1@0"}},
+      // Pairs split by white space, a comment or a line end stay two tokens.
+      {"= = > > > = < < = ! = + +", {
+           "Punctuator = [0,1) L1@0", "Punctuator = [2,3) L1@0", "Punctuator > [4,5) L1@0",
+           "Punctuator > [6,7) L1@0", "Punctuator > [8,9) L1@0", "Punctuator = [10,11) L1@0",
+           "Punctuator < [12,13) L1@0", "Punctuator < [14,15) L1@0", "Punctuator = [16,17) L1@0",
+           "Punctuator ! [18,19) L1@0", "Punctuator = [20,21) L1@0", "Punctuator + [22,23) L1@0",
+           "Punctuator + [24,25) L1@0"}},
+      {"=/**/=\xE2\x80\xA8=", {"Punctuator = [0,1) L1@0", "Punctuator = [5,6) L1@0", "Punctuator = [7,8) L2@7"}},
+      // The longest punctuator wins, a number after a dot included.
+      {">>>==>>=>=<<=<=", {"Punctuator >>>= [0,4) L1@0", "Punctuator = [4,5) L1@0", "Punctuator >>= [5,8) L1@0",
+                          "Punctuator >= [8,10) L1@0", "Punctuator <<= [10,13) L1@0", "Punctuator <= [13,15) L1@0"}},
+      {"...... .5..5", {"Punctuator ... [0,3) L1@0", "Punctuator ... [3,6) L1@0", "NumericLiteral 0.5 [7,9) L1@0",
+                        "Punctuator . [9,10) L1@0", "NumericLiteral 0.5 [10,12) L1@0"}},
+      {"--+++-&&&|||*=/=%=^=|=&=-=+=", {
+           "Punctuator -- [0,2) L1@0", "Punctuator ++ [2,4) L1@0", "Punctuator + [4,5) L1@0",
+           "Punctuator - [5,6) L1@0", "Punctuator && [6,8) L1@0", "Punctuator & [8,9) L1@0",
+           "Punctuator || [9,11) L1@0", "Punctuator | [11,12) L1@0", "Punctuator *= [12,14) L1@0",
+           "Punctuator /= [14,16) L1@0", "Punctuator %= [16,18) L1@0", "Punctuator ^= [18,20) L1@0",
+           "Punctuator |= [20,22) L1@0", "Punctuator &= [22,24) L1@0", "Punctuator -= [24,26) L1@0",
+           "Punctuator += [26,28) L1@0"}},
       {"(){}[];,:~%", {"Punctuator ( [0,1) L1@0", "Punctuator ) [1,2) L1@0", "Punctuator { [2,3) L1@0",
                        "Punctuator } [3,4) L1@0", "Punctuator [ [4,5) L1@0", "Punctuator ] [5,6) L1@0",
                        "Punctuator ; [6,7) L1@0", "Punctuator , [7,8) L1@0", "Punctuator : [8,9) L1@0",
@@ -174,6 +233,18 @@ TEST(TokenScanningTest, PunctuatorsInGenericMode) {
                         "Punctuator -- [6,8) L1@0"}},
           {"?.?=...", {"Punctuator ?. [0,2) L1@0", "Punctuator ? [2,3) L1@0", "Punctuator = [3,4) L1@0",
                        "Punctuator ... [4,7) L1@0"}},
+          // "=" joins no operator and "<", ">" no shift; the pairs that stay are the same.
+          {"!==<=<<+=-=*=/=%=^=&=|=", {
+               "Punctuator ! [0,1) L1@0", "Punctuator = [1,2) L1@0", "Punctuator = [2,3) L1@0",
+               "Punctuator < [3,4) L1@0", "Punctuator = [4,5) L1@0", "Punctuator < [5,6) L1@0",
+               "Punctuator < [6,7) L1@0", "Punctuator + [7,8) L1@0", "Punctuator = [8,9) L1@0",
+               "Punctuator - [9,10) L1@0", "Punctuator = [10,11) L1@0", "Punctuator * [11,12) L1@0",
+               "Punctuator = [12,13) L1@0", "Punctuator / [13,14) L1@0", "Punctuator = [14,15) L1@0",
+               "Punctuator % [15,16) L1@0", "Punctuator = [16,17) L1@0", "Punctuator ^ [17,18) L1@0",
+               "Punctuator = [18,19) L1@0", "Punctuator & [19,20) L1@0", "Punctuator = [20,21) L1@0",
+               "Punctuator | [21,22) L1@0", "Punctuator = [22,23) L1@0"}},
+          {"+??+??.", {"Punctuator +? [0,2) L1@0", "Punctuator ?+ [2,4) L1@0", "Punctuator ?? [4,6) L1@0",
+                       "Punctuator . [6,7) L1@0"}},
       },
       true);
 }
@@ -182,6 +253,10 @@ TEST(TokenScanningTest, Errors) {
   expectErrors({
       {"@", "Line 1: Unexpected token ILLEGAL @0 1:1"},
       {"a #", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      {"a\n\t@", "Line 2: Unexpected token ILLEGAL @3 2:2"},
+      {"a\x01", "Line 1: Unexpected token ILLEGAL @1 1:2"},
+      {"a \r\n \x0B\x7F", "Line 2: Unexpected token ILLEGAL @6 2:3"},
+      {std::string("a \0 b", 5), "Line 1: Unexpected token ILLEGAL @2 1:3"},
       {std::string("a\0", 2), "Line 1: Unexpected token ILLEGAL @1 1:2"},
       {"x\n  \xE2\x82\xAC", "Line 2: Unexpected token ILLEGAL @4 2:3"},
       {"/* abc", "Line 1: Unexpected token ILLEGAL @6 1:7"},
