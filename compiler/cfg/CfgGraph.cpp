@@ -43,8 +43,20 @@ CfgGraph::CfgGraph(Builder&& builder) : blocks(std::move(builder.blocks)) {
     for (uint32_t edge = builder.firstEdge[id]; edge != Builder::NO_EDGE; edge = builder.edgePool[edge].next) {
       successors.push_back(builder.edgePool[edge].to);
     }
-    std::sort(successors.begin() + first, successors.end());
-    successors.erase(std::unique(successors.begin() + first, successors.end()), successors.end());
+    // Most blocks have one or two successors: those need no call to sort.
+    const auto count = successors.end() - successors.begin() - first;
+    if (count == 2) {
+      uint32_t& a = successors[static_cast<size_t>(first)];
+      uint32_t& b = successors.back();
+      if (a == b) {
+        successors.pop_back();
+      } else if (b < a) {
+        std::swap(a, b);
+      }
+    } else if (count > 2) {
+      std::sort(successors.begin() + first, successors.end());
+      successors.erase(std::unique(successors.begin() + first, successors.end()), successors.end());
+    }
     successorsStart.push_back(static_cast<uint32_t>(successors.size()));
   }
   builder.blocks.clear();
@@ -64,9 +76,9 @@ class CfgGraph::ReversePostOrderVisitor {
   enum class Action : uint32_t { VISIT = 0, EMIT = 1 };
 
   explicit ReversePostOrderVisitor(const CfgGraph& graph)
-      : graph(graph), size(graph.blocks.size()) {
-    visited.assign(size, false);
-    emitted.assign(size, false);
+      : graph(graph), size(graph.blocks.size()), visited(size, 0), emitted(size, 0) {
+    metEdges.reserve(graph.successors.size());
+    order.reserve(size);
   }
 
   ReachedBlocks run(uint32_t start) {
@@ -75,8 +87,8 @@ class CfgGraph::ReversePostOrderVisitor {
       const auto [id, action] = stack.back();
       stack.pop_back();
       if (action == Action::EMIT) {
-        if (!emitted[id]) {
-          emitted[id] = true;
+        if (emitted[id] == 0) {
+          emitted[id] = 1;
           order.push_back(id);
         }
       } else {
@@ -98,19 +110,21 @@ class CfgGraph::ReversePostOrderVisitor {
 
  private:
   void traverse(uint32_t id) {
-    if (visited[id]) return;
-    visited[id] = true;
-    if (!emitted[id]) stack.emplace_back(id, Action::EMIT);
-    for (uint32_t child : graph.successorsOf(id)) {
-      metEdges.emplace_back(child, id);
-      if (!visited[child]) stack.emplace_back(child, Action::VISIT);
+    if (visited[id] != 0) return;
+    visited[id] = 1;
+    if (emitted[id] == 0) stack.emplace_back(id, Action::EMIT);
+    const uint32_t* child = graph.successors.data() + graph.successorsStart[id];
+    const uint32_t* end = graph.successors.data() + graph.successorsStart[id + 1];
+    for (; child != end; ++child) {
+      metEdges.emplace_back(*child, id);
+      if (visited[*child] == 0) stack.emplace_back(*child, Action::VISIT);
     }
   }
 
   const CfgGraph& graph;
   std::size_t size;
-  std::vector<bool> visited;
-  std::vector<bool> emitted;
+  std::vector<uint8_t> visited;
+  std::vector<uint8_t> emitted;
   std::vector<std::pair<uint32_t, Action>> stack;
   std::vector<std::pair<uint32_t, uint32_t>> metEdges;  // (child, parent)
   BlockOrder order;

@@ -103,7 +103,12 @@ CfgGraph::BasicBlock& Builder::active() {
 
 // ---- Instructions ----
 
-void Builder::addInstruction(const Instruction& instruction) { active().addInstruction(instruction); }
+void Builder::addInstruction(const Instruction& instruction) {
+  if (activeBlock >= blocks.size()) [[unlikely]] {
+    throw std::out_of_range("the builder has no active block");
+  }
+  blocks[activeBlock].addInstruction(instruction);
+}
 
 void Builder::addUse(Symbol* symbol) { addInstruction(Instruction::createUse(symbol)); }
 void Builder::addUseAll() { addInstruction(Instruction::createUseAll()); }

@@ -187,6 +187,10 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
   if (graph.empty()) return;
   StateStore states(size_t{graph.getLastBlockId()} + 1);
   LocalState state;  // the state being computed, its buffers kept from block to block
+  // The block whose stored state `state` still holds: the one stepped last. A
+  // block whose first parent it is starts from the buffer as it stands.
+  constexpr uint32_t NO_BLOCK = 0xFFFFFFFFu;
+  uint32_t inBuffer = NO_BLOCK;
 
   auto check = [&](Symbol* variable, bool report) {
     if (!report || flow_sets::contains(state.initialised, variable)) return;
@@ -197,14 +201,18 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
 
   auto step = [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
     const CfgGraph::BasicBlock& block = graph.getBlock(id);
-    state.declared.clear();
-    state.scopes.clear();
-    state.initialised.clear();
-    if (!parents.empty()) {
-      const StateView first = states.view(parents.front());
-      state.declared.assign(first.declared.begin(), first.declared.end());
-      state.scopes.assign(first.scopes.begin(), first.scopes.end());
-      state.initialised.assign(first.initialised.begin(), first.initialised.end());
+    if (parents.empty()) {
+      state.declared.clear();
+      state.scopes.clear();
+      state.initialised.clear();
+    } else {
+      // The buffer may hold the first parent's state already.
+      if (parents.front() != inBuffer) {
+        const StateView first = states.view(parents.front());
+        state.declared.assign(first.declared.begin(), first.declared.end());
+        state.scopes.assign(first.scopes.begin(), first.scopes.end());
+        state.initialised.assign(first.initialised.begin(), first.initialised.end());
+      }
       for (size_t i = 1; i < parents.size(); ++i) {
         const StateView parent = states.view(parents[i]);
         if (block.isFunctionStart()) {
@@ -263,7 +271,9 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           break;
       }
     }
-    return states.update(id, state);
+    const bool changed = states.update(id, state);
+    inBuffer = id;
+    return changed;
   };
   runForwardFlow(graph, graph.getFirstBlockId(), step);
 }
