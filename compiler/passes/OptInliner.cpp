@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -121,13 +122,18 @@ void _CallInlineVisitor::visit(MemberExpression* node) {
 void _CallInlineVisitor::visit(FunctionDeclaration* node) { visitFunctionOnce(node); }
 
 void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) {
-  auto [entry, first] = functionWalks.try_emplace(function, true);
-  if (!first) return;
-  // The entry stays in place while the map grows.
+  walkOnce(function, functionWalks[function]);
+}
+
+void _CallInlineVisitor::walkOnce(FunctionDeclaration* function, FunctionRecord& record) {
+  if (record.started) return;
+  record.started = true;
+  record.walking = true;
+  // The record stays in place while the map grows.
   struct WalkEnd {
     bool& walkingNow;
     ~WalkEnd() { walkingNow = false; }
-  } end{entry->second};
+  } end{record.walking};
   visitChildren(function);
 }
 
@@ -139,15 +145,25 @@ void _CallInlineVisitor::visit(CallExpression* node) {
 void _CallInlineVisitor::processCall(CallExpression* call) {
   FunctionDeclaration* function = calledFunction(call->callee.get());
   if (function == nullptr) return;
-  if (!parser::Utils::isStdLibNode(function)) return;
-  if (annotation::isMarkedAsInternal(function) || annotation::isMarkedAsNative(function)) return;
-  visitFunctionOnce(function);
+  FunctionRecord& record = functionWalks[function];
+  if (!record.marksRead) {
+    record.marksRead = true;
+    record.inlinable = parser::Utils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
+                       !annotation::isMarkedAsNative(function);
+    record.forceInline = record.inlinable && annotation::isMarkedAsForceInline(function);
+    record.condInline = record.inlinable && annotation::isMarkedAsCondInline(function);
+  }
+  if (!record.inlinable) return;
+  walkOnce(function, record);
   // A body that is still being walked is neither copied nor moved: the call stays.
-  if (isBeingWalked(function)) return;
+  if (record.walking) return;
 
   // A body that lowering left as more than one statement before its result
   // cannot be inlined: the call then goes on like one that is not marked.
-  if (modifyHelper.shouldBeInlined(call)) {
+  const bool marked = record.forceInline ||
+                      (record.condInline && !call->arguments.empty() &&
+                       modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
+  if (marked) {
     ExprSlot slot = exprSlots.back();
     if (inlineCall(call, function)) {
       if (!transformation_annotation::isMarkAsPureAlias(function)) return;
@@ -216,7 +232,9 @@ void OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder, 
   for (auto& program : programs) calls.visitNode(program.get());
   AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
   {
-    inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries);
+    const symbol_table::Struct* dictionaryClass =
+        finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get() : nullptr;
+    inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass);
     for (auto& program : programs) wrappers.visitNode(program.get());
   }
 }

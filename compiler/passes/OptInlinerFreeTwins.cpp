@@ -133,7 +133,7 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
   const SymbolPtr twinSymbol = twin->symbol;
   // Its body is the method's, walked below; it is recorded at once so that
   // methods calling each other meet this twin instead of making another.
-  functionWalks.try_emplace(twin, false);
+  markWalked(twin);
   transformation_annotation::setOptimizationFreeFuncSym(method, twinSymbol);
   if (annotation::isMarkedAsCondInline(method)) annotation::markAsCondInline(twin);
 
@@ -148,7 +148,6 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
     converter.visit(body.get());
   }
   SubstitutionMap substitutions;
-  substitutions.max_load_factor(1.0F);
   substitutions.reserve(twin->params.size());
   const ScopePtr twinScope = twin->scope.lock();
   substitutions[field].expression = nodeCreator.createIdentifier(paramSymbol(twin, 0), twinScope);

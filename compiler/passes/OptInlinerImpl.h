@@ -9,6 +9,8 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
@@ -21,6 +23,7 @@ class Type;
 
 namespace zorv::symbol_table {
 class Class;
+class Struct;
 class Symbol;
 }  // namespace zorv::symbol_table
 
@@ -42,8 +45,28 @@ struct Substitute {
   std::unique_ptr<parser::Expression> expression;
   parser::Expression* placed = nullptr;
 };
-// Replacements by symbol.
-using SubstitutionMap = std::unordered_map<SymbolPtr, Substitute>;
+// Replacements by symbol: the parameters of one library function (or a twin's
+// field and parameters), so a few entries searched in place, with no hashing and
+// no allocation per entry.
+class SubstitutionMap {
+ public:
+  void reserve(size_t count) { entries.reserve(count); }
+  // The entry of the symbol, added empty when there is none.
+  Substitute& operator[](const SymbolPtr& symbol) {
+    if (Substitute* found = find(symbol)) return *found;
+    return entries.emplace_back(symbol.get(), Substitute{}).second;
+  }
+  // The entry of the symbol, or null.
+  Substitute* find(const SymbolPtr& symbol) {
+    for (auto& [key, substitute] : entries) {
+      if (key == symbol.get()) return &substitute;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<const symbol_table::Symbol*, Substitute>> entries;
+};
 
 // Looks through groups, generic instantiations, casts that keep the type and
 // transparent calls; detaches nothing.
@@ -90,7 +113,7 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // Whether the function's walk has started and not yet ended.
   bool isBeingWalked(parser::FunctionDeclaration* function) const {
     auto found = functionWalks.find(function);
-    return found != functionWalks.end() && found->second;
+    return found != functionWalks.end() && found->second.walking;
   }
   // Inlines or redirects the call whose owning slot is on top of the slot stack.
   void processCall(parser::CallExpression* call);
@@ -111,9 +134,26 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   const ITypeUtils& typeUtils;
   AstModifyHelper& modifyHelper;
   AstNodeCreator& nodeCreator;
-  // The functions whose walk has started (or that need none), each with whether
-  // its walk is still going on.
-  std::unordered_map<parser::FunctionDeclaration*, bool> functionWalks;
+  // What the walk knows of a function: one record, found once per call.
+  struct FunctionRecord {
+    // Its walk has started (or it needs none).
+    bool started = false;
+    // Its walk has started and not yet ended.
+    bool walking = false;
+    // The marks below were read, at the first call that reached processCall; none
+    // of them changes during the walk once a function has been called.
+    bool marksRead = false;
+    // A library function that is neither internal nor native.
+    bool inlinable = false;
+    bool forceInline = false;
+    bool condInline = false;
+  };
+  // Marks a function whose body needs no walk.
+  void markWalked(parser::FunctionDeclaration* function) { functionWalks[function].started = true; }
+  // Walks the function's children the first time only.
+  void walkOnce(parser::FunctionDeclaration* function, FunctionRecord& record);
+
+  std::unordered_map<parser::FunctionDeclaration*, FunctionRecord> functionWalks;
   AstModifyHelper::QueuedTasks queuedTasks;
 
  private:
@@ -192,7 +232,9 @@ class _SameClassMethodToFreeFuncConverter final : public _SlotReplacingVisitor {
 
 class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
  public:
-  _WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator, const SystemDictionaryInfo& dictionaryInfo);
+  // The dictionary class is null when the program has none.
+  _WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator, const SystemDictionaryInfo& dictionaryInfo,
+                               const symbol_table::Struct* dictionaryClass);
   ~_WrapperAutoBoxInlineVisitor() override;
 
   using _SlotReplacingVisitor::visit;
@@ -216,6 +258,7 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
 
   AstNodeCreator& nodeCreator;
   const SystemDictionaryInfo& dictionaryInfo;
+  const symbol_table::Struct* dictionaryClass;
 };
 
 }  // namespace inliner

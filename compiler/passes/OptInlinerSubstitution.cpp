@@ -292,17 +292,18 @@ class _SubstitutingCopier {
     std::unique_ptr<Expression> result;
     if (auto* identifier = as<parser::Identifier>(expression)) {
       if (identifier->isReference) {
-        auto found = substitutions.find(global_annotation::getSymbolOfDecl(identifier));
-        if (found != substitutions.end()) result = substitute(expression, parent, found->second);
+        if (Substitute* found = substitutions.find(global_annotation::getSymbolOfDecl(identifier))) {
+          result = substitute(expression, parent, *found);
+        }
       }
     } else if (expression->kindId == parser::ThisExpression::ID || expression->kindId == parser::SuperExpression::ID) {
       if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
     } else if (auto* member = as<MemberExpression>(expression);
                member != nullptr && as<parser::ThisExpression>(member->object.get()) != nullptr) {
       // A field stands for the wrapped value only when read through `this`.
-      auto found = substitutions.find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)));
-      if (found != substitutions.end()) {
-        result = substitute(expression, parent, found->second);
+      if (Substitute* found =
+              substitutions.find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)))) {
+        result = substitute(expression, parent, *found);
         if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
       }
     }
@@ -402,7 +403,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
   const ZorvType functionType = global_annotation::getZorvType(function);
 
   SubstitutionMap substitutions;
-  substitutions.max_load_factor(1.0F);
+  substitutions.reserve(function->params.size());
   if (!bindArguments(call, function, functionType, nodeCreator, substitutions)) return false;
   std::unique_ptr<Expression> receiver;
   if (auto* member = as<MemberExpression>(call->callee.get());
@@ -454,8 +455,7 @@ _IdReplacer::~_IdReplacer() = default;
 
 void _IdReplacer::visit(parser::Identifier* node) {
   if (!node->isReference || ownSlot(node) == nullptr) return;
-  auto found = substitutions->find(global_annotation::getSymbolOfDecl(node));
-  if (found != substitutions->end()) replaceBySubstitute(found->second);
+  if (Substitute* found = substitutions->find(global_annotation::getSymbolOfDecl(node))) replaceBySubstitute(*found);
 }
 
 // Type annotations inside a copy are never changed.
@@ -485,9 +485,9 @@ void _IdReplacer::visit(MemberExpression* node) {
   // A field stands for the wrapped value only when read through `this`; the same
   // field of another object of the class is left as it is.
   if (ownSlot(node) != nullptr && as<parser::ThisExpression>(node->object.get()) != nullptr) {
-    auto found = substitutions->find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)));
-    if (found != substitutions->end()) {
-      replaceBySubstitute(found->second);
+    if (Substitute* found =
+            substitutions->find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)))) {
+      replaceBySubstitute(*found);
       return;
     }
   }

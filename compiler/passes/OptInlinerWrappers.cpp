@@ -19,13 +19,19 @@ using parser::Expression;
 using tree_steps::as;
 
 _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
-                                                           const SystemDictionaryInfo& dictionaryInfo)
-    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo) {}
+                                                           const SystemDictionaryInfo& dictionaryInfo,
+                                                           const symbol_table::Struct* dictionaryClass)
+    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo), dictionaryClass(dictionaryClass) {}
 
 _WrapperAutoBoxInlineVisitor::~_WrapperAutoBoxInlineVisitor() = default;
 
 bool _WrapperAutoBoxInlineVisitor::isFullyInlined(const parser::Node* node) const {
-  return node != nullptr && dictionaryInfo.isFullyInlinedDict(global_annotation::getZorvType(node));
+  if (node == nullptr || dictionaryClass == nullptr) return false;
+  // Only an instance of the dictionary class can be one: other types are turned
+  // away by two comparisons before the dictionary record is asked.
+  const ZorvType& type = global_annotation::getZorvType(node);
+  if (type.getKind() != ZorvType::Kind::STRUCT || type.getStructSymbol().get() != dictionaryClass) return false;
+  return dictionaryInfo.isFullyInlinedDict(type);
 }
 
 void _WrapperAutoBoxInlineVisitor::replaceDictTypeNode(std::unique_ptr<parser::Type>& slot) {
