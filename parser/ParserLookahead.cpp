@@ -479,6 +479,39 @@ bool Parser::matchFunctionParameters(unsigned n) {
   return isPunctuator(n, "{");
 }
 
+const Token* Parser::tokenAfterBareName(unsigned n) const {
+  // A match past its nesting limit fails with an error, which only the match raises.
+  if (nestingDepth >= MAX_NESTING_DEPTH || tokenAt(n).type != Token::Type::Identifier) {
+    return nullptr;
+  }
+  for (;;) {
+    const Token* next = scannedTokenAt(n + 1);
+    if (next == nullptr || next->type != Token::Type::Punctuator) {
+      return next;
+    }
+    // The generic mode changes only where a punctuator ends, so its first character
+    // tells in both modes whether a mark, type arguments, an array postfix, a
+    // parameter list or a qualified name's next segment may follow the name.
+    switch (lexer->text[next->startOffset]) {
+      case '.':
+        if (next->kind != TokenKind::Dot || tokenAt(n + 2).type != Token::Type::Identifier) {
+          return nullptr;
+        }
+        n += 2;
+        continue;
+      case '?':
+      case '+':
+      case '<':
+      case '[':
+      case ']':
+      case '(':
+        return nullptr;
+      default:
+        return next;
+    }
+  }
+}
+
 unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {
   const Token& t = tokenAt(n);
   if (t.kind == word.kind) {
@@ -496,6 +529,9 @@ unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
 }
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
+  if (const Token* after = tokenAfterBareName(n); after != nullptr && after->type != Token::Type::Identifier) {
+    return false;  // a type that is only a name, and no variable name after it
+  }
   // Both fields get the caller's values back however the predicate ends.
   common::VarGuard<bool> strict(&isStrictTypeMatch);
   common::VarGuard<uint32_t> mark(&existentMarkTokenNum);
@@ -561,6 +597,9 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionDeclaration(unsigned n) {
+  if (const Token* after = tokenAfterBareName(n); after != nullptr && !isIdentifierName(after)) {
+    return false;  // a type that is only a name, and no function name after it
+  }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);
@@ -601,6 +640,9 @@ bool Parser::matchFunctionDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionExpression(unsigned n) {
+  if (const Token* after = tokenAfterBareName(n); after != nullptr && after->type != Token::Type::Identifier) {
+    return false;  // a type that is only a name, followed by neither "(" nor a name
+  }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);
