@@ -479,13 +479,19 @@ bool Parser::matchFunctionParameters(unsigned n) {
   return isPunctuator(n, "{");
 }
 
-const Token* Parser::tokenAfterBareName(unsigned n) const {
+const Token* Parser::tokenAfterBareName(unsigned n, unsigned* at) const {
   // A match past its nesting limit fails with an error, which only the match raises.
-  if (nestingDepth >= MAX_NESTING_DEPTH || tokenAt(n).type != Token::Type::Identifier) {
+  if (nestingDepth >= MAX_NESTING_DEPTH) {
+    return nullptr;
+  }
+  const Token& first = tokenAt(n);
+  const bool named = first.type == Token::Type::Identifier;
+  if (!named && !isPrimitiveOrExternalTypeKind(first.kind)) {
     return nullptr;
   }
   for (;;) {
     const Token* next = scannedTokenAt(n + 1);
+    *at = n + 1;
     if (next == nullptr || next->type != Token::Type::Punctuator) {
       return next;
     }
@@ -494,13 +500,15 @@ const Token* Parser::tokenAfterBareName(unsigned n) const {
     // parameter list or a qualified name's next segment may follow the name.
     switch (lexer->text[next->startOffset]) {
       case '.':
-        if (next->kind != TokenKind::Dot || tokenAt(n + 2).type != Token::Type::Identifier) {
+        if (!named || next->kind != TokenKind::Dot || tokenAt(n + 2).type != Token::Type::Identifier) {
           return nullptr;
         }
         n += 2;
         continue;
-      case '?':
       case '+':
+        // "++" reads alike in both modes and is no mark; "+", "+=" and "+?" may be one.
+        return next->kind == TokenKind::PlusPlus ? next : nullptr;
+      case '?':
       case '<':
       case '[':
       case ']':
@@ -529,8 +537,10 @@ unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
 }
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
-  if (const Token* after = tokenAfterBareName(n); after != nullptr && after->type != Token::Type::Identifier) {
-    return false;  // a type that is only a name, and no variable name after it
+  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
+    if (after->type != Token::Type::Identifier) {
+      return false;  // a type that is only a name, and no variable name after it
+    }
   }
   // Both fields get the caller's values back however the predicate ends.
   common::VarGuard<bool> strict(&isStrictTypeMatch);
@@ -597,8 +607,17 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionDeclaration(unsigned n) {
-  if (const Token* after = tokenAfterBareName(n); after != nullptr && !isIdentifierName(after)) {
-    return false;  // a type that is only a name, and no function name after it
+  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
+    if (!isIdentifierName(after)) {
+      return false;  // a type that is only a name, and no function name after it
+    }
+    // Nor a function where neither a parameter list nor generic parameters follow
+    // the name (the modes read the first character of a punctuator alike).
+    const Token* third = scannedTokenAt(at + 1);
+    if (third != nullptr && (third->type != Token::Type::Punctuator ||
+                             (lexer->text[third->startOffset] != '(' && lexer->text[third->startOffset] != '<'))) {
+      return false;
+    }
   }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
@@ -640,8 +659,10 @@ bool Parser::matchFunctionDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionExpression(unsigned n) {
-  if (const Token* after = tokenAfterBareName(n); after != nullptr && after->type != Token::Type::Identifier) {
-    return false;  // a type that is only a name, followed by neither "(" nor a name
+  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
+    if (after->type != Token::Type::Identifier) {
+      return false;  // a type that is only a name, followed by neither "(" nor a name
+    }
   }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;

@@ -253,7 +253,10 @@ TEST(LookaheadTest, MatchVariableDeclarationAnswersAndRecordsTypeDecisions) {
       {"a] b)", Kind::FOR_HEADER, "false"},
       {"a(b) c;", Kind::STATEMENT, "true"},
       {"a = b;", Kind::STATEMENT, "false"},
+      {"a++ b;", Kind::STATEMENT, "false"},
+      {"a+? b;", Kind::STATEMENT, "true"},
       {"a #", Kind::STATEMENT, "false"},
+      {"int k = 0;", Kind::FOR_HEADER, "true"},
   };
   for (const auto& row : rows) {
     ParserOver over(row.source);
@@ -326,6 +329,9 @@ TEST(LookaheadTest, ConstructorFunctionAndFunctionExpressionStarts) {
       {"a+ f() {", S::GLOBAL, false, true, true},
       {"a ?+ f() {", S::GLOBAL, false, true, true},
       {"a+= f() {", S::GLOBAL, false, false, false},
+      {"a++ f() {", S::GLOBAL, false, false, false},
+      {"a+ + f() {", S::GLOBAL, false, true, true},
+      {"a+? f() {", S::GLOBAL, false, true, true},
       {"a<b>> f() {", S::GLOBAL, false, false, false},
       {"a<b<c>> f() {", S::GLOBAL, false, true, true},
       {"a[] f() {", S::GLOBAL, false, true, true},
@@ -335,6 +341,12 @@ TEST(LookaheadTest, ConstructorFunctionAndFunctionExpressionStarts) {
       {"a 1;", S::GLOBAL, false, false, false},
       {"a true f() {", S::GLOBAL, false, false, false},
       {"a #", S::GLOBAL, false, false, false},
+      {"int a = 1;", S::GLOBAL, false, false, false},
+      {"int a b() {", S::GLOBAL, false, false, false},
+      {"string s(x) {", S::GLOBAL, false, true, true},
+      {"int f<T>(T t) {", S::GLOBAL, false, true, false},
+      {"a b<T>() {", S::GLOBAL, false, true, false},
+      {"void f", S::GLOBAL, false, false, false},
   };
   for (const auto& row : rows) {
     ParserOver over(row.source);
