@@ -373,6 +373,10 @@ class Parser {
   unsigned matchGenericParameters(unsigned n, GuardedTokenNum* cursor);
   unsigned matchParameters(unsigned n, GuardedTokenNum* cursor, bool* anyNamed);
   bool matchFunctionParameters(unsigned n);
+  // Where token n starts a name, a qualified name or a primitive type word that a
+  // type matched from there surely ends with, the token after it, its number in *at;
+  // null where only a match can tell.
+  const Token* tokenAfterBareName(unsigned n, unsigned* at) const;
   unsigned matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor);
   unsigned matchVariableType(unsigned n, GuardedTokenNum* cursor);
   bool matchVariableDeclaration(unsigned n, VarMatchKind kind);

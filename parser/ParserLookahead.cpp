@@ -479,6 +479,47 @@ bool Parser::matchFunctionParameters(unsigned n) {
   return isPunctuator(n, "{");
 }
 
+const Token* Parser::tokenAfterBareName(unsigned n, unsigned* at) const {
+  // A match past its nesting limit fails with an error, which only the match raises.
+  if (nestingDepth >= MAX_NESTING_DEPTH) {
+    return nullptr;
+  }
+  const Token& first = tokenAt(n);
+  const bool named = first.type == Token::Type::Identifier;
+  if (!named && !isPrimitiveOrExternalTypeKind(first.kind)) {
+    return nullptr;
+  }
+  for (;;) {
+    const Token* next = scannedTokenAt(n + 1);
+    *at = n + 1;
+    if (next == nullptr || next->type != Token::Type::Punctuator) {
+      return next;
+    }
+    // The generic mode changes only where a punctuator ends, so its first character
+    // tells in both modes whether a mark, type arguments, an array postfix, a
+    // parameter list or a qualified name's next segment may follow the name.
+    switch (lexer->text[next->startOffset]) {
+      case '.':
+        if (!named || next->kind != TokenKind::Dot || tokenAt(n + 2).type != Token::Type::Identifier) {
+          return nullptr;
+        }
+        n += 2;
+        continue;
+      case '+':
+        // "++" reads alike in both modes and is no mark; "+", "+=" and "+?" may be one.
+        return next->kind == TokenKind::PlusPlus ? next : nullptr;
+      case '?':
+      case '<':
+      case '[':
+      case ']':
+      case '(':
+        return nullptr;
+      default:
+        return next;
+    }
+  }
+}
+
 unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {
   const Token& t = tokenAt(n);
   if (t.kind == word.kind) {
@@ -496,6 +537,11 @@ unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
 }
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
+  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
+    if (after->type != Token::Type::Identifier) {
+      return false;  // a type that is only a name, and no variable name after it
+    }
+  }
   // Both fields get the caller's values back however the predicate ends.
   common::VarGuard<bool> strict(&isStrictTypeMatch);
   common::VarGuard<uint32_t> mark(&existentMarkTokenNum);
@@ -561,6 +607,18 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionDeclaration(unsigned n) {
+  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
+    if (!isIdentifierName(after)) {
+      return false;  // a type that is only a name, and no function name after it
+    }
+    // Nor a function where neither a parameter list nor generic parameters follow
+    // the name (the modes read the first character of a punctuator alike).
+    const Token* third = scannedTokenAt(at + 1);
+    if (third != nullptr && (third->type != Token::Type::Punctuator ||
+                             (lexer->text[third->startOffset] != '(' && lexer->text[third->startOffset] != '<'))) {
+      return false;
+    }
+  }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);
@@ -601,6 +659,11 @@ bool Parser::matchFunctionDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionExpression(unsigned n) {
+  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
+    if (after->type != Token::Type::Identifier) {
+      return false;  // a type that is only a name, followed by neither "(" nor a name
+    }
+  }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);

@@ -244,6 +244,19 @@ TEST(LookaheadTest, MatchVariableDeclarationAnswersAndRecordsTypeDecisions) {
       {"int a)", Kind::FOR_HEADER, "true"},
       {"a < b > c in", Kind::FOR_HEADER, "true 2:T"},
       {"descend a < b > c;", Kind::STATEMENT, "true"},
+      {"a.b c;", Kind::STATEMENT, "true"},
+      {"a.b = c;", Kind::STATEMENT, "false"},
+      {"a.b.c;", Kind::STATEMENT, "false"},
+      {"a? b;", Kind::STATEMENT, "true"},
+      {"a[] b;", Kind::STATEMENT, "true"},
+      {"a] b;", Kind::STATEMENT, "true"},
+      {"a] b)", Kind::FOR_HEADER, "false"},
+      {"a(b) c;", Kind::STATEMENT, "true"},
+      {"a = b;", Kind::STATEMENT, "false"},
+      {"a++ b;", Kind::STATEMENT, "false"},
+      {"a+? b;", Kind::STATEMENT, "true"},
+      {"a #", Kind::STATEMENT, "false"},
+      {"int k = 0;", Kind::FOR_HEADER, "true"},
   };
   for (const auto& row : rows) {
     ParserOver over(row.source);
@@ -307,6 +320,33 @@ TEST(LookaheadTest, ConstructorFunctionAndFunctionExpressionStarts) {
       {"a b c", S::GLOBAL, false, false, false},
       {"function (x) { }", S::GLOBAL, false, false, true},
       {"x = 1;", S::GLOBAL, false, false, false},
+      // A name followed by what may go on with its type, in either generic mode.
+      {"a.b f() {", S::GLOBAL, false, true, true},
+      {"a.b (x) { }", S::GLOBAL, false, false, true},
+      {"a.b.c;", S::GLOBAL, false, false, false},
+      {"a.b = c;", S::GLOBAL, false, false, false},
+      {"a? f() {", S::GLOBAL, false, true, true},
+      {"a+ f() {", S::GLOBAL, false, true, true},
+      {"a ?+ f() {", S::GLOBAL, false, true, true},
+      {"a+= f() {", S::GLOBAL, false, false, false},
+      {"a++ f() {", S::GLOBAL, false, false, false},
+      {"a+ + f() {", S::GLOBAL, false, true, true},
+      {"a+? f() {", S::GLOBAL, false, true, true},
+      {"a<b>> f() {", S::GLOBAL, false, false, false},
+      {"a<b<c>> f() {", S::GLOBAL, false, true, true},
+      {"a[] f() {", S::GLOBAL, false, true, true},
+      {"a] f() {", S::GLOBAL, false, true, true},
+      {"a(b) f() {", S::GLOBAL, false, true, true},
+      {"a - b;", S::GLOBAL, false, false, false},
+      {"a 1;", S::GLOBAL, false, false, false},
+      {"a true f() {", S::GLOBAL, false, false, false},
+      {"a #", S::GLOBAL, false, false, false},
+      {"int a = 1;", S::GLOBAL, false, false, false},
+      {"int a b() {", S::GLOBAL, false, false, false},
+      {"string s(x) {", S::GLOBAL, false, true, true},
+      {"int f<T>(T t) {", S::GLOBAL, false, true, false},
+      {"a b<T>() {", S::GLOBAL, false, true, false},
+      {"void f", S::GLOBAL, false, false, false},
   };
   for (const auto& row : rows) {
     ParserOver over(row.source);
@@ -430,6 +470,24 @@ TEST(LookaheadTest, DeepLookaheadStopsWithAParseError) {
   ParserOver over(generic + " x;");
   const std::string error = errorOf([&] { over.parser.matchVariableDeclaration(0, Kind::STATEMENT); });
   EXPECT_NE(error.find("Nesting is too deep"), std::string::npos) << error;
+}
+
+// At the nesting limit a predicate that would read a type fails, however short the
+// type: the error is the same wherever the limit is met.
+TEST(LookaheadTest, APredicateAtTheNestingLimitFails) {
+  const std::function<void(Parser&)> predicates[] = {
+      [](Parser& p) { p.matchVariableDeclaration(0, Kind::STATEMENT); },
+      [](Parser& p) { p.matchFunctionDeclaration(0); },
+      [](Parser& p) { p.matchFunctionExpression(0); },
+  };
+  for (const char* source : {"x;", "x = 1;", "a.b;"}) {
+    for (const auto& predicate : predicates) {
+      ParserOver over(source);
+      over.parser.nestingDepth = Parser::MAX_NESTING_DEPTH;
+      const std::string error = errorOf([&] { predicate(over.parser); });
+      EXPECT_NE(error.find("Nesting is too deep"), std::string::npos) << source << ": " << error;
+    }
+  }
 }
 
 // The segments of a qualified name are scanned in a loop, as a statement that starts
