@@ -55,26 +55,15 @@ NewStmtsInserterVisitor::~NewStmtsInserterVisitor() {
 ZORV_AST_NODE_KINDS(ZORV_DEFINE_VISIT)
 #undef ZORV_DEFINE_VISIT
 
-common::Guard NewStmtsInserterVisitor::saveStatementsList(Statements* statements) {
-  Statements* savedList = currentList;
-  const uint32_t savedPosition = position;
-  currentList = statements;
-  position = 0;
-  return common::Guard([this, savedList, savedPosition] {
-    currentList = savedList;
-    position = savedPosition;
-  });
-}
-
 void NewStmtsInserterVisitor::visitStatements(Statements& statements) {
-  common::Guard restore = saveStatementsList(&statements);
+  ListPlace place(*this, &statements);
   while (position < statements.size()) {
     Inserter inserter(*this);
     if (processStatement(&statements[position], inserter) == 1) {
       visitNode(static_cast<parser::Node*>(statements[position].get()));
     }
-    insertNewStatements(StmtInsertPos::BEFORE, beforeQueue);
-    insertNewStatements(StmtInsertPos::AFTER, afterQueue);
+    if (!beforeQueue.empty()) insertNewStatements(StmtInsertPos::BEFORE, beforeQueue);
+    if (!afterQueue.empty()) insertNewStatements(StmtInsertPos::AFTER, afterQueue);
     ++position;
   }
 }
@@ -105,7 +94,7 @@ void NewStmtsInserterVisitor::visitMaybeBlockStmt(std::unique_ptr<parser::Statem
   parser::BlockStatement* block = helper->toBlockStmt(&body);
   for (auto& statement : beforeQueue) nodeCreator->setParent(block, statement.get());
   for (auto& statement : afterQueue) nodeCreator->setParent(block, statement.get());
-  common::Guard restore = saveStatementsList(&block->body);
+  ListPlace place(*this, &block->body);
   insertNewStatements();
 }
 

@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/Guard.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {
@@ -77,9 +76,27 @@ class NewStmtsInserterVisitor : public parser::Visitor {
   // its first statement.
   void visitMaybeBlockStmt(std::unique_ptr<parser::Statement>& body);
   void visitForEach(parser::ForEach* loop);
-  // Makes the list current at position 0; the guard restores the previous
-  // insertion point.
-  common::Guard saveStatementsList(Statements* statements);
+  // Makes the list current at position 0 while it lives; the previous insertion
+  // point comes back when it ends.
+  class ListPlace {
+   public:
+    ListPlace(NewStmtsInserterVisitor& visitor, Statements* statements)
+        : visitor(visitor), list(visitor.currentList), position(visitor.position) {
+      visitor.currentList = statements;
+      visitor.position = 0;
+    }
+    ListPlace(const ListPlace&) = delete;
+    ListPlace& operator=(const ListPlace&) = delete;
+    ~ListPlace() {
+      visitor.currentList = list;
+      visitor.position = position;
+    }
+
+   private:
+    NewStmtsInserterVisitor& visitor;
+    Statements* list;
+    uint32_t position;
+  };
 
   AstNodeCreator* nodeCreator;
   AstModifyHelper* helper;

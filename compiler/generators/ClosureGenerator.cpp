@@ -31,18 +31,20 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
   ClosureGeneratorImpl(const NodeModifiersManager& modifiers, AstModifyHelper& helper)
       : modifiers(modifiers), helper(helper), creator(&helper.getNodeCreator()) {}
 
+  // The tests of the tree around the member come first: most members asked about
+  // are callees, which need no lookup of their symbol.
   bool isClosureRequired(MemberExpression* member) const override {
     if (member->computed) return false;
-    const auto symbol = records::getSymbolOfDecl(member);
-    auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
-    if (function == nullptr || !records::hasStructSymbol(function)) return false;
-    const auto all = modifiers.fromSymbol(symbol.get()).modifiers;
-    if (all.test(Modifiers::STATIC) || all.test(Modifiers::PROPERTY)) return false;
     // Called directly, possibly through a generic instantiation: obj.m(x), obj.m<T>(x).
     Node* node = member;
     while (is<GenericInstantiation>(node->parent)) node = node->parent;
     auto* call = as<CallExpression>(node->parent);
-    return call == nullptr || call->callee.get() != node;
+    if (call != nullptr && call->callee.get() == node) return false;
+    const auto& symbol = records::getSymbolOfDecl(member);
+    auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+    if (function == nullptr || !records::hasStructSymbol(function)) return false;
+    const auto all = modifiers.fromSymbol(symbol.get()).modifiers;
+    return !all.test(Modifiers::STATIC) && !all.test(Modifiers::PROPERTY);
   }
 
   void generateClosure(Expression* member, Declaration* thisOwner, std::unique_ptr<Expression>* slot) override {

@@ -1,50 +1,65 @@
 #include "compiler/passes/SlotInParent.h"
 
+#include <type_traits>
+#include <vector>
+
 #include "parser/ast/Nodes.h"
-#include "parser/ast/Visitor.h"
 
 namespace zorv::compiler {
 
 namespace {
 
 using parser::Expression;
-using parser::Node;
+using ExprSlot = std::unique_ptr<Expression>;
 
-// Enters the parent only: each child visited is compared with the node and left.
-class _SlotFinder final : public parser::VisitorNothingByDefault {
- public:
-  explicit _SlotFinder(const Expression* child) : child(child) { trackExprSlots = true; }
+// Compares the walked fields of the parent, in the walk's order, with the child:
+// only an expression slot (alone or in a list) can hold it. Every other field
+// (statements, types, parameters, links, structure parts) is passed over.
+template <class T>
+void scan(std::unique_ptr<T>& slot, const Expression* child, ExprSlot*& found) {
+  if constexpr (std::is_same_v<T, Expression>) {
+    if (found == nullptr && slot.get() == child) found = &slot;
+  }
+}
 
-#define ZORV_SLOT_FINDER_VISIT(K, ...) \
-  void visit(parser::K* node) override { onVisit(node); }
-  ZORV_AST_NODE_KINDS(ZORV_SLOT_FINDER_VISIT)
-#undef ZORV_SLOT_FINDER_VISIT
-
-  std::unique_ptr<Expression>* found = nullptr;
-
- private:
-  template <class N>
-  void onVisit(N* node) {
-    if (!inParent) {
-      inParent = true;
-      visitChildren(node);
-    } else if (found == nullptr && static_cast<const Node*>(node) == child && !exprSlots.empty() &&
-               exprSlots.back()->get() == child) {
-      found = exprSlots.back();
+template <class T>
+void scan(std::vector<std::unique_ptr<T>>& list, const Expression* child, ExprSlot*& found) {
+  if constexpr (std::is_same_v<T, Expression>) {
+    for (auto& slot : list) {
+      if (found == nullptr && slot.get() == child) found = &slot;
     }
   }
+}
 
-  const Expression* child;
-  bool inParent = false;
-};
+template <class T>
+void scan(std::unique_ptr<std::vector<std::unique_ptr<T>>>& list, const Expression* child, ExprSlot*& found) {
+  if (list) scan(*list, child, found);
+}
+
+template <class T>
+void scan(T* /*link or structure part*/, const Expression* /*child*/, ExprSlot*& /*found*/) {}
 
 }  // namespace
 
 std::unique_ptr<Expression>* slotInParent(Expression* node) {
   if (node == nullptr || node->parent == nullptr) return nullptr;
-  _SlotFinder finder(node);
-  node->parent->accept(&finder);
-  return finder.found;
+  parser::Node* parent = node->parent;
+  ExprSlot* found = nullptr;
+#define ZORV_SCAN_FIELD(field) scan(owner->field, node, found);
+#define ZORV_SCAN_KIND(K, ID_, BASES, COPIED, LINKED, WALKED) \
+  case parser::K::ID: {                                       \
+    [[maybe_unused]] auto* owner = static_cast<parser::K*>(parent); \
+    ZORV_PP_FOR_EACH_IN(ZORV_SCAN_FIELD, WALKED)              \
+    break;                                                    \
+  }
+  switch (parent->kindId) {
+    ZORV_AST_NODE_KINDS(ZORV_SCAN_KIND)
+    default:
+      break;
+  }
+#undef ZORV_SCAN_KIND
+#undef ZORV_SCAN_FIELD
+  return found;
 }
 
 }  // namespace zorv::compiler

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <vector>
+
 #include "common/Guard.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/ITransformationMarker.h"
@@ -66,11 +69,14 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
     visitNode(node->init.get());
   }
 
+  // Whether an access becomes a closure matters only for a `this` read below it, so
+  // it is asked when one is found, once per access.
   void visit(MemberExpression* node) override {
-    VarGuard<bool> saved(&insideClosure);
-    if (!node->computed && !insideClosure) insideClosure = closures.isClosureRequired(node);
+    const size_t depth = accesses.size();
+    if (!node->computed) accesses.push_back({node, Closure::UNKNOWN});
     visitNode(node->object.get());
     if (node->computed) visitNode(node->property.get());
+    accesses.resize(depth);
   }
 
   void visit(ThisExpression* node) override { markOwner(node); }
@@ -78,16 +84,34 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
 
  private:
   void markOwner(Expression* node) {
-    if (currentThisOwner == nullptr || (!insideClosure && !insideNestedFunction)) return;
+    if (currentThisOwner == nullptr || (!insideNestedFunction && !insideClosure())) return;
     if (global_annotation::getZorvType(node).isExternal()) return;
     transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
   }
+
+  // Whether one of the accesses the walk is in becomes a closure.
+  bool insideClosure() {
+    for (auto& access : accesses) {
+      if (access.closure == Closure::UNKNOWN) {
+        access.closure = closures.isClosureRequired(access.member) ? Closure::YES : Closure::NO;
+      }
+      if (access.closure == Closure::YES) return true;
+    }
+    return false;
+  }
+
+  enum class Closure : uint8_t { UNKNOWN, NO, YES };
+  struct Access {
+    MemberExpression* member;
+    Closure closure;
+  };
 
   const NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
   ClassDeclaration* currentClass = nullptr;
   Declaration* currentThisOwner = nullptr;
-  bool insideClosure = false;
+  // The non-computed accesses whose object the walk is in, outermost first.
+  std::vector<Access> accesses;
   bool insideNestedFunction = false;
 };
 

@@ -72,6 +72,8 @@ const MarkRow MARK_ROWS[] = {
     {"nested free function using this", "class C { int n = 1; int m() { int inner() { return this.n; } return inner(); } }", "m"},
     {"method reference on this used as a value", "class C { void f() {} void() m() { return this.f; } }", "m"},
     {"method reference called directly", "class C { void f() {} void m() { this.f(); } }", ""},
+    {"method reference on a field of this used as a value", "class D { void f() {} } class C { D d = new D(); void() m() { return this.d.f; } }", "m"},
+    {"method reference on a field of this called directly", "class D { void f() {} } class C { D d = new D(); void m() { this.d.f(); } }", ""},
     {"function expression in a constructor", "class C { int n; C() { this.n = 1; int() g = int() { return this.n; }; } }", "constructor"},
     {"only the method holding the closure", "class C { int n = 1; int a() { return this.n; } int() b() { return int() { return this.n; }; } }", "b"},
     {"instance field initialiser", "class C { int n = 1; int() h = int() { return this.n; }; }", "fake C"},
