@@ -231,7 +231,18 @@ class CfgGraph::Builder::PostProcessor {
       std::size_t write = 0;
       for (std::size_t read = 0; read < instructions.size(); ++read) {
         const Instruction instruction = instructions[read];
-        const Decision decision = decide(instruction);
+        // Most instructions are kept as they are or dropped: only uses of
+        // functions need a decision.
+        if (!instruction.isUse() && !instruction.isDef()) {
+          instructions[write++] = instruction;
+          continue;
+        }
+        Symbol* symbol = instruction.getSymbol();
+        if (!instruction.isUse() || symbol == nullptr || !AstUtils::isFunctionLikeNode(symbol->node)) {
+          if (builder.isDeclared(symbol)) instructions[write++] = instruction;
+          continue;
+        }
+        const Decision decision = decideFunctionUse(symbol);
         if (decision.keep) {
           instructions[write++] = decision.replacement;
           continue;
@@ -256,50 +267,38 @@ class CfgGraph::Builder::PostProcessor {
     bool split = false;
   };
 
-  Decision decide(const Instruction& instruction) {
+  // For a use of a function symbol.
+  Decision decideFunctionUse(Symbol* symbol) {
     Decision decision;
-    if (!instruction.isUse() && !instruction.isDef()) {
-      decision.keep = true;
-      decision.replacement = instruction;
-      return decision;
-    }
-    Symbol* symbol = instruction.getSymbol();
-    if (instruction.isUse() && symbol != nullptr && AstUtils::isFunctionLikeNode(symbol->node)) {
-      const CallType type = builder.chooser != nullptr ? builder.chooser->chooseCallType(symbol) : CallType::NONE;
-      const uint32_t* start = builder.findFunctionStart(symbol);
-      const bool hasStart = start != nullptr;
-      switch (type) {
-        case CallType::CALL:
-          if (hasStart) {
-            decision.keep = true;
-            decision.replacement = Instruction::createCall(*start);
-          }
-          break;
-        case CallType::CALL_UNKNOWN:
+    const CallType type = builder.chooser != nullptr ? builder.chooser->chooseCallType(symbol) : CallType::NONE;
+    const uint32_t* start = builder.findFunctionStart(symbol);
+    const bool hasStart = start != nullptr;
+    switch (type) {
+      case CallType::CALL:
+        if (hasStart) {
           decision.keep = true;
-          decision.replacement = Instruction::createCall(Instruction::UNKNOWN_BLOCK);
-          break;
-        case CallType::JUMP:
-          if (hasStart) {
-            decision.split = true;
-            targets.assign(1, *start);
-          }
-          break;
-        case CallType::VIRTUAL_JUMP:
+          decision.replacement = Instruction::createCall(*start);
+        }
+        break;
+      case CallType::CALL_UNKNOWN:
+        decision.keep = true;
+        decision.replacement = Instruction::createCall(Instruction::UNKNOWN_BLOCK);
+        break;
+      case CallType::JUMP:
+        if (hasStart) {
           decision.split = true;
-          targets.clear();
-          for (Symbol* target : builder.chooser->getVirtualJumpTargets(symbol)) {
-            if (const uint32_t* found = builder.findFunctionStart(target)) targets.push_back(*found);
-          }
-          break;
-        default:
-          break;
-      }
-      return decision;
-    }
-    if (builder.isDeclared(symbol)) {
-      decision.keep = true;
-      decision.replacement = instruction;
+          targets.assign(1, *start);
+        }
+        break;
+      case CallType::VIRTUAL_JUMP:
+        decision.split = true;
+        targets.clear();
+        for (Symbol* target : builder.chooser->getVirtualJumpTargets(symbol)) {
+          if (const uint32_t* found = builder.findFunctionStart(target)) targets.push_back(*found);
+        }
+        break;
+      default:
+        break;
     }
     return decision;
   }

@@ -73,7 +73,7 @@ class StateStore {
   explicit StateStore(size_t blocks) : entries(blocks) {}
 
   StateView view(uint32_t block) const {
-    const Entry& entry = entries.at(block);
+    const Entry& entry = entries[block];
     Symbol* const* symbols = symbolPool.data() + entry.symbolsAt;
     return {{symbols, entry.declared},
             {scopePool.data() + entry.scopesAt, entry.scopes},
@@ -87,22 +87,13 @@ class StateStore {
         std::ranges::equal(old.initialised, state.initialised)) {
       return false;
     }
-    Entry& entry = entries.at(block);
+    Entry& entry = entries[block];
     const size_t symbols = state.declared.size() + state.initialised.size();
-    if (symbols > size_t{entry.declared} + entry.initialised) {
-      entry.symbolsAt = symbolPool.size();
-      symbolPool.insert(symbolPool.end(), state.declared.begin(), state.declared.end());
-      symbolPool.insert(symbolPool.end(), state.initialised.begin(), state.initialised.end());
-    } else {
-      std::copy(state.initialised.begin(), state.initialised.end(),
-                std::copy(state.declared.begin(), state.declared.end(), symbolPool.begin() + entry.symbolsAt));
-    }
-    if (state.scopes.size() > entry.scopes) {
-      entry.scopesAt = scopePool.size();
-      scopePool.insert(scopePool.end(), state.scopes.begin(), state.scopes.end());
-    } else {
-      std::copy(state.scopes.begin(), state.scopes.end(), scopePool.begin() + entry.scopesAt);
-    }
+    if (symbols > size_t{entry.declared} + entry.initialised) entry.symbolsAt = append(symbolPool, symbolsUsed, symbols);
+    std::copy(state.initialised.begin(), state.initialised.end(),
+              std::copy(state.declared.begin(), state.declared.end(), symbolPool.begin() + entry.symbolsAt));
+    if (state.scopes.size() > entry.scopes) entry.scopesAt = append(scopePool, scopesUsed, state.scopes.size());
+    std::copy(state.scopes.begin(), state.scopes.end(), scopePool.begin() + entry.scopesAt);
     entry.declared = static_cast<uint32_t>(state.declared.size());
     entry.initialised = static_cast<uint32_t>(state.initialised.size());
     entry.scopes = static_cast<uint32_t>(state.scopes.size());
@@ -118,9 +109,21 @@ class StateStore {
     uint32_t scopes = 0;
   };
 
+  // Room for `count` more items at the end of the used part of the pool, whose
+  // start is returned; the pool grows by doubling, ahead of its use.
+  template <class T>
+  static size_t append(std::vector<T>& pool, size_t& used, size_t count) {
+    const size_t at = used;
+    used += count;
+    if (used > pool.size()) pool.resize(std::max(used, 2 * pool.size()));
+    return at;
+  }
+
   std::vector<Entry> entries;
   std::vector<Symbol*> symbolPool;
   std::vector<OpenScope> scopePool;
+  size_t symbolsUsed = 0;  // the items of the pools in use
+  size_t scopesUsed = 0;
 };
 
 }  // namespace

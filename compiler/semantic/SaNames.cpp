@@ -23,7 +23,14 @@ using tree_steps::nodeOf;
 
 namespace {
 
-bool inSameFile(const Node* a, const Node* b) { return a->loc && b->loc && a->getLoc().path == b->getLoc().path; }
+// Whether both nodes have locations with the same path object; equal file numbers
+// share one without building either location.
+bool inSameFile(const Node* a, const Node* b) {
+  if (!a->loc || !b->loc) return false;
+  const parser::SourceFileId fileA = a->loc.file();
+  const parser::SourceFileId fileB = b->loc.file();
+  return fileA == fileB || parser::SourceFiles::path(fileA) == parser::SourceFiles::path(fileB);
+}
 
 // The checks of a use start from its context, the nearest ancestor that is no
 // expression (NonExpressionAncestors): walking up from the use itself would cost as

@@ -251,7 +251,6 @@ bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration
     auto* call = as<parser::CallExpression>(member->object.get());
     if (call != nullptr && annotation::isMarkAsAllowPrivate(call)) return true;
   }
-  const SourceLocation& reported = location.isFake() ? user->getLoc() : location;
   // The usual case, a use inside the declaring scope, is decided without a copy of the name.
   const std::string_view fqnView(fqn);
   const size_t dot = fqnView.rfind('.');
@@ -269,12 +268,11 @@ bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration
     }
   }
   if (AstUtils::isSuperModuleOf(declaringScope, analysis.getCurrentScopeName())) {
-    return isProtected || reportAccess(declaration, fqn, declaringScope, reported);
-  }
-  if (isProtected && AstUtils::ifStructMember(declaration) && validateAccessFromSubclass(user, declaration)) {
+    if (isProtected) return true;
+  } else if (isProtected && AstUtils::ifStructMember(declaration) && validateAccessFromSubclass(user, declaration)) {
     return true;
   }
-  return reportAccess(declaration, fqn, declaringScope, reported);
+  return reportAccess(declaration, fqn, declaringScope, location.isFake() ? user->getLoc() : location);
 }
 
 // A protected class member is reached from a class derived from the member's
