@@ -34,20 +34,21 @@ std::string hex4(char32_t value) { return common::toHex(value, 4); }
 
 // What a byte means where white space or a token may begin. The sentinel NUL after
 // the text is Other, so that loops over a class stop at the end without a bound check.
+// The classes from Word on start a token and never a comment.
 enum class ByteClass : uint8_t {
   Other,           // control characters, NUL, "#", "@": no token starts with them
   Blank,           // space, tab, vertical tab, form feed
   LineFeed,
   CarriageReturn,
+  Slash,           // opens a comment or is a punctuator
+  Less,            // opens "<!--" or is a punctuator
+  NonAscii,        // the first byte of a multi-byte sequence (or a continuation byte)
   Word,            // ASCII letters, "$", "_"
   Digit,
   Quote,           // '"', "'", "`"
   Dot,
-  Slash,           // opens a comment or is a punctuator
-  Less,            // opens "<!--" or is a punctuator
   Backslash,       // opens an escaped identifier
   Punctuator,      // the other characters that start a punctuator
-  NonAscii,        // the first byte of a multi-byte sequence (or a continuation byte)
 };
 
 constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
@@ -114,9 +115,14 @@ Lexer::Lexer(const std::string& text)
   }
 }
 
+Lexer::TokenArray::~TokenArray() {
+  for (Token* block : blocks) std::allocator<Token>().deallocate(block, BLOCK);
+}
+
 void Lexer::TokenArray::addBlock() {
-  blocks.push_back(std::make_unique_for_overwrite<Token[]>(BLOCK));
-  free = blocks.back().get();
+  blocks.reserve(blocks.size() + 1);
+  free = std::allocator<Token>().allocate(BLOCK);
+  blocks.push_back(free);
   blockEnd = free + BLOCK;
 }
 
@@ -268,9 +274,7 @@ Lexer::TokenPtr Lexer::lex() {
   const Token* token = tokenAhead(0);
   // The end of the text is read again and again: it stays the next token.
   if (token->type != Token::Type::EndOfFile) ++cur->head;
-  restorePos(endPos(*token));
-  lineNumber = token->lineNumber;
-  lineStart = token->lineStart;
+  moveToEnd(*token);
   return {token, this};
 }
 
@@ -308,9 +312,7 @@ const Token* Lexer::scanTokenHere() {
 }
 
 const Token* Lexer::takeKept(const Token* token) {
-  restorePos(endPos(*token));
-  lineNumber = token->lineNumber;
-  lineStart = token->lineStart;
+  moveToEnd(*token);
   return token;
 }
 
@@ -370,10 +372,7 @@ const Token* Lexer::advanceRemembered() {
 
 void Lexer::moveToQueueEnd() {
   if (queuedCount() == 0) return;
-  const Token& last = *cur->items.back();
-  restorePos(endPos(last));
-  lineNumber = last.lineNumber;
-  lineStart = last.lineStart;
+  moveToEnd(*cur->items.back());
 }
 
 bool Lexer::keepRun() {
@@ -525,12 +524,14 @@ void Lexer::skipComment() {
   // ASCII white space and line ends, the usual run before a token, byte by byte: the
   // index moves by the bytes passed, the line start is derived from the last line end.
   const char* p = pos.ptr;
+  if (byteClass(p) >= ByteClass::Word) return;
   const char* lineBegin = nullptr;
   uint32_t lines = 0;
   for (;;) {
     switch (byteClass(p)) {
       case ByteClass::Blank:
-        ++p;
+        do ++p;
+        while (*p == ' ');
         continue;
       case ByteClass::LineFeed:
         lineBegin = ++p;
@@ -555,16 +556,7 @@ void Lexer::skipComment() {
   }
   // Most calls end here, at a character that starts a token and no comment; the end
   // of the text (its NUL) goes on to the general loop, which returns at once.
-  switch (byteClass(p)) {
-    case ByteClass::Slash:
-    case ByteClass::Less:
-    case ByteClass::NonAscii:
-    case ByteClass::Other:
-      skipCommentsAndSpace();
-      return;
-    default:
-      return;
-  }
+  if (byteClass(p) < ByteClass::Word) skipCommentsAndSpace();
 }
 
 void Lexer::skipCommentsAndSpace() {

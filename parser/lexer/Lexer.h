@@ -4,6 +4,7 @@
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -270,15 +271,31 @@ class Lexer : public Scanner {
   }
   // Moves past a token taken from the array, as scanning it would have.
   const Token* takeKept(const Token* token);
+  // Moves the lexer to where the token ends, on the line it ends on (endPos without
+  // building a position first: the end of the text stays where it is).
+  void moveToEnd(const Token& token) {
+    pos.ptr = text.data() + token.endOffset;
+    pos.index = token.endIndex;
+    const uint32_t before = astralOffsets.empty() ? token.endIndex : token.endIndex - astralBefore(token.endOffset);
+    pos.codePointsLeft = codePoints - before;
+    saveNextChar();
+    lineNumber = token.lineNumber;
+    lineStart = token.lineStart;
+  }
 
   // Every token scanned, in blocks that never move, so that a token stays where it is.
+  // The blocks are not initialised: each slot is written as its token is made.
   class TokenArray {
    public:
+    TokenArray() = default;
+    TokenArray(const TokenArray&) = delete;
+    TokenArray& operator=(const TokenArray&) = delete;
+    ~TokenArray();
     Token& push() {
       if (free == blockEnd) [[unlikely]]
         addBlock();
       ++count;
-      return *free++;
+      return *::new (static_cast<void*>(free++)) Token;
     }
     const Token& operator[](size_t i) const { return blocks[i / BLOCK][i % BLOCK]; }
     size_t size() const { return count; }
@@ -286,7 +303,7 @@ class Lexer : public Scanner {
    private:
     static constexpr size_t BLOCK = 1024;
     void addBlock();
-    std::vector<std::unique_ptr<Token[]>> blocks;
+    std::vector<Token*> blocks;  // each of BLOCK tokens, from std::allocator<Token>
     Token* free = nullptr;  // the next slot of the last block
     Token* blockEnd = nullptr;
     size_t count = 0;

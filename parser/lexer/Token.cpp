@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -78,11 +77,12 @@ class KindIndex {
     if (word.size() < 2 || word.size() > MAX_KEYWORD_SIZE || word[0] < 'a' || word[0] > 'z')
       return TokenKind::None;
     const Bucket bucket = buckets[word.size()][static_cast<size_t>(word[0] - 'a')];
-    // The first letter matches already; the second one tells most entries of a bucket apart.
+    // The first letter matches already; the words are short, so they are compared in a loop.
     for (size_t i = bucket.first; i < size_t{bucket.first} + bucket.count; ++i) {
-      const std::string_view text = keywords[i].text;
-      if (text[1] == word[1] && std::memcmp(text.data() + 2, word.data() + 2, word.size() - 2) == 0)
-        return keywords[i].kind;
+      const char* const text = keywords[i].text.data();
+      size_t at = 1;
+      while (at < word.size() && text[at] == word[at]) ++at;
+      if (at == word.size()) return keywords[i].kind;
     }
     return TokenKind::None;
   }
