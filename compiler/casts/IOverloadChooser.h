@@ -29,8 +29,9 @@ class IOverloadChooser {
   // Empty when no choice can be made (no candidate, or a candidate that is not
   // a function); otherwise the best candidates, one or more.
   using Result = Maybe<SymbolList>;
-  // Called once per candidate before the choice, with its function type (which
-  // it may replace, e.g. to substitute generic arguments) and its symbol.
+  // Called once per candidate whose arity fits the call, before the choice, with
+  // its function type (which it may replace by one of the same arity, e.g. to
+  // substitute generic arguments) and its symbol.
   using Callback = std::function<void(ZorvType*, symbol_table::Symbol*)>;
 
   virtual ~IOverloadChooser();

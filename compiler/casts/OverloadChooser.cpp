@@ -93,19 +93,24 @@ IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes
   ArgTypes noArgs;
   ArgTypes& args = argTypes ? *argTypes : noArgs;
 
+  const size_t argCount = args.size();
   std::vector<OverloadCandidate> all;
   all.reserve(candidates.size());
   for (const std::shared_ptr<Symbol>& symbol : candidates) {
     ZorvType type = TypeCreator::createFromSymbol(symbol);
     if (type.getKind() != Kind::CALLABLE) return {};
-    if (callback) callback(&type, symbol.get());
     all.push_back({symbol, std::move(type)});
   }
 
-  const size_t argCount = args.size();
+  // The callback keeps the arity, so only the candidates that fit are adjusted.
   CandidateList fitting;
-  for (const OverloadCandidate& candidate : all) {
-    if (fitsArity(candidate, argCount)) fitting.push_back(&candidate);
+  for (OverloadCandidate& candidate : all) {
+    if (!fitsArity(candidate, argCount)) continue;
+    if (callback) {
+      callback(&candidate.type, candidate.symbol.get());
+      if (!fitsArity(candidate, argCount)) continue;
+    }
+    fitting.push_back(&candidate);
   }
 
   auto pass = [&](auto&& accepts) {

@@ -216,8 +216,9 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
     return ZorvType(std::move(result));
   };
 
-  // Intrinsic calls.
-  if (annotation::isMarkAsUnsafeCast(node)) {
+  // Intrinsic calls, told by their marks (one record).
+  const auto* marks = node->getAnnotation<annotation::NodeInfo>();
+  if (marks != nullptr && marks->unsafeCast) {
     auto* instantiation = as<parser::GenericInstantiation>(node->callee.get());
     if (instantiation != nullptr) {
       global_annotation::insertType(instantiation, Types::EXTERNAL());
@@ -230,11 +231,11 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
     if (instantiation != nullptr && !instantiation->arguments.empty()) written = typeOfNode(instantiation->arguments.front());
     return argumentType.getKind() == Kind::ERROR ? Types::ERROR() : written;
   }
-  if (annotation::isMarkAsAllowPrivate(node)) {
+  if (marks != nullptr && marks->allowPrivate) {
     if (node->callee) global_annotation::insertType(node->callee.get(), Types::EXTERNAL());
     return arguments.empty() ? Types::NONE() : visitedType(arguments.front());
   }
-  if (annotation::isMarkAsDceFlagCall(node)) {
+  if (marks != nullptr && marks->dceFlagCall) {
     if (node->callee) global_annotation::insertType(node->callee.get(), Types::EXTERNAL());
     if (!arguments.empty() && arguments.front()) global_annotation::insertType(arguments.front().get(), Types::STRING());
     return arguments.size() < 2 ? Types::NONE() : visitedType(arguments[1]);

@@ -62,7 +62,7 @@ std::string quotedTypeList(const std::vector<ZorvType>& types) {
 ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   if (!node->isReference) return NONE_RESULT;
   // A symbol the link stage recorded is taken as it is.
-  if (std::shared_ptr<Symbol> recorded = global_annotation::getSymbolOfDecl(node)) {
+  if (const std::shared_ptr<Symbol>& recorded = global_annotation::getSymbolOfDecl(node)) {
     return TypeCreator::createFromSymbol(recorded);
   }
   const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
@@ -81,7 +81,9 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
     return fail(ErrorCode::OverloadedFunctionByReference);
   }
 
-  std::shared_ptr<Symbol> referred = symbol;
+  // The symbol the node refers to: the one found, or the accessor held in `chosen`.
+  const std::shared_ptr<Symbol>* referred = &symbol;
+  std::shared_ptr<Symbol> chosen;
   ZorvType type;
   if (!property) {
     type = TypeCreator::createFromSymbol(symbol);
@@ -89,7 +91,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
     // No accessor is chosen while annotations are validated.
     if (symbol->kind == Symbol::Kind::OVERLOAD) {
       const auto& functions = symbol->getAllOverloadedFuncs();
-      if (!functions.empty()) referred = *functions.begin();
+      if (!functions.empty()) referred = &*functions.begin();
     }
   } else {
     const bool written = AstUtils::isLeftHandSide(node);
@@ -111,7 +113,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
             AstUtils::isCallExprCallee(node) ? overloadChooser->getSetter(symbol) : nullptr;
         if (!setter) return fail(ErrorCode::NoGetter);
         // Calling a property with its value assigns it through the setter.
-        referred = std::move(setter);
+        chosen = std::move(setter);
+        referred = &chosen;
         type = Types::VOID();
         setterCalled = true;
       }
@@ -126,19 +129,20 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
       } else {
         type = accessorType.getReturnType();
       }
-      referred = readToo ? std::make_shared<symbol_table::GetterAndSetter>(getter, accessor) : accessor;
+      chosen = readToo ? std::make_shared<symbol_table::GetterAndSetter>(getter, accessor) : std::move(accessor);
+      referred = &chosen;
     }
   }
 
-  global_annotation::setSymbolNodeRefersTo(node, referred);
+  global_annotation::setSymbolNodeRefersTo(node, *referred);
   if (!typeAnnotationChecker->validateGenericTypeWithoutInstantiation(node, &type)) return Types::ERROR();
   if (!typeAnnotationChecker->validateExprIsNotAType(node, type)) return Types::ERROR();
   if (type.getKind() == ZorvType::Kind::OVERLOAD) return type;
 
   // A member inherited from a generic base is seen with the arguments that the
   // current class passes along its inheritance.
-  if (currentStruct && AstUtils::ifStructMember(referred.get())) {
-    const std::shared_ptr<symbol_table::Struct> owner = AstUtils::getStructSymbolOfMember(referred.get());
+  if (currentStruct && AstUtils::ifStructMember(referred->get())) {
+    const std::shared_ptr<symbol_table::Struct> owner = AstUtils::getStructSymbolOfMember(referred->get());
     if (owner && owner != currentStruct && currentStruct->isChildOf(owner.get())) {
       return typeUtils.substituteGenericParams(
           type, typeUtils.buildGenericArgsMapsFromAncestor(owner.get(), currentStruct.get()));

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
@@ -33,7 +34,7 @@ ZorvType TypeCheckerImpl::raiseMemberNotFound(const parser::SourceLocation& loca
 
 TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
     const std::string& memberName, const ZorvType& objectType, uint32_t declKind,
-    const std::shared_ptr<Symbol>& namedObject, const parser::SourceLocation& objectLocation, bool calledToString) {
+    const std::shared_ptr<Symbol>& namedObject, const parser::Node* object, parser::MemberExpression* access) {
   NamedMemberSearch search;
   // Every member of an external value, a mixed or an empty literal is external;
   // an external callable is still searched in System.Function.
@@ -45,12 +46,19 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
   }
   search.externalFallback = objectType.isExternalOrExternalFunc() ||
                             (kind == Kind::AMBIGUOUS_INTEGRAL && objectType.hasExternalLikeAsMultiChoice());
-  search.objectType = ZorvType(objectType.reduceToSingleType().getOptionalBaseType());
+  ZorvType single = objectType.reduceToSingleType();
+  if (single.getKind() == Kind::OPTIONAL) {
+    search.objectType = single.getOptionalBaseType();
+  } else {
+    search.objectType = std::move(single);
+  }
   const ZorvType& t = search.objectType;
 
   if (declKind != 0) {
     if (t.getKind() == Kind::GENERIC_PARAMETER) {
-      search.settled = errorLog.error(ErrorCode::TypeUsedAsValue, {objectLocation}, {{"symbol", t.toDebugString()}});
+      const parser::SourceLocation location =
+          object != nullptr ? object->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+      search.settled = errorLog.error(ErrorCode::TypeUsedAsValue, {location}, {{"symbol", t.toDebugString()}});
       return search;
     }
     switch (namedObject ? namedObject->kind : Symbol::Kind::NONE) {
@@ -72,6 +80,8 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
   } else if (t.getKind() == Kind::GENERIC_PARAMETER) {
     // The class and interface constraints in their order; every value has a
     // toString to call, whatever its keyword constraint.
+    const bool calledToString =
+        access != nullptr && memberName == "toString" && AstUtils::isCallExprCallee(access);
     for (const ZorvType& constraint : genericParameterConstraintTypes(t, globalSymbolFinder)) {
       if (calledToString &&
           (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum())) {
@@ -116,7 +126,7 @@ MemberAccessResult TypeCheckerImpl::typeOfMemberAccess(const std::string& member
   const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
   const NamedMemberSearch search =
       searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
-                        object != nullptr ? object->getLoc() : parser::SourceLocation::FAKE_LOCATION, false);
+                        object, nullptr);
   if (search.settled) return {nullptr, *search.settled};
   const std::shared_ptr<Symbol>& found = search.member;
   if (!found) return missingMember(search, object, node->getLoc(), memberName);

@@ -435,12 +435,11 @@ MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& mem
                                                           const ZorvType& objectType) {
   parser::Expression* object = node->object.get();
   const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
-  const bool calledToString = memberName == "toString" && AstUtils::isCallExprCallee(node);
-  const NamedMemberSearch search =
+  NamedMemberSearch search =
       searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
-                        locationOf(object), calledToString);
+                        object, node);
   if (search.settled) return {nullptr, *search.settled};
-  std::shared_ptr<Symbol> found = search.member;
+  std::shared_ptr<Symbol> found = std::move(search.member);
   if (!found) return missingMember(search, object, node->getLoc(), memberName);
   const ZorvType& t = search.objectType;
   if (nodeModifiersManager.isProperty(found.get())) {
@@ -452,7 +451,8 @@ MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& mem
     }
     return resolvePropertyAccessor(node, found, t);
   }
-  return {found, substituteObjectGenericArgs(TypeCreator::createFromSymbol(found), t)};
+  ZorvType type = substituteObjectGenericArgs(TypeCreator::createFromSymbol(found), t);
+  return {std::move(found), std::move(type)};
 }
 
 MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpression* node,

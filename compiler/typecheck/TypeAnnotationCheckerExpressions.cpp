@@ -171,7 +171,7 @@ bool TypeAnnotationChecker::isTypeAllowed(Expression* node) const {
 }
 
 bool TypeAnnotationChecker::validateExprIsNotAType(Expression* node, const ZorvType& type) {
-  const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
+  const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node);
   // Without a recorded symbol nothing names a type here.
   if (!symbol || !isType(symbol.get(), node)) return true;
   if (isTypeAllowed(node)) return true;

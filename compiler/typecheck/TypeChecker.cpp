@@ -122,6 +122,13 @@ ZorvType TypeCheckerImpl::visitRes(parser::Program* node) {
   ZorvType TypeCheckerImpl::visitRes(parser::K* node) {                           \
     if (checkingTypeAnnotations) return typeAnnotationChecker->validateType(node); \
     return global_annotation::getZorvType(node);                                  \
+  }                                                                               \
+  void TypeCheckerImpl::visit(parser::K* node) {                                  \
+    if (checkingTypeAnnotations) {                                                \
+      TypeCheckerVisitor::visit(node);                                            \
+    } else {                                                                      \
+      result = global_annotation::getZorvType(node);                              \
+    }                                                                             \
   }
 ZORV_TC_TYPE_ANNOTATION_RULE(IdentifierType)
 ZORV_TC_TYPE_ANNOTATION_RULE(MemberedType)

@@ -104,6 +104,18 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   ZORV_AST_NODE_KINDS(ZORV_TC_DECLARE_VISIT_RES)
 #undef ZORV_TC_DECLARE_VISIT_RES
 
+  // The seven type-annotation kinds: once the first pass has recorded their
+  // types, a visit reads the record and skips the after-visit policy, which
+  // would store the same type again.
+  using TypeCheckerVisitor::visit;
+  void visit(parser::IdentifierType* node) override;
+  void visit(parser::MemberedType* node) override;
+  void visit(parser::NullableType* node) override;
+  void visit(parser::ExistentType* node) override;
+  void visit(parser::ArrayType* node) override;
+  void visit(parser::CallbackType* node) override;
+  void visit(parser::GenericInstantiationType* node) override;
+
  private:
   friend struct TypeCheckerTestPeer;
   friend struct TcOperatorsTestPeer;
@@ -191,12 +203,13 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
     Maybe<ZorvType> settled;
   };
   // Searches the member through the object's type, or through the module, class,
-  // interface or enumeration that the object names (`namedObject`, with its
-  // declaration kind `declKind`). `calledToString`: the member is a called
-  // toString, which a generic parameter with a keyword constraint provides.
+  // interface or enumeration that the object node names (`namedObject`, with its
+  // declaration kind `declKind`). `access` is the member expression, null for a
+  // type annotation: a called toString is provided by a generic parameter with a
+  // keyword constraint.
   NamedMemberSearch searchNamedMember(const std::string& memberName, const ZorvType& objectType, uint32_t declKind,
                                       const std::shared_ptr<symbol_table::Symbol>& namedObject,
-                                      const parser::SourceLocation& objectLocation, bool calledToString);
+                                      const parser::Node* object, parser::MemberExpression* access);
   // The result when the search found no member: external for an object that may
   // stand for an external value (its recorded type becomes external), else the
   // not-found report at the location.

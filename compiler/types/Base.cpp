@@ -73,6 +73,8 @@ Base::Base(const std::string& name) : kind(strictKeywordKind(name)) {}
 
 bool Base::isKeyword(const std::string& name) { return keywordKind(name) != Kind::NONE; }
 
+Base::Kind Base::keywordOf(const std::string& name) { return keywordKind(name); }
+
 const std::string& Base::toString() const {
   const auto index = static_cast<size_t>(kind);
   if (index == 0) return noneText();

@@ -41,6 +41,8 @@ class Base {
 
   // Whether the text is one of the 21 keywords.
   static bool isKeyword(const std::string& name);
+  // The keyword of exactly that text, NONE for another text.
+  static Kind keywordOf(const std::string& name);
 
   Kind getKind() const { return kind; }
   // The keyword text, "<NONE>" for NONE.

@@ -96,8 +96,9 @@ ZorvType TypeCreator::_createFromTypeAnnotation(Type* node) {
 // enumeration's underlying type, say) has no keyword type.
 template <>
 ZorvType TypeCreator::_createFromTypeAnnotation(IdentifierType* node) {
-  if (!type::Base::isKeyword(node->name)) return Types::NONE();
-  return ZorvType(type::Base(node->name));
+  const type::Base::Kind keyword = type::Base::keywordOf(node->name);
+  if (keyword == type::Base::Kind::NONE) return Types::NONE();
+  return ZorvType(type::Base(keyword));
 }
 
 template <>

@@ -171,8 +171,11 @@ class TypeUtilsImpl final : public ITypeUtils {
 
   const GlobalSymbolFinder& finder;
   const bool useStdLib;
-  // Keyed by the type without its optional layer.
+  // Keyed by the type without its optional layer. A class or interface named
+  // without arguments (equal only to itself) is kept by its symbol instead, so
+  // that the common member access hashes no type.
   mutable std::unordered_map<ZorvType, GenericArgsMapPtr> typeMapCache;
+  mutable std::unordered_map<const Struct*, GenericArgsMapPtr> plainStructMapCache;
   mutable std::unordered_map<const Struct*, GenericArgsMapPtr> inheritanceMapCache;
   mutable std::unordered_map<StructPair, std::vector<GenericArgsMapPtr>, StructPairHash> ancestorMapsCache;
   // The requests being computed. A cyclic hierarchy asks for them again before
@@ -271,6 +274,14 @@ std::shared_ptr<GenericParamsVarianceMap> TypeUtilsImpl::buildGenericParamsVaria
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMap(const ZorvType& type) const {
   const ZorvType& key = type.toNonOptionalIfOptional();
+  if (key.getKind() == Kind::STRUCT && !key.getGenericArgs()) {
+    const Struct* symbol = key.getStructSymbol().get();
+    if (const auto cached = plainStructMapCache.find(symbol); cached != plainStructMapCache.end()) {
+      return cached->second;
+    }
+    GenericArgsMapPtr map = computeTypeMap(key);
+    return plainStructMapCache.try_emplace(symbol, std::move(map)).first->second;
+  }
   if (const auto cached = typeMapCache.find(key); cached != typeMapCache.end()) return cached->second;
   GenericArgsMapPtr map = computeTypeMap(key);
   // A recursive request may have stored the key meanwhile; its entry stays.
