@@ -43,11 +43,14 @@ void Scope::changeParentTo(const std::shared_ptr<Scope>& newParent) {
 
 void Scope::setFqnToSymbol(const std::string& name, Symbol* symbol) const {
   if (!symbol->fqn.empty()) return;
-  std::string text;
-  if (named) {
-    text = fqn;
-    if (!text.empty()) text += '.';
+  if (!named || fqn.empty()) {
+    symbol->fqn = name;
+    return;
   }
+  std::string text;
+  text.reserve(fqn.size() + 1 + name.size());
+  text += fqn;
+  text += '.';
   text += name;
   symbol->fqn = std::move(text);
 }
@@ -81,13 +84,9 @@ void Scope::addSymbolsFrom(const Scope& other) {
   for (const auto& [name, symbol] : *other.symbols) symbols->insert(name, symbol);
 }
 
-std::shared_ptr<Symbol> Scope::lookupLocally(const std::string& name) const { return symbols->find(name); }
-
 std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts options) {
-  // A name without a dot is its own head: no copy of it.
-  const auto dot = name.find('.');
-  const std::string headPart = dot == std::string::npos ? std::string() : name.substr(0, dot);
-  const std::string& head = dot == std::string::npos ? name : headPart;
+  // The head is hashed once for the whole chain of scopes.
+  const NameKey head(std::string_view(name).substr(0, name.find('.')));
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
   const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
 
@@ -102,7 +101,7 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts 
     }
     if (found) break;
   }
-  if (head.size() == name.size()) return found;
+  if (head.text.size() == name.size()) return found;
   return lookupBelowHead(found, name, options);
 }
 
@@ -117,9 +116,9 @@ std::shared_ptr<Symbol> Scope::lookupBelowHead(const std::shared_ptr<Symbol>& he
 }
 
 std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOpts options) {
-  // The non-empty parts between the dots, read one at a time into one buffer: this
-  // runs for every candidate name of every import, so it allocates no list of parts.
-  std::string part;
+  // The non-empty parts between the dots, read one at a time as views of the path:
+  // this runs for every candidate name of every import, so it copies no part.
+  std::string_view part;
   std::string::size_type next = 0;
   auto nextPart = [&]() {
     while (next < path.size()) {
@@ -127,7 +126,7 @@ std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOp
       const std::string::size_type dot = std::min(path.find('.', start), path.size());
       next = dot + 1;
       if (dot > start) {
-        part.assign(path, start, dot - start);
+        part = std::string_view(path).substr(start, dot - start);
         return true;
       }
     }
@@ -136,14 +135,14 @@ std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOp
   if (!nextPart() || !nextPart()) return nullptr;  // the first part names this scope
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
 
-  std::shared_ptr<Symbol> found = lookupLocally(part);
+  std::shared_ptr<Symbol> found = lookupLocally(NameKey(part));
   while (found && nextPart()) {
     if (found->isExternal()) return found;  // members of an external value are not resolved
     if (!ownsMemberScope(found->kind)) return nullptr;
     if (acrossFiles || found->kind != Kind::MODULE) {
-      found = found->asMembered()->lookupProperty(part);
+      found = found->asMembered()->lookupProperty(NameKey(part));
     } else {
-      found = found->asModule()->lookupPropertyLocally(part);
+      found = found->asModule()->lookupPropertyLocally(NameKey(part));
     }
   }
   return found;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/EnumBitSet.h"
@@ -52,7 +53,8 @@ class Scope : public std::enable_shared_from_this<Scope> {
   void addSymbolsFrom(const Scope& other);
 
   // The symbol stored under exactly this name in this scope's own table, or null.
-  std::shared_ptr<Symbol> lookupLocally(const std::string& name) const;
+  std::shared_ptr<Symbol> lookupLocally(std::string_view name) const { return symbols->find(NameKey(name)); }
+  std::shared_ptr<Symbol> lookupLocally(const NameKey& key) const { return symbols->find(key); }
   // The symbol a possibly dotted name denotes from this scope outwards, or null.
   std::shared_ptr<Symbol> lookupSymbol(const std::string& name, LookupOpts options);
   // The rest of lookupSymbol once the dotted name's first part was found as `head`.

@@ -68,16 +68,16 @@ MemberedSymbol::~MemberedSymbol() {
   if (scope && scope->memberedSymbol == this) scope->setMemberedSymbol(nullptr);
 }
 
-std::shared_ptr<Symbol> MemberedSymbol::lookupProperty(const std::string& name) const {
-  return lookupPropertyLocally(name);
+std::shared_ptr<Symbol> MemberedSymbol::lookupProperty(const NameKey& key) const {
+  return lookupPropertyLocally(key);
 }
 
 std::shared_ptr<Symbol> MemberedSymbol::lookupMemberedProperty(const std::string& path) const {
   return scope ? scope->traceDownMember(path, {Scope::LookupOpt::ACROSS_FILES}) : nullptr;
 }
 
-std::shared_ptr<Symbol> MemberedSymbol::lookupPropertyLocally(const std::string& name) const {
-  return scope ? scope->lookupLocally(name) : nullptr;
+std::shared_ptr<Symbol> MemberedSymbol::lookupPropertyLocally(const NameKey& key) const {
+  return scope ? scope->lookupLocally(key) : nullptr;
 }
 
 namespace {
@@ -119,9 +119,9 @@ std::vector<std::shared_ptr<Symbol>> MemberedSymbol::iterateOverMembers(IterateO
 Module::Module(NodeBase* node, const std::shared_ptr<Scope>& scope) : MemberedSymbol(Kind::MODULE, node, scope) {}
 Module::~Module() = default;
 
-std::shared_ptr<Symbol> Module::lookupProperty(const std::string& name) const {
+std::shared_ptr<Symbol> Module::lookupProperty(const NameKey& key) const {
   const auto& members = mergedScope ? mergedScope : scope;
-  return members ? members->lookupLocally(name) : nullptr;
+  return members ? members->lookupLocally(key) : nullptr;
 }
 
 std::shared_ptr<Symbol> Module::lookupMemberedProperty(const std::string& path) const {
@@ -209,7 +209,7 @@ void Struct::visitAllInheritance(VisitOpts options, const ConstCallback& callbac
   _visitAllInheritance<const Struct>(this, options, callback);
 }
 
-std::shared_ptr<Symbol> Struct::lookupProperty(const std::string& name) const {
+std::shared_ptr<Symbol> Struct::lookupProperty(const NameKey& key) const {
   // The walk visits the struct itself first, then its bases depth first. Along a
   // short chain of single bases, the usual shape, that order is followed without
   // the walk's stack and visited set; a struct seen before ends the chain, as the
@@ -218,7 +218,7 @@ std::shared_ptr<Symbol> Struct::lookupProperty(const std::string& name) const {
   const Struct* chain[CHAIN_LENGTH];
   size_t length = 0;
   for (const Struct* s = this;;) {
-    if (std::shared_ptr<Symbol> own = s->lookupPropertyLocally(name)) return own;
+    if (std::shared_ptr<Symbol> own = s->lookupPropertyLocally(key)) return own;
     chain[length++] = s;
     if (s->bases.empty()) return nullptr;
     if (s->bases.size() != 1 || length == CHAIN_LENGTH) break;
@@ -227,7 +227,7 @@ std::shared_ptr<Symbol> Struct::lookupProperty(const std::string& name) const {
   }
   std::shared_ptr<Symbol> found;
   visitAllInheritance({VisitOpt::INCLUDE_SELF}, ConstCallback([&](const Struct* s, const VisitInfo&) {
-                        found = s->lookupPropertyLocally(name);
+                        found = s->lookupPropertyLocally(key);
                         return found ? OnVisitRes::STOP : OnVisitRes::CONTINUE;
                       }));
   return found;

@@ -5,11 +5,13 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/EnumBitSet.h"
 #include "common/LinkedHashSet.h"
 #include "common/OnVisitRes.h"
+#include "symbol_table/NameIndex.h"
 #include "symbol_table/NodeBase.h"
 
 namespace zorv::symbol_table {
@@ -121,11 +123,15 @@ class MemberedSymbol : public Symbol {
   ~MemberedSymbol() override;
 
   // The member of that name, or null.
-  virtual std::shared_ptr<Symbol> lookupProperty(const std::string& name) const;
+  std::shared_ptr<Symbol> lookupProperty(std::string_view name) const { return lookupProperty(NameKey(name)); }
+  virtual std::shared_ptr<Symbol> lookupProperty(const NameKey& key) const;
   // Resolves a dotted member path whose first component is this symbol's name.
   virtual std::shared_ptr<Symbol> lookupMemberedProperty(const std::string& path) const;
   // The member in this symbol's own member scope only.
-  std::shared_ptr<Symbol> lookupPropertyLocally(const std::string& name) const;
+  std::shared_ptr<Symbol> lookupPropertyLocally(std::string_view name) const {
+    return lookupPropertyLocally(NameKey(name));
+  }
+  std::shared_ptr<Symbol> lookupPropertyLocally(const NameKey& key) const;
   // The members of the own scope, in the scope's order; never inherited ones.
   std::vector<std::shared_ptr<Symbol>> iterateOverMembers(IterateOverloadOpt opt) const;
 
@@ -138,7 +144,8 @@ class Module : public MemberedSymbol {
   ~Module() override;
 
   // Both answer from mergedScope when the link stage set it.
-  std::shared_ptr<Symbol> lookupProperty(const std::string& name) const override;
+  using MemberedSymbol::lookupProperty;
+  std::shared_ptr<Symbol> lookupProperty(const NameKey& key) const override;
   std::shared_ptr<Symbol> lookupMemberedProperty(const std::string& path) const override;
   std::vector<std::shared_ptr<Symbol>> iterateOverAllMembers(IterateOverloadOpt opt) const;
 
@@ -182,7 +189,8 @@ class Struct : public MemberedSymbol {
   void visitAllInheritance(VisitOpts options, const ConstCallback& callback) const;
 
   // The first struct of the walk (self included) that holds the member.
-  std::shared_ptr<Symbol> lookupProperty(const std::string& name) const override;
+  using MemberedSymbol::lookupProperty;
+  std::shared_ptr<Symbol> lookupProperty(const NameKey& key) const override;
   std::shared_ptr<Symbol> lookupMemberedProperty(const std::string& path) const override;
 
   // Whether target is an ancestor; interfaces are not expanded when it is a class.

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <tuple>
 #include <utility>
+
+#include "symbol_table/NameIndex.h"
 
 namespace zorv::symbol_table {
 
@@ -16,8 +18,8 @@ class Symbol;
 // The name table of a scope: name to shared symbol, iterated in the order in
 // which the names were first entered (declaration order), so that every walk
 // over a scope's members is the same on every run. Most scopes hold a few names:
-// up to INDEX_FROM names are found by comparing along the list, and only a larger
-// table gets a hash index, whose keys view the names held by the list.
+// below INDEX_FROM names they are found by comparing along the list, and only a
+// larger table gets a hash index over the list's nodes.
 class SymbolMap {
  public:
   using Entry = std::pair<const std::string, std::shared_ptr<Symbol>>;
@@ -53,33 +55,44 @@ class SymbolMap {
   }
 
   // The symbol under the name, or null.
-  std::shared_ptr<Symbol> find(const std::string& name) const {
-    const const_iterator found = locate(name);
-    return found == entries.end() ? nullptr : found->second;
+  std::shared_ptr<Symbol> find(std::string_view name) const { return find(NameKey(name)); }
+  std::shared_ptr<Symbol> find(const NameKey& key) const {
+    const std::shared_ptr<Symbol>* found = get(key);
+    return found == nullptr ? nullptr : *found;
   }
-  bool contains(const std::string& name) const { return locate(name) != entries.end(); }
+  // The stored symbol under the name, without taking a reference; null when absent.
+  const std::shared_ptr<Symbol>* get(const NameKey& key) const {
+    const const_iterator found = locate(key);
+    return found == entries.end() ? nullptr : &found->second;
+  }
+  bool contains(std::string_view name) const { return locate(NameKey(name)) != entries.end(); }
 
   // Enters the symbol unless the name is taken; true when it was entered.
-  bool insert(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
-    if (contains(name)) return false;
-    append(name, symbol);
+  bool insert(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
+    return insert(NameKey(name), symbol);
+  }
+  bool insert(const NameKey& key, const std::shared_ptr<Symbol>& symbol) {
+    if (locate(key) != entries.end()) return false;
+    append(key, symbol);
     return true;
   }
   // Stores the symbol under the name; a replaced entry keeps its place.
-  void assign(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
-    const auto found = locate(name);
+  void assign(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
+    const NameKey key(name);
+    const auto found = locate(key);
     if (found == entries.end()) {
-      append(name, symbol);
+      append(key, symbol);
     } else {
       found->second = symbol;
       ++changes;
     }
   }
   // Removes the entry of the name, if any.
-  void erase(const std::string& name) {
-    const auto found = locate(name);
+  void erase(std::string_view name) {
+    const NameKey key(name);
+    const auto found = locate(key);
     if (found == entries.end()) return;
-    if (index) index->erase(std::string_view(found->first));
+    if (index) index->remove(key, nameAt);
     entries.erase(found);
     ++changes;
   }
@@ -97,27 +110,30 @@ class SymbolMap {
   const_iterator end() const { return entries.end(); }
 
  private:
-  using Index = std::unordered_map<std::string_view, List::iterator>;
+  using Index = NameIndex<List::iterator>;
+
+  static std::string_view nameAt(const List::iterator& position) { return position->first; }
 
   // The entry of the name, or end().
-  const_iterator locate(const std::string& name) const {
+  const_iterator locate(const NameKey& key) const {
     if (index) {
-      const auto found = index->find(std::string_view(name));
-      return found == index->end() ? entries.end() : const_iterator(found->second);
+      const List::iterator* found = index->find(key, nameAt);
+      return found == nullptr ? entries.end() : const_iterator(*found);
     }
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-      if (it->first == name) return it;
+      if (it->first == key.text) return it;
     }
     return entries.end();
   }
-  List::iterator locate(const std::string& name) {
-    const const_iterator found = std::as_const(*this).locate(name);
+  List::iterator locate(const NameKey& key) {
+    const const_iterator found = std::as_const(*this).locate(key);
     return entries.erase(found, found);  // the same position, writable
   }
-  void append(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
-    const auto position = entries.emplace(entries.end(), name, symbol);
+  void append(const NameKey& key, const std::shared_ptr<Symbol>& symbol) {
+    const auto position = entries.emplace(entries.end(), std::piecewise_construct, std::forward_as_tuple(key.text),
+                                          std::forward_as_tuple(symbol));
     if (index) {
-      index->emplace(std::string_view(position->first), position);
+      index->add(key.hash(), position);
     } else if (entries.size() >= INDEX_FROM) {
       rebuildIndex();
     }
@@ -128,7 +144,7 @@ class SymbolMap {
     if (entries.size() < INDEX_FROM) return;
     index = std::make_unique<Index>();
     index->reserve(entries.size());
-    for (auto it = entries.begin(); it != entries.end(); ++it) index->emplace(std::string_view(it->first), it);
+    for (auto it = entries.begin(); it != entries.end(); ++it) index->add(hashName(it->first), it);
   }
 
   List entries;

@@ -1,13 +1,46 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/LinkedHashSet.h"
+#include "symbol_table/NameIndex.h"
 #include "symbol_table/Scope.h"
 
 namespace zorv::symbol_table {
+
+// A set of names iterated in the order in which they were first entered. The
+// names are held in a deque, whose elements never move, and indexed by hash.
+class NameSet {
+ public:
+  using const_iterator = std::deque<std::string>::const_iterator;
+
+  NameSet() = default;
+  NameSet(const NameSet&) = delete;
+  NameSet& operator=(const NameSet&) = delete;
+
+  // Enters the name unless present (a present name keeps its place).
+  void insert(const NameKey& key) {
+    if (index.find(key, nameAt) != nullptr) return;
+    index.add(key.hash(), &names.emplace_back(key.text));
+  }
+  void insert(std::string_view name) { insert(NameKey(name)); }
+  bool contains(std::string_view name) const { return index.find(NameKey(name), nameAt) != nullptr; }
+
+  std::size_t size() const { return names.size(); }
+  bool empty() const { return names.empty(); }
+  const_iterator begin() const { return names.begin(); }
+  const_iterator end() const { return names.end(); }
+
+ private:
+  static std::string_view nameAt(const std::string* name) { return *name; }
+
+  std::deque<std::string> names;
+  NameIndex<const std::string*> index;
+};
 
 // The table of one file, shared by the file's Program: the file scope below an
 // import scope, and the identifier names used in the file.
@@ -21,14 +54,15 @@ class SymbolTable {
   // A new scope below parent (none when null), appended to its children.
   static std::shared_ptr<Scope> newScope(const std::shared_ptr<Scope>& parent, const std::string& name);
 
-  void addUsedIdentifier(const std::string& name) { usedIdentifiers.insert_back(name); }
+  void addUsedIdentifier(std::string_view name) { usedIdentifiers.insert(name); }
+  void addUsedIdentifier(const NameKey& name) { usedIdentifiers.insert(name); }
   void addNodeToRelocateList(NodeBase* node) { relocateList.push_back(node); }
   void clearRelocateList() { relocateList.clear(); }
 
   std::shared_ptr<Scope> fileScope;
   std::shared_ptr<Scope> importScope;
   std::vector<NodeBase*> relocateList;                 // kept for callers; no phase uses it
-  common::LinkedHashSet<std::string> usedIdentifiers;  // in first-use order
+  NameSet usedIdentifiers;                             // in first-use order
 };
 
 }  // namespace zorv::symbol_table

@@ -171,11 +171,13 @@ bool hasMemberPath(const IdentifierType* type) {
 // What Scope::lookupSymbol answers for an undotted name, read from the scope stack
 // (which holds the current scope's chain of parents up to the file scope) instead
 // of locking each parent link.
-std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const std::string& name) const {
+// The key is the name's, hashed at most once for the whole chain.
+std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const std::string& name,
+                                                                   const symbol_table::NameKey& key) const {
   if (detachedScopes > 0 || name.find('.') != std::string::npos) return curScope()->lookupSymbol(name, {});
-  const auto lookupIn = [&name](const Scope& scope) {
+  const auto lookupIn = [&key](const Scope& scope) {
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
-    return owner != nullptr && owner->kind != Kind::MODULE ? owner->lookupProperty(name) : scope.lookupLocally(name);
+    return owner != nullptr && owner->kind != Kind::MODULE ? owner->lookupProperty(key) : scope.lookupLocally(key);
   };
   for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
     if (auto found = lookupIn(**it)) return found;
@@ -224,10 +226,11 @@ void SymbolTableBuilder::visit(Program* node) {
 }
 
 void SymbolTableBuilder::visit(Identifier* node) {
-  addUsedId(node->name);
+  const symbol_table::NameKey key(node->name);
+  symbolTable->addUsedIdentifier(key);
   setScope(node);
   if (!node->isReference || inImport) return;
-  auto found = lookupFromCurrentScope(node->name);
+  auto found = lookupFromCurrentScope(node->name, key);
   if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
@@ -236,7 +239,7 @@ void SymbolTableBuilder::visit(Identifier* node) {
 void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
-  auto found = lookupFromCurrentScope(node->name);
+  auto found = lookupFromCurrentScope(node->name, symbol_table::NameKey(node->name));
   if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }

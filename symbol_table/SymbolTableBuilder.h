@@ -47,7 +47,8 @@ class SymbolTableBuilder : public Visitor {
 
   void addUsedId(const std::string& name);
   bool isForkDeclared(const symbol_table::Symbol* symbol) const;
-  std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name) const;
+  std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name,
+                                                               const symbol_table::NameKey& key) const;
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);

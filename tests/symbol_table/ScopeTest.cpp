@@ -52,6 +52,13 @@ TEST(ScopeTest, SymbolTableHasFileScopeBelowImportScope) {
   table.addUsedIdentifier("b");
   EXPECT_EQ(std::vector<std::string>(table.usedIdentifiers.begin(), table.usedIdentifiers.end()),
             (std::vector<std::string>{"b", "a"}));
+  // Past the growths of the index: still each name once, in first-use order.
+  std::vector<std::string> expected{"b", "a"};
+  for (int i = 0; i < 100; ++i) expected.push_back("name" + std::to_string(i));
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : expected) table.addUsedIdentifier(name);
+  }
+  EXPECT_EQ(std::vector<std::string>(table.usedIdentifiers.begin(), table.usedIdentifiers.end()), expected);
 }
 
 TEST(ScopeTest, FirstInsertionWinsButEveryInsertedSymbolGetsItsFqn) {
@@ -183,6 +190,31 @@ TEST(ScopeTest, SymbolMapFindsAndOrdersAtEverySize) {
     if (size > 1) {
       EXPECT_EQ(copied.find(names[order.back()]), symbols[order.back()]);
     }
+  }
+}
+
+// The index of a large table is probed in runs: removing names from any place of
+// a run must leave every other name findable, and entering them again must work.
+TEST(ScopeTest, SymbolMapFindsEveryNameAfterRemovalsFromItsIndex) {
+  const std::vector<size_t> strides = {2, 3, 7};
+  for (const size_t stride : strides) {
+    SCOPED_TRACE(stride);
+    SymbolMap map;
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<Symbol>> symbols;
+    // Names of every length from 0 to 19 and names sharing their first eight bytes.
+    for (size_t i = 0; i < 300; ++i) {
+      names.push_back(i < 20 ? std::string(i, 'n') : "prefix__" + std::to_string(i));
+      symbols.push_back(std::make_shared<Symbol>(Kind::TYPED, nullptr));
+      ASSERT_TRUE(map.insert(names.back(), symbols.back()));
+    }
+    for (size_t i = 0; i < names.size(); i += stride) map.erase(names[i]);
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(map.find(names[i]), i % stride == 0 ? nullptr : symbols[i]) << names[i];
+    }
+    for (size_t i = 0; i < names.size(); i += stride) EXPECT_TRUE(map.insert(names[i], symbols[i]));
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(map.find(names[i]), symbols[i]) << names[i];
+    EXPECT_EQ(map.size(), names.size());
   }
 }
 

@@ -75,6 +75,37 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
   }
 }
 
+// The same decisions in scopes large enough to be searched through their index.
+TEST(SymbolTableBuilderTest, RelocatesTheSameNamesInLargeScopes) {
+  std::string fields, functions;  // ten members: more than a table searches along its list
+  for (int i = 0; i < 10; ++i) {
+    fields += "int f" + std::to_string(i) + "; ";
+    functions += "void f" + std::to_string(i) + "() {} ";
+  }
+  struct Case {
+    std::string source;
+    Names ids;
+  };
+  const Case cases[] = {
+      // A member of the class, one of its base (bases are linked later), none.
+      {"class B { int b; } class C : B { " + fields + "void m() { f9; f0; b; z; } }", {"b", "z"}},
+      // A local shadows the member; a parameter shadows the file's variable.
+      {"int v; class C { " + fields + "void m(int v) { int f3; f3; v; } }", {}},
+      {"int v; class C { " + fields + "void m(int v) { v.q; f4.q; } }", {"v", "f4"}},
+      // Declared after the use in the same large block, and before it.
+      {"{ f0; " + fields + "f1; }", {"f0"}},
+      // A module met again continues its scope; its members are found there only.
+      {"module M { " + functions + "void k() { f2; g; } } module N { void g() {} } module M { void m() { f2; g; } } f2;",
+       {"g", "g", "f2"}},
+      // A name of the file scope found from deep inside, past large scopes.
+      {fields + "class C { " + fields + "void m() { { f5; } } } int late; late;", {}},
+  };
+  for (const auto& c : cases) {
+    auto p = build(c.source);
+    EXPECT_EQ(relocatedIds(p.get()), c.ids) << c.source;
+  }
+}
+
 TEST(SymbolTableBuilderTest, EveryReachedNodeLinksTheScopeItLiesIn) {
   auto p = build("void f(int p) { if (p) { int a; } } x = function() {};");
   const auto fileScope = p->symbolTable->fileScope;
