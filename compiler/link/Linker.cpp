@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/StringUtils.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/AstUtils.h"
@@ -37,6 +36,17 @@ parser::SourceLocation declarationLocation(const Linker::SymbolPtr& symbol) {
   auto* node = declared != nullptr ? parser::dyn_cast<parser::Node>(declared->node) : nullptr;
   parser::Identifier* id = node != nullptr ? DeclarationIdGetter::get(node) : nullptr;
   return id != nullptr ? id->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+}
+
+// The non-empty parts of a dotted name, as views into it.
+void splitParts(std::string_view name, std::vector<std::string_view>& parts) {
+  parts.clear();
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t dot = std::min(name.find('.', start), name.size());
+    if (dot > start) parts.push_back(name.substr(start, dot - start));
+    start = dot + 1;
+  }
 }
 
 std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
@@ -247,7 +257,9 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
   const std::string& name = named->name;
   const std::string fullName = parser::Utils::getFullMemberedNonComputedId(named);
   const bool headsLongerName = fullName.size() > name.size();
-  const std::vector<std::string> path = common::split(fullName, '.');
+  std::vector<std::string_view> path;
+  if (headsLongerName) splitParts(fullName, path);
+  std::vector<std::string_view> components;
   std::vector<Candidate> candidates;
   bool found = false;
 
@@ -272,15 +284,18 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
       }
       return;
     }
-    const std::vector<std::string> components = common::split(module, '.');
+    splitParts(module, components);
     const size_t limit = std::min(path.size() - 1, components.size());
     for (size_t i = 1; i <= limit; ++i) {
       if (!std::equal(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i),
                       components.end() - static_cast<std::ptrdiff_t>(i))) {
         continue;
       }
-      std::string joined =
-          common::join(std::vector<std::string>(components.begin(), components.end() - static_cast<std::ptrdiff_t>(i)), ".");
+      std::string joined;
+      for (size_t k = 0; k + i < components.size(); ++k) {
+        if (k > 0) joined += '.';
+        joined += components[k];
+      }
       if (found && joined.empty()) return;
       if (joined.empty()) {
         found = true;
