@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/StringUtils.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/AstUtils.h"
@@ -37,6 +36,17 @@ parser::SourceLocation declarationLocation(const Linker::SymbolPtr& symbol) {
   auto* node = declared != nullptr ? parser::dyn_cast<parser::Node>(declared->node) : nullptr;
   parser::Identifier* id = node != nullptr ? DeclarationIdGetter::get(node) : nullptr;
   return id != nullptr ? id->getLoc() : parser::SourceLocation::FAKE_LOCATION;
+}
+
+// The non-empty parts of a dotted name, as views into it.
+void splitParts(std::string_view name, std::vector<std::string_view>& parts) {
+  parts.clear();
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t dot = std::min(name.find('.', start), name.size());
+    if (dot > start) parts.push_back(name.substr(start, dot - start));
+    start = dot + 1;
+  }
 }
 
 std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
@@ -247,7 +257,9 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
   const std::string& name = named->name;
   const std::string fullName = parser::Utils::getFullMemberedNonComputedId(named);
   const bool headsLongerName = fullName.size() > name.size();
-  const std::vector<std::string> path = common::split(fullName, '.');
+  std::vector<std::string_view> path;
+  if (headsLongerName) splitParts(fullName, path);
+  std::vector<std::string_view> components;
   std::vector<Candidate> candidates;
   bool found = false;
 
@@ -272,15 +284,18 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
       }
       return;
     }
-    const std::vector<std::string> components = common::split(module, '.');
+    splitParts(module, components);
     const size_t limit = std::min(path.size() - 1, components.size());
     for (size_t i = 1; i <= limit; ++i) {
       if (!std::equal(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i),
                       components.end() - static_cast<std::ptrdiff_t>(i))) {
         continue;
       }
-      std::string joined =
-          common::join(std::vector<std::string>(components.begin(), components.end() - static_cast<std::ptrdiff_t>(i)), ".");
+      std::string joined;
+      for (size_t k = 0; k + i < components.size(); ++k) {
+        if (k > 0) joined += '.';
+        joined += components[k];
+      }
       if (found && joined.empty()) return;
       if (joined.empty()) {
         found = true;
@@ -352,16 +367,30 @@ Linker::TableLookups::Slots& Linker::TableLookups::slotsOf(const std::string& na
 
 Linker::TableLookups::Below& Linker::TableLookups::belowOf(const std::string& name) { return byName[name]; }
 
+void Linker::TableLookups::enterMembers(const std::shared_ptr<symbol_table::SymbolMap>& members, Slot& slot) {
+  const uint64_t changes = members->changeCount();
+  auto [entered, added] = membersEntered.try_emplace(members.get(), members, changes);
+  if (added || entered->second.second != changes) {
+    for (const auto& entry : *members) {
+      if (!memberNames.contains(std::string_view(entry.first))) memberNames.insert(entry.first);
+    }
+    entered->second.second = changes;
+  }
+  slot.members = members.get();
+  slot.memberChanges = changes;
+}
+
 const Linker::SymbolPtr& Linker::TableLookups::find(const std::vector<symbol_table::SymbolTable*>& tables,
                                                     uint32_t table, const std::string& name, size_t headSize,
-                                                    Slots& slots, Below& below) {
+                                                    Slots& slots, Below& below, Tail* tail) {
   const State& state = states[table];
   if (!state.direct) {
     scratch = tables[table]->fileScope->lookupSymbol(name, {});
     return scratch;
   }
-  auto& [stamp, head] = slots[table];
-  if (stamp != state.stamp) {
+  Slot& slot = slots[table];
+  SymbolPtr& head = slot.head;
+  if (slot.stamp != state.stamp) {
     const symbol_table::SymbolTable& t = *tables[table];
     if (headSize == name.size()) {
       head = t.fileScope->lookupLocally(name);
@@ -371,10 +400,27 @@ const Linker::SymbolPtr& Linker::TableLookups::find(const std::vector<symbol_tab
       head = t.fileScope->lookupLocally(headName);
       if (!head) head = t.importScope->lookupLocally(headName);
     }
-    stamp = state.stamp;
+    slot.stamp = state.stamp;
+    slot.members = nullptr;
+    if (head && head->kind == Symbol::Kind::MODULE) {
+      const auto& own = head->asModule()->scope;
+      if (own && own->symbols) enterMembers(own->symbols, slot);
+    }
   }
   // Nothing lies below a first part the table does not know.
   if (headSize == name.size() || !head) return head;
+  // Below a module, the second part is looked up in the module's own member table
+  // only; a name none of the entered tables holds is not there.
+  if (tail != nullptr && slot.members != nullptr && slot.members->changeCount() == slot.memberChanges) {
+    const auto& own = head->asModule()->scope;
+    if (own && own->symbols.get() == slot.members) {
+      if (tail->checkedAt != memberNames.size()) {
+        tail->absent = !memberNames.contains(tail->last);
+        tail->checkedAt = memberNames.size();
+      }
+      if (tail->absent) return none;
+    }
+  }
   for (const auto& [from, result] : below) {
     if (from == head) return result;
   }
@@ -403,6 +449,8 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
     TableLookups::Slots* slots;
     TableLookups::Below* below;
     size_t headSize;
+    TableLookups::Tail tail;
+    bool twoParts;  // `Head.last`, both parts non-empty
   };
   std::vector<Lookup> lookups;
   lookups.reserve(candidates.size());
@@ -410,14 +458,18 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
     Lookup& lookup = lookups.emplace_back();
     lookup.slots = &tableLookups.slotsOf(candidate.first, lookup.headSize);
     lookup.below = &tableLookups.belowOf(candidate.first);
+    const std::string_view name = candidate.first;
+    lookup.twoParts = lookup.headSize > 0 && lookup.headSize + 1 < name.size() &&
+                      name.find('.', lookup.headSize + 1) == std::string_view::npos;
+    if (lookup.twoParts) lookup.tail.last = name.substr(lookup.headSize + 1);
   }
   for (uint32_t i = 0; i < symbolTables.size(); ++i) {
     const symbol_table::SymbolTable* table = symbolTables[i];
     if (table == nullptr || table == skipped || !table->fileScope) continue;
     for (size_t c = 0; c < candidates.size(); ++c) {
-      const Lookup& lookup = lookups[c];
-      const SymbolPtr& symbol =
-          tableLookups.find(symbolTables, i, candidates[c].first, lookup.headSize, *lookup.slots, *lookup.below);
+      Lookup& lookup = lookups[c];
+      const SymbolPtr& symbol = tableLookups.find(symbolTables, i, candidates[c].first, lookup.headSize,
+                                                  *lookup.slots, *lookup.below, lookup.twoParts ? &lookup.tail : nullptr);
       if (symbol && seen.insert(symbol->fqn).second) hits.emplace_back(symbol, candidates[c].second);
     }
   }
@@ -433,6 +485,10 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   // depend on nothing but the dotted name and the import list, fixed here.
   std::unordered_map<std::string, std::vector<Hit>> hitsOf;
   for (parser::Identifier* identifier : record->identifiers) {
+    // A name no scope here declares conflicts with nothing: its imports are not looked up.
+    const auto scope = scopeOf(identifier->parent);
+    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
+    if (!declared) continue;
     auto [cached, added] = hitsOf.try_emplace(parser::Utils::getFullMemberedNonComputedId(identifier));
     if (added) {
       cached->second = resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true),
@@ -440,9 +496,6 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
     }
     const std::vector<Hit>& hits = cached->second;
     if (hits.empty()) continue;
-    const auto scope = scopeOf(identifier->parent);
-    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
-    if (!declared) continue;
     const SymbolPtr& imported = hits.front().first;
     if ((imported->kind == Symbol::Kind::CLASS || imported->kind == Symbol::Kind::INTERFACE) &&
         AstUtils::isMemberOfSpecifiedStruct(declared.get(), imported->asStruct())) {

@@ -5,6 +5,7 @@
 // library. One Linker lives during the link stage only.
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ class Class;
 class Scope;
 class Struct;
 class Symbol;
+class SymbolMap;
 class SymbolTable;
 }  // namespace zorv::symbol_table
 
@@ -124,7 +126,23 @@ class Linker {
   // for the whole loop, as it reads member scopes only, which no import changes.
   class TableLookups {
    public:
-    using Slots = std::vector<std::pair<uint64_t, SymbolPtr>>;  // per table: stamp, first part
+    // A table's first part of a name, current while `stamp` is the table's stamp.
+    // For a module, the member table whose names were entered into memberNames,
+    // with its change count then.
+    struct Slot {
+      uint64_t stamp = 0;
+      SymbolPtr head;
+      const symbol_table::SymbolMap* members = nullptr;
+      uint64_t memberChanges = 0;
+    };
+    using Slots = std::vector<Slot>;  // per table
+    // The last part of a name `Head.last`: while memberNames keeps `checkedAt`
+    // entries, `absent` says whether it lacks the part.
+    struct Tail {
+      std::string_view last;
+      bool absent = false;
+      size_t checkedAt = SIZE_MAX;
+    };
     // First part, result; holding the first part keeps its address from being reused.
     using Below = std::vector<std::pair<SymbolPtr, SymbolPtr>>;
 
@@ -135,8 +153,10 @@ class Linker {
     Slots& slotsOf(const std::string& name, size_t& headSize);
     Below& belowOf(const std::string& name);
     // tables[table]->fileScope->lookupSymbol(name, {}).
+    // With a tail, a name of two parts whose first part is a module that declares no
+    // member of the last part's name is answered without a lookup.
     const SymbolPtr& find(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
-                          const std::string& name, size_t headSize, Slots& slots, Below& below);
+                          const std::string& name, size_t headSize, Slots& slots, Below& below, Tail* tail);
 
    private:
     struct State {
@@ -155,7 +175,17 @@ class Linker {
     };
     std::unordered_map<std::string, Slots, Hash, std::equal_to<>> byHead;
     std::unordered_map<std::string, Below> byName;
+    // Every member name of the module member tables met as first parts, and the
+    // change count at which each table's names were entered (the tables are held
+    // so that their addresses stay theirs).
+    std::unordered_set<std::string, Hash, std::equal_to<>> memberNames;
+    std::unordered_map<const symbol_table::SymbolMap*, std::pair<std::shared_ptr<symbol_table::SymbolMap>, uint64_t>>
+        membersEntered;
     SymbolPtr scratch;
+    const SymbolPtr none;
+
+    // The change count of the module's member table once its names are in memberNames.
+    void enterMembers(const std::shared_ptr<symbol_table::SymbolMap>& members, Slot& slot);
   };
 
   // Hits already found for a list of candidates; valid while no scope changes.

@@ -167,6 +167,15 @@ TEST(Linker, NamesFoundAcrossFilesInFileOrder) {
         {"b", "module B {\nvoid f() { }\nvoid g() { }\n}"}},
        {"E0190 Imported `B.f' conflicts with imported `A.f'. Try further qualifying the names to disambiguate "
         "@ main 3:0, b 2:5, a 2:5"}},
+      // A module spread over two files, the first of which lacks the name: the
+      // second file's part is still searched.
+      {{{"a1", "module A {\nvoid g() { }\n}"},
+        {"b", "module B {\nvoid f() { }\n}"},
+        {"a2", "module A {\nvoid f() { }\n}"},
+        {"main", "import A;\nimport B;\nf();\ng();\nh();"}},
+       {"E0190 Imported `B.f' conflicts with imported `A.f'. Try further qualifying the names to disambiguate "
+        "@ main 3:0, b 2:5, a2 2:5",
+        "E0001 `h' has not been declared @ main 5:0"}},
       // A name the file declares itself shadows both imports.
       {{{"a", "module A {\nvoid f() { }\n}"},
         {"b", "module B {\nvoid f() { }\n}"},
