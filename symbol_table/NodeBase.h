@@ -3,11 +3,30 @@
 #include <cstdint>
 #include <string>
 
+namespace zorv::parser {
+
+class Node;
+struct SourceLocation;
+
+// Lets code that holds only a mixin of a node reach the whole node and its location.
+// It is a virtual base of NodeBase and of the mixins: as the first base of NodeBase it
+// shares the node's own vtable pointer, so a node carries one such pointer for both.
+class INode {
+ public:
+  virtual Node* node() = 0;
+  virtual SourceLocation getLoc() const = 0;
+
+ protected:
+  ~INode() = default;
+};
+
+}  // namespace zorv::parser
+
 namespace zorv::symbol_table {
 
 // The polymorphic root of every syntax-tree node. Symbols refer to their declaring
 // node through it, so the symbol tables need not see the node classes.
-class NodeBase {
+class NodeBase : public virtual parser::INode {
  public:
   explicit NodeBase(uint32_t kindId) : kindId(kindId) {}
   NodeBase(const NodeBase&) = default;

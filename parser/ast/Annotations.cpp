@@ -223,6 +223,10 @@ KeyIds& keyIds() {
 
 }  // namespace
 
+void* takePooledBlock(std::size_t size) { return takeBlock(size); }
+
+void givePooledBlockBack(void* block, std::size_t size) noexcept { giveBack(block, size); }
+
 void* AnnotationsHolder::Annotation::operator new(std::size_t size) { return takeBlock(size); }
 
 void AnnotationsHolder::Annotation::operator delete(void* block, std::size_t size) noexcept { giveBack(block, size); }

@@ -11,6 +11,13 @@
 
 namespace zorv::parser {
 
+// A block of the pool that the annotation records come from (described below), for
+// other small objects made and destroyed by the hundred thousand: the nodes. Blocks
+// are sized to the 8 bytes, where the general allocator rounds up to its size classes.
+// Give a block back with the size it was taken with.
+void* takePooledBlock(std::size_t size);
+void givePooledBlockBack(void* block, std::size_t size) noexcept;
+
 // The records that the compiler's phases attach to a node, one per record family,
 // each stored under its family's KEY. Every key is given a small number (its record
 // kind) the first time it is seen. A holder keeps a bit mask of the kinds it holds

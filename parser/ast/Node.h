@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,16 +19,6 @@ class Visitor;
 class Structure;
 class Symboled;
 class Function;
-
-// Lets code that holds only a mixin reach the whole node and its location.
-class INode {
- public:
-  virtual Node* node() = 0;
-  virtual SourceLocation getLoc() const = 0;
-
- protected:
-  ~INode() = default;
-};
 
 // A node's link to its scope: a plain pointer. Scopes are owned by their parents and
 // symbol tables, which live as long as the compilation and outlive every node that
@@ -54,7 +45,7 @@ class ScopeLink {
 
 // The base of every node kind. A node owns its children, its location and its
 // annotation records; it refers to its parent and to its scope without owning them.
-class Node : public symbol_table::NodeBase, public AnnotationsHolder, public virtual INode {
+class Node : public symbol_table::NodeBase, public AnnotationsHolder {
  public:
   static constexpr uint32_t NO_RANGE = 0xFFFFFFFFu;
 
@@ -70,6 +61,10 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder, public vir
   Node(Node&& other) noexcept;
   Node& operator=(Node&& other) noexcept;
   ~Node() override;
+
+  // Every node, of whatever kind, lives in a block of the records' pool.
+  static void* operator new(std::size_t size) { return takePooledBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { givePooledBlockBack(block, size); }
 
   virtual void accept(Visitor* visitor) = 0;
   Node* node() override { return this; }

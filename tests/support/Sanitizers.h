@@ -18,3 +18,13 @@
 #else
 #define ZORV_SKIP_DEEP_WALK_UNDER_TSAN() static_cast<void>(0)
 #endif
+
+// AddressSanitizer: the pool of nodes and records is off there, so that the leak check
+// sees every block; each comes from the allocator.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORV_ADDRESS_SANITIZER 1
+#endif
+#endif

@@ -48,6 +48,8 @@ class FakeNode : public NodeBase {
   explicit FakeNode(uint32_t kindId = 0, bool external = false) : NodeBase(kindId), external(external) {}
   bool hasExternalType() const override { return external; }
   std::string getAstNodeName() const override { return "FakeNode"; }
+  parser::Node* node() override { return nullptr; }
+  parser::SourceLocation getLoc() const override { return parser::SourceLocation::FAKE_LOCATION; }
 
   bool external;
 };

@@ -10,6 +10,7 @@
 
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
+#include "support/Sanitizers.h"
 
 using namespace zorv::parser;
 using namespace zorv::parser::annotation;
@@ -42,6 +43,14 @@ struct Label : AnnotationsHolder::Annotation {
   std::unique_ptr<Annotation> clone() const override { return std::make_unique<Label>(*this); }
   std::string text;
 };
+
+// A family exactly as large as an identifier node.
+struct NodeSized : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "test-node-sized";
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<NodeSized>(*this); }
+  char fill[sizeof(Identifier) - sizeof(AnnotationsHolder::Annotation)] = {};
+};
+static_assert(sizeof(NodeSized) == sizeof(Identifier));
 
 std::string tagText(const AnnotationsHolder& holder) {
   auto* tag = holder.getAnnotation<Tag>();
@@ -341,6 +350,24 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
     EXPECT_EQ(Tag::alive, static_cast<int>(model.size() * 2 + assignedModel.size() + sourceModel.size()));
   }
   EXPECT_EQ(Tag::alive, 0);
+}
+
+// Nodes live in the records' pool: the block of a destroyed node serves the next
+// record of its size on the same thread, and the record's block the next node.
+TEST(AnnotationsTest, NodesAndRecordsShareThePool) {
+#ifdef ZORV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address-sanitizer build takes every node and record from the allocator";
+#endif
+  auto node = std::make_unique<Identifier>();
+  const void* nodeBlock = node.get();
+  node.reset();
+  Identifier holder;
+  auto* record = holder.makeAnnotation<NodeSized>();
+  const void* recordBlock = record;
+  EXPECT_EQ(recordBlock, nodeBlock);
+  holder.rmAnnotation(NodeSized::KEY);
+  auto again = std::make_unique<Identifier>();
+  EXPECT_EQ(static_cast<const void*>(again.get()), recordBlock);
 }
 
 // Records made on one thread are destroyed on another, and threads end while others

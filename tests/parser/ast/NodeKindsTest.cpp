@@ -177,6 +177,50 @@ TEST(NodeKindsTest, FactoryNodesStartBare) {
   }
 }
 
+// Every kind reaches itself through the INode it shares with the node's own root
+// (no vtable pointer of its own), and through the INode of its mixins.
+TEST(NodeKindsTest, EveryKindSharesItsINodeWithTheRoot) {
+  SyntaxTreeDelegateToken factory({Opt::LINK_PARENTS});
+  auto program = buildAllKinds(factory);
+  WalkRecorder recorder;
+  recorder.visitNode(program.get());
+  for (const Node* visited : recorder.ownNodes) {
+    Node* node = const_cast<Node*>(visited);
+    SCOPED_TRACE(node->getAstNodeName());
+    INode* reach = node;
+    EXPECT_EQ(static_cast<void*>(reach), static_cast<void*>(node));
+    EXPECT_EQ(reach->node(), node);
+    zorv::symbol_table::NodeBase* base = node;
+    EXPECT_EQ(static_cast<INode*>(base)->node(), node);
+    if (Symboled* symboled = node->asSymboled()) {
+      EXPECT_EQ(symboled->node(), node);
+    }
+  }
+}
+
+// The kinds a program holds most of, within the sizes they have: a field or base
+// added to every node shows here.
+TEST(NodeKindsTest, FrequentKindsKeepTheirSize) {
+  struct Row {
+    const char* kind;
+    size_t size;
+    size_t limit;
+  };
+  const Row rows[] = {
+      {"Node", sizeof(Node), 72},
+      {"Identifier", sizeof(Identifier), 120},
+      {"IdentifierType", sizeof(IdentifierType), 120},
+      {"MemberExpression", sizeof(MemberExpression), 96},
+      {"BinaryExpression", sizeof(BinaryExpression), 96},
+      {"AssignmentExpression", sizeof(AssignmentExpression), 96},
+      {"CallExpression", sizeof(CallExpression), 104},
+      {"NumericLiteral", sizeof(NumericLiteral), 136},
+      {"ExpressionStatement", sizeof(ExpressionStatement), 80},
+      {"VariableDeclarator", sizeof(VariableDeclarator), 112},
+  };
+  for (const Row& row : rows) EXPECT_LE(row.size, row.limit) << row.kind;
+}
+
 TEST(NodeKindsTest, KindIdsOfKindsMadeOnlyByTheFactory) {
   SyntaxTreeDelegate factory({Opt::LINK_PARENTS});
   EXPECT_EQ(factory.createIllegalExpression()->kindId, 80u);
