@@ -27,6 +27,15 @@ std::pair<Expression*, Expression*> operandsOf(Node* node) {
   return {nullptr, nullptr};
 }
 
+// An operator node not yet given its span: the only nodes a span walk enters.
+bool lacksSpan(const Expression* node) {
+  return isOperatorNode(node) && (node->rangeEnd == Node::NO_RANGE || !node->loc);
+}
+
+// The ends of a node's location, those of the fake location when it has none.
+Position startOf(const Node* node) { return node->loc ? node->loc.start() : SourceLocation::FAKE_LOCATION.start; }
+Position endOf(const Node* node) { return node->loc ? node->loc.end() : SourceLocation::FAKE_LOCATION.end; }
+
 }  // namespace
 
 const char* const Parser::NestingTooDeep = "Nesting is too deep: more than %0 levels";
@@ -468,55 +477,70 @@ std::unique_ptr<Statement> Parser::parseEmptyStatement() {
 
 // ---- Position tracking ----
 
-void Parser::WrapTrackingFunction::closeNode(Node* node) {
-  if (!node->loc) {
-    if (marker.endIndex == Node::NO_RANGE) {
-      marker.end();
-    }
-    marker.apply(node, parser.sourceFile);
-  }
-  parser.visitBinary(node);
-}
-
 void Parser::visitBinary(Node* node) {
   const auto [left, right] = operandsOf(node);
-  if (left != nullptr) {
-    visit(static_cast<Expression*>(node), left, right);
+  if (left == nullptr) {
+    return;
   }
+  auto* expression = static_cast<Expression*>(node);
+  if (!lacksSpan(left) && !lacksSpan(right)) {
+    spanFromOperands(expression, left, right);
+    return;
+  }
+  visit(expression, left, right);
 }
 
 void Parser::visit(Expression* node, Expression* left, Expression* right) {
   // Children before parents, left before right; iterative, since an operator chain
-  // is as long as the input.
+  // is as long as the input. The stack is on the frame until a tree is deeper than it.
   struct Entry {
     Expression* node;
     Expression* left;
     Expression* right;
     bool operandsDone;
   };
-  std::vector<Entry> pending{{node, left, right, false}};
-  while (!pending.empty()) {
-    Entry& top = pending.back();
+  Entry inlineStack[32];
+  std::vector<Entry> heapStack;
+  Entry* stack = inlineStack;
+  size_t capacity = std::size(inlineStack);
+  size_t size = 0;
+  const auto push = [&](const Entry& entry) {
+    if (size == capacity) {
+      if (heapStack.empty()) {
+        heapStack.assign(inlineStack, inlineStack + size);
+      }
+      capacity *= 2;
+      heapStack.resize(capacity);
+      stack = heapStack.data();
+    }
+    stack[size++] = entry;
+  };
+  push({node, left, right, false});
+  while (size != 0) {
+    Entry& top = stack[size - 1];
     if (!top.operandsDone) {
       top.operandsDone = true;
       const Entry current = top;
       for (Expression* operand : {current.right, current.left}) {
-        const auto [l, r] = operandsOf(operand);
-        if (l != nullptr) {
-          pending.push_back({operand, l, r, false});
+        if (lacksSpan(operand)) {
+          const auto [l, r] = operandsOf(operand);
+          push({operand, l, r, false});
         }
       }
       continue;
     }
-    const Entry current = top;
-    pending.pop_back();
-    if (current.node->rangeEnd == Node::NO_RANGE) {
-      current.node->rangeStart = current.left->rangeStart;
-      current.node->rangeEnd = current.right->rangeEnd;
-    }
-    if (!current.node->loc) {
-      current.node->loc = NodeLocation(current.left->getLoc().start, current.right->getLoc().end, sourceFile);
-    }
+    const Entry done = stack[--size];
+    spanFromOperands(done.node, done.left, done.right);
+  }
+}
+
+void Parser::spanFromOperands(Expression* node, const Expression* left, const Expression* right) const {
+  if (node->rangeEnd == Node::NO_RANGE) {
+    node->rangeStart = left->rangeStart;
+    node->rangeEnd = right->rangeEnd;
+  }
+  if (!node->loc) {
+    node->loc = NodeLocation(startOf(left), endOf(right), sourceFile);
   }
 }
 

@@ -42,6 +42,11 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
 // Builds the symbol table of a tree that did not come from parse.
 void buildSymbolTable(const std::unique_ptr<Program>& program);
 
+// Binary and logical expressions: the nodes whose span is that of their operands.
+inline bool isOperatorNode(const Node* node) {
+  return node->kindId == BinaryExpression::ID || node->kindId == LogicalExpression::ID;
+}
+
 // The recursive-descent parser of one file. Parsing operations are members named by
 // prefix: parse* consume tokens and build a node, match* look ahead without consuming,
 // expect* consume a required token or fail, gen*/throw* build or throw errors.
@@ -140,7 +145,19 @@ class Parser {
       closeNode(node.get());
       return node;
     }
-    void closeNode(Node* node);
+    void closeNode(Node* node) {
+      if (!node->loc) {
+        if (marker.endIndex == Lexer::Marker::NO_INDEX) {
+          marker.end();
+        }
+        node->rangeStart = marker.startIndex;
+        node->rangeEnd = marker.endIndex;
+        node->loc = NodeLocation(marker.startPosition, marker.endPosition, parser.sourceFile);
+      }
+      if (isOperatorNode(node)) {
+        parser.visitBinary(node);
+      }
+    }
     // Lets the next close record a new end while keeping the start.
     void clearEnd() { marker.endIndex = Node::NO_RANGE; }
 
@@ -468,9 +485,13 @@ class Parser {
   };
 
   // ---- Position tracking ----
-  // Gives binary and logical expressions without a position the span of their operands.
-  void visit(Expression* node, Expression* left, Expression* right);
+  // Gives a binary or logical expression, and every one without a span in the operator
+  // tree below it, the span of its operands; other nodes are left as they are. A located
+  // operator node is not entered: its own operands were located before it.
   void visitBinary(Node* node);
+  void visit(Expression* node, Expression* left, Expression* right);
+  // The span of the operands, on a node that lacks its range or its location.
+  void spanFromOperands(Expression* node, const Expression* left, const Expression* right) const;
 
   // ---- State ----
   std::unique_ptr<Lexer> lexer;

@@ -552,8 +552,17 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
   // One chain level per level of the operator tree: a chain of operators of one
   // precedence builds a left-deep tree, nested in the tree though not in the source.
   std::vector<NestingGuard> depthGuards;
+  // An operator node becoming an operand is complete, and so are its operands: it takes
+  // their span now, which keeps the walk at the root's close to the root alone. The
+  // root takes the span of the tokens read.
   const auto combine = [&](const TokenPtr& op, Operand left, Operand right) {
     const unsigned depth = std::max(left.depth, right.depth) + 1;
+    if (left.depth != 0) {
+      visitBinary(left.expression.get());
+    }
+    if (right.depth != 0) {
+      visitBinary(right.expression.get());
+    }
     while (depthGuards.size() < depth) {
       depthGuards.push_back(enterChainLevel());
     }

@@ -312,6 +312,13 @@ TEST(ExpressionTest, Ranges) {
           {"[a, , b]", "[a@1:2,_,b@6:7]@0:8"},
           {"{k: 1}", "{.k@1:2:1@4:5}@0:6"},
           {"a\n  + b", "+(a@0:1,b@6:7)@0:7"},
+          {"a * b + c * d - e", "-(+(*(a@0:1,b@4:5)@0:5,*(c@8:9,d@12:13)@8:13)@0:13,e@16:17)@0:17"},
+          {"a || b && c | d == e + f * g",
+           "||(a@0:1,&&(b@5:6,|(c@10:11,==(d@14:15,+(e@19:20,*(f@23:24,g@27:28)@23:28)@19:28)@14:28)@10:28)@5:28)@0:28"},
+          {"a - ( b - c ) - d", "-(-(a@0:1,(-(b@6:7,c@10:11)@6:11)@4:13)@0:13,d@16:17)@0:17"},
+          {"x = y = a + b * c", "=(x@0:1,=(y@4:5,+(a@8:9,*(b@12:13,c@16:17)@12:17)@8:17)@4:17)@0:17"},
+          {"a + (b ? c : d) * e", "+(a@0:1,*((?:(b@5:6,c@9:10,d@13:14)@5:14)@4:15,e@18:19)@4:19)@0:19"},
+          {"a || b ? c + d : e && f", "?:(||(a@0:1,b@5:6)@0:6,+(c@9:10,d@13:14)@9:14,&&(e@17:18,f@22:23)@17:23)@0:23"},
       },
       true);
   // Widened nodes carry the path and the standard-library flag as stamped ones do.
@@ -324,6 +331,22 @@ TEST(ExpressionTest, Ranges) {
   EXPECT_EQ(*inner->getLoc().path, "test.zorv");
   EXPECT_EQ(inner->getLoc().start.column, 4u);
   EXPECT_EQ(inner->getLoc().end.column, 9u);
+  // Over several lines, an inner node's location runs from its first operand's start
+  // to its last operand's end.
+  ParserOver lines("a\n  * b\n  + c * (d\n- e)");
+  std::unique_ptr<Expression> sum = lines.parser.parseExpression();
+  const auto* plus = static_cast<BinaryExpression*>(sum.get());
+  struct Row {
+    const Expression* node;
+    Position start;
+    Position end;
+  };
+  for (const auto& [node, start, end] : {Row{plus->left.get(), {1, 0}, {2, 5}}, Row{plus->right.get(), {3, 4}, {4, 4}},
+                                         Row{sum.get(), {1, 0}, {4, 4}}}) {
+    ASSERT_TRUE(node->loc);
+    EXPECT_EQ(node->getLoc().start, start);
+    EXPECT_EQ(node->getLoc().end, end);
+  }
 }
 
 TEST(ExpressionTest, ArrayAndObjectInitialisers) {

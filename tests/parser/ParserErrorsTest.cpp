@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ParserTestUtil.h"
 
@@ -275,6 +277,47 @@ TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
   Parser::WrapTrackingFunction later(p);
   sum = later.close(std::move(sum));
   EXPECT_EQ(std::make_pair(sum->rangeStart, sum->rangeEnd), std::make_pair(0u, 9u));
+}
+
+TEST(ParserErrorsTest, DeepOperatorTreesAreWidenedNodeByNode) {
+  // Operands named at columns 0, 2, 4, ...; a tree leaning right then left, deeper than
+  // any small fixed stack, built with only its leaves located.
+  constexpr int LEAVES = 200;
+  std::string text;
+  for (int i = 0; i < LEAVES; ++i) text += "x ";
+  ParserOver over(text);
+  Parser& p = over.parser;
+  std::vector<std::unique_ptr<Expression>> leaves;
+  for (int i = 0; i < LEAVES; ++i) {
+    Parser::WrapTrackingFunction tracker(p);
+    p.lexer->lex();
+    leaves.push_back(tracker.close(p.delegate.createIdentifier("x", true)));
+  }
+  // Leaves [0, 100) right-deep, then the rest added on the left-deep side.
+  std::unique_ptr<Expression> tree = std::move(leaves[LEAVES / 2 - 1]);
+  for (int i = LEAVES / 2 - 2; i >= 0; --i) {
+    tree = p.delegate.createBinaryOrLogicalExpression(i % 2 ? "||" : "*", std::move(leaves[i]), std::move(tree));
+  }
+  for (int i = LEAVES / 2; i < LEAVES; ++i) {
+    tree = p.delegate.createBinaryOrLogicalExpression(i % 2 ? "+" : "&&", std::move(tree), std::move(leaves[i]));
+  }
+  p.visitBinary(tree.get());
+  // Every operator node spans from its leftmost leaf to its rightmost one.
+  int checked = 0;
+  const std::function<std::pair<uint32_t, uint32_t>(const Expression*)> leafSpan = [&](const Expression* node) {
+    const auto* binary = dynamic_cast<const BinaryExpression*>(node);
+    const auto* logical = dynamic_cast<const LogicalExpression*>(node);
+    if (binary == nullptr && logical == nullptr) return std::make_pair(node->rangeStart, node->rangeEnd);
+    const auto left = leafSpan(binary ? binary->left.get() : logical->left.get());
+    const auto right = leafSpan(binary ? binary->right.get() : logical->right.get());
+    EXPECT_EQ(std::make_pair(node->rangeStart, node->rangeEnd), std::make_pair(left.first, right.second));
+    EXPECT_TRUE(node->loc && node->getLoc().start == (Position{1, left.first}) &&
+                node->getLoc().end == (Position{1, right.second}));
+    ++checked;
+    return std::make_pair(left.first, right.second);
+  };
+  EXPECT_EQ(leafSpan(tree.get()), std::make_pair(0u, uint32_t{2 * LEAVES - 1}));
+  EXPECT_EQ(checked, LEAVES - 1);
 }
 
 TEST(ParserErrorsTest, LongOperatorChainsAreWidenedWithoutRecursion) {
