@@ -61,10 +61,10 @@ class _Visitor : public parser::VisitorNothingByDefault {
 #undef ZORV_RESOLVER_CHILDREN
 
   // ---- Written types and parameters end with a type ----
-#define ZORV_RESOLVER_TYPED_LEAF(K)                              \
-  void visit(parser::K* node) override {                         \
-    visitChildren(node);                                         \
-    global_annotation::insertTypeIfAbsent(node, Types::ERROR()); \
+#define ZORV_RESOLVER_TYPED_LEAF(K)      \
+  void visit(parser::K* node) override { \
+    visitChildren(node);                 \
+    endTyped(node);                      \
   }
   ZORV_RESOLVER_TYPED_LEAF(IdentifierType)
   ZORV_RESOLVER_TYPED_LEAF(MemberedType)
@@ -248,6 +248,15 @@ class _Visitor : public parser::VisitorNothingByDefault {
   }
 
  private:
+  // A missing record or a recorded NONE becomes ERROR; a typed node is left alone.
+  static void endTyped(parser::Node* node) {
+    if (ZorvType* recorded = global_annotation::getValidZorvType(node)) {
+      if (recorded->getKind() == ZorvType::Kind::NONE) *recorded = Types::ERROR();
+    } else {
+      global_annotation::insertType(node, Types::ERROR());
+    }
+  }
+
   // Kinds this walk does nothing for: the record on such a node is settled by its
   // parent, so the walk does not dispatch into it.
   static bool isLeaf(const Expression* expression) {
