@@ -61,10 +61,10 @@ class _Visitor : public parser::VisitorNothingByDefault {
 #undef ZORV_RESOLVER_CHILDREN
 
   // ---- Written types and parameters end with a type ----
-#define ZORV_RESOLVER_TYPED_LEAF(K)                              \
-  void visit(parser::K* node) override {                         \
-    visitChildren(node);                                         \
-    global_annotation::insertTypeIfAbsent(node, Types::ERROR()); \
+#define ZORV_RESOLVER_TYPED_LEAF(K)      \
+  void visit(parser::K* node) override { \
+    visitChildren(node);                 \
+    endTyped(node);                      \
   }
   ZORV_RESOLVER_TYPED_LEAF(IdentifierType)
   ZORV_RESOLVER_TYPED_LEAF(MemberedType)
@@ -248,22 +248,58 @@ class _Visitor : public parser::VisitorNothingByDefault {
   }
 
  private:
-  // The first alternative of a multi-choice type; a recorded NONE becomes ERROR.
-  void resolveDefault(ExprSlot& slot) {
-    Expression* expression = slot.get();
-    if (expression == nullptr) return;
-    const ZorvType* recorded = global_annotation::getValidZorvType(expression);
-    if (recorded == nullptr) return;
-    if (recorded->getKind() == ZorvType::Kind::NONE) {
-      global_annotation::insertType(expression, Types::ERROR());
-    } else if (isMultiChoice(*recorded)) {
-      global_annotation::insertType(expression, recorded->reduceToSingleType());
+  // A missing record or a recorded NONE becomes ERROR; a typed node is left alone.
+  static void endTyped(parser::Node* node) {
+    if (ZorvType* recorded = global_annotation::getValidZorvType(node)) {
+      if (recorded->getKind() == ZorvType::Kind::NONE) *recorded = Types::ERROR();
+    } else {
+      global_annotation::insertType(node, Types::ERROR());
     }
   }
 
+  // Kinds this walk does nothing for: the record on such a node is settled by its
+  // parent, so the walk does not dispatch into it.
+  static bool isLeaf(const Expression* expression) {
+    switch (expression->kindId) {
+      case parser::Identifier::ID:
+      case parser::ThisExpression::ID:
+      case parser::SuperExpression::ID:
+      case parser::NullLiteral::ID:
+      case parser::UndefinedLiteral::ID:
+      case parser::RegExpLiteral::ID:
+      case parser::StringLiteral::ID:
+      case parser::NumericLiteral::ID:
+      case parser::BooleanLiteral::ID:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void visitInner(Expression* expression) {
+    if (!isLeaf(expression)) expression->accept(this);
+  }
+
+  // The first alternative of a multi-choice type; a recorded NONE becomes ERROR.
+  // Other records stay untouched.
+  static void resolveDefault(Expression* expression) {
+    ZorvType* recorded = global_annotation::getValidZorvType(expression);
+    if (recorded == nullptr) return;
+    if (recorded->getKind() == ZorvType::Kind::NONE) {
+      *recorded = Types::ERROR();
+    } else if (isMultiChoice(*recorded)) {
+      *recorded = recorded->reduceToSingleType();
+    }
+  }
+  static void resolveDefault(ExprSlot& slot) {
+    if (Expression* expression = slot.get()) resolveDefault(expression);
+  }
+
   void byDefault(ExprSlot& slot) {
-    resolveDefault(slot);
-    visitNode(slot);
+    Expression* expression = slot.get();
+    if (expression == nullptr) return;
+    resolveDefault(expression);
+    visitInner(expression);
   }
 
   // The alternative the context asks for, else the first one; then the node's
@@ -276,15 +312,18 @@ class _Visitor : public parser::VisitorNothingByDefault {
       byDefault(slot);
       return;
     }
-    const ZorvType& type = typeOf(expression);
-    if (type.getKind() == ZorvType::Kind::EMPTY_DICT && finder.isSystemDictionary(context)) {
-      global_annotation::insertType(expression, context);
-    } else if (isMultiChoice(type)) {
-      global_annotation::insertType(expression, chooseAlternative(type, context));
-    } else if (type.getKind() == ZorvType::Kind::NONE) {
-      global_annotation::insertType(expression, Types::ERROR());
+    // Without a record the node reads as ERROR, which no rule rewrites.
+    if (ZorvType* recorded = global_annotation::getValidZorvType(expression)) {
+      const ZorvType::Kind kind = recorded->getKind();
+      if (kind == ZorvType::Kind::EMPTY_DICT && finder.isSystemDictionary(context)) {
+        *recorded = context;
+      } else if (kind == ZorvType::Kind::AMBIGUOUS_INTEGRAL) {
+        *recorded = chooseAlternative(*recorded, context);
+      } else if (kind == ZorvType::Kind::NONE) {
+        *recorded = Types::ERROR();
+      }
     }
-    visitNode(slot);
+    visitInner(expression);
   }
 
   ZorvType chooseAlternative(const ZorvType& alternatives, const ZorvType& context) const {
@@ -315,11 +354,12 @@ class _Visitor : public parser::VisitorNothingByDefault {
 
   // Arguments of a declared, non-external function take its parameter types.
   void visitCall(ExprSlot& callee, std::vector<ExprSlot>& arguments) {
-    const std::shared_ptr<symbol_table::Symbol> symbol =
-        callee ? global_annotation::getSymbolOfDecl(callee.get()) : nullptr;
-    const ZorvType calleeType = typeOf(callee.get());
-    if (symbol && calleeType.getKind() == ZorvType::Kind::CALLABLE && !calleeType.isExternalOrExternalFunc()) {
+    // The callee's record is not rewritten by the walk of its own children.
+    const ZorvType& calleeType = typeOf(callee.get());
+    if (calleeType.getKind() == ZorvType::Kind::CALLABLE && global_annotation::getSymbolOfDecl(callee.get()) &&
+        !calleeType.isExternalOrExternalFunc()) {
       visitNode(callee);
+      if (arguments.empty()) return;
       const ZorvType::TypeListPtr parameters = calleeType.getParamTypes(static_cast<int>(arguments.size()));
       for (size_t i = 0; i < arguments.size(); ++i) {
         if (parameters && i < parameters->size()) {
@@ -332,7 +372,9 @@ class _Visitor : public parser::VisitorNothingByDefault {
     }
     byDefault(callee);
     for (auto& argument : arguments) resolveDefault(argument);
-    for (auto& argument : arguments) visitNode(argument);
+    for (auto& argument : arguments) {
+      if (argument) visitInner(argument.get());
+    }
   }
 
   const GlobalSymbolFinder& finder;

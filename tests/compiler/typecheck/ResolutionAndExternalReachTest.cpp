@@ -118,6 +118,16 @@ TEST(AmbiguousTypeResolution, LiteralsTakeTheirContextAfterChecking) {
       {"long l = -5;", "long"},
       {"external e = 5;", "int"},
       {"unsigned short u = 5, v = 6;", "unsigned short"},
+      // The overload chosen for the call gives the argument its type.
+      {"void f(byte b) { }\nvoid f(short s) { }\nvoid f(int i) { }\nvoid f(double d) { }\nf(5);", "int"},
+      {"void f(short s) { }\nvoid f(double d) { }\nf(5);", "double"},
+      // The other branch of a conditional widens the literal branch.
+      {"bool c = true;\ndouble d = c ? 1 : 2.5;", "double"},
+      {"bool c = true;\nc ? 1 : 2.5;", "double"},
+      // A literal array takes its element type from the typed array it is assigned to.
+      {"short[] a = [1, 2];", "short"},
+      {"double[] a;\na = [1, 2];", "double"},
+      {"short[][] a = [[1], [2, 3]];", "short"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
