@@ -492,44 +492,30 @@ void Parser::visitBinary(Node* node) {
 
 void Parser::visit(Expression* node, Expression* left, Expression* right) {
   // Children before parents, left before right; iterative, since an operator chain
-  // is as long as the input. The stack is on the frame until a tree is deeper than it.
+  // is as long as the input. Operands built by the expression parser already have
+  // their spans, so the walk goes deep only for trees assembled elsewhere.
   struct Entry {
     Expression* node;
     Expression* left;
     Expression* right;
     bool operandsDone;
   };
-  Entry inlineStack[32];
-  std::vector<Entry> heapStack;
-  Entry* stack = inlineStack;
-  size_t capacity = std::size(inlineStack);
-  size_t size = 0;
-  const auto push = [&](const Entry& entry) {
-    if (size == capacity) {
-      if (heapStack.empty()) {
-        heapStack.assign(inlineStack, inlineStack + size);
-      }
-      capacity *= 2;
-      heapStack.resize(capacity);
-      stack = heapStack.data();
-    }
-    stack[size++] = entry;
-  };
-  push({node, left, right, false});
-  while (size != 0) {
-    Entry& top = stack[size - 1];
+  std::vector<Entry> pending{{node, left, right, false}};
+  while (!pending.empty()) {
+    Entry& top = pending.back();
     if (!top.operandsDone) {
       top.operandsDone = true;
       const Entry current = top;
       for (Expression* operand : {current.right, current.left}) {
         if (lacksSpan(operand)) {
           const auto [l, r] = operandsOf(operand);
-          push({operand, l, r, false});
+          pending.push_back({operand, l, r, false});
         }
       }
       continue;
     }
-    const Entry done = stack[--size];
+    const Entry done = pending.back();
+    pending.pop_back();
     spanFromOperands(done.node, done.left, done.right);
   }
 }
