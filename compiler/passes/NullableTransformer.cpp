@@ -8,6 +8,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/NewStmtsInserterVisitor.h"
 #include "compiler/passes/IAstSplitter.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -117,9 +118,7 @@ class NullableTransformerImpl final : public INullableTransformer,
         creator(helper.getNodeCreator()),
         modifiers(modifiers),
         utils(utils),
-        splitter(splitter) {
-    trackExprSlots = true;
-  }
+        splitter(splitter) {}
 
   void transform(Programs& programs) override {
     for (auto& program : programs) {
@@ -435,10 +434,9 @@ class NullableTransformerImpl final : public INullableTransformer,
     if (rewritten) modify.toBlockStmt(&body);
   }
 
-  // The owning slot of the expression being visited; null when it was reached without one.
-  ExprSlot* slotOf(const Expression* node) {
-    return !exprSlots.empty() && exprSlots.back()->get() == node ? exprSlots.back() : nullptr;
-  }
+  // The slot that holds the expression being visited, found through its parent
+  // once it is known to be rewritten: the walk tracks no slots.
+  static ExprSlot* slotOf(Expression* node) { return slotInParent(node); }
 
   const GlobalSymbolFinder& finder;
   AstModifyHelper& modify;

@@ -6,6 +6,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/passes/OptInlinerImpl.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
@@ -21,7 +22,11 @@ using tree_steps::as;
 _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
                                                            const SystemDictionaryInfo& dictionaryInfo,
                                                            const symbol_table::Struct* dictionaryClass)
-    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo), dictionaryClass(dictionaryClass) {}
+    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo), dictionaryClass(dictionaryClass) {
+  // The few nodes it replaces find their slot through their parent, once they
+  // are known to be replaced: the walk tracks no slots.
+  trackExprSlots = false;
+}
 
 _WrapperAutoBoxInlineVisitor::~_WrapperAutoBoxInlineVisitor() = default;
 
@@ -90,9 +95,9 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionExpression* node) {
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
-  ExprSlot slot = ownSlot(node);
   // A dictionary built without its backing object is left as it is.
-  if (slot == nullptr || node->arguments.empty() || !isFullyInlined(node)) {
+  ExprSlot slot = node->arguments.empty() || !isFullyInlined(node) ? nullptr : slotInParent(node);
+  if (slot == nullptr) {
     visitChildren(node);
     return;
   }
@@ -104,8 +109,6 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   visitChildren(node);
-  ExprSlot slot = ownSlot(node);
-  if (slot == nullptr) return;
   Expression* object = skipTransparentWrappers(node->object.get());
   if (auto* construction = as<parser::NewExpression>(object)) {
     auto* constructor = as<parser::ConstructorDeclaration>(
@@ -120,9 +123,9 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
     const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
     if (field == nullptr || !*field) return;
     if (*field != global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node))) return;
-    std::unique_ptr<Expression> value = std::move(construction->arguments[added]);
-    if (value == nullptr) return;
-    replaceInSlot(slot, std::move(value));  // destroys the member access and the construction
+    ExprSlot slot = slotInParent(node);
+    if (slot == nullptr || construction->arguments[added] == nullptr) return;
+    replaceInSlot(slot, std::move(construction->arguments[added]));  // destroys the member access and the construction
     return;
   }
   // Only field reads are dropped: d.f becomes d.
@@ -132,7 +135,7 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
           global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)).get())) == nullptr) {
     return;
   }
-  replaceInSlot(slot, std::move(node->object));
+  if (ExprSlot slot = slotInParent(node)) replaceInSlot(slot, std::move(node->object));
 }
 
 }  // namespace zorv::compiler::inliner

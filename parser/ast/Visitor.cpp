@@ -15,7 +15,9 @@ template <class T>
 void walkChild(Visitor& visitor, std::unique_ptr<T>& child) {
   if constexpr (std::is_same_v<T, Expression> || std::is_same_v<T, Statement>) {
     visitor.visitNode(child);
-  } else if constexpr (std::is_same_v<T, Type> || std::is_same_v<T, Parameter>) {
+  } else if constexpr (std::is_same_v<T, Type>) {
+    if (child && !visitor.passOverTypes) child->accept(&visitor);
+  } else if constexpr (std::is_same_v<T, Parameter>) {
     if (child) child->accept(&visitor);
   } else {
     static_assert(!std::is_abstract_v<T>, "a child of a family class must be reached through a slot or accept");

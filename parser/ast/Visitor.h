@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/Maybe.h"
@@ -61,6 +62,9 @@ class Visitor {
 
   bool trackExprSlots = false;
   bool trackStmtSlots = false;
+  // Set by passes whose visits of type nodes do nothing: the walk then does not
+  // enter the type children of a node at all.
+  bool passOverTypes = false;
   std::vector<std::unique_ptr<Expression>*> exprSlots;
   std::vector<std::unique_ptr<Statement>*> stmtSlots;
 
@@ -97,9 +101,11 @@ class VisitorNothingByDefault : public Visitor {
 };
 
 // The visitor policy of passes that never enter a type annotation: every visit of
-// a kind of the Type family does nothing, every other visit stays Base's. Expanded
-// from the kind list, so a new type kind is skipped without further edits.
-#define ZORV_SKIP_IN_FAMILY_Type(K) void visit(K*) override {}
+// a kind of the Type family does nothing, and is final so that no pass can make it
+// do something; the walk passes over type children without visiting them. Every
+// other visit stays Base's. Expanded from the kind list, so a new type kind is
+// skipped without further edits.
+#define ZORV_SKIP_IN_FAMILY_Type(K) void visit(K*) final {}
 #define ZORV_SKIP_IN_FAMILY_Node(K)
 #define ZORV_SKIP_IN_FAMILY_Statement(K)
 #define ZORV_SKIP_IN_FAMILY_Declaration(K)
@@ -113,7 +119,10 @@ class VisitorNothingByDefault : public Visitor {
 template <class Base>
 class SkipTypeAnnotations : public Base {
  public:
-  using Base::Base;
+  template <class... Args>
+  explicit SkipTypeAnnotations(Args&&... args) : Base(std::forward<Args>(args)...) {
+    this->passOverTypes = true;
+  }
   using Base::visit;
   ZORV_AST_NODE_KINDS(ZORV_SKIP_TYPE_ANNOTATION)
 };

@@ -254,6 +254,8 @@ TEST(Inliner, WrittenJavaScript) {
        "return(@T.apply(void 0,[].concat.call([],this.value,[].slice.apply(arguments))));}~print(@T(x,1,2)|0);"
        "print(@A.call(b,1,2)|0);"},
       {"field of a new object", "print(new Box(6).get());", "print(6|0);"},
+      {"field of a new object deep in an expression", "print(x + -(new Box(6).get() * (x > 1 ? 2 : new Box(x).get())));",
+       "print(x+ -((6|0)*(x>1?2:x|0)));"},
       {"conditional method: twin, then inlined through it", "print(new Box(x).scaled(x));\nprint(new Box(x).scaled(2));",
        "function @S(@V,@K){@V=@V|0;@K=@K|0;if(@K<0||@K>20)~print(@S(x,x)|0);print(x*2|0);"},
       {"methods calling each other", "print(new Box(x).ping(3));\nprint(b.ping(1));",
@@ -268,10 +270,13 @@ TEST(Inliner, WrittenJavaScript) {
       {"dictionary used as an object",
        "System.Dictionary<int> d = new System.Dictionary<int>();\nSystem.Object o = d;\nprint(d.contains(\"a\"));",
        "var d=new System.Dictionary(@R,({}));var o=d;print(!!({}).hasOwnProperty.call(d.mData,\"a\"));"},
+      {"fully inlined dictionary deep in an expression", "System.Dictionary<int> d = new System.Dictionary<int>();\n"
+       "print(x + (x > 1 ? d.keys() : [\"b\"]).length * -(d.contains(\"a\") ? 1 : 2));",
+       "var d={};print(x+((x>1?@K(d):[\"b\"]).length|0)* -(!!({}).hasOwnProperty.call(d,\"a\")?1:2));"},
   };
   for (const auto& row : rows) {
     const Compiled compiled = compile(std::string(PRELUDE) + row.statements, row.beforeInlining);
-    EXPECT_TRUE(containsPattern(compiled.js, row.pattern)) << row.what;
+    EXPECT_TRUE(containsPattern(compiled.js, row.pattern)) << row.what << "\n" << compiled.js;
   }
 }
 

@@ -16,6 +16,7 @@ const char* const DECLS =
     "P? p = null; P+ pe = new P(); P?+ pb = null; int? q = null; int? r = 1; int x = 0; bool c = true;\n"
     "int[] arr = [1, 2]; int[]? oarr = null;\n"
     "int f() { return 1; }\n"
+    "int g(int a, int[] b) { return a; }\n"
     "void endOfDecls() {}\n";
 
 class NullableDump : public ::testing::TestWithParam<DumpCase> {};
@@ -51,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"CompoundThroughOptionalObjectTestsTheOldValue", "p?.n += f();\n", "var t1 = p: P?;\nvar t2 = t1 != null ? t1.n : null: int?;\nvar t3 = f(): int;\nif (t1 != null) { if (t2 != null) { t1.n += t3; } }"},
         DumpCase{"OptionalTargetTestsTheOldValue", "q += f();\n", "var t1 = q: int?;\nvar t2 = f(): int;\nif (t1 != null) { q += t2; }"},
         DumpCase{"OptionalTargetDeclarationTestsTheOldValue", "int? v = (q += f());\n", "var t1 = q: int?;\nvar t2 = f(): int;\nvar t3: int?;\nvar t4 = t1: int?;\nvar t5 = t4 != null: bool;\nif (t5) { var t6 = t2: int; var t7 = q += t6: int; t3 = t7; } else { t3 = null; }\nvar v = t3: int?;"},
+        // Deep inside operators, conditionals and calls.
+        DumpCase{"CoalesceDeepInAnExpression", "int v = x + -(c ? f() : g((q ?? x) * 2, [x, -(r ?? 1)]));\n", "var t1 = x: int;\nvar t2 = c: bool;\nif (t2) { var t3 = f(): int; } else { var t4 = q: int?; if (t4 == null) { var t5 = x: int; } var t6 = t4 != null ? unsafe_cast<int>(t4) : t5: int; var t7 = t6 * 2: int; var t8 = x: int; var t9 = r: int?; var t10 = t9 != null ? unsafe_cast<int>(t9) : 1: int; var t11 = -t10: int; var t12 = [t8, t11]: int[]; var t13 = g(t7, t12): int; }\nvar t14 = t2 ? t3 : t13: int;\nvar t15 = -t14: int;\nvar t16 = t1 + t15: int;\nvar v = t16: int;"},
+        DumpCase{"OptionalMemberDeepInAnExpression", "int v = x * -(c ? 1 : p?.f(p?.n ?? 2) ?? 3);\n", "var t1 = x: int;\nvar t2 = c: bool;\nif (t2) {} else { var t3 = p: P?; if (t3 != null) { var t4 = p: P?; var t5 = t4 != null ? t4.n : null: int?; var t6 = t5 != null ? unsafe_cast<int>(t5) : 2: int; } var t7 = t3 != null ? t3.f(t6) : null: int?; var t8 = t7 != null ? unsafe_cast<int>(t7) : 3: int; }\nvar t9 = t2 ? 1 : t8: int;\nvar t10 = -t9: int;\nvar t11 = t1 * t10: int;\nvar v = t11: int;"},
+        DumpCase{"ArrayStoreDeepInAnExpression", "int v = x + -(c ? 1 : (int) (arr[x] = 4));\n", "var t1 = x: int;\nvar t2 = c: bool;\nif (t2) {} else { var t3 = arr: int[]; var t4 = x: int; var t5 = (t4 < t3.length) && (t4 >= 0) ? (t3[t4] = 4) : 4: int+; var t6 = (int)(t5): int; }\nvar t7 = t2 ? 1 : t6: int;\nvar t8 = -t7: int;\nvar t9 = t1 + t8: int;\nvar v = t9: int;"},
         DumpCase{"CoalesceAssignThroughOptionalObject", "p?.m ?= x;\n", "var t1 = p: P?;\nif ((t1 != null ? t1.m : null) == null) { var t2 = x: int; }\nif (t1 != null) { t1.m = t1.m != null ? t1.m : t2; }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
