@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compiler/casts/CastChecker.h"
+#include "compiler/casts/CommonTypeCache.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -81,10 +82,27 @@ ZorvType TypeCheckerImpl::visitRes(parser::ArrayExpression* node) {
   }
   if (common.getKind() == ZorvType::Kind::EMPTY_ARRAY)
     return TypeCreator::createEmptyArray(common.countArrayDepth() + 1);
+  return arrayLiteralType(common, out.test(CommonTypeOptOut::ALL_TO_EXTERNAL));
+}
+
+ZorvType TypeCheckerImpl::arrayLiteralType(const ZorvType& common, bool toExternal) {
+  for (const ArrayLiteralTypeEntry& entry : arrayLiteralTypes) {
+    // Equal types may still differ in their parameter names, which the array keeps.
+    if (entry.toExternal == toExternal && entry.common == common && sameParameterNames(entry.common, common)) {
+      return entry.array;
+    }
+  }
   ZorvType array = TypeCreator::createArrayType(common, 1, parser::VarianceKind::NONE);
   // Elements that all convert to external also fit an external[] reading.
-  if (out.test(CommonTypeOptOut::ALL_TO_EXTERNAL) && !array.hasMixedArrayAsMultiChoice()) {
+  if (toExternal && !array.hasMixedArrayAsMultiChoice()) {
     array = TypeCreator::addToMultiChoice(array, ZorvType(ZorvType::Kind::MIXED_ARRAY));
+  }
+  constexpr size_t CAPACITY = 16;
+  if (arrayLiteralTypes.size() < CAPACITY) {
+    arrayLiteralTypes.push_back({common, toExternal, array});
+  } else {
+    arrayLiteralTypes[nextArrayLiteralSlot] = {common, toExternal, array};
+    nextArrayLiteralSlot = (nextArrayLiteralSlot + 1) % CAPACITY;
   }
   return array;
 }
