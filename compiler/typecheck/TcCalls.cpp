@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/Guard.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
@@ -212,7 +211,11 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
 // ---- Calls ----
 
 ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
-  const common::Guard clearPendingKind([this] { pendingCallOptionalKind.reset(); });
+  // Every call ends with no optional kind pending.
+  struct ClearPendingKind {
+    Maybe<ZorvType::OptionalKind>& kind;
+    ~ClearPendingKind() { kind.reset(); }
+  } const clearPendingKind{pendingCallOptionalKind};
   auto& arguments = node->arguments;
   auto visitedType = [this](std::unique_ptr<Expression>& slot) -> ZorvType {
     if (!slot) return Types::NONE();

@@ -31,7 +31,7 @@ bool isErrorOrNone(const ZorvType& type) {
 }  // namespace
 
 ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
-  const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
+  const ZorvType& expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if ((inClassBody || inConstructor || inMethod) && currentStruct) {
     global_annotation::setSymbolNodeRefersTo(node, currentStruct);
@@ -44,7 +44,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::SuperExpression* node) {
-  const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
+  const ZorvType& expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if (!(inClassBody || inConstructor || inMethod) || !currentStruct) {
     return errorLog.error(ErrorCode::SuperOutsideSubclass, {node->getLoc()});
