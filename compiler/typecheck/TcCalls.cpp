@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/Guard.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
@@ -51,12 +50,16 @@ parser::FunctionDeclaration* functionDeclarationOf(const Symbol* symbol) {
 
 bool hasEntries(const GenericArgsMapPtr& map) { return map && !map->empty(); }
 
-// The parameter types of a signature for that many arguments; empty when the
-// signature has none.
-std::vector<ZorvType> parameterTypes(const ZorvType& signature, size_t count) {
-  const ZorvType::TypeListPtr params = signature.getParamTypes(static_cast<int>(count));
-  return params ? *params : std::vector<ZorvType>{};
-}
+// The parameter types of a signature for that many arguments, held by the
+// signature or built for the count; without a list, none.
+struct ParameterTypes {
+  ParameterTypes(const ZorvType& signature, size_t count) : list(signature.getParamTypes(static_cast<int>(count))) {}
+  const std::vector<ZorvType>& get() const {
+    static const std::vector<ZorvType> none;
+    return list ? *list : none;
+  }
+  ZorvType::TypeListPtr list;
+};
 
 }  // namespace
 
@@ -128,8 +131,8 @@ ZorvType TypeCheckerImpl::checkConstructorCall(T* expression, const ZorvType& cl
   if (constructorType.getKind() == Kind::ERROR) return Types::ERROR();
   if (hasEntries(map)) constructorType = typeUtils.substituteGenericParamsByMap(constructorType, map);
 
-  const std::vector<ZorvType> params = parameterTypes(constructorType, args.types.size());
-  if (!tcUtils->typeCheckArguments(args.types, params, expression, errorLog)) return Types::ERROR();
+  const ParameterTypes params(constructorType, args.types.size());
+  if (!tcUtils->typeCheckArguments(args.types, params.get(), expression, errorLog)) return Types::ERROR();
 
   if (funcMaybeSendToExternalGetter) {
     for (auto& argument : expression->arguments) funcMaybeSendToExternalGetter->markAllFuncs(argument.get());
@@ -208,7 +211,11 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
 // ---- Calls ----
 
 ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
-  const common::Guard clearPendingKind([this] { pendingCallOptionalKind.reset(); });
+  // Every call ends with no optional kind pending.
+  struct ClearPendingKind {
+    Maybe<ZorvType::OptionalKind>& kind;
+    ~ClearPendingKind() { kind.reset(); }
+  } const clearPendingKind{pendingCallOptionalKind};
   auto& arguments = node->arguments;
   auto visitedType = [this](std::unique_ptr<Expression>& slot) -> ZorvType {
     if (!slot) return Types::NONE();
@@ -312,7 +319,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
   }
   if (calleeType.isExternal()) {
     tcUtils->typeCheckExternalCall(args.types, node, errorLog);
-  } else if (!tcUtils->typeCheckArguments(args.types, parameterTypes(signature, args.types.size()), node,
+  } else if (!tcUtils->typeCheckArguments(args.types, ParameterTypes(signature, args.types.size()).get(), node,
                                           errorLog)) {
     return Types::ERROR();
   }

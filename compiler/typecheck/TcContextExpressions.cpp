@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compiler/casts/CastChecker.h"
+#include "compiler/casts/CommonTypeCache.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -30,7 +31,7 @@ bool isErrorOrNone(const ZorvType& type) {
 }  // namespace
 
 ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
-  const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
+  const ZorvType& expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if ((inClassBody || inConstructor || inMethod) && currentStruct) {
     global_annotation::setSymbolNodeRefersTo(node, currentStruct);
@@ -43,7 +44,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::SuperExpression* node) {
-  const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
+  const ZorvType& expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if (!(inClassBody || inConstructor || inMethod) || !currentStruct) {
     return errorLog.error(ErrorCode::SuperOutsideSubclass, {node->getLoc()});
@@ -81,10 +82,27 @@ ZorvType TypeCheckerImpl::visitRes(parser::ArrayExpression* node) {
   }
   if (common.getKind() == ZorvType::Kind::EMPTY_ARRAY)
     return TypeCreator::createEmptyArray(common.countArrayDepth() + 1);
+  return arrayLiteralType(common, out.test(CommonTypeOptOut::ALL_TO_EXTERNAL));
+}
+
+ZorvType TypeCheckerImpl::arrayLiteralType(const ZorvType& common, bool toExternal) {
+  for (const ArrayLiteralTypeEntry& entry : arrayLiteralTypes) {
+    // Equal types may still differ in their parameter names, which the array keeps.
+    if (entry.toExternal == toExternal && entry.common == common && sameParameterNames(entry.common, common)) {
+      return entry.array;
+    }
+  }
   ZorvType array = TypeCreator::createArrayType(common, 1, parser::VarianceKind::NONE);
   // Elements that all convert to external also fit an external[] reading.
-  if (out.test(CommonTypeOptOut::ALL_TO_EXTERNAL) && !array.hasMixedArrayAsMultiChoice()) {
+  if (toExternal && !array.hasMixedArrayAsMultiChoice()) {
     array = TypeCreator::addToMultiChoice(array, ZorvType(ZorvType::Kind::MIXED_ARRAY));
+  }
+  constexpr size_t CAPACITY = 16;
+  if (arrayLiteralTypes.size() < CAPACITY) {
+    arrayLiteralTypes.push_back({common, toExternal, array});
+  } else {
+    arrayLiteralTypes[nextArrayLiteralSlot] = {common, toExternal, array};
+    nextArrayLiteralSlot = (nextArrayLiteralSlot + 1) % CAPACITY;
   }
   return array;
 }

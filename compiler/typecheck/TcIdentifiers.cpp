@@ -65,8 +65,9 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   if (const std::shared_ptr<Symbol>& recorded = global_annotation::getSymbolOfDecl(node)) {
     return TypeCreator::createFromSymbol(recorded);
   }
-  const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
-  if (!scope) return Types::ERROR();
+  // Scopes live as long as the compilation: the link is read without a share.
+  symbol_table::Scope* scope = node->scope.get();
+  if (scope == nullptr) return Types::ERROR();
   const std::shared_ptr<Symbol> symbol = scope->lookupSymbol(node->name, {});
   // The link stage reports the names it cannot resolve.
   if (!symbol || symbol->kind == Symbol::Kind::ERROR) return Types::ERROR();
@@ -171,17 +172,19 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
     return Types::ERROR();
   }
 
+  // The initialisers' types are kept for an auto declaration only.
+  const bool automatic = declared.isAuto();
   std::vector<ZorvType> deduced;
-  deduced.reserve(node->declarators.size());
+  if (automatic) deduced.reserve(node->declarators.size());
   for (auto& declarator : node->declarators) {
     if (!declarator) continue;
     if (!declarator->init) {
-      deduced.push_back(Types::NONE());
+      if (automatic) deduced.push_back(Types::NONE());
       continue;
     }
     visitNode(declarator->init);
     ZorvType initType = std::move(result);
-    deduced.push_back(initType);
+    if (automatic) deduced.push_back(initType);
     if (isError(initType)) continue;
     parser::Expression* init = declarator->init.get();
     funcMaybeSendToExternalGetter->markAllFuncs(init);
@@ -190,7 +193,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
       castChecker->raiseWrongImplicitCastErr(initType, declared, locationOf(init), errorLog);
     }
   }
-  if (!declared.isAuto()) return declared;
+  if (!automatic) return declared;
 
   if (deduced.empty()) {
     errorLog.error(ErrorCode::AutoWithoutInitializer, {node->getLoc()});

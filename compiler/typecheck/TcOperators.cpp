@@ -399,9 +399,10 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
   ZorvType type = std::move(found.type);
 
   if (found.symbol) {
+    // The member search answers with an overload set only when that set is not a
+    // property (a property answers with its accessor): no second property test.
     const bool exported = node->parent != nullptr && node->parent->kindId == parser::ExportStatement::ID;
-    if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD &&
-        !nodeModifiersManager.isProperty(found.symbol.get()) && !AstUtils::isCallExprCallee(node)) {
+    if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD && !AstUtils::isCallExprCallee(node)) {
       return errorLog.error(ErrorCode::OverloadedFunctionByReference, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
     }
     if (!checkMemberGenericUse(node, &type)) return Types::ERROR();

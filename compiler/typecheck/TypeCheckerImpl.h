@@ -279,6 +279,22 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // Whether the elements of the array type can be sorted without a comparator.
   bool isSortable(const ZorvType& arrayType) const;
 
+  // ---- Array literals (TcContextExpressions.cpp) ----
+
+  // The type of an array literal whose elements meet in `common`; `toExternal`
+  // when every element also converts to external.
+  ZorvType arrayLiteralType(const ZorvType& common, bool toExternal);
+  // Array literal types by their elements' common type. Building one copies a
+  // multi-choice of several alternatives, and most literals of a program repeat
+  // a few element types. Bounded, searched in order.
+  struct ArrayLiteralTypeEntry {
+    ZorvType common;
+    bool toExternal = false;
+    ZorvType array;
+  };
+  std::vector<ArrayLiteralTypeEntry> arrayLiteralTypes;
+  size_t nextArrayLiteralSlot = 0;
+
   // ---- Fields, in this order ----
   ErrorLog& errorLog;
   const GlobalSymbolFinder& globalSymbolFinder;
