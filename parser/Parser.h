@@ -102,8 +102,8 @@ class Parser {
     }
     void pop_back() {
       DecisionMap& map = *maps[--count];
-      map.clear();
-      map.castTypes.clear();
+      if (!map.empty()) map.clear();
+      if (!map.castTypes.empty()) map.castTypes.clear();
     }
     void clear() {
       while (count != 0) pop_back();

@@ -117,9 +117,9 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
 
 bool Parser::isLoneOperand(bool wholeExpression) {
   lexer->skipToNextToken();
-  // Only a token already queued: scanning the next one could fail, and the error
-  // belongs to the full reading.
-  if (lexer->queuedCount() == 0) {
+  // A whole expression looks at a queued token only: scanning the next one could
+  // fail, and the error belongs to the full reading, after its work is counted.
+  if (wholeExpression && lexer->queuedCount() == 0) {
     return false;
   }
   const Token& first = *lexer->tokenAhead(0);

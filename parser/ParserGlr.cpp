@@ -10,7 +10,7 @@ Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n
   }
   // Qualifying a name only lengthens it: a longer one needs no look-up (nor copy).
   const std::string_view word = lexer->value(*token);
-  if (prefix.size() + word.size() <= scopeManager.longestDeclaredObject() &&
+  if (prefix.size() + word.size() <= scopeManager.longestDeclaredObject() && scopeManager.mayBeDeclared(word) &&
       scopeManager.isDeclaredObject(prefix + std::string(word))) {
     return UserIdKind::TYPE;
   }

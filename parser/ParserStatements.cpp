@@ -59,7 +59,10 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
     }
   }
   // Only the forms above see the doc-comment mode of the enclosing body.
-  common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
+  common::VarGuardCb<bool> noDocComments;
+  if (lexer->docCommentMode) {
+    noDocComments = lexer->shouldParseDocComment(false);
+  }
   if (matchConstructorDeclaration(0)) {
     return parseConstructorDeclaration();
   }
