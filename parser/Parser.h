@@ -293,7 +293,15 @@ class Parser {
   // One statement; in tolerant mode a failing one becomes a WrongStatement.
   std::unique_ptr<Statement> parseStatement();
   // Counts one level of nesting; fails at token n when the limit is reached.
-  [[nodiscard]] NestingGuard enterNesting(unsigned n = 0);
+  [[nodiscard]] NestingGuard enterNesting(unsigned n = 0) {
+    if (nestingDepth >= MAX_NESTING_DEPTH) [[unlikely]] {
+      throwNestingTooDeep(n);
+    }
+    ++nestingDepth;
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth);
+    return NestingGuard(&nestingDepth);
+  }
+  [[noreturn]] void throwNestingTooDeep(unsigned n) const;
   // Counts one operator, call, member or generic instantiation of a chain read in a
   // loop; fails at the next token when MAX_CHAIN_DEPTH is reached.
   [[nodiscard]] NestingGuard enterChainLevel();
@@ -487,12 +495,24 @@ class Parser {
   };
   std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup);
   // Whether the next token is a name, a literal or "this" that the token after it
-  // leaves alone: one that continues no call, member, generic instantiation or
-  // postfix operation, and, for a whole expression, one that ends the expression.
-  // Such an operand is read by readLoneOperand without the levels of the expression
-  // chain, to the same node. Skips to the next token; consumes nothing.
-  bool isLoneOperand(bool wholeExpression);
+  // leaves alone (OPERAND): one that continues no call, member, generic instantiation
+  // or postfix operation; WHOLE when that token also ends the expression. Such an
+  // operand is read by readLoneOperand without the levels of the expression chain,
+  // to the same node. Looks from the current position (at a token); consumes nothing.
+  enum class LoneOperand : uint8_t { NONE, OPERAND, WHOLE };
+  LoneOperand testLoneOperand();
   std::unique_ptr<Expression> readLoneOperand();
+  // The answer of testLoneOperand where an assignment level found no whole expression,
+  // kept for the unary level that starts at the same token next. The answer depends
+  // on the token, the modes and (near the limit) the nesting only.
+  struct LoneOperandTest {
+    uint32_t index = NO_TOKEN;
+    unsigned nesting = 0;
+    bool genericMode = false;
+    bool docCommentMode = false;
+    bool operand = false;
+  };
+  LoneOperandTest loneOperandTest;
   std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();

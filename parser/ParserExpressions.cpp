@@ -115,13 +115,7 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
   throwUnexpected(lexer->lex());
 }
 
-bool Parser::isLoneOperand(bool wholeExpression) {
-  lexer->skipToNextToken();
-  // A whole expression looks at a queued token only: scanning the next one could
-  // fail, and the error belongs to the full reading, after its work is counted.
-  if (wholeExpression && lexer->queuedCount() == 0) {
-    return false;
-  }
+Parser::LoneOperand Parser::testLoneOperand() {
   const Token& first = *lexer->tokenAhead(0);
   const Token* after = nullptr;
   bool name = false;
@@ -131,7 +125,7 @@ bool Parser::isLoneOperand(bool wholeExpression) {
       unsigned at = 0;
       after = tokenAfterBareName(0, &at);
       if (after == nullptr || at != 1 || after->type == Token::Type::Identifier) {
-        return false;
+        return LoneOperand::NONE;
       }
       name = true;
       break;
@@ -146,31 +140,28 @@ bool Parser::isLoneOperand(bool wholeExpression) {
       break;
     case Token::Type::Keyword:
       if (!first.is(TokenKind::This)) {
-        return false;
+        return LoneOperand::NONE;
       }
       after = scannedTokenAt(1);
       break;
     default:
-      return false;
+      return LoneOperand::NONE;
   }
   if (after == nullptr) {
-    return false;
+    return LoneOperand::NONE;
   }
-  if (wholeExpression) {
-    // No operator, "?" or assignment follows either.
-    if (after->type != Token::Type::Punctuator) {
-      return false;
-    }
+  if (after->type == Token::Type::Punctuator) {
     switch (after->kind) {
+      // No operator, "?" or assignment follows either.
       case TokenKind::Semicolon:
       case TokenKind::Comma:
       case TokenKind::Colon:
       case TokenKind::RightParen:
       case TokenKind::RightBracket:
       case TokenKind::RightBrace:
-        return true;
+        return LoneOperand::WHOLE;
       default:
-        return false;
+        break;
     }
   }
   switch (after->kind) {
@@ -180,11 +171,12 @@ bool Parser::isLoneOperand(bool wholeExpression) {
     case TokenKind::QuestionDot:
     case TokenKind::PlusPlus:
     case TokenKind::MinusMinus:
-      return false;
+      return LoneOperand::NONE;
     case TokenKind::Less:
-      return !name;  // generic arguments may follow a name
+      // Generic arguments may follow a name.
+      return name ? LoneOperand::NONE : LoneOperand::OPERAND;
     default:
-      return true;
+      return LoneOperand::OPERAND;
   }
 }
 
@@ -419,7 +411,16 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeTe
 
 std::unique_ptr<Expression> Parser::parseUnaryExpression() {
   countGlrWork();
-  if (isLoneOperand(false)) {
+  lexer->skipToNextToken();
+  bool lone = false;
+  if (loneOperandTest.index == lexer->pos.index && loneOperandTest.nesting == nestingDepth &&
+      loneOperandTest.genericMode == lexer->genericMode && loneOperandTest.docCommentMode == lexer->docCommentMode) {
+    lone = loneOperandTest.operand;
+  } else {
+    lone = testLoneOperand() != LoneOperand::NONE;
+  }
+  loneOperandTest.index = NO_TOKEN;
+  if (lone) {
     return readLoneOperand();
   }
   WrapTrackingFunction tracker(*this);
@@ -720,9 +721,17 @@ std::unique_ptr<Expression> Parser::parseConditionalExpression() {
 
 std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
   NestingGuard depth = enterNesting();
-  if (isLoneOperand(true)) {
-    countGlrWork();  // as parseUnaryExpression counts it
-    return readLoneOperand();
+  lexer->skipToNextToken();
+  // Only at a token already queued: scanning the next one could fail, and the error
+  // belongs to the full reading, after its work is counted.
+  if (lexer->queuedCount() != 0) {
+    const LoneOperand lone = testLoneOperand();
+    if (lone == LoneOperand::WHOLE) {
+      countGlrWork();  // as parseUnaryExpression counts it
+      return readLoneOperand();
+    }
+    loneOperandTest = {lexer->pos.index, nestingDepth, lexer->genericMode, lexer->docCommentMode,
+                       lone == LoneOperand::OPERAND};
   }
   WrapTrackingFunction tracker(*this);
   std::unique_ptr<Expression> target = parseConditionalExpression();
