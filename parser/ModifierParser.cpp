@@ -40,11 +40,20 @@ std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
 
 template <class T>
 Modifiers Parser::ModifierParser<T>::decodeModifierToken(const Token* token) {
-  const auto found = ParserUtils::MODIFIERS_MAP.find(std::string(lexer.value(*token)));
-  if (found == ParserUtils::MODIFIERS_MAP.end()) {
-    lexer.throwError(*token, ParserUtils::format(ErrorMessages::UnexpectedToken, std::string(lexer.value(*token))));
+  switch (token->kind) {
+    case TokenKind::Public: return Modifiers::PUBLIC;
+    case TokenKind::Protected: return Modifiers::PROTECTED;
+    case TokenKind::Private: return Modifiers::PRIVATE;
+    case TokenKind::Static: return Modifiers::STATIC;
+    case TokenKind::Final: return Modifiers::FINAL;
+    case TokenKind::Property: return Modifiers::PROPERTY;
+    case TokenKind::Abstract: return Modifiers::ABSTRACT;
+    case TokenKind::Virtual: return Modifiers::VIRTUAL;
+    case TokenKind::Override: return Modifiers::OVERRIDE;
+    case TokenKind::Overwrite: return Modifiers::OVERWRITE;
+    default:
+      lexer.throwError(*token, ParserUtils::format(ErrorMessages::UnexpectedToken, std::string(lexer.value(*token))));
   }
-  return found->second;
 }
 
 template class Parser::ModifierParser<StatementModifier>;

@@ -100,6 +100,7 @@ void Parser::setSource(const std::string& text) {
   glrWork = 0;
   furthestIndex = 0;
   rememberedMatches.clear();
+  loneOperandTest = LoneOperandTest();
 }
 
 std::unique_ptr<Program> Parser::parse(const std::string& text) {
@@ -253,14 +254,9 @@ std::unique_ptr<Statement> Parser::parseStatement() {
   }
 }
 
-Parser::NestingGuard Parser::enterNesting(unsigned n) {
-  if (nestingDepth >= MAX_NESTING_DEPTH) {
-    const TokenPtr at = lexer->lookahead(n);
-    throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
-  }
-  ++nestingDepth;
-  lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth);
-  return NestingGuard(&nestingDepth);
+void Parser::throwNestingTooDeep(unsigned n) const {
+  const TokenPtr at = lexer->lookahead(n);
+  throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
 }
 
 Parser::NestingGuard Parser::enterChainLevel() {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +91,34 @@ class Parser {
   // text, so that every cast of one text takes the decision of its first.
   struct DecisionMap : std::map<Scanner::CodePos, UserIdKind> {
     std::unordered_map<std::string, Scanner::CodePos> castTypes;
+  };
+  // The decision maps of the statements being read, innermost last. A map popped is
+  // kept, emptied, for the next statement, so that reading a statement allocates no map.
+  class DecisionStack {
+   public:
+    DecisionMap& emplace_back() {
+      if (count == maps.size()) maps.push_back(std::make_unique<DecisionMap>());
+      return *maps[count++];
+    }
+    void pop_back() {
+      DecisionMap& map = *maps[--count];
+      if (!map.empty()) map.clear();
+      if (!map.castTypes.empty()) map.castTypes.clear();
+    }
+    void clear() {
+      while (count != 0) pop_back();
+    }
+    DecisionMap& operator[](size_t i) { return *maps[i]; }
+    const DecisionMap& operator[](size_t i) const { return *maps[i]; }
+    DecisionMap& front() { return *maps.front(); }
+    DecisionMap& back() { return *maps[count - 1]; }
+    const DecisionMap& back() const { return *maps[count - 1]; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+
+   private:
+    std::vector<std::unique_ptr<DecisionMap>> maps;  // the first `count` in use
+    size_t count = 0;
   };
   using TokenPtr = Lexer::TokenPtr;
 
@@ -189,9 +215,37 @@ class Parser {
     ~NestingGuard() {
       if (depth != nullptr) --*depth;
     }
+    // Leaves the level to the caller, which counts it (see NestingLevels).
+    void release() { depth = nullptr; }
 
    private:
     unsigned* depth;
+  };
+
+  // Levels entered one at a time by a loop and left together when it ends.
+  class NestingLevels {
+   public:
+    explicit NestingLevels(Parser& parser) : parser(parser) {}
+    NestingLevels(const NestingLevels&) = delete;
+    NestingLevels& operator=(const NestingLevels&) = delete;
+    ~NestingLevels() {
+      parser.nestingDepth -= nesting;
+      parser.chainDepth -= chain;
+    }
+    void enterNesting() {
+      parser.enterNesting().release();
+      ++nesting;
+    }
+    void enterChainLevel() {
+      parser.enterChainLevel().release();
+      ++chain;
+    }
+    unsigned chainLevels() const { return chain; }
+
+   private:
+    Parser& parser;
+    unsigned nesting = 0;
+    unsigned chain = 0;
   };
 
   struct VarianceWord {
@@ -239,7 +293,15 @@ class Parser {
   // One statement; in tolerant mode a failing one becomes a WrongStatement.
   std::unique_ptr<Statement> parseStatement();
   // Counts one level of nesting; fails at token n when the limit is reached.
-  [[nodiscard]] NestingGuard enterNesting(unsigned n = 0);
+  [[nodiscard]] NestingGuard enterNesting(unsigned n = 0) {
+    if (nestingDepth >= MAX_NESTING_DEPTH) [[unlikely]] {
+      throwNestingTooDeep(n);
+    }
+    ++nestingDepth;
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth);
+    return NestingGuard(&nestingDepth);
+  }
+  [[noreturn]] void throwNestingTooDeep(unsigned n) const;
   // Counts one operator, call, member or generic instantiation of a chain read in a
   // loop; fails at the next token when MAX_CHAIN_DEPTH is reached.
   [[nodiscard]] NestingGuard enterChainLevel();
@@ -368,12 +430,18 @@ class Parser {
   // (GlrForkStatement for Statement, GlrForkExpression for Expression).
   template <class T, class F>
   std::unique_ptr<T> parseWithGlr(const F& readOne) {
-    std::unique_ptr<Node> result = parseWithGlrNodes(
-        [&readOne]() -> std::unique_ptr<Node> { return readOne(); }, std::is_same_v<T, Statement>);
+    const GlrReader reader{[](const void* f) -> std::unique_ptr<Node> { return (*static_cast<const F*>(f))(); },
+                           &readOne};
+    std::unique_ptr<Node> result = parseWithGlrNodes(reader, std::is_same_v<T, Statement>);
     return std::unique_ptr<T>(static_cast<T*>(result.release()));
   }
-  std::unique_ptr<Node> parseWithGlrNodes(const std::function<std::unique_ptr<Node>()>& readOne,
-                                          bool statementFork);
+  // One reading of parseWithGlr: the caller's callable and the function that calls it.
+  struct GlrReader {
+    std::unique_ptr<Node> (*read)(const void* readOne);
+    const void* readOne;
+    std::unique_ptr<Node> operator()() const { return read(readOne); }
+  };
+  std::unique_ptr<Node> parseWithGlrNodes(const GlrReader& readOne, bool statementFork);
 
   // ---- Lookahead predicates ----
   bool matchAndSkipPunctuator(Punct punct);
@@ -426,6 +494,25 @@ class Parser {
     NEW_CALLEE = 1,  // after "new": the argument list belongs to the NewExpression
   };
   std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup);
+  // Whether the next token is a name, a literal or "this" that the token after it
+  // leaves alone (OPERAND): one that continues no call, member, generic instantiation
+  // or postfix operation; WHOLE when that token also ends the expression. Such an
+  // operand is read by readLoneOperand without the levels of the expression chain,
+  // to the same node. Looks from the current position (at a token); consumes nothing.
+  enum class LoneOperand : uint8_t { NONE, OPERAND, WHOLE };
+  LoneOperand testLoneOperand();
+  std::unique_ptr<Expression> readLoneOperand();
+  // The answer of testLoneOperand where an assignment level found no whole expression,
+  // kept for the unary level that starts at the same token next. The answer depends
+  // on the token, the modes and (near the limit) the nesting only.
+  struct LoneOperandTest {
+    uint32_t index = NO_TOKEN;
+    unsigned nesting = 0;
+    bool genericMode = false;
+    bool docCommentMode = false;
+    bool operand = false;
+  };
+  LoneOperandTest loneOperandTest;
   std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
@@ -505,7 +592,7 @@ class Parser {
   bool isStrictTypeMatch = false;
   bool isParsingConversionRuleFrom = false;
   uint32_t existentMarkTokenNum = NO_TOKEN;
-  std::deque<DecisionMap> glrDecisions;
+  DecisionStack glrDecisions;
   std::vector<ParseError> tolerantErrors;
   uint32_t toleratedErrorCount = 0;
   bool eofErrorRecorded = false;

@@ -56,7 +56,7 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
         lexer->lex();
         return tracker.close<Expression>(delegate.createSuperExpression());
       }
-      if (ParserUtils::isModifier(std::string(lexer->value(*t)))) {
+      if (isModifierKind(t->kind)) {
         return ModifierParser<ExpressionModifier>(*this).parse();
       }
       // A start that reads as a type begins a function expression: "function",
@@ -115,6 +115,84 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
   throwUnexpected(lexer->lex());
 }
 
+Parser::LoneOperand Parser::testLoneOperand() {
+  const Token& first = *lexer->tokenAhead(0);
+  const Token* after = nullptr;
+  bool name = false;
+  switch (first.type) {
+    case Token::Type::Identifier: {
+      // The test that keeps a name from starting a function expression.
+      unsigned at = 0;
+      after = tokenAfterBareName(0, &at);
+      if (after == nullptr || at != 1 || after->type == Token::Type::Identifier) {
+        return LoneOperand::NONE;
+      }
+      name = true;
+      break;
+    }
+    case Token::Type::StringLiteral:
+    case Token::Type::NumericLiteral:
+    case Token::Type::CharLiteral:
+    case Token::Type::BooleanLiteral:
+    case Token::Type::NullLiteral:
+    case Token::Type::UndefinedLiteral:
+      after = scannedTokenAt(1);
+      break;
+    case Token::Type::Keyword:
+      if (!first.is(TokenKind::This)) {
+        return LoneOperand::NONE;
+      }
+      after = scannedTokenAt(1);
+      break;
+    default:
+      return LoneOperand::NONE;
+  }
+  if (after == nullptr) {
+    return LoneOperand::NONE;
+  }
+  if (after->type == Token::Type::Punctuator) {
+    switch (after->kind) {
+      // No operator, "?" or assignment follows either.
+      case TokenKind::Semicolon:
+      case TokenKind::Comma:
+      case TokenKind::Colon:
+      case TokenKind::RightParen:
+      case TokenKind::RightBracket:
+      case TokenKind::RightBrace:
+        return LoneOperand::WHOLE;
+      default:
+        break;
+    }
+  }
+  switch (after->kind) {
+    case TokenKind::LeftParen:
+    case TokenKind::LeftBracket:
+    case TokenKind::Dot:
+    case TokenKind::QuestionDot:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+      return LoneOperand::NONE;
+    case TokenKind::Less:
+      // Generic arguments may follow a name.
+      return name ? LoneOperand::NONE : LoneOperand::OPERAND;
+    default:
+      return LoneOperand::OPERAND;
+  }
+}
+
+std::unique_ptr<Expression> Parser::readLoneOperand() {
+  const Token& first = *lexer->tokenAhead(0);
+  if (first.type == Token::Type::Identifier) {
+    return parseIdentifier(true);
+  }
+  WrapTrackingFunction tracker(*this);
+  const TokenPtr token = lexer->lex();
+  if (token->type == Token::Type::Keyword) {
+    return tracker.close<Expression>(delegate.createThisExpression());
+  }
+  return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*token)));
+}
+
 std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
   WrapTrackingFunction tracker(*this);
   const TokenPtr token = lexer->lex();
@@ -159,22 +237,26 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
   // such a name as one and spell or walk it whole at each of its accesses.
   bool dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
                     chain->kindId == SuperExpression::ID;
-  std::vector<NestingGuard> depth;
+  NestingLevels depth(*this);
   for (;;) {
     if (parseCase == LhsExprParseCase::GENERAL && isPunctuator(0, "(")) {
-      depth.push_back(enterChainLevel());
+      depth.enterChainLevel();
       dottedName = false;
       std::vector<std::unique_ptr<Expression>> arguments = parseArguments();
       chain = delegate.createCallExpression(std::move(chain), std::move(arguments));
       last = Last::OTHER;
     } else if (isPunctuator(0, "[")) {
-      depth.push_back(enterChainLevel());
+      depth.enterChainLevel();
       dottedName = false;
       std::unique_ptr<Expression> property = parseComputedMember();
       chain = delegate.createMemberExpression(MemExprAccessor::BRACKETS, std::move(chain), std::move(property));
       last = Last::OTHER;
     } else if (isPunctuator(0, ".") || isPunctuator(0, "?.")) {
-      depth.push_back(dottedName ? enterNesting() : enterChainLevel());
+      if (dottedName) {
+        depth.enterNesting();
+      } else {
+        depth.enterChainLevel();
+      }
       const bool nullable = isPunctuator(0, "?.");
       expectPunctuator(nullable ? Punct("?.") : Punct("."));
       std::unique_ptr<Identifier> property = parseNonComputedProperty();
@@ -182,7 +264,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
                                               std::move(chain), std::move(property));
       last = Last::NAMED_MEMBER;
     } else if (last != Last::OTHER && isPunctuator(0, "<") && matchGenericInstantiation(parseCase)) {
-      depth.push_back(enterChainLevel());
+      depth.enterChainLevel();
       dottedName = false;
       GenericArguments arguments = parseGenericArguments();
       chain = delegate.createGenericInstantiation(std::move(chain), std::move(arguments.types),
@@ -329,6 +411,18 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeTe
 
 std::unique_ptr<Expression> Parser::parseUnaryExpression() {
   countGlrWork();
+  lexer->skipToNextToken();
+  bool lone = false;
+  if (loneOperandTest.index == lexer->pos.index && loneOperandTest.nesting == nestingDepth &&
+      loneOperandTest.genericMode == lexer->genericMode && loneOperandTest.docCommentMode == lexer->docCommentMode) {
+    lone = loneOperandTest.operand;
+  } else {
+    lone = testLoneOperand() != LoneOperand::NONE;
+  }
+  loneOperandTest.index = NO_TOKEN;
+  if (lone) {
+    return readLoneOperand();
+  }
   WrapTrackingFunction tracker(*this);
   const TokenPtr t = lexer->peek();
   if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
@@ -551,7 +645,7 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
   std::vector<int> precedences;
   // One chain level per level of the operator tree: a chain of operators of one
   // precedence builds a left-deep tree, nested in the tree though not in the source.
-  std::vector<NestingGuard> depthGuards;
+  NestingLevels depthGuards(*this);
   // An operator node becoming an operand is complete, and so are its operands: it takes
   // their span now, which keeps the walk at the root's close to the root alone. The
   // root takes the span of the tokens read.
@@ -563,8 +657,8 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     if (right.depth != 0) {
       visitBinary(right.expression.get());
     }
-    while (depthGuards.size() < depth) {
-      depthGuards.push_back(enterChainLevel());
+    while (depthGuards.chainLevels() < depth) {
+      depthGuards.enterChainLevel();
     }
     return Operand{
         delegate.createBinaryOrLogicalExpression(std::string(lexer->value(*op)), std::move(left.expression), std::move(right.expression)),
@@ -627,6 +721,18 @@ std::unique_ptr<Expression> Parser::parseConditionalExpression() {
 
 std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
   NestingGuard depth = enterNesting();
+  lexer->skipToNextToken();
+  // Only at a token already queued: scanning the next one could fail, and the error
+  // belongs to the full reading, after its work is counted.
+  if (lexer->queuedCount() != 0) {
+    const LoneOperand lone = testLoneOperand();
+    if (lone == LoneOperand::WHOLE) {
+      countGlrWork();  // as parseUnaryExpression counts it
+      return readLoneOperand();
+    }
+    loneOperandTest = {lexer->pos.index, nestingDepth, lexer->genericMode, lexer->docCommentMode,
+                       lone == LoneOperand::OPERAND};
+  }
   WrapTrackingFunction tracker(*this);
   std::unique_ptr<Expression> target = parseConditionalExpression();
   if (!matchAssign(0)) {

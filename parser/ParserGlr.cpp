@@ -10,15 +10,16 @@ Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n
   }
   // Qualifying a name only lengthens it: a longer one needs no look-up (nor copy).
   const std::string_view word = lexer->value(*token);
-  if (prefix.size() + word.size() <= scopeManager.longestDeclaredObject() &&
+  if (prefix.size() + word.size() <= scopeManager.longestDeclaredObject() && scopeManager.mayBeDeclared(word) &&
       scopeManager.isDeclaredObject(prefix + std::string(word))) {
     return UserIdKind::TYPE;
   }
   if (isValidGlrTypeDecisionToken(n)) {
     const Scanner::CodePos at = lexer->startPos(tokenAt(n));
-    for (auto map = glrDecisions.rbegin(); map != glrDecisions.rend(); ++map) {
-      const auto found = map->find(at);
-      if (found != map->end()) {
+    for (size_t i = glrDecisions.size(); i-- != 0;) {
+      const DecisionMap& map = glrDecisions[i];
+      const auto found = map.find(at);
+      if (found != map.end()) {
         return found->second;
       }
     }
@@ -113,8 +114,7 @@ bool Parser::isIdentifierName(const Token* token) {
   }
 }
 
-std::unique_ptr<Node> Parser::parseWithGlrNodes(const std::function<std::unique_ptr<Node>()>& readOne,
-                                                bool statementFork) {
+std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool statementFork) {
   WrapTrackingFunction tracker(*this);
   if (glrDecisions.empty()) {
     glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
@@ -123,10 +123,13 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const std::function<std::unique_
   // default kind of the readings around it.
   const bool explore = withinGlrBudget();
   glrDecisions.emplace_back();
-  common::Guard popDecisions([this] {
-    glrDecisions.pop_back();
-    ++decisionsVersion;
-  });
+  struct PopDecisions {
+    Parser& parser;
+    ~PopDecisions() {
+      parser.glrDecisions.pop_back();
+      ++parser.decisionsVersion;
+    }
+  } popDecisions{*this};
   common::VarGuard<UserIdKind> newKind(&glrNewDecisionKind);
   const Lexer::State start = lexer->getCurState();
   ErrorsGuard errors(*this);

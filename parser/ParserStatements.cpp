@@ -59,36 +59,41 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
     }
   }
   // Only the forms above see the doc-comment mode of the enclosing body.
-  common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
+  common::VarGuardCb<bool> noDocComments;
+  if (lexer->docCommentMode) {
+    noDocComments = lexer->shouldParseDocComment(false);
+  }
   if (matchConstructorDeclaration(0)) {
     return parseConstructorDeclaration();
   }
   const TokenPtr first = lexer->peek();
   if (first->type == Token::Type::Keyword) {
-    const std::string word(lexer->value(*first));
-    if (const Reader reader = statementKeywords()[static_cast<size_t>(first->kind)]; reader != nullptr) {
+    // A keyword token's kind names its word.
+    const TokenKind word = first->kind;
+    if (const Reader reader = statementKeywords()[static_cast<size_t>(word)]; reader != nullptr) {
       return reader(*this);
     }
     const bool inClass = scopeManager.inClassScope();
-    if (!inClass && word == "import") return parseImportStatement();
-    if (!inClass && word == "export") return parseExportStatement();
-    if (word == "external" && !match("(", 1) && !match("(", 2)) {
+    const bool importOrExport = word == TokenKind::Import || word == TokenKind::Export;
+    if (!inClass && word == TokenKind::Import) return parseImportStatement();
+    if (!inClass && word == TokenKind::Export) return parseExportStatement();
+    if (word == TokenKind::External && !match("(", 1) && !match("(", 2)) {
       return parseExternalStatement();
     }
-    if (inClass && ParserUtils::isConversionRuleModifier(word)) {
+    if (inClass && importOrExport) {
       return parseConversionRule();
     }
-    if (ParserUtils::isModifier(word)) {
+    if (isModifierKind(word)) {
       return ModifierParser<StatementModifier>(*this).parse();
     }
     if (scopeManager.inInterfaceScope()) {
       return parseFunctionDeclaration(ParseFuncType::INTERFACE_METHOD);
     }
-    if (ParserUtils::isTypeAnnotation(word)) {
+    if (isPrimitiveOrExternalTypeKind(word) || isTypeModifierKind(word)) {
       if (matchFunctionDeclaration(0)) {
         return parseFunctionDeclaration(ParseFuncType::DECLARATION);
       }
-      if (word != "external" || match("(", 1)) {
+      if (word != TokenKind::External || match("(", 1)) {
         return parseVariableStatement();
       }
     }

@@ -19,7 +19,7 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
   WrapTrackingFunction tracker(*this);
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   // Every wrapper is one more level of the tree.
-  std::vector<NestingGuard> wrapperLevels;
+  NestingLevels wrapperLevels(*this);
 
   VarianceWord pending = parseVarianceKind();
   bool isVarBase = false;
@@ -45,7 +45,7 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
       if (last == TypeConstruct::GENERIC_ARGUMENTS) {
         throwUnexpected(lexer->lex());
       }
-      wrapperLevels.push_back(enterNesting());
+      wrapperLevels.enterNesting();
       GenericArguments arguments = parseGenericArguments();
       type = wrapped(delegate.createGenericInstantiationType(std::move(type), std::move(arguments.types),
                                                              std::move(arguments.variances)));
@@ -55,7 +55,7 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
     }
     if (isPunctuator(0, ".")) {
       lexer->lex();
-      wrapperLevels.push_back(enterNesting());
+      wrapperLevels.enterNesting();
       std::unique_ptr<IdentifierType> member = parsePropertyAsTypeIdentifier();
       type = wrapped(delegate.createMemberedType(std::move(type), std::move(member)));
       last = TypeConstruct::MEMBER;
@@ -64,7 +64,7 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
     break;
   }
 
-  wrapperLevels.push_back(enterNesting());
+  wrapperLevels.enterNesting();
   parseNullablePostfixIfExist(type, last, tracker);
   if ((isExternalBase || isFunctionBase) && isPunctuator(0, "[")) {
     validateArrayType(isExternalBase, isFunctionBase);
@@ -77,12 +77,12 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
 
   for (;;) {
     if (isPunctuator(0, "[")) {
-      wrapperLevels.push_back(enterNesting());
+      wrapperLevels.enterNesting();
       const unsigned dimensions = parseArrayTypePostfix(isExternalBase, isFunctionBase);
       type = wrapped(delegate.createArrayType(std::move(type), dimensions, pending.kind));
       pending = VarianceWord();
       last = TypeConstruct::ARRAY;
-      wrapperLevels.push_back(enterNesting());
+      wrapperLevels.enterNesting();
       parseNullablePostfixIfExist(type, last, tracker);
       continue;
     }
@@ -93,11 +93,11 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
       if (isExternalBase) {
         throwError(type.get(), ErrorMessages::ExternalAllowedForArgsOnly);
       }
-      wrapperLevels.push_back(enterNesting());
+      wrapperLevels.enterNesting();
       type = parserCallbackType(std::move(type), tracker);
       tracker.clearEnd();
       last = TypeConstruct::CALLBACK;
-      wrapperLevels.push_back(enterNesting());
+      wrapperLevels.enterNesting();
       parseNullablePostfixIfExist(type, last, tracker);
       continue;
     }
@@ -168,10 +168,12 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
   std::string name;
   if (!isKeyword) {
     name = std::string(lexer->value(*word));
-  } else if (ParserUtils::isTypeModifier(std::string(lexer->value(*word)))) {
+  } else if (isTypeModifierKind(word->kind)) {
     name = parseModifierAndType(word);
-  } else if (ParserUtils::isPrimitiveTypeKeyword(std::string(lexer->value(*word)))) {
-    name = std::string(lexer->value(*word));
+  } else if (isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) &&
+             !word->is(TokenKind::Function)) {
+    // Every primitive keyword names a built-in type.
+    return tracker.close(delegate.createIdentifierType(std::string(lexer->value(*word)), true, false));
   } else if (word->is(TokenKind::External)) {
     if (annotationCase == Case::VARIABLE || annotationCase == Case::FUNCTION_RETURN ||
         annotationCase == Case::INHERITANCE) {
@@ -195,7 +197,7 @@ std::string Parser::parseModifierAndType(const TokenPtr& modifier) {
 }
 
 void Parser::validateTypeModifiedToken(const Token* modifier, const Token* modified) const {
-  if (modified->type != Token::Type::Keyword || ParserUtils::isTypeModifier(std::string(lexer->value(*modified)))) {
+  if (modified->type != Token::Type::Keyword || isTypeModifierKind(modified->kind)) {
     throwUnexpected(modified);
   }
   if (!ParserUtils::isAllowedModifierType(std::string(lexer->value(*modified)))) {

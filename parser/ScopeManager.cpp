@@ -36,6 +36,8 @@ ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& n
 
 void ScopeManager::declareObject(std::string qualified) {
   longestDeclared = std::max(longestDeclared, qualified.size());
+  const size_t dot = qualified.rfind('.');
+  declaredLastParts.emplace(dot == std::string::npos ? qualified : qualified.substr(dot + 1));
   declaredObjects.insert(std::move(qualified));
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -58,6 +60,9 @@ class ScopeManager {
   std::string getParentClassName() const;
   // The name as written, or qualified by the enclosing named entries (see the .cpp).
   bool isDeclaredObject(const std::string& name) const;
+  // False when no declared name ends with this simple name, so that isDeclaredObject
+  // answers false for every name that ends with it: one look-up, nothing built.
+  bool mayBeDeclared(std::string_view simpleName) const { return declaredLastParts.contains(simpleName); }
   // Adds a qualified name to declaredObjects.
   void declareObject(std::string qualified);
   // No name longer than this is declared, however qualified.
@@ -100,6 +105,12 @@ class ScopeManager {
   std::set<std::string> labels;
 
  private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  // The last part of each declared name ("C" of "A.B.C").
+  std::unordered_set<std::string, TextHash, std::equal_to<>> declaredLastParts;
   uint32_t namedScopesChanged = 0;
   // The stack is never empty while a file is parsed; an empty one answers GLOBAL's
   // out-of-range neighbour so that predicates stay defined.

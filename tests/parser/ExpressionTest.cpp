@@ -22,9 +22,10 @@ struct Case {
 // Reads one whole expression (a closing ";" may follow) and prints it; names in
 // `types` are declared type names. Input left over is reported after the tree.
 std::string parsed(const std::string& source, bool ranges = false, const std::vector<std::string>& types = {},
-                   bool forked = false) {
+                   bool forked = false, bool queued = false) {
   ParserOver over(source);
   Parser& p = over.parser;
+  if (queued) p.matchEof(16);  // the tokens scanned ahead first, as a statement's lookahead leaves them
   for (const std::string& type : types) p.scopeManager.declareObject(type);
   std::unique_ptr<Expression> e = forked ? p.parseWithGlr<Expression>([&p] { return p.parseExpression(); })
                                          : p.parseExpression();
@@ -347,6 +348,65 @@ TEST(ExpressionTest, Ranges) {
     EXPECT_EQ(node->getLoc().start, start);
     EXPECT_EQ(node->getLoc().end, end);
   }
+}
+
+// A name, literal or "this" before each kind of token: the token either continues the
+// operand (call, member, index, generic arguments, postfix) or leaves it whole; read
+// with the tokens still to scan and with them scanned ahead.
+TEST(ExpressionTest, OperandBeforeEachKindOfToken) {
+  const std::vector<Case> cases = {
+          {"a", "a@0:1"},
+          {"a )", "a@0:1 <rest )>"},
+          {"a ]", "a@0:1 <rest ]>"},
+          {"a }", "a@0:1 <rest }>"},
+          {"a : b", "a@0:1 <rest :>"},
+          {"a b", "a@0:1 <rest b>"},
+          {"a ++", "(a@0:1)++@0:4"},
+          {"a --", "(a@0:1)--@0:4"},
+          {"a + b", "+(a@0:1,b@4:5)@0:5"},
+          {"a += b", "+=(a@0:1,b@5:6)@0:6"},
+          {"a % b", "%(a@0:1,b@4:5)@0:5"},
+          {"a = b", "=(a@0:1,b@4:5)@0:5"},
+          {"a ? b : c", "?:(a@0:1,b@4:5,c@8:9)@0:9"},
+          {"a in b", "in(a@0:1,b@5:6)@0:6"},
+          {"a instanceof b", "instanceof(a@0:1,b@13:14)@0:14"},
+          {"a.b", ".(a@0:1,.b@2:3)@0:3"},
+          {"a?.b", "?.(a@0:1,.b@3:4)@0:4"},
+          {"a[b]", "[](a@0:1,b@2:3)@0:4"},
+          {"a(b)", "Call(a@0:1;b@2:3)@0:4"},
+          {"a<b>(c)", "Call(Inst(a@0:1;b)@0:4;c@5:6)@0:7"},
+          {"a < b > (c)", "Call(Inst(a@0:1;b)@0:7;c@9:10)@0:11"},
+          {"a<b>c", ">(<(a@0:1,b@2:3)@0:3,c@4:5)@0:5"},
+          {"a < b", "<(a@0:1,b@4:5)@0:5"},
+          {"a.b < c", "<(.(a@0:1,.b@2:3)@0:3,c@6:7)@0:7"},
+          {"f(a, 1, this)", "Call(f@0:1;a@2:3,1@5:6,this@8:12)@0:13"},
+          {"[a, 'x', this]", "[a@1:2,'x'@4:7,this@9:13]@0:14"},
+          {"{k: a, j: this}", "{.k@1:2:a@4:5,.j@7:8:this@10:14}@0:15"},
+          {"x = a", "=(x@0:1,a@4:5)@0:5"},
+          {"this", "this@0:4"},
+          {"this.a", ".(this@0:4,.a@5:6)@0:6"},
+          {"this[a]", "[](this@0:4,a@5:6)@0:7"},
+          {"this(a)", "Call(this@0:4;a@5:6)@0:7"},
+          {"this < a", "<(this@0:4,a@7:8)@0:8"},
+          {"this + 1", "+(this@0:4,1@7:8)@0:8"},
+          {"1", "1@0:1"},
+          {"1 .a", ".(1@0:1,.a@3:4)@0:4"},
+          {"'s'.length", ".('s'@0:3,.length@4:10)@0:10"},
+          {"'s'[0]", "[]('s'@0:3,0@4:5)@0:6"},
+          {"1 < a", "<(1@0:1,a@4:5)@0:5"},
+          {"1 + a", "+(1@0:1,a@4:5)@0:5"},
+          {"true ? null : undefined", "?:(true@0:4,null@7:11,undefined@14:23)@0:23"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parsed(c.source, true), c.expected) << c.source;
+    EXPECT_EQ(parsed(c.source, true, {}, false, true), c.expected) << "scanned ahead: " << c.source;
+  }
+  expectErrors({
+      {"1 ++", "1:2: Invalid left-hand side in assignment"},
+      {"this --", "1:5: Invalid left-hand side in assignment"},
+      {"this = a", "1:5: Invalid left-hand side in assignment"},
+      {"1 = a", "1:2: Invalid left-hand side in assignment"},
+  });
 }
 
 TEST(ExpressionTest, ArrayAndObjectInitialisers) {
