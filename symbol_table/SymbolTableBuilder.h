@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +48,12 @@ class SymbolTableBuilder : public Visitor {
   common::Guard enterScope(ModuleDeclaration* node);
   void popScope();
 
+  // Records that the name is entered into some scope of this table. Every entry the
+  // builder makes goes through it before the scope's insert.
+  void noteDeclared(std::string_view name);
+  // False when no name of this hash bit was entered yet: the name is in no scope.
+  bool mayBeDeclared(const symbol_table::NameKey& key) const;
+
   void addUsedId(const std::string& name);
   bool isForkDeclared(const symbol_table::Symbol* symbol) const;
   std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name,
@@ -71,6 +80,10 @@ class SymbolTableBuilder : public Visitor {
   std::vector<Identifier*> idsToRelocate;
   std::vector<IdentifierType*> idTypesToRelocate;
   std::vector<Declaration*> structsToLookupInheritance;
+  // One bit per hash class of the names entered so far (a filter that may answer
+  // "maybe" for a name never entered, never "no" for one that was).
+  static constexpr uint64_t DECLARED_BITS = 4096;
+  std::array<uint64_t, DECLARED_BITS / 64> declaredBits{};
   std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
   size_t detachedScopes = 0;  // stacked scopes whose parent is not the scope below them
   bool inImport = false;
