@@ -89,12 +89,13 @@ common::Guard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
 
 void SymbolTableBuilder::popScope() { scopeStack.pop_back(); }
 
-void SymbolTableBuilder::noteDeclared(std::string_view name) {
+void SymbolTableBuilder::setDeclaredBit(std::string_view name) {
+  ++declaredCount;
   const uint64_t bit = symbol_table::hashName(name) % DECLARED_BITS;
   declaredBits[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
-bool SymbolTableBuilder::mayBeDeclared(const symbol_table::NameKey& key) const {
+bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const {
   const uint64_t bit = key.hash() % DECLARED_BITS;
   return (declaredBits[bit / 64] >> (bit % 64) & 1) != 0;
 }
