@@ -89,6 +89,17 @@ common::Guard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
 
 void SymbolTableBuilder::popScope() { scopeStack.pop_back(); }
 
+void SymbolTableBuilder::setDeclaredBit(std::string_view name) {
+  ++declaredCount;
+  const uint64_t bit = symbol_table::hashName(name) % DECLARED_BITS;
+  declaredBits[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const {
+  const uint64_t bit = key.hash() % DECLARED_BITS;
+  return (declaredBits[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
 void SymbolTableBuilder::addUsedId(const std::string& name) { symbolTable->addUsedIdentifier(name); }
 void SymbolTableBuilder::addIdToRelocateList(Identifier* id) { idsToRelocate.push_back(id); }
 void SymbolTableBuilder::addIdToRelocateList(IdentifierType* type) { idTypesToRelocate.push_back(type); }
@@ -103,6 +114,7 @@ void SymbolTableBuilder::addStructToInheritanceLookupList(Declaration* declarati
 
 template <class T>
 void SymbolTableBuilder::insertTypedSymbol(T* node) {
+  noteDeclared(node->id->name);
   node->setSymbol(curScope()->insertSymbol(node->id->name, Kind::TYPED, node));
 }
 
@@ -111,6 +123,7 @@ void SymbolTableBuilder::insertTypedSymbol(T* node) {
 template <class T>
 void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const std::string& name) {
   const auto& scope = curScope();
+  noteDeclared(name);
   auto symbol = std::make_shared<Symbol>(Kind::TYPED, node);
   node->setSymbol(symbol);
   auto existing = scope->lookupLocally(name);
@@ -175,6 +188,9 @@ bool hasMemberPath(const IdentifierType* type) {
 std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const std::string& name,
                                                                    const symbol_table::NameKey& key) const {
   if (detachedScopes > 0 || name.find('.') != std::string::npos) return curScope()->lookupSymbol(name, {});
+  // Every scope on the stack belongs to this table and the import scope is still empty:
+  // a name this builder has not entered anywhere is found nowhere.
+  if (!mayBeDeclared(key)) return nullptr;
   const auto lookupIn = [&key](const Scope& scope) {
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
     return owner != nullptr && owner->kind != Kind::MODULE ? owner->lookupProperty(key) : scope.lookupLocally(key);
@@ -278,6 +294,7 @@ void SymbolTableBuilder::visit(ImportStatement* node) {
 void SymbolTableBuilder::visit(LabeledStatement* node) {
   setScope(node);
   auto guard = enterScope(static_cast<Node*>(node));
+  noteDeclared(node->label->name);
   node->setSymbol(curScope()->insertSymbol(node->label->name, Kind::LABEL, node));
   visitChildren(node);
 }
@@ -285,6 +302,7 @@ void SymbolTableBuilder::visit(LabeledStatement* node) {
 void SymbolTableBuilder::visit(GenericParameter* node) {
   setScope(node);
   visitChildren(node);
+  noteDeclared(node->id->name);
   node->setSymbol(curScope()->insertSymbol(node->id->name, Kind::GENERIC_PARAM, node));
 }
 
@@ -338,6 +356,7 @@ void SymbolTableBuilder::visit(FunctionExpression* node) {
     addNodeToCheckForConflictList(node->id);
     insertTypedSymbol(node);
   } else {
+    noteDeclared(ANONYMOUS);
     node->setSymbol(curScope()->insertSymbol(ANONYMOUS, Kind::TYPED, node));
   }
 }
@@ -348,6 +367,7 @@ void SymbolTableBuilder::visit(EnumDeclaration* node) {
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
   auto symbol = std::make_shared<symbol_table::Enum>(node, curScope());
+  noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
   visitChildren(node);
@@ -360,6 +380,7 @@ void SymbolTableBuilder::visitStructure(T* node) {
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
   auto symbol = std::make_shared<S>(node, curScope());
+  noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
   visitChildren(node);
@@ -378,6 +399,7 @@ void SymbolTableBuilder::visit(ModuleDeclaration* node) {
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
   auto symbol = std::make_shared<symbol_table::Module>(node, curScope());
+  noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
   visitChildren(node);

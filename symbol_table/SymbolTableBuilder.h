@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +48,18 @@ class SymbolTableBuilder : public Visitor {
   common::Guard enterScope(ModuleDeclaration* node);
   void popScope();
 
+  // Records that the name is entered into some scope of this table. Every entry the
+  // builder makes goes through it before the scope's insert.
+  void noteDeclared(std::string_view name) {
+    if (declaredCount <= DECLARED_FILTER_LIMIT) setDeclaredBit(name);
+  }
+  // False when no name of this hash bit was entered yet: the name is in no scope.
+  bool mayBeDeclared(const symbol_table::NameKey& key) const {
+    return declaredCount > DECLARED_FILTER_LIMIT || hasDeclaredBit(key);
+  }
+  void setDeclaredBit(std::string_view name);
+  bool hasDeclaredBit(const symbol_table::NameKey& key) const;
+
   void addUsedId(const std::string& name);
   bool isForkDeclared(const symbol_table::Symbol* symbol) const;
   std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name,
@@ -71,6 +86,15 @@ class SymbolTableBuilder : public Visitor {
   std::vector<Identifier*> idsToRelocate;
   std::vector<IdentifierType*> idTypesToRelocate;
   std::vector<Declaration*> structsToLookupInheritance;
+  // One bit per hash class of the names entered so far (a filter that may answer
+  // "maybe" for a name never entered, never "no" for one that was). Past
+  // DECLARED_FILTER_LIMIT entries most bits are set and the filter would rarely
+  // spare a walk, so it answers "maybe" from then on and names are no longer hashed
+  // for it.
+  static constexpr uint64_t DECLARED_BITS = 4096;
+  static constexpr size_t DECLARED_FILTER_LIMIT = DECLARED_BITS / 8;
+  std::array<uint64_t, DECLARED_BITS / 64> declaredBits{};
+  size_t declaredCount = 0;  // names entered, counted up to DECLARED_FILTER_LIMIT + 1
   std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
   size_t detachedScopes = 0;  // stacked scopes whose parent is not the scope below them
   bool inImport = false;

@@ -185,7 +185,10 @@ class MemoryInput {
       const uint64_t done = left / STRING_CHUNK * STRING_CHUNK;
       throwShort(static_cast<size_t>(std::min(STRING_CHUNK, size - done)), static_cast<size_t>(left - done));
     }
-    text.assign(reinterpret_cast<const char*>(at), static_cast<size_t>(size));
+    // Every field read is freshly made and empty: appending copies the bytes without
+    // the overlap handling of assign.
+    text.clear();
+    text.append(reinterpret_cast<const char*>(at), static_cast<size_t>(size));
     at += size;
   }
 

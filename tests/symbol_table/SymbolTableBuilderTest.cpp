@@ -82,6 +82,8 @@ TEST(SymbolTableBuilderTest, RelocatesTheSameNamesInLargeScopes) {
     fields += "int f" + std::to_string(i) + "; ";
     functions += "void f" + std::to_string(i) + "() {} ";
   }
+  std::string many;  // more names than the builder tracks to skip lookups of undeclared ones
+  for (int i = 0; i < 600; ++i) many += "int m" + std::to_string(i) + "; ";
   struct Case {
     std::string source;
     Names ids;
@@ -99,6 +101,8 @@ TEST(SymbolTableBuilderTest, RelocatesTheSameNamesInLargeScopes) {
        {"g", "g", "f2"}},
       // A name of the file scope found from deep inside, past large scopes.
       {fields + "class C { " + fields + "void m() { { f5; } } } int late; late;", {}},
+      // Names declared early and late in a file of many declarations.
+      {many + "m0; m599; nope; void g() { int inner; inner; m300; none; }", {"nope", "none"}},
   };
   for (const auto& c : cases) {
     auto p = build(c.source);
