@@ -351,29 +351,35 @@ void Linker::ImportLookups::begin(const std::vector<symbol_table::SymbolTable*>&
   }
 }
 
-void Linker::ImportLookups::enterMembers(const std::shared_ptr<symbol_table::SymbolMap>& members, HeadSlot& slot) {
-  const uint64_t changes = members->changeCount();
-  auto [entered, added] = membersEntered.try_emplace(members.get(), members, changes);
-  if (added || entered->second.second != changes) {
-    for (const auto& entry : *members) {
-      if (!memberNames.contains(std::string_view(entry.first))) memberNames.insert(entry.first);
-    }
-    entered->second.second = changes;
-  }
-  slot.members = members.get();
-  slot.memberChanges = changes;
-}
-
 Linker::ImportLookups::HeadSlot Linker::ImportLookups::lookupHead(const symbol_table::SymbolTable& table,
-                                                                  std::string_view head) {
+                                                                  std::string_view head) const {
   HeadSlot slot;
   slot.symbol = table.fileScope->lookupLocally(head);
   if (!slot.symbol) slot.symbol = table.importScope->lookupLocally(head);
   if (slot.symbol && slot.symbol->kind == Symbol::Kind::MODULE) {
     const auto& own = slot.symbol->asModule()->scope;
-    if (own && own->symbols) enterMembers(own->symbols, slot);
+    if (own && own->symbols) {
+      slot.members = own->symbols;
+      slot.memberChanges = own->symbols->changeCount();
+    }
   }
   return slot;
+}
+
+void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot& slot) {
+  auto enter = [table](std::vector<uint32_t>& tables) {
+    auto at = std::lower_bound(tables.begin(), tables.end(), table);
+    if (at == tables.end() || *at != table) tables.insert(at, table);
+  };
+  if (!slot.members) {
+    if (slot.symbol) enter(head.unindexed);
+    return;
+  }
+  for (const auto& entry : *slot.members) {
+    auto found = head.declaredIn.find(std::string_view(entry.first));
+    if (found == head.declaredIn.end()) found = head.declaredIn.emplace(entry.first, std::vector<uint32_t>()).first;
+    enter(found->second);
+  }
 }
 
 void Linker::ImportLookups::entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
@@ -386,25 +392,23 @@ void Linker::ImportLookups::entered(const std::vector<symbol_table::SymbolTable*
   HeadSlot slot = lookupHead(*tables[table], name);
   HeadSlot& kept = head->second.slots[table];
   if (slot.symbol == kept.symbol) return;
+  // The names of the former module may stay listed: a table listed in vain is only looked up.
+  indexSlot(head->second, table, slot);
   kept = std::move(slot);
   head->second.changed.push_back(table);
 }
 
-Linker::SymbolPtr Linker::ImportLookups::lookupIn(uint32_t table, const std::string& name, Candidate& candidate) {
+Linker::SymbolPtr Linker::ImportLookups::lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
+                                                  const std::vector<uint32_t>* declaring) {
   const HeadSlot& slot = candidate.head->slots[table];
   // Nothing lies below a first part the table does not know.
   if (candidate.headSize == name.size() || !slot.symbol) return slot.symbol;
-  // Below a module, the second part is looked up in the module's own member table
-  // only; a name none of the entered tables holds is not there.
-  if (!candidate.last.empty() && slot.members != nullptr && slot.members->changeCount() == slot.memberChanges) {
+  // Below a module the second part is looked up in the module's own member table
+  // first; one that does not declare it has nothing there.
+  if (!candidate.second.empty() && slot.members && slot.members->changeCount() == slot.memberChanges &&
+      (declaring == nullptr || !std::binary_search(declaring->begin(), declaring->end(), table))) {
     const auto& own = slot.symbol->asModule()->scope;
-    if (own && own->symbols.get() == slot.members) {
-      if (candidate.checkedAt != memberNames.size()) {
-        candidate.absent = !memberNames.contains(candidate.last);
-        candidate.checkedAt = memberNames.size();
-      }
-      if (candidate.absent) return nullptr;
-    }
+    if (own && own->symbols == slot.members) return nullptr;
   }
   return symbol_table::Scope::lookupBelowHead(slot.symbol, name, {});
 }
@@ -414,21 +418,59 @@ const Linker::ImportLookups::Found& Linker::ImportLookups::find(const std::vecto
   auto [entry, added] = candidates.try_emplace(name);
   Candidate& candidate = entry->second;
   if (added) {
-    const std::string_view headName = std::string_view(name).substr(0, name.find('.'));
+    const std::string_view key = entry->first;
+    const std::string_view headName = key.substr(0, key.find('.'));
     candidate.headSize = headName.size();
     auto [head, headAdded] = heads.try_emplace(std::string(headName));
     if (headAdded) {
-      head->second.slots.resize(tables.size());
-      for (uint32_t table : cachedTables) head->second.slots[table] = lookupHead(*tables[table], headName);
+      Head& fresh = head->second;
+      fresh.slots.resize(tables.size());
+      for (uint32_t table : cachedTables) {
+        fresh.slots[table] = lookupHead(*tables[table], headName);
+        indexSlot(fresh, table, fresh.slots[table]);
+      }
     }
     candidate.head = &head->second;
-    const std::string_view key = entry->first;
-    if (candidate.headSize > 0 && candidate.headSize + 1 < key.size() &&
-        key.find('.', candidate.headSize + 1) == std::string_view::npos) {
-      candidate.last = key.substr(candidate.headSize + 1);
+    // The parts are the non-empty runs between dots, as the lookup below a module reads them.
+    if (candidate.headSize > 0) {
+      size_t start = candidate.headSize;
+      while (start < key.size() && key[start] == '.') ++start;
+      if (start < key.size()) candidate.second = key.substr(start, std::min(key.find('.', start), key.size()) - start);
     }
-    for (uint32_t table : cachedTables) {
-      if (SymbolPtr symbol = lookupIn(table, name, candidate)) candidate.found.emplace_back(table, std::move(symbol));
+  }
+  const std::vector<uint32_t>* declaring = nullptr;
+  if (!candidate.second.empty()) {
+    auto listed = candidate.head->declaredIn.find(candidate.second);
+    if (listed != candidate.head->declaredIn.end()) declaring = &listed->second;
+  }
+  if (added) {
+    auto take = [&](uint32_t table) {
+      if (SymbolPtr symbol = lookupIn(table, name, candidate, declaring)) {
+        candidate.found.emplace_back(table, std::move(symbol));
+      }
+    };
+    if (candidate.second.empty()) {
+      for (uint32_t table : cachedTables) take(table);
+    } else {
+      // Only the tables whose module declares the second part, and those whose first
+      // part is no indexed module, can hold the name: both lists merged in table order.
+      static const std::vector<uint32_t> noTables;
+      const std::vector<uint32_t>& listed = declaring != nullptr ? *declaring : noTables;
+      const std::vector<uint32_t>& other = candidate.head->unindexed;
+      size_t i = 0;
+      size_t j = 0;
+      while (i < listed.size() || j < other.size()) {
+        uint32_t table;
+        if (j == other.size() || (i < listed.size() && listed[i] < other[j])) {
+          table = listed[i++];
+        } else if (i == listed.size() || other[j] < listed[i]) {
+          table = other[j++];
+        } else {
+          table = listed[i++];
+          ++j;
+        }
+        take(table);
+      }
     }
     candidate.seen = candidate.head->changed.size();
     return candidate.found;
@@ -437,7 +479,7 @@ const Linker::ImportLookups::Found& Linker::ImportLookups::find(const std::vecto
   const std::vector<uint32_t>& changed = candidate.head->changed;
   for (; candidate.seen < changed.size(); ++candidate.seen) {
     const uint32_t table = changed[candidate.seen];
-    SymbolPtr symbol = lookupIn(table, name, candidate);
+    SymbolPtr symbol = lookupIn(table, name, candidate, declaring);
     Found& found = candidate.found;
     auto at = std::lower_bound(found.begin(), found.end(), table,
                                [](const auto& entry, uint32_t value) { return entry.first < value; });

@@ -139,6 +139,10 @@ class Linker {
     const std::vector<uint32_t>& uncached() const { return uncachedTables; }
 
    private:
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
     struct State {
       const void* fileMap = nullptr;
       uint64_t fileChanges = 0;
@@ -147,50 +151,44 @@ class Linker {
       bool direct = false;  // its lookups read the two maps only; else lookupSymbol itself
       bool operator==(const State&) const = default;
     };
-    // A table's first part of a name. For a module, the member table whose names
-    // were entered into memberNames, with its change count then.
+    // A table's first part of a name. For a module, its member table, held, with the
+    // change count at which its names entered the head's index.
     struct HeadSlot {
       SymbolPtr symbol;
-      const symbol_table::SymbolMap* members = nullptr;
+      std::shared_ptr<symbol_table::SymbolMap> members;
       uint64_t memberChanges = 0;
     };
     struct Head {
       std::vector<HeadSlot> slots;    // per table
       std::vector<uint32_t> changed;  // the tables whose slot changed, in the order of the changes
+      // Each member name of the modules in the slots, with the tables (ascending)
+      // whose module declares it: below a module whose member table kept its change
+      // count, a table not listed for a name's second part has nothing.
+      std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> declaredIn;
+      // The tables (ascending) whose slot holds a symbol without an indexed member table.
+      std::vector<uint32_t> unindexed;
     };
     struct Candidate {
       Head* head = nullptr;
       size_t headSize = 0;
-      size_t seen = 0;  // head->changed taken into `found`
-      // For `Head.last`: while memberNames keeps `checkedAt` entries, `absent` says
-      // whether it lacks the last part.
-      std::string_view last;
-      bool absent = false;
-      size_t checkedAt = SIZE_MAX;
+      std::string_view second;  // the second part of the name, if any
+      size_t seen = 0;          // head->changed taken into `found`
       Found found;
-    };
-    struct Hash {
-      using is_transparent = void;
-      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
 
     State stateOf(const symbol_table::SymbolTable* table) const;
-    HeadSlot lookupHead(const symbol_table::SymbolTable& table, std::string_view head);
-    SymbolPtr lookupIn(uint32_t table, const std::string& name, Candidate& candidate);
-    // The change count of the module's member table once its names are in memberNames.
-    void enterMembers(const std::shared_ptr<symbol_table::SymbolMap>& members, HeadSlot& slot);
+    HeadSlot lookupHead(const symbol_table::SymbolTable& table, std::string_view head) const;
+    // Enters the names of the slot's module into the head's index, or the table
+    // among the unindexed ones.
+    static void indexSlot(Head& head, uint32_t table, const HeadSlot& slot);
+    static SymbolPtr lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
+                              const std::vector<uint32_t>* declaring);
 
     std::vector<State> states;
     std::vector<uint32_t> cachedTables;
     std::vector<uint32_t> uncachedTables;
     std::unordered_map<std::string, Head, Hash, std::equal_to<>> heads;
     std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
-    // Every member name of the module member tables met as first parts, and the
-    // change count at which each table's names were entered (the tables are held
-    // so that their addresses stay theirs).
-    std::unordered_set<std::string, Hash, std::equal_to<>> memberNames;
-    std::unordered_map<const symbol_table::SymbolMap*, std::pair<std::shared_ptr<symbol_table::SymbolMap>, uint64_t>>
-        membersEntered;
   };
 
   // Keeps the lookups across files while it lives: the linker alone changes scopes then.

@@ -182,6 +182,14 @@ TEST(Linker, NamesFoundAcrossFilesInFileOrder) {
         {"main", "import Sys.Con;\nimport T;\nput();"}},
        {"E0190 Imported `Sys.Con.put' conflicts with imported `T.put'. Try further qualifying the names to "
         "disambiguate @ main 3:0, s 2:5, t 2:5"}},
+      // An earlier file took a class as Sys into its import scope: Sys.put is looked
+      // up below the class there, below the module elsewhere.
+      {{{"x", "module X {\nclass Sys {\nstatic void put() { }\n}\n}"},
+        {"t", "import X;\nmodule T {\nvoid h() { Sys.put(); }\n}"},
+        {"s", "module Sys {\nvoid put() { }\n}"},
+        {"main", "import Sys;\nput();"}},
+       {"E0190 Imported `X.Sys.put' conflicts with imported `Sys.put'. Try further qualifying the names to "
+        "disambiguate @ main 2:0, x 3:12, s 2:5"}},
       // A module spread over two files, the first of which lacks the name: the
       // second file's part is still searched.
       {{{"a1", "module A {\nvoid g() { }\n}"},
