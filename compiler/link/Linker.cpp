@@ -145,6 +145,15 @@ void Linker::resolveRelocates(parser::Program* program) {
   auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
   const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
   if (record == nullptr || !importScope) return;
+  // The same open names (library names, a class's static members) come back all
+  // over a file: their candidates are made once.
+  FileCandidates candidates;
+  candidates.path = program->getLoc().path;
+  struct Kept {
+    FileCandidates*& slot;
+    Kept(FileCandidates*& slot, FileCandidates* kept) : slot(slot) { slot = kept; }
+    ~Kept() { slot = nullptr; }
+  } kept(fileCandidates, candidates.path != nullptr ? &candidates : nullptr);
   for (parser::Identifier* identifier : record->identifiersToRelocate) {
     resolveRelocate(identifier, importScope, importList);
   }
@@ -165,8 +174,9 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
   if (found && parser::Utils::canFoundAllMembers(named, found, {})) return true;
 
+  std::vector<Candidate> scratch;
   const std::vector<Hit> hits =
-      resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
+      resolveSymbolViaImport(openNameCandidates(named, scope.get(), importList, scratch), nullptr);
   if (hits.size() == 1) {
     enterImport(importScope, named->name, hits.front().first);
     return true;
@@ -196,6 +206,27 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
     raiseImportConflict(named, found, hits[0], hits[1]);
   }
   return false;
+}
+
+const std::vector<Linker::Candidate>& Linker::openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,
+                                                                 const ImportList& importList,
+                                                                 std::vector<Candidate>& scratch) {
+  FileCandidates* kept = fileCandidates;
+  if (kept == nullptr || named->getLoc().path != kept->path) {
+    scratch = getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false);
+    return scratch;
+  }
+  auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
+  if (moduleAdded) module->second = getModuleScopeName(named->node());
+  std::string& key = kept->key;
+  key = named->name;
+  key += '\0';
+  key += parser::Utils::getFullMemberedNonComputedId(named);
+  key += '\0';
+  key += module->second;
+  auto [entry, added] = kept->byKey.try_emplace(key);
+  if (added) entry->second = getNamesToImportLookup(named, module->second, importList, false);
+  return entry->second;
 }
 
 void Linker::enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,

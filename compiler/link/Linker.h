@@ -204,6 +204,19 @@ class Linker {
     bool outer;  // kept already by an enclosing one
   };
 
+  // The candidate lists of one file's open names, which depend on the name, its
+  // dotted name, the module around it and the file's imports only; the module is
+  // found once per scope.
+  struct FileCandidates {
+    const std::string* path = nullptr;  // the file's path: names placed elsewhere are not kept
+    std::unordered_map<const symbol_table::Scope*, std::string> moduleOfScope;
+    std::unordered_map<std::string, std::vector<Candidate>> byKey;
+    std::string key;
+  };
+  // The candidates of an open name whose own scope is `scope`: kept in
+  // fileCandidates when there is one, else made in `scratch`.
+  const std::vector<Candidate>& openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,
+                                                   const ImportList& importList, std::vector<Candidate>& scratch);
   // Enters the symbol into the import scope and tells the kept lookups.
   void enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
                    const SymbolPtr& symbol);
@@ -227,6 +240,7 @@ class Linker {
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
   mutable ImportLookups importLookups;
   bool keepLookups = false;  // a KeptLookups lives
+  FileCandidates* fileCandidates = nullptr;  // while resolveRelocates runs
 };
 
 }  // namespace zorv::compiler
