@@ -1,6 +1,6 @@
 #include "compiler/link/Linker.h"
 
-#include <map>
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,13 +74,15 @@ Linker::Linker(const std::vector<symbol_table::SymbolTable*>& symbolTables,
 
 Linker::~Linker() = default;
 
+Linker::KeptLookups::KeptLookups(Linker& linker) : linker(linker), outer(linker.keepLookups) {
+  linker.keepLookups = true;
+  if (!outer) linker.importLookups.begin(linker.symbolTables);
+}
+
+Linker::KeptLookups::~KeptLookups() { linker.keepLookups = outer; }
+
 void Linker::resolveAndCheckRelocate(parser::Program* program) {
-  struct InLoop {
-    bool& flag;
-    explicit InLoop(bool& flag) : flag(flag) { flag = true; }
-    ~InLoop() { flag = false; }
-  } inLoop(inRelocateLoop);
-  tableLookups.begin(symbolTables);
+  KeptLookups kept(*this);
   const ImportList& importList = getImportedModulesList(program);
   resolveRelocates(program);
   checkForConflicts(program, importList);
@@ -131,7 +133,7 @@ void Linker::addTopImportedModulesIntoImportScope(parser::Program* program) {
     parser::Identifier* head = parser::Utils::getFirstObjectId(statement->expression.get());
     if (head == nullptr) continue;
     if (auto module = globalSymbolFinder.getMainModuleSymbolOrNull(head->name)) {
-      importScope->insertSymbol(head->name, std::static_pointer_cast<Symbol>(module));
+      enterImport(importScope, head->name, std::static_pointer_cast<Symbol>(module));
     }
   }
 }
@@ -143,26 +145,26 @@ void Linker::resolveRelocates(parser::Program* program) {
   auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
   const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
   if (record == nullptr || !importScope) return;
-  // The same open names (a class's static members, library names) come back all
-  // over a file; each list of candidates is looked up in every table once, until
-  // a name enters the import scope.
-  HitsMemo memo;
+  // The same open names (library names, a class's static members) come back all
+  // over a file: their candidates are made once.
+  FileCandidates candidates;
+  candidates.path = program->getLoc().path;
+  struct Kept {
+    FileCandidates*& slot;
+    Kept(FileCandidates*& slot, FileCandidates* kept) : slot(slot) { slot = kept; }
+    ~Kept() { slot = nullptr; }
+  } kept(fileCandidates, candidates.path != nullptr ? &candidates : nullptr);
   for (parser::Identifier* identifier : record->identifiersToRelocate) {
-    resolveRelocate(identifier, importScope, importList, &memo);
+    resolveRelocate(identifier, importScope, importList);
   }
   for (parser::IdentifierType* type : record->identifierTypesToRelocate) {
-    resolveRelocate(type, importScope, importList, &memo);
+    resolveRelocate(type, importScope, importList);
   }
   parser::annotation::clearNodesToRelocate(program);
 }
 
 bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
                              const ImportList& importList) {
-  return resolveRelocate(named, importScope, importList, nullptr);
-}
-
-bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
-                             const ImportList& importList, HitsMemo* memo) {
   parser::Node* node = named->node();
   if (Loader::StdLib::isFakeStdLibNode(named)) {
     auto* identifier = parser::dyn_cast<parser::Identifier>(node);
@@ -172,19 +174,11 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
   if (found && parser::Utils::canFoundAllMembers(named, found, {})) return true;
 
-  std::vector<Candidate> candidates = getNamesToImportLookup(named, getModuleScopeName(node), importList, false);
-  std::vector<Hit> hits;
-  if (memo == nullptr) {
-    hits = resolveSymbolViaImport(candidates, nullptr);
-  } else if (auto cached = memo->find(candidates); cached != memo->end()) {
-    hits = cached->second;
-  } else {
-    hits = resolveSymbolViaImport(candidates, nullptr);
-    memo->emplace(std::move(candidates), hits);
-  }
+  std::vector<Candidate> scratch;
+  const std::vector<Hit> hits =
+      resolveSymbolViaImport(openNameCandidates(named, scope.get(), importList, scratch), nullptr);
   if (hits.size() == 1) {
-    importScope->insertSymbol(named->name, hits.front().first);
-    if (memo != nullptr) memo->clear();
+    enterImport(importScope, named->name, hits.front().first);
     return true;
   }
   if (hits.empty()) {
@@ -203,8 +197,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
     errorLog.warn(WarningCode::SymbolConflict,
                   {named->getLoc(), declarationLocation(taken.first), declarationLocation(other.first)},
                   {{"fqn1", taken.first->fqn}, {"fqn2", other.first->fqn}});
-    importScope->insertSymbol(named->name, taken.first);
-    if (memo != nullptr) memo->clear();
+    enterImport(importScope, named->name, taken.first);
     return false;
   }
   if (direct.size() >= 2) {
@@ -213,6 +206,39 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
     raiseImportConflict(named, found, hits[0], hits[1]);
   }
   return false;
+}
+
+const std::vector<Linker::Candidate>& Linker::openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,
+                                                                 const ImportList& importList,
+                                                                 std::vector<Candidate>& scratch) {
+  FileCandidates* kept = fileCandidates;
+  if (kept == nullptr || named->getLoc().path != kept->path) {
+    scratch = getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false);
+    return scratch;
+  }
+  auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
+  if (moduleAdded) module->second = getModuleScopeName(named->node());
+  std::string& key = kept->key;
+  key = named->name;
+  key += '\0';
+  key += parser::Utils::getFullMemberedNonComputedId(named);
+  key += '\0';
+  key += module->second;
+  auto [entry, added] = kept->byKey.try_emplace(key);
+  if (added) entry->second = getNamesToImportLookup(named, module->second, importList, false);
+  return entry->second;
+}
+
+void Linker::enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
+                         const SymbolPtr& symbol) {
+  importScope->insertSymbol(name, symbol);
+  if (!keepLookups) return;
+  for (uint32_t i = 0; i < symbolTables.size(); ++i) {
+    if (symbolTables[i] != nullptr && symbolTables[i]->importScope == importScope) {
+      importLookups.entered(symbolTables, i, name);
+      return;
+    }
+  }
 }
 
 void Linker::recordErrorSymbol(parser::Named* named, const SymbolPtr& found) {
@@ -312,120 +338,193 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
   return candidates;
 }
 
-void Linker::TableLookups::begin(const std::vector<symbol_table::SymbolTable*>& tables) {
-  if (states.size() != tables.size()) {
-    states.assign(tables.size(), {});
-    byHead.clear();
-    byName.clear();
-  }
+Linker::ImportLookups::State Linker::ImportLookups::stateOf(const symbol_table::SymbolTable* table) const {
+  State state;
+  if (table == nullptr || !table->fileScope || !table->importScope) return state;
+  // lookupSymbol from the file scope reads the file scope's own map, then the
+  // import scope's, when neither is owned by a symbol other than a module.
+  const auto& file = table->fileScope;
+  const auto& imports = table->importScope;
+  auto ownMap = [](const symbol_table::Scope& scope) {
+    return scope.symbols != nullptr &&
+           (scope.memberedSymbol == nullptr || scope.memberedSymbol->kind == Symbol::Kind::MODULE);
+  };
+  state.direct = ownMap(*file) && ownMap(*imports) && !file->isImportScope && imports->isImportScope &&
+                 file->parent.lock() == imports && imports->parent.lock() == nullptr;
+  if (!state.direct) return state;
+  state.fileMap = file->symbols.get();
+  state.fileChanges = file->symbols->changeCount();
+  state.importMap = imports->symbols.get();
+  state.importChanges = imports->symbols->changeCount();
+  return state;
+}
+
+void Linker::ImportLookups::begin(const std::vector<symbol_table::SymbolTable*>& tables) {
+  bool stale = states.size() != tables.size();
+  if (stale) states.assign(tables.size(), {});
   for (size_t i = 0; i < tables.size(); ++i) {
-    const symbol_table::SymbolTable* table = tables[i];
-    State& state = states[i];
-    state.stamp = 0;
-    state.direct = false;
-    if (table == nullptr || !table->fileScope || !table->importScope) continue;
-    // lookupSymbol from the file scope reads the file scope's own map, then the
-    // import scope's, when neither is owned by a symbol other than a module.
-    const auto& file = table->fileScope;
-    const auto& imports = table->importScope;
-    auto ownMap = [](const symbol_table::Scope& scope) {
-      return scope.symbols != nullptr &&
-             (scope.memberedSymbol == nullptr || scope.memberedSymbol->kind == Symbol::Kind::MODULE);
-    };
-    state.direct = ownMap(*file) && ownMap(*imports) && !file->isImportScope && imports->isImportScope &&
-                   file->parent.lock() == imports && imports->parent.lock() == nullptr;
+    State state = stateOf(tables[i]);
+    if (state == states[i]) continue;
+    states[i] = state;
+    stale = true;
+  }
+  if (!stale) return;
+  candidates.clear();
+  heads.clear();
+  cachedTables.clear();
+  uncachedTables.clear();
+  for (uint32_t i = 0; i < tables.size(); ++i) {
+    if (states[i].direct) {
+      cachedTables.push_back(i);
+    } else if (tables[i] != nullptr && tables[i]->fileScope) {
+      uncachedTables.push_back(i);
+    }
   }
 }
 
-void Linker::TableLookups::refresh(const std::vector<symbol_table::SymbolTable*>& tables) {
-  for (size_t i = 0; i < tables.size(); ++i) {
-    State& state = states[i];
-    if (!state.direct) continue;
-    const symbol_table::SymbolMap* fileMap = tables[i]->fileScope->symbols.get();
-    const symbol_table::SymbolMap* importMap = tables[i]->importScope->symbols.get();
-    const uint64_t fileChanges = fileMap->changeCount();
-    const uint64_t importChanges = importMap->changeCount();
-    if (state.stamp != 0 && state.fileMap == fileMap && state.fileChanges == fileChanges &&
-        state.importMap == importMap && state.importChanges == importChanges) {
-      continue;
+Linker::ImportLookups::HeadSlot Linker::ImportLookups::lookupHead(const symbol_table::SymbolTable& table,
+                                                                  std::string_view head) const {
+  HeadSlot slot;
+  slot.symbol = table.fileScope->lookupLocally(head);
+  if (!slot.symbol) slot.symbol = table.importScope->lookupLocally(head);
+  if (slot.symbol && slot.symbol->kind == Symbol::Kind::MODULE) {
+    const auto& own = slot.symbol->asModule()->scope;
+    if (own && own->symbols) {
+      slot.members = own->symbols;
+      slot.memberChanges = own->symbols->changeCount();
     }
-    state.fileMap = fileMap;
-    state.fileChanges = fileChanges;
-    state.importMap = importMap;
-    state.importChanges = importChanges;
-    state.stamp = ++lastStamp;
+  }
+  return slot;
+}
+
+void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot& slot) {
+  auto enter = [table](std::vector<uint32_t>& tables) {
+    auto at = std::lower_bound(tables.begin(), tables.end(), table);
+    if (at == tables.end() || *at != table) tables.insert(at, table);
+  };
+  if (!slot.members) {
+    if (slot.symbol) enter(head.unindexed);
+    return;
+  }
+  for (const auto& entry : *slot.members) {
+    auto found = head.declaredIn.find(std::string_view(entry.first));
+    if (found == head.declaredIn.end()) found = head.declaredIn.emplace(entry.first, std::vector<uint32_t>()).first;
+    enter(found->second);
   }
 }
 
-Linker::TableLookups::Slots& Linker::TableLookups::slotsOf(const std::string& name, size_t& headSize) {
-  const std::string_view head = std::string_view(name).substr(0, name.find('.'));
-  headSize = head.size();
-  auto found = byHead.find(head);
-  if (found == byHead.end()) found = byHead.emplace(std::string(head), Slots(states.size())).first;
-  return found->second;
+void Linker::ImportLookups::entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
+                                    const std::string& name) {
+  State& state = states[table];
+  if (!state.direct) return;
+  state.importChanges = tables[table]->importScope->symbols->changeCount();
+  auto head = heads.find(std::string_view(name));
+  if (head == heads.end()) return;
+  HeadSlot slot = lookupHead(*tables[table], name);
+  HeadSlot& kept = head->second.slots[table];
+  if (slot.symbol == kept.symbol) return;
+  // The names of the former module may stay listed: a table listed in vain is only looked up.
+  indexSlot(head->second, table, slot);
+  kept = std::move(slot);
+  head->second.changed.push_back(table);
 }
 
-Linker::TableLookups::Below& Linker::TableLookups::belowOf(const std::string& name) { return byName[name]; }
-
-void Linker::TableLookups::enterMembers(const std::shared_ptr<symbol_table::SymbolMap>& members, Slot& slot) {
-  const uint64_t changes = members->changeCount();
-  auto [entered, added] = membersEntered.try_emplace(members.get(), members, changes);
-  if (added || entered->second.second != changes) {
-    for (const auto& entry : *members) {
-      if (!memberNames.contains(std::string_view(entry.first))) memberNames.insert(entry.first);
-    }
-    entered->second.second = changes;
-  }
-  slot.members = members.get();
-  slot.memberChanges = changes;
-}
-
-const Linker::SymbolPtr& Linker::TableLookups::find(const std::vector<symbol_table::SymbolTable*>& tables,
-                                                    uint32_t table, const std::string& name, size_t headSize,
-                                                    Slots& slots, Below& below, Tail* tail) {
-  const State& state = states[table];
-  if (!state.direct) {
-    scratch = tables[table]->fileScope->lookupSymbol(name, {});
-    return scratch;
-  }
-  Slot& slot = slots[table];
-  SymbolPtr& head = slot.head;
-  if (slot.stamp != state.stamp) {
-    const symbol_table::SymbolTable& t = *tables[table];
-    if (headSize == name.size()) {
-      head = t.fileScope->lookupLocally(name);
-      if (!head) head = t.importScope->lookupLocally(name);
-    } else {
-      const std::string headName = name.substr(0, headSize);
-      head = t.fileScope->lookupLocally(headName);
-      if (!head) head = t.importScope->lookupLocally(headName);
-    }
-    slot.stamp = state.stamp;
-    slot.members = nullptr;
-    if (head && head->kind == Symbol::Kind::MODULE) {
-      const auto& own = head->asModule()->scope;
-      if (own && own->symbols) enterMembers(own->symbols, slot);
-    }
-  }
+Linker::SymbolPtr Linker::ImportLookups::lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
+                                                  const std::vector<uint32_t>* declaring) {
+  const HeadSlot& slot = candidate.head->slots[table];
   // Nothing lies below a first part the table does not know.
-  if (headSize == name.size() || !head) return head;
-  // Below a module, the second part is looked up in the module's own member table
-  // only; a name none of the entered tables holds is not there.
-  if (tail != nullptr && slot.members != nullptr && slot.members->changeCount() == slot.memberChanges) {
-    const auto& own = head->asModule()->scope;
-    if (own && own->symbols.get() == slot.members) {
-      if (tail->checkedAt != memberNames.size()) {
-        tail->absent = !memberNames.contains(tail->last);
-        tail->checkedAt = memberNames.size();
+  if (candidate.headSize == name.size() || !slot.symbol) return slot.symbol;
+  // Below a module the second part is looked up in the module's own member table
+  // first; one that does not declare it has nothing there.
+  if (!candidate.second.empty() && slot.members && slot.members->changeCount() == slot.memberChanges &&
+      (declaring == nullptr || !std::binary_search(declaring->begin(), declaring->end(), table))) {
+    const auto& own = slot.symbol->asModule()->scope;
+    if (own && own->symbols == slot.members) return nullptr;
+  }
+  return symbol_table::Scope::lookupBelowHead(slot.symbol, name, {});
+}
+
+const Linker::ImportLookups::Found& Linker::ImportLookups::find(const std::vector<symbol_table::SymbolTable*>& tables,
+                                                                const std::string& name) {
+  auto [entry, added] = candidates.try_emplace(name);
+  Candidate& candidate = entry->second;
+  if (added) {
+    const std::string_view key = entry->first;
+    const std::string_view headName = key.substr(0, key.find('.'));
+    candidate.headSize = headName.size();
+    auto [head, headAdded] = heads.try_emplace(std::string(headName));
+    if (headAdded) {
+      Head& fresh = head->second;
+      fresh.slots.resize(tables.size());
+      for (uint32_t table : cachedTables) {
+        fresh.slots[table] = lookupHead(*tables[table], headName);
+        indexSlot(fresh, table, fresh.slots[table]);
       }
-      if (tail->absent) return none;
+    }
+    candidate.head = &head->second;
+    // The parts are the non-empty runs between dots, as the lookup below a module reads them.
+    if (candidate.headSize > 0) {
+      size_t start = candidate.headSize;
+      while (start < key.size() && key[start] == '.') ++start;
+      if (start < key.size()) candidate.second = key.substr(start, std::min(key.find('.', start), key.size()) - start);
     }
   }
-  for (const auto& [from, result] : below) {
-    if (from == head) return result;
+  const std::vector<uint32_t>* declaring = nullptr;
+  if (!candidate.second.empty()) {
+    auto listed = candidate.head->declaredIn.find(candidate.second);
+    if (listed != candidate.head->declaredIn.end()) declaring = &listed->second;
   }
-  below.emplace_back(head, symbol_table::Scope::lookupBelowHead(head, name, {}));
-  return below.back().second;
+  if (added) {
+    auto take = [&](uint32_t table) {
+      if (SymbolPtr symbol = lookupIn(table, name, candidate, declaring)) {
+        candidate.found.emplace_back(table, std::move(symbol));
+      }
+    };
+    if (candidate.second.empty()) {
+      for (uint32_t table : cachedTables) take(table);
+    } else {
+      // Only the tables whose module declares the second part, and those whose first
+      // part is no indexed module, can hold the name: both lists merged in table order.
+      static const std::vector<uint32_t> noTables;
+      const std::vector<uint32_t>& listed = declaring != nullptr ? *declaring : noTables;
+      const std::vector<uint32_t>& other = candidate.head->unindexed;
+      size_t i = 0;
+      size_t j = 0;
+      while (i < listed.size() || j < other.size()) {
+        uint32_t table;
+        if (j == other.size() || (i < listed.size() && listed[i] < other[j])) {
+          table = listed[i++];
+        } else if (i == listed.size() || other[j] < listed[i]) {
+          table = other[j++];
+        } else {
+          table = listed[i++];
+          ++j;
+        }
+        take(table);
+      }
+    }
+    candidate.seen = candidate.head->changed.size();
+    return candidate.found;
+  }
+  // Only the tables whose import scope took the first part since may answer otherwise.
+  const std::vector<uint32_t>& changed = candidate.head->changed;
+  for (; candidate.seen < changed.size(); ++candidate.seen) {
+    const uint32_t table = changed[candidate.seen];
+    SymbolPtr symbol = lookupIn(table, name, candidate, declaring);
+    Found& found = candidate.found;
+    auto at = std::lower_bound(found.begin(), found.end(), table,
+                               [](const auto& entry, uint32_t value) { return entry.first < value; });
+    if (at != found.end() && at->first == table) {
+      if (symbol) {
+        at->second = std::move(symbol);
+      } else {
+        found.erase(at);
+      }
+    } else if (symbol) {
+      found.emplace(at, table, std::move(symbol));
+    }
+  }
+  return candidate.found;
 }
 
 std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candidate>& candidates,
@@ -433,8 +532,8 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
   std::vector<Hit> hits;
   // A file that imports nothing has no candidates for its conflict checks.
   if (candidates.empty()) return hits;
-  std::unordered_set<std::string> seen;
-  if (!inRelocateLoop) {
+  if (!keepLookups) {
+    std::unordered_set<std::string> seen;
     for (symbol_table::SymbolTable* table : symbolTables) {
       if (table == nullptr || table == skipped || !table->fileScope) continue;
       for (const auto& [name, direct] : candidates) {
@@ -444,34 +543,35 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
     }
     return hits;
   }
-  tableLookups.refresh(symbolTables);
-  struct Lookup {
-    TableLookups::Slots* slots;
-    TableLookups::Below* below;
-    size_t headSize;
-    TableLookups::Tail tail;
-    bool twoParts;  // `Head.last`, both parts non-empty
+  // Every symbol found, then taken table by table, candidate by candidate, one per fqn.
+  struct Item {
+    uint32_t table;
+    uint32_t candidate;
+    SymbolPtr symbol;
   };
-  std::vector<Lookup> lookups;
-  lookups.reserve(candidates.size());
-  for (const auto& candidate : candidates) {
-    Lookup& lookup = lookups.emplace_back();
-    lookup.slots = &tableLookups.slotsOf(candidate.first, lookup.headSize);
-    lookup.below = &tableLookups.belowOf(candidate.first);
-    const std::string_view name = candidate.first;
-    lookup.twoParts = lookup.headSize > 0 && lookup.headSize + 1 < name.size() &&
-                      name.find('.', lookup.headSize + 1) == std::string_view::npos;
-    if (lookup.twoParts) lookup.tail.last = name.substr(lookup.headSize + 1);
-  }
-  for (uint32_t i = 0; i < symbolTables.size(); ++i) {
-    const symbol_table::SymbolTable* table = symbolTables[i];
-    if (table == nullptr || table == skipped || !table->fileScope) continue;
-    for (size_t c = 0; c < candidates.size(); ++c) {
-      Lookup& lookup = lookups[c];
-      const SymbolPtr& symbol = tableLookups.find(symbolTables, i, candidates[c].first, lookup.headSize,
-                                                  *lookup.slots, *lookup.below, lookup.twoParts ? &lookup.tail : nullptr);
-      if (symbol && seen.insert(symbol->fqn).second) hits.emplace_back(symbol, candidates[c].second);
+  std::vector<Item> items;
+  for (uint32_t c = 0; c < candidates.size(); ++c) {
+    for (const auto& [table, symbol] : importLookups.find(symbolTables, candidates[c].first)) {
+      if (symbolTables[table] != skipped) items.push_back({table, c, symbol});
     }
+  }
+  for (uint32_t table : importLookups.uncached()) {
+    if (symbolTables[table] == skipped) continue;
+    for (uint32_t c = 0; c < candidates.size(); ++c) {
+      if (SymbolPtr symbol = symbolTables[table]->fileScope->lookupSymbol(candidates[c].first, {})) {
+        items.push_back({table, c, std::move(symbol)});
+      }
+    }
+  }
+  if (items.size() > 1) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      return a.table != b.table ? a.table < b.table : a.candidate < b.candidate;
+    });
+  }
+  for (Item& item : items) {
+    const bool seen = std::any_of(hits.begin(), hits.end(),
+                                  [&item](const Hit& hit) { return hit.first->fqn == item.symbol->fqn; });
+    if (!seen) hits.emplace_back(std::move(item.symbol), candidates[item.candidate].second);
   }
   return hits;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,83 +117,109 @@ class Linker {
   void simplifyRequiredAstNodes();
 
  private:
-  // What names resolve to from each table's file scope during the calls of
-  // resolveAndCheckRelocate, where only the linker changes scopes and only import
-  // scopes. A name's first part is looked up once per table while the table's file
-  // and import scopes keep their change counts; the rest of the name once per
-  // symbol its first part denotes (the library's modules, the same in most tables)
-  // for the whole loop, as it reads member scopes only, which no import changes.
-  class TableLookups {
+  // What candidate names resolve to from each table's file scope during the calls
+  // of resolveAndCheckRelocate, kept from one call to the next. There only the
+  // linker changes scopes, and only by entering names into import scopes, which it
+  // reports through entered(); begin() drops everything when it finds any other
+  // change. A first part of a name is looked up once per table, a candidate once per
+  // table and then again only in the tables whose import scope took its first part.
+  class ImportLookups {
    public:
-    // A table's first part of a name, current while `stamp` is the table's stamp.
-    // For a module, the member table whose names were entered into memberNames,
-    // with its change count then.
-    struct Slot {
-      uint64_t stamp = 0;
-      SymbolPtr head;
-      const symbol_table::SymbolMap* members = nullptr;
-      uint64_t memberChanges = 0;
-    };
-    using Slots = std::vector<Slot>;  // per table
-    // The last part of a name `Head.last`: while memberNames keeps `checkedAt`
-    // entries, `absent` says whether it lacks the part.
-    struct Tail {
-      std::string_view last;
-      bool absent = false;
-      size_t checkedAt = SIZE_MAX;
-    };
-    // First part, result; holding the first part keeps its address from being reused.
-    using Below = std::vector<std::pair<SymbolPtr, SymbolPtr>>;
+    // The tables in which a candidate denotes a symbol, in table order.
+    using Found = std::vector<std::pair<uint32_t, SymbolPtr>>;
 
-    // Starts a call: takes each table's scope layout.
+    // Starts a call: takes each table's scope layout and change counts.
     void begin(const std::vector<symbol_table::SymbolTable*>& tables);
-    // Marks the first parts of every table whose file or import scope changed as stale.
-    void refresh(const std::vector<symbol_table::SymbolTable*>& tables);
-    Slots& slotsOf(const std::string& name, size_t& headSize);
-    Below& belowOf(const std::string& name);
-    // tables[table]->fileScope->lookupSymbol(name, {}).
-    // With a tail, a name of two parts whose first part is a module that declares no
-    // member of the last part's name is answered without a lookup.
-    const SymbolPtr& find(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
-                          const std::string& name, size_t headSize, Slots& slots, Below& below, Tail* tail);
+    // The linker entered `name` into the import scope of tables[table].
+    void entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table, const std::string& name);
+    // Where tables[i]->fileScope->lookupSymbol(candidate, {}) finds a symbol, for
+    // the tables kept here.
+    const Found& find(const std::vector<symbol_table::SymbolTable*>& tables, const std::string& candidate);
+    // The tables with a file scope whose lookups are not kept here, in table order.
+    const std::vector<uint32_t>& uncached() const { return uncachedTables; }
 
    private:
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
     struct State {
       const void* fileMap = nullptr;
       uint64_t fileChanges = 0;
       const void* importMap = nullptr;
       uint64_t importChanges = 0;
-      uint64_t stamp = 0;    // first parts stamped so are current; 0 matches none
-      bool direct = false;   // its lookups read the two maps only; else lookupSymbol itself
+      bool direct = false;  // its lookups read the two maps only; else lookupSymbol itself
+      bool operator==(const State&) const = default;
     };
-    std::vector<State> states;
-    uint64_t lastStamp = 0;
-    struct Hash {
-      using is_transparent = void;
-      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    // A table's first part of a name. For a module, its member table, held, with the
+    // change count at which its names entered the head's index.
+    struct HeadSlot {
+      SymbolPtr symbol;
+      std::shared_ptr<symbol_table::SymbolMap> members;
+      uint64_t memberChanges = 0;
     };
-    std::unordered_map<std::string, Slots, Hash, std::equal_to<>> byHead;
-    std::unordered_map<std::string, Below> byName;
-    // Every member name of the module member tables met as first parts, and the
-    // change count at which each table's names were entered (the tables are held
-    // so that their addresses stay theirs).
-    std::unordered_set<std::string, Hash, std::equal_to<>> memberNames;
-    std::unordered_map<const symbol_table::SymbolMap*, std::pair<std::shared_ptr<symbol_table::SymbolMap>, uint64_t>>
-        membersEntered;
-    SymbolPtr scratch;
-    const SymbolPtr none;
+    struct Head {
+      std::vector<HeadSlot> slots;    // per table
+      std::vector<uint32_t> changed;  // the tables whose slot changed, in the order of the changes
+      // Each member name of the modules in the slots, with the tables (ascending)
+      // whose module declares it: below a module whose member table kept its change
+      // count, a table not listed for a name's second part has nothing.
+      std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> declaredIn;
+      // The tables (ascending) whose slot holds a symbol without an indexed member table.
+      std::vector<uint32_t> unindexed;
+    };
+    struct Candidate {
+      Head* head = nullptr;
+      size_t headSize = 0;
+      std::string_view second;  // the second part of the name, if any
+      size_t seen = 0;          // head->changed taken into `found`
+      Found found;
+    };
 
-    // The change count of the module's member table once its names are in memberNames.
-    void enterMembers(const std::shared_ptr<symbol_table::SymbolMap>& members, Slot& slot);
+    State stateOf(const symbol_table::SymbolTable* table) const;
+    HeadSlot lookupHead(const symbol_table::SymbolTable& table, std::string_view head) const;
+    // Enters the names of the slot's module into the head's index, or the table
+    // among the unindexed ones.
+    static void indexSlot(Head& head, uint32_t table, const HeadSlot& slot);
+    static SymbolPtr lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
+                              const std::vector<uint32_t>* declaring);
+
+    std::vector<State> states;
+    std::vector<uint32_t> cachedTables;
+    std::vector<uint32_t> uncachedTables;
+    std::unordered_map<std::string, Head, Hash, std::equal_to<>> heads;
+    std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
   };
 
-  // Hits already found for a list of candidates; valid while no scope changes.
-  using HitsMemo = std::map<std::vector<Candidate>, std::vector<Hit>>;
+  // Keeps the lookups across files while it lives: the linker alone changes scopes then.
+  class KeptLookups {
+   public:
+    explicit KeptLookups(Linker& linker);
+    KeptLookups(const KeptLookups&) = delete;
+    KeptLookups& operator=(const KeptLookups&) = delete;
+    ~KeptLookups();
 
-  // resolveRelocate, taking the hits of a candidate list from the memo when there
-  // and clearing the memo whenever it adds a name to the import scope.
-  bool resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
-                       const ImportList& importList, HitsMemo* memo);
+   private:
+    Linker& linker;
+    bool outer;  // kept already by an enclosing one
+  };
+
+  // The candidate lists of one file's open names, which depend on the name, its
+  // dotted name, the module around it and the file's imports only; the module is
+  // found once per scope.
+  struct FileCandidates {
+    const std::string* path = nullptr;  // the file's path: names placed elsewhere are not kept
+    std::unordered_map<const symbol_table::Scope*, std::string> moduleOfScope;
+    std::unordered_map<std::string, std::vector<Candidate>> byKey;
+    std::string key;
+  };
+  // The candidates of an open name whose own scope is `scope`: kept in
+  // fileCandidates when there is one, else made in `scratch`.
+  const std::vector<Candidate>& openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,
+                                                   const ImportList& importList, std::vector<Candidate>& scratch);
+  // Enters the symbol into the import scope and tells the kept lookups.
+  void enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
+                   const SymbolPtr& symbol);
   void raiseImportConflict(parser::Named* named, const SymbolPtr& found, const Hit& first, const Hit& second);
   // Records an ERROR symbol carrying the fqn of what the name's head denotes.
   void recordErrorSymbol(parser::Named* named, const SymbolPtr& found);
@@ -213,8 +238,9 @@ class Linker {
   std::unordered_set<const symbol_table::Struct*> structsWithInheritInfo;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
-  mutable TableLookups tableLookups;
-  bool inRelocateLoop = false;  // resolveAndCheckRelocate is running
+  mutable ImportLookups importLookups;
+  bool keepLookups = false;  // a KeptLookups lives
+  FileCandidates* fileCandidates = nullptr;  // while resolveRelocates runs
 };
 
 }  // namespace zorv::compiler

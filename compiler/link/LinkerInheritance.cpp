@@ -16,6 +16,7 @@ using symbol_table::Symbol;
 void Linker::saveInheritInfoIntoSymbolsOfAllClasses(parser::Program* program) {
   std::vector<parser::Declaration*>* classes = parser::annotation::getClassesToLookupInheritance(program);
   if (classes == nullptr) return;
+  KeptLookups kept(*this);
   // The recursion into bases never adds to this list, so indexing stays valid.
   for (size_t i = 0; i < classes->size(); ++i) {
     parser::Declaration* declaration = (*classes)[i];

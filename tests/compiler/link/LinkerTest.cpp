@@ -167,6 +167,29 @@ TEST(Linker, NamesFoundAcrossFilesInFileOrder) {
         {"b", "module B {\nvoid f() { }\nvoid g() { }\n}"}},
        {"E0190 Imported `B.f' conflicts with imported `A.f'. Try further qualifying the names to disambiguate "
         "@ main 3:0, b 2:5, a 2:5"}},
+      // The first file takes A into its import scope after it looked A.f up there:
+      // A.f is met there first when main looks it up again.
+      {{{"m", "import A;\nmodule M {\nvoid h() { f(); }\n}"},
+        {"b", "module B {\nvoid f() { }\n}"},
+        {"a", "module A {\nvoid f() { }\n}"},
+        {"main", "import A;\nimport B;\nf();"}},
+       {"E0190 Imported `A.f' conflicts with imported `B.f'. Try further qualifying the names to disambiguate "
+        "@ main 3:0, a 2:5, b 2:5"}},
+      // Names of a nested module, which no module met as a first part declares.
+      {{{"s", "module Sys.Con {\nvoid put() { }\n}"}, {"main", "import Sys.Con;\nput();"}}, {}},
+      {{{"s", "module Sys.Con {\nvoid put() { }\n}"},
+        {"t", "module T {\nvoid put() { }\n}"},
+        {"main", "import Sys.Con;\nimport T;\nput();"}},
+       {"E0190 Imported `Sys.Con.put' conflicts with imported `T.put'. Try further qualifying the names to "
+        "disambiguate @ main 3:0, s 2:5, t 2:5"}},
+      // An earlier file took a class as Sys into its import scope: Sys.put is looked
+      // up below the class there, below the module elsewhere.
+      {{{"x", "module X {\nclass Sys {\nstatic void put() { }\n}\n}"},
+        {"t", "import X;\nmodule T {\nvoid h() { Sys.put(); }\n}"},
+        {"s", "module Sys {\nvoid put() { }\n}"},
+        {"main", "import Sys;\nput();"}},
+       {"E0190 Imported `X.Sys.put' conflicts with imported `Sys.put'. Try further qualifying the names to "
+        "disambiguate @ main 2:0, x 3:12, s 2:5"}},
       // A module spread over two files, the first of which lacks the name: the
       // second file's part is still searched.
       {{{"a1", "module A {\nvoid g() { }\n}"},
