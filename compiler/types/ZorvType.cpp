@@ -71,7 +71,7 @@ ZorvType::ZorvType(Kind kind, std::shared_ptr<type::StructObj>&& node) {
 
 void ZorvType::setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload) {
   if (!payload) throw std::invalid_argument("ZorvType: empty type node");
-  std::construct_at(&content.payload, std::move(payload));
+  content.payload = new Payload(std::move(payload));
   kind = payloadKind;
 }
 
@@ -105,18 +105,7 @@ ZorvType ZorvType::createDescribedMultiChoice(std::shared_ptr<type::Alternatives
   return result;
 }
 
-void ZorvType::sharePayloadOf(const ZorvType& other) noexcept {
-  std::construct_at(&content.payload, other.content.payload);
-}
-
-// Kept out of line: inlined into a caller, the union hides from the compiler
-// which member is live and it warns of a read of an uninitialised pointer.
-[[gnu::noinline]] void ZorvType::takePayloadOf(ZorvType& source) noexcept {
-  std::construct_at(&content.payload, std::move(source.content.payload));
-  std::destroy_at(&source.content.payload);
-}
-
-void ZorvType::releasePayload() noexcept { std::destroy_at(&content.payload); }
+void ZorvType::destroyPayload(Payload* payload) noexcept { delete payload; }
 
 // ---- Tests ----
 
@@ -407,7 +396,7 @@ bool ZorvType::hasAnyIntegerTypeAsMultiChoice() const {
 // ---- Equality, hash, text ----
 
 bool ZorvType::equalPayloads(const ZorvType& other) const {
-  if (content.payload == other.content.payload) return true;
+  if (content.payload->node == other.content.payload->node) return true;
   switch (kind) {
     case Kind::ARRAY:
       return node<type::Array>() == other.node<type::Array>();

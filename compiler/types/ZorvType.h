@@ -3,6 +3,7 @@
 // The value of a static type. Kept light: compiler/diagnostics/ErrorLog.h includes it, so the
 // type nodes are only declared here and live in their own headers.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -42,6 +43,9 @@ class Alternatives;
 // A static type: a kind tag plus either one inline 32-bit word or a shared,
 // immutable payload (a type node, or the ordered alternatives of a multi-choice
 // type). Copies share the payload; comparison, hashing and printing go by value.
+// A value is 16 bytes: the payload is reached through one pointer to a counted
+// share of the type node, so that the records and containers holding types by the
+// hundred thousand stay small.
 class ZorvType {
  public:
   enum class Kind : uint32_t {
@@ -100,12 +104,8 @@ class ZorvType {
 
   // Copies, moves and clears are inline: most values hold no payload, and then
   // they are a few register moves. Only payloads are handled out of line.
-  ZorvType(const ZorvType& other) noexcept : kind(other.kind) {
-    if (holdsPayload(kind)) {
-      sharePayloadOf(other);
-    } else {
-      content.word = other.content.word;
-    }
+  ZorvType(const ZorvType& other) noexcept : content(other.content), kind(other.kind) {
+    if (holdsPayload(kind)) content.payload->refs.fetch_add(1, std::memory_order_relaxed);
   }
   // Moving takes the payload over and leaves the source NONE.
   ZorvType(ZorvType&& other) noexcept { takeFrom(other); }
@@ -134,7 +134,7 @@ class ZorvType {
     const bool hadPayload = holdsPayload(kind);
     kind = Kind::NONE;
     if (hadPayload) releasePayload();
-    content.word = 0;
+    content.payload = nullptr;
   }
 
   Kind getKind() const { return kind; }
@@ -258,12 +258,18 @@ class ZorvType {
   std::string toDebugString() const;
 
  private:
-  // Which alternative of Content is live follows from the kind alone.
+  // A type node shared by the values that hold it; the last one to let go of the
+  // share destroys it.
+  struct Payload {
+    explicit Payload(std::shared_ptr<const void>&& node) noexcept : node(std::move(node)) {}
+    std::shared_ptr<const void> node;
+    std::atomic<uint32_t> refs{1};
+  };
+  // Which alternative of Content is live follows from the kind alone. Both are
+  // plain values, so that a copy or a move copies the word without asking which.
   union Content {
-    Content() noexcept : word(0) {}
-    ~Content() {}
     uint32_t word;
-    std::shared_ptr<const void> payload;
+    Payload* payload;
   };
 
   // The kinds whose content is a payload, one bit per kind.
@@ -291,30 +297,25 @@ class ZorvType {
   void setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload);
   // Takes the source's content over; this value must hold no payload.
   void takeFrom(ZorvType& source) noexcept {
-    if (holdsPayload(source.kind)) {
-      takePayloadOf(source);
-    } else {
-      content.word = source.content.word;
-    }
-    source.content.word = 0;
+    content = source.content;
+    source.content.payload = nullptr;
     kind = source.kind;
     source.kind = Kind::NONE;
   }
-  // Constructs the content as a share of the other's payload.
-  void sharePayloadOf(const ZorvType& other) noexcept;
-  // Constructs the content from the source's payload, which is destroyed.
-  void takePayloadOf(ZorvType& source) noexcept;
-  // Destroys the payload held in the content.
-  void releasePayload() noexcept;
+  // Lets go of this value's share of the payload held in the content.
+  void releasePayload() noexcept {
+    if (content.payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroyPayload(content.payload);
+  }
+  static void destroyPayload(Payload* payload) noexcept;
   template <class Node>
   const Node& node() const {
-    return *static_cast<const Node*>(content.payload.get());
+    return *static_cast<const Node*>(content.payload->node.get());
   }
   // This value, or the first alternative reached through nested multi-choices.
   const ZorvType& firstAlternative() const;
   bool isBase(uint32_t baseKind) const;
 
-  Content content;
+  Content content{.payload = nullptr};
   Kind kind = Kind::NONE;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TypeFixtures.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TypeContainers.h"
 
 namespace zorv::compiler::testing {
@@ -45,6 +46,13 @@ TEST(ValueSemanticsTest, AssigningAPartOfItselfKeepsThePart) {
   self = alias;
   self = std::move(alias);
   EXPECT_EQ(self.toString(), "int[]");
+}
+
+// A compilation holds a type record on most of its nodes: the record is a value of
+// two words behind the record header, and the peak memory of a compile counts on it.
+TEST(ValueSemanticsTest, ValuesAndTypeRecordsStaySmall) {
+  EXPECT_EQ(sizeof(ZorvType), 2 * sizeof(void*));
+  EXPECT_LE(sizeof(global_annotation::TypeInfo), 4 * sizeof(void*));
 }
 
 TEST(ValueSemanticsTest, ValuesWithoutTheirNodeAreRejected) {
