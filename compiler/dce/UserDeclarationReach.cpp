@@ -213,7 +213,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   // An overload set or a property pair stands for all of its functions.
   void keepDeclarationOf(const Symbol* symbol) {
-    if (symbol == nullptr || !notedSymbols.insert(symbol).second) return;
+    if (symbol == nullptr || isLocal(symbol) || !notedSymbols.insert(symbol).second) return;
     switch (symbol->kind) {
       case Symbol::Kind::OVERLOAD:
         for (const auto& function : symbol->getAllOverloadedFuncs()) keepDeclarationOf(function.get());
@@ -275,6 +275,17 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   }
 
  private:
+  // A parameter or a variable of a block: the walk of its own function met it.
+  static bool isLocal(const Symbol* symbol) {
+    const auto* node = parser::dyn_cast<parser::Node>(symbol->node);
+    if (node == nullptr) return false;
+    if (node->kindId == parser::FormalParameter::ID) return true;
+    if (node->kindId != parser::VariableDeclarator::ID) return false;
+    const parser::Node* statement = node->parent != nullptr ? node->parent->parent : nullptr;
+    return statement != nullptr && statement->parent != nullptr &&
+           statement->parent->kindId == parser::BlockStatement::ID;
+  }
+
   void keep(size_t index) {
     if (kept[index]) return;
     kept[index] = true;
