@@ -23,6 +23,7 @@
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
+#include "compiler/dce/UserDeclarationReach.h"
 #include "compiler/driver/GlobalInfo.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
@@ -118,7 +119,12 @@ class CompilerImpl final : public ICompiler {
 
   bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) override {
     if (!parseAndAnalyse(inputs)) return false;
-    if (!prepareTransform()) return false;
+    // The whole compilation runs: the lowering need not see what elimination drops.
+    leaveOutUnreachableDeclarations = true;
+    {
+      common::Guard reset([this] { leaveOutUnreachableDeclarations = false; });
+      if (!prepareTransform()) return false;
+    }
     runDce();
     if (!transformAfterDce()) return false;
     runDce();
@@ -212,8 +218,16 @@ class CompilerImpl final : public ICompiler {
     if (!hasPrograms() || hasErrors()) return false;
     const CompilationServices& linkedServices = linked();
     ensureTransformer(linkedServices);
-    // Library programs that nothing can reach are not lowered; dead-code elimination
-    // would drop all of them.
+    // In a whole compilation, declarations of user programs that nothing can reach
+    // are not lowered, nor are library programs that nothing can reach (those that
+    // only such declarations named included): dead-code elimination would drop all
+    // of them. Without a main program elimination keeps nothing, and nothing is
+    // taken out.
+    if (leaveOutUnreachableDeclarations && linkedServices.fileTypes().getMainProgram()) {
+      UserDeclarationReach::Opts options;
+      if (debugMode) options.set(UserDeclarationReach::Opt::FILE_CLASSES_WITH_FIELDS_STAY);
+      unreachableDeclarations = UserDeclarationReach::takeUnreachable(programs, firstLibraryProgram, options);
+    }
     if (userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH) {
       unreachableLibrary = LibraryProgramReach::takeUnreachable(
           &programs, firstLibraryProgram, linkedServices.finder(), staticConstructors, uncheckedLibrary);
@@ -489,8 +503,13 @@ class CompilerImpl final : public ICompiler {
   // Library programs taken out before the lowering; kept as long as the trees, as
   // symbols still point into them.
   Programs unreachableLibrary;
+  // Declarations of user programs taken out before the lowering, for the same reason.
+  std::vector<std::unique_ptr<parser::Statement>> unreachableDeclarations;
   // Library programs taken out before linking, for the same reason.
   Programs uncheckedLibrary;
+  // Set while runAllPhases prepares the lowering: the user declarations nothing
+  // reaches are taken out.
+  bool leaveOutUnreachableDeclarations = false;
   // Set while parseAndAnalyse links: the library programs nothing reaches are taken out.
   bool leaveOutUnreachableLibrary = false;
   // Where the library's programs start in programs; past the end without them.

@@ -11,6 +11,7 @@
 
 #include "common/InternalError.h"
 #include "compiler/dce/LibraryProgramReach.h"
+#include "compiler/dce/UserDeclarationReach.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
 #include "compiler/driver/JsExecutor.h"
@@ -151,6 +152,119 @@ TEST(Compiler, LibraryReachHandsOverEachKeptLibraryProgramOnce) {
     math = math || *programs[i]->path == "/zorv/stdlib/src/System/Math.zorv";
   }
   EXPECT_TRUE(math);
+}
+
+// The name of a declaration taken out: "Class.method" for a method.
+std::string takenName(const parser::Statement* statement) {
+  while (const auto* wrapper = parser::dyn_cast<parser::StatementModifier>(statement)) {
+    statement = wrapper->wrapped.get();
+  }
+  std::string name = "?";
+  if (const auto* structure = parser::dyn_cast<parser::ClassDeclaration>(statement)) {
+    name = structure->id->name;
+  } else if (const auto* interface = parser::dyn_cast<parser::InterfaceDeclaration>(statement)) {
+    name = interface->id->name;
+  } else if (const auto* enumeration = parser::dyn_cast<parser::EnumDeclaration>(statement)) {
+    name = enumeration->id->name;
+  } else if (const auto* function = parser::dyn_cast<parser::FunctionDeclaration>(statement)) {
+    name = function->id->name;
+  }
+  const parser::Node* parent = statement->parent;
+  while (parent != nullptr && parent->kindId == parser::StatementModifier::ID) parent = parent->parent;
+  if (const auto* owner = parser::dyn_cast<parser::ClassDeclaration>(parent)) name = owner->id->name + "." + name;
+  return name;
+}
+
+// After the checks, the declarations of user programs that no kept code names are
+// taken out before the lowering, and so are the plain methods of kept classes that
+// nothing names. Kept whatever names them: a class with a static constructor, a
+// class with a base or an interface, a class that another extends (with all its
+// methods), a method the compiler calls by itself (toString), an overloaded method,
+// a property, a declaration named only in a type or a generic argument, what a
+// module's kept member names; for debug output, a class with fields.
+TEST(Compiler, UserDeclarationsNothingReachesAreTakenOutBeforeTheLowering) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> files;
+    std::vector<std::string> taken;
+    UserDeclarationReach::Opts options = {};
+  } cases[] = {
+      {{{"/main.zorv",
+         "import System;\n"
+         "class A { public int f() { return 1; } public int g() { return 2; } }\n"
+         "class B { public int h() { return 3; } }\n"
+         "int unused() { return new B().h(); }\n"
+         "int used() { return 2; }\n"
+         "enum Color { Red, Green }\n"
+         "enum Unused { One }\n"
+         "interface Lonely { int m(); }\n"
+         "Color c = Color.Green;\n"
+         "Console.log(new A().f().toString() + used().toString() + c.toString());\n"}},
+       {"B", "unused", "Unused", "Lonely", "A.g"}},
+      {{{"/main.zorv",
+         "import System;\n"
+         "class S { public static int n = 0; static S() { Console.log(\"S\"); } public int k() { return 1; } }\n"
+         "interface Shape { int area(); }\n"
+         "class Sq : Shape { public override int area() { return 4; } public int side() { return 2; } }\n"
+         "class Base { public int x() { return 1; } public int y() { return 2; } }\n"
+         "class Derived : Base { }\n"
+         "class P { public final string toString() { return \"p\"; } public string other() { return \"o\"; } }\n"
+         "class O { public int f(int a) { return a; } public int f(string s) { return s.length; } }\n"
+         "class R { public property int size() { return 1; } public int plain() { return 2; } }\n"
+         "class T { }\n"
+         "class G { }\n"
+         "class Q { }\n"
+         "T? t = null;\n"
+         "G[] gs = [];\n"
+         "Queue<Q> qs = new Queue<Q>();\n"
+         "P p = new P();\n"
+         "R r = new R();\n"
+         "Console.log(new O().f(1).toString());\n"
+         "Console.log(p);\n"}},
+       {"P.other", "R.plain"}},
+      {{{"/main.zorv",
+         "import System;\n"
+         "class N1 { public int s() { return 1; } }\n"
+         "class N2 { public int s() { return 2; } public int step(N1 o) { return o.s(); } }\n"
+         "class N3 { public int s() { return 3; } public int step(N2 o) { return o.s(); } }\n"
+         "Console.log(new N3().s().toString());\n"}},
+       {"N1", "N2", "N3.step"}},
+      {{{"/main.zorv",
+         "import System;\n"
+         "class N1 { public int s() { return 1; } }\n"
+         "class N2 { public int s() { return 2; } public int step(N1 o) { return o.s(); } }\n"
+         "class N3 { public int s() { return 3; } public int step(N2 o) { return o.step(new N1()); } }\n"
+         "Console.log(new N3().step(new N2()).toString());\n"}},
+       {"N2.s", "N3.s"}},
+      {{{"/main.zorv", "import System;\nimport Mod;\nConsole.log(Mod.used().toString());\n"},
+        {"/mod.zorv",
+         "import System;\n"
+         "module Mod {\n"
+         "  public class K { public int k() { return 1; } public int j() { return 0; } }\n"
+         "  public class L { public int l() { return 2; } }\n"
+         "  public int used() { return new K().k(); }\n"
+         "  public int unused() { return new L().l(); }\n"
+         "}\n"}},
+       {"L", "unused", "K.j"}},
+      // For debug output a class with fields stays, but for its plain methods.
+      {{{"/main.zorv",
+         "import System;\n"
+         "class F { public static int n = 0; public int m() { return 1; } }\n"
+         "class H { public int h() { return 2; } }\n"
+         "Console.log(\"f\");\n"}},
+       {"H", "F.m"},
+       UserDeclarationReach::Opts{UserDeclarationReach::Opt::FILE_CLASSES_WITH_FIELDS_STAY}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ZorvInputFile> inputs;
+    for (const auto& [path, source] : c.files) inputs.push_back({path, source, false});
+    auto compiler = ICompiler::create();
+    ASSERT_TRUE(compiler->parseAndAnalyse(inputs)) << c.files.front().second;
+    const UserDeclarationReach::Statements taken =
+        UserDeclarationReach::takeUnreachable(compiler->getPrograms(), inputs.size(), c.options);
+    std::vector<std::string> names;
+    for (const auto& statement : taken) names.push_back(takenName(statement.get()));
+    EXPECT_EQ(names, c.taken) << c.files.front().second;
+  }
 }
 
 // Linking makes the services of every later phase. Called with programs before

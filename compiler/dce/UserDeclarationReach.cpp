@@ -1,0 +1,423 @@
+#include "compiler/dce/UserDeclarationReach.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "common/TypeNames.h"
+#include "compiler/services/AstUtils.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "compiler/types/GenericArgType.h"
+#include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
+#include "symbol_table/SymbolTable.h"
+
+namespace zorv::compiler {
+
+using symbol_table::Symbol;
+
+namespace {
+
+using Body = std::vector<std::unique_ptr<parser::Statement>>;
+
+parser::Statement* unwrapped(parser::Statement* statement) {
+  while (auto* wrapper = parser::dyn_cast<parser::StatementModifier>(statement)) statement = wrapper->wrapped.get();
+  return statement;
+}
+
+bool isCandidateKind(const parser::Statement* declaration) {
+  switch (declaration->kindId) {
+    case parser::ClassDeclaration::ID:
+    case parser::InterfaceDeclaration::ID:
+    case parser::EnumDeclaration::ID:
+    case parser::FunctionDeclaration::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a scope of declarations with members or one nested in it declares a
+// static constructor.
+bool declaresStaticConstructor(const symbol_table::Scope& scope) {
+  if (scope.lookupLocally(common::type::THIS_STATIC) != nullptr) return true;
+  for (const auto& child : scope.children) {
+    if (child->memberedSymbol != nullptr && declaresStaticConstructor(*child)) return true;
+  }
+  return false;
+}
+
+// A class that dead-code elimination or the lowering reads whether used or not:
+// one with a static constructor (a root of elimination) or with a base class or
+// interface (the count of interfaces implemented twice covers every class).
+bool isAlwaysRead(const parser::Statement* declaration) {
+  const auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
+  if (node == nullptr) return false;
+  if (!node->inherits.empty()) return true;
+  // Before the type check a class has no symbol; there is nothing to prune then.
+  const std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(node);
+  if (symbol == nullptr) return true;
+  return symbol->scope != nullptr && declaresStaticConstructor(*symbol->scope);
+}
+
+// The names of methods that the lowering and the code generator look up by
+// themselves; such a method is walked with its class.
+bool isNameTheCompilerLooksUp(const std::string& name) {
+  static const std::unordered_set<std::string> NAMES = {"toString", "getMessage", "valueOf",
+                                                        "length",   "join",       "extToString"};
+  return name.empty() || name.front() == '_' || name.front() == '<' || NAMES.contains(name);
+}
+
+// A method of a class that is walked only when kept code names it: a plain method,
+// neither overloaded (mangling looks at the whole set) nor a property, nor abstract,
+// virtual or overriding, nor one the compiler calls by itself.
+bool isMethodWalkedWhenNamed(parser::Statement* member, const symbol_table::Scope& classScope) {
+  parser::Statement* current = member;
+  while (auto* wrapper = parser::dyn_cast<parser::StatementModifier>(current)) {
+    switch (wrapper->modifier) {
+      case parser::Modifiers::PUBLIC:
+      case parser::Modifiers::PROTECTED:
+      case parser::Modifiers::PRIVATE:
+      case parser::Modifiers::STATIC:
+      case parser::Modifiers::FINAL:
+        break;
+      default:
+        return false;
+    }
+    current = wrapper->wrapped.get();
+  }
+  const auto* method = parser::dyn_cast<parser::FunctionDeclaration>(current);
+  if (method == nullptr || method->id == nullptr || method->body == nullptr) return false;
+  if (isNameTheCompilerLooksUp(method->id->name)) return false;
+  const std::shared_ptr<Symbol> symbol = classScope.lookupLocally(method->id->name);
+  return symbol != nullptr && symbol->node == static_cast<const symbol_table::NodeBase*>(method);
+}
+
+// The classes and interfaces that some class or interface of the programs names as
+// its base; looked up only, never iterated.
+std::unordered_set<const Symbol*> basesOfAllStructs(const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                                    size_t count) {
+  std::unordered_set<const Symbol*> bases;
+  std::vector<const symbol_table::Scope*> scopes;
+  for (size_t i = 0; i < count; ++i) {
+    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
+    if (table != nullptr && table->fileScope) scopes.push_back(table->fileScope.get());
+  }
+  while (!scopes.empty()) {
+    const symbol_table::Scope* scope = scopes.back();
+    scopes.pop_back();
+    const symbol_table::MemberedSymbol* owner = scope->memberedSymbol;
+    if (owner != nullptr && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE)) {
+      for (const symbol_table::Struct* base : static_cast<const symbol_table::Struct*>(owner)->bases) {
+        bases.insert(base);
+      }
+    }
+    for (const auto& child : scope->children) scopes.push_back(child.get());
+  }
+  return bases;
+}
+
+// Whether a class declares a field.
+bool declaresField(parser::Statement* declaration) {
+  const auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
+  if (node == nullptr) return false;
+  for (const auto& member : node->body) {
+    if (unwrapped(member.get())->kindId == parser::VariableStatement::ID) return true;
+  }
+  return false;
+}
+
+// The candidates of the user programs, the walk over kept code and the record of
+// what it kept.
+class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  struct Candidate {
+    Body* body;
+    parser::Statement* statement;
+  };
+  // A method walked when named, of the candidate owner.
+  struct Member {
+    size_t owner;
+    parser::Statement* statement;
+  };
+
+  explicit DeclarationReach(std::unordered_set<const Symbol*> extended) : extended(std::move(extended)) {}
+
+  // With classesWithFieldsStay, a class that declares a field stays, its plain
+  // methods left out when not named.
+  void addCandidates(Body* body, bool classesWithFieldsStay) {
+    for (const auto& element : *body) {
+      parser::Statement* statement = element.get();
+      parser::Statement* declaration = unwrapped(statement);
+      if (!isCandidateKind(declaration) || isAlwaysRead(declaration)) continue;
+      if (classesWithFieldsStay && declaresField(declaration)) staying.push_back(candidates.size());
+      indexOf.emplace(statement, candidates.size());
+      candidates.push_back({body, statement});
+      addMembers(declaration);
+    }
+  }
+
+  // The methods of a candidate class walked when named. A class that another
+  // extends keeps all its methods: merging it into the derived class reads them.
+  void addMembers(parser::Statement* declaration) {
+    auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
+    if (node == nullptr) return;
+    const std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(node);
+    if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol.get())) return;
+    for (const auto& member : node->body) {
+      if (!isMethodWalkedWhenNamed(member.get(), *symbol->scope)) continue;
+      memberIndexOf.emplace(member.get(), members.size());
+      members.push_back({candidates.size() - 1, member.get()});
+    }
+  }
+
+  size_t candidateCount() const { return candidates.size(); }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+#define ZORV_USER_REACH_VISIT(K, ...)    \
+  void visit(parser::K* node) override { \
+    if (isOtherCandidate(node)) return;  \
+    noteReference(node);                 \
+    visitChildren(node);                 \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_USER_REACH_VISIT)
+#undef ZORV_USER_REACH_VISIT
+
+  // Keeps the candidate that holds node, if any, and the method walked when named.
+  void keepDeclarationOf(const parser::Node* node) {
+    for (; node != nullptr && node->parent != nullptr; node = node->parent) {
+      const uint32_t parentKind = node->parent->kindId;
+      if (parentKind == parser::ClassDeclaration::ID) {
+        auto found = memberIndexOf.find(node);
+        if (found != memberIndexOf.end()) {
+          keepMember(found->second);
+          return;
+        }
+      }
+      if (parentKind != parser::Program::ID && parentKind != parser::ModuleDeclaration::ID) continue;
+      auto found = indexOf.find(node);
+      if (found != indexOf.end()) {
+        keep(found->second);
+        return;
+      }
+    }
+  }
+
+  // An overload set or a property pair stands for all of its functions.
+  void keepDeclarationOf(const Symbol* symbol) {
+    if (symbol == nullptr || isLocal(symbol) || !notedSymbols.insert(symbol).second) return;
+    switch (symbol->kind) {
+      case Symbol::Kind::OVERLOAD:
+        for (const auto& function : symbol->getAllOverloadedFuncs()) keepDeclarationOf(function.get());
+        break;
+      case Symbol::Kind::GETTER_AND_SETTER: {
+        const auto* pair = symbol->asGetterAndSetter();
+        keepDeclarationOf(pair->getter.get());
+        keepDeclarationOf(pair->setter.get());
+        break;
+      }
+      default:
+        break;
+    }
+    keepDeclarationOf(parser::dyn_cast<parser::Node>(symbol->node));
+  }
+
+  // Walks the kept candidates and methods until no walk keeps another.
+  void walkKept() {
+    while (!work.empty() || !memberWork.empty()) {
+      parser::Statement* statement = nullptr;
+      if (!work.empty()) {
+        statement = candidates[work.back()].statement;
+        work.pop_back();
+      } else {
+        statement = members[memberWork.back()].statement;
+        memberWork.pop_back();
+      }
+      walking = statement;
+      statement->accept(this);
+    }
+    walking = nullptr;
+  }
+
+  // Moves the candidates not kept out of their bodies, and the methods not walked
+  // out of the classes kept, keeping the order of the statements that stay; returns
+  // them in the order of the candidates.
+  UserDeclarationReach::Statements takeNotKept() {
+    UserDeclarationReach::Statements taken;
+    Body* done = nullptr;
+    for (const Candidate& candidate : candidates) {
+      if (candidate.body == done) continue;
+      done = candidate.body;
+      takeFrom(done, indexOf, kept, &taken);
+    }
+    size_t owner = SIZE_MAX;
+    for (const Member& member : members) {
+      if (member.owner == owner || !kept[member.owner]) continue;
+      owner = member.owner;
+      auto* declaration = static_cast<parser::ClassDeclaration*>(unwrapped(candidates[owner].statement));
+      takeFrom(&declaration->body, memberIndexOf, memberKept, &taken);
+    }
+    return taken;
+  }
+
+  void startWalks() {
+    kept.assign(candidates.size(), false);
+    memberKept.assign(members.size(), false);
+    for (size_t index : staying) keep(index);
+  }
+
+ private:
+  // A parameter or a variable of a block: the walk of its own function met it.
+  static bool isLocal(const Symbol* symbol) {
+    const auto* node = parser::dyn_cast<parser::Node>(symbol->node);
+    if (node == nullptr) return false;
+    if (node->kindId == parser::FormalParameter::ID) return true;
+    if (node->kindId != parser::VariableDeclarator::ID) return false;
+    const parser::Node* statement = node->parent != nullptr ? node->parent->parent : nullptr;
+    return statement != nullptr && statement->parent != nullptr &&
+           statement->parent->kindId == parser::BlockStatement::ID;
+  }
+
+  void keep(size_t index) {
+    if (kept[index]) return;
+    kept[index] = true;
+    work.push_back(index);
+  }
+
+  void keepMember(size_t index) {
+    keep(members[index].owner);
+    if (memberKept[index]) return;
+    memberKept[index] = true;
+    memberWork.push_back(index);
+  }
+
+  static void takeFrom(Body* body, const std::unordered_map<const parser::Node*, size_t>& index,
+                       const std::vector<bool>& keptFlags, UserDeclarationReach::Statements* taken) {
+    size_t next = 0;
+    for (size_t i = 0; i < body->size(); ++i) {
+      auto found = index.find((*body)[i].get());
+      if (found != index.end() && !keptFlags[found->second]) {
+        taken->push_back(std::move((*body)[i]));
+      } else {
+        (*body)[next++] = std::move((*body)[i]);
+      }
+    }
+    body->resize(next);
+  }
+
+  // A candidate or a method met while walking something else: its own walk is due
+  // when it is kept.
+  bool isOtherCandidate(const parser::Node* node) const {
+    if (node == walking || node->parent == nullptr) return false;
+    const uint32_t parentKind = node->parent->kindId;
+    if (parentKind == parser::ClassDeclaration::ID) return memberIndexOf.contains(node);
+    if (parentKind != parser::Program::ID && parentKind != parser::ModuleDeclaration::ID) return false;
+    return indexOf.contains(node);
+  }
+
+  template <class K>
+  void noteReference(K* node) {
+    if constexpr (std::is_base_of_v<parser::Expression, K>) {
+      const auto* expression = static_cast<const parser::Expression*>(node);
+      keepDeclarationOf(global_annotation::getSymbolOfDecl(expression).get());
+      noteType(global_annotation::getZorvType(expression), 0);
+    } else if constexpr (std::is_base_of_v<parser::Type, K>) {
+      keepDeclarationOf(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
+    }
+  }
+
+  // The classes, interfaces and enumerations a type is made of.
+  void noteType(const ZorvType& type, uint32_t depth) {
+    if (depth > MAX_TYPE_DEPTH) return;
+    switch (type.getKind()) {
+      case ZorvType::Kind::STRUCT:
+        keepDeclarationOf(type.getStructSymbol().get());
+        noteGenericArgs(type, depth);
+        break;
+      case ZorvType::Kind::ENUM:
+        keepDeclarationOf(type.getEnumObjSymbol().get());
+        break;
+      case ZorvType::Kind::OPTIONAL:
+        noteType(type.getOptionalBaseType(), depth + 1);
+        break;
+      case ZorvType::Kind::ARRAY:
+        noteType(type.getArrayElementType(), depth + 1);
+        break;
+      case ZorvType::Kind::CALLABLE: {
+        noteType(type.getReturnType(), depth + 1);
+        if (const ZorvType::TypeListPtr params = type.getParamTypes(-1)) {
+          for (const ZorvType& param : *params) noteType(param, depth + 1);
+        }
+        noteGenericArgs(type, depth);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void noteGenericArgs(const ZorvType& type, uint32_t depth) {
+    const auto& args = type.getGenericArgs();
+    if (args == nullptr) return;
+    for (const auto& arg : *args) noteType(arg.type, depth + 1);
+  }
+
+  // Types nest no deeper than this in any program that type checks in reasonable time.
+  static constexpr uint32_t MAX_TYPE_DEPTH = 64;
+
+  std::vector<Candidate> candidates;
+  // Looked up only, never iterated.
+  std::unordered_map<const parser::Node*, size_t> indexOf;
+  std::vector<bool> kept;
+  std::vector<size_t> work;
+  // Candidates kept whatever names them.
+  std::vector<size_t> staying;
+  std::vector<Member> members;
+  // Looked up only, never iterated.
+  std::unordered_map<const parser::Node*, size_t> memberIndexOf;
+  std::vector<bool> memberKept;
+  std::vector<size_t> memberWork;
+  // The classes another class or interface extends.
+  std::unordered_set<const Symbol*> extended;
+  // The candidate being walked, else null.
+  const parser::Node* walking = nullptr;
+  // Symbols already followed; looked up only, never iterated.
+  std::unordered_set<const Symbol*> notedSymbols;
+};
+
+// The body of a module declared at the top of a program, else null.
+Body* moduleBody(parser::Statement* statement) {
+  auto* module = parser::dyn_cast<parser::ModuleDeclaration>(unwrapped(statement));
+  return module != nullptr ? &module->body : nullptr;
+}
+
+}  // namespace
+
+UserDeclarationReach::Statements UserDeclarationReach::takeUnreachable(const Programs& programs,
+                                                                       size_t firstLibraryProgram, Opts options) {
+  const size_t userPrograms = std::min(firstLibraryProgram, programs.size());
+  DeclarationReach reach(basesOfAllStructs(programs, userPrograms));
+  for (size_t i = 0; i < userPrograms; ++i) {
+    Body& body = programs[i]->body;
+    reach.addCandidates(&body, options.test(Opt::FILE_CLASSES_WITH_FIELDS_STAY));
+    for (const auto& statement : body) {
+      if (Body* members = moduleBody(statement.get())) reach.addCandidates(members, false);
+    }
+  }
+  if (reach.candidateCount() == 0) return {};
+  reach.startWalks();
+  // Every statement that is no candidate is walked as a root.
+  for (size_t i = 0; i < userPrograms; ++i) programs[i]->accept(&reach);
+  reach.walkKept();
+  return reach.takeNotKept();
+}
+
+}  // namespace zorv::compiler
