@@ -338,8 +338,7 @@ const Token& Parser::scanTokenAt(unsigned n) const {
   return token != nullptr ? *token : lexer->unscannableToken();
 }
 
-const Token* Parser::scannedTokenAt(unsigned n) const {
-  if (n == 0 || n < lexer->queuedCount()) return lexer->lookahead(n).get();
+const Token* Parser::scannedTokenPastQueue(unsigned n) const {
   if (lexer->isKnownUnscannable(n)) return nullptr;
   const Lexer::Pos saved = lexer->curPos();
   try {

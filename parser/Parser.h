@@ -633,7 +633,12 @@ class Parser {
   // tokenAt for a token not queued yet.
   const Token& scanTokenAt(unsigned n) const;
   // The token n places ahead, or null where tokenAt gives the token that matches nothing.
-  const Token* scannedTokenAt(unsigned n) const;
+  const Token* scannedTokenAt(unsigned n) const {
+    if (n == 0 || n < lexer->queuedCount()) return lexer->tokenAhead(n);
+    return scannedTokenPastQueue(n);
+  }
+  // scannedTokenAt for a token not queued yet.
+  const Token* scannedTokenPastQueue(unsigned n) const;
 
   // ---- Remembered lookahead ----
   // Nested type-like text (calls inside calls, generic openers, parameter lists) is

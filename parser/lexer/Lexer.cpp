@@ -85,6 +85,13 @@ constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
   return cls;
 }();
 
+// The generic mode only keeps "=" from joining the character before it and ">" and "<"
+// from forming shifts: the punctuators that it reads otherwise have one of them second.
+bool splitsInGenericMode(const Token& token, const char* source) {
+  return token.type == Token::Type::Punctuator && token.endOffset - token.startOffset >= 2 &&
+         oneOf(static_cast<unsigned char>(source[token.startOffset + 1]), "=<>");
+}
+
 ByteClass byteClass(const char* p) { return BYTE_CLASS[static_cast<unsigned char>(*p)]; }
 
 // The ASCII bytes that continue an identifier without an escape; false for NUL, so
@@ -181,45 +188,221 @@ LiteralText Lexer::literalText(const Token& token) const {
 
 // ---- Queue and state ----
 
-void Lexer::sync() {
-  synced = true;
-  cur = &lanes[(docCommentMode ? 2 : 0) + (genericMode ? 1 : 0)];
-  Lane& l = *cur;
-  const auto off = static_cast<uint32_t>(pos.ptr - text.data());
+size_t Lexer::findInLane(const Lane& l, uint32_t off) {
   const std::vector<const Token*>& items = l.items;
+  if (off < l.from || (items.empty() ? off != l.from : off > items.back()->endOffset)) return NO_INDEX;
   // Each token was scanned from where the one before it ends: a scan from the end of
   // one, or from the start of one, gives the tokens after it in the lane.
   const auto servesFrom = [&](size_t c) {
     return (c < items.size() && items[c]->startOffset == off) ||
            (c > 0 ? items[c - 1]->endOffset == off : l.from == off);
   };
-  if (items.empty() || off < l.from || off > items.back()->endOffset) {
-    // Outside the lane, as a question in generic mode about a new place mostly is.
-    l.items.clear();
-    l.from = off;
-    l.head = 0;
-    return;
-  }
   // The place is mostly at the head or a few tokens after it: a mode switched off
   // again after a question, or a lookahead taken up where the parser went on.
   size_t c = std::min(l.head, items.size());
   const size_t probeEnd = std::min(c + 4, items.size());
   while (c <= probeEnd && !servesFrom(c)) ++c;
-  if (c > probeEnd) {
-    c = static_cast<size_t>(std::lower_bound(items.begin(), items.end(), off,
-                                             [](const Token* t, uint32_t at) { return t->startOffset < at; }) -
-                            items.begin());
-    if (!servesFrom(c)) {
-      l.items.clear();
-      l.from = off;
-      c = 0;
+  if (c <= probeEnd) return c;
+  c = static_cast<size_t>(std::lower_bound(items.begin(), items.end(), off,
+                                           [](const Token* t, uint32_t at) { return t->startOffset < at; }) -
+                          items.begin());
+  return servesFrom(c) ? c : NO_INDEX;
+}
+
+void Lexer::reachMain(uint32_t off) {
+  const std::vector<const Token*>& items = mainLane.items;
+  while (items.empty() || (items.back()->endOffset < off && items.back()->type != Token::Type::EndOfFile)) {
+    const size_t before = items.size();
+    growMain(before + KEPT_RUN);
+    if (items.size() == before) return;
+  }
+}
+
+void Lexer::sync() {
+  synced = true;
+  const auto off = static_cast<uint32_t>(pos.ptr - text.data());
+  if (!docCommentMode) {
+    if (!genericMode) {
+      reachMain(off);
+      const size_t c = findInLane(mainLane, off);
+      if (c != NO_INDEX) {
+        mainLane.head = c;
+        cur = &mainLane;
+        return;
+      }
+    } else {
+      // A main token from here, at the main head mostly (a question in generic mode
+      // where the parser stands), is read in the generic lane from its first piece.
+      size_t k = mainLane.head;
+      const std::vector<const Token*>& main = mainLane.items;
+      const bool atHead = k <= main.size() && ((k < main.size() && main[k]->startOffset == off) ||
+                                                (k > 0 ? main[k - 1]->endOffset == off : off == 0));
+      if (!atHead) {
+        reachMain(off);
+        k = findInLane(mainLane, off);
+      }
+      if (k == NO_INDEX) {
+        // Inside a main token: the generic lane serves after one of its pieces.
+        k = static_cast<size_t>(std::lower_bound(main.begin(), main.end(), off,
+                                                 [](const Token* t, uint32_t at) { return t->startOffset < at; }) -
+                                main.begin());
+        growGeneric(0, k);
+        const size_t c = findInLane(genericLane, off);
+        if (c != NO_INDEX) {
+          genericLane.head = c;
+          cur = &genericLane;
+          return;
+        }
+      } else {
+        growGeneric(0, k);
+        if (k < genericAt.size()) {
+          genericLane.head = genericAt[k];
+          cur = &genericLane;
+          return;
+        }
+      }
     }
+  }
+  cur = &lanes[(docCommentMode ? 2 : 0) + (genericMode ? 1 : 0)];
+  Lane& l = *cur;
+  const size_t c = findInLane(l, off);
+  if (c == NO_INDEX) {
+    // Outside the lane: it starts afresh here.
+    l.items.clear();
+    l.from = off;
+    l.head = 0;
+    return;
   }
   l.head = c;
 }
 
+void Lexer::growMain(size_t want) {
+  std::vector<const Token*>& items = mainLane.items;
+  const auto ended = [&] { return !items.empty() && items.back()->type == Token::Type::EndOfFile; };
+  auto from = static_cast<size_t>(items.empty() ? 0 : items.back()->endOffset);
+  // Tokens kept from earlier scans follow one another through the offsets they end at.
+  while (items.size() <= want && !ended()) {
+    const uint32_t entry = keptFrom[from];
+    if (entry == 0) break;
+    const Token* kept = &tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
+    items.push_back(kept);
+    from = kept->endOffset;
+  }
+  if (items.size() > want || ended() || from == mainFailedAt) return;
+  // A run of tokens is scanned in one pass, at least KEPT_RUN of them.
+  const Pos saved = curPos();
+  const bool generic = std::exchange(genericMode, false);
+  const bool docs = std::exchange(docCommentMode, false);
+  if (items.empty()) {
+    restorePos(codePosAt(0, 0));
+    lineNumber = text.empty() ? 0 : 1;
+    lineStart = 0;
+  } else {
+    moveToEnd(*items.back());
+  }
+  const size_t goal = std::max(want + 1, items.size() + KEPT_RUN);
+  try {
+    while (items.size() < goal) {
+      from = static_cast<size_t>(pos.ptr - text.data());
+      const Token* token = nullptr;
+      if (const uint32_t entry = keptFrom[from]; entry != 0) {
+        token = takeKept(&tokens[(entry & ~PASSED_DOC_COMMENT) - 1]);
+      } else {
+        passedDocComment = false;
+        skipComment();
+        const auto offset = static_cast<size_t>(pos.ptr - text.data());
+        const uint32_t there = keptFrom[offset];
+        if (offset != from && there != 0) {
+          token = takeKept(&tokens[(there & ~PASSED_DOC_COMMENT) - 1]);
+          keptFrom[from] = (there & ~PASSED_DOC_COMMENT) | (passedDocComment ? PASSED_DOC_COMMENT : 0);
+        } else {
+          token = scanTokenHere();
+          const auto index = static_cast<uint32_t>(tokens.size());
+          keptFrom[offset] = index;
+          if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
+        }
+      }
+      items.push_back(token);
+      if (token->type == Token::Type::EndOfFile) break;
+    }
+  } catch (const ParseError&) {
+    // The text that fails is scanned again when it is needed, and fails there.
+    mainFailedAt = static_cast<uint32_t>(from);
+  }
+  genericMode = generic;
+  docCommentMode = docs;
+  restorePos(saved.pos);
+  lineNumber = saved.lineNumber;
+  lineStart = saved.lineStart;
+}
+
+void Lexer::growGeneric(size_t want, size_t upTo) {
+  std::vector<const Token*>& items = genericLane.items;
+  const std::vector<const Token*>& main = mainLane.items;
+  while (!genericDetached && (items.size() <= want || genericAt.size() <= upTo)) {
+    if (!items.empty() && items.back()->type == Token::Type::EndOfFile) return;
+    const size_t k = genericAt.size() - 1;
+    if (k >= main.size()) {
+      growMain(k + KEPT_RUN);
+      if (k >= main.size()) return;
+    }
+    // The main tokens that read alike, up to the next that does not, are copied in one
+    // pass: all that the main lane holds, as the generic one is asked for everywhere.
+    {
+      const size_t count = main.size() - k;
+      const size_t g = items.size();
+      items.resize(g + count);
+      genericAt.resize(k + 1 + count);
+      const Token* const* from = main.data() + k;
+      const Token** to = items.data() + g;
+      uint32_t* at = genericAt.data() + k + 1;
+      const char* const source = text.data();
+      size_t i = 0;
+      while (i < count) {
+        const Token* t = from[i];
+        if (splitsInGenericMode(*t, source)) break;
+        to[i] = t;
+        ++i;
+        at[i - 1] = static_cast<uint32_t>(g + i);
+      }
+      items.resize(g + i);
+      genericAt.resize(k + 1 + i);
+      if (i == count) continue;
+    }
+    const Token& token = *main[genericAt.size() - 1];
+    // Scanned again in generic mode from its start, as a scan from the end of the token
+    // before it would: pieces on one line, each from where the one before it ends.
+    const Pos saved = curPos();
+    const bool generic = std::exchange(genericMode, true);
+    const bool docs = std::exchange(docCommentMode, false);
+    restorePos(startPos(token));
+    lineNumber = token.lineNumber;
+    lineStart = token.lineStart;
+    const char* const end = text.data() + token.endOffset;
+    while (pos.ptr < end) {
+      const char* const at = pos.ptr;
+      skipComment();
+      // A piece opens a comment ("<<!--"): the generic lane leaves the main tokens
+      // there and goes on as a scan in generic mode would.
+      if (pos.ptr != at) break;
+      items.push_back(scanTokenHere());
+    }
+    if (pos.ptr != end) genericDetached = true;
+    genericMode = generic;
+    docCommentMode = docs;
+    restorePos(saved.pos);
+    lineNumber = saved.lineNumber;
+    lineStart = saved.lineStart;
+    if (!genericDetached) genericAt.push_back(static_cast<uint32_t>(items.size()));
+  }
+}
+
 const Token* Lexer::scanAhead(unsigned n) {
-  if (!synced) {
+  // The main lanes read their own modes only, also where a mode was set directly.
+  const bool fitsModes = cur == &mainLane      ? !genericMode && !docCommentMode
+                         : cur == &genericLane ? genericMode && !docCommentMode
+                                               : true;
+  if (!synced || !fitsModes) {
     sync();
     if (queuedCount() > n) return cur->items[cur->head + n];
   }
@@ -227,30 +410,41 @@ const Token* Lexer::scanAhead(unsigned n) {
   std::vector<const Token*>& items = l.items;
   const size_t want = l.head + n;
   if (items.size() > l.head && items.back()->type == Token::Type::EndOfFile) return items.back();
-  // Tokens kept from earlier scans follow one another through the offsets they end
-  // at: they join the lane without moving the lexer or skipping white space again, up
-  // to KEPT_AHEAD more than asked for, so that the lookahead after this one finds its
-  // token in the lane. Where none is kept yet, a run of tokens is scanned and kept in
-  // one pass, which adds to the lane those it reads as the lane does.
-  for (bool keptRun = false;; keptRun = true) {
-    // The run ended the lane with the end of the text: nothing follows it.
-    if (keptRun && items.size() > l.head && items.back()->type == Token::Type::EndOfFile)
-      return items[std::min(want, items.size() - 1)];
-    auto from = static_cast<size_t>(scanStart() - text.data());
-    while (items.size() <= want + KEPT_AHEAD) {
-      const Token* kept = keptTokenAt(from);
-      if (kept == nullptr) break;
-      items.push_back(kept);
-      if (kept->type == Token::Type::EndOfFile) return items[std::min(want, items.size() - 1)];
-      from = kept->endOffset;
+  if (&l == &mainLane || &l == &genericLane) {
+    if (&l == &mainLane) {
+      growMain(want);
+    } else {
+      growGeneric(want + KEPT_AHEAD, 0);
     }
     if (items.size() > want) return items[want];
-    if (keptRun || docCommentMode || keptFrom[from] != 0 || !keepRun()) break;
+    if (!items.empty() && items.back()->type == Token::Type::EndOfFile) return items.back();
+  } else {
+    // Tokens kept from earlier scans follow one another through the offsets they end
+    // at: they join the lane without moving the lexer or skipping white space again, up
+    // to KEPT_AHEAD more than asked for, so that the lookahead after this one finds its
+    // token in the lane. Where none is kept yet, a run of tokens is scanned and kept in
+    // one pass, which adds to the lane those it reads as the lane does.
+    for (bool keptRun = false;; keptRun = true) {
+      // The run ended the lane with the end of the text: nothing follows it.
+      if (keptRun && items.size() > l.head && items.back()->type == Token::Type::EndOfFile)
+        return items[std::min(want, items.size() - 1)];
+      auto from = static_cast<size_t>(scanStart() - text.data());
+      while (items.size() <= want + KEPT_AHEAD) {
+        const Token* kept = keptTokenAt(from);
+        if (kept == nullptr) break;
+        items.push_back(kept);
+        if (kept->type == Token::Type::EndOfFile) return items[std::min(want, items.size() - 1)];
+        from = kept->endOffset;
+      }
+      if (items.size() > want) return items[want];
+      if (keptRun || docCommentMode || keptFrom[from] != 0 || !keepRun()) break;
+    }
   }
 
   const Pos saved = curPos();
   moveToQueueEnd();
   const FailedScan attempt{scanStart(), genericMode, docCommentMode};
+  const size_t before = items.size();
   try {
     while (items.size() <= want) {
       items.push_back(advanceRemembered());
@@ -262,8 +456,11 @@ const Token* Lexer::scanAhead(unsigned n) {
     // With nothing queued, the next lookahead scans from where the failure left the
     // lexer, a place the lane may not reach.
     synced = l.head != items.size();
+    if (&l == &genericLane && items.size() != before) genericDetached = true;
     throw;
   }
+  // Tokens past the main ones are no pieces of them.
+  if (&l == &genericLane && items.size() != before) genericDetached = true;
   restorePos(saved.pos);
   lineNumber = saved.lineNumber;
   lineStart = saved.lineStart;
@@ -283,8 +480,7 @@ const Token* Lexer::scanToken() {
   return scanTokenHere();
 }
 
-const Token* Lexer::scanTokenHere() {
-  if (pos.codePointsLeft == 0) return makeToken(Token::Type::EndOfFile, pos);
+const Token* Lexer::scanTokenBeforeEnd() {
   // Bytes are read past a character only while the ones before it are no NUL: the
   // text ends in one, so every byte read is inside the string.
   const char* p = pos.ptr;
@@ -411,11 +607,7 @@ bool Lexer::keepRun() {
   return kept;
 }
 
-bool Lexer::readsAlikeInBothModes(const Token& token) const {
-  // The generic mode only changes how punctuators with these first characters end.
-  return token.type != Token::Type::Punctuator || token.endOffset == token.startOffset ||
-         !oneOf(static_cast<unsigned char>(text[token.startOffset]), "!%&*+-/<=>?^|");
-}
+bool Lexer::readsAlikeInBothModes(const Token& token) const { return !splitsInGenericMode(token, text.data()); }
 
 Lexer::TokenPtr Lexer::createEOF() { return {makeToken(Token::Type::EndOfFile, pos), this}; }
 
@@ -511,7 +703,7 @@ void Lexer::moveToToken(const Token* first) {
   if (first != nullptr) {
     const Token& next = *first;
     if (next.lineStart <= next.startIndex) {
-      restorePos(startPos(next));
+      moveTo(next.startOffset, next.startIndex);
       lineNumber = next.lineNumber;
       lineStart = next.lineStart;
       return;

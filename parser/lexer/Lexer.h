@@ -47,10 +47,11 @@ class TokenPtr {
 // Turns one file's text into tokens on demand. Every token scanned stays in an
 // array for the lexer's lifetime, found again by the offset it was scanned from, so
 // that backtracking and lookahead read a text once. The parser looks ahead through
-// a lane of these tokens per pair of modes, in text order, consumes them one by one by
-// moving the lane's head and backtracks by restoring saved states, which moves the
-// head back where the lane covers the place. Indices count UTF-16 code units, lines
-// count from 1.
+// a lane of these tokens, in text order: the tokens of the whole text, or their
+// generic-mode reading, and elsewhere a lane per pair of modes. It consumes them one
+// by one by moving the lane's head and backtracks by restoring saved states, which
+// moves the head back where the lane covers the place. Indices count UTF-16 code
+// units, lines count from 1.
 class Lexer : public Scanner {
  public:
   using TokenPtr = parser::TokenPtr;
@@ -159,7 +160,11 @@ class Lexer : public Scanner {
   TokenPtr advance() { return {scanToken(), this}; }
   const Token* scanToken();
   // scanToken after skipComment: the lexer stands where the token starts.
-  const Token* scanTokenHere();
+  const Token* scanTokenHere() {
+    if (pos.codePointsLeft == 0) [[unlikely]]
+      return makeToken(Token::Type::EndOfFile, pos);
+    return scanTokenBeforeEnd();
+  }
   TokenPtr createEOF();
   // The position moved other than by consuming a token: the lane's head is found
   // again from it.
@@ -236,10 +241,40 @@ class Lexer : public Scanner {
     size_t head = 0;
     uint32_t from = 0;  // byte offset the first token was scanned from
   };
-  // By doc-comment mode, then generic mode.
+  // The tokens of the whole text outside the doc-comment mode, from its start: the main
+  // lane outside generic mode, each token scanned once from where the one before it
+  // ends, and its reading in generic mode, the same tokens but for those that the
+  // generic mode splits ("a >>= b" reads "a > > = b"). The parser reads them wherever
+  // it stands where one of their tokens starts or ends; other places (inside a split
+  // token, after a regular expression that ends inside one, doc-comment mode) take
+  // the lanes below.
+  Lane mainLane;
+  Lane genericLane;
+  // For each main token read into the generic lane, the index there of its first piece,
+  // and one more entry: where the next one goes.
+  std::vector<uint32_t> genericAt{0};
+  // The offset where a scan at the end of the main lane failed; it grows no more there.
+  uint32_t mainFailedAt = NO_OFFSET;
+  // The generic lane ends with a token that is no piece of a main token (a scan past
+  // the end of the main lane went further than it did): it reads no more main tokens.
+  bool genericDetached = false;
+  static constexpr uint32_t NO_OFFSET = 0xFFFFFFFFu;
+  // Scans main tokens until the main lane holds index `want` or ends; a failing scan
+  // stops it without an error: the parser meets it if it reads that far.
+  void growMain(size_t want);
+  // Reads main tokens into the generic lane until it holds index `want`, or the main
+  // tokens before index `upTo`.
+  void growGeneric(size_t want, size_t upTo);
+  // Grows the main lane until it reaches the byte offset or ends.
+  void reachMain(uint32_t off);
+  // The index of the lane's token that a scan from the byte offset gives, the lane's
+  // size for its end, or NO_INDEX where the lane does not serve from there.
+  static size_t findInLane(const Lane& lane, uint32_t off);
+  static constexpr size_t NO_INDEX = ~size_t{0};
+  // By doc-comment mode, then generic mode: the places the lanes above do not serve.
   Lane lanes[4];
   // The lane of the modes in force, set by sync(), which every change of a mode calls.
-  Lane* cur = &lanes[0];
+  Lane* cur = &mainLane;
   // The head is the next token from the current position; false after a failed scan
   // left the lexer where the lane may not reach (the head then stands at the lane's
   // end), until the next lookahead finds the place.
@@ -274,13 +309,17 @@ class Lexer : public Scanner {
   // Moves the lexer to where the token ends, on the line it ends on (endPos without
   // building a position first: the end of the text stays where it is).
   void moveToEnd(const Token& token) {
-    pos.ptr = text.data() + token.endOffset;
-    pos.index = token.endIndex;
-    const uint32_t before = astralOffsets.empty() ? token.endIndex : token.endIndex - astralBefore(token.endOffset);
-    pos.codePointsLeft = codePoints - before;
-    saveNextChar();
+    moveTo(token.endOffset, token.endIndex);
     lineNumber = token.lineNumber;
     lineStart = token.lineStart;
+  }
+  // Moves the position (not the line) to the byte offset at the UTF-16 index.
+  void moveTo(uint32_t offset, uint32_t index) {
+    pos.ptr = text.data() + offset;
+    pos.index = index;
+    const uint32_t before = astralOffsets.empty() ? index : index - astralBefore(offset);
+    pos.codePointsLeft = codePoints - before;
+    saveNextChar();
   }
 
   // Every token scanned, in blocks that never move, so that a token stays where it is.
@@ -371,6 +410,8 @@ class Lexer : public Scanner {
   static constexpr size_t REMEMBERED_TOKENS = 1024;
   std::vector<RememberedToken> rememberedTokens;
   Token* makeToken(Token::Type type, Scanner::CodePos start);
+  // scanTokenHere where a character follows.
+  const Token* scanTokenBeforeEnd();
   // skipComment past the ASCII white space before a token: comments, non-ASCII white
   // space and the rest, character by character.
   void skipCommentsAndSpace();

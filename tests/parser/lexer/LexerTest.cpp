@@ -140,14 +140,15 @@ TEST(LexerTest, RestoreState) {
   EXPECT_EQ(multi.lineStart, 3u);
   EXPECT_EQ(describe(multi.lex()), "Identifier c [5,6) L3@3");
 
-  // The other generic mode at the same position turns to its own lane, empty here.
+  // The other generic mode at the same position turns to its own lane, which reads
+  // the tokens read so far as that mode does.
   Lexer generic("a >> b");
   generic.lex();
   auto generic_state = generic.getCurState();
   generic_state.genericMode = true;
   generic.peek();
   generic.restoreState(generic_state);
-  EXPECT_TRUE(generic.queuedCount() == 0);
+  EXPECT_EQ(generic.queuedCount(), 2u);  // > >
   EXPECT_TRUE(generic.genericMode);
   EXPECT_EQ(generic.lex().value(), ">");
 }
@@ -213,9 +214,11 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndKeepsALanePerMode) {
   }
   EXPECT_EQ(lexer.queuedCount(), 7u);
   {
+    // The generic lane reads the tokens read so far, up to the first it splits and
+    // its pieces.
     auto generic = lexer.inGenericMode(true);
     EXPECT_TRUE(lexer.genericMode);
-    EXPECT_TRUE(lexer.queuedCount() == 0);
+    EXPECT_EQ(lexer.queuedCount(), 6u);  // < b < c > >
     EXPECT_EQ(lexer.lookahead(4).value(), ">");
     EXPECT_EQ(lexer.lookahead(5).value(), ">");
     {
@@ -233,7 +236,7 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndKeepsALanePerMode) {
 
 // The lane of a mode is taken up again where its tokens are what a scan would give: from
 // the place it was scanned from, or from the start or end of one of its tokens; not
-// from inside a token, nor from before that place.
+// from inside a token. The tokens of the whole text are such a lane from its start.
 TEST(LexerModesTest, ALaneServesFromTheStartOrEndOfOneOfItsTokens) {
   Lexer lexer("a>>=b c d");
   const auto start = lexer.getCurState();
@@ -248,21 +251,22 @@ TEST(LexerModesTest, ALaneServesFromTheStartOrEndOfOneOfItsTokens) {
   EXPECT_EQ(lexer.lex().value(), "=");
   EXPECT_EQ(lexer.lookahead(1).value(), "c");
   {
-    // Generic mode from the end of its "=": its last three tokens serve as they are.
+    // Generic mode from the end of its "=": its last tokens serve as they are.
     auto generic = lexer.inGenericMode(true);
-    EXPECT_EQ(lexer.queuedCount(), 3u);
+    EXPECT_EQ(lexer.queuedCount(), 4u);  // b c d and the end
     EXPECT_EQ(lexer.peek().value(), "b");
   }
   // Back to the normal lane, scanned from this very place: b c d and the end.
   EXPECT_EQ(lexer.queuedCount(), 4u);
   EXPECT_EQ(lexer.lookahead(2).value(), "d");
   lexer.restoreState(start);
-  // Back to the start: the normal tokens kept began inside ">>=", so they do not serve.
-  EXPECT_EQ(lexer.queuedCount(), 0u);
+  // Back to the start: the normal tokens read from there serve again, ">>=" whole.
+  EXPECT_EQ(lexer.queuedCount(), 6u);
+  EXPECT_EQ(lexer.lookahead(1).value(), ">>=");
   {
-    // The generic tokens were read from the start: all seven serve again.
+    // The generic tokens were read from the start too: all of them serve again.
     auto generic = lexer.inGenericMode(true);
-    EXPECT_EQ(lexer.queuedCount(), 7u);
+    EXPECT_EQ(lexer.queuedCount(), 8u);
     EXPECT_EQ(lexer.lookahead(1).value(), ">");
   }
   Lexer fresh("a>>=b c d");
@@ -299,6 +303,9 @@ TEST(LexerModesTest, KeptTokensServeAnotherModeOnlyWhereItReadsAlike) {
       {"a >> b >>= c != d", true},
       {"x\n  >>>\n/* c */ <= y === z", true},
       {"a && b || c ++ d", true},
+      // A piece of a split shift opens a comment that the normal reading does not see.
+      {"a <<!-- c\n >>= d", true},
+      {"f(a < b, c >>= d)\n x >>>= y += 1 ?= z", true},
       {"a /** d */ b /**/ c /* e */ /** f\n g */ h", false},
       {"/** d */\n/** e */ x", false},
   };
@@ -314,6 +321,46 @@ TEST(LexerModesTest, KeptTokensServeAnotherModeOnlyWhereItReadsAlike) {
     lexer.restoreState(start);
     auto mode = c.generic ? lexer.inGenericMode(true) : lexer.shouldParseDocComment(true);
     EXPECT_EQ(testing::lexAll(lexer), expected) << text;
+  }
+}
+
+// A scan that fails past the tokens read so far fails alike from lookahead and from
+// consuming, in either mode and whichever mode read the text first; the tokens before
+// it stay readable. A failed lookahead leaves the lexer where the scan failed, and the
+// caller puts it back, as the parser does.
+TEST(LexerModesTest, FailedScanReachedByLookaheadInEitherMode) {
+  const struct {
+    const char* text;
+    bool generic;      // the mode of the lookahead that fails
+    bool otherFirst;   // the other mode read as far as it could first
+    unsigned queued;   // tokens before the failure
+    const char* error;
+  } cases[] = {
+      {"a >>= b @ c", true, false, 5, "Line 1: Unexpected token ILLEGAL @8 1:9"},
+      {"a >>= b @ c", true, true, 5, "Line 1: Unexpected token ILLEGAL @8 1:9"},
+      {"a >>= b @ c", false, true, 3, "Line 1: Unexpected token ILLEGAL @8 1:9"},
+      {"x < y >>\n 'open", true, true, 5, "Line 2: Unexpected token ILLEGAL @15 2:7"},
+      {"x < y >>\n 'open", false, true, 4, "Line 2: Unexpected token ILLEGAL @15 2:7"},
+      {"p >= q /* open", true, false, 4, "Line 1: Unexpected token ILLEGAL @14 1:15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Lexer lexer(c.text);
+    if (c.otherFirst) {
+      auto other = lexer.inGenericMode(!c.generic);
+      const auto start = lexer.getCurState();
+      EXPECT_NE(errorOf([&] { lexer.lookahead(20); }), "no error");
+      lexer.restoreState(start);
+    }
+    auto mode = lexer.inGenericMode(c.generic);
+    const auto start = lexer.getCurState();
+    EXPECT_EQ(errorOf([&] { lexer.lookahead(c.queued); }), c.error);
+    lexer.restoreState(start);
+    EXPECT_EQ(lexer.queuedCount(), c.queued);
+    EXPECT_EQ(errorOf([&] { lexer.lookahead(c.queued + 3); }), c.error);
+    lexer.restoreState(start);
+    for (unsigned i = 0; i < c.queued; ++i) EXPECT_NE(lexer.lex()->type, Token::Type::EndOfFile);
+    EXPECT_EQ(errorOf([&] { lexer.lex(); }), c.error);
   }
 }
 

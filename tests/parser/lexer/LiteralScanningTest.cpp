@@ -195,6 +195,9 @@ TEST(LiteralScanningTest, RegExpReplacesTheQueuedSlash) {
       {"x = /a/=b;", "a", 0, "Punctuator = [7,8) L1@0"},
       {"x = /[/*]/;\ny /* */ z", "[/*]", 0, "Punctuator ; [10,11) L1@0"},
       {"x = /[//]/\nq;", "[//]", 0, "Identifier q [11,12) L2@11"},
+      // The pattern ends inside a comment that the tokens read past the slash passed over.
+      {"x = /a//b >> c\n;", "a", 0, "Punctuator / [7,8) L1@0"},
+      {"x = /a/>>=b >> c", "a", 5, "Punctuator >>= [7,10) L1@0"},
   };
   for (const auto& c : cases) {
     Lexer lexer(c.text);

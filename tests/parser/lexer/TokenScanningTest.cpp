@@ -245,6 +245,9 @@ TEST(TokenScanningTest, PunctuatorsInGenericMode) {
                "Punctuator | [21,22) L1@0", "Punctuator = [22,23) L1@0"}},
           {"+??+??.", {"Punctuator +? [0,2) L1@0", "Punctuator ?+ [2,4) L1@0", "Punctuator ?? [4,6) L1@0",
                        "Punctuator . [6,7) L1@0"}},
+          // The second "<" of what reads "<<" outside the mode opens a comment.
+          {"a<<!-- c\n>b", {"Identifier a [0,1) L1@0", "Punctuator < [1,2) L1@0", "Punctuator > [9,10) L2@9",
+                           "Identifier b [10,11) L2@9"}},
       },
       true);
 }
