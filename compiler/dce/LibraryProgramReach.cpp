@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/TypeNames.h"
+#include "compiler/dce/SymbolParts.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -95,19 +96,7 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
   // An overload set or a property pair stands for all of its functions.
   void keepProgramOf(const Symbol* symbol) {
     if (symbol == nullptr) return;
-    switch (symbol->kind) {
-      case Symbol::Kind::OVERLOAD:
-        for (const auto& function : symbol->getAllOverloadedFuncs()) keepProgramOf(function.get());
-        break;
-      case Symbol::Kind::GETTER_AND_SETTER: {
-        const auto* pair = symbol->asGetterAndSetter();
-        keepProgramOf(pair->getter.get());
-        keepProgramOf(pair->setter.get());
-        break;
-      }
-      default:
-        break;
-    }
+    forEachPartOf(*symbol, [this](const Symbol* part) { keepProgramOf(part); });
     keepProgramOf(parser::dyn_cast<parser::Node>(symbol->node));
   }
 

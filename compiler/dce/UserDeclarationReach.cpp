@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/TypeNames.h"
+#include "compiler/dce/SymbolParts.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
@@ -214,19 +215,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   // An overload set or a property pair stands for all of its functions.
   void keepDeclarationOf(const Symbol* symbol) {
     if (symbol == nullptr || isLocal(symbol) || !notedSymbols.insert(symbol).second) return;
-    switch (symbol->kind) {
-      case Symbol::Kind::OVERLOAD:
-        for (const auto& function : symbol->getAllOverloadedFuncs()) keepDeclarationOf(function.get());
-        break;
-      case Symbol::Kind::GETTER_AND_SETTER: {
-        const auto* pair = symbol->asGetterAndSetter();
-        keepDeclarationOf(pair->getter.get());
-        keepDeclarationOf(pair->setter.get());
-        break;
-      }
-      default:
-        break;
-    }
+    forEachPartOf(*symbol, [this](const Symbol* part) { keepDeclarationOf(part); });
     keepDeclarationOf(parser::dyn_cast<parser::Node>(symbol->node));
   }
 
