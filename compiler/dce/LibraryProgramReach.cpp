@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/TypeNames.h"
-#include "compiler/dce/SymbolParts.h"
+#include "compiler/dce/ReachRules.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -224,17 +224,8 @@ bool hasInitialisedExternal(const parser::Program& program) {
   return false;
 }
 
-// Whether a scope of declarations with members (a module, a class, ...) or one
-// nested in it declares a static constructor.
-bool declaresStaticConstructor(const symbol_table::Scope& scope) {
-  if (scope.lookupLocally(common::type::THIS_STATIC) != nullptr) return true;
-  for (const auto& child : scope.children) {
-    if (child->memberedSymbol != nullptr && declaresStaticConstructor(*child)) return true;
-  }
-  return false;
-}
-
-bool declaresStaticConstructor(const parser::Program& program) {
+// Whether a module or class the program declares has a static constructor.
+bool programDeclaresStaticConstructor(const parser::Program& program) {
   const symbol_table::SymbolTable* table = program.symbolTable.get();
   if (table == nullptr || !table->fileScope) return false;
   for (const auto& child : table->fileScope->children) {
@@ -283,7 +274,7 @@ LibraryProgramReach::Programs LibraryProgramReach::takeUnreachableBeforeChecks(
   reach.resolveNames();
   keepRoots(&reach, *programs, firstLibraryProgram, finder, false);
   for (size_t i = firstLibraryProgram; i < programs->size(); ++i) {
-    if (declaresStaticConstructor(*(*programs)[i])) reach.keep(i);
+    if (programDeclaresStaticConstructor(*(*programs)[i])) reach.keep(i);
   }
   reach.walkKept(*programs, firstLibraryProgram, beforeWalk);
   return takeNotKept(programs, reach);
@@ -304,6 +295,14 @@ LibraryProgramReach::Programs LibraryProgramReach::takeUnreachable(
   for (Symbol* constructor : moduleStaticConstructors) reach.keepProgramOf(constructor);
   reach.walkKept(*programs, firstLibraryProgram, {});
   return takeNotKept(programs, reach);
+}
+
+bool declaresStaticConstructor(const symbol_table::Scope& scope) {
+  if (scope.lookupLocally(common::type::THIS_STATIC) != nullptr) return true;
+  for (const auto& child : scope.children) {
+    if (child->memberedSymbol != nullptr && declaresStaticConstructor(*child)) return true;
+  }
+  return false;
 }
 
 }  // namespace zorv::compiler

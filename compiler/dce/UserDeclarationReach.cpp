@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/TypeNames.h"
-#include "compiler/dce/SymbolParts.h"
+#include "compiler/dce/ReachRules.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
@@ -43,16 +43,6 @@ bool isCandidateKind(const parser::Statement* declaration) {
     default:
       return false;
   }
-}
-
-// Whether a scope of declarations with members or one nested in it declares a
-// static constructor.
-bool declaresStaticConstructor(const symbol_table::Scope& scope) {
-  if (scope.lookupLocally(common::type::THIS_STATIC) != nullptr) return true;
-  for (const auto& child : scope.children) {
-    if (child->memberedSymbol != nullptr && declaresStaticConstructor(*child)) return true;
-  }
-  return false;
 }
 
 // A class that dead-code elimination or the lowering reads whether used or not:
