@@ -62,7 +62,8 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
     for (size_t i = 0; i < taskCount; ++i) task(i);
     return;
   }
-  std::atomic<size_t> next{0};
+  // Task 0 is the calling thread's before any thread starts.
+  std::atomic<size_t> next{1};
   const std::function<void()> drain = [&] {
     for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < taskCount;
          i = next.fetch_add(1, std::memory_order_relaxed)) {
@@ -75,6 +76,7 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
   while (started < workers.size() && startLargeStackThread(workers[started], threads[started])) ++started;
   std::exception_ptr error;
   try {
+    task(0);
     drain();
   } catch (...) {
     error = std::current_exception();

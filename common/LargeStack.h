@@ -19,9 +19,11 @@ void runOnLargeStack(const std::function<void()>& work);
 
 // Runs task(0) ... task(taskCount - 1) on up to threadCount threads: the calling thread
 // and threadCount - 1 threads with stacks of LARGE_STACK_BYTES, each taking the next
-// task in index order until none is left, and waits for all of them. A task that throws
-// ends its thread's share; one of the exceptions is thrown again here once every thread
-// has ended. With one thread (or one task) every task runs on the calling thread in index
+// task in index order until none is left, and waits for all of them. The calling thread
+// runs task 0 whatever the others do: the allocator keeps the memory a task frees for
+// the thread that ran it, so the task whose freed memory the caller should reuse goes
+// first. A task that throws ends its thread's share; one of the exceptions is thrown
+// again here once every thread has ended. With one thread (or one task) every task runs on the calling thread in index
 // order, and so do those that remain when no thread can be started.
 void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::function<void(size_t task)>& task);
 

@@ -52,8 +52,15 @@ std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::str
 }
 
 std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options) {
-  Parser parser(file, options);
-  std::unique_ptr<Program> program = parser.parse(text);
+  std::unique_ptr<Program> program;
+  unsigned deepestChain = 0;
+  {
+    // The parser and its tokens go before the symbol table is built, so that the
+    // memory of the one serves the other.
+    Parser parser(file, options);
+    program = parser.parse(text);
+    deepestChain = parser.deepestChain;
+  }
   // Reading keeps its own stack shallow, but the steps after it walk the tree with one
   // call per level: a tree with long chains gets the large stack (a thread of its own).
   const auto finish = [&] {
@@ -62,7 +69,7 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
       buildSymbolTable(program);
     }
   };
-  if (parser.deepestChain > Parser::CHAIN_DEPTH_ON_ANY_STACK) {
+  if (deepestChain > Parser::CHAIN_DEPTH_ON_ANY_STACK) {
     common::runOnLargeStack(finish);
   } else {
     finish();

@@ -356,11 +356,26 @@ class CompilerImpl final : public ICompiler {
     for (const ZorvInputFile& input : inputs) files.push_back(addToFileTable(input));
     Programs library;
     std::exception_ptr libraryError;
-    // The library is the first task: it is as long as a large input, and its threads
-    // start while the inputs are parsed.
-    const size_t first = stdLibEnabled ? 1 : 0;
-    common::runTasksOnLargeStacks(inputs.size() + first, threads, [&](size_t task) {
-      if (task < first) {
+    // The input indices in task order, the library as LIBRARY_TASK. Task 0 runs on this
+    // thread, which goes on with the later phases: it is the longest input, whose
+    // parser frees the most memory at its end, memory that the allocator keeps for
+    // the thread that freed it. The library comes next, as it takes as long as a large
+    // input, then the other inputs in order.
+    constexpr size_t LIBRARY_TASK = SIZE_MAX;
+    size_t longest = 0;
+    for (size_t i = 1; i < inputs.size(); ++i) {
+      if (inputs[i].content.size() > inputs[longest].content.size()) longest = i;
+    }
+    std::vector<size_t> tasks;
+    tasks.reserve(inputs.size() + 1);
+    if (!inputs.empty()) tasks.push_back(longest);
+    if (stdLibEnabled) tasks.push_back(LIBRARY_TASK);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (i != longest) tasks.push_back(i);
+    }
+    common::runTasksOnLargeStacks(tasks.size(), threads, [&](size_t task) {
+      const size_t input = tasks[task];
+      if (input == LIBRARY_TASK) {
         try {
           library = loadStandardLibrary();
         } catch (...) {
@@ -368,11 +383,10 @@ class CompilerImpl final : public ICompiler {
         }
         return;
       }
-      Parsed& result = parsed[task - first];
       try {
-        result.program = parseFile(inputs[task - first], files[task - first]);
+        parsed[input].program = parseFile(inputs[input], files[input]);
       } catch (...) {
-        result.error = std::current_exception();
+        parsed[input].error = std::current_exception();
       }
     });
     bool failed = false;

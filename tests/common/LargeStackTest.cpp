@@ -95,6 +95,25 @@ TEST(LargeStackTest, TasksRunOnceEachOnTheThreadsAsked) {
   }
 }
 
+// The calling thread runs task 0 whatever the threads started do: what that task
+// allocates stays with the thread that goes on after the tasks. Threads started early
+// would often take it first, so several rounds are run.
+TEST(LargeStackTest, TheCallingThreadRunsTaskZero) {
+  for (size_t threads : {2, 3, 8}) {
+    for (int round = 0; round < 20; ++round) {
+      std::atomic<bool> zeroOnCaller{false};
+      std::atomic<size_t> ran{0};
+      const pthread_t caller = pthread_self();
+      runTasksOnLargeStacks(threads + 1, threads, [&](size_t task) {
+        if (task == 0) zeroOnCaller = pthread_equal(pthread_self(), caller) != 0;
+        ++ran;
+      });
+      EXPECT_EQ(ran, threads + 1);
+      ASSERT_TRUE(zeroOnCaller) << threads << " threads, round " << round;
+    }
+  }
+}
+
 // A task's exception reaches the caller once every thread has ended; the other tasks still run.
 TEST(LargeStackTest, AnExceptionOfATaskReachesTheCallerAfterTheOthers) {
   for (size_t threads : {1, 4}) {

@@ -388,9 +388,9 @@ std::string moduleOf(const std::string& name, size_t n) {
 
 // The trees of several files are handed on in input order whatever the number of
 // threads that parse them, and the library joins them as on one thread: the output,
-// the diagnostics and the printed parse errors stay the same byte for byte. The first
-// file is by far the longest and the first parse error ends a long file, so that on
-// several threads the files after them are done first.
+// the diagnostics and the printed parse errors stay the same byte for byte. The longest
+// file is parsed first, and the first parse error ends a long file, so that on several
+// threads the files after them are done first.
 TEST(Compiler, TheThreadCountChangesNoOutput) {
   const std::string main = "import System;\nimport A;\nimport B;\nimport C;\n"
                            "Console.log(A.f7(1) + B.f0(2) + C.f1(3));\n";
@@ -414,6 +414,15 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", main, false}},
        "Parse Error: Line 304: Unexpected token { (/b.zorv)\n"
        "Parse Error: Line 1: Unexpected token ; (/d.zorv)\n",
+       nullptr},
+      {"the longest file between files with parse errors",
+       {{"/d.zorv", "module D { public int g() { return 1 +; } }\n", false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/a.zorv", moduleOf("A", 400), false},
+        {"/b.zorv", moduleOf("B", 3) + "module B2 {\n  public int f0( {\n}\n", false},
+        {"/main.zorv", main, false}},
+       "Parse Error: Line 1: Unexpected token ; (/d.zorv)\n"
+       "Parse Error: Line 7: Unexpected token { (/b.zorv)\n",
        nullptr},
       {"an error after parsing: C.f1 is missing",
        {{"/a.zorv", moduleOf("A", 400), false},
