@@ -364,6 +364,59 @@ TEST(LexerModesTest, FailedScanReachedByLookaheadInEitherMode) {
   }
 }
 
+// The parser frees the tokens behind each statement of the program's body. A lexer that
+// frees them reads like one that keeps them: ahead in either mode, inside a split
+// token, and all over again after going back to the start.
+TEST(LexerModesTest, ReleasingTokensBehindChangesNoReading) {
+  const struct {
+    const char* name;
+    bool genericAhead;  // look ahead in generic mode on every line
+    bool insideSplit;   // read from inside a split ">>=" now and then
+  } cases[] = {
+      {"normal lane only", false, false},
+      {"generic lane grown", true, false},
+      {"lanes from inside split tokens", true, true},
+      {"inside split tokens without the generic lane", false, true},
+  };
+  std::string text;
+  for (unsigned i = 0; i < 3000; ++i) text += "a" + std::to_string(i) + " >>= /* c */ b;\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](bool release) {
+      Lexer lexer(text);
+      const auto start = lexer.getCurState();
+      std::vector<std::string> log;
+      for (unsigned line = 0; line < 3000; ++line) {
+        if (line % 1100 == 0 && release) lexer.releaseBehind();
+        if (c.genericAhead) {
+          auto generic = lexer.inGenericMode(true);
+          for (unsigned n : {0u, 4u}) log.push_back(describe(lexer.lookahead(n)));
+        }
+        log.push_back(describe(lexer.lex()));
+        if (c.insideSplit && line % 300 == 0) {
+          {
+            auto generic = lexer.inGenericMode(true);
+            log.push_back(describe(lexer.lex()));  // the first ">" of ">>="
+          }
+          for (unsigned i = 0; i < 3; ++i) log.push_back(describe(lexer.lex()));  // >= b ;
+        } else {
+          for (unsigned i = 0; i < 3; ++i) log.push_back(describe(lexer.lex()));
+        }
+      }
+      lexer.restoreState(start);
+      for (const std::string& token : testing::lexAll(lexer)) log.push_back(token);
+      lexer.restoreState(start);
+      auto generic = lexer.inGenericMode(true);
+      for (const std::string& token : testing::lexAll(lexer)) log.push_back(token);
+      return log;
+    };
+    const std::vector<std::string> kept = run(false);
+    const std::vector<std::string> released = run(true);
+    ASSERT_EQ(released.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(released[i], kept[i]) << i;
+  }
+}
+
 TEST(LexerModesTest, DocCommentModeIsIndependentOfRestoreState) {
   Lexer lexer("/** d */ x");
   const auto start = lexer.getCurState();
