@@ -111,7 +111,7 @@ Lexer::Lexer(const std::string& text)
       lineNumber(text.empty() ? 0 : 1),
       rememberedTokens(REMEMBERED_TOKENS) {
   unscannable.type = Token::Type::Punctuator;
-  unscannable.text = storeText("<unscannable>");
+  unscannable.text = UNSCANNABLE_TEXT;
   codePoints = pos.codePointsLeft;
   if (codePoints != this->text.size()) {
     // Lead bytes of four-byte sequences start the code points above the BMP.
@@ -131,25 +131,26 @@ void Lexer::TokenArray::addBlock() {
     for (const Token* t = blocks.back().tokens; t != blockEnd; ++t) endsBy = std::max(endsBy, t->endOffset);
     blocks.back().endsBy = endsBy;
   }
-  blocks.push_back({nullptr});
+  blocks.push_back({nullptr, firstText + static_cast<uint32_t>(texts.size())});
   free = blocks.back().tokens = std::allocator<Token>().allocate(BLOCK);
   blockEnd = free + BLOCK;
 }
 
 void Lexer::TokenArray::releaseBefore(uint32_t offset) {
+  if (blocks.empty()) return;
   // The last block is the one being filled.
   while (blocks.size() > 1 && blocks.front().endsBy <= offset) {
     std::allocator<Token>().deallocate(blocks.front().tokens, BLOCK);
     blocks.pop_front();
   }
+  // The texts of a block's tokens were stored after it was added.
+  while (firstText < blocks.front().firstText) {
+    texts.pop_front();
+    ++firstText;
+  }
 }
 
 // ---- Token texts ----
-
-uint32_t Lexer::storeText(std::string value, std::string raw) {
-  storedTexts.push_back({std::move(value), std::move(raw)});
-  return static_cast<uint32_t>(storedTexts.size() - 1);
-}
 
 uint32_t Lexer::astralBefore(uint32_t offset) const {
   return static_cast<uint32_t>(std::lower_bound(astralOffsets.begin(), astralOffsets.end(), offset) -
@@ -166,17 +167,18 @@ std::string_view Lexer::value(const Token& token) const {
     case Token::Type::CharLiteral:
       // Without a stored value, the value is the text between the quotes.
       if (token.text == Token::NO_TEXT) return sourceText(token.startOffset + 1, token.endOffset - 1);
-      return storedTexts[token.text].value;
+      return tokens.text(token.text).value;
     default:
       if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
-      return storedTexts[token.text].value;
+      if (token.text == UNSCANNABLE_TEXT) return "<unscannable>";
+      return tokens.text(token.text).value;
   }
 }
 
 std::string_view Lexer::rawValue(const Token& token) const {
   switch (token.type) {
     case Token::Type::StringLiteral:
-      if (token.text != Token::NO_TEXT && !storedTexts[token.text].raw.empty()) return storedTexts[token.text].raw;
+      if (token.text != Token::NO_TEXT && !tokens.text(token.text).raw.empty()) return tokens.text(token.text).raw;
       return sourceText(token.startOffset, token.endOffset);
     case Token::Type::CharLiteral:
       return sourceText(token.startOffset + 1, token.endOffset - 1);
@@ -189,7 +191,7 @@ std::string_view Lexer::rawValue(const Token& token) const {
 
 std::string_view Lexer::numericValue(const Token& token) const {
   if (token.type != Token::Type::NumericLiteral) return {};
-  return storedTexts[token.text].value;
+  return tokens.text(token.text).value;
 }
 
 LiteralText Lexer::literalText(const Token& token) const {
@@ -247,7 +249,7 @@ void Lexer::sync() {
       size_t k = mainLane.head;
       const std::vector<const Token*>& main = mainLane.items;
       const bool atHead = k <= main.size() && ((k < main.size() && main[k]->startOffset == off) ||
-                                                (k > 0 ? main[k - 1]->endOffset == off : off == 0));
+                                                (k > 0 ? main[k - 1]->endOffset == off : off == mainLane.from));
       if (!atHead) {
         reachMain(off);
         k = findInLane(mainLane, off);

@@ -334,9 +334,15 @@ class Lexer : public Scanner {
     saveNextChar();
   }
 
+  // The values of the tokens whose text is not their source text.
+  struct StoredText {
+    std::string value;  // a number's digits for a number
+    std::string raw;    // a string literal's rewritten raw value, or empty
+  };
   // Every token scanned and not released, in blocks that never move, so that a token
-  // stays where it is. The blocks are not initialised: each slot is written as its
-  // token is made.
+  // stays where it is, and the texts stored for them, in a deque, so that a view of
+  // one stays valid while more are added. The blocks are not initialised: each slot
+  // is written as its token is made.
   class TokenArray {
    public:
     TokenArray() = default;
@@ -349,30 +355,36 @@ class Lexer : public Scanner {
       return *::new (static_cast<void*>(free++)) Token;
     }
     Token& back() { return free[-1]; }
+    // Stores the text of the token pushed last; returns its number.
+    uint32_t storeText(std::string value, std::string raw) {
+      texts.push_back({std::move(value), std::move(raw)});
+      return firstText + static_cast<uint32_t>(texts.size() - 1);
+    }
+    const StoredText& text(uint32_t number) const { return texts[number - firstText]; }
     // Frees the full blocks, oldest first, up to the first that holds a token ending
-    // after the byte offset.
+    // after the byte offset, and the texts of their tokens.
     void releaseBefore(uint32_t offset);
 
    private:
     static constexpr size_t BLOCK = 1024;
     void addBlock();
     struct Block {
-      Token* tokens;       // BLOCK of them, from std::allocator<Token>
-      uint32_t endsBy = 0;  // the greatest end offset of its tokens, once it is full
+      Token* tokens;          // BLOCK of them, from std::allocator<Token>
+      uint32_t firstText;     // the number of the first text stored for one of them
+      uint32_t endsBy = 0;    // the greatest end offset of its tokens, once it is full
     };
     std::deque<Block> blocks;
     Token* free = nullptr;  // the next slot of the last block
     Token* blockEnd = nullptr;
+    std::deque<StoredText> texts;
+    uint32_t firstText = 0;  // the number of the first text in `texts`
   };
   TokenArray tokens;
-  // The values of the tokens whose text is not their source text; a deque, so that a
-  // view of one stays valid while more are added.
-  struct StoredText {
-    std::string value;  // a number's digits for a number
-    std::string raw;    // a string literal's rewritten raw value, or empty
-  };
-  std::deque<StoredText> storedTexts;
-  uint32_t storeText(std::string value, std::string raw = {});
+  uint32_t storeText(std::string value, std::string raw = {}) {
+    return tokens.storeText(std::move(value), std::move(raw));
+  }
+  // The value of the token that is no token of this text.
+  static constexpr uint32_t UNSCANNABLE_TEXT = Token::NO_TEXT - 1;
   Token unscannable;
   // The text's code points and the byte offsets of those that take two UTF-16 code units,
   // from which a position is rebuilt from a byte offset and an index.

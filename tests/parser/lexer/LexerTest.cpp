@@ -379,15 +379,30 @@ TEST(LexerModesTest, ReleasingTokensBehindChangesNoReading) {
       {"inside split tokens without the generic lane", false, true},
   };
   std::string text;
-  for (unsigned i = 0; i < 3000; ++i) text += "a" + std::to_string(i) + " >>= /* c */ b;\n";
+  // Numbers and strings with escapes have texts of their own.
+  for (unsigned i = 0; i < 3000; ++i) {
+    text += "a" + std::to_string(i) + " >>= /* c */ " + (i % 2 == 0 ? "0x1F" : "'b\\x41'") + ";\n";
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto run = [&](bool release) {
       Lexer lexer(text);
       const auto start = lexer.getCurState();
       std::vector<std::string> log;
+      const Lexer::State startGeneric{start.pos, start.lineNumber, start.lineStart, true};
+      Lexer::State lastTokenStart = start;
       for (unsigned line = 0; line < 3000; ++line) {
-        if (line % 1100 == 0 && release) lexer.releaseBehind();
+        if (line % 1100 == 0 && line > 0) {
+          if (release) lexer.releaseBehind();
+          // Back to the start of the last token read, then to the start of the text in
+          // generic mode, a place no lane serves any more, and on again.
+          const auto here = lexer.getCurState();
+          lexer.restoreState(lastTokenStart);
+          log.push_back(describe(lexer.peek()));
+          lexer.restoreState(startGeneric);
+          for (unsigned i = 0; i < 3; ++i) log.push_back(describe(lexer.lex()));
+          lexer.restoreState(here);
+        }
         if (c.genericAhead) {
           auto generic = lexer.inGenericMode(true);
           for (unsigned n : {0u, 4u}) log.push_back(describe(lexer.lookahead(n)));
@@ -398,10 +413,13 @@ TEST(LexerModesTest, ReleasingTokensBehindChangesNoReading) {
             auto generic = lexer.inGenericMode(true);
             log.push_back(describe(lexer.lex()));  // the first ">" of ">>="
           }
-          for (unsigned i = 0; i < 3; ++i) log.push_back(describe(lexer.lex()));  // >= b ;
+          for (unsigned i = 0; i < 2; ++i) log.push_back(describe(lexer.lex()));  // >= and a literal
         } else {
-          for (unsigned i = 0; i < 3; ++i) log.push_back(describe(lexer.lex()));
+          for (unsigned i = 0; i < 2; ++i) log.push_back(describe(lexer.lex()));
         }
+        lexer.skipToNextToken();
+        lastTokenStart = lexer.getCurState();
+        log.push_back(describe(lexer.lex()));  // ;
       }
       lexer.restoreState(start);
       for (const std::string& token : testing::lexAll(lexer)) log.push_back(token);
