@@ -106,10 +106,12 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
 
 }  // namespace
 
-Lexer::Lexer(const std::string& text)
-    : Scanner(text),
-      lineNumber(text.empty() ? 0 : 1),
-      rememberedTokens(REMEMBERED_TOKENS) {
+Lexer::Lexer(const std::string& text) : Scanner(text), rememberedTokens(REMEMBERED_TOKENS) { start(); }
+
+Lexer::Lexer(std::string&& text) : Scanner(std::move(text)), rememberedTokens(REMEMBERED_TOKENS) { start(); }
+
+void Lexer::start() {
+  lineNumber = text.empty() ? 0 : 1;
   unscannable.type = Token::Type::Punctuator;
   unscannable.text = UNSCANNABLE_TEXT;
   codePoints = pos.codePointsLeft;

@@ -116,7 +116,10 @@ class Lexer : public Scanner {
     Lexer& lexer;
   };
 
+  // Scans a text that outlives the lexer, without a copy.
   explicit Lexer(const std::string& text);
+  // Scans a text that it keeps.
+  explicit Lexer(std::string&& text);
 
   // ---- Token texts ----
   // The word or punctuator as written (an identifier with its escapes decoded), a
@@ -237,6 +240,8 @@ class Lexer : public Scanner {
   bool docCommentMode = false;           // "/**" opens a doc-comment token
 
  private:
+  // The rest of construction, once the scanner holds the text.
+  void start();
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
   // The tokens of one pair of modes in text order, each scanned from where the one
   // before it ends (the first from `from`), and the head: the index of the next token

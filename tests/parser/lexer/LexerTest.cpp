@@ -67,6 +67,7 @@ TEST(LexerTest, TokensStayPutAcrossManyBlocks) {
   std::string text;
   for (unsigned i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + " ";
   Lexer lexer(text);
+  EXPECT_EQ(lexer.text.data(), text.data());  // read where it is, not copied
   const Lexer::TokenPtr first = lexer.lex();
   const Token copy = *first;
   for (unsigned i = 1; i < 5000; ++i) ASSERT_EQ(lexer.lex().value(), "w" + std::to_string(i));
