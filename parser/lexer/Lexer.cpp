@@ -133,7 +133,7 @@ void Lexer::TokenArray::addBlock() {
     for (const Token* t = blocks.back().tokens; t != blockEnd; ++t) endsBy = std::max(endsBy, t->endOffset);
     blocks.back().endsBy = endsBy;
   }
-  blocks.push_back({nullptr, firstText + static_cast<uint32_t>(texts.size())});
+  blocks.push_back({nullptr, nextText});
   free = blocks.back().tokens = std::allocator<Token>().allocate(BLOCK);
   blockEnd = free + BLOCK;
 }

@@ -361,9 +361,9 @@ class Lexer : public Scanner {
     }
     Token& back() { return free[-1]; }
     // Stores the text of the token pushed last; returns its number.
-    uint32_t storeText(std::string value, std::string raw) {
+    uint32_t storeText(std::string&& value, std::string&& raw) {
       texts.push_back({std::move(value), std::move(raw)});
-      return firstText + static_cast<uint32_t>(texts.size() - 1);
+      return nextText++;
     }
     const StoredText& text(uint32_t number) const { return texts[number - firstText]; }
     // Frees the full blocks, oldest first, up to the first that holds a token ending
@@ -383,6 +383,7 @@ class Lexer : public Scanner {
     Token* blockEnd = nullptr;
     std::deque<StoredText> texts;
     uint32_t firstText = 0;  // the number of the first text in `texts`
+    uint32_t nextText = 0;   // the number of the next text stored
   };
   TokenArray tokens;
   uint32_t storeText(std::string value, std::string raw = {}) {
