@@ -411,6 +411,10 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     if (matchEof(0) || (atClosingBrace && isPunctuator(0, "}"))) {
       break;
     }
+    if (!atClosingBrace) {
+      // A statement of the program's body is never read again: the tokens before it go.
+      lexer->releaseBehind();
+    }
     std::unique_ptr<Statement> statement = parseStatement();
     if (!statement) {
       break;

@@ -267,6 +267,7 @@ class Parser {
   ~Parser();
 
   // ---- Entry ----
+  // The lexer reads the text where it is: it must outlive the parser's use of it.
   std::unique_ptr<Program> parse(const std::string& text);
   // A new lexer over the text and a fresh context stack; the first steps of parse.
   void setSource(const std::string& text);

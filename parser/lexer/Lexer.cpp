@@ -106,13 +106,14 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
 
 }  // namespace
 
-Lexer::Lexer(const std::string& text)
-    : Scanner(text),
-      lineNumber(text.empty() ? 0 : 1),
-      keptFrom(text.size() + 1, 0),
-      rememberedTokens(REMEMBERED_TOKENS) {
+Lexer::Lexer(const std::string& text) : Scanner(text), rememberedTokens(REMEMBERED_TOKENS) { start(); }
+
+Lexer::Lexer(std::string&& text) : Scanner(std::move(text)), rememberedTokens(REMEMBERED_TOKENS) { start(); }
+
+void Lexer::start() {
+  lineNumber = text.empty() ? 0 : 1;
   unscannable.type = Token::Type::Punctuator;
-  unscannable.text = storeText("<unscannable>");
+  unscannable.text = UNSCANNABLE_TEXT;
   codePoints = pos.codePointsLeft;
   if (codePoints != this->text.size()) {
     // Lead bytes of four-byte sequences start the code points above the BMP.
@@ -123,22 +124,35 @@ Lexer::Lexer(const std::string& text)
 }
 
 Lexer::TokenArray::~TokenArray() {
-  for (Token* block : blocks) std::allocator<Token>().deallocate(block, BLOCK);
+  for (const Block& block : blocks) std::allocator<Token>().deallocate(block.tokens, BLOCK);
 }
 
 void Lexer::TokenArray::addBlock() {
-  blocks.reserve(blocks.size() + 1);
-  free = std::allocator<Token>().allocate(BLOCK);
-  blocks.push_back(free);
+  if (!blocks.empty()) {
+    uint32_t endsBy = 0;
+    for (const Token* t = blocks.back().tokens; t != blockEnd; ++t) endsBy = std::max(endsBy, t->endOffset);
+    blocks.back().endsBy = endsBy;
+  }
+  blocks.push_back({nullptr, nextText});
+  free = blocks.back().tokens = std::allocator<Token>().allocate(BLOCK);
   blockEnd = free + BLOCK;
 }
 
-// ---- Token texts ----
-
-uint32_t Lexer::storeText(std::string value, std::string raw) {
-  storedTexts.push_back({std::move(value), std::move(raw)});
-  return static_cast<uint32_t>(storedTexts.size() - 1);
+void Lexer::TokenArray::releaseBefore(uint32_t offset) {
+  if (blocks.empty()) return;
+  // The last block is the one being filled.
+  while (blocks.size() > 1 && blocks.front().endsBy <= offset) {
+    std::allocator<Token>().deallocate(blocks.front().tokens, BLOCK);
+    blocks.pop_front();
+  }
+  // The texts of a block's tokens were stored after it was added.
+  while (firstText < blocks.front().firstText) {
+    texts.pop_front();
+    ++firstText;
+  }
 }
+
+// ---- Token texts ----
 
 uint32_t Lexer::astralBefore(uint32_t offset) const {
   return static_cast<uint32_t>(std::lower_bound(astralOffsets.begin(), astralOffsets.end(), offset) -
@@ -155,17 +169,18 @@ std::string_view Lexer::value(const Token& token) const {
     case Token::Type::CharLiteral:
       // Without a stored value, the value is the text between the quotes.
       if (token.text == Token::NO_TEXT) return sourceText(token.startOffset + 1, token.endOffset - 1);
-      return storedTexts[token.text].value;
+      return tokens.text(token.text).value;
     default:
       if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
-      return storedTexts[token.text].value;
+      if (token.text == UNSCANNABLE_TEXT) return "<unscannable>";
+      return tokens.text(token.text).value;
   }
 }
 
 std::string_view Lexer::rawValue(const Token& token) const {
   switch (token.type) {
     case Token::Type::StringLiteral:
-      if (token.text != Token::NO_TEXT && !storedTexts[token.text].raw.empty()) return storedTexts[token.text].raw;
+      if (token.text != Token::NO_TEXT && !tokens.text(token.text).raw.empty()) return tokens.text(token.text).raw;
       return sourceText(token.startOffset, token.endOffset);
     case Token::Type::CharLiteral:
       return sourceText(token.startOffset + 1, token.endOffset - 1);
@@ -178,7 +193,7 @@ std::string_view Lexer::rawValue(const Token& token) const {
 
 std::string_view Lexer::numericValue(const Token& token) const {
   if (token.type != Token::Type::NumericLiteral) return {};
-  return storedTexts[token.text].value;
+  return tokens.text(token.text).value;
 }
 
 LiteralText Lexer::literalText(const Token& token) const {
@@ -236,7 +251,7 @@ void Lexer::sync() {
       size_t k = mainLane.head;
       const std::vector<const Token*>& main = mainLane.items;
       const bool atHead = k <= main.size() && ((k < main.size() && main[k]->startOffset == off) ||
-                                                (k > 0 ? main[k - 1]->endOffset == off : off == 0));
+                                                (k > 0 ? main[k - 1]->endOffset == off : off == mainLane.from));
       if (!atHead) {
         reachMain(off);
         k = findInLane(mainLane, off);
@@ -278,17 +293,9 @@ void Lexer::sync() {
 
 void Lexer::growMain(size_t want) {
   std::vector<const Token*>& items = mainLane.items;
-  const auto ended = [&] { return !items.empty() && items.back()->type == Token::Type::EndOfFile; };
+  if (items.size() > want || (!items.empty() && items.back()->type == Token::Type::EndOfFile)) return;
   auto from = static_cast<size_t>(items.empty() ? 0 : items.back()->endOffset);
-  // Tokens kept from earlier scans follow one another through the offsets they end at.
-  while (items.size() <= want && !ended()) {
-    const uint32_t entry = keptFrom[from];
-    if (entry == 0) break;
-    const Token* kept = &tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
-    items.push_back(kept);
-    from = kept->endOffset;
-  }
-  if (items.size() > want || ended() || from == mainFailedAt) return;
+  if (from == mainFailedAt) return;
   // A run of tokens is scanned in one pass, at least KEPT_RUN of them.
   const Pos saved = curPos();
   const bool generic = std::exchange(genericMode, false);
@@ -304,24 +311,10 @@ void Lexer::growMain(size_t want) {
   try {
     while (items.size() < goal) {
       from = static_cast<size_t>(pos.ptr - text.data());
-      const Token* token = nullptr;
-      if (const uint32_t entry = keptFrom[from]; entry != 0) {
-        token = takeKept(&tokens[(entry & ~PASSED_DOC_COMMENT) - 1]);
-      } else {
-        passedDocComment = false;
-        skipComment();
-        const auto offset = static_cast<size_t>(pos.ptr - text.data());
-        const uint32_t there = keptFrom[offset];
-        if (offset != from && there != 0) {
-          token = takeKept(&tokens[(there & ~PASSED_DOC_COMMENT) - 1]);
-          keptFrom[from] = (there & ~PASSED_DOC_COMMENT) | (passedDocComment ? PASSED_DOC_COMMENT : 0);
-        } else {
-          token = scanTokenHere();
-          const auto index = static_cast<uint32_t>(tokens.size());
-          keptFrom[offset] = index;
-          if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
-        }
-      }
+      passedDocComment = false;
+      skipComment();
+      const Token* token = scanTokenHere();
+      if (passedDocComment) tokens.back().afterDocComment = true;
       items.push_back(token);
       if (token->type == Token::Type::EndOfFile) break;
     }
@@ -419,16 +412,16 @@ const Token* Lexer::scanAhead(unsigned n) {
     if (items.size() > want) return items[want];
     if (!items.empty() && items.back()->type == Token::Type::EndOfFile) return items.back();
   } else {
-    // Tokens kept from earlier scans follow one another through the offsets they end
-    // at: they join the lane without moving the lexer or skipping white space again, up
-    // to KEPT_AHEAD more than asked for, so that the lookahead after this one finds its
-    // token in the lane. Where none is kept yet, a run of tokens is scanned and kept in
+    // The main lane's tokens follow one another through the offsets they end at: they
+    // join the lane without moving the lexer or skipping white space again, up to
+    // KEPT_AHEAD more than asked for, so that the lookahead after this one finds its
+    // token in the lane. Where the main lane serves not, a run of tokens is scanned in
     // one pass, which adds to the lane those it reads as the lane does.
     for (bool keptRun = false;; keptRun = true) {
       // The run ended the lane with the end of the text: nothing follows it.
       if (keptRun && items.size() > l.head && items.back()->type == Token::Type::EndOfFile)
         return items[std::min(want, items.size() - 1)];
-      auto from = static_cast<size_t>(scanStart() - text.data());
+      auto from = static_cast<uint32_t>(scanStart() - text.data());
       while (items.size() <= want + KEPT_AHEAD) {
         const Token* kept = keptTokenAt(from);
         if (kept == nullptr) break;
@@ -437,7 +430,9 @@ const Token* Lexer::scanAhead(unsigned n) {
         from = kept->endOffset;
       }
       if (items.size() > want) return items[want];
-      if (keptRun || docCommentMode || keptFrom[from] != 0 || !keepRun()) break;
+      if (keptRun || docCommentMode || findInLane(mainLane, static_cast<uint32_t>(from)) < mainLane.items.size() ||
+          !keepRun())
+        break;
     }
   }
 
@@ -465,6 +460,49 @@ const Token* Lexer::scanAhead(unsigned n) {
   lineNumber = saved.lineNumber;
   lineStart = saved.lineStart;
   return items[std::min<size_t>(want, items.size() - 1)];
+}
+
+void Lexer::releaseBehind() {
+  // Where the parser reads the main lane at its place, the tokens before the last one
+  // consumed leave it; that one stays, so that the lane goes on from its end.
+  if (cur != &mainLane || !synced || genericMode || docCommentMode || mainLane.head <= RELEASE_RUN) return;
+  const size_t cut = mainLane.head - 1;
+  std::vector<const Token*>& main = mainLane.items;
+  main.erase(main.begin(), main.begin() + static_cast<std::ptrdiff_t>(cut));
+  mainLane.head -= cut;
+  const uint32_t keptFrom = main.front()->startOffset;
+  mainLane.from = keptFrom;
+  // The generic lane goes on from the first piece of that token, or afresh from it.
+  std::vector<const Token*>& generic = genericLane.items;
+  if (genericAt.size() - 1 <= cut) {
+    generic.clear();
+    genericAt.assign(1, 0);
+    genericDetached = false;
+    genericLane.head = 0;
+  } else {
+    const uint32_t pieces = genericAt[cut];
+    generic.erase(generic.begin(), generic.begin() + pieces);
+    genericAt.erase(genericAt.begin(), genericAt.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (uint32_t& at : genericAt) at -= pieces;
+    genericLane.head = genericLane.head >= pieces ? genericLane.head - pieces : 0;
+  }
+  genericLane.from = keptFrom;
+  // The other lanes lose the tokens that start before it.
+  for (Lane& l : lanes) {
+    const auto first = std::find_if(l.items.begin(), l.items.end(),
+                                    [&](const Token* t) { return t->startOffset >= keptFrom; });
+    if (first == l.items.begin()) continue;
+    const auto gone = static_cast<size_t>(first - l.items.begin());
+    l.from = (*(first - 1))->endOffset;
+    l.items.erase(l.items.begin(), first);
+    l.head = l.head >= gone ? l.head - gone : 0;
+  }
+  // Every token still in a lane starts there or after it: the tokens remembered that
+  // end before are forgotten, and the blocks of such tokens freed.
+  for (RememberedToken& r : rememberedTokens) {
+    if (r.token != nullptr && r.token->endOffset <= keptFrom) r = RememberedToken();
+  }
+  tokens.releaseBefore(keptFrom);
 }
 
 Lexer::TokenPtr Lexer::lex() {
@@ -514,11 +552,10 @@ const Token* Lexer::takeKept(const Token* token) {
 
 const Token* Lexer::advanceRemembered() {
   // The array first: from where the scan begins, then from where the token starts.
-  const auto from = static_cast<size_t>(pos.ptr - text.data());
+  const auto from = static_cast<uint32_t>(pos.ptr - text.data());
   if (const Token* kept = keptTokenAt(from)) return takeKept(kept);
-  passedDocComment = false;
   skipComment();
-  const auto offset = static_cast<size_t>(pos.ptr - text.data());
+  const auto offset = static_cast<uint32_t>(pos.ptr - text.data());
   if (offset != from) {
     if (const Token* kept = keptTokenAt(offset)) return takeKept(kept);
   }
@@ -556,13 +593,6 @@ const Token* Lexer::advanceRemembered() {
     throw;
   }
   slot = std::move(scanned);
-  if (!genericMode && slot.token->type != Token::Type::DocCommentLiteral) {
-    // What a scan outside generic mode gives from these offsets; a doc-comment token
-    // is the one reading that depends on the doc-comment mode.
-    const auto index = static_cast<uint32_t>(tokens.size());
-    keptFrom[offset] = index;
-    if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
-  }
   return slot.token;
 }
 
@@ -576,25 +606,21 @@ bool Lexer::keepRun() {
   moveToQueueEnd();
   const bool generic = std::exchange(genericMode, false);
   // The run continues the lane, which reads it alike up to the first token that the
-  // generic mode reads otherwise; the doc-comment mode reads a passed doc comment.
+  // generic mode reads otherwise, or up to a place the main lane serves.
   std::vector<const Token*>& items = cur->items;
-  bool joinsLane = !docCommentMode;
+  const auto servedByMain = [this](uint32_t offset) { return findInLane(mainLane, offset) < mainLane.items.size(); };
   bool kept = false;
   try {
     for (unsigned i = 0; i < KEPT_RUN; ++i) {
-      const auto from = static_cast<size_t>(pos.ptr - text.data());
-      if (keptFrom[from] != 0) break;  // the tokens from here are kept already
-      passedDocComment = false;
+      const auto from = static_cast<uint32_t>(pos.ptr - text.data());
+      if (servedByMain(from)) break;
       skipComment();
-      const auto offset = static_cast<size_t>(pos.ptr - text.data());
-      if (offset != from && keptFrom[offset] != 0) break;
+      const auto offset = static_cast<uint32_t>(pos.ptr - text.data());
+      if (offset != from && servedByMain(offset)) break;
       const Token* token = scanTokenHere();
-      const auto index = static_cast<uint32_t>(tokens.size());
-      keptFrom[offset] = index;
-      if (from != offset) keptFrom[from] = index | (passedDocComment ? PASSED_DOC_COMMENT : 0);
+      if (generic && !readsAlikeInBothModes(*token)) break;
+      items.push_back(token);
       kept = true;
-      joinsLane = joinsLane && (!generic || readsAlikeInBothModes(*token));
-      if (joinsLane) items.push_back(token);
       if (token->type == Token::Type::EndOfFile) break;
     }
   } catch (const ParseError&) {

@@ -19,8 +19,8 @@ namespace zorv::parser {
 class Node;
 class Lexer;
 
-// A token of a lexer, which keeps every token it scanned for its own lifetime, with
-// that lexer, which reads the token's texts.
+// A token of a lexer, which keeps every token it scanned until the parser releases
+// the text behind it, with that lexer, which reads the token's texts.
 class TokenPtr {
  public:
   TokenPtr() = default;
@@ -45,8 +45,8 @@ class TokenPtr {
 };
 
 // Turns one file's text into tokens on demand. Every token scanned stays in an
-// array for the lexer's lifetime, found again by the offset it was scanned from, so
-// that backtracking and lookahead read a text once. The parser looks ahead through
+// array until the parser releases the text behind it, the main lane's found again by
+// the offset it was scanned from, so that backtracking and lookahead read a text once. The parser looks ahead through
 // a lane of these tokens, in text order: the tokens of the whole text, or their
 // generic-mode reading, and elsewhere a lane per pair of modes. It consumes them one
 // by one by moving the lane's head and backtracks by restoring saved states, which
@@ -116,7 +116,10 @@ class Lexer : public Scanner {
     Lexer& lexer;
   };
 
+  // Scans a text that outlives the lexer, without a copy.
   explicit Lexer(const std::string& text);
+  // Scans a text that it keeps.
+  explicit Lexer(std::string&& text);
 
   // ---- Token texts ----
   // The word or punctuator as written (an identifier with its escapes decoded), a
@@ -138,7 +141,8 @@ class Lexer : public Scanner {
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
-  // The token n places ahead (0 = next); tokens never move, so the pointer stays valid.
+  // The token n places ahead (0 = next); tokens never move, so the pointer stays valid
+  // until the text behind it is released.
   TokenPtr lookahead(unsigned n) { return {tokenAhead(n), this}; }
   const Token* tokenAhead(unsigned n) {
     const size_t at = cur->head + n;
@@ -184,6 +188,11 @@ class Lexer : public Scanner {
   // is found again after it.
   std::shared_ptr<RegExpToken> lexAsRegExpToken() { return scanRegExp(); }
 
+  // The parser goes back before the current position no more, and holds no token that
+  // ends before it: the tokens behind it are freed. Were it to go back all the same, the
+  // text there would be scanned again.
+  void releaseBehind();
+
   [[noreturn]] void throwError(const Token& token, const std::string& message) const;
   [[noreturn]] void throwError(const Pos& at, const std::string& message) const;
   [[noreturn]] void throwError(int offset, const std::string& message) const;
@@ -194,10 +203,10 @@ class Lexer : public Scanner {
   // ---- Token scanning ----
   // Moves over white space, line terminators and comments, counting lines.
   void skipComment();
-  // skipComment, but to the start of the next token where it is in the lane or kept
-  // already: the lane was scanned from here, as was a kept token.
+  // skipComment, but to the start of the next token where the lane or the main lane
+  // holds it: the lane was scanned from here, as was the main lane.
   void skipToNextToken() {
-    const auto at = static_cast<size_t>(pos.ptr - text.data());
+    const auto at = static_cast<uint32_t>(pos.ptr - text.data());
     const Token* first = queuedCount() == 0 ? keptTokenAt(at) : cur->items[cur->head];
     if (first == nullptr || first->startOffset != at) moveToToken(first);
   }
@@ -231,6 +240,8 @@ class Lexer : public Scanner {
   bool docCommentMode = false;           // "/**" opens a doc-comment token
 
  private:
+  // The rest of construction, once the scanner holds the text.
+  void start();
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
   // The tokens of one pair of modes in text order, each scanned from where the one
   // before it ends (the first from `from`), and the head: the index of the next token
@@ -283,25 +294,31 @@ class Lexer : public Scanner {
   void sync();
   // lookahead(n) beyond the lane's end, or before the head is found: scans up to it.
   const Token* scanAhead(unsigned n);
-  // Scans up to KEPT_RUN tokens outside generic mode from where the lane ends and
-  // keeps them, moving the lexer nowhere; false when it kept none. The tokens the lane
-  // reads alike join it as they are scanned. A failing scan ends the run without an
-  // error: the parser meets it if it reads that far.
+  // Scans up to KEPT_RUN tokens outside generic mode from where the lane ends, moving
+  // the lexer nowhere, and adds them to the lane up to the first that the lane reads
+  // otherwise or a place the main lane serves from; false when it added none. A
+  // failing scan ends the run without an error: the parser meets it if it reads that far.
   bool keepRun();
   // Moves the lexer to where the last queued token ends, if any is queued.
   void moveToQueueEnd();
   static constexpr unsigned KEPT_RUN = 128;
   static constexpr size_t KEPT_AHEAD = 32;
+  // releaseBehind frees no fewer main tokens at a time, so that moving the tokens ahead
+  // to the front of the lanes costs little for each one freed.
+  static constexpr size_t RELEASE_RUN = 4096;
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
-  // The token kept for a scan from the byte offset in the current modes, or null.
   // skipToNextToken where the first token (if any) does not start here.
   void moveToToken(const Token* first);
-  const Token* keptTokenAt(size_t offset) const {
-    const uint32_t entry = keptFrom[offset];
-    if (entry == 0 || ((entry & PASSED_DOC_COMMENT) != 0 && docCommentMode)) return nullptr;
-    const Token& token = tokens[(entry & ~PASSED_DOC_COMMENT) - 1];
+  // The main lane's token that a scan from the byte offset gives in the current modes,
+  // or null: a scan from the start of a main token or from the end of the one before it
+  // gives that token, but for a doc comment between them in doc-comment mode.
+  const Token* keptTokenAt(uint32_t offset) const {
+    const size_t c = findInLane(mainLane, offset);
+    if (c >= mainLane.items.size()) return nullptr;
+    const Token& token = *mainLane.items[c];
+    if (docCommentMode && token.afterDocComment && token.startOffset != offset) return nullptr;
     return genericMode && !readsAlikeInBothModes(token) ? nullptr : &token;
   }
   // Moves past a token taken from the array, as scanning it would have.
@@ -322,8 +339,15 @@ class Lexer : public Scanner {
     saveNextChar();
   }
 
-  // Every token scanned, in blocks that never move, so that a token stays where it is.
-  // The blocks are not initialised: each slot is written as its token is made.
+  // The values of the tokens whose text is not their source text.
+  struct StoredText {
+    std::string value;  // a number's digits for a number
+    std::string raw;    // a string literal's rewritten raw value, or empty
+  };
+  // Every token scanned and not released, in blocks that never move, so that a token
+  // stays where it is, and the texts stored for them, in a deque, so that a view of
+  // one stays valid while more are added. The blocks are not initialised: each slot
+  // is written as its token is made.
   class TokenArray {
    public:
     TokenArray() = default;
@@ -333,29 +357,40 @@ class Lexer : public Scanner {
     Token& push() {
       if (free == blockEnd) [[unlikely]]
         addBlock();
-      ++count;
       return *::new (static_cast<void*>(free++)) Token;
     }
-    const Token& operator[](size_t i) const { return blocks[i / BLOCK][i % BLOCK]; }
-    size_t size() const { return count; }
+    Token& back() { return free[-1]; }
+    // Stores the text of the token pushed last; returns its number.
+    uint32_t storeText(std::string&& value, std::string&& raw) {
+      texts.push_back({std::move(value), std::move(raw)});
+      return nextText++;
+    }
+    const StoredText& text(uint32_t number) const { return texts[number - firstText]; }
+    // Frees the full blocks, oldest first, up to the first that holds a token ending
+    // after the byte offset, and the texts of their tokens.
+    void releaseBefore(uint32_t offset);
 
    private:
     static constexpr size_t BLOCK = 1024;
     void addBlock();
-    std::vector<Token*> blocks;  // each of BLOCK tokens, from std::allocator<Token>
+    struct Block {
+      Token* tokens;          // BLOCK of them, from std::allocator<Token>
+      uint32_t firstText;     // the number of the first text stored for one of them
+      uint32_t endsBy = 0;    // the greatest end offset of its tokens, once it is full
+    };
+    std::deque<Block> blocks;
     Token* free = nullptr;  // the next slot of the last block
     Token* blockEnd = nullptr;
-    size_t count = 0;
+    std::deque<StoredText> texts;
+    uint32_t firstText = 0;  // the number of the first text in `texts`
+    uint32_t nextText = 0;   // the number of the next text stored
   };
   TokenArray tokens;
-  // The values of the tokens whose text is not their source text; a deque, so that a
-  // view of one stays valid while more are added.
-  struct StoredText {
-    std::string value;  // a number's digits for a number
-    std::string raw;    // a string literal's rewritten raw value, or empty
-  };
-  std::deque<StoredText> storedTexts;
-  uint32_t storeText(std::string value, std::string raw = {});
+  uint32_t storeText(std::string value, std::string raw = {}) {
+    return tokens.storeText(std::move(value), std::move(raw));
+  }
+  // The value of the token that is no token of this text.
+  static constexpr uint32_t UNSCANNABLE_TEXT = Token::NO_TEXT - 1;
   Token unscannable;
   // The text's code points and the byte offsets of those that take two UTF-16 code units,
   // from which a position is rebuilt from a byte offset and an index.
@@ -375,12 +410,6 @@ class Lexer : public Scanner {
   std::string_view sourceText(uint32_t from, uint32_t to) const {
     return std::string_view(text.data() + from, to - from);
   }
-  // By byte offset: 1 + the index in `tokens` of the token that a scan from there
-  // gives outside generic mode, or 0 when none is kept. The top bit marks an offset
-  // from which that scan passed over a doc comment, which doc-comment mode reads as
-  // a token. An offset is entered from where a scan began and from where its token starts.
-  std::vector<uint32_t> keptFrom;
-  static constexpr uint32_t PASSED_DOC_COMMENT = 0x80000000u;
   bool passedDocComment = false;  // set by skipComment when it passes a doc comment
 
   // The tokens scanned lately, each in the slot of its starting offset and mode, so
@@ -422,6 +451,7 @@ class Lexer : public Scanner {
     token.kind = kind;
     token.suffix = Token::Suffix::None;
     token.octal = false;
+    token.afterDocComment = false;
     token.lineNumber = lineNumber;
     token.lineStart = lineStart;
     token.startOffset = startOffset;

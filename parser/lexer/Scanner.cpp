@@ -47,7 +47,7 @@ char32_t decodeAt(const char* ptr, const char* end) {
 
 // ---- CodePos ----
 
-Scanner::CodePos::CodePos(const std::string& s)
+Scanner::CodePos::CodePos(std::string_view s)
     : ptr(s.data()),
       end(s.data() + s.size()),
       index(0),
@@ -65,7 +65,7 @@ Scanner::CodePos Scanner::CodePos::operator++(int) {
   return old;
 }
 
-void Scanner::CodePos::moveToNewStr(const std::string& s) {
+void Scanner::CodePos::moveToNewStr(std::string_view s) {
   const auto fromEnd = end - ptr;
   end = s.data() + s.size();
   ptr = end - fromEnd;
@@ -83,28 +83,29 @@ Scanner::Scanner() = default;
 
 Scanner::Scanner(const std::string& source) : text(source), pos(text) { saveNextChar(); }
 
-Scanner::Scanner(const Scanner& other) : text(other.text), pos(other.pos), nextChar(other.nextChar) {
+Scanner::Scanner(std::string&& source) : owned(std::move(source)), text(owned), pos(text) { saveNextChar(); }
+
+// A scanner that keeps its text gives a copy its own; one that views a text shares it.
+Scanner::Scanner(const Scanner& other)
+    : owned(other.owned),
+      text(other.text.data() == other.owned.data() ? std::string_view(owned) : other.text),
+      pos(other.pos),
+      nextChar(other.nextChar) {
   pos.moveToNewStr(text);
 }
 
-Scanner::Scanner(Scanner&& other) noexcept
-    : text(std::move(other.text)), pos(other.pos), nextChar(other.nextChar) {
-  pos.moveToNewStr(text);
-}
+Scanner::Scanner(Scanner&& other) noexcept { *this = std::move(other); }
 
 Scanner& Scanner::operator=(const Scanner& other) {
-  if (this != &other) {
-    text = other.text;
-    pos = other.pos;
-    nextChar = other.nextChar;
-    pos.moveToNewStr(text);
-  }
+  if (this != &other) *this = Scanner(other);
   return *this;
 }
 
 Scanner& Scanner::operator=(Scanner&& other) noexcept {
   if (this != &other) {
-    text = std::move(other.text);
+    const bool viewed = other.text.data() != other.owned.data();
+    owned = std::move(other.owned);
+    text = viewed ? other.text : std::string_view(owned);
     pos = other.pos;
     nextChar = other.nextChar;
     pos.moveToNewStr(text);

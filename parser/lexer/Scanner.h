@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace zorv::parser {
 
 // Cursor over one file's UTF-8 text, one code point at a time. Positions know
 // both their byte address and their index in UTF-16 code units.
 class Scanner {
+  std::string owned;  // the text, when the scanner was given it to keep
+
  public:
   struct CodePos {
     const char* ptr = nullptr;  // first byte of the current code point
@@ -17,7 +20,7 @@ class Scanner {
     uint32_t codePointsLeft = 0;
 
     CodePos() = default;
-    explicit CodePos(const std::string& s);
+    explicit CodePos(std::string_view s);
 
     // ASCII bytes move on inline; other code points go through the decoder.
     CodePos& operator+=(unsigned n) {
@@ -34,7 +37,7 @@ class Scanner {
     }
     CodePos operator++(int);
     // Re-points this position into another copy of the same text, keeping the distance from the end.
-    void moveToNewStr(const std::string& s);
+    void moveToNewStr(std::string_view s);
 
     bool operator==(const CodePos& o) const { return ptr == o.ptr && end == o.end; }
     bool operator!=(const CodePos& o) const { return !(*this == o); }
@@ -45,7 +48,10 @@ class Scanner {
   };
 
   Scanner();
+  // Scans a text that outlives the scanner, without a copy.
   explicit Scanner(const std::string& text);
+  // Scans a text that it keeps.
+  explicit Scanner(std::string&& text);
   Scanner(const Scanner& other);
   Scanner(Scanner&& other) noexcept;
   Scanner& operator=(const Scanner& other);
@@ -96,7 +102,8 @@ class Scanner {
   static char32_t utf16SurrogatePairToUtf32(char32_t high, char32_t low);
   static std::string toUtf8(char32_t c);
 
-  std::string text;
+  // The text scanned, followed by a NUL (that of a std::string): the caller's or its own.
+  std::string_view text;
   CodePos pos;
   char32_t nextChar = 0;
 

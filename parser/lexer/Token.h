@@ -38,7 +38,10 @@ struct Token {
   Type type = Type::BooleanLiteral;
   TokenKind kind = TokenKind::None;  // set on punctuators and keywords
   Suffix suffix = Suffix::None;
-  bool octal = false;
+  bool octal : 1 = false;
+  // Set on a token of the lexer's main lane when a doc comment lies between it and the
+  // token before it there.
+  bool afterDocComment : 1 = false;
   uint32_t lineNumber = 0;  // line on which the token ends
   uint32_t lineStart = 0;   // index at which that line starts
   uint32_t startOffset = 0;  // bytes before the token in the text

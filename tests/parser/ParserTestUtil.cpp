@@ -113,8 +113,9 @@ std::string describe(const ParseError& error) {
   return out.str();
 }
 
-ParserOver::ParserOver(const std::string& text, ParserOptions options)
-    : parser(std::make_shared<std::string>("test.zorv"), options),
+ParserOver::ParserOver(std::string source, ParserOptions options)
+    : text(std::move(source)),
+      parser(std::make_shared<std::string>("test.zorv"), options),
       global((parser.setSource(text), parser.scopeManager.pushScope(ScopeManager::Type::GLOBAL))) {
   parser.glrDecisions.emplace_back();
 }

@@ -25,8 +25,9 @@ std::string describe(const ParseError& error);
 // A parser over a text, in the global context, with one decision map pushed as a
 // statement being read would have.
 struct ParserOver {
-  explicit ParserOver(const std::string& text, ParserOptions options = {});
+  explicit ParserOver(std::string text, ParserOptions options = {});
 
+  std::string text;  // read by the parser where it is
   Parser parser;
   ScopeManager::Guard global;
 };

@@ -67,6 +67,7 @@ TEST(LexerTest, TokensStayPutAcrossManyBlocks) {
   std::string text;
   for (unsigned i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + " ";
   Lexer lexer(text);
+  EXPECT_EQ(lexer.text.data(), text.data());  // read where it is, not copied
   const Lexer::TokenPtr first = lexer.lex();
   const Token copy = *first;
   for (unsigned i = 1; i < 5000; ++i) ASSERT_EQ(lexer.lex().value(), "w" + std::to_string(i));
@@ -361,6 +362,77 @@ TEST(LexerModesTest, FailedScanReachedByLookaheadInEitherMode) {
     lexer.restoreState(start);
     for (unsigned i = 0; i < c.queued; ++i) EXPECT_NE(lexer.lex()->type, Token::Type::EndOfFile);
     EXPECT_EQ(errorOf([&] { lexer.lex(); }), c.error);
+  }
+}
+
+// The parser frees the tokens behind each statement of the program's body. A lexer that
+// frees them reads like one that keeps them: ahead in either mode, inside a split
+// token, and all over again after going back to the start.
+TEST(LexerModesTest, ReleasingTokensBehindChangesNoReading) {
+  const struct {
+    const char* name;
+    bool genericAhead;  // look ahead in generic mode on every line
+    bool insideSplit;   // read from inside a split ">>=" now and then
+  } cases[] = {
+      {"normal lane only", false, false},
+      {"generic lane grown", true, false},
+      {"lanes from inside split tokens", true, true},
+      {"inside split tokens without the generic lane", false, true},
+  };
+  std::string text;
+  // Numbers and strings with escapes have texts of their own.
+  for (unsigned i = 0; i < 3000; ++i) {
+    text += "a" + std::to_string(i) + " >>= /* c */ " + (i % 2 == 0 ? "0x1F" : "'b\\x41'") + ";\n";
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](bool release) {
+      Lexer lexer(text);
+      const auto start = lexer.getCurState();
+      std::vector<std::string> log;
+      const Lexer::State startGeneric{start.pos, start.lineNumber, start.lineStart, true};
+      Lexer::State lastTokenStart = start;
+      for (unsigned line = 0; line < 3000; ++line) {
+        if (line % 1100 == 0 && line > 0) {
+          if (release) lexer.releaseBehind();
+          // Back to the start of the last token read, then to the start of the text in
+          // generic mode, a place no lane serves any more, and on again.
+          const auto here = lexer.getCurState();
+          lexer.restoreState(lastTokenStart);
+          log.push_back(describe(lexer.peek()));
+          lexer.restoreState(startGeneric);
+          for (unsigned i = 0; i < 3; ++i) log.push_back(describe(lexer.lex()));
+          lexer.restoreState(here);
+        }
+        if (c.genericAhead) {
+          auto generic = lexer.inGenericMode(true);
+          for (unsigned n : {0u, 4u}) log.push_back(describe(lexer.lookahead(n)));
+        }
+        log.push_back(describe(lexer.lex()));
+        if (c.insideSplit && line % 300 == 0) {
+          {
+            auto generic = lexer.inGenericMode(true);
+            log.push_back(describe(lexer.lex()));  // the first ">" of ">>="
+          }
+          for (unsigned i = 0; i < 2; ++i) log.push_back(describe(lexer.lex()));  // >= and a literal
+        } else {
+          for (unsigned i = 0; i < 2; ++i) log.push_back(describe(lexer.lex()));
+        }
+        lexer.skipToNextToken();
+        lastTokenStart = lexer.getCurState();
+        log.push_back(describe(lexer.lex()));  // ;
+      }
+      lexer.restoreState(start);
+      for (const std::string& token : testing::lexAll(lexer)) log.push_back(token);
+      lexer.restoreState(start);
+      auto generic = lexer.inGenericMode(true);
+      for (const std::string& token : testing::lexAll(lexer)) log.push_back(token);
+      return log;
+    };
+    const std::vector<std::string> kept = run(false);
+    const std::vector<std::string> released = run(true);
+    ASSERT_EQ(released.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(released[i], kept[i]) << i;
   }
 }
 

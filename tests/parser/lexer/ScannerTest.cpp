@@ -129,6 +129,31 @@ TEST(ScannerTest, CopiesAndMovesPointIntoTheirOwnText) {
   EXPECT_EQ(moved.pos.ptr, moved.text.data() + 1);
 }
 
+// A text the caller keeps is read where it is, by the scanner and by its copies; one
+// handed over is kept by the scanner.
+TEST(ScannerTest, ReadsALentTextWhereItIsAndKeepsAGivenOne) {
+  const std::string lent = "a text too long for the small-string storage";
+  Scanner viewing(lent);
+  EXPECT_EQ(viewing.text.data(), lent.data());
+  viewing.skipCharacters(2);
+  Scanner copy(viewing);
+  EXPECT_EQ(copy.pos.ptr, lent.data() + 2);
+  Scanner moved(std::move(copy));
+  EXPECT_EQ(moved.pos.ptr, lent.data() + 2);
+  Scanner assigned;
+  assigned = moved;
+  EXPECT_EQ(assigned.pos.ptr, lent.data() + 2);
+  EXPECT_EQ(assigned.next(), U't');
+
+  std::string given = lent;
+  Scanner keeping(std::move(given));
+  EXPECT_NE(keeping.text.data(), lent.data());
+  EXPECT_EQ(keeping.text, lent);
+  Scanner keptCopy(keeping);
+  EXPECT_NE(keptCopy.text.data(), keeping.text.data());
+  EXPECT_EQ(keptCopy.text, lent);
+}
+
 TEST(ScannerTest, PrintsPositions) {
   Scanner s("ab");
   s.next();
