@@ -594,6 +594,60 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression(const std::
 
 // ---- Binary, conditional and assignment expressions ----
 
+namespace {
+
+// The operator of a token that binaryPrecedence ranks, "&&" and "||" aside.
+BinaryExpression::Op binaryOperator(TokenKind kind) {
+  using Op = BinaryExpression::Op;
+  switch (kind) {
+    case TokenKind::Plus: return Op::ADD;
+    case TokenKind::Minus: return Op::SUB;
+    case TokenKind::Star: return Op::MUL;
+    case TokenKind::Slash: return Op::DIV;
+    case TokenKind::Percent: return Op::MOD;
+    case TokenKind::Ampersand: return Op::BIT_AND;
+    case TokenKind::Bar: return Op::BIT_OR;
+    case TokenKind::Caret: return Op::BIT_XOR;
+    case TokenKind::ShiftLeft: return Op::SHL;
+    case TokenKind::ShiftRight: return Op::SHR;
+    case TokenKind::ShiftRightUnsigned: return Op::USHR;
+    case TokenKind::Equal: return Op::EQ;
+    case TokenKind::NotEqual: return Op::NE;
+    case TokenKind::StrictEqual: return Op::STRICT_EQ;
+    case TokenKind::StrictNotEqual: return Op::STRICT_NE;
+    case TokenKind::Less: return Op::LT;
+    case TokenKind::Greater: return Op::GT;
+    case TokenKind::LessEqual: return Op::LE;
+    case TokenKind::GreaterEqual: return Op::GE;
+    case TokenKind::QuestionQuestion: return Op::COALESCE;
+    case TokenKind::Instanceof: return Op::INSTANCEOF;
+    case TokenKind::In: return Op::IN;
+    default: return Op::ADD;
+  }
+}
+
+// The operator of a token that isAssignmentKind accepts.
+AssignmentExpression::Op assignmentOperator(TokenKind kind) {
+  using Op = AssignmentExpression::Op;
+  switch (kind) {
+    case TokenKind::PlusAssign: return Op::ADD_ASSIGN;
+    case TokenKind::MinusAssign: return Op::SUB_ASSIGN;
+    case TokenKind::StarAssign: return Op::MUL_ASSIGN;
+    case TokenKind::SlashAssign: return Op::DIV_ASSIGN;
+    case TokenKind::PercentAssign: return Op::MOD_ASSIGN;
+    case TokenKind::AmpersandAssign: return Op::BIT_AND_ASSIGN;
+    case TokenKind::BarAssign: return Op::BIT_OR_ASSIGN;
+    case TokenKind::CaretAssign: return Op::BIT_XOR_ASSIGN;
+    case TokenKind::ShiftLeftAssign: return Op::SHL_ASSIGN;
+    case TokenKind::ShiftRightAssign: return Op::SHR_ASSIGN;
+    case TokenKind::ShiftRightUnsignedAssign: return Op::USHR_ASSIGN;
+    case TokenKind::QuestionAssign: return Op::COALESCE_ASSIGN;
+    default: return Op::ASSIGN;
+  }
+}
+
+}  // namespace
+
 int Parser::binaryPrecedence(const Token* token, bool allowIn) {
   switch (token->kind) {
     case TokenKind::QuestionQuestion: return 1;
@@ -660,8 +714,13 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     while (depthGuards.chainLevels() < depth) {
       depthGuards.enterChainLevel();
     }
+    if (op->kind == TokenKind::AmpersandAmpersand || op->kind == TokenKind::BarBar) {
+      const auto logical = op->kind == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
+      return Operand{delegate.createLogicalExpression(logical, std::move(left.expression), std::move(right.expression)),
+                     depth};
+    }
     return Operand{
-        delegate.createBinaryOrLogicalExpression(std::string(lexer->value(*op)), std::move(left.expression), std::move(right.expression)),
+        delegate.createBinaryExpression(binaryOperator(op->kind), std::move(left.expression), std::move(right.expression)),
         depth};
   };
 
@@ -743,8 +802,8 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
   }
   const TokenPtr op = lexer->lex();
   std::unique_ptr<Expression> value = parseAssignmentExpression();
-  return tracker.close<Expression>(delegate.createAssignmentExpression(AssignmentExpression::opFromStr(std::string(lexer->value(*op))),
-                                                                       std::move(target), std::move(value)));
+  return tracker.close<Expression>(
+      delegate.createAssignmentExpression(assignmentOperator(op->kind), std::move(target), std::move(value)));
 }
 
 std::unique_ptr<Expression> Parser::parseExpression() {

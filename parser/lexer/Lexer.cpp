@@ -633,9 +633,9 @@ Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
 // ---- Modes ----
 
 common::VarGuardCb<bool> Lexer::switchMode(bool* mode, bool on) {
-  common::VarGuardCb<bool> guard(mode, [this](bool wasChanged) {
-    if (wasChanged) sync();
-  });
+  common::VarGuardCb<bool> guard(mode, [](void* lexer, bool wasChanged) {
+    if (wasChanged) static_cast<Lexer*>(lexer)->sync();
+  }, this);
   if (*mode != on) {
     *mode = on;
     sync();
