@@ -409,6 +409,9 @@ class Parser {
 
   // ---- Fork decisions and readings ----
   UserIdKind getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const;
+  // The same, with the token whose position keys the fork decision on the name, or null
+  // where no decision is asked.
+  UserIdKind identifierKind(const Token* token, const Token* decisionAt, const std::string& prefix) const;
   bool isValidGlrTypeDecisionToken(unsigned n) const;
   bool isLastGlrPath() const;
   void nextGlrPath();
@@ -468,6 +471,23 @@ class Parser {
   bool matchConstructorDeclaration(unsigned n);
   bool matchFunctionDeclaration(unsigned n);
   bool matchFunctionExpression(unsigned n);
+  // The answers of matchFunctionDeclaration and matchFunctionExpression from token n
+  // for common shapes of text, told without a type match: what the match answers, with
+  // the existent mark it records, where it could raise no error. UNSURE elsewhere.
+  enum class Shortcut : uint8_t { NO, YES, UNSURE };
+  Shortcut functionDeclarationShortcut(unsigned n);
+  Shortcut functionExpressionShortcut(unsigned n);
+  // Whether token n opens a list of parameters of a primitive word or a name each,
+  // each named, which a parameter match accepts without nesting.
+  bool isPlainParameterList(unsigned n) const;
+  // Where tokens first..n are a name or a qualified name and token n + 1 a "+" or a
+  // "+=" (read as "+" "=" in the generic mode), records the existent mark that a type
+  // match records on that "+": where none is recorded yet and no decision reads the
+  // name as a value.
+  void markPlusAfterName(unsigned first, unsigned n, const Token* plus);
+  // The last token of the name or qualified name that starts at token n (n itself when
+  // no "." follows), or NO_TOKEN where a "." is followed by no name.
+  unsigned nameChainEnd(unsigned n) const;
 
   // ---- Type annotations ----
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
