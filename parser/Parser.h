@@ -637,6 +637,18 @@ class Parser {
   // asked them; every change made by the parser counts one.
   uint32_t decisionsVersion = 0;
   uint64_t lookaheadMatchesRun = 0;  // type and parameter-list matches run, not replayed
+  // The operands, with the depth of the operator tree built over each (0 for a leaf),
+  // and the pending operators of the binary expressions being read, innermost last.
+  struct BinaryOperand {
+    std::unique_ptr<Expression> expression;
+    unsigned depth;
+  };
+  struct BinaryOperator {
+    TokenKind kind;
+    int precedence;
+  };
+  std::vector<BinaryOperand> binaryOperands;
+  std::vector<BinaryOperator> binaryOperators;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.

@@ -689,21 +689,29 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     return first;
   }
 
-  // An operand with the depth of the operator tree built over it (0 for a leaf).
-  struct Operand {
-    std::unique_ptr<Expression> expression;
-    unsigned depth;
-  };
-  std::vector<Operand> operands;
-  std::vector<TokenPtr> operators;
-  std::vector<int> precedences;
+  // The operands and operators of this expression stand above those of the enclosing
+  // ones on the parser's stacks, which are left as they were found however this ends.
+  using Operand = BinaryOperand;
+  std::vector<Operand>& operands = binaryOperands;
+  std::vector<BinaryOperator>& operators = binaryOperators;
+  struct StackTops {
+    Parser& parser;
+    size_t operands;
+    size_t operators;
+    ~StackTops() {
+      parser.binaryOperands.erase(parser.binaryOperands.begin() + static_cast<std::ptrdiff_t>(operands),
+                                  parser.binaryOperands.end());
+      parser.binaryOperators.erase(parser.binaryOperators.begin() + static_cast<std::ptrdiff_t>(operators),
+                                   parser.binaryOperators.end());
+    }
+  } tops{*this, operands.size(), operators.size()};
   // One chain level per level of the operator tree: a chain of operators of one
   // precedence builds a left-deep tree, nested in the tree though not in the source.
   NestingLevels depthGuards(*this);
   // An operator node becoming an operand is complete, and so are its operands: it takes
   // their span now, which keeps the walk at the root's close to the root alone. The
   // root takes the span of the tokens read.
-  const auto combine = [&](const TokenPtr& op, Operand left, Operand right) {
+  const auto combine = [&](TokenKind op, Operand left, Operand right) {
     const unsigned depth = std::max(left.depth, right.depth) + 1;
     if (left.depth != 0) {
       visitBinary(left.expression.get());
@@ -714,47 +722,48 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     while (depthGuards.chainLevels() < depth) {
       depthGuards.enterChainLevel();
     }
-    if (op->kind == TokenKind::AmpersandAmpersand || op->kind == TokenKind::BarBar) {
-      const auto logical = op->kind == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
+    if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
+      const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
       return Operand{delegate.createLogicalExpression(logical, std::move(left.expression), std::move(right.expression)),
                      depth};
     }
     return Operand{
-        delegate.createBinaryExpression(binaryOperator(op->kind), std::move(left.expression), std::move(right.expression)),
+        delegate.createBinaryExpression(binaryOperator(op), std::move(left.expression), std::move(right.expression)),
         depth};
   };
 
   operands.push_back({std::move(first), 0});
-  operators.push_back(lexer->lex());
-  precedences.push_back(precedence);
-  operands.push_back({parseUnaryExpression(), 0});
+  operators.push_back({lexer->lex()->kind, precedence});
+  {
+    std::unique_ptr<Expression> operand = parseUnaryExpression();
+    operands.push_back({std::move(operand), 0});
+  }
 
   for (;;) {
     precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
     if (precedence == 0) {
       break;
     }
-    while (operands.size() >= 2 && precedence <= precedences.back()) {
+    while (operands.size() - tops.operands >= 2 && precedence <= operators.back().precedence) {
       Operand right = std::move(operands.back());
       operands.pop_back();
       Operand left = std::move(operands.back());
       operands.pop_back();
-      const TokenPtr op = std::move(operators.back());
+      const TokenKind op = operators.back().kind;
       operators.pop_back();
-      precedences.pop_back();
       operands.push_back(combine(op, std::move(left), std::move(right)));
     }
-    operators.push_back(lexer->lex());
-    precedences.push_back(precedence);
-    operands.push_back({parseUnaryExpression(), 0});
+    operators.push_back({lexer->lex()->kind, precedence});
+    std::unique_ptr<Expression> operand = parseUnaryExpression();
+    operands.push_back({std::move(operand), 0});
   }
 
   Operand result = std::move(operands.back());
   operands.pop_back();
-  while (!operators.empty()) {
+  while (operators.size() > tops.operators) {
     Operand left = std::move(operands.back());
     operands.pop_back();
-    result = combine(operators.back(), std::move(left), std::move(result));
+    result = combine(operators.back().kind, std::move(left), std::move(result));
     operators.pop_back();
   }
   return tracker.close(std::move(result.expression));
