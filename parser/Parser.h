@@ -654,8 +654,8 @@ class Parser {
   // The last construct a type annotation read, which decides the message of a "." after it.
   enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
   void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
-  // Whether the next token is a name or a primitive type word and the one after it a
-  // name: a whole type that reads alike in both modes.
+  // Whether the next token is a name or a primitive type word and, after array
+  // postfixes "[]" if any, a name follows: a whole type that reads alike in both modes.
   bool isWordBeforeName() const;
   // The token n places ahead; valid until the lookahead queue is emptied.
   // A token beyond the next one that cannot be scanned reads as a token that matches

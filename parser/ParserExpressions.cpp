@@ -280,6 +280,16 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
 }
 
 bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
+  if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
+    // "< b;" and "< b)": a strict match refuses the list without its ">". These tokens
+    // read alike in both modes, so the answer is known without the generic mode.
+    const Token* argument = scannedTokenAt(1);
+    const Token* end = scannedTokenAt(2);
+    if (argument != nullptr && end != nullptr && argument->type == Token::Type::Identifier &&
+        (end->kind == TokenKind::Semicolon || end->kind == TokenKind::RightParen)) {
+      return false;
+    }
+  }
   common::VarGuard<bool> strict = strictTypeMatch(true);
   unsigned end = 0;
   GuardedTokenNum cursor(&end);

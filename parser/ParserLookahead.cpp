@@ -761,6 +761,19 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
     return false;
   }
   ++n;
+  if (nestingDepth + 2 < MAX_NESTING_DEPTH && isPlainParameterList(n)) {
+    // Without the generic mode, which reads these tokens alike: a list of named
+    // parameters is a constructor's, and "()" is where a body follows.
+    const Token* after = scannedTokenAt(n + 1);
+    if (after != nullptr && after->kind == TokenKind::RightParen) {
+      const Token* body = scannedTokenAt(n + 2);
+      if (body != nullptr) {
+        return body->type == Token::Type::Punctuator && lexer->text[body->startOffset] == '{';
+      }
+    } else {
+      return true;
+    }
+  }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);

@@ -18,7 +18,8 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
   NestingGuard depth = enterNesting();
   WrapTrackingFunction tracker(*this);
   // Switching the mode finds the place again in the other mode's tokens: a type that
-  // is one word before a name, which both modes read alike, is read without it.
+  // is one word, maybe with array postfixes, before a name, which both modes read
+  // alike, is read without it.
   common::VarGuardCb<bool> generic;
   if (!isWordBeforeName()) {
     generic = lexer->inGenericMode(true);
@@ -134,7 +135,16 @@ bool Parser::isWordBeforeName() const {
     return false;
   }
   const Token* word = scannedTokenAt(0);
-  const Token* name = scannedTokenAt(1);
+  unsigned n = 1;
+  const Token* name = scannedTokenAt(n);
+  while (name != nullptr && name->kind == TokenKind::LeftBracket) {
+    const Token* close = scannedTokenAt(n + 1);
+    if (close == nullptr || close->kind != TokenKind::RightBracket) {
+      return false;
+    }
+    n += 2;
+    name = scannedTokenAt(n);
+  }
   if (name == nullptr || name->type != Token::Type::Identifier) {
     return false;
   }
