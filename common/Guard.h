@@ -96,16 +96,21 @@ class VarGuard {
 };
 
 // A VarGuard that, after writing the saved value back, reports through a
-// callback whether that changed the variable.
+// callback whether that changed the variable. The callback is any callable, or a
+// plain function of an owner object (a hook), which costs no std::function on the
+// paths that make and move many guards.
 template <typename T>
 class VarGuardCb {
  public:
   using Callback = std::function<void(bool changed)>;
+  using Hook = void (*)(void* owner, bool changed);
 
   VarGuardCb() = default;
   // Saves the variable's current value; the owner then sets the temporary value.
   VarGuardCb(T* variable, Callback onRestore)
       : saved(*variable), variable(variable), onRestore(std::move(onRestore)) {}
+  // The same, reporting through hook(owner, changed).
+  VarGuardCb(T* variable, Hook hook, void* owner) : saved(*variable), variable(variable), hook(hook), owner(owner) {}
 
   VarGuardCb(const VarGuardCb&) = delete;
   VarGuardCb& operator=(const VarGuardCb&) = delete;
@@ -113,8 +118,12 @@ class VarGuardCb {
   VarGuardCb(VarGuardCb&& other) noexcept
       : saved(std::move(other.saved)),
         variable(std::exchange(other.variable, nullptr)),
-        onRestore(std::move(other.onRestore)) {
-    other.onRestore = nullptr;
+        hook(std::exchange(other.hook, nullptr)),
+        owner(other.owner) {
+    if (other.onRestore) {
+      onRestore = std::move(other.onRestore);
+      other.onRestore = nullptr;
+    }
   }
 
   // Ends the target's own guard (restore and report), then takes over the other's.
@@ -123,6 +132,8 @@ class VarGuardCb {
       restore();
       saved = std::move(other.saved);
       variable = std::exchange(other.variable, nullptr);
+      hook = std::exchange(other.hook, nullptr);
+      owner = other.owner;
       onRestore = std::move(other.onRestore);
       other.onRestore = nullptr;
     }
@@ -141,13 +152,17 @@ class VarGuardCb {
     }
     const bool changed = !(*variable == saved);
     *std::exchange(variable, nullptr) = saved;
-    if (onRestore) {
+    if (hook != nullptr) {
+      hook(owner, changed);
+    } else if (onRestore) {
       onRestore(changed);
     }
   }
 
   T saved{};
   T* variable = nullptr;
+  Hook hook = nullptr;
+  void* owner = nullptr;
   Callback onRestore;
 };
 

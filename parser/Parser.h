@@ -410,6 +410,9 @@ class Parser {
 
   // ---- Fork decisions and readings ----
   UserIdKind getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const;
+  // The same, with the token whose position keys the fork decision on the name, or null
+  // where no decision is asked.
+  UserIdKind identifierKind(const Token* token, const Token* decisionAt, const std::string& prefix) const;
   bool isValidGlrTypeDecisionToken(unsigned n) const;
   bool isLastGlrPath() const;
   void nextGlrPath();
@@ -469,6 +472,23 @@ class Parser {
   bool matchConstructorDeclaration(unsigned n);
   bool matchFunctionDeclaration(unsigned n);
   bool matchFunctionExpression(unsigned n);
+  // The answers of matchFunctionDeclaration and matchFunctionExpression from token n
+  // for common shapes of text, told without a type match: what the match answers, with
+  // the existent mark it records, where it could raise no error. UNSURE elsewhere.
+  enum class Shortcut : uint8_t { NO, YES, UNSURE };
+  Shortcut functionDeclarationShortcut(unsigned n);
+  Shortcut functionExpressionShortcut(unsigned n);
+  // Whether token n opens a list of parameters of a primitive word or a name each,
+  // each named, which a parameter match accepts without nesting.
+  bool isPlainParameterList(unsigned n) const;
+  // Where tokens first..n are a name or a qualified name and token n + 1 a "+" or a
+  // "+=" (read as "+" "=" in the generic mode), records the existent mark that a type
+  // match records on that "+": where none is recorded yet and no decision reads the
+  // name as a value.
+  void markPlusAfterName(unsigned first, unsigned n, const Token* plus);
+  // The last token of the name or qualified name that starts at token n (n itself when
+  // no "." follows), or NO_TOKEN where a "." is followed by no name.
+  unsigned nameChainEnd(unsigned n) const;
 
   // ---- Type annotations ----
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
@@ -618,11 +638,26 @@ class Parser {
   // asked them; every change made by the parser counts one.
   uint32_t decisionsVersion = 0;
   uint64_t lookaheadMatchesRun = 0;  // type and parameter-list matches run, not replayed
+  // The operands, with the depth of the operator tree built over each (0 for a leaf),
+  // and the pending operators of the binary expressions being read, innermost last.
+  struct BinaryOperand {
+    std::unique_ptr<Expression> expression;
+    unsigned depth;
+  };
+  struct BinaryOperator {
+    TokenKind kind;
+    int precedence;
+  };
+  std::vector<BinaryOperand> binaryOperands;
+  std::vector<BinaryOperator> binaryOperators;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.
   enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
   void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
+  // Whether the next token is a name or a primitive type word and, after array
+  // postfixes "[]" if any, a name follows: a whole type that reads alike in both modes.
+  bool isWordBeforeName() const;
   // The token n places ahead; valid until the lookahead queue is emptied.
   // A token beyond the next one that cannot be scanned reads as a token that matches
   // nothing (see Parser.cpp).

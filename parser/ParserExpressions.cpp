@@ -280,6 +280,16 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
 }
 
 bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
+  if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
+    // "< b;" and "< b)": a strict match refuses the list without its ">". These tokens
+    // read alike in both modes, so the answer is known without the generic mode.
+    const Token* argument = scannedTokenAt(1);
+    const Token* end = scannedTokenAt(2);
+    if (argument != nullptr && end != nullptr && argument->type == Token::Type::Identifier &&
+        (end->kind == TokenKind::Semicolon || end->kind == TokenKind::RightParen)) {
+      return false;
+    }
+  }
   common::VarGuard<bool> strict = strictTypeMatch(true);
   unsigned end = 0;
   GuardedTokenNum cursor(&end);
@@ -594,6 +604,60 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression(const std::
 
 // ---- Binary, conditional and assignment expressions ----
 
+namespace {
+
+// The operator of a token that binaryPrecedence ranks, "&&" and "||" aside.
+BinaryExpression::Op binaryOperator(TokenKind kind) {
+  using Op = BinaryExpression::Op;
+  switch (kind) {
+    case TokenKind::Plus: return Op::ADD;
+    case TokenKind::Minus: return Op::SUB;
+    case TokenKind::Star: return Op::MUL;
+    case TokenKind::Slash: return Op::DIV;
+    case TokenKind::Percent: return Op::MOD;
+    case TokenKind::Ampersand: return Op::BIT_AND;
+    case TokenKind::Bar: return Op::BIT_OR;
+    case TokenKind::Caret: return Op::BIT_XOR;
+    case TokenKind::ShiftLeft: return Op::SHL;
+    case TokenKind::ShiftRight: return Op::SHR;
+    case TokenKind::ShiftRightUnsigned: return Op::USHR;
+    case TokenKind::Equal: return Op::EQ;
+    case TokenKind::NotEqual: return Op::NE;
+    case TokenKind::StrictEqual: return Op::STRICT_EQ;
+    case TokenKind::StrictNotEqual: return Op::STRICT_NE;
+    case TokenKind::Less: return Op::LT;
+    case TokenKind::Greater: return Op::GT;
+    case TokenKind::LessEqual: return Op::LE;
+    case TokenKind::GreaterEqual: return Op::GE;
+    case TokenKind::QuestionQuestion: return Op::COALESCE;
+    case TokenKind::Instanceof: return Op::INSTANCEOF;
+    case TokenKind::In: return Op::IN;
+    default: return Op::ADD;
+  }
+}
+
+// The operator of a token that isAssignmentKind accepts.
+AssignmentExpression::Op assignmentOperator(TokenKind kind) {
+  using Op = AssignmentExpression::Op;
+  switch (kind) {
+    case TokenKind::PlusAssign: return Op::ADD_ASSIGN;
+    case TokenKind::MinusAssign: return Op::SUB_ASSIGN;
+    case TokenKind::StarAssign: return Op::MUL_ASSIGN;
+    case TokenKind::SlashAssign: return Op::DIV_ASSIGN;
+    case TokenKind::PercentAssign: return Op::MOD_ASSIGN;
+    case TokenKind::AmpersandAssign: return Op::BIT_AND_ASSIGN;
+    case TokenKind::BarAssign: return Op::BIT_OR_ASSIGN;
+    case TokenKind::CaretAssign: return Op::BIT_XOR_ASSIGN;
+    case TokenKind::ShiftLeftAssign: return Op::SHL_ASSIGN;
+    case TokenKind::ShiftRightAssign: return Op::SHR_ASSIGN;
+    case TokenKind::ShiftRightUnsignedAssign: return Op::USHR_ASSIGN;
+    case TokenKind::QuestionAssign: return Op::COALESCE_ASSIGN;
+    default: return Op::ASSIGN;
+  }
+}
+
+}  // namespace
+
 int Parser::binaryPrecedence(const Token* token, bool allowIn) {
   switch (token->kind) {
     case TokenKind::QuestionQuestion: return 1;
@@ -635,21 +699,29 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     return first;
   }
 
-  // An operand with the depth of the operator tree built over it (0 for a leaf).
-  struct Operand {
-    std::unique_ptr<Expression> expression;
-    unsigned depth;
-  };
-  std::vector<Operand> operands;
-  std::vector<TokenPtr> operators;
-  std::vector<int> precedences;
+  // The operands and operators of this expression stand above those of the enclosing
+  // ones on the parser's stacks, which are left as they were found however this ends.
+  using Operand = BinaryOperand;
+  std::vector<Operand>& operands = binaryOperands;
+  std::vector<BinaryOperator>& operators = binaryOperators;
+  struct StackTops {
+    Parser& parser;
+    size_t operands;
+    size_t operators;
+    ~StackTops() {
+      parser.binaryOperands.erase(parser.binaryOperands.begin() + static_cast<std::ptrdiff_t>(operands),
+                                  parser.binaryOperands.end());
+      parser.binaryOperators.erase(parser.binaryOperators.begin() + static_cast<std::ptrdiff_t>(operators),
+                                   parser.binaryOperators.end());
+    }
+  } tops{*this, operands.size(), operators.size()};
   // One chain level per level of the operator tree: a chain of operators of one
   // precedence builds a left-deep tree, nested in the tree though not in the source.
   NestingLevels depthGuards(*this);
   // An operator node becoming an operand is complete, and so are its operands: it takes
   // their span now, which keeps the walk at the root's close to the root alone. The
   // root takes the span of the tokens read.
-  const auto combine = [&](const TokenPtr& op, Operand left, Operand right) {
+  const auto combine = [&](TokenKind op, Operand left, Operand right) {
     const unsigned depth = std::max(left.depth, right.depth) + 1;
     if (left.depth != 0) {
       visitBinary(left.expression.get());
@@ -660,42 +732,48 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     while (depthGuards.chainLevels() < depth) {
       depthGuards.enterChainLevel();
     }
+    if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
+      const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
+      return Operand{delegate.createLogicalExpression(logical, std::move(left.expression), std::move(right.expression)),
+                     depth};
+    }
     return Operand{
-        delegate.createBinaryOrLogicalExpression(std::string(lexer->value(*op)), std::move(left.expression), std::move(right.expression)),
+        delegate.createBinaryExpression(binaryOperator(op), std::move(left.expression), std::move(right.expression)),
         depth};
   };
 
   operands.push_back({std::move(first), 0});
-  operators.push_back(lexer->lex());
-  precedences.push_back(precedence);
-  operands.push_back({parseUnaryExpression(), 0});
+  operators.push_back({lexer->lex()->kind, precedence});
+  {
+    std::unique_ptr<Expression> operand = parseUnaryExpression();
+    operands.push_back({std::move(operand), 0});
+  }
 
   for (;;) {
     precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
     if (precedence == 0) {
       break;
     }
-    while (operands.size() >= 2 && precedence <= precedences.back()) {
+    while (operands.size() - tops.operands >= 2 && precedence <= operators.back().precedence) {
       Operand right = std::move(operands.back());
       operands.pop_back();
       Operand left = std::move(operands.back());
       operands.pop_back();
-      const TokenPtr op = std::move(operators.back());
+      const TokenKind op = operators.back().kind;
       operators.pop_back();
-      precedences.pop_back();
       operands.push_back(combine(op, std::move(left), std::move(right)));
     }
-    operators.push_back(lexer->lex());
-    precedences.push_back(precedence);
-    operands.push_back({parseUnaryExpression(), 0});
+    operators.push_back({lexer->lex()->kind, precedence});
+    std::unique_ptr<Expression> operand = parseUnaryExpression();
+    operands.push_back({std::move(operand), 0});
   }
 
   Operand result = std::move(operands.back());
   operands.pop_back();
-  while (!operators.empty()) {
+  while (operators.size() > tops.operators) {
     Operand left = std::move(operands.back());
     operands.pop_back();
-    result = combine(operators.back(), std::move(left), std::move(result));
+    result = combine(operators.back().kind, std::move(left), std::move(result));
     operators.pop_back();
   }
   return tracker.close(std::move(result.expression));
@@ -743,8 +821,8 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
   }
   const TokenPtr op = lexer->lex();
   std::unique_ptr<Expression> value = parseAssignmentExpression();
-  return tracker.close<Expression>(delegate.createAssignmentExpression(AssignmentExpression::opFromStr(std::string(lexer->value(*op))),
-                                                                       std::move(target), std::move(value)));
+  return tracker.close<Expression>(
+      delegate.createAssignmentExpression(assignmentOperator(op->kind), std::move(target), std::move(value)));
 }
 
 std::unique_ptr<Expression> Parser::parseExpression() {

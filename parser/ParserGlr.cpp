@@ -5,6 +5,10 @@
 namespace zorv::parser {
 
 Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n, const std::string& prefix) const {
+  return identifierKind(token, isValidGlrTypeDecisionToken(n) ? &tokenAt(n) : nullptr, prefix);
+}
+
+Parser::UserIdKind Parser::identifierKind(const Token* token, const Token* decisionAt, const std::string& prefix) const {
   if (token->type != Token::Type::Identifier) {
     return UserIdKind::NOT_IDENTIFIER;
   }
@@ -14,8 +18,8 @@ Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n
       scopeManager.isDeclaredObject(prefix + std::string(word))) {
     return UserIdKind::TYPE;
   }
-  if (isValidGlrTypeDecisionToken(n)) {
-    const Scanner::CodePos at = lexer->startPos(tokenAt(n));
+  if (decisionAt != nullptr) {
+    const Scanner::CodePos at = lexer->startPos(*decisionAt);
     for (size_t i = glrDecisions.size(); i-- != 0;) {
       const DecisionMap& map = glrDecisions[i];
       const auto found = map.find(at);

@@ -520,6 +520,175 @@ const Token* Parser::tokenAfterBareName(unsigned n, unsigned* at) const {
   }
 }
 
+namespace {
+
+// The type words that a type match reads as a whole type by themselves (unlike
+// "signed", "unsigned", "external" and "function").
+bool isPlainPrimitiveKind(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Bool:
+    case TokenKind::String:
+    case TokenKind::Byte:
+    case TokenKind::Short:
+    case TokenKind::Int:
+    case TokenKind::Long:
+    case TokenKind::Float:
+    case TokenKind::Double:
+    case TokenKind::Char:
+    case TokenKind::Void:
+    case TokenKind::Auto:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// The shapes below are made of words, literals and one-character punctuators, which
+// the generic mode reads as the normal mode does, so that the tokens seen here are
+// those the match would see; a longer punctuator is asked about by its first
+// character, which both modes read alike. Each level of nesting that the match would
+// enter is left free, so that it could not have failed with the nesting error either.
+
+bool Parser::isPlainParameterList(unsigned n) const {
+  const Token* token = scannedTokenAt(n);
+  if (token == nullptr || token->kind != TokenKind::LeftParen) return false;
+  token = scannedTokenAt(++n);
+  if (token != nullptr && token->kind == TokenKind::RightParen) return true;
+  for (;;) {
+    // A parameter: a type that is a primitive word or a name, then its name.
+    if (token == nullptr || (token->type != Token::Type::Identifier && !isPlainPrimitiveKind(token->kind))) {
+      return false;
+    }
+    token = scannedTokenAt(++n);
+    if (token == nullptr || token->type != Token::Type::Identifier) return false;
+    token = scannedTokenAt(++n);
+    if (token == nullptr) return false;
+    if (token->kind == TokenKind::RightParen) return true;
+    if (token->kind != TokenKind::Comma) return false;
+    token = scannedTokenAt(++n);
+  }
+}
+
+void Parser::markPlusAfterName(unsigned first, unsigned n, const Token* plus) {
+  if (existentMarkTokenNum != NO_TOKEN) return;
+  std::string qualifier;
+  for (unsigned i = first; i < n; i += 2) {
+    qualifier += lexer->value(*scannedTokenAt(i));
+    qualifier += '.';
+  }
+  const UserIdKind kind = identifierKind(scannedTokenAt(n), plus, qualifier);
+  if (kind == UserIdKind::TYPE || kind == UserIdKind::UNKNOWN) {
+    existentMarkTokenNum = n + 1;
+  }
+}
+
+unsigned Parser::nameChainEnd(unsigned n) const {
+  for (;;) {
+    const Token* next = scannedTokenAt(n + 1);
+    if (next == nullptr || next->kind != TokenKind::Dot) return n;
+    const Token* segment = scannedTokenAt(n + 2);
+    if (segment == nullptr || segment->type != Token::Type::Identifier) return NO_TOKEN;
+    n += 2;
+  }
+}
+
+Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
+  if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  const Token* type = scannedTokenAt(n);
+  if (type == nullptr) return Shortcut::UNSURE;
+  if (type->type == Token::Type::Identifier) {
+    // "a += b": the type is the name with the existent mark "+", and "=" follows it.
+    const unsigned last = nameChainEnd(n);
+    const Token* next = last == NO_TOKEN ? nullptr : scannedTokenAt(last + 1);
+    if (next == nullptr || next->kind != TokenKind::PlusAssign) return Shortcut::UNSURE;
+    markPlusAfterName(n, last, next);
+    return Shortcut::NO;
+  }
+  if (!isPlainPrimitiveKind(type->kind)) return Shortcut::UNSURE;
+  // The word, with well-formed array postfixes, is a certain type.
+  const Token* token = scannedTokenAt(++n);
+  while (token != nullptr && token->kind == TokenKind::LeftBracket) {
+    token = scannedTokenAt(++n);
+    if (token == nullptr || token->kind != TokenKind::RightBracket) return Shortcut::UNSURE;
+    token = scannedTokenAt(++n);
+  }
+  if (token == nullptr || token->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  const Token* after = scannedTokenAt(++n);
+  if (after == nullptr) return Shortcut::UNSURE;
+  const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
+  if (opening == '<') return Shortcut::UNSURE;
+  if (opening != '(') {
+    return Shortcut::NO;  // a certain type and a name, with neither parameters nor generic ones
+  }
+  // A certain type, a name and a parameter list is a function whatever the list
+  // holds; only a list that the match could fail on is left to it.
+  return isPlainParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
+}
+
+Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
+  if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  const Token* name = scannedTokenAt(n);
+  if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  const unsigned first = n;
+  n = nameChainEnd(n);
+  const Token* next = n == NO_TOKEN ? nullptr : scannedTokenAt(n + 1);
+  if (next == nullptr) return Shortcut::UNSURE;
+  if (next->kind == TokenKind::LeftParen) {
+    // A call: a literal or an operator as its first argument is no parameter, which
+    // fails the type; after "()" the type ends at a token that starts no function.
+    const Token* argument = scannedTokenAt(n + 2);
+    if (argument == nullptr) return Shortcut::UNSURE;
+    if (isLiteral(argument->type) || (argument->type == Token::Type::Punctuator &&
+                                      argument->kind != TokenKind::RightParen &&
+                                      argument->kind != TokenKind::Ellipsis)) {
+      return Shortcut::NO;
+    }
+    if (argument->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+    const Token* end = scannedTokenAt(n + 3);
+    if (end == nullptr) return Shortcut::UNSURE;
+    switch (end->kind) {
+      case TokenKind::Semicolon:
+      case TokenKind::RightParen:
+      case TokenKind::Comma:
+      case TokenKind::Colon:
+      case TokenKind::RightBrace:
+        return Shortcut::NO;
+      default:
+        return Shortcut::UNSURE;
+    }
+  }
+  if (next->kind == TokenKind::Plus || next->kind == TokenKind::PlusAssign) {
+    // "a + b", "a += b": the type is the name with the existent mark "+", and what
+    // follows starts no function (no "(", nor a name before one): the "=" of "+=",
+    // a literal, a word other than a name, or a name before no "(".
+    if (next->kind == TokenKind::Plus) {
+      const Token* operand = scannedTokenAt(n + 2);
+      if (operand == nullptr || operand->type == Token::Type::Punctuator) return Shortcut::UNSURE;
+      if (operand->type == Token::Type::Identifier) {
+        const Token* afterOperand = scannedTokenAt(n + 3);
+        if (afterOperand == nullptr || afterOperand->kind == TokenKind::LeftParen) return Shortcut::UNSURE;
+      }
+    }
+    markPlusAfterName(first, n, next);
+    return Shortcut::NO;
+  }
+  if (next->kind == TokenKind::Less) {
+    // "a < b;", "a < b)": the list of type arguments "< b" has no ">", which only a
+    // strict match refuses; either way the type ends where no function starts. The
+    // generic mode is on, so no existent mark is recorded.
+    const Token* argument = scannedTokenAt(n + 2);
+    const Token* end = scannedTokenAt(n + 3);
+    if (argument == nullptr || end == nullptr || argument->type != Token::Type::Identifier ||
+        (end->kind != TokenKind::Semicolon && end->kind != TokenKind::RightParen)) {
+      return Shortcut::UNSURE;
+    }
+    return Shortcut::NO;
+  }
+  return Shortcut::UNSURE;
+}
+
 unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {
   const Token& t = tokenAt(n);
   if (t.kind == word.kind) {
@@ -592,6 +761,19 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
     return false;
   }
   ++n;
+  if (nestingDepth + 2 < MAX_NESTING_DEPTH && isPlainParameterList(n)) {
+    // Without the generic mode, which reads these tokens alike: a list of named
+    // parameters is a constructor's, and "()" is where a body follows.
+    const Token* after = scannedTokenAt(n + 1);
+    if (after != nullptr && after->kind == TokenKind::RightParen) {
+      const Token* body = scannedTokenAt(n + 2);
+      if (body != nullptr) {
+        return body->type == Token::Type::Punctuator && lexer->text[body->startOffset] == '{';
+      }
+    } else {
+      return true;
+    }
+  }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);
@@ -618,6 +800,9 @@ bool Parser::matchFunctionDeclaration(unsigned n) {
                              (lexer->text[third->startOffset] != '(' && lexer->text[third->startOffset] != '<'))) {
       return false;
     }
+  }
+  if (const Shortcut known = functionDeclarationShortcut(n); known != Shortcut::UNSURE) {
+    return known == Shortcut::YES;
   }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
@@ -663,6 +848,9 @@ bool Parser::matchFunctionExpression(unsigned n) {
     if (after->type != Token::Type::Identifier) {
       return false;  // a type that is only a name, followed by neither "(" nor a name
     }
+  }
+  if (const Shortcut known = functionExpressionShortcut(n); known != Shortcut::UNSURE) {
+    return known == Shortcut::YES;
   }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;

@@ -17,7 +17,13 @@ bool allowsMaybeExternal(Case annotationCase) {
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
   NestingGuard depth = enterNesting();
   WrapTrackingFunction tracker(*this);
-  common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
+  // Switching the mode finds the place again in the other mode's tokens: a type that
+  // is one word, maybe with array postfixes, before a name, which both modes read
+  // alike, is read without it.
+  common::VarGuardCb<bool> generic;
+  if (!isWordBeforeName()) {
+    generic = lexer->inGenericMode(true);
+  }
   // Every wrapper is one more level of the tree.
   NestingLevels wrapperLevels(*this);
 
@@ -121,6 +127,30 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
     }
   }
   return type;
+}
+
+bool Parser::isWordBeforeName() const {
+  // The next token is read without scanning, and the one after it only where it scans.
+  if (lexer->queuedCount() == 0) {
+    return false;
+  }
+  const Token* word = scannedTokenAt(0);
+  unsigned n = 1;
+  const Token* name = scannedTokenAt(n);
+  while (name != nullptr && name->kind == TokenKind::LeftBracket) {
+    const Token* close = scannedTokenAt(n + 1);
+    if (close == nullptr || close->kind != TokenKind::RightBracket) {
+      return false;
+    }
+    n += 2;
+    name = scannedTokenAt(n);
+  }
+  if (name == nullptr || name->type != Token::Type::Identifier) {
+    return false;
+  }
+  return word->type == Token::Type::Identifier ||
+         (isPrimitiveOrExternalTypeKind(word->kind) && word->kind != TokenKind::External &&
+          word->kind != TokenKind::Function);
 }
 
 void Parser::parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last,

@@ -341,25 +341,19 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
     }
     // The main tokens that read alike, up to the next that does not, are copied in one
     // pass: all that the main lane holds, as the generic one is asked for everywhere.
+    // They are appended one by one, so that a lane far behind the main one costs the
+    // tokens it copies, not the main lane's rest at each token that splits.
     {
       const size_t count = main.size() - k;
-      const size_t g = items.size();
-      items.resize(g + count);
-      genericAt.resize(k + 1 + count);
-      const Token* const* from = main.data() + k;
-      const Token** to = items.data() + g;
-      uint32_t* at = genericAt.data() + k + 1;
       const char* const source = text.data();
       size_t i = 0;
       while (i < count) {
-        const Token* t = from[i];
+        const Token* t = main[k + i];
         if (splitsInGenericMode(*t, source)) break;
-        to[i] = t;
+        items.push_back(t);
+        genericAt.push_back(static_cast<uint32_t>(items.size()));
         ++i;
-        at[i - 1] = static_cast<uint32_t>(g + i);
       }
-      items.resize(g + i);
-      genericAt.resize(k + 1 + i);
       if (i == count) continue;
     }
     const Token& token = *main[genericAt.size() - 1];
@@ -659,9 +653,9 @@ Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
 // ---- Modes ----
 
 common::VarGuardCb<bool> Lexer::switchMode(bool* mode, bool on) {
-  common::VarGuardCb<bool> guard(mode, [this](bool wasChanged) {
-    if (wasChanged) sync();
-  });
+  common::VarGuardCb<bool> guard(mode, [](void* lexer, bool wasChanged) {
+    if (wasChanged) static_cast<Lexer*>(lexer)->sync();
+  }, this);
   if (*mode != on) {
     *mode = on;
     sync();

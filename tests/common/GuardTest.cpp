@@ -153,6 +153,36 @@ TEST(VarGuardCbTest, MoveAssignmentEndsTheTargetBeforeTakingOver) {
   VarGuardCb<bool> moved(std::move(empty));
 }
 
+// A hook guard reports through its owner once, whether moved or taking over a guard
+// with a callable, and a callable guard that takes one over leaves its callable behind.
+TEST(VarGuardCbTest, HookReportsOnceThroughItsOwnerAcrossMoves) {
+  struct Owner {
+    std::vector<std::string> reports;
+    static void report(void* owner, bool changed) {
+      static_cast<Owner*>(owner)->reports.push_back(std::string("hook:") + (changed ? "1" : "0"));
+    }
+  };
+  Owner owner;
+  bool hooked = false;
+  bool called = false;
+  {
+    VarGuardCb<bool> hook(&hooked, &Owner::report, &owner);
+    hooked = true;
+    VarGuardCb<bool> moved(std::move(hook));
+    VarGuardCb<bool> callable(&called, [&](bool changed) {
+      owner.reports.push_back(std::string("callable:") + (changed ? "1" : "0"));
+    });
+    called = true;
+    callable = std::move(moved);  // ends the callable's guard, then holds the hook's
+    EXPECT_FALSE(called);
+    EXPECT_EQ(owner.reports, std::vector<std::string>{"callable:1"});
+    VarGuardCb<bool> again(&called, [&](bool) { owner.reports.push_back("again"); });
+    again = std::move(callable);  // unchanged: reports "again" once, then holds the hook's
+  }
+  EXPECT_FALSE(hooked);
+  EXPECT_EQ(owner.reports, (std::vector<std::string>{"callable:1", "again", "hook:1"}));
+}
+
 TEST(ObjGuardTest, RunsActionOnObjectOnceEvenAfterMoves) {
   std::set<std::string> labels;
   labels.insert("loop");

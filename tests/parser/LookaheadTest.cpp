@@ -300,6 +300,10 @@ TEST(LookaheadTest, ConstructorFunctionAndFunctionExpressionStarts) {
       {"Foo(int x);", S::CLASS, true, false, false},
       {"Foo(a b)", S::CLASS, true, false, false},
       {"Foo();", S::CLASS, false, false, false},
+      {"Foo() x", S::CLASS, false, false, false},
+      {"Foo(a b, int c) {", S::CLASS, true, false, true},
+      {"Foo(a, b) {", S::CLASS, true, false, true},
+      {"Foo(a b, c)", S::CLASS, true, false, false},
       {"Bar() {", S::CLASS, false, false, true},
       {"Foo() {", S::GLOBAL, false, false, true},
       {"void f() {", S::GLOBAL, false, true, true},
@@ -357,6 +361,141 @@ TEST(LookaheadTest, ConstructorFunctionAndFunctionExpressionStarts) {
     EXPECT_EQ(p.matchFunctionDeclaration(0), row.function) << row.source;
     EXPECT_EQ(p.matchFunctionExpression(0), row.functionExpression) << row.source;
     EXPECT_FALSE(p.lexer->genericMode) << row.source;
+  }
+}
+
+// The function predicates answer common shapes without a type match. Each row is a
+// text near the edge of such a shape; the answer, the existent mark left and the error
+// raised must be those of the type match, for a statement start and for an operand.
+TEST(LookaheadTest, FunctionPredicatesAnswerCommonShapesAsTheTypeMatchDoes) {
+  enum class Decision { NONE, TYPE, VALUE };  // a fork decision at token 1
+  struct Row {
+    const char* source;
+    const char* declared;
+    int freeLevels;  // nesting levels left below the limit; -1: none entered
+    Decision decision;
+    const char* declaration;  // matchFunctionDeclaration(0): "1", "0" or the error
+    const char* expression;   // matchFunctionExpression(0), likewise
+  };
+  using D = Decision;
+  const Row rows[] = {
+      // A primitive word, array postfixes, a name and what follows it.
+      {"int f() {", "", -1, D::NONE, "1", "1"},
+      {"int f(string s, Node n) {", "", -1, D::NONE, "1", "1"},
+      {"int f(string s, Node n);", "", -1, D::NONE, "1", "1"},
+      {"int f(string s, Node n) x", "", -1, D::NONE, "1", "1"},
+      {"auto f(a b, c d)", "", -1, D::NONE, "1", "1"},
+      {"int f(a) {", "", -1, D::NONE, "1", "1"},
+      {"int f(int) {", "", -1, D::NONE, "1", "1"},
+      {"int f(a.b c) {", "", -1, D::NONE, "1", "1"},
+      {"int f(1) {", "", -1, D::NONE, "1", "1"},
+      {"int f(a b(c) { }) {", "", -1, D::NONE, "1", "1"},
+      {"int f(unsigned string s) {", "", -1, D::NONE, "1:16: Line 1: Illegal type. `string' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or `long`", "1"},
+      {"int f(int a, int b", "", -1, D::NONE, "1", "1"},
+      {"int f(int a, int b,", "", -1, D::NONE, "1", "1"},
+      {"int[] f() {", "", -1, D::NONE, "1", "1"},
+      {"int[][] xs = [];", "", -1, D::NONE, "0", "0"},
+      {"string[] parts = [a.b(\"x\")];", "", -1, D::NONE, "0", "0"},
+      {"int[] xs;", "", -1, D::NONE, "0", "0"},
+      {"int[] xs", "", -1, D::NONE, "0", "0"},
+      {"int[] xs < 3", "", -1, D::NONE, "1", "0"},
+      {"int[] f<T>() {", "", -1, D::NONE, "1", "0"},
+      {"int[ xs = 1;", "", -1, D::NONE, "0", "0"},
+      {"int[]] xs = 1;", "", -1, D::NONE, "0", "0"},
+      {"int[] (x) { }", "", -1, D::NONE, "0", "1"},
+      {"void f(int a) {", "", 0, D::NONE, "Nesting", "Nesting"},
+      {"void g(int a) {", "", 1, D::NONE, "1", "1"},
+      {"void h(int a) {", "", 2, D::NONE, "1", "1"},
+      {"void k(int a) {", "", 3, D::NONE, "1", "1"},
+      {"int[] f(int a) {", "", 0, D::NONE, "Nesting", "Nesting"},
+      {"int[] g(int a) {", "", 3, D::NONE, "1", "1"},
+      // A call on a name or a qualified name.
+      {"a.b(1, 2);", "", -1, D::NONE, "0", "0"},
+      {"a.b(\"x\") + c", "", -1, D::NONE, "0", "0"},
+      {"f(-1)", "", -1, D::NONE, "0", "0"},
+      {"f([1]) {", "", -1, D::NONE, "0", "0"},
+      {"f(...x) {", "", -1, D::NONE, "0", "1"},
+      {"f(x) {", "", -1, D::NONE, "0", "1"},
+      {"a.b();", "", -1, D::NONE, "0", "0"},
+      {"a.b())", "", -1, D::NONE, "0", "0"},
+      {"a.b(), c", "", -1, D::NONE, "0", "0"},
+      {"a.b() {", "", -1, D::NONE, "0", "1"},
+      {"a.b() c() {", "", -1, D::NONE, "1", "1"},
+      {"a.b().c;", "", -1, D::NONE, "0", "0"},
+      {"a.b()[0];", "", -1, D::NONE, "0", "0"},
+      {"a.b() + c;", "", -1, D::NONE, "0", "0"},
+      {"a.b() > c;", "", -1, D::NONE, "0", "0"},
+      {"a.b() >> c;", "", -1, D::NONE, "0", "0"},
+      {"a.1(2);", "", -1, D::NONE, "0", "0"},
+      {"f(1);", "", 0, D::NONE, "Nesting", "Nesting"},
+      {"g(1);", "", 3, D::NONE, "0", "0"},
+      {"g();", "", 3, D::NONE, "0", "0"},
+      // A name and "+", a name and "+=".
+      {"a + b;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + c;", "a", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + d;", "", -1, D::TYPE, "0 mark=1", "0 mark=1"},
+      {"a + e;", "", -1, D::VALUE, "0", "0"},
+      {"a + this.x;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + 1;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + b.c(1);", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + f(x) {", "", -1, D::NONE, "1 mark=1", "1 mark=1"},
+      {"a + f() {", "", -1, D::NONE, "1 mark=1", "1 mark=1"},
+      {"a + (b);", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + -b;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a + b >> c;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a.b + c;", "", -1, D::NONE, "0 mark=3", "0 mark=3"},
+      {"a + g;", "", 0, D::NONE, "Nesting", "Nesting"},
+      {"a + h;", "", 3, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a += c1;", "a", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a += c2;", "", -1, D::TYPE, "0 mark=1", "0 mark=1"},
+      {"a += c3;", "", -1, D::VALUE, "0", "0"},
+      {"a += c4;", "", 0, D::NONE, "Nesting", "Nesting"},
+      {"a += c5;", "", 3, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a.b + f(x) {", "", -1, D::NONE, "1 mark=3", "1 mark=3"},
+      {"a.b + c.d;", "a.b", -1, D::NONE, "0 mark=3", "0 mark=3"},
+      {"a.b += c;", "a.b", -1, D::NONE, "0 mark=3", "0 mark=3"},
+      {"a.b.c += d;", "", -1, D::NONE, "0 mark=5", "0 mark=5"},
+      {"a. += d;", "", -1, D::NONE, "0", "0"},
+      {"a +== d;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      // A name and "<" before a name and no ">".
+      {"a < b;", "", -1, D::NONE, "0", "0"},
+      {"a < c)", "", -1, D::NONE, "0", "0"},
+      {"a < d;", "", -1, D::VALUE, "0", "0"},
+      {"a < e;", "", -1, D::TYPE, "0", "0"},
+      {"a < g;", "a", -1, D::NONE, "0", "0"},
+      {"a.b < c;", "", -1, D::NONE, "0", "0"},
+      {"a < b > c;", "", -1, D::NONE, "0", "0"},
+      {"a < b, c;", "", -1, D::NONE, "0", "0"},
+      {"a < 1;", "", -1, D::NONE, "0", "0"},
+      {"a < b(c) {", "", -1, D::NONE, "1", "1"},
+      {"a < int;", "", -1, D::NONE, "0", "0"},
+      {"a < h;", "", 0, D::NONE, "Nesting", "Nesting"},
+      {"a < k;", "", 3, D::NONE, "0", "0"},
+      {"a += b;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+      {"a.b += new c(1);", "", -1, D::NONE, "0 mark=3", "0 mark=3"},
+      {"int += b;", "", -1, D::NONE, "0 mark=1", "0 mark=1"},
+  };
+  for (const Row& row : rows) {
+    const auto run = [&row](bool (Parser::*predicate)(unsigned)) -> std::string {
+      ParserOver over(row.source);
+      Parser& p = over.parser;
+      declare(p, row.declared);
+      if (row.freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(row.freeLevels);
+      if (row.decision != Decision::NONE) {
+        p.glrDecisions.emplace_back().emplace(p.lexer->lookahead(1).start(), row.decision == Decision::TYPE
+                                                                                 ? Parser::UserIdKind::TYPE
+                                                                                 : Parser::UserIdKind::NOT_TYPE);
+      }
+      bool answer = false;
+      const std::string error = errorOf([&] { answer = (p.*predicate)(0); });
+      if (error != "no error") return error.find("Nesting is too deep") != std::string::npos ? std::string("Nesting") : error;
+      std::string out = answer ? "1" : "0";
+      if (p.existentMarkTokenNum != Parser::NO_TOKEN) out += " mark=" + std::to_string(p.existentMarkTokenNum);
+      if (p.lexer->genericMode) out += " LEAKED-GENERIC";
+      return out;
+    };
+    EXPECT_EQ(run(&Parser::matchFunctionDeclaration), row.declaration) << row.source;
+    EXPECT_EQ(run(&Parser::matchFunctionExpression), row.expression) << row.source;
   }
 }
 
