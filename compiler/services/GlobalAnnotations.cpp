@@ -9,14 +9,12 @@ using parser::AnnotationsHolder;
 using records::find;
 using records::findOrMake;
 
-const std::string TypeInfo::KEY = AnnotationsHolder::fixedKey("type-info-global", TypeInfo::FIXED_KIND);
 const std::string SymbolInfo::KEY = AnnotationsHolder::fixedKey("symbol-info-global", SymbolInfo::FIXED_KIND);
 const std::string ExpressionInfo::KEY = "expression-info-global";
 const std::string FunctionInfo::KEY = "function-info-global";
 const std::string DeclarationInfo::KEY = "declaration-info-global";
 const std::string NameKindInfo::KEY = "name-kind-info-global";
 
-std::unique_ptr<AnnotationsHolder::Annotation> TypeInfo::clone() const { return std::make_unique<TypeInfo>(*this); }
 std::unique_ptr<AnnotationsHolder::Annotation> SymbolInfo::clone() const {
   return std::make_unique<SymbolInfo>(*this);
 }
