@@ -61,20 +61,30 @@ class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
   bool variadicParamPassing = false;
 };
 
-// What is known of a method, constructor or conversion rule.
+// What is known of a method, constructor or conversion rule. Nearly every method
+// has its owner; the other facts are rare and kept apart.
 class FunctionInfo : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "function-info-global"
 
+  struct Rare {
+    std::vector<SymbolPtr> parentOverrideMethods;                // overridden, in insertion order
+    std::vector<symbol_table::Symbol*> childrenOverrideMethods;  // overriding, in insertion order
+    ZorvType parentGenericStructType;                            // the generic type declaring the method
+  };
+
   FunctionInfo() = default;
-  FunctionInfo(const FunctionInfo& other) = default;
+  FunctionInfo(const FunctionInfo& other);
+  FunctionInfo& operator=(const FunctionInfo&) = delete;
+  ~FunctionInfo() override;
   std::unique_ptr<Annotation> clone() const override;
 
-  StructPtr structSymbol;                                  // the owning class or interface
-  std::vector<SymbolPtr> parentOverrideMethods;            // overridden, in insertion order
-  std::vector<symbol_table::Symbol*> childrenOverrideMethods;  // overriding, in insertion order
-  ZorvType parentGenericStructType;                        // the generic type declaring the method
-  bool overloadManglingRequired = false;
+  // The rare facts, made empty at the first write.
+  Rare& rareToWrite();
+
+  bool overloadManglingRequired = false;  // first: it fills the record header's tail
+  StructPtr structSymbol;                 // the owning class or interface
+  std::unique_ptr<Rare> rare;             // null while every rare fact is empty
 };
 
 class DeclarationInfo : public parser::AnnotationsHolder::Annotation {

@@ -153,6 +153,8 @@ TEST_F(Records, MethodFacts) {
   auto owner = cls()->symbol->asStructShared();
   ga::setStructSymbol(f, owner);
   ga::overloadManglingIsRequired(f);
+  const ZorvType generic = TypeCreator::createStruct(owner);
+  ga::setParentGenericStructTypeOfMethod(f, generic);
   EXPECT_TRUE(ga::hasStructSymbol(f));
   EXPECT_EQ(*ga::getStructSymbol(f), owner);
   EXPECT_EQ(ga::getParentOverrideMethods(f), (std::vector<std::shared_ptr<Symbol>>{parent, parent}));
@@ -167,6 +169,14 @@ TEST_F(Records, MethodFacts) {
   EXPECT_EQ(ga::getParentOverrideMethods(f).size(), 2u);
   EXPECT_EQ(*ga::getStructSymbol(copied), owner);
   EXPECT_EQ(ga::getChildrenOverrideMethods(copied), std::vector<Symbol*>{child.get()});
+  EXPECT_EQ(ga::getParentGenericStructTypeOfMethod(copied), generic);
+  EXPECT_TRUE(ga::isOverloadManglingRequired(copied));
+}
+
+// A method's record is made for nearly every method: the facts few methods have
+// (overrides, the declaring generic type) take no room in it.
+TEST(RecordSizes, AMethodRecordHoldsItsOwnerAndALinkToTheRareFacts) {
+  EXPECT_LE(sizeof(ga::FunctionInfo), 5 * sizeof(void*));
 }
 
 TEST_F(Records, MarkersThatWriteTwoRecords) {
