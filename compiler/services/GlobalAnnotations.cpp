@@ -9,22 +9,33 @@ using parser::AnnotationsHolder;
 using records::find;
 using records::findOrMake;
 
-const std::string TypeInfo::KEY = AnnotationsHolder::fixedKey("type-info-global", TypeInfo::FIXED_KIND);
 const std::string SymbolInfo::KEY = AnnotationsHolder::fixedKey("symbol-info-global", SymbolInfo::FIXED_KIND);
 const std::string ExpressionInfo::KEY = "expression-info-global";
 const std::string FunctionInfo::KEY = "function-info-global";
 const std::string DeclarationInfo::KEY = "declaration-info-global";
 const std::string NameKindInfo::KEY = "name-kind-info-global";
 
-std::unique_ptr<AnnotationsHolder::Annotation> TypeInfo::clone() const { return std::make_unique<TypeInfo>(*this); }
 std::unique_ptr<AnnotationsHolder::Annotation> SymbolInfo::clone() const {
   return std::make_unique<SymbolInfo>(*this);
 }
 std::unique_ptr<AnnotationsHolder::Annotation> ExpressionInfo::clone() const {
   return std::make_unique<ExpressionInfo>(*this);
 }
+FunctionInfo::FunctionInfo(const FunctionInfo& other)
+    : Annotation(other),
+      overloadManglingRequired(other.overloadManglingRequired),
+      structSymbol(other.structSymbol),
+      rare(other.rare ? std::make_unique<Rare>(*other.rare) : nullptr) {}
+
+FunctionInfo::~FunctionInfo() = default;
+
 std::unique_ptr<AnnotationsHolder::Annotation> FunctionInfo::clone() const {
   return std::make_unique<FunctionInfo>(*this);
+}
+
+FunctionInfo::Rare& FunctionInfo::rareToWrite() {
+  if (!rare) rare = std::make_unique<Rare>();
+  return *rare;
 }
 std::unique_ptr<AnnotationsHolder::Annotation> DeclarationInfo::clone() const {
   return std::make_unique<DeclarationInfo>(*this);
@@ -106,33 +117,43 @@ bool hasStructSymbol(const parser::FunctionDeclaration* function) {
   return record && record->structSymbol != nullptr;
 }
 
+namespace {
+
+// The rare facts of the function, or null.
+const FunctionInfo::Rare* rareOf(const parser::FunctionDeclaration* function) {
+  const auto* record = find<FunctionInfo>(function);
+  return record ? record->rare.get() : nullptr;
+}
+
+}  // namespace
+
 void addParentOverrideMethod(parser::FunctionDeclaration* function, SymbolPtr method) {
-  findOrMake<FunctionInfo>(function)->parentOverrideMethods.push_back(std::move(method));
+  findOrMake<FunctionInfo>(function)->rareToWrite().parentOverrideMethods.push_back(std::move(method));
 }
 
 const std::vector<SymbolPtr>& getParentOverrideMethods(const parser::FunctionDeclaration* function) {
   static const std::vector<SymbolPtr> none;
-  const auto* record = find<FunctionInfo>(function);
-  return record ? record->parentOverrideMethods : none;
+  const auto* rare = rareOf(function);
+  return rare ? rare->parentOverrideMethods : none;
 }
 
 void insertChildOverrideMethod(parser::FunctionDeclaration* function, symbol_table::Symbol* method) {
-  findOrMake<FunctionInfo>(function)->childrenOverrideMethods.push_back(method);
+  findOrMake<FunctionInfo>(function)->rareToWrite().childrenOverrideMethods.push_back(method);
 }
 
 const std::vector<symbol_table::Symbol*>& getChildrenOverrideMethods(const parser::FunctionDeclaration* function) {
   static const std::vector<symbol_table::Symbol*> none;
-  const auto* record = find<FunctionInfo>(function);
-  return record ? record->childrenOverrideMethods : none;
+  const auto* rare = rareOf(function);
+  return rare ? rare->childrenOverrideMethods : none;
 }
 
 void setParentGenericStructTypeOfMethod(parser::FunctionDeclaration* function, const ZorvType& type) {
-  function->setAnnotationFieldTo(&FunctionInfo::parentGenericStructType, type);
+  findOrMake<FunctionInfo>(function)->rareToWrite().parentGenericStructType = type;
 }
 
 const ZorvType& getParentGenericStructTypeOfMethod(const parser::FunctionDeclaration* function) {
-  const auto* record = find<FunctionInfo>(function);
-  return record ? record->parentGenericStructType : Types::NONE();
+  const auto* rare = rareOf(function);
+  return rare ? rare->parentGenericStructType : Types::NONE();
 }
 
 void overloadManglingIsRequired(parser::Declaration* declaration) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The records that nearly every phase after type checking reads: the static type
-// of a node, the symbol it refers to, call flags, method facts, the symbol whose
-// output name a variable shares, and the kind of generated name of a node.
+// What nearly every phase after type checking reads: the static type of a node
+// (held beside its records), the symbol it refers to, call flags, method facts,
+// the symbol whose output name a variable shares, and the kind of generated name
+// of a node.
 
 #include <cstdint>
 #include <memory>
@@ -37,25 +38,12 @@ namespace zorv::compiler::global_annotation {
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 using StructPtr = std::shared_ptr<symbol_table::Struct>;
 
-// The type and symbol records have fixed kinds: their readers run for nearly every
-// node the phases visit.
-class TypeInfo final : public parser::AnnotationsHolder::Annotation {
- public:
-  static const std::string KEY;  // "type-info-global"
-  static constexpr uint32_t FIXED_KIND = 0;
-
-  TypeInfo() = default;
-  explicit TypeInfo(const ZorvType& type) : type(type) {}
-  explicit TypeInfo(ZorvType&& type) : type(std::move(type)) {}
-  std::unique_ptr<Annotation> clone() const override;
-
-  ZorvType type;
-};
-
+// The symbol record has a fixed kind: its readers run for nearly every node the
+// phases visit.
 class SymbolInfo final : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "symbol-info-global"
-  static constexpr uint32_t FIXED_KIND = 1;
+  static constexpr uint32_t FIXED_KIND = 0;
 
   std::unique_ptr<Annotation> clone() const override;
 
@@ -73,20 +61,30 @@ class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
   bool variadicParamPassing = false;
 };
 
-// What is known of a method, constructor or conversion rule.
+// What is known of a method, constructor or conversion rule. Nearly every method
+// has its owner; the other facts are rare and kept apart.
 class FunctionInfo : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "function-info-global"
 
+  struct Rare {
+    std::vector<SymbolPtr> parentOverrideMethods;                // overridden, in insertion order
+    std::vector<symbol_table::Symbol*> childrenOverrideMethods;  // overriding, in insertion order
+    ZorvType parentGenericStructType;                            // the generic type declaring the method
+  };
+
   FunctionInfo() = default;
-  FunctionInfo(const FunctionInfo& other) = default;
+  FunctionInfo(const FunctionInfo& other);
+  FunctionInfo& operator=(const FunctionInfo&) = delete;
+  ~FunctionInfo() override;
   std::unique_ptr<Annotation> clone() const override;
 
-  StructPtr structSymbol;                                  // the owning class or interface
-  std::vector<SymbolPtr> parentOverrideMethods;            // overridden, in insertion order
-  std::vector<symbol_table::Symbol*> childrenOverrideMethods;  // overriding, in insertion order
-  ZorvType parentGenericStructType;                        // the generic type declaring the method
-  bool overloadManglingRequired = false;
+  // The rare facts, made empty at the first write.
+  Rare& rareToWrite();
+
+  bool overloadManglingRequired = false;  // first: it fills the record header's tail
+  StructPtr structSymbol;                 // the owning class or interface
+  std::unique_ptr<Rare> rare;             // null while every rare fact is empty
 };
 
 class DeclarationInfo : public parser::AnnotationsHolder::Annotation {
@@ -118,47 +116,47 @@ class NameKindInfo : public parser::AnnotationsHolder::Annotation {
   NameType nameType = NameType::NONE;
 };
 
-// Types. The readers and the writers' common paths are inline: they run for nearly
-// every node.
+// Types. A node's type is the value its holder holds beside the records (nearly
+// every node has one): a block of two words. The readers and the writers' common
+// paths are inline: they run for nearly every node.
 inline void insertType(parser::Node* node, const ZorvType& type) {
-  if (auto* record = node->getAnnotation<TypeInfo>()) {
-    record->type = type;
+  if (auto* held = node->heldValue<ZorvType>()) {
+    *held = type;
   } else {
-    node->makeAnnotation<TypeInfo>(type);
+    node->holdValue<ZorvType>(type);
   }
 }
 inline void insertType(parser::Node* node, ZorvType&& type) {
-  if (auto* record = node->getAnnotation<TypeInfo>()) {
-    record->type = std::move(type);
+  if (auto* held = node->heldValue<ZorvType>()) {
+    *held = std::move(type);
   } else {
-    node->makeAnnotation<TypeInfo>(std::move(type));
+    node->holdValue<ZorvType>(std::move(type));
   }
 }
 // Stores the type unless the node holds a type other than NONE.
 inline void insertTypeIfAbsent(parser::Node* node, const ZorvType& type) {
-  auto* record = node->getAnnotation<TypeInfo>();
-  if (!record) {
-    node->makeAnnotation<TypeInfo>(type);
-  } else if (record->type.getKind() == ZorvType::Kind::NONE) {
-    record->type = type;
+  auto* held = node->heldValue<ZorvType>();
+  if (!held) {
+    node->holdValue<ZorvType>(type);
+  } else if (held->getKind() == ZorvType::Kind::NONE) {
+    *held = type;
   }
 }
-inline bool hasTypeAnnotation(const parser::Node* node) { return node->getAnnotation<TypeInfo>() != nullptr; }
-// NONE without record.
+// Forgets the type: the node is then as one never given a type.
+inline void removeType(parser::Node* node) { node->dropHeldValue(); }
+inline bool hasTypeAnnotation(const parser::Node* node) { return node->heldValue<ZorvType>() != nullptr; }
+// NONE without type.
 inline const ZorvType& getZorvType(const parser::Node* node) {
-  const auto* record = node->getAnnotation<TypeInfo>();
-  return record ? record->type : Types::NONE();
+  const auto* held = node->heldValue<ZorvType>();
+  return held ? *held : Types::NONE();
 }
-// ERROR without record.
+// ERROR without type.
 inline const ZorvType& getExistingZorvType(const parser::Node* node) {
-  const auto* record = node->getAnnotation<TypeInfo>();
-  return record ? record->type : Types::ERROR();
+  const auto* held = node->heldValue<ZorvType>();
+  return held ? *held : Types::ERROR();
 }
-// The stored type, changeable; null without record.
-inline ZorvType* getValidZorvType(parser::Node* node) {
-  auto* record = node->getAnnotation<TypeInfo>();
-  return record ? &record->type : nullptr;
-}
+// The stored type, changeable; null without type.
+inline ZorvType* getValidZorvType(parser::Node* node) { return node->heldValue<ZorvType>(); }
 
 // Symbols. A Named stores its record on the node it belongs to.
 void setSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);

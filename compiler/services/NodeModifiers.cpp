@@ -1,5 +1,6 @@
 #include "compiler/services/NodeModifiers.h"
 
+#include <cassert>
 #include <ostream>
 
 #include "compiler/services/GlobalAnnotations.h"
@@ -55,6 +56,20 @@ bool hasAccess(NodeModifiers::Set set) {
 
 bool isDeclaration(const parser::Node* node) { return parser::isa<parser::Declaration>(node); }
 
+// The modifiers of a cache entry: each set in half a word.
+constexpr uint32_t HALF_BITS = 16;
+static_assert(static_cast<uint32_t>(Modifiers::PROTOTYPE) < HALF_BITS, "every modifier fits in half a word");
+
+uint32_t packed(const NodeModifiers& modifiers) {
+  assert((modifiers.modifiers.getBits() | modifiers.explicitModifiers.getBits()) >> HALF_BITS == 0);
+  return static_cast<uint32_t>(modifiers.modifiers.getBits() | (modifiers.explicitModifiers.getBits() << HALF_BITS));
+}
+
+NodeModifiers unpacked(uint32_t bits) {
+  constexpr uint32_t half = (uint32_t{1} << HALF_BITS) - 1;
+  return NodeModifiers(NodeModifiers::Set(bits & half), NodeModifiers::Set(bits >> HALF_BITS));
+}
+
 // The function, or variable declarator, whose modifiers a symbol stands for; null
 // when the symbol leads to no such declaration.
 const parser::Node* declarationOf(const Symbol* symbol) {
@@ -85,7 +100,7 @@ NodeModifiersManager::~NodeModifiersManager() = default;
 
 NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
   if (node == nullptr) return {};
-  if (const NodeModifiers* cached = cache.find(node)) return *cached;
+  if (const uint32_t* cached = cache.find(node)) return unpacked(*cached);
 
   const parser::Node* parent = node->parent;
   switch (node->kindId) {
@@ -133,7 +148,7 @@ NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifi
   if (!hasAccess(explicitModifiers)) full.set(getDefaultAccessModifier(node));
 
   NodeModifiers result(full, explicitModifiers);
-  if (node->kindId != parser::FunctionDeclaration::ID || cacheFunctionModifiers) cache.emplace(node, result);
+  if (node->kindId != parser::FunctionDeclaration::ID || cacheFunctionModifiers) cache.emplace(node, packed(result));
   return result;
 }
 

@@ -87,7 +87,9 @@ class NodeModifiersManager {
   NodeModifiers compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const;
   bool _isRefToProperty(const parser::Expression* expression) const;
 
-  mutable common::PointerMap<parser::Node, NodeModifiers> cache;
+  // Both sets of a node in one word, the explicit ones in the upper half: an entry
+  // takes two words instead of three.
+  mutable common::PointerMap<parser::Node, uint32_t> cache;
 };
 
 }  // namespace zorv::compiler

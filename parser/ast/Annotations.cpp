@@ -201,7 +201,7 @@ uint32_t capacityFor(uint32_t count) {
   return capacity;
 }
 
-uint32_t lowestKind(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)); }
+uint32_t lowestKind(uint32_t bits) { return static_cast<uint32_t>(__builtin_ctz(bits)); }
 
 using Array = AnnotationsHolder::Annotation*;
 
@@ -251,24 +251,53 @@ std::string AnnotationsHolder::fixedKey(std::string key, uint32_t kind) {
   return key;
 }
 
+std::atomic<const AnnotationsHolder::HeldOps*> AnnotationsHolder::heldOps{nullptr};
+
+void AnnotationsHolder::useHeldClass(const HeldOps* ops) {
+  const HeldOps* expected = nullptr;
+  if (!heldOps.compare_exchange_strong(expected, ops, std::memory_order_relaxed) && expected != ops) {
+    throw std::logic_error("Internal Error: AST nodes hold values of two classes.");
+  }
+}
+
+void* AnnotationsHolder::copyHeld(const void* value) {
+  const HeldOps* ops = heldOps.load(std::memory_order_relaxed);
+  void* block = takeBlock(ops->size);
+  try {
+    ops->copy(block, value);
+  } catch (...) {
+    giveBack(block, ops->size);
+    throw;
+  }
+  return block;
+}
+
+void AnnotationsHolder::releaseHeld(void* value) noexcept {
+  const HeldOps* ops = heldOps.load(std::memory_order_relaxed);
+  ops->destroy(value);
+  giveBack(value, ops->size);
+}
+
 uint32_t AnnotationsHolder::newClassId() {
   static std::atomic<uint32_t> last{FIXED_KINDS};
   return ++last;
 }
 
 AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
-  const uint32_t count = countBits(other.mask);
+  if (other.links.held != nullptr) links.held = copyHeld(other.links.held);
+  const uint32_t count = countBits(other.links.mask);
   if (count == 0) return;
-  if (count == 1) {
-    store.single = other.store.single->clone().release();
-    mask = other.mask;
-    return;
-  }
-  store.many = newArray(capacityFor(count));
-  std::memset(store.many, 0, capacityFor(count) * sizeof(Array));
-  mask = other.mask;
   try {
-    for (uint32_t i = 0; i < count; ++i) store.many[i] = other.store.many[i]->clone().release();
+    if (count == 1) {
+      links.store.single = other.links.store.single->clone().release();
+      links.mask = other.links.mask;
+      return;
+    }
+    Array* many = newArray(capacityFor(count));
+    std::memset(many, 0, capacityFor(count) * sizeof(Array));
+    links.store.many = many;
+    links.mask = other.links.mask;
+    for (uint32_t i = 0; i < count; ++i) many[i] = other.links.store.many[i]->clone().release();
   } catch (...) {
     clear();
     throw;
@@ -277,9 +306,14 @@ AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
 
 AnnotationsHolder& AnnotationsHolder::operator=(const AnnotationsHolder& other) {
   if (this == &other) return *this;
-  uint64_t rest = other.mask;
+  uint32_t rest = other.links.mask;
   for (uint32_t i = 0; rest != 0; ++i, rest &= rest - 1) {
     put(lowestKind(rest), other.at(i)->clone(), MoveStrategy::OVERWRITE);
+  }
+  if (other.links.held != nullptr) {
+    void* copy = copyHeld(other.links.held);
+    dropHeldValue();
+    links.held = copy;
   }
   return *this;
 }
@@ -287,57 +321,65 @@ AnnotationsHolder& AnnotationsHolder::operator=(const AnnotationsHolder& other) 
 AnnotationsHolder& AnnotationsHolder::operator=(AnnotationsHolder&& other) noexcept {
   if (this == &other) return *this;
   clear();
-  store = other.store;
-  mask = other.mask;
-  other.store = {};
-  other.mask = 0;
+  links = other.links;
+  other.links = {};
   return *this;
 }
 
 void AnnotationsHolder::clear() noexcept {
-  const uint32_t count = countBits(mask);
+  const uint32_t count = countBits(links.mask);
   if (count == 1) {
-    delete store.single;
+    delete links.store.single;
   } else if (count > 1) {
-    for (uint32_t i = 0; i < count; ++i) delete store.many[i];
-    deleteArray(store.many, capacityFor(count));
+    Annotation** many = links.store.many;
+    for (uint32_t i = 0; i < count; ++i) delete many[i];
+    deleteArray(many, capacityFor(count));
   }
-  store = {};
-  mask = 0;
+  links.store = {};
+  links.mask = 0;
+  dropHeldValue();
 }
 
-AnnotationsHolder::Annotation*& AnnotationsHolder::placeOf(uint32_t key) {
-  const uint64_t bit = uint64_t{1} << key;
-  if (mask == bit) return store.single;
-  return store.many[countBits(mask & (bit - 1))];
+AnnotationsHolder::Annotation* AnnotationsHolder::exchangeAt(uint32_t index, Annotation* record) {
+  Annotation* previous;
+  if ((links.mask & (links.mask - 1)) == 0) {
+    previous = links.store.single;
+    links.store.single = record;
+  } else {
+    previous = links.store.many[index];
+    links.store.many[index] = record;
+  }
+  return previous;
 }
 
 void AnnotationsHolder::add(uint32_t key, Annotation* record) {
-  const uint64_t bit = uint64_t{1} << key;
+  const uint32_t mask = links.mask;
+  const uint32_t bit = uint32_t{1} << key;
   const uint32_t count = countBits(mask);
   if (count == 0) {
-    store.single = record;
+    links.store.single = record;
   } else if (count == 1) {
     Array* many = newArray(capacityFor(2));
     const bool below = bit < mask;
     many[below ? 0 : 1] = record;
-    many[below ? 1 : 0] = store.single;
-    store.many = many;
+    many[below ? 1 : 0] = links.store.single;
+    links.store.many = many;
   } else {
     const uint32_t index = countBits(mask & (bit - 1));
-    Annotation** many = store.many;
+    Annotation** many = links.store.many;
     if (count == capacityFor(count)) {
-      many = newArray(capacityFor(count + 1));
-      std::memcpy(many, store.many, index * sizeof(Annotation*));
-      std::memcpy(many + index + 1, store.many + index, (count - index) * sizeof(Annotation*));
-      deleteArray(store.many, count);
-      store.many = many;
+      Annotation** grown = newArray(capacityFor(count + 1));
+      std::memcpy(grown, many, index * sizeof(Annotation*));
+      std::memcpy(grown + index + 1, many + index, (count - index) * sizeof(Annotation*));
+      deleteArray(many, count);
+      links.store.many = grown;
+      many = grown;
     } else {
       std::memmove(many + index + 1, many + index, (count - index) * sizeof(Annotation*));
     }
     many[index] = record;
   }
-  mask |= bit;
+  links.mask = mask | bit;
 }
 
 void AnnotationsHolder::insert(uint32_t key, std::unique_ptr<Annotation>&& record) {
@@ -351,9 +393,8 @@ void AnnotationsHolder::put(uint32_t key, std::unique_ptr<Annotation>&& record, 
     add(key, record.get());
     record.release();
   } else if (strategy == MoveStrategy::OVERWRITE) {
-    Annotation*& place = placeOf(key);
-    delete place;
-    place = record.release();
+    const uint32_t bit = uint32_t{1} << key;
+    delete exchangeAt(countBits(links.mask & (bit - 1)), record.release());
   }
 }
 
@@ -369,41 +410,50 @@ void AnnotationsHolder::rmAnnotation(const std::string& key) {
   const uint32_t id = keyId(key);
   Annotation* record = find(id);
   if (record == nullptr) return;
-  const uint64_t bit = uint64_t{1} << id;
+  const uint32_t mask = links.mask;
+  const uint32_t bit = uint32_t{1} << id;
   const uint32_t count = countBits(mask);
+  Annotation** many = links.store.many;
   if (count == 1) {
-    store.single = nullptr;
+    links.store.single = nullptr;
   } else if (count == 2) {
-    Annotation* other = store.many[store.many[0] == record ? 1 : 0];
-    deleteArray(store.many, capacityFor(2));
-    store.single = other;
+    Annotation* other = many[many[0] == record ? 1 : 0];
+    deleteArray(many, capacityFor(2));
+    links.store.single = other;
   } else {
     const uint32_t index = countBits(mask & (bit - 1));
     if (capacityFor(count - 1) == capacityFor(count)) {
-      std::memmove(store.many + index, store.many + index + 1, (count - index - 1) * sizeof(Annotation*));
+      std::memmove(many + index, many + index + 1, (count - index - 1) * sizeof(Annotation*));
     } else {
       // The array keeps the capacity its count gives, which the pool's block size follows.
-      Array* many = newArray(capacityFor(count - 1));
-      std::memcpy(many, store.many, index * sizeof(Annotation*));
-      std::memcpy(many + index, store.many + index + 1, (count - index - 1) * sizeof(Annotation*));
-      deleteArray(store.many, capacityFor(count));
-      store.many = many;
+      Array* fewer = newArray(capacityFor(count - 1));
+      std::memcpy(fewer, many, index * sizeof(Annotation*));
+      std::memcpy(fewer + index, many + index + 1, (count - index - 1) * sizeof(Annotation*));
+      deleteArray(many, capacityFor(count));
+      links.store.many = fewer;
     }
   }
-  mask &= ~bit;
+  links.mask = mask & ~bit;
   delete record;
 }
 
 void AnnotationsHolder::moveAllAnnotationsTo(AnnotationsHolder* target, MoveStrategy strategy) {
   if (target == this) return;
-  uint64_t rest = mask;
+  uint32_t rest = links.mask;
   for (uint32_t i = 0; rest != 0; ++i, rest &= rest - 1) {
     // The place gives its record up first, so that this holder never owns a record
     // the target holds too.
-    Annotation*& place = (mask & (mask - 1)) == 0 ? store.single : store.many[i];
-    std::unique_ptr<Annotation> record(place);
-    place = nullptr;
+    std::unique_ptr<Annotation> record(exchangeAt(i, nullptr));
     target->put(lowestKind(rest), std::move(record), strategy);
+  }
+  if (links.held != nullptr) {
+    if (target->links.held == nullptr || strategy == MoveStrategy::OVERWRITE) {
+      target->dropHeldValue();
+      target->links.held = links.held;
+    } else {
+      releaseHeld(links.held);
+    }
+    links.held = nullptr;
   }
   clear();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,9 +33,14 @@ void givePooledBlockBack(void* block, std::size_t size) noexcept;
 // The records and the holders' arrays come from a pool of blocks grouped by size:
 // each thread takes and gives back blocks through lists of its own, so that making
 // and destroying a record costs a few instructions and no allocator call. A family
-// read on nearly every node (the static type, the symbol) names a FIXED_KIND below
-// FIXED_KINDS; its kind and class numbers are then constants and its place in the
-// array needs no counting.
+// read on nearly every node (the symbol) names a FIXED_KIND below FIXED_KINDS; its
+// kind and class numbers are then constants and its place in the array needs no
+// counting.
+//
+// Beside its records a holder holds at most one value of a class fixed for the whole
+// run (see holdValue): the compiler keeps there the static type that nearly every
+// node is given, in a block of the value's own size, with no record header and no
+// place in the array.
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
@@ -60,15 +67,13 @@ class AnnotationsHolder {
   };
 
   AnnotationsHolder() = default;
-  // Clones every record of the source.
+  // Clones every record and the held value of the source.
   AnnotationsHolder(const AnnotationsHolder& other);
   // Stores a clone of every record of the source, replacing records under the same
-  // keys; records under other keys stay.
+  // keys, and of its held value; records under other keys stay, and so does the held
+  // value when the source holds none.
   AnnotationsHolder& operator=(const AnnotationsHolder& other);
-  AnnotationsHolder(AnnotationsHolder&& other) noexcept : store(other.store), mask(other.mask) {
-    other.store = {};
-    other.mask = 0;
-  }
+  AnnotationsHolder(AnnotationsHolder&& other) noexcept : links(other.links) { other.links = {}; }
   AnnotationsHolder& operator=(AnnotationsHolder&& other) noexcept;
   ~AnnotationsHolder() { clear(); }
 
@@ -76,7 +81,8 @@ class AnnotationsHolder {
   // taken; the holder is unchanged and the record stays with the caller then.
   void insertAnnotation(const std::string& key, std::unique_ptr<Annotation>&& record);
   void rmAnnotation(const std::string& key);
-  // Moves every record to the target (the same objects); this holder ends empty.
+  // Moves every record and the held value to the target (the same objects); this
+  // holder ends empty.
   void moveAllAnnotationsTo(AnnotationsHolder* target, MoveStrategy strategy);
 
   // The record stored under the key, or null.
@@ -106,10 +112,46 @@ class AnnotationsHolder {
   // of range or the key or kind is taken).
   static std::string fixedKey(std::string key, uint32_t kind);
   // The most families with a FIXED_KIND.
-  static constexpr uint32_t FIXED_KINDS = 2;
+  static constexpr uint32_t FIXED_KINDS = 1;
 
-  bool hasAnnotations() const { return mask != 0; }
-  size_t annotationCount() const { return countBits(mask); }
+  // Counting the held value as a record.
+  bool hasAnnotations() const { return links.mask != 0 || links.held != nullptr; }
+  size_t annotationCount() const { return countBits(links.mask) + (links.held != nullptr ? 1 : 0); }
+
+  // The held value, or null. V is the class that every holdValue of the run gives.
+  template <class V>
+  [[gnu::always_inline]] V* heldValue() const {
+    assert((links.held == nullptr || heldOps.load(std::memory_order_relaxed) == &HELD_OPS<V>) &&
+           "held value of another class");
+    return static_cast<V*>(links.held);
+  }
+  // Makes a value of class V from the arguments and holds it in place of the held
+  // one, which is destroyed. Throws std::logic_error when the run has held values of
+  // another class.
+  template <class V, class... Args>
+  V* holdValue(Args&&... args) {
+    static_assert(alignof(V) <= alignof(std::max_align_t));
+    if (heldOps.load(std::memory_order_relaxed) != &HELD_OPS<V>) [[unlikely]] {
+      useHeldClass(&HELD_OPS<V>);
+    }
+    void* block = takePooledBlock(sizeof(V));
+    V* value;
+    try {
+      value = ::new (block) V(std::forward<Args>(args)...);
+    } catch (...) {
+      givePooledBlockBack(block, sizeof(V));
+      throw;
+    }
+    dropHeldValue();
+    links.held = value;
+    return value;
+  }
+  // Destroys the held value, if any.
+  void dropHeldValue() noexcept {
+    if (links.held == nullptr) return;
+    releaseHeld(links.held);
+    links.held = nullptr;
+  }
 
   // Creates a record of family T and stores it under T::KEY; throws when one is there.
   template <class T, class... Args>
@@ -137,7 +179,26 @@ class AnnotationsHolder {
   // The class number of a record whose class is not known.
   static constexpr uint32_t UNKNOWN_CLASS = 0;
   // The most record kinds a run may name: a holder's kind mask has one bit each.
-  static constexpr uint32_t MAX_KINDS = 64;
+  static constexpr uint32_t MAX_KINDS = 32;
+
+  // How the class of held values is copied and destroyed; one per run.
+  struct HeldOps {
+    void (*copy)(void* block, const void* from);
+    void (*destroy)(void* value) noexcept;
+    std::size_t size;
+  };
+  template <class V>
+  static constexpr HeldOps HELD_OPS = {
+      [](void* block, const void* from) { ::new (block) V(*static_cast<const V*>(from)); },
+      [](void* value) noexcept { static_cast<V*>(value)->~V(); },
+      sizeof(V),
+  };
+  static std::atomic<const HeldOps*> heldOps;
+  // Makes the class the run's class of held values, or throws when another is.
+  static void useHeldClass(const HeldOps* ops);
+  // A copy of a held value in a block of its own.
+  static void* copyHeld(const void* value);
+  static void releaseHeld(void* value) noexcept;
 
   // The number of a key, the same for every holder during the whole run; throws
   // when a run names more than MAX_KINDS keys.
@@ -175,9 +236,9 @@ class AnnotationsHolder {
     }
   }
 
-  static uint32_t countBits(uint64_t bits) {
+  static uint32_t countBits(uint32_t bits) {
 #if defined(__POPCNT__)
-    return static_cast<uint32_t>(__builtin_popcountll(bits));
+    return static_cast<uint32_t>(__builtin_popcount(bits));
 #else
     // Without the instruction a loop per set bit is shorter than the library's
     // table walk for the few kinds a node holds.
@@ -188,36 +249,40 @@ class AnnotationsHolder {
   }
   // The record of the kind, or null.
   Annotation* find(uint32_t key) const {
-    const uint64_t bit = uint64_t{1} << key;
+    const uint32_t mask = links.mask;
+    const uint32_t bit = uint32_t{1} << key;
     if ((mask & bit) == 0) return nullptr;
-    if (mask == bit) return store.single;
-    return store.many[countBits(mask & (bit - 1))];
+    if (mask == bit) return links.store.single;
+    return links.store.many[countBits(mask & (bit - 1))];
   }
   // find() for a kind below FIXED_KINDS: the records of lower kinds are counted
   // without a loop.
   template <uint32_t KIND>
   [[gnu::always_inline]] Annotation* findFixed() const {
     static_assert(KIND < 2, "only the two lowest kinds have a constant place");
-    constexpr uint64_t bit = uint64_t{1} << KIND;
+    const uint32_t mask = links.mask;
+    constexpr uint32_t bit = uint32_t{1} << KIND;
     if ((mask & bit) == 0) return nullptr;
-    if (mask == bit) return store.single;
+    if (mask == bit) return links.store.single;
     if constexpr (KIND == 0) {
-      return store.many[0];
+      return links.store.many[0];
     } else {
-      return store.many[mask & 1];
+      return links.store.many[mask & 1];
     }
   }
-  // The place of the record of a kind the holder holds.
-  Annotation*& placeOf(uint32_t key);
   // The record at the index in kind order.
-  Annotation* at(uint32_t index) const { return (mask & (mask - 1)) == 0 ? store.single : store.many[index]; }
+  Annotation* at(uint32_t index) const {
+    return (links.mask & (links.mask - 1)) == 0 ? links.store.single : links.store.many[index];
+  }
+  // Puts the record at the index in kind order, giving back the one there.
+  Annotation* exchangeAt(uint32_t index, Annotation* record);
   // Stores the record under the kind, which the holder does not hold.
   void add(uint32_t key, Annotation* record);
   void insert(uint32_t key, std::unique_ptr<Annotation>&& record);
   // Stores the record under the key, replacing the one there (OVERWRITE) or
   // leaving it (KEEP_EXISTING, the record is then destroyed).
   void put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);
-  // Destroys every record and the array.
+  // Destroys every record, the array and the held value.
   void clear() noexcept;
 
   // A record whose class differs from T's: one stored through insertAnnotation has
@@ -241,8 +306,17 @@ class AnnotationsHolder {
     Annotation* single;
     Annotation** many;
   };
-  Store store{};
-  uint64_t mask = 0;  // one bit per kind held
+  // Aligned to 4 bytes only, so that in a node the holder fills the tail of the
+  // 12-byte base before it and the held value's link costs the node nothing.
+#pragma pack(push, 4)
+  struct Links {
+    uint32_t mask = 0;  // one bit per kind held
+    Store store{};
+    void* held = nullptr;  // the held value
+  };
+#pragma pack(pop)
+  static_assert(sizeof(Links) == 4 + 2 * sizeof(void*) && alignof(Links) == 4);
+  Links links;
 };
 
 }  // namespace zorv::parser

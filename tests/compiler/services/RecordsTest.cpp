@@ -49,7 +49,6 @@ class Records : public ::testing::Test {
 
 TEST(RecordKeys, AreFixedTexts) {
   const std::pair<const std::string*, const char*> keys[] = {
-      {&ga::TypeInfo::KEY, "type-info-global"},
       {&ga::SymbolInfo::KEY, "symbol-info-global"},
       {&ga::ExpressionInfo::KEY, "expression-info-global"},
       {&ga::FunctionInfo::KEY, "function-info-global"},
@@ -154,6 +153,8 @@ TEST_F(Records, MethodFacts) {
   auto owner = cls()->symbol->asStructShared();
   ga::setStructSymbol(f, owner);
   ga::overloadManglingIsRequired(f);
+  const ZorvType generic = TypeCreator::createStruct(owner);
+  ga::setParentGenericStructTypeOfMethod(f, generic);
   EXPECT_TRUE(ga::hasStructSymbol(f));
   EXPECT_EQ(*ga::getStructSymbol(f), owner);
   EXPECT_EQ(ga::getParentOverrideMethods(f), (std::vector<std::shared_ptr<Symbol>>{parent, parent}));
@@ -168,6 +169,14 @@ TEST_F(Records, MethodFacts) {
   EXPECT_EQ(ga::getParentOverrideMethods(f).size(), 2u);
   EXPECT_EQ(*ga::getStructSymbol(copied), owner);
   EXPECT_EQ(ga::getChildrenOverrideMethods(copied), std::vector<Symbol*>{child.get()});
+  EXPECT_EQ(ga::getParentGenericStructTypeOfMethod(copied), generic);
+  EXPECT_TRUE(ga::isOverloadManglingRequired(copied));
+}
+
+// A method's record is made for nearly every method: the facts few methods have
+// (overrides, the declaring generic type) take no room in it.
+TEST(RecordSizes, AMethodRecordHoldsItsOwnerAndALinkToTheRareFacts) {
+  EXPECT_LE(sizeof(ga::FunctionInfo), 5 * sizeof(void*));
 }
 
 TEST_F(Records, MarkersThatWriteTwoRecords) {
@@ -216,17 +225,20 @@ TEST_F(Records, StoreRefusesASecondRecordAndReadsAForeignClassAsAbsent) {
    public:
     std::unique_ptr<Annotation> clone() const override { return std::make_unique<Foreign>(); }
   };
-  Node* node = sum();
-  node->insertAnnotation(ga::TypeInfo::KEY, std::make_unique<Foreign>());
+  Expression* node = sum();
+  node->insertAnnotation(ga::SymbolInfo::KEY, std::make_unique<Foreign>());
+  EXPECT_EQ(ga::getSymbolOfDecl(node), nullptr);
+  EXPECT_THROW(ga::setSymbolNodeRefersTo(node, newSymbol()), std::runtime_error);
+  // The type is no record: a record under any key leaves it alone.
   EXPECT_FALSE(ga::hasTypeAnnotation(node));
-  EXPECT_EQ(ga::getZorvType(node).getKind(), ZorvType::Kind::NONE);
-  EXPECT_THROW(ga::insertTypeIfAbsent(node, Types::INT()), std::runtime_error);
+  ga::insertTypeIfAbsent(node, Types::INT());
+  EXPECT_EQ(ga::getZorvType(node), Types::INT());
 }
 
-// The type and symbol records have kinds of their own below every other family's:
-// beside records of other families, added and removed in any order, the typed
-// readers, the readers by key and removal by key all find the same record, and so
-// does a copy.
+// The symbol record has a kind of its own below every other family's, and the type
+// is held beside the records: beside records of other families, added and removed
+// in any order, the typed readers, the readers by key and removal all find the same
+// record or type, and so does a copy.
 TEST(RecordKinds, TypeAndSymbolBesideOtherFamilies) {
   enum Step { TYPE, SYMBOL, NAME, FLAGS, DROP_TYPE, DROP_SYMBOL, DROP_NAME };
   const std::vector<std::vector<Step>> runs = {
@@ -267,7 +279,7 @@ TEST(RecordKinds, TypeAndSymbolBesideOtherFamilies) {
           flags = true;
           break;
         case DROP_TYPE:
-          node.rmAnnotation(ga::TypeInfo::KEY);
+          ga::removeType(&node);
           type = false;
           break;
         case DROP_SYMBOL:
@@ -288,7 +300,6 @@ TEST(RecordKinds, TypeAndSymbolBesideOtherFamilies) {
       EXPECT_EQ(holder->annotationCount(), size_t{type} + symbolled + named + flags);
       EXPECT_EQ(ga::getZorvType(holder), type ? Types::INT() : Types::NONE());
       EXPECT_EQ(ga::hasTypeAnnotation(holder), type);
-      EXPECT_EQ(holder->getAnnotation(ga::TypeInfo::KEY), holder->getAnnotation<ga::TypeInfo>());
       EXPECT_EQ(ga::getSymbolOfDecl(expression), symbolled ? symbol : nullptr);
       EXPECT_EQ(ga::getSymbolOfDecl(static_cast<const Identifier*>(holder)), symbolled ? symbol : nullptr);
       EXPECT_EQ(holder->getAnnotation(ga::SymbolInfo::KEY), holder->getAnnotation<ga::SymbolInfo>());
@@ -300,14 +311,14 @@ TEST(RecordKinds, TypeAndSymbolBesideOtherFamilies) {
 
 TEST(RecordKinds, AFixedKindIsGivenOnce) {
   const std::pair<std::string, uint32_t> refused[] = {
-      {"another-type-info", ga::TypeInfo::FIXED_KIND},  // kind taken
-      {ga::SymbolInfo::KEY, ga::TypeInfo::FIXED_KIND},  // key and kind taken
-      {"fresh-key", AnnotationsHolder::FIXED_KINDS},    // kind out of range
+      {"another-symbol-info", ga::SymbolInfo::FIXED_KIND},  // kind taken
+      {ga::SymbolInfo::KEY, ga::SymbolInfo::FIXED_KIND},    // key and kind taken
+      {"fresh-key", AnnotationsHolder::FIXED_KINDS},        // kind out of range
   };
   for (const auto& [key, kind] : refused) EXPECT_THROW(AnnotationsHolder::fixedKey(key, kind), std::logic_error) << key;
   Identifier node;
-  ga::insertType(&node, Types::INT());
-  EXPECT_EQ(node.getAnnotation("another-type-info"), nullptr);
+  ga::setSymbolNodeRefersTo(&node, newSymbol());
+  EXPECT_EQ(node.getAnnotation("another-symbol-info"), nullptr);
 }
 
 TEST_F(Records, TransformationRecords) {

@@ -135,7 +135,7 @@ TEST(IdentifierTyping, DeclarationNamesStayUntyped) {
 // The type of a fresh use of a member name while the given class is current.
 std::string memberUseType(testing::CheckerFixture& f, parser::Identifier* use, parser::ClassDeclaration* current) {
   use->rmAnnotation(global_annotation::SymbolInfo::KEY);
-  use->rmAnnotation(global_annotation::TypeInfo::KEY);
+  global_annotation::removeType(use);
   std::shared_ptr<symbol_table::Struct> symbol;
   if (current != nullptr) symbol = AstUtils::getSymbolOfNode(current);
   auto restorer = f.peer.setCurrentStruct(symbol ? TypeCreator::createStruct(symbol) : Types::NONE(), symbol);

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "TypeFixtures.h"
-#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TypeContainers.h"
 
 namespace zorv::compiler::testing {
@@ -48,12 +47,9 @@ TEST(ValueSemanticsTest, AssigningAPartOfItselfKeepsThePart) {
   EXPECT_EQ(self.toString(), "int[]");
 }
 
-// A compilation holds a type record on most of its nodes: the record is a value of
-// two words behind the record header, and the peak memory of a compile counts on it.
-TEST(ValueSemanticsTest, ValuesAndTypeRecordsStaySmall) {
-  EXPECT_EQ(sizeof(ZorvType), 2 * sizeof(void*));
-  EXPECT_LE(sizeof(global_annotation::TypeInfo), 4 * sizeof(void*));
-}
+// A compilation holds a type on most of its nodes, in a block of the type's own
+// size, and the peak memory of a compile counts on it.
+TEST(ValueSemanticsTest, ValuesStaySmall) { EXPECT_EQ(sizeof(ZorvType), 2 * sizeof(void*)); }
 
 TEST(ValueSemanticsTest, ValuesWithoutTheirNodeAreRejected) {
   for (auto kind : {Kind::ARRAY, Kind::CALLABLE, Kind::STRUCT, Kind::ENUM, Kind::GENERIC_PARAMETER, Kind::OPTIONAL,

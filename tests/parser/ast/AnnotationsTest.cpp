@@ -52,6 +52,21 @@ struct NodeSized : AnnotationsHolder::Annotation {
 };
 static_assert(sizeof(NodeSized) == sizeof(Identifier));
 
+// The class of value the holders of this test run hold; counts its live instances.
+struct Held {
+  static inline int alive = 0;
+  explicit Held(std::string text) : text(std::move(text)) { ++alive; }
+  Held(const Held& other) : text(other.text) { ++alive; }
+  Held& operator=(const Held&) = default;
+  ~Held() { --alive; }
+  std::string text;
+};
+
+std::string heldText(const AnnotationsHolder& holder) {
+  const Held* held = holder.heldValue<Held>();
+  return held ? held->text : "<none>";
+}
+
 std::string tagText(const AnnotationsHolder& holder) {
   auto* tag = holder.getAnnotation<Tag>();
   return tag ? tag->text : "<none>";
@@ -350,6 +365,114 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
     EXPECT_EQ(Tag::alive, static_cast<int>(model.size() * 2 + assignedModel.size() + sourceModel.size()));
   }
   EXPECT_EQ(Tag::alive, 0);
+}
+
+// The held value goes wherever the records go: copies copy it, moves carry the same
+// object, a transfer into a holder that has one follows the strategy, and every
+// value is destroyed exactly once.
+TEST(AnnotationsTest, HeldValueFollowsCopiesMovesAndTransfers) {
+  using Strategy = AnnotationsHolder::MoveStrategy;
+  enum class Carry { CLONE, COPY_ASSIGN, MOVE_ASSIGN, MOVE_ALL_OVERWRITE, MOVE_ALL_KEEP };
+  struct Case {
+    const char* name;
+    Carry carry;
+    bool sourceHolds;
+    bool targetHolds;
+    const char* expected;  // the target's value afterwards
+    bool sameObject;       // the target holds the source's very object
+  };
+  const Case cases[] = {
+      {"clone", Carry::CLONE, true, false, "source", false},
+      {"clone of none", Carry::CLONE, false, false, "<none>", false},
+      {"copy over a value", Carry::COPY_ASSIGN, true, true, "source", false},
+      {"copy of none keeps the target's", Carry::COPY_ASSIGN, false, true, "target", false},
+      {"move over a value", Carry::MOVE_ASSIGN, true, true, "source", true},
+      {"move of none clears the target's", Carry::MOVE_ASSIGN, false, true, "<none>", false},
+      {"overwrite a value", Carry::MOVE_ALL_OVERWRITE, true, true, "source", true},
+      {"overwrite into none", Carry::MOVE_ALL_OVERWRITE, true, false, "source", true},
+      {"overwrite with none", Carry::MOVE_ALL_OVERWRITE, false, true, "target", false},
+      {"keep the target's", Carry::MOVE_ALL_KEEP, true, true, "target", false},
+      {"keep, target without", Carry::MOVE_ALL_KEEP, true, false, "source", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Held::alive = 0;
+    {
+      Identifier source, target;
+      source.makeAnnotation<Tag>("record");
+      if (c.sourceHolds) source.holdValue<Held>("source");
+      if (c.targetHolds) target.holdValue<Held>("target");
+      const Held* sourceValue = source.heldValue<Held>();
+      std::unique_ptr<Node> clone;
+      Node* result = &target;
+      switch (c.carry) {
+        case Carry::CLONE:
+          clone = source.clone();
+          result = clone.get();
+          break;
+        case Carry::COPY_ASSIGN:
+          static_cast<Node&>(target) = static_cast<const Node&>(source);
+          break;
+        case Carry::MOVE_ASSIGN:
+          static_cast<Node&>(target) = std::move(static_cast<Node&>(source));
+          break;
+        case Carry::MOVE_ALL_OVERWRITE:
+          source.moveAllAnnotationsTo(&target, Strategy::OVERWRITE);
+          break;
+        case Carry::MOVE_ALL_KEEP:
+          source.moveAllAnnotationsTo(&target, Strategy::KEEP_EXISTING);
+          break;
+      }
+      EXPECT_EQ(heldText(*result), c.expected);
+      EXPECT_EQ(tagText(*result), "record");
+      EXPECT_EQ(result->annotationCount(), std::string(c.expected) == "<none>" ? 1u : 2u);
+      if (c.sameObject) {
+        EXPECT_EQ(result->heldValue<Held>(), sourceValue);
+      }
+      if (c.carry == Carry::CLONE || c.carry == Carry::COPY_ASSIGN) {
+        EXPECT_EQ(heldText(source), c.sourceHolds ? "source" : "<none>");
+        if (c.sourceHolds) {
+          EXPECT_NE(result->heldValue<Held>(), sourceValue);
+        }
+      } else {
+        EXPECT_FALSE(source.hasAnnotations());
+      }
+      int live = 0;
+      for (const Node* node : {static_cast<const Node*>(&source), static_cast<const Node*>(&target),
+                               static_cast<const Node*>(clone.get())}) {
+        if (node != nullptr && node->heldValue<Held>() != nullptr) ++live;
+      }
+      EXPECT_EQ(Held::alive, live);  // a value no holder holds was destroyed
+    }
+    EXPECT_EQ(Held::alive, 0);
+  }
+}
+
+TEST(AnnotationsTest, HeldValueIsReplacedDroppedAndOfOneClass) {
+  // A holder is aligned to four bytes only: in a node it fills the tail of the
+  // 12-byte base before it, so that its link to the held value costs no node a word.
+  EXPECT_LE(sizeof(Node), 9 * sizeof(void*));
+  Held::alive = 0;
+  {
+    Identifier node;
+    EXPECT_FALSE(node.hasAnnotations());
+    node.holdValue<Held>("first");
+    EXPECT_TRUE(node.hasAnnotations());
+    EXPECT_EQ(node.annotationCount(), 1u);
+    EXPECT_EQ(node.getAnnotation<Tag>(), nullptr);  // no record
+    node.holdValue<Held>("second");
+    EXPECT_EQ(heldText(node), "second");
+    EXPECT_EQ(Held::alive, 1);
+    // A holder holds values of the run's one class only.
+    EXPECT_THROW(node.holdValue<int>(7), std::logic_error);
+    EXPECT_EQ(heldText(node), "second");
+    node.dropHeldValue();
+    EXPECT_EQ(heldText(node), "<none>");
+    EXPECT_FALSE(node.hasAnnotations());
+    EXPECT_EQ(Held::alive, 0);
+    node.holdValue<Held>("third");
+  }
+  EXPECT_EQ(Held::alive, 0);
 }
 
 // Nodes live in the records' pool: the block of a destroyed node serves the next
