@@ -33,19 +33,25 @@ void CfgGraph::BasicBlock::moveLastNInstructionsTo(std::size_t n, BasicBlock& ot
 
 // ---- CfgGraph ----
 
-CfgGraph::CfgGraph(Builder&& builder) : blocks(std::move(builder.blocks)) {
+CfgGraph::CfgGraph(Builder&& builder) : pool(std::move(builder.pool)), runs(std::move(builder.runs)) {
+  const std::size_t count = builder.blocks.size();
   // Each block's edges, sorted with the duplicates dropped.
-  successorsStart.reserve(blocks.size() + 1);
+  firstRuns.reserve(count);
+  functionStarts.assign(count, 0);
+  successorsStart.reserve(count + 1);
   successors.reserve(builder.edgePool.size());
   successorsStart.push_back(0);
-  for (uint32_t id = 0; id < blocks.size(); ++id) {
+  for (uint32_t id = 0; id < count; ++id) {
+    const Builder::BlockEntry& block = builder.blocks[id];
+    firstRuns.push_back(block.firstRun);
+    if (block.functionStart) functionStarts[id] = 1;
     const auto first = successors.end() - successors.begin();
-    for (uint32_t edge = builder.firstEdge[id]; edge != Builder::NO_EDGE; edge = builder.edgePool[edge].next) {
+    for (uint32_t edge = block.firstEdge; edge != Builder::NO_EDGE; edge = builder.edgePool[edge].next) {
       successors.push_back(builder.edgePool[edge].to);
     }
     // Most blocks have one or two successors: those need no call to sort.
-    const auto count = successors.end() - successors.begin() - first;
-    if (count == 2) {
+    const auto found = successors.end() - successors.begin() - first;
+    if (found == 2) {
       uint32_t& a = successors[static_cast<size_t>(first)];
       uint32_t& b = successors.back();
       if (a == b) {
@@ -53,16 +59,13 @@ CfgGraph::CfgGraph(Builder&& builder) : blocks(std::move(builder.blocks)) {
       } else if (b < a) {
         std::swap(a, b);
       }
-    } else if (count > 2) {
+    } else if (found > 2) {
       std::sort(successors.begin() + first, successors.end());
       successors.erase(std::unique(successors.begin() + first, successors.end()), successors.end());
     }
     successorsStart.push_back(static_cast<uint32_t>(successors.size()));
   }
-  builder.blocks.clear();
-  builder.firstEdge.clear();
-  builder.edgePool.clear();
-  builder.activeBlock = 0;
+  builder.release();
 }
 
 CfgGraph::CfgGraph(CfgGraph&&) noexcept = default;
@@ -76,7 +79,7 @@ class CfgGraph::ReversePostOrderVisitor {
   enum class Action : uint32_t { VISIT = 0, EMIT = 1 };
 
   explicit ReversePostOrderVisitor(const CfgGraph& graph)
-      : graph(graph), size(graph.blocks.size()), visited(size, 0), emitted(size, 0) {
+      : graph(graph), size(graph.firstRuns.size()), visited(size, 0), emitted(size, 0) {
     metEdges.reserve(graph.successors.size());
     order.reserve(size);
   }
@@ -188,6 +191,12 @@ std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruct
   return os;
 }
 
+std::ostream& operator<<(std::ostream& os, const CfgGraph::BlockView& block) {
+  os << 'L' << block.getId() << ':';
+  for (const auto& instruction : block.getInstructions()) os << '\n' << instruction;
+  return os;
+}
+
 std::ostream& operator<<(std::ostream& os, const CfgGraph::BasicBlock& block) {
   os << 'L' << block.getId() << ':';
   for (const auto& instruction : block.getInstructions()) os << '\n' << instruction;
@@ -205,7 +214,7 @@ std::ostream& operator<<(std::ostream& os, const CfgGraph::ParentsIdList& parent
 
 std::ostream& operator<<(std::ostream& os, const CfgGraph& graph) {
   if (graph.empty()) return os << "EMPTY";
-  std::vector<bool> visited(graph.getBlocks().size(), false);
+  std::vector<bool> visited(graph.getBlockCount(), false);
   std::vector<uint32_t> stack{graph.getFirstBlockId()};
   while (!stack.empty()) {
     const uint32_t id = stack.back();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <span>
 #include <utility>
 #include <vector>
@@ -111,6 +112,82 @@ class CfgGraph {
     symbol_table::Symbol* symbol;  // not owned
   };
 
+  // The instructions of a graph's block, read in place run after run.
+  class InstructionList {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Instruction;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Instruction*;
+      using reference = const Instruction&;
+
+      iterator() = default;
+      const Instruction& operator*() const { return *at; }
+      const Instruction* operator->() const { return at; }
+      iterator& operator++() {
+        if (++at == end) enter(graph->runs[run].next);
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator old = *this;
+        ++*this;
+        return old;
+      }
+      friend bool operator==(const iterator& a, const iterator& b) { return a.at == b.at; }
+
+     private:
+      friend class InstructionList;
+      iterator(const CfgGraph* graph, uint32_t first) : graph(graph) { enter(first); }
+      // Runs are never empty.
+      void enter(uint32_t next) {
+        if (next == NO_RUN) {
+          at = end = nullptr;
+          return;
+        }
+        run = next;
+        const Run& entered = graph->runs[run];
+        at = graph->pool.at(entered.begin);
+        end = at + (entered.end - entered.begin);
+      }
+
+      const CfgGraph* graph = nullptr;
+      uint32_t run = NO_RUN;
+      const Instruction* at = nullptr;
+      const Instruction* end = nullptr;
+    };
+
+    InstructionList(const CfgGraph& graph, uint32_t firstRun) : graph(&graph), firstRun(firstRun) {}
+    iterator begin() const { return {graph, firstRun}; }
+    iterator end() const { return {}; }
+    bool empty() const { return firstRun == NO_RUN; }
+
+   private:
+    const CfgGraph* graph;
+    uint32_t firstRun;
+  };
+
+  // A graph's block read in place: its id, its instructions and whether a
+  // function body starts there.
+  class BlockView {
+   public:
+    BlockView(const CfgGraph& graph, uint32_t id, uint32_t firstRun, bool functionStart)
+        : graph(&graph), id(id), firstRun(firstRun), functionStart(functionStart) {}
+
+    uint32_t getId() const { return id; }
+    InstructionList getInstructions() const { return {*graph, firstRun}; }
+    bool isFunctionStart() const { return functionStart; }
+
+   private:
+    const CfgGraph* graph;
+    uint32_t id;
+    uint32_t firstRun;
+    bool functionStart;
+  };
+
+  // A block on its own, with its own list of instructions to edit. A graph
+  // keeps the instructions of all its blocks in one array instead.
   class BasicBlock {
    public:
     explicit BasicBlock(uint32_t id) : id(id) {}
@@ -121,12 +198,7 @@ class CfgGraph {
     bool isFunctionStart() const { return functionStart; }
     void markAsFunctionStart() { functionStart = true; }
 
-    void addInstruction(const Instruction& instruction) {
-      // Most blocks hold a few instructions: room for them from the first one
-      // spares the reallocations of growing one by one.
-      if (instructions.capacity() == 0) instructions.reserve(FIRST_CAPACITY);
-      instructions.push_back(instruction);
-    }
+    void addInstruction(const Instruction& instruction) { instructions.push_back(instruction); }
     // The last instruction, removed; std::out_of_range on an empty block.
     Instruction popInstruction();
     // Removes the last n; std::out_of_range when the block holds fewer.
@@ -136,9 +208,6 @@ class CfgGraph {
     void moveLastNInstructionsTo(std::size_t n, BasicBlock& other);
 
    private:
-    friend class Builder;
-    static constexpr std::size_t FIRST_CAPACITY = 4;
-
     uint32_t id;
     std::vector<Instruction> instructions;
     bool functionStart = false;
@@ -165,25 +234,23 @@ class CfgGraph {
     }
   };
 
-  // Takes over the builder's blocks and edges; the builder is left empty.
-  explicit CfgGraph(Builder&& builder);
   CfgGraph(const CfgGraph&) = delete;
   CfgGraph& operator=(const CfgGraph&) = delete;
   CfgGraph(CfgGraph&&) noexcept;
   CfgGraph& operator=(CfgGraph&&) noexcept;
   ~CfgGraph();
 
-  bool empty() const { return blocks.empty(); }
+  bool empty() const { return firstRuns.empty(); }
   // Block ids are 0 to the last; the last is all ones in an empty graph.
   uint32_t getFirstBlockId() const { return 0; }
-  uint32_t getLastBlockId() const { return static_cast<uint32_t>(blocks.size()) - 1; }
-  const std::vector<BasicBlock>& getBlocks() const { return blocks; }
+  uint32_t getLastBlockId() const { return static_cast<uint32_t>(firstRuns.size()) - 1; }
+  std::size_t getBlockCount() const { return firstRuns.size(); }
   // std::out_of_range for an id that is no block.
-  const BasicBlock& getBlock(uint32_t id) const { return blocks.at(id); }
+  BlockView getBlock(uint32_t id) const { return {*this, id, firstRuns.at(id), functionStarts[id] != 0}; }
   // The successors of a block in ascending id, the order every walk uses; none
   // for an id that is no block.
   std::span<const uint32_t> successorsOf(uint32_t id) const {
-    if (id >= blocks.size()) return {};
+    if (id >= firstRuns.size()) return {};
     return {successors.data() + successorsStart[id], successorsStart[id + 1] - successorsStart[id]};
   }
   std::vector<uint32_t> getSuccessors(uint32_t id) const {
@@ -199,7 +266,48 @@ class CfgGraph {
   ReachedBlocks reachedInReversePostOrder(uint32_t start) const;
 
  private:
-  std::vector<BasicBlock> blocks;
+  friend class Builder;
+  // Instructions lie in fixed pages, filled in the order they are added: the
+  // pool grows without moving what it holds.
+  class InstructionPool {
+   public:
+    static constexpr uint32_t PAGE = 4096;
+
+    uint32_t size() const { return count; }
+    // A run never crosses a page, so a pointer to its first instruction reaches all of it.
+    Instruction* at(uint32_t index) { return pages[index / PAGE].data() + index % PAGE; }
+    const Instruction* at(uint32_t index) const { return pages[index / PAGE].data() + index % PAGE; }
+    void push_back(const Instruction& instruction) {
+      if (count % PAGE == 0 && count / PAGE == pages.size()) {
+        // The first page grows as usual, so that small graphs stay small.
+        pages.emplace_back();
+        if (count != 0) pages.back().reserve(PAGE);
+      }
+      pages.back().push_back(instruction);
+      ++count;
+    }
+
+   private:
+    std::vector<std::vector<Instruction>> pages;
+    uint32_t count = 0;
+  };
+
+  // Consecutive instructions of one block within one page of the pool.
+  struct Run {
+    uint32_t begin;
+    uint32_t end;
+    uint32_t next;
+  };
+  static constexpr uint32_t NO_RUN = 0xFFFFFFFFu;
+
+  // Takes over the builder's tidied instructions, its blocks and its edges; the
+  // builder is left empty.
+  explicit CfgGraph(Builder&& builder);
+
+  InstructionPool pool;
+  std::vector<Run> runs;             // each block's as a list, none empty
+  std::vector<uint32_t> firstRuns;   // per block
+  std::vector<uint8_t> functionStarts;  // per block, 1 where a function body starts
   // The successor lists of all blocks in one array, block after block.
   std::vector<uint32_t> successorsStart;  // one per block, and the end of the last list
   std::vector<uint32_t> successors;
@@ -208,6 +316,7 @@ class CfgGraph {
 std::ostream& operator<<(std::ostream& os, CfgGraph::ScopeId id);
 std::ostream& operator<<(std::ostream& os, CfgGraph::Instruction::Type type);
 std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruction);
+std::ostream& operator<<(std::ostream& os, const CfgGraph::BlockView& block);
 std::ostream& operator<<(std::ostream& os, const CfgGraph::BasicBlock& block);
 std::ostream& operator<<(std::ostream& os, const CfgGraph::ParentsIdList& parents);
 std::ostream& operator<<(std::ostream& os, const CfgGraph& graph);

@@ -21,27 +21,26 @@ Builder::~Builder() = default;
 
 uint32_t Builder::createNewBasicBlock() {
   const auto id = static_cast<uint32_t>(blocks.size());
-  blocks.emplace_back(id);
-  firstEdge.push_back(NO_EDGE);
+  blocks.emplace_back();
   return id;
 }
 
 void Builder::addEdge(uint32_t from, uint32_t to) {
   if (from >= blocks.size() || to >= blocks.size()) throw std::out_of_range("an edge of a block that does not exist");
-  edgePool.push_back({to, firstEdge[from]});
-  firstEdge[from] = static_cast<uint32_t>(edgePool.size() - 1);
+  edgePool.push_back({to, blocks[from].firstEdge});
+  blocks[from].firstEdge = static_cast<uint32_t>(edgePool.size() - 1);
 }
 
 void Builder::moveAllEdges(uint32_t from, uint32_t to) {
-  uint32_t moved = firstEdge[from];
+  uint32_t moved = blocks[from].firstEdge;
   if (moved == NO_EDGE || from == to) return;
-  firstEdge[from] = NO_EDGE;
-  if (firstEdge[to] != NO_EDGE) {
+  blocks[from].firstEdge = NO_EDGE;
+  if (blocks[to].firstEdge != NO_EDGE) {
     uint32_t last = moved;
     while (edgePool[last].next != NO_EDGE) last = edgePool[last].next;
-    edgePool[last].next = firstEdge[to];
+    edgePool[last].next = blocks[to].firstEdge;
   }
-  firstEdge[to] = moved;
+  blocks[to].firstEdge = moved;
 }
 
 uint32_t Builder::createNewActiveBasicBlock() {
@@ -50,7 +49,8 @@ uint32_t Builder::createNewActiveBasicBlock() {
 }
 
 std::pair<uint32_t, uint32_t> Builder::splitCurBasicBlockAtEnd() {
-  const uint32_t current = active().getId();
+  if (activeBlock >= blocks.size()) throw std::out_of_range("the builder has no active block");
+  const uint32_t current = activeBlock;
   const uint32_t next = createNewBasicBlock();
   moveAllEdges(current, next);
   return {current, next};
@@ -72,7 +72,8 @@ uint32_t Builder::createActiveFunctionBasicBlock(Symbol* function) {
 }
 
 void Builder::markCurBlockAsFunctionStart(Symbol* function) {
-  active().markAsFunctionStart();
+  if (activeBlock >= blocks.size()) throw std::out_of_range("the builder has no active block");
+  blocks[activeBlock].functionStart = true;
   if (function == nullptr) {
     nullFunctionStart = activeBlock;
   } else if (uint32_t* recorded = functionStartBlocks.find(function)) {
@@ -96,9 +97,15 @@ void Builder::setActiveBasicBlock(uint32_t id) {
   activeBlock = id;
 }
 
-CfgGraph::BasicBlock& Builder::active() {
-  if (activeBlock >= blocks.size()) throw std::out_of_range("the builder has no active block");
-  return blocks[activeBlock];
+CfgGraph::BasicBlock Builder::getBlock(uint32_t id) const {
+  const BlockEntry& entry = blocks.at(id);
+  BasicBlock block(id);
+  for (uint32_t run = entry.firstRun; run != NO_RUN; run = runs[run].next) {
+    const Instruction* first = pool.at(runs[run].begin);
+    for (const Instruction* at = first; at != first + (runs[run].end - runs[run].begin); ++at) block.addInstruction(*at);
+  }
+  if (entry.functionStart) block.markAsFunctionStart();
+  return block;
 }
 
 // ---- Instructions ----
@@ -107,7 +114,17 @@ void Builder::addInstruction(const Instruction& instruction) {
   if (activeBlock >= blocks.size()) [[unlikely]] {
     throw std::out_of_range("the builder has no active block");
   }
-  blocks[activeBlock].addInstruction(instruction);
+  BlockEntry& block = blocks[activeBlock];
+  const auto at = static_cast<uint32_t>(pool.size());
+  if (block.lastRun != NO_RUN && runs[block.lastRun].end == at && at % CfgGraph::InstructionPool::PAGE != 0) {
+    ++runs[block.lastRun].end;
+  } else {
+    const auto run = static_cast<uint32_t>(runs.size());
+    runs.push_back({at, at + 1, NO_RUN});
+    (block.lastRun == NO_RUN ? block.firstRun : runs[block.lastRun].next) = run;
+    block.lastRun = run;
+  }
+  pool.push_back(instruction);
 }
 
 void Builder::addUse(Symbol* symbol) { addInstruction(Instruction::createUse(symbol)); }
@@ -215,22 +232,28 @@ uint32_t Builder::getEndOfLabelBlockId(Symbol* label) const { return common::str
 
 // ---- build ----
 
-// Tidies one block in place: instructions are compacted with a read and a write
-// index, and a jump splits the block, after which the rest of it is processed as
-// the new block.
+// Tidies the blocks one by one, in place: uses of untracked symbols are
+// dropped, uses of functions kept as calls, dropped or turned into jumps. A jump
+// ends the block; the rest of its instructions go to a new block. Each run is
+// compacted where it lies, and runs left empty are unlinked.
 class CfgGraph::Builder::PostProcessor {
  public:
   explicit PostProcessor(Builder& builder) : builder(builder) {}
 
-  void iterateOverInstructions(uint32_t blockId) {
+  void tidy(uint32_t blockId) {
     uint32_t current = blockId;
-    bool again = true;
-    while (again) {
-      again = false;
-      auto& instructions = instructionsOf(builder.blocks[current]);
-      std::size_t write = 0;
-      for (std::size_t read = 0; read < instructions.size(); ++read) {
-        const Instruction instruction = instructions[read];
+    uint32_t run = builder.blocks[current].firstRun;
+    builder.blocks[current].firstRun = NO_RUN;
+    uint32_t lastKept = NO_RUN;  // the last run of the current block kept so far
+    while (run != NO_RUN) {
+      const Run read = builder.runs[run];
+      Instruction* const instructions = builder.pool.at(read.begin);
+      const uint32_t length = read.end - read.begin;
+      uint32_t write = 0;  // instructions kept in the run, from its start on
+      uint32_t at = 0;
+      bool split = false;
+      for (; at < length; ++at) {
+        const Instruction instruction = instructions[at];
         // Most instructions are kept as they are or dropped: only uses of
         // functions need a decision.
         if (!instruction.isUse() && !instruction.isDef()) {
@@ -247,15 +270,34 @@ class CfgGraph::Builder::PostProcessor {
           instructions[write++] = decision.replacement;
           continue;
         }
-        if (!decision.split) continue;
-        // The jump ends this block; the rest continues in a new one.
-        const uint32_t next = splitCurBlockAtCurIdx(current, read, write);
-        for (uint32_t target : targets) builder.addEdge(current, target);
-        current = next;
-        again = true;
-        break;
+        if (decision.split) {
+          split = true;
+          break;
+        }
       }
-      if (!again) truncate(instructionsOf(builder.blocks[current]), write);
+      if (write != 0) {
+        builder.runs[run] = {read.begin, read.begin + write, NO_RUN};
+        (lastKept == NO_RUN ? builder.blocks[current].firstRun : builder.runs[lastKept].next) = run;
+        lastKept = run;
+      }
+      if (!split) {
+        run = read.next;
+        continue;
+      }
+      // The jump ends this block; the rest continues in a new one, which takes
+      // over the successors and follows this one.
+      const uint32_t next = builder.createNewBasicBlock();
+      builder.moveAllEdges(current, next);
+      builder.addEdge(current, next);
+      for (uint32_t target : targets) builder.addEdge(current, target);
+      current = next;
+      lastKept = NO_RUN;
+      if (at + 1 < length) {
+        run = static_cast<uint32_t>(builder.runs.size());
+        builder.runs.push_back({read.begin + at + 1, read.end, read.next});
+      } else {
+        run = read.next;
+      }
     }
   }
 
@@ -303,24 +345,6 @@ class CfgGraph::Builder::PostProcessor {
     return decision;
   }
 
-  // Moves the instructions after `read` to a new block, drops the one at `read`
-  // and keeps the `write` instructions already written; the new block takes over
-  // the successors and follows the split one. Returns the new block's id.
-  uint32_t splitCurBlockAtCurIdx(uint32_t current, std::size_t read, std::size_t write) {
-    const uint32_t next = builder.createNewBasicBlock();
-    auto& moved = instructionsOf(builder.blocks[current]);
-    auto& into = instructionsOf(builder.blocks[next]);
-    into.assign(moved.begin() + static_cast<std::ptrdiff_t>(read) + 1, moved.end());
-    truncate(moved, write);
-    builder.moveAllEdges(current, next);
-    builder.addEdge(current, next);
-    return next;
-  }
-
-  static void truncate(std::vector<Instruction>& instructions, std::size_t size) {
-    instructions.erase(instructions.begin() + static_cast<std::ptrdiff_t>(size), instructions.end());
-  }
-
   Builder& builder;
   std::vector<uint32_t> targets;  // of the last split decided, reused from split to split
 };
@@ -328,10 +352,16 @@ class CfgGraph::Builder::PostProcessor {
 CfgGraph Builder::build() {
   PostProcessor processor(*this);
   const auto count = static_cast<uint32_t>(blocks.size());
-  for (uint32_t id = 0; id < count; ++id) {
-    if (!blocks[id].instructions.empty()) processor.iterateOverInstructions(id);
-  }
+  for (uint32_t id = 0; id < count; ++id) processor.tidy(id);
   return CfgGraph(std::move(*this));
+}
+
+void Builder::release() {
+  std::vector<BlockEntry>().swap(blocks);
+  std::vector<Run>().swap(runs);
+  pool = {};
+  std::vector<Edge>().swap(edgePool);
+  activeBlock = 0;
 }
 
 std::ostream& operator<<(std::ostream& os, CfgGraph::Builder::ScopeKind kind) {

@@ -119,7 +119,8 @@ class CfgGraph::Builder {
   uint32_t getEndOfLabelBlockId(Symbol* label) const;
   // The open scopes, innermost last.
   const std::vector<std::pair<ScopeId, ScopeKind>>& getScopes() const { return scopes; }
-  const BasicBlock& getBlock(uint32_t id) const { return blocks.at(id); }
+  // A copy of the block as it stands; std::out_of_range for an id that is no block.
+  BasicBlock getBlock(uint32_t id) const;
   std::size_t getBlockCount() const { return blocks.size(); }
 
   // Post-processes every block and moves blocks and edges into the graph; the
@@ -129,9 +130,7 @@ class CfgGraph::Builder {
  private:
   friend class CfgGraph;
 
-  BasicBlock& active();
   void addInstruction(const Instruction& instruction);
-  static std::vector<Instruction>& instructionsOf(BasicBlock& block) { return block.instructions; }
 
   const IActionChooser* chooser;
   std::vector<std::pair<ScopeId, ScopeKind>> scopes;
@@ -161,8 +160,24 @@ class CfgGraph::Builder {
   // Hands every edge out of `from` over to `to`.
   void moveAllEdges(uint32_t from, uint32_t to);
 
-  std::vector<BasicBlock> blocks;
-  std::vector<uint32_t> firstEdge;  // per block
+  // Instructions are appended to one pool in the order they are added. A block
+  // holds a list of runs of it: one run while instructions go to the same block
+  // one after the other within a page, a new run each time the block becomes
+  // active again. build() tidies the runs in place.
+  using Run = CfgGraph::Run;
+  static constexpr uint32_t NO_RUN = CfgGraph::NO_RUN;
+  struct BlockEntry {
+    uint32_t firstRun = NO_RUN;
+    uint32_t lastRun = NO_RUN;
+    uint32_t firstEdge = NO_EDGE;
+    bool functionStart = false;
+  };
+  // Frees everything the blocks held.
+  void release();
+
+  std::vector<BlockEntry> blocks;
+  std::vector<Run> runs;
+  CfgGraph::InstructionPool pool;
   std::vector<Edge> edgePool;
   uint32_t activeBlock = 0;
 };

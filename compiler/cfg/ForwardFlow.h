@@ -30,6 +30,28 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
   if (graph.empty()) return;
   const CfgGraph::ReachedBlocks reached = graph.reachedInReversePostOrder(start);
   const CfgGraph::BlockOrder& order = reached.order;
+  // Without an edge back to a block met earlier in the order, every block's
+  // parents are final before the block is stepped: one pass that reports makes
+  // exactly the steps of the last pass, and no other pass can change a state.
+  const bool forwardOnly = [&] {
+    std::vector<uint32_t> position(reached.parentsStart.size() - 1, 0);
+    uint32_t next = 0;
+    for (uint32_t block : order) position.at(block) = ++next;
+    for (uint32_t block : order) {
+      if (block == start) continue;
+      for (uint32_t parent : reached.parentsOf(block)) {
+        if (position[parent] >= position[block]) return false;
+      }
+    }
+    return true;
+  }();
+  if (forwardOnly) {
+    for (uint32_t block : order) {
+      step(block, block == start ? std::span<const uint32_t>() : reached.parentsOf(block), true);
+    }
+    return;
+  }
+
   // A step's result follows from its block and its parents' states alone, so a
   // block none of whose parents changed since its last step keeps its state and
   // is not stepped again before the reporting pass. The times are step counts;
@@ -37,28 +59,6 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
   std::vector<uint64_t> steppedAt(reached.parentsStart.size() - 1, 0);
   std::vector<uint64_t> changedAt(steppedAt.size(), 0);
   uint64_t clock = 0;
-
-  // Without an edge back to a block met earlier in the order, every block's
-  // parents are final before the block is stepped: one pass that reports makes
-  // exactly the steps of the last pass, and no other pass can change a state.
-  {
-    for (uint32_t block : order) steppedAt.at(block) = ++clock;
-    bool forwardOnly = true;
-    for (uint32_t block : order) {
-      if (block == start) continue;
-      for (uint32_t parent : reached.parentsOf(block)) {
-        if (steppedAt[parent] >= steppedAt[block]) forwardOnly = false;
-      }
-    }
-    if (forwardOnly) {
-      for (uint32_t block : order) {
-        step(block, block == start ? std::span<const uint32_t>() : reached.parentsOf(block), true);
-      }
-      return;
-    }
-    std::fill(steppedAt.begin(), steppedAt.end(), 0);
-    clock = 0;
-  }
 
   // The first pass leaves out predecessors met later in the order. A block's
   // first state counts as a change: the blocks that left it out take it in

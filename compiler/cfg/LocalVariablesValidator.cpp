@@ -102,8 +102,8 @@ class StateStore {
 
  private:
   struct Entry {
-    size_t symbolsAt = 0;  // the declared variables, then the initialised ones
-    size_t scopesAt = 0;
+    uint32_t symbolsAt = 0;  // the declared variables, then the initialised ones
+    uint32_t scopesAt = 0;
     uint32_t declared = 0;
     uint32_t initialised = 0;
     uint32_t scopes = 0;
@@ -112,11 +112,12 @@ class StateStore {
   // Room for `count` more items at the end of the used part of the pool, whose
   // start is returned; the pool grows by doubling, ahead of its use.
   template <class T>
-  static size_t append(std::vector<T>& pool, size_t& used, size_t count) {
+  static uint32_t append(std::vector<T>& pool, size_t& used, size_t count) {
     const size_t at = used;
     used += count;
+    if (used > UINT32_MAX) throw std::length_error("too many local variables in one body");
     if (used > pool.size()) pool.resize(std::max(used, 2 * pool.size()));
-    return at;
+    return static_cast<uint32_t>(at);
   }
 
   std::vector<Entry> entries;
@@ -203,7 +204,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
   };
 
   auto step = [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
-    const CfgGraph::BasicBlock& block = graph.getBlock(id);
+    const CfgGraph::BlockView block = graph.getBlock(id);
     if (parents.empty()) {
       state.declared.clear();
       state.scopes.clear();

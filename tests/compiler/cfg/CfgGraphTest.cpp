@@ -379,5 +379,55 @@ TEST(CfgBuild, RecursiveJumpIsASelfLoop) {
   EXPECT_EQ(Ids(parents[1]), (Ids{0, 1}));
 }
 
+// A block gets its instructions in several runs when other blocks get some in
+// between, and a long block spans several pages of the pool. Each block keeps
+// its instructions in the order they were added; a jump in a later run moves
+// the rest of the block, its later runs included, to the new block.
+TEST(CfgBuild, BlocksFilledInRuns) {
+  Symbols s;
+  Chooser chooser;
+  chooser.calls[&s.f] = CallType::JUMP;
+  Builder builder(&chooser);
+  std::map<uint32_t, std::vector<Instruction>> expected;
+  auto add = [&](uint32_t block, const Instruction& instruction, int times, bool kept = true) {
+    builder.setActiveBasicBlock(block);
+    for (int i = 0; i < times; ++i) {
+      if (instruction.isUse()) builder.addUse(instruction.getSymbol());
+      if (instruction.isDef()) builder.addDef(instruction.getSymbol());
+      if (instruction.getType() == Instruction::Type::DECL) builder.addDecl(instruction.getSymbol());
+      if (kept) expected[block].push_back(instruction);
+    }
+  };
+  const uint32_t other = builder.createNewBasicBlock();
+  const uint32_t f = builder.createActiveFunctionBasicBlock(&s.f);
+  add(0, Instruction::createDecl(&s.x), 1);
+  add(other, Instruction::createDecl(&s.y), 1);
+  add(0, Instruction::createUse(&s.x), 3000);
+  add(other, Instruction::createUse(&s.y), 2);
+  add(0, Instruction::createUse(&s.z), 5, false);  // untracked: dropped
+  add(0, Instruction::createDef(&s.x), 3000);      // crosses into the next page
+  add(f, Instruction::createUse(&s.x), 1);
+  add(0, Instruction::createUse(&s.y), 2);
+  add(0, Instruction::createUse(&s.f), 1, false);  // the jump ends block 0
+  const uint32_t rest = 3;
+  add(0, Instruction::createUse(&s.x), 3000, false);
+  expected[rest].assign(3000, Instruction::createUse(&s.x));
+  add(other, Instruction::createDef(&s.y), 4100);
+  add(0, Instruction::createDef(&s.y), 2, false);
+  expected[rest].insert(expected[rest].end(), 2, Instruction::createDef(&s.y));
+  builder.connectBasicBlocks(0, other);
+
+  const CfgGraph graph = builder.build();
+  ASSERT_EQ(graph.getLastBlockId(), rest);
+  for (uint32_t id = 0; id <= rest; ++id) {
+    std::vector<Instruction> found;
+    for (const Instruction& instruction : graph.getBlock(id).getInstructions()) found.push_back(instruction);
+    EXPECT_EQ(found.size(), expected[id].size()) << "block " << id;
+    EXPECT_TRUE(found == expected[id]) << "block " << id;
+  }
+  EXPECT_EQ(graph.getSuccessors(0), (Ids{f, rest}));
+  EXPECT_EQ(graph.getSuccessors(rest), (Ids{other}));
+}
+
 }  // namespace
 }  // namespace zorv::compiler
