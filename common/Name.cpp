@@ -1,5 +1,7 @@
 #include "common/Name.h"
 
+#include <array>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <ostream>
@@ -11,12 +13,31 @@ const Name::Entry Name::EMPTY{finishNameHash(0x9E3779B97F4A7C15ULL), std::string
 
 thread_local NameTable* NameTable::installed = nullptr;
 
+namespace {
+
+// The entries this thread interned last in one table, by the low bits of the hash:
+// most names recur, and a name found here takes no lock. The entries belong to the
+// table of that serial number; numbers are never reused, so entries of a table that
+// has ended are never read.
+struct FrontCache {
+  static constexpr std::size_t SIZE = 4096;
+  std::uint64_t table = 0;
+  std::array<const Name::Entry*, SIZE> entries;
+};
+
+thread_local FrontCache front{};
+
+std::atomic<std::uint64_t> nextTableSerial{1};
+
+}  // namespace
+
 std::ostream& operator<<(std::ostream& os, const Name& name) { return os << name.str(); }
 
 // One part of the table: an open-addressing index (linear probing, at most half
 // full) over entries kept in a deque, whose elements never move.
 struct NameTable::Shard {
   std::mutex lock;
+  std::uint64_t tableSerial = 0;  // the same in every shard of a table
   std::deque<Name::Entry> entries;
   std::vector<const Name::Entry*> slots;  // a power of two in size, or empty
 
@@ -53,7 +74,10 @@ struct NameTable::Shard {
   }
 };
 
-NameTable::NameTable() : shards(std::make_unique<Shard[]>(SHARDS)) {}
+NameTable::NameTable() : shards(std::make_unique<Shard[]>(SHARDS)) {
+  const std::uint64_t serial = nextTableSerial.fetch_add(1, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < SHARDS; ++i) shards[i].tableSerial = serial;
+}
 
 NameTable::~NameTable() = default;
 
@@ -62,9 +86,17 @@ Name NameTable::intern(std::string_view text) {
   const std::uint64_t hash = hashName(text);
   // The index of a shard uses the high bits; the slots within it use the low ones.
   Shard& shard = shards[hash >> 60 & (SHARDS - 1)];
+  FrontCache& cache = front;
+  if (cache.table != shard.tableSerial) {
+    cache.entries.fill(nullptr);
+    cache.table = shard.tableSerial;
+  }
+  const Name::Entry*& cached = cache.entries[hash & (FrontCache::SIZE - 1)];
+  if (cached != nullptr && cached->hash == hash && cached->text == text) return Name(cached);
   std::lock_guard<std::mutex> hold(shard.lock);
   const Name::Entry* entry = shard.find(hash, text);
   if (entry == nullptr) entry = shard.add(hash, text);
+  cached = entry;
   return Name(entry);
 }
 
