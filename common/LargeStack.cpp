@@ -6,6 +6,8 @@
 #include <exception>
 #include <vector>
 
+#include "common/Name.h"
+
 namespace zorv::common {
 namespace {
 
@@ -15,11 +17,15 @@ void (*threadStart)() = nullptr;
 struct Task {
   const std::function<void()>* work;
   std::exception_ptr error;
+  // The name table of the starting thread: names made by the work go where the
+  // starting thread's names go.
+  NameTable* names = NameTable::installedOnThisThread();
 };
 
 void* runTask(void* argument) {
   auto* task = static_cast<Task*>(argument);
   onLargeStack = true;
+  NameTable::installOnThisThread(task->names);
   try {
     if (threadStart != nullptr) threadStart();
     (*task->work)();

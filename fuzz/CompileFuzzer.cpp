@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Name.h"
 #include "compiler/driver/Compiler.h"
 #include "sourcemap/SourceMapConsumer.h"
 #include "sourcemap/SourceMapException.h"
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool debug = size % 2 == 1;
   const std::vector<ZorvInputFile> inputs{
       ZorvInputFile{"/fuzz/main.zorv", std::string(reinterpret_cast<const char*>(data), size), false}};
+  // The names of one input go with its compilation, so that a long run does not keep
+  // them; the compiler's caches in static storage intern in the process table.
+  zorv::common::NameTable names;
+  const zorv::common::NameTable::Use use(names);
   try {
     std::unique_ptr<ICompiler> compiler = ICompiler::create();
     std::string javaScript;

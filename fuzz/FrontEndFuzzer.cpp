@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Name.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
@@ -53,6 +54,9 @@ const Step steps[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The names of one input go with its trees, so that a long run does not keep them.
+  zorv::common::NameTable names;
+  const zorv::common::NameTable::Use use(names);
   const std::string text(reinterpret_cast<const char*>(data), size);
   Pipeline pipeline{text, {}};
   for (const Step step : steps) step(pipeline);

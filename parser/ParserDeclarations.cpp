@@ -143,7 +143,7 @@ std::unique_ptr<GenericParameter> Parser::parseGenericParameter() {
       if (match("*", 0) || matchKeyword("function", 0) || matchKeyword("enum", 0)) {
         WrapTrackingFunction wordTracker(*this);
         const TokenPtr word = lexer->lex();
-        constraints.push_back(wordTracker.close(delegate.createIdentifierType(std::string(lexer->value(*word)), true, false)));
+        constraints.push_back(wordTracker.close(delegate.createIdentifierType(lexer->value(*word), true, false)));
       } else {
         constraints.push_back(parseTypeAnnotation(TypeAnnotationCase::GENERIC));
       }

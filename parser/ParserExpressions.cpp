@@ -199,7 +199,7 @@ std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
   if (!isIdentifierName(token.get())) {
     throwUnexpected(token);
   }
-  return tracker.close(delegate.createIdentifier(std::string(lexer->value(*token)), scopeLookup));
+  return tracker.close(delegate.createIdentifier(lexer->value(*token), scopeLookup));
 }
 
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
@@ -896,7 +896,7 @@ std::unique_ptr<Expression> Parser::parseObjectPropertyKey() {
       return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*token)));
     default:
       // Keywords and "true", "false", "null", "undefined" are names here.
-      return tracker.close<Expression>(delegate.createIdentifier(std::string(lexer->value(*token)), false));
+      return tracker.close<Expression>(delegate.createIdentifier(lexer->value(*token), false));
   }
 }
 

@@ -203,7 +203,7 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
   } else if (isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) &&
              !word->is(TokenKind::Function)) {
     // Every primitive keyword names a built-in type.
-    return tracker.close(delegate.createIdentifierType(std::string(lexer->value(*word)), true, false));
+    return tracker.close(delegate.createIdentifierType(lexer->value(*word), true, false));
   } else if (word->is(TokenKind::External)) {
     if (annotationCase == Case::VARIABLE || annotationCase == Case::FUNCTION_RETURN ||
         annotationCase == Case::INHERITANCE) {
@@ -335,7 +335,7 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
   if (!isIdentifierName(name.get())) {
     throwUnexpected(name);
   }
-  return tracker.close(delegate.createIdentifierType(std::string(lexer->value(*name)), false, true));
+  return tracker.close(delegate.createIdentifierType(lexer->value(*name), false, true));
 }
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {

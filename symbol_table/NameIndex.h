@@ -7,60 +7,36 @@
 #include <utility>
 #include <vector>
 
+#include "common/Name.h"
+
 namespace zorv::symbol_table {
 
-// The hash of a name as the name tables use it: whole eight-byte words (the last
-// one overlapping the one before), mixed by multiplication. Never 0, which marks a
-// free slot of a NameIndex. Only used to find names, never to order them.
-inline std::uint64_t hashName(std::string_view name) {
-  constexpr std::uint64_t MUL = 0x9E3779B97F4A7C15ULL;
-  const auto load8 = [](const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
-  const auto load4 = [](const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return static_cast<std::uint64_t>(word);
-  };
-  const char* p = name.data();
-  const std::size_t size = name.size();
-  std::uint64_t h = (size + 1) * MUL;
-  if (size >= 8) {
-    std::size_t at = 0;
-    for (; at + 8 < size; at += 8) {
-      h = (h ^ load8(p + at)) * MUL;
-      h ^= h >> 29;
-    }
-    h = (h ^ load8(p + size - 8)) * MUL;
-  } else if (size >= 4) {
-    h = (h ^ (load4(p) | load4(p + size - 4) << 32)) * MUL;
-  } else if (size > 0) {
-    const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
-    h = (h ^ (byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16)) * MUL;
-  }
-  h ^= h >> 32;
-  h *= 0xBF58476D1CE4E5B9ULL;
-  h ^= h >> 29;
-  return h == 0 ? 1 : h;
-}
+using common::hashName;
 
 // A name with its hash, computed on first use and then kept, so that a lookup
-// along a chain of scopes hashes the name once. Views the name: the text must
-// outlive the key.
+// along a chain of scopes hashes the name once; an interned name brings its hash.
+// Views the name: the text must outlive the key.
 class NameKey {
  public:
   explicit NameKey(std::string_view text) : text(text) {}
+  explicit NameKey(const common::Name& name) : text(name.view()), name(name), interned(true), cached(name.hash()) {}
 
   std::uint64_t hash() const {
     if (cached == 0) cached = hashName(text);
     return cached;
   }
+  // The key as an interned name: its own, else the text interned in the current table.
+  common::Name toName() const { return interned ? name : common::Name(text); }
+  // Whether the name is the key's: the same entry, or else the same hash and text.
+  bool matches(const common::Name& other) const {
+    return (interned && other.id() == name.id()) || (other.hash() == hash() && other.view() == text);
+  }
 
   const std::string_view text;
 
  private:
+  const common::Name name;
+  const bool interned = false;
   mutable std::uint64_t cached = 0;
 };
 
@@ -131,9 +107,11 @@ class NameIndex {
     for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
       const Slot& slot = slots[i];
       if (slot.hash == 0) return NONE;
-      if (slot.hash == hash && nameOf(slot.pos) == key.text) return i;
+      if (slot.hash == hash && sameName(key, nameOf(slot.pos))) return i;
     }
   }
+  static bool sameName(const NameKey& key, const common::Name& name) { return key.matches(name); }
+  static bool sameName(const NameKey& key, std::string_view name) { return name == key.text; }
   void place(std::uint64_t hash, Pos pos) {
     std::size_t i = hash & mask();
     while (slots[i].hash != 0) i = (i + 1) & mask();

@@ -55,29 +55,29 @@ void Scope::setFqnToSymbol(const std::string& name, Symbol* symbol) const {
   symbol->fqn = std::move(text);
 }
 
-void Scope::insertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
+void Scope::insertSymbol(const common::Name& name, const std::shared_ptr<Symbol>& symbol) {
   setFqnToSymbol(name, symbol.get());
   symbols->insert(name, symbol);
 }
 
-std::shared_ptr<Symbol> Scope::insertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node) {
+std::shared_ptr<Symbol> Scope::insertSymbol(const common::Name& name, Symbol::Kind kind, NodeBase* node) {
   auto symbol = std::make_shared<Symbol>(kind, node);
   insertSymbol(name, symbol);
   return symbol;
 }
 
-void Scope::reinsertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol) {
+void Scope::reinsertSymbol(const common::Name& name, const std::shared_ptr<Symbol>& symbol) {
   setFqnToSymbol(name, symbol.get());
   symbols->assign(name, symbol);
 }
 
-std::shared_ptr<Symbol> Scope::reinsertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node) {
+std::shared_ptr<Symbol> Scope::reinsertSymbol(const common::Name& name, Symbol::Kind kind, NodeBase* node) {
   auto symbol = std::make_shared<Symbol>(kind, node);
   reinsertSymbol(name, symbol);
   return symbol;
 }
 
-void Scope::removeSymbol(const std::string& name) { symbols->erase(name); }
+void Scope::removeSymbol(const common::Name& name) { symbols->erase(name); }
 
 void Scope::addSymbolsFrom(const Scope& other) {
   if (&other == this) return;
@@ -86,7 +86,17 @@ void Scope::addSymbolsFrom(const Scope& other) {
 
 std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts options) {
   // The head is hashed once for the whole chain of scopes.
-  const NameKey head(std::string_view(name).substr(0, name.find('.')));
+  return lookupSymbol(NameKey(std::string_view(name).substr(0, name.find('.'))), name, options);
+}
+
+std::shared_ptr<Symbol> Scope::lookupSymbol(const common::Name& name, LookupOpts options) {
+  // An undotted name is its own head, with its hash and its entry.
+  const std::string::size_type dot = name.str().find('.');
+  if (dot == std::string::npos) return lookupSymbol(NameKey(name), name.str(), options);
+  return lookupSymbol(NameKey(name.view().substr(0, dot)), name.str(), options);
+}
+
+std::shared_ptr<Symbol> Scope::lookupSymbol(const NameKey& head, const std::string& name, LookupOpts options) {
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
   const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
 

@@ -42,21 +42,36 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // Gives the symbol an fqn unless it has one: this scope's fqn when named, then the name.
   void setFqnToSymbol(const std::string& name, Symbol* symbol) const;
   // First declaration wins; the symbol gets its fqn even when it is not entered.
-  void insertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol);
+  void insertSymbol(const common::Name& name, const std::shared_ptr<Symbol>& symbol);
+  void insertSymbol(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
+    insertSymbol(common::Name(name), symbol);
+  }
   // Makes a plain symbol, enters it as above and returns it either way.
-  std::shared_ptr<Symbol> insertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node);
+  std::shared_ptr<Symbol> insertSymbol(const common::Name& name, Symbol::Kind kind, NodeBase* node);
+  std::shared_ptr<Symbol> insertSymbol(std::string_view name, Symbol::Kind kind, NodeBase* node) {
+    return insertSymbol(common::Name(name), kind, node);
+  }
   // Stores the symbol under the name, replacing any there.
-  void reinsertSymbol(const std::string& name, const std::shared_ptr<Symbol>& symbol);
-  std::shared_ptr<Symbol> reinsertSymbol(const std::string& name, Symbol::Kind kind, NodeBase* node);
-  void removeSymbol(const std::string& name);
+  void reinsertSymbol(const common::Name& name, const std::shared_ptr<Symbol>& symbol);
+  void reinsertSymbol(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
+    reinsertSymbol(common::Name(name), symbol);
+  }
+  std::shared_ptr<Symbol> reinsertSymbol(const common::Name& name, Symbol::Kind kind, NodeBase* node);
+  std::shared_ptr<Symbol> reinsertSymbol(std::string_view name, Symbol::Kind kind, NodeBase* node) {
+    return reinsertSymbol(common::Name(name), kind, node);
+  }
+  void removeSymbol(const common::Name& name);
+  void removeSymbol(std::string_view name) { removeSymbol(common::Name(name)); }
   // Enters every entry of the other scope whose name is free here; fqns untouched.
   void addSymbolsFrom(const Scope& other);
 
   // The symbol stored under exactly this name in this scope's own table, or null.
   std::shared_ptr<Symbol> lookupLocally(std::string_view name) const { return symbols->find(NameKey(name)); }
   std::shared_ptr<Symbol> lookupLocally(const NameKey& key) const { return symbols->find(key); }
+  std::shared_ptr<Symbol> lookupLocally(const common::Name& name) const { return symbols->find(NameKey(name)); }
   // The symbol a possibly dotted name denotes from this scope outwards, or null.
   std::shared_ptr<Symbol> lookupSymbol(const std::string& name, LookupOpts options);
+  std::shared_ptr<Symbol> lookupSymbol(const common::Name& name, LookupOpts options);
   // The rest of lookupSymbol once the dotted name's first part was found as `head`.
   static std::shared_ptr<Symbol> lookupBelowHead(const std::shared_ptr<Symbol>& head, const std::string& name,
                                                  LookupOpts options);
@@ -77,6 +92,10 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool isImportScope = false;
   std::vector<std::shared_ptr<Scope>> children;
   MemberedSymbol* memberedSymbol = nullptr;  // owner of the members, not owned
+
+ private:
+  // lookupSymbol of the name whose part before the first dot is head.
+  std::shared_ptr<Symbol> lookupSymbol(const NameKey& head, const std::string& name, LookupOpts options);
 };
 
 // The fqn of a scope named `name` below a scope with fqn `parentFqn`.

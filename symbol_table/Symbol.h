@@ -124,11 +124,15 @@ class MemberedSymbol : public Symbol {
 
   // The member of that name, or null.
   std::shared_ptr<Symbol> lookupProperty(std::string_view name) const { return lookupProperty(NameKey(name)); }
+  std::shared_ptr<Symbol> lookupProperty(const common::Name& name) const { return lookupProperty(NameKey(name)); }
   virtual std::shared_ptr<Symbol> lookupProperty(const NameKey& key) const;
   // Resolves a dotted member path whose first component is this symbol's name.
   virtual std::shared_ptr<Symbol> lookupMemberedProperty(const std::string& path) const;
   // The member in this symbol's own member scope only.
   std::shared_ptr<Symbol> lookupPropertyLocally(std::string_view name) const {
+    return lookupPropertyLocally(NameKey(name));
+  }
+  std::shared_ptr<Symbol> lookupPropertyLocally(const common::Name& name) const {
     return lookupPropertyLocally(NameKey(name));
   }
   std::shared_ptr<Symbol> lookupPropertyLocally(const NameKey& key) const;

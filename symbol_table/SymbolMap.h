@@ -22,7 +22,7 @@ class Symbol;
 // larger table gets a hash index over the list's nodes.
 class SymbolMap {
  public:
-  using Entry = std::pair<const std::string, std::shared_ptr<Symbol>>;
+  using Entry = std::pair<const common::Name, std::shared_ptr<Symbol>>;
   using List = std::list<Entry>;
   using const_iterator = List::const_iterator;
 
@@ -56,6 +56,7 @@ class SymbolMap {
 
   // The symbol under the name, or null.
   std::shared_ptr<Symbol> find(std::string_view name) const { return find(NameKey(name)); }
+  std::shared_ptr<Symbol> find(const common::Name& name) const { return find(NameKey(name)); }
   std::shared_ptr<Symbol> find(const NameKey& key) const {
     const std::shared_ptr<Symbol>* found = get(key);
     return found == nullptr ? nullptr : *found;
@@ -66,9 +67,13 @@ class SymbolMap {
     return found == entries.end() ? nullptr : &found->second;
   }
   bool contains(std::string_view name) const { return locate(NameKey(name)) != entries.end(); }
+  bool contains(const common::Name& name) const { return locate(NameKey(name)) != entries.end(); }
 
   // Enters the symbol unless the name is taken; true when it was entered.
   bool insert(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
+    return insert(NameKey(name), symbol);
+  }
+  bool insert(const common::Name& name, const std::shared_ptr<Symbol>& symbol) {
     return insert(NameKey(name), symbol);
   }
   bool insert(const NameKey& key, const std::shared_ptr<Symbol>& symbol) {
@@ -77,8 +82,9 @@ class SymbolMap {
     return true;
   }
   // Stores the symbol under the name; a replaced entry keeps its place.
-  void assign(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
-    const NameKey key(name);
+  void assign(std::string_view name, const std::shared_ptr<Symbol>& symbol) { assign(NameKey(name), symbol); }
+  void assign(const common::Name& name, const std::shared_ptr<Symbol>& symbol) { assign(NameKey(name), symbol); }
+  void assign(const NameKey& key, const std::shared_ptr<Symbol>& symbol) {
     const auto found = locate(key);
     if (found == entries.end()) {
       append(key, symbol);
@@ -88,8 +94,9 @@ class SymbolMap {
     }
   }
   // Removes the entry of the name, if any.
-  void erase(std::string_view name) {
-    const NameKey key(name);
+  void erase(std::string_view name) { erase(NameKey(name)); }
+  void erase(const common::Name& name) { erase(NameKey(name)); }
+  void erase(const NameKey& key) {
     const auto found = locate(key);
     if (found == entries.end()) return;
     if (index) index->remove(key, nameAt);
@@ -112,7 +119,7 @@ class SymbolMap {
  private:
   using Index = NameIndex<List::iterator>;
 
-  static std::string_view nameAt(const List::iterator& position) { return position->first; }
+  static const common::Name& nameAt(const List::iterator& position) { return position->first; }
 
   // The entry of the name, or end().
   const_iterator locate(const NameKey& key) const {
@@ -121,7 +128,7 @@ class SymbolMap {
       return found == nullptr ? entries.end() : const_iterator(*found);
     }
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-      if (it->first == key.text) return it;
+      if (key.matches(it->first)) return it;
     }
     return entries.end();
   }
@@ -130,7 +137,7 @@ class SymbolMap {
     return entries.erase(found, found);  // the same position, writable
   }
   void append(const NameKey& key, const std::shared_ptr<Symbol>& symbol) {
-    const auto position = entries.emplace(entries.end(), std::piecewise_construct, std::forward_as_tuple(key.text),
+    const auto position = entries.emplace(entries.end(), std::piecewise_construct, std::forward_as_tuple(key.toName()),
                                           std::forward_as_tuple(symbol));
     if (index) {
       index->add(key.hash(), position);
@@ -144,7 +151,7 @@ class SymbolMap {
     if (entries.size() < INDEX_FROM) return;
     index = std::make_unique<Index>();
     index->reserve(entries.size());
-    for (auto it = entries.begin(); it != entries.end(); ++it) index->add(hashName(it->first), it);
+    for (auto it = entries.begin(); it != entries.end(); ++it) index->add(it->first.hash(), it);
   }
 
   List entries;

@@ -16,7 +16,7 @@ namespace zorv::symbol_table {
 // names are held in a deque, whose elements never move, and indexed by hash.
 class NameSet {
  public:
-  using const_iterator = std::deque<std::string>::const_iterator;
+  using const_iterator = std::deque<common::Name>::const_iterator;
 
   NameSet() = default;
   NameSet(const NameSet&) = delete;
@@ -25,9 +25,10 @@ class NameSet {
   // Enters the name unless present (a present name keeps its place).
   void insert(const NameKey& key) {
     if (index.find(key, nameAt) != nullptr) return;
-    index.add(key.hash(), &names.emplace_back(key.text));
+    index.add(key.hash(), &names.emplace_back(key.toName()));
   }
   void insert(std::string_view name) { insert(NameKey(name)); }
+  void insert(const common::Name& name) { insert(NameKey(name)); }
   bool contains(std::string_view name) const { return index.find(NameKey(name), nameAt) != nullptr; }
 
   std::size_t size() const { return names.size(); }
@@ -36,10 +37,10 @@ class NameSet {
   const_iterator end() const { return names.end(); }
 
  private:
-  static std::string_view nameAt(const std::string* name) { return *name; }
+  static const common::Name& nameAt(const common::Name* name) { return *name; }
 
-  std::deque<std::string> names;
-  NameIndex<const std::string*> index;
+  std::deque<common::Name> names;
+  NameIndex<const common::Name*> index;
 };
 
 // The table of one file, shared by the file's Program: the file scope below an
@@ -56,6 +57,7 @@ class SymbolTable {
 
   void addUsedIdentifier(std::string_view name) { usedIdentifiers.insert(name); }
   void addUsedIdentifier(const NameKey& name) { usedIdentifiers.insert(name); }
+  void addUsedIdentifier(const common::Name& name) { usedIdentifiers.insert(name); }
   void addNodeToRelocateList(NodeBase* node) { relocateList.push_back(node); }
   void clearRelocateList() { relocateList.clear(); }
 

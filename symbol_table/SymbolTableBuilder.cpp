@@ -89,9 +89,9 @@ common::Guard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
 
 void SymbolTableBuilder::popScope() { scopeStack.pop_back(); }
 
-void SymbolTableBuilder::setDeclaredBit(std::string_view name) {
+void SymbolTableBuilder::setDeclaredBit(uint64_t hash) {
   ++declaredCount;
-  const uint64_t bit = symbol_table::hashName(name) % DECLARED_BITS;
+  const uint64_t bit = hash % DECLARED_BITS;
   declaredBits[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
@@ -100,7 +100,7 @@ bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const 
   return (declaredBits[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
-void SymbolTableBuilder::addUsedId(const std::string& name) { symbolTable->addUsedIdentifier(name); }
+void SymbolTableBuilder::addUsedId(const common::Name& name) { symbolTable->addUsedIdentifier(name); }
 void SymbolTableBuilder::addIdToRelocateList(Identifier* id) { idsToRelocate.push_back(id); }
 void SymbolTableBuilder::addIdToRelocateList(IdentifierType* type) { idTypesToRelocate.push_back(type); }
 void SymbolTableBuilder::addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name) {
@@ -121,7 +121,7 @@ void SymbolTableBuilder::insertTypedSymbol(T* node) {
 // A second function-like declaration of a name turns the entry into an overload set;
 // a name held by anything else keeps it, and the function's symbol stays with its node.
 template <class T>
-void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const std::string& name) {
+void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name) {
   const auto& scope = curScope();
   noteDeclared(name);
   auto symbol = std::make_shared<Symbol>(Kind::TYPED, node);
@@ -152,7 +152,7 @@ void SymbolTableBuilder::insertFuncDeclSymbol(FunctionDeclaration* node) { inser
 void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
   static const std::string INSTANCE = "<this>";
   static const std::string STATIC = "<this-static>";
-  insertFuncDeclSymbol(node, Utils::hasStaticModifier(node) ? STATIC : INSTANCE);
+  insertFuncDeclSymbol(node, common::Name(Utils::hasStaticModifier(node) ? STATIC : INSTANCE));
 }
 
 // ---- identifier checks ----
@@ -164,7 +164,7 @@ namespace {
 // builds the dotted path as a string) is skipped for the plain names that are most
 // identifiers.
 bool hasMemberPath(const Identifier* id) {
-  if (id->name.find('.') != std::string::npos) return true;
+  if (id->name.str().find('.') != std::string::npos) return true;
   const Node* p = id->parent;
   if (p == nullptr || p->kindId != MemberExpression::ID) return false;
   const auto* member = static_cast<const MemberExpression*>(p);
@@ -172,7 +172,7 @@ bool hasMemberPath(const Identifier* id) {
 }
 
 bool hasMemberPath(const IdentifierType* type) {
-  if (type->name.find('.') != std::string::npos) return true;
+  if (type->name.str().find('.') != std::string::npos) return true;
   for (const Node* p = type->parent; p != nullptr; p = p->parent) {
     if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
   }
@@ -356,8 +356,9 @@ void SymbolTableBuilder::visit(FunctionExpression* node) {
     addNodeToCheckForConflictList(node->id);
     insertTypedSymbol(node);
   } else {
-    noteDeclared(ANONYMOUS);
-    node->setSymbol(curScope()->insertSymbol(ANONYMOUS, Kind::TYPED, node));
+    const common::Name anonymous(ANONYMOUS);
+    noteDeclared(anonymous);
+    node->setSymbol(curScope()->insertSymbol(anonymous, Kind::TYPED, node));
   }
 }
 
@@ -431,7 +432,7 @@ void SymbolTableBuilder::visit(ConversionRule* node) {
     auto guard = enterScope(static_cast<Node*>(node));
     visitChildren(node);
   }
-  insertFuncDeclSymbol(node, node->getSymTableName());
+  insertFuncDeclSymbol(node, common::Name(node->getSymTableName()));
 }
 
 }  // namespace zorv::parser

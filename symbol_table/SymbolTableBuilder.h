@@ -50,17 +50,17 @@ class SymbolTableBuilder : public Visitor {
 
   // Records that the name is entered into some scope of this table. Every entry the
   // builder makes goes through it before the scope's insert.
-  void noteDeclared(std::string_view name) {
-    if (declaredCount <= DECLARED_FILTER_LIMIT) setDeclaredBit(name);
+  void noteDeclared(const common::Name& name) {
+    if (declaredCount <= DECLARED_FILTER_LIMIT) setDeclaredBit(name.hash());
   }
   // False when no name of this hash bit was entered yet: the name is in no scope.
   bool mayBeDeclared(const symbol_table::NameKey& key) const {
     return declaredCount > DECLARED_FILTER_LIMIT || hasDeclaredBit(key);
   }
-  void setDeclaredBit(std::string_view name);
+  void setDeclaredBit(uint64_t hash);
   bool hasDeclaredBit(const symbol_table::NameKey& key) const;
 
-  void addUsedId(const std::string& name);
+  void addUsedId(const common::Name& name);
   bool isForkDeclared(const symbol_table::Symbol* symbol) const;
   std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name,
                                                                const symbol_table::NameKey& key) const;
@@ -72,7 +72,7 @@ class SymbolTableBuilder : public Visitor {
   template <class T>
   void insertTypedSymbol(T* node);
   template <class T>
-  void insertFuncDeclSymbol(T* node, const std::string& name);
+  void insertFuncDeclSymbol(T* node, const common::Name& name);
   void insertFuncDeclSymbol(FunctionDeclaration* node);
   void insertConstructorSymbol(ConstructorDeclaration* node);
 

@@ -119,7 +119,7 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
 
     if (checkRange && !typer.isValueInRange(running, underlyingType)) {
       const auto enumeratorSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
-      const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name : "";
+      const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name.str() : "";
       errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
                      {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
       enumeratorType = Types::ERROR();

@@ -52,7 +52,7 @@ void CodeGenImpl::visit(Identifier* node) {
     // A compiler-made name was meant to be replaced; written as it stands it
     // would break the program.
     if (IdGenerator::isFakeName(node->name)) {
-      throw std::runtime_error("Internal Error: the identifier \"" + node->name + "\" has no symbol to name it.");
+      throw std::runtime_error("Internal Error: the identifier \"" + node->name.str() + "\" has no symbol to name it.");
     }
     out << node->name;
     return;

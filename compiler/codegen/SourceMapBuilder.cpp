@@ -30,7 +30,7 @@ sourcemap::Position SourceMapBuilder::getOriginalPosition(const parser::SourceLo
 void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   if (node == nullptr || parser::Utils::isStdLibNode(node)) return;
   const bool isIdentifier = node->kindId == parser::Identifier::ID;
-  const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name : nullptr;
+  const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   const sourcemap::Position generated = getGeneratedPosition();
   // A failed output stream has no positions to map.
   if (generated.column < 0) return;

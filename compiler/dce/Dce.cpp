@@ -689,7 +689,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // global of the host (Error, arguments). A declarator's own name is none.
       const bool declared = node->parent != nullptr && node->parent->kindId == parser::VariableDeclarator::ID &&
                             static_cast<const parser::VariableDeclarator*>(node->parent)->id.get() == node;
-      if (phase == Phase::MARK_USED && !declared && !node->name.empty() && node->name.front() != '<') {
+      if (phase == Phase::MARK_USED && !declared && !node->name.empty() && node->name.str().front() != '<') {
         result.hostNamesRead.insert(node->name);
       }
       return;

@@ -141,7 +141,7 @@ struct Linker::Intrinsics {
     const bool placed = function != nullptr && (!asStatement || alone);
     if (!placed) {
       linker.placementError(asStatement ? site.identifier : site.declaration,
-                            "'" + site.identifier->name + "' can be used only at the beginning of the function");
+                            "'" + site.identifier->name.str() + "' can be used only at the beginning of the function");
       return false;
     }
     markFake(site.statement);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Name.h"
 #include "parser/ast/Annotations.h"
 #include "parser/ast/KindCasts.h"
 #include "parser/ast/SourceLocation.h"
@@ -135,11 +136,11 @@ class Type : public Node {
 class Named : public virtual INode {
  public:
   Named() = default;
-  explicit Named(std::string name) : name(std::move(name)) {}
+  explicit Named(common::Name name) : name(name) {}
   Named(const Named& other) : INode(other), name(other.name) {}
   Named& operator=(const Named&) = default;
 
-  std::string name;
+  common::Name name;
 
  protected:
   ~Named() = default;

@@ -74,14 +74,14 @@ std::unique_ptr<Program> SyntaxTreeDelegate::createProgram(std::vector<std::uniq
   ZORV_LINKED(node);
 }
 
-std::unique_ptr<Identifier> SyntaxTreeDelegate::createIdentifier(const std::string& name, bool isReference) {
+std::unique_ptr<Identifier> SyntaxTreeDelegate::createIdentifier(const common::Name& name, bool isReference) {
   auto node = make<Identifier>();
   node->name = name;
   node->isReference = isReference;
   return node;
 }
 
-std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(const std::string& name, bool isBuiltIn,
+std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(const common::Name& name, bool isBuiltIn,
                                                                          bool isMemberName) {
   auto node = make<IdentifierType>();
   node->name = name;

@@ -42,8 +42,14 @@ class SyntaxTreeDelegate {
   // Program, identifiers, types, parameters.
   std::unique_ptr<Program> createProgram(std::vector<std::unique_ptr<Statement>> body,
                                          std::shared_ptr<std::string> path, std::vector<ParseError>&& errors);
-  std::unique_ptr<Identifier> createIdentifier(const std::string& name, bool isReference);
-  std::unique_ptr<IdentifierType> createIdentifierType(const std::string& name, bool isBuiltIn, bool isMemberName);
+  std::unique_ptr<Identifier> createIdentifier(const common::Name& name, bool isReference);
+  std::unique_ptr<Identifier> createIdentifier(std::string_view name, bool isReference) {
+    return createIdentifier(common::Name(name), isReference);
+  }
+  std::unique_ptr<IdentifierType> createIdentifierType(const common::Name& name, bool isBuiltIn, bool isMemberName);
+  std::unique_ptr<IdentifierType> createIdentifierType(std::string_view name, bool isBuiltIn, bool isMemberName) {
+    return createIdentifierType(common::Name(name), isBuiltIn, isMemberName);
+  }
   std::unique_ptr<MemberedType> createMemberedType(std::unique_ptr<Type> object, std::unique_ptr<IdentifierType> member);
   std::unique_ptr<NullableType> createNullableType(std::unique_ptr<Type> type);
   std::unique_ptr<ExistentType> createExistentType(std::unique_ptr<Type> type);

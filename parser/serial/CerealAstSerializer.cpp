@@ -127,6 +127,7 @@ class CerealArchiveAdapter<OutputArchive> {
     putSize(text.size());
     archive.saveBinary(text.data(), static_cast<std::streamsize>(text.size()));
   }
+  void put(const common::Name& name) { put(name.str()); }
 
   // The identity number is per archive: the first appearance of a string object is
   // written with the high bit set and followed by the text, later ones are the number
@@ -180,16 +181,22 @@ class MemoryInput {
   // A string of `size` bytes. A claimed size beyond the end fails as the chunked read
   // of the stream reader fails: after the whole chunks that were there.
   void readText(std::string& text, uint64_t size) {
+    const std::string_view read = readView(size);
+    // Every field read is freshly made and empty: appending copies the bytes without
+    // the overlap handling of assign.
+    text.clear();
+    text.append(read.data(), read.size());
+  }
+  // The same bytes as readText, seen where they lie.
+  std::string_view readView(uint64_t size) {
     const auto left = static_cast<uint64_t>(end - at);
     if (size > left) {
       const uint64_t done = left / STRING_CHUNK * STRING_CHUNK;
       throwShort(static_cast<size_t>(std::min(STRING_CHUNK, size - done)), static_cast<size_t>(left - done));
     }
-    // Every field read is freshly made and empty: appending copies the bytes without
-    // the overlap handling of assign.
-    text.clear();
-    text.append(reinterpret_cast<const char*>(at), static_cast<size_t>(size));
+    const std::string_view read(reinterpret_cast<const char*>(at), static_cast<size_t>(size));
     at += size;
+    return read;
   }
 
   void registerShared(uint32_t id, std::shared_ptr<std::string> text) {
@@ -262,6 +269,8 @@ class CerealArchiveAdapter<InputArchive> {
   }
 
   void get(std::string& text) { archive.readText(text, getSize()); }
+  // Interned as it is read, without a copy of its own.
+  void get(common::Name& name) { name = archive.readView(getSize()); }
 
   void get(std::shared_ptr<std::string>& shared) {
     const uint32_t id = getWord();

@@ -1321,7 +1321,7 @@ std::string initDirectives(const Expression* init) {
   auto* sequence = group ? dynamic_cast<const SequenceExpression*>(group->expression.get()) : nullptr;
   if (!sequence || sequence->expressions.empty()) return "";
   auto* id = dynamic_cast<const Identifier*>(sequence->expressions.front().get());
-  return id && isDirective(id->name) ? id->name : "";
+  return id && isDirective(id->name) ? id->name.str() : "";
 }
 
 std::string literalText(const Expression* value) {

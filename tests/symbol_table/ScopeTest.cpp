@@ -142,6 +142,7 @@ TEST(ScopeTest, SymbolMapFindsAndOrdersAtEverySize) {
   for (const size_t size : sizes) {
     SCOPED_TRACE(size);
     SymbolMap map;
+    common::NameTable elsewhere;
     std::vector<std::string> names;
     std::vector<std::shared_ptr<Symbol>> symbols;
     for (size_t i = 0; i < size; ++i) {
@@ -157,8 +158,14 @@ TEST(ScopeTest, SymbolMapFindsAndOrdersAtEverySize) {
       std::vector<std::string> expected;
       for (size_t i : order) expected.push_back(names[i]);
       EXPECT_EQ(seen, expected);
-      for (size_t i : order) EXPECT_EQ(m.find(names[i]), symbols[i]) << names[i];
+      for (size_t i : order) {
+        EXPECT_EQ(m.find(names[i]), symbols[i]) << names[i];
+        // Interned in the table of the entries, or in another one.
+        EXPECT_EQ(m.find(common::Name(names[i])), symbols[i]) << names[i];
+        EXPECT_EQ(m.find(elsewhere.intern(names[i])), symbols[i]) << names[i];
+      }
       EXPECT_EQ(m.find("name"), nullptr);
+      EXPECT_EQ(m.find(elsewhere.intern("name")), nullptr);
       EXPECT_FALSE(m.contains(names[0] + "_"));
     };
     std::vector<size_t> order(size);
@@ -200,6 +207,7 @@ TEST(ScopeTest, SymbolMapFindsEveryNameAfterRemovalsFromItsIndex) {
   for (const size_t stride : strides) {
     SCOPED_TRACE(stride);
     SymbolMap map;
+    common::NameTable elsewhere;
     std::vector<std::string> names;
     std::vector<std::shared_ptr<Symbol>> symbols;
     // Names of every length from 0 to 19 and names sharing their first eight bytes.
@@ -239,17 +247,25 @@ struct LookupFixture : ::testing::Test {
 
 TEST_F(LookupFixture, ResolvesDottedNamesThroughModules) {
   auto block = SymbolTable::newScope(table.fileScope, "");
-  EXPECT_EQ(block->lookupSymbol("M", {}), m);
-  EXPECT_EQ(block->lookupSymbol("M.N.x", {}), x);
-  EXPECT_EQ(block->lookupSymbol("M.N", {}), n);
-  EXPECT_EQ(block->lookupSymbol("M.N.y", {}), nullptr);
-  EXPECT_EQ(block->lookupSymbol("M.e.length", {}), e);  // members of an external value stay open
-  EXPECT_EQ(block->lookupSymbol("M.N.x.length", {}), nullptr);
-  EXPECT_EQ(block->lookupSymbol("unknown", {}), nullptr);
-
   auto v = table.fileScope->insertSymbol("v", Kind::TYPED, &plainNode);
-  EXPECT_EQ(block->lookupSymbol("v", {}), v);
-  EXPECT_EQ(block->lookupSymbol("v.length", {}), nullptr);
+  const std::pair<const char*, std::shared_ptr<Symbol>> cases[] = {
+      {"M", m},
+      {"M.N.x", x},
+      {"M.N", n},
+      {"M.N.y", nullptr},
+      {"M.e.length", e},  // members of an external value stay open
+      {"M.N.x.length", nullptr},
+      {"unknown", nullptr},
+      {"v", v},
+      {"v.length", nullptr},
+  };
+  // A name interned elsewhere is found as its text is.
+  common::NameTable elsewhere;
+  for (const auto& [path, expected] : cases) {
+    EXPECT_EQ(block->lookupSymbol(std::string(path), {}), expected) << path;
+    EXPECT_EQ(block->lookupSymbol(common::Name(path), {}), expected) << path;
+    EXPECT_EQ(block->lookupSymbol(elsewhere.intern(path), {}), expected) << path;
+  }
 }
 
 TEST_F(LookupFixture, TraceDownMemberSkipsTheOwnerComponent) {

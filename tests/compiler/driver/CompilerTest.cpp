@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/InternalError.h"
+#include "common/Name.h"
 #include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/dce/UserDeclarationReach.h"
 #include "compiler/driver/Compiler.h"
@@ -450,6 +451,38 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
     for (size_t threads : {1, 8}) {
       EXPECT_EQ(compileOn(threads, c.inputs, true), sequential) << c.name << " handed over, " << threads << " threads";
     }
+  }
+}
+
+// A compile on a thread with a name table of its own interns there, also on the threads
+// it starts (the parse threads, the large stack of a long input): the process table,
+// which is never released, gets nothing of it.
+TEST(Compiler, NamesOfACompileGoToTheTableOfItsThread) {
+  // Input long enough to be compiled on a large stack.
+  const auto program = [](const std::string& prefix) {
+    std::vector<ZorvInputFile> inputs{{"/main.zorv",
+                                       "import System;\nimport " + prefix + "A;\nimport " + prefix +
+                                           "B;\nConsole.log(" + prefix + "A.f3(1) + " + prefix + "B.f4(2));\n",
+                                       false}};
+    for (const char* module : {"A", "B"}) {
+      inputs.push_back({"/" + std::string(module) + ".zorv", moduleOf(prefix + module, 40), false});
+    }
+    return inputs;
+  };
+  for (const size_t threads : {size_t{1}, size_t{3}}) {
+    // A first compile leaves in the process table what stays there for good (the
+    // library's intrinsic names).
+    compileOn(threads, program("Warm" + std::to_string(threads)));
+    const size_t before = common::NameTable::process().size();
+    common::NameTable table;
+    {
+      const common::NameTable::Use use(table);
+      const CompileOutcome outcome = compileOn(threads, program("Own" + std::to_string(threads)));
+      EXPECT_EQ(outcome.errors, std::vector<std::string>{}) << threads;
+      EXPECT_FALSE(outcome.javaScript.empty()) << threads;
+    }
+    EXPECT_EQ(common::NameTable::process().size(), before) << threads;
+    EXPECT_GT(table.size(), 100u) << threads;
   }
 }
 

@@ -397,7 +397,7 @@ TEST_F(ExpressionRewrites, ClosureVariablePlacement) {
   auto* empty = firstNodeOf<FunctionDeclaration>(fixture->program(), "nothing");
   auto early = helper.createRefToThisForClosure(empty);
   EXPECT_EQ(records::getSymbolOfDecl(early.get()), nullptr);
-  EXPECT_TRUE(early->name.starts_with("<"));
+  EXPECT_TRUE(early->name.str().starts_with("<"));
 
   auto* plain = firstNodeOf<FunctionDeclaration>(fixture->program(), "plain");
   helper.addVariableKeepingThisForClosure(plain);

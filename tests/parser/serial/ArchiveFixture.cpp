@@ -27,7 +27,7 @@ std::string describe(const ArrayType* n) {
 }
 std::string describe(const CallbackType* n) {
   std::string text = "variadic=" + std::to_string(n->variadicIndex) + " names=";
-  for (const auto& name : n->cbParamNames) text += (name ? name->name : "_") + ",";
+  for (const auto& name : n->cbParamNames) text += (name ? name->name.str() : "_") + ",";
   return text;
 }
 std::string variancesText(const GenericInstantiationArguments* n) {

@@ -295,6 +295,28 @@ TEST(CerealAstSerializerTest, LoadedNodesCarryTheirFieldsAndParentsOnly) {
   EXPECT_EQ(parentFaults(loaded[0].get()), std::vector<std::string>{});
 }
 
+// The names read go to the name table of the reading thread.
+TEST(CerealAstSerializerTest, LoadedNamesAreInternedInTheReadersTable) {
+  Programs programs;
+  programs.push_back(buildArchiveTree());
+  const std::string data = save(programs);
+  common::NameTable table;
+  const common::NameTable::Use use(table);
+  Programs loaded = load(data);
+  struct Collect : VisitorVisitChildrenByDefault {
+    using VisitorVisitChildrenByDefault::visit;
+    void visit(Identifier* node) override { names.push_back(node->name); }
+    void visit(IdentifierType* node) override { names.push_back(node->name); }
+    std::vector<common::Name> names;
+  } collect;
+  collect.visit(loaded[0].get());
+  ASSERT_GT(table.size(), 10u);
+  ASSERT_GE(collect.names.size(), table.size());
+  for (const common::Name& name : collect.names) {
+    EXPECT_EQ(name.id(), table.intern(name.str()).id()) << name;
+  }
+}
+
 TEST(CerealAstSerializerTest, WriterRefusesNodesTheReaderCannotPlace) {
   auto withStatement = [](std::unique_ptr<Statement> statement) {
     return oneProgram(listOf<Statement>(std::make_unique<EmptyStatement>(), std::move(statement)));

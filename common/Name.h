@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zorv::common {
+
+// The last steps of hashName, alone for the empty text.
+constexpr std::uint64_t finishNameHash(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 29;
+  return h == 0 ? 1 : h;
+}
+
+// The hash of a name as the name tables use it: whole eight-byte words (the last
+// one overlapping the one before), mixed by multiplication. Never 0, which marks a
+// free slot of a table. Only used to find names, never to order them.
+inline std::uint64_t hashName(std::string_view name) {
+  constexpr std::uint64_t MUL = 0x9E3779B97F4A7C15ULL;
+  const auto load8 = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  const auto load4 = [](const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return static_cast<std::uint64_t>(word);
+  };
+  const char* p = name.data();
+  const std::size_t size = name.size();
+  std::uint64_t h = (size + 1) * MUL;
+  if (size >= 8) {
+    std::size_t at = 0;
+    for (; at + 8 < size; at += 8) {
+      h = (h ^ load8(p + at)) * MUL;
+      h ^= h >> 29;
+    }
+    h = (h ^ load8(p + size - 8)) * MUL;
+  } else if (size >= 4) {
+    h = (h ^ (load4(p) | load4(p + size - 4) << 32)) * MUL;
+  } else if (size > 0) {
+    const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    h = (h ^ (byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16)) * MUL;
+  }
+  return finishNameHash(h);
+}
+
+class NameTable;
+
+// An interned name: one word that points to an immutable entry of a NameTable
+// holding the text and its hash. Names of one table are equal exactly when they
+// point to the same entry; names of different tables (a compilation's and the
+// process table) are compared by hash and then by text, so equality never depends
+// on where a name was interned. Ordered by text. The empty name belongs to no table.
+// A name must not outlive the table that holds its entry.
+class Name {
+ public:
+  struct Entry {
+    std::uint64_t hash;
+    std::string text;
+  };
+
+  // The empty name.
+  Name() : entry(&EMPTY) {}
+  // The text interned in the current table of this thread (NameTable::current()).
+  explicit Name(std::string_view text);
+  Name(std::string_view text, NameTable& table);
+
+  Name& operator=(std::string_view text) { return *this = Name(text); }
+
+  const std::string& str() const { return entry->text; }
+  std::string_view view() const { return entry->text; }
+  operator const std::string&() const { return entry->text; }  // NOLINT: a name reads as its text
+  operator std::string_view() const { return entry->text; }    // NOLINT: as above
+  const char* c_str() const { return entry->text.c_str(); }
+  std::size_t size() const { return entry->text.size(); }
+  bool empty() const { return entry->text.empty(); }
+  std::uint64_t hash() const { return entry->hash; }
+  // The entry, the same for equal names of one table.
+  const Entry* id() const { return entry; }
+
+  friend bool operator==(const Name& a, const Name& b) {
+    return a.entry == b.entry || (a.entry->hash == b.entry->hash && a.entry->text == b.entry->text);
+  }
+  friend bool operator==(const Name& a, std::string_view b) { return a.view() == b; }
+  friend bool operator<(const Name& a, const Name& b) { return a.view() < b.view(); }
+
+ private:
+  friend class NameTable;
+  explicit Name(const Entry* entry) : entry(entry) {}
+
+  static const Entry EMPTY;
+
+  const Entry* entry;
+};
+
+std::ostream& operator<<(std::ostream& os, const Name& name);
+
+// Joins as the text does.
+inline std::string operator+(const std::string& a, const Name& b) { return a + b.str(); }
+inline std::string operator+(std::string&& a, const Name& b) { return std::move(a) + b.str(); }
+inline std::string operator+(const char* a, const Name& b) { return a + b.str(); }
+inline std::string operator+(const Name& a, const std::string& b) { return a.str() + b; }
+inline std::string operator+(const Name& a, std::string&& b) { return a.str() + std::move(b); }
+inline std::string operator+(const Name& a, const char* b) { return a.str() + b; }
+
+// The interned names of a compilation, shared by the threads that parse its files:
+// interning takes the lock of one of several shards, chosen by the hash, so that
+// threads seldom wait for each other. Entries never move and are released with the
+// table.
+class NameTable {
+ public:
+  NameTable();
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  ~NameTable();
+
+  Name intern(std::string_view text);
+  // The number of distinct names held, the empty one left out.
+  std::size_t size() const;
+
+  // The table that names made on this thread go to: the one a Use installed, else the
+  // process table.
+  static NameTable& current() { return installed != nullptr ? *installed : process(); }
+  // The table of names that live as long as the process: the default one, and the one
+  // for whatever outlives a compilation (caches kept in static storage).
+  static NameTable& process();
+
+  // Makes a table the current one of this thread for the guard's lifetime.
+  class Use {
+   public:
+    explicit Use(NameTable& table) : previous(installed) { installed = &table; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use() { installed = previous; }
+
+   private:
+    NameTable* previous;
+  };
+
+  // The table a Use installed on this thread, or null; for handing it to other threads.
+  static NameTable* installedOnThisThread() { return installed; }
+  static void installOnThisThread(NameTable* table) { installed = table; }
+
+ private:
+  struct Shard;
+  static constexpr std::size_t SHARDS = 16;
+
+  static thread_local NameTable* installed;
+
+  std::unique_ptr<Shard[]> shards;
+};
+
+inline Name::Name(std::string_view text) : Name(NameTable::current().intern(text)) {}
+inline Name::Name(std::string_view text, NameTable& table) : Name(table.intern(text)) {}
+
+}  // namespace zorv::common
+
+template <>
+struct std::hash<zorv::common::Name> {
+  std::size_t operator()(const zorv::common::Name& name) const noexcept {
+    return static_cast<std::size_t>(name.hash());
+  }
+};
