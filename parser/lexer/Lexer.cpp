@@ -9,6 +9,7 @@
 #include "parser/ast/Node.h"
 #include "parser/ast/SourceLocation.h"
 #include "parser/lexer/ParserUtils.h"
+#include "parser/lexer/WordTable.h"
 
 namespace zorv::parser {
 
@@ -193,6 +194,8 @@ std::string_view Lexer::rawValue(const Token& token) const {
 
 std::string_view Lexer::numericValue(const Token& token) const {
   if (token.type != Token::Type::NumericLiteral) return {};
+  // Without a stored value, the digits as written are the value.
+  if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
   return tokens.text(token.text).value;
 }
 
@@ -844,24 +847,11 @@ Token* Lexer::scanWord() {
   while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*p)]) ++p;
   // Escapes and non-ASCII letters take the general path from the start of the word.
   if (*p == '\\' || static_cast<unsigned char>(*p) >= 0x80) return scanIdentifier();
-  const std::string_view id(start, static_cast<size_t>(p - start));
-  const TokenKind kind = keywordKind(id);
-  Token::Type type = Token::Type::Identifier;
-  if (kind != TokenKind::None) {
-    type = Token::Type::Keyword;
-  } else if (id.size() == 4 || id.size() == 5 || id.size() == 9) {
-    if (id == "null") {
-      type = Token::Type::NullLiteral;
-    } else if (id == "undefined") {
-      type = Token::Type::UndefinedLiteral;
-    } else if (id == "true" || id == "false") {
-      type = Token::Type::BooleanLiteral;
-    }
-  }
+  const WordClass cls = classifyWord(std::string_view(start, static_cast<size_t>(p - start)));
   const auto startOffset = static_cast<uint32_t>(start - text.data());
   const uint32_t startIndex = pos.index;
   moveOverAscii(p);
-  return &pushToken(type, kind, startOffset, startIndex);
+  return &pushToken(cls.type, cls.kind, startOffset, startIndex);
 }
 
 Token* Lexer::scanIdentifier() {
@@ -874,19 +864,9 @@ Token* Lexer::scanIdentifier() {
     escaped = getEscapedIdentifier();
     id = escaped;
   }
-  Token::Type type = Token::Type::Identifier;
-  const TokenKind kind = keywordKind(id);
-  if (kind != TokenKind::None) {
-    type = Token::Type::Keyword;
-  } else if (id == "null") {
-    type = Token::Type::NullLiteral;
-  } else if (id == "undefined") {
-    type = Token::Type::UndefinedLiteral;
-  } else if (id == "true" || id == "false") {
-    type = Token::Type::BooleanLiteral;
-  }
-  Token* token = makeToken(type, start);
-  token->kind = kind;
+  const WordClass cls = classifyWord(id);
+  Token* token = makeToken(cls.type, start);
+  token->kind = cls.kind;
   if (id.data() != start.ptr) token->text = storeText(std::move(escaped));
   return token;
 }
