@@ -50,6 +50,7 @@ enum class ByteClass : uint8_t {
   Dot,
   Backslash,       // opens an escaped identifier
   Punctuator,      // the other characters that start a punctuator
+  Single,          // a punctuator that nothing joins: "(", ")", "[", "]", "{", "}", ",", ":", ";", "~"
 };
 
 constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
@@ -78,7 +79,9 @@ constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
       c = ByteClass::Less;
     } else if (b == '\\') {
       c = ByteClass::Backslash;
-    } else if (oneOf(b, "()[]{},:;~!=%*^&|+-?>")) {
+    } else if (oneOf(b, "()[]{},:;~")) {
+      c = ByteClass::Single;
+    } else if (oneOf(b, "!=%*^&|+-?>")) {
       c = ByteClass::Punctuator;
     }
     cls[b] = c;
@@ -94,6 +97,22 @@ bool splitsInGenericMode(const Token& token, const char* source) {
 }
 
 ByteClass byteClass(const char* p) { return BYTE_CLASS[static_cast<unsigned char>(*p)]; }
+
+// The kinds of the punctuators of the Single class.
+constexpr std::array<TokenKind, 256> SINGLE_KIND = [] {
+  std::array<TokenKind, 256> kinds{};
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    const auto first = static_cast<unsigned char>(entry.text[0]);
+    if (!entry.keyword && entry.text.size() == 1 && BYTE_CLASS[first] == ByteClass::Single) kinds[first] = entry.kind;
+  }
+  return kinds;
+}();
+static_assert([] {
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((BYTE_CLASS[b] == ByteClass::Single) != (SINGLE_KIND[b] != TokenKind::None)) return false;
+  }
+  return true;
+}());
 
 // The ASCII bytes that continue an identifier without an escape; false for NUL, so
 // the sentinel after the text ends a word.
@@ -537,6 +556,12 @@ const Token* Lexer::scanTokenBeforeEnd() {
     case ByteClass::NonAscii:
       if (ParserUtils::isIdentifierStart(nextChar)) return scanIdentifier();
       return scanPunctuator();
+    case ByteClass::Single: {
+      const auto startOffset = static_cast<uint32_t>(p - text.data());
+      const uint32_t startIndex = pos.index;
+      moveOverAscii(p + 1);
+      return &pushToken(Token::Type::Punctuator, SINGLE_KIND[static_cast<unsigned char>(*p)], startOffset, startIndex);
+    }
     default:
       return scanPunctuator();
   }
@@ -740,6 +765,11 @@ void Lexer::skipComment() {
   // index moves by the bytes passed, the line start is derived from the last line end.
   const char* p = pos.ptr;
   if (byteClass(p) >= ByteClass::Word) return;
+  // One space before a token, the most frequent case.
+  if (*p == ' ' && byteClass(p + 1) >= ByteClass::Word) {
+    moveOverAscii(p + 1);
+    return;
+  }
   const char* lineBegin = nullptr;
   uint32_t lines = 0;
   for (;;) {
