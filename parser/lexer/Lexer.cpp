@@ -9,6 +9,7 @@
 #include "parser/ast/Node.h"
 #include "parser/ast/SourceLocation.h"
 #include "parser/lexer/ParserUtils.h"
+#include "parser/lexer/WordTable.h"
 
 namespace zorv::parser {
 
@@ -49,6 +50,7 @@ enum class ByteClass : uint8_t {
   Dot,
   Backslash,       // opens an escaped identifier
   Punctuator,      // the other characters that start a punctuator
+  Single,          // a punctuator that nothing joins: "(", ")", "[", "]", "{", "}", ",", ":", ";", "~"
 };
 
 constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
@@ -77,7 +79,9 @@ constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
       c = ByteClass::Less;
     } else if (b == '\\') {
       c = ByteClass::Backslash;
-    } else if (oneOf(b, "()[]{},:;~!=%*^&|+-?>")) {
+    } else if (oneOf(b, "()[]{},:;~")) {
+      c = ByteClass::Single;
+    } else if (oneOf(b, "!=%*^&|+-?>")) {
       c = ByteClass::Punctuator;
     }
     cls[b] = c;
@@ -93,6 +97,22 @@ bool splitsInGenericMode(const Token& token, const char* source) {
 }
 
 ByteClass byteClass(const char* p) { return BYTE_CLASS[static_cast<unsigned char>(*p)]; }
+
+// The kinds of the punctuators of the Single class.
+constexpr std::array<TokenKind, 256> SINGLE_KIND = [] {
+  std::array<TokenKind, 256> kinds{};
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    const auto first = static_cast<unsigned char>(entry.text[0]);
+    if (!entry.keyword && entry.text.size() == 1 && BYTE_CLASS[first] == ByteClass::Single) kinds[first] = entry.kind;
+  }
+  return kinds;
+}();
+static_assert([] {
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((BYTE_CLASS[b] == ByteClass::Single) != (SINGLE_KIND[b] != TokenKind::None)) return false;
+  }
+  return true;
+}());
 
 // The ASCII bytes that continue an identifier without an escape; false for NUL, so
 // the sentinel after the text ends a word.
@@ -193,6 +213,8 @@ std::string_view Lexer::rawValue(const Token& token) const {
 
 std::string_view Lexer::numericValue(const Token& token) const {
   if (token.type != Token::Type::NumericLiteral) return {};
+  // Without a stored value, the digits as written are the value.
+  if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
   return tokens.text(token.text).value;
 }
 
@@ -534,6 +556,12 @@ const Token* Lexer::scanTokenBeforeEnd() {
     case ByteClass::NonAscii:
       if (ParserUtils::isIdentifierStart(nextChar)) return scanIdentifier();
       return scanPunctuator();
+    case ByteClass::Single: {
+      const auto startOffset = static_cast<uint32_t>(p - text.data());
+      const uint32_t startIndex = pos.index;
+      moveOverAscii(p + 1);
+      return &pushToken(Token::Type::Punctuator, SINGLE_KIND[static_cast<unsigned char>(*p)], startOffset, startIndex);
+    }
     default:
       return scanPunctuator();
   }
@@ -737,6 +765,11 @@ void Lexer::skipComment() {
   // index moves by the bytes passed, the line start is derived from the last line end.
   const char* p = pos.ptr;
   if (byteClass(p) >= ByteClass::Word) return;
+  // One space before a token, the most frequent case.
+  if (*p == ' ' && byteClass(p + 1) >= ByteClass::Word) {
+    moveOverAscii(p + 1);
+    return;
+  }
   const char* lineBegin = nullptr;
   uint32_t lines = 0;
   for (;;) {
@@ -844,24 +877,11 @@ Token* Lexer::scanWord() {
   while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*p)]) ++p;
   // Escapes and non-ASCII letters take the general path from the start of the word.
   if (*p == '\\' || static_cast<unsigned char>(*p) >= 0x80) return scanIdentifier();
-  const std::string_view id(start, static_cast<size_t>(p - start));
-  const TokenKind kind = keywordKind(id);
-  Token::Type type = Token::Type::Identifier;
-  if (kind != TokenKind::None) {
-    type = Token::Type::Keyword;
-  } else if (id.size() == 4 || id.size() == 5 || id.size() == 9) {
-    if (id == "null") {
-      type = Token::Type::NullLiteral;
-    } else if (id == "undefined") {
-      type = Token::Type::UndefinedLiteral;
-    } else if (id == "true" || id == "false") {
-      type = Token::Type::BooleanLiteral;
-    }
-  }
+  const WordClass cls = classifyWord(std::string_view(start, static_cast<size_t>(p - start)));
   const auto startOffset = static_cast<uint32_t>(start - text.data());
   const uint32_t startIndex = pos.index;
   moveOverAscii(p);
-  return &pushToken(type, kind, startOffset, startIndex);
+  return &pushToken(cls.type, cls.kind, startOffset, startIndex);
 }
 
 Token* Lexer::scanIdentifier() {
@@ -874,19 +894,9 @@ Token* Lexer::scanIdentifier() {
     escaped = getEscapedIdentifier();
     id = escaped;
   }
-  Token::Type type = Token::Type::Identifier;
-  const TokenKind kind = keywordKind(id);
-  if (kind != TokenKind::None) {
-    type = Token::Type::Keyword;
-  } else if (id == "null") {
-    type = Token::Type::NullLiteral;
-  } else if (id == "undefined") {
-    type = Token::Type::UndefinedLiteral;
-  } else if (id == "true" || id == "false") {
-    type = Token::Type::BooleanLiteral;
-  }
-  Token* token = makeToken(type, start);
-  token->kind = kind;
+  const WordClass cls = classifyWord(id);
+  Token* token = makeToken(cls.type, start);
+  token->kind = cls.kind;
   if (id.data() != start.ptr) token->text = storeText(std::move(escaped));
   return token;
 }

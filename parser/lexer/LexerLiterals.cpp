@@ -17,10 +17,34 @@ int offsetTo(const Scanner::CodePos& from, const Scanner::CodePos& to) {
   return static_cast<int>(to.index) - static_cast<int>(from.index);
 }
 
+// c after the digits of a decimal integer ends it: no digit (after a leading zero),
+// fraction, exponent, suffix or identifier character (an escape or a non-ASCII
+// letter) follows. NUL ends it.
+bool endsDecimalInteger(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
+         b != '_' && b != '.' && b != '\\';
+}
+
 }  // namespace
 
 Token* Lexer::scanNumericLiteral() {
   const CodePos start = pos;
+  {
+    // A decimal integer ("0" or digits from 1 to 9 first, with no fraction, exponent or
+    // suffix) is its own fixed notation: the token reads its digits from the source.
+    const char* p = pos.ptr;
+    if (*p == '0') {
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (p != pos.ptr && endsDecimalInteger(*p)) {
+      const auto startOffset = static_cast<uint32_t>(pos.ptr - this->text.data());
+      moveOverAscii(p);
+      return &pushToken(Token::Type::NumericLiteral, TokenKind::None, startOffset, start.index);
+    }
+  }
   std::string text;
   if (nextChar != '.') {
     const char32_t first = next();
@@ -126,6 +150,23 @@ Token::Suffix Lexer::scanNumericSuffix() {
 
 Token* Lexer::scanStringLiteral() {
   const CodePos start = pos;
+  {
+    // A literal of printable ASCII characters without escapes, on one line, is its own
+    // value: the token reads it from the source.
+    const char* p = pos.ptr;
+    const char q = *p++;
+    const bool tripleQuoted = q != '`' && p[0] == q && p[1] == q;
+    if (!tripleQuoted) {
+      while (*p != q && static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F && *p != '\\')
+        ++p;
+      if (*p == q) {
+        const auto startOffset = static_cast<uint32_t>(pos.ptr - this->text.data());
+        moveOverAscii(p + 1);
+        return &pushToken(q == '`' ? Token::Type::CharLiteral : Token::Type::StringLiteral, TokenKind::None,
+                          startOffset, start.index);
+      }
+    }
+  }
   const char32_t quote = next();
   const bool isChar = quote == '`';
   bool triple = false;

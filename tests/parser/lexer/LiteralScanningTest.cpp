@@ -48,6 +48,10 @@ TEST(LiteralScanningTest, Numbers) {
       {"0xFFFFFFFFFFFFFFFF", "NumericLiteral 18446744073709551615 [0,18) L1@0"},
       {"0x00000000000000000001", "NumericLiteral 1 [0,22) L1@0"},
       {"01777777777777777777777", "NumericLiteral 18446744073709551615 octal [0,23) L1@0"},
+      // Decimal integers, read from the source as they are written.
+      {"7", "NumericLiteral 7 [0,1) L1@0"},
+      {"1234567890123456789012345", "NumericLiteral 1234567890123456789012345 [0,25) L1@0"},
+      {"100 ", "NumericLiteral 100 [0,3) L1@0"},
   };
   for (const auto& [text, token] : cases) EXPECT_EQ(single(text), token) << text;
 }
@@ -74,6 +78,12 @@ TEST(LiteralScanningTest, NumberErrors) {
       {"x = 1.5e-10000", "Line 1: Unexpected token ILLEGAL @4 1:5"},
       {"0x1FFFFFFFFFFFFFFFF", "Line 1: Unexpected token ILLEGAL @0 1:1"},
       {"a 02000000000000000000000", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      // A character that continues a word right after the digits.
+      {"0a", "Line 1: Unexpected token ILLEGAL @1 1:2"},
+      {"12$", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      {"1_", "Line 1: Unexpected token ILLEGAL @1 1:2"},
+      {"12\xC3\xA9", "Line 1: Unexpected token ILLEGAL @2 1:3"},
+      {"7\\u0061", "Line 1: Unexpected token ILLEGAL @1 1:2"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(lexError(text), error) << text;
   // The largest exponent still written out: "1", 9999 zeros and ".0".
@@ -95,6 +105,11 @@ TEST(LiteralScanningTest, Strings) {
       {"'\\uD834\\uDD1E'", "StringLiteral \xF0\x9D\x84\x9E raw='\\uD834\\uDD1E' [0,14) L1@0"},
       {"`a`", "CharLiteral a raw=a [0,3) L1@0"},
       {"``", "CharLiteral  [0,2) L1@0"},
+      // Tabs, non-ASCII characters and the other quotes stand in the value as written.
+      {"'a\tb'", "StringLiteral a\tb raw='a\tb' [0,5) L1@0"},
+      {"\"caf\xC3\xA9\"", "StringLiteral caf\xC3\xA9 raw=\"caf\xC3\xA9\" [0,6) L1@0"},
+      {"`\"`", "CharLiteral \" raw=\" [0,3) L1@0"},
+      {"'`\"'", "StringLiteral `\" raw='`\"' [0,4) L1@0"},
   };
   for (const auto& [text, token] : cases) EXPECT_EQ(single(text), token) << text;
 }
@@ -123,6 +138,9 @@ TEST(LiteralScanningTest, StringErrors) {
       {"'\\u12'", "Line 1: Unexpected token ILLEGAL @5 1:6"},
       {"'\\xZ'", "Line 1: Unexpected token ILLEGAL @3 1:4"},
       {"'\\uD834x'", "Line 1: Invalid UTF-16 surrogate pair. Got high surrogate `\\uD834'. Low surrogate expected @3 1:4"},
+      // The line and paragraph separators end a line, in a string as elsewhere.
+      {"'a\xE2\x80\xA8" "b'", "Line 1: missing terminating ' character @2 1:3"},
+      {"\"ab\xE2\x80\xA9\"", "Line 1: missing terminating \" character @3 1:4"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(lexError(text), error) << ::testing::PrintToString(text);
 }

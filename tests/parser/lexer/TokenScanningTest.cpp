@@ -198,26 +198,62 @@ TEST(TokenScanningTest, KindListMatchesTheScanner) {
     EXPECT_EQ(punctuatorKind(text), TokenKind::None) << text;
     EXPECT_EQ(keywordKind(text), TokenKind::None) << text;
   }
-  // Words one letter off a keyword (any letter changed, or one added or dropped at
-  // an end) are a keyword only where they spell one.
+  // Words one letter off a keyword or a literal word (any letter changed, or one added
+  // or dropped at an end) are a keyword or literal only where they spell one.
   const auto spelledKeyword = [](std::string_view word) {
     for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
       if (entry.keyword && entry.text == word) return entry.kind;
     }
     return TokenKind::None;
   };
+  const std::pair<std::string, Token::Type> literalWords[] = {{"null", Token::Type::NullLiteral},
+                                                              {"undefined", Token::Type::UndefinedLiteral},
+                                                              {"true", Token::Type::BooleanLiteral},
+                                                              {"false", Token::Type::BooleanLiteral}};
+  const auto spelledType = [&](std::string_view word) {
+    for (const auto& [literal, type] : literalWords) {
+      if (literal == word) return type;
+    }
+    return spelledKeyword(word) == TokenKind::None ? Token::Type::Identifier : Token::Type::Keyword;
+  };
+  std::vector<std::string> reserved;
   for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
-    if (!entry.keyword) continue;
-    const std::string text(entry.text);
-    std::vector<std::string> nearWords = {text + "s", "a" + text, text.substr(1), text.substr(0, text.size() - 1)};
+    if (entry.keyword) reserved.emplace_back(entry.text);
+  }
+  for (const auto& [literal, type] : literalWords) reserved.push_back(literal);
+  for (const std::string& text : reserved) {
+    std::vector<std::string> nearWords = {text,           text + "s", "a" + text, text.substr(1),
+                                          text.substr(0, text.size() - 1)};
     for (size_t i = 0; i < text.size(); ++i) {
       for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyz_0")) {
         nearWords.push_back(text);
         nearWords.back()[i] = c;
       }
     }
-    for (const std::string& word : nearWords) EXPECT_EQ(keywordKind(word), spelledKeyword(word)) << word;
+    for (const std::string& word : nearWords) {
+      EXPECT_EQ(keywordKind(word), spelledKeyword(word)) << word;
+      if (word.empty() || (word[0] >= '0' && word[0] <= '9')) continue;
+      Lexer lexer(word);
+      const Lexer::TokenPtr token = lexer.lex();
+      EXPECT_EQ(token->type, spelledType(word)) << word;
+      EXPECT_EQ(token->kind, spelledKeyword(word)) << word;
+    }
   }
+  // Every word of two to four lowercase letters, among which many share a keyword's
+  // place in the lookup, is a keyword only where it spells one.
+  std::string word;
+  const auto allWords = [&](const auto& self, size_t size) -> void {
+    if (word.size() == size) {
+      if (keywordKind(word) != spelledKeyword(word)) ADD_FAILURE() << word;
+      return;
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+      word.push_back(c);
+      self(self, size);
+      word.pop_back();
+    }
+  };
+  for (size_t size = 2; size <= 4; ++size) allWords(allWords, size);
 }
 
 TEST(TokenScanningTest, PunctuatorsInGenericMode) {

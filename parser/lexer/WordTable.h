@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "parser/lexer/Token.h"
+#include "parser/lexer/TokenKinds.h"
+
+namespace zorv::parser {
+
+// What a word scans as: a keyword with its kind, a literal word (null, undefined, true,
+// false) or an identifier, whose kind is None.
+struct WordClass {
+  Token::Type type = Token::Type::Identifier;
+  TokenKind kind = TokenKind::None;
+};
+
+namespace word_table {
+
+// The reserved words are found by a perfect hash of their first two and last two
+// letters and their length: one slot to read and at most one word to compare, where
+// a search by text would compare several.
+struct Word {
+  std::string_view text;
+  WordClass cls;
+};
+
+inline constexpr std::array<Word, 4> LITERAL_WORDS = {{
+    {"null", {Token::Type::NullLiteral, TokenKind::None}},
+    {"undefined", {Token::Type::UndefinedLiteral, TokenKind::None}},
+    {"true", {Token::Type::BooleanLiteral, TokenKind::None}},
+    {"false", {Token::Type::BooleanLiteral, TokenKind::None}},
+}};
+
+constexpr size_t countKeywords() {
+  size_t count = 0;
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) count += entry.keyword ? 1 : 0;
+  return count;
+}
+
+inline constexpr size_t WORD_COUNT = countKeywords() + LITERAL_WORDS.size();
+inline constexpr size_t MIN_SIZE = 2;
+inline constexpr size_t MAX_SIZE = 15;
+inline constexpr unsigned SLOT_BITS = 9;
+// Odd, and chosen so that no two words share a slot (the static_assert below checks
+// it); a new keyword that collides needs another one.
+inline constexpr uint32_t MULTIPLIER = 0x00C4927Du;
+
+// The word's slot; the word has MIN_SIZE to MAX_SIZE bytes.
+constexpr uint32_t slotOf(std::string_view word) {
+  const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(word[i])); };
+  const size_t n = word.size();
+  const uint32_t key = (byte(0) | byte(1) << 8 | byte(n - 2) << 16 | byte(n - 1) << 24) ^ static_cast<uint32_t>(n);
+  return (key * MULTIPLIER) >> (32 - SLOT_BITS);
+}
+
+struct Table {
+  std::array<Word, WORD_COUNT> words{};
+  // Index + 1 into `words`; 0 for an empty slot.
+  std::array<uint8_t, size_t{1} << SLOT_BITS> slots{};
+  bool perfect = true;  // no two words in one slot, every word of MIN_SIZE to MAX_SIZE bytes
+};
+
+constexpr Table buildTable() {
+  Table table;
+  size_t count = 0;
+  const auto add = [&](const Word& word) {
+    table.words[count] = word;
+    ++count;
+    if (word.text.size() < MIN_SIZE || word.text.size() > MAX_SIZE) {
+      table.perfect = false;
+      return;
+    }
+    uint8_t& slot = table.slots[slotOf(word.text)];
+    if (slot != 0) table.perfect = false;
+    slot = static_cast<uint8_t>(count);
+  };
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    if (entry.keyword) add({entry.text, {Token::Type::Keyword, entry.kind}});
+  }
+  for (const Word& word : LITERAL_WORDS) add(word);
+  return table;
+}
+
+inline constexpr Table TABLE = buildTable();
+static_assert(TABLE.perfect && WORD_COUNT < 256, "the reserved words need another MULTIPLIER");
+
+}  // namespace word_table
+
+// The class of a word of any text: found by its slot and one comparison.
+constexpr WordClass classifyWord(std::string_view word) {
+  using namespace word_table;
+  if (word.size() < MIN_SIZE || word.size() > MAX_SIZE) return {};
+  const uint8_t slot = TABLE.slots[slotOf(word)];
+  if (slot == 0) return {};
+  const Word& candidate = TABLE.words[slot - 1];
+  if (candidate.text.size() != word.size()) return {};
+  // Short words: a loop compares them in fewer steps than a call would.
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (candidate.text[i] != word[i]) return {};
+  }
+  return candidate.cls;
+}
+
+}  // namespace zorv::parser
