@@ -164,7 +164,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
   // The blocks whose states the current step reads for the last time: the first
   // parent's is handed on to the step, the others' are freed after the merge.
   std::vector<bool> readLast(states.size(), false);
-  LocalState state;  // the state being computed
+  LocalState state;  // the state being computed, then stored
 
   auto check = [&](Symbol* variable, bool report) {
     if (!report || flow_sets::contains(state.initialised.view(), variable)) return;
@@ -260,9 +260,10 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           break;
       }
     }
+    // Each step starts from its parents' stored states, so the buffer is handed over.
     LocalState& stored = states[id];
     if (stored == state) return false;
-    stored = state;
+    stored = std::move(state);
     return true;
   };
   runForwardFlow(graph, graph.getFirstBlockId(), step, [&](uint32_t block) { readLast[block] = true; });
