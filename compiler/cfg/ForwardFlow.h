@@ -25,8 +25,12 @@ namespace zorv::compiler {
 // `report` is set on the last pass only, which steps every reached block over
 // the final states. The number of passes before the reporting one is bounded by
 // the number of reached blocks plus two, so the walk always ends.
-template <class Step>
-void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
+//
+// `lastRead(parent)` is called before a step that is the last to read that
+// parent's state, on the single pass of a graph without edges back, so that the
+// caller can hand the state on instead of copying it and free it after the step.
+template <class Step, class LastRead>
+void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step, LastRead&& lastRead) {
   if (graph.empty()) return;
   const CfgGraph::ReachedBlocks reached = graph.reachedInReversePostOrder(start);
   const CfgGraph::BlockOrder& order = reached.order;
@@ -46,8 +50,19 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
     return true;
   }();
   if (forwardOnly) {
+    // The reads of each state still to come, one for each time it is listed as a parent.
+    std::vector<uint32_t> readsLeft(reached.parentsStart.size() - 1, 0);
     for (uint32_t block : order) {
-      step(block, block == start ? std::span<const uint32_t>() : reached.parentsOf(block), true);
+      if (block == start) continue;
+      for (uint32_t parent : reached.parentsOf(block)) ++readsLeft[parent];
+    }
+    for (uint32_t block : order) {
+      const std::span<const uint32_t> parents =
+          block == start ? std::span<const uint32_t>() : reached.parentsOf(block);
+      for (uint32_t parent : parents) {
+        if (--readsLeft[parent] == 0) lastRead(parent);
+      }
+      step(block, parents, true);
     }
     return;
   }
@@ -101,6 +116,11 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
   for (size_t i = 0; i < limit && pass(false); ++i) {
   }
   pass(true);
+}
+
+template <class Step>
+void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step) {
+  runForwardFlow(graph, start, std::forward<Step>(step), [](uint32_t) {});
 }
 
 // Sets of symbols for the flow states: vectors kept sorted by address. Only

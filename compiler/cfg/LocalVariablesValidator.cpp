@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 
@@ -40,91 +41,61 @@ struct OpenScope {
   bool operator==(const OpenScope&) const = default;
 };
 
+// The lists of a state, shared between the states of the blocks that hold the
+// same one: a block that changes nothing keeps its parent's lists, and a list is
+// copied only when it changes while another state still holds it. A long run of
+// blocks then costs time and memory linear in its length, not in the length
+// times the number of variables.
+template <class T>
+class SharedList {
+ public:
+  std::span<const T> view() const { return list ? std::span<const T>(*list) : std::span<const T>(); }
+  size_t size() const { return list ? list->size() : 0; }
+  bool sameAs(const SharedList& other) const { return list == other.list; }
+  bool operator==(const SharedList& other) const {
+    return sameAs(other) || std::ranges::equal(view(), other.view());
+  }
+  // The list to change, held by this state alone.
+  std::vector<T>& edit() {
+    if (!list) {
+      list = std::make_shared<std::vector<T>>();
+    } else if (list.use_count() > 1) {
+      list = std::make_shared<std::vector<T>>(*list);
+    }
+    return *list;
+  }
+  void clear() { list.reset(); }
+
+ private:
+  std::shared_ptr<std::vector<T>> list;
+};
+
 // What holds at one point of a body: the variables of the open scopes in order
 // of declaration, the open scopes, and the definitely initialised variables.
 struct LocalState {
-  std::vector<Symbol*> declared;
+  SharedList<Symbol*> declared;
   std::vector<OpenScope> scopes;
-  flow_sets::Set initialised;
+  SharedList<Symbol*> initialised;
+
+  bool operator==(const LocalState&) const = default;
+
+  void clear() {
+    declared.clear();
+    scopes.clear();
+    initialised.clear();
+  }
 
   // Closes the scopes from index `keep` on and forgets their variables.
   void cutScopes(size_t keep) {
     if (keep >= scopes.size()) return;
     size_t removed = 0;
     for (size_t i = keep; i < scopes.size(); ++i) removed += scopes[i].count;
-    declared.erase(declared.end() - static_cast<std::ptrdiff_t>(std::min(removed, declared.size())), declared.end());
+    if (removed > 0) {
+      std::vector<Symbol*>& list = declared.edit();
+      list.erase(list.end() - static_cast<std::ptrdiff_t>(std::min(removed, list.size())), list.end());
+    }
     scopes.erase(scopes.begin() + static_cast<std::ptrdiff_t>(keep), scopes.end());
   }
-};
-
-// A state read in place from the per-block store.
-struct StateView {
-  std::span<Symbol* const> declared;
-  std::span<const OpenScope> scopes;
-  std::span<Symbol* const> initialised;
-};
-
-// The state of every block. The lists of all blocks lie in two shared pools; a
-// changed state no longer than the block's previous one overwrites it, a longer
-// one is appended. Most states are computed once and never change, so the pools
-// stay close to the size of the final states.
-class StateStore {
- public:
-  explicit StateStore(size_t blocks) : entries(blocks) {}
-
-  StateView view(uint32_t block) const {
-    const Entry& entry = entries[block];
-    Symbol* const* symbols = symbolPool.data() + entry.symbolsAt;
-    return {{symbols, entry.declared},
-            {scopePool.data() + entry.scopesAt, entry.scopes},
-            {symbols + entry.declared, entry.initialised}};
-  }
-
-  // Stores the state as the block's; returns whether it differs from the stored one.
-  bool update(uint32_t block, const LocalState& state) {
-    const StateView old = view(block);
-    if (std::ranges::equal(old.declared, state.declared) && std::ranges::equal(old.scopes, state.scopes) &&
-        std::ranges::equal(old.initialised, state.initialised)) {
-      return false;
-    }
-    Entry& entry = entries[block];
-    const size_t symbols = state.declared.size() + state.initialised.size();
-    if (symbols > size_t{entry.declared} + entry.initialised) entry.symbolsAt = append(symbolPool, symbolsUsed, symbols);
-    std::copy(state.initialised.begin(), state.initialised.end(),
-              std::copy(state.declared.begin(), state.declared.end(), symbolPool.begin() + entry.symbolsAt));
-    if (state.scopes.size() > entry.scopes) entry.scopesAt = append(scopePool, scopesUsed, state.scopes.size());
-    std::copy(state.scopes.begin(), state.scopes.end(), scopePool.begin() + entry.scopesAt);
-    entry.declared = static_cast<uint32_t>(state.declared.size());
-    entry.initialised = static_cast<uint32_t>(state.initialised.size());
-    entry.scopes = static_cast<uint32_t>(state.scopes.size());
-    return true;
-  }
-
- private:
-  struct Entry {
-    uint32_t symbolsAt = 0;  // the declared variables, then the initialised ones
-    uint32_t scopesAt = 0;
-    uint32_t declared = 0;
-    uint32_t initialised = 0;
-    uint32_t scopes = 0;
-  };
-
-  // Room for `count` more items at the end of the used part of the pool, whose
-  // start is returned; the pool grows by doubling, ahead of its use.
-  template <class T>
-  static uint32_t append(std::vector<T>& pool, size_t& used, size_t count) {
-    const size_t at = used;
-    used += count;
-    if (used > UINT32_MAX) throw std::length_error("too many local variables in one body");
-    if (used > pool.size()) pool.resize(std::max(used, 2 * pool.size()));
-    return static_cast<uint32_t>(at);
-  }
-
-  std::vector<Entry> entries;
-  std::vector<Symbol*> symbolPool;
-  std::vector<OpenScope> scopePool;
-  size_t symbolsUsed = 0;  // the items of the pools in use
-  size_t scopesUsed = 0;
 };
 
 }  // namespace
@@ -189,15 +160,14 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
     return generator.generate();
   }();
   if (graph.empty()) return;
-  StateStore states(size_t{graph.getLastBlockId()} + 1);
-  LocalState state;  // the state being computed, its buffers kept from block to block
-  // The block whose stored state `state` still holds: the one stepped last. A
-  // block whose first parent it is starts from the buffer as it stands.
-  constexpr uint32_t NO_BLOCK = 0xFFFFFFFFu;
-  uint32_t inBuffer = NO_BLOCK;
+  std::vector<LocalState> states(size_t{graph.getLastBlockId()} + 1);
+  // The blocks whose states the current step reads for the last time: the first
+  // parent's is handed on to the step, the others' are freed after the merge.
+  std::vector<bool> readLast(states.size(), false);
+  LocalState state;  // the state being computed, then stored
 
   auto check = [&](Symbol* variable, bool report) {
-    if (!report || flow_sets::contains(state.initialised, variable)) return;
+    if (!report || flow_sets::contains(state.initialised.view(), variable)) return;
     log.error(ErrorCode::VariableNotInitialized,
               {nodeOf(variable) != nullptr ? nodeOf(variable)->getLoc() : SourceLocation::FAKE_LOCATION},
               {{"fqn", variable->fqn}});
@@ -206,37 +176,49 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
   auto step = [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
     const CfgGraph::BlockView block = graph.getBlock(id);
     if (parents.empty()) {
-      state.declared.clear();
-      state.scopes.clear();
-      state.initialised.clear();
+      state.clear();
     } else {
-      // The buffer may hold the first parent's state already.
-      if (parents.front() != inBuffer) {
-        const StateView first = states.view(parents.front());
-        state.declared.assign(first.declared.begin(), first.declared.end());
-        state.scopes.assign(first.scopes.begin(), first.scopes.end());
-        state.initialised.assign(first.initialised.begin(), first.initialised.end());
+      // Listed once more, the first parent is still read by the merge.
+      if (readLast[parents.front()] &&
+          std::find(parents.begin() + 1, parents.end(), parents.front()) == parents.end()) {
+        state = std::move(states[parents.front()]);
+        states[parents.front()].clear();
+      } else {
+        state = states[parents.front()];
       }
       for (size_t i = 1; i < parents.size(); ++i) {
-        const StateView parent = states.view(parents[i]);
+        const LocalState& parent = states[parents[i]];
+        const std::span<const OpenScope> parentScopes = parent.scopes;
         if (block.isFunctionStart()) {
           size_t common = 0;
-          while (common < state.scopes.size() && common < parent.scopes.size() &&
-                 state.scopes[common].id == parent.scopes[common].id) {
+          while (common < state.scopes.size() && common < parentScopes.size() &&
+                 state.scopes[common].id == parentScopes[common].id) {
             ++common;
           }
           state.cutScopes(common);
         } else {
-          state.cutScopes(parent.scopes.size());
-          if (!state.scopes.empty() && !parent.scopes.empty() && parent.scopes.back().count > state.scopes.back().count) {
-            const size_t surplus = std::min(size_t{parent.scopes.back().count - state.scopes.back().count},
-                                            parent.declared.size());
-            state.declared.insert(state.declared.end(), parent.declared.end() - static_cast<std::ptrdiff_t>(surplus),
-                                  parent.declared.end());
-            state.scopes.back().count = parent.scopes.back().count;
+          state.cutScopes(parentScopes.size());
+          if (!state.scopes.empty() && !parentScopes.empty() && parentScopes.back().count > state.scopes.back().count) {
+            const std::span<Symbol* const> parentDeclared = parent.declared.view();
+            const size_t surplus =
+                std::min(size_t{parentScopes.back().count - state.scopes.back().count}, parentDeclared.size());
+            std::vector<Symbol*>& declared = state.declared.edit();
+            declared.insert(declared.end(), parentDeclared.end() - static_cast<std::ptrdiff_t>(surplus),
+                            parentDeclared.end());
+            state.scopes.back().count = parentScopes.back().count;
           }
         }
-        flow_sets::intersect(state.initialised, parent.initialised);
+        if (!state.initialised.sameAs(parent.initialised)) {
+          const std::span<Symbol* const> other = parent.initialised.view();
+          const std::span<Symbol* const> mine = state.initialised.view();
+          // Edited only when the intersection drops a member.
+          if (!std::ranges::includes(other, mine, std::less<Symbol*>())) {
+            flow_sets::intersect(state.initialised.edit(), other);
+          }
+        }
+      }
+      for (uint32_t parent : parents) {
+        if (readLast[parent]) states[parent].clear();
       }
     }
     for (const Instruction& instruction : block.getInstructions()) {
@@ -245,20 +227,23 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           check(instruction.getSymbol(), report);
           break;
         case Instruction::Type::DECL:
-          state.declared.push_back(instruction.getSymbol());
+          state.declared.edit().push_back(instruction.getSymbol());
           if (!state.scopes.empty()) ++state.scopes.back().count;
           break;
         case Instruction::Type::INIT:
-          flow_sets::insert(state.initialised, instruction.getSymbol());
+          if (!flow_sets::contains(state.initialised.view(), instruction.getSymbol())) {
+            flow_sets::insert(state.initialised.edit(), instruction.getSymbol());
+          }
           break;
         case Instruction::Type::SCOPE_START:
           state.scopes.push_back({instruction.getScopeId(), 0});
           break;
         case Instruction::Type::SCOPE_END: {
           if (state.scopes.empty()) throw std::logic_error("a scope ends while no scope is open");
-          const size_t count = std::min(size_t{state.scopes.back().count}, state.declared.size());
-          for (size_t i = state.declared.size() - count; i < state.declared.size(); ++i) {
-            check(state.declared[i], report);
+          const std::span<Symbol* const> declared = state.declared.view();
+          const size_t count = std::min(size_t{state.scopes.back().count}, declared.size());
+          for (size_t i = declared.size() - count; i < declared.size(); ++i) {
+            check(declared[i], report);
           }
           state.cutScopes(state.scopes.size() - 1);
           break;
@@ -275,11 +260,13 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           break;
       }
     }
-    const bool changed = states.update(id, state);
-    inBuffer = id;
-    return changed;
+    // Each step starts from its parents' stored states, so the buffer is handed over.
+    LocalState& stored = states[id];
+    if (stored == state) return false;
+    stored = std::move(state);
+    return true;
   };
-  runForwardFlow(graph, graph.getFirstBlockId(), step);
+  runForwardFlow(graph, graph.getFirstBlockId(), step, [&](uint32_t block) { readLast[block] = true; });
 }
 
 void LocalVariablesValidator::visit(ConstructorDeclaration* node) {

@@ -303,7 +303,23 @@ std::string chain(const std::string& first, const std::string& link, size_t link
   return out;
 }
 
-// Chains of 50,000 operators or calls, as generated programs write them, compile in
+// The text repeated n times, each # replaced by the number of the repetition.
+std::string numbered(const std::string& text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string number = std::to_string(i);
+    for (char ch : text) {
+      if (ch == '#') {
+        out += number;
+      } else {
+        out += ch;
+      }
+    }
+  }
+  return out;
+}
+
+// Chains of 50,000 operators, calls or declarations, as generated programs write them, compile in
 // time linear in their length, on the stack that compile gives the phases, and run.
 // No phase may walk up or copy the chain at each of its links: those that did took
 // about a minute for one of these chains; the bound leaves room for sanitized builds
@@ -328,6 +344,12 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
        "100000"},
       // The engine's compiler reads "&&" by recursion, to 2,500 levels ("compiler recursion limit").
       {"condition", "import System;\nbool b = true;\nif (" + chain("b", " && b", n - 1) + ") Console.log(\"yes\");", nullptr},
+      // Each declaration branches and joins again; the initialisation checks kept a copy
+      // of all the variables declared before it at each of its blocks.
+      {"declarations of one function",
+       "import System;\nvoid f() {\n  int b = 1;\n  int c = 2;\n" + numbered("  int a# = b == c ? 1 : 0;\n", n) +
+           "  Console.log(b + a0 + a" + std::to_string(n - 1) + ");\n}\nf();",
+       "1"},
       // Each call's result is a variable of its own, more than the engine takes in one function ("const limit").
       {"calls", "import System;\nclass C { public C f() { return this; } public int v = 3; }\nC c = new C();\nConsole.log(c" +
                     chain("", ".f()", n) + ".v);",
