@@ -525,22 +525,7 @@ namespace {
 // The type words that a type match reads as a whole type by themselves (unlike
 // "signed", "unsigned", "external" and "function").
 bool isPlainPrimitiveKind(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::Bool:
-    case TokenKind::String:
-    case TokenKind::Byte:
-    case TokenKind::Short:
-    case TokenKind::Int:
-    case TokenKind::Long:
-    case TokenKind::Float:
-    case TokenKind::Double:
-    case TokenKind::Char:
-    case TokenKind::Void:
-    case TokenKind::Auto:
-      return true;
-    default:
-      return false;
-  }
+  return isPrimitiveOrExternalTypeKind(kind) && kind != TokenKind::External && kind != TokenKind::Function;
 }
 
 }  // namespace
