@@ -103,15 +103,21 @@ TEST(ConversionConvert, FreedConvertedNodeDoesNotMarkItsSuccessor) {
   parser::Node* parent = slot->parent;
   parser::Expression* freed = slot.get();
   // Free the converted node and make nodes of its kind until one takes its address.
-  slot.reset();
+  // Their operands are made first: an operand of the same size would take it instead.
   auto& creator = f.helper.getNodeCreator();
   auto scope = f.init("i4")->scope.lock();
+  constexpr int ATTEMPTS = 100;
+  std::vector<std::unique_ptr<parser::Expression>> operands;
+  std::vector<std::unique_ptr<parser::Expression>> literals;
+  for (int i = 0; i < ATTEMPTS; ++i) {
+    operands.emplace_back(static_cast<parser::Expression*>(f.init("i4")->clone().release()));
+    literals.push_back(creator.createNumericLiteral(0, scope, Types::INT()));
+  }
+  slot.reset();
   std::vector<std::unique_ptr<parser::Expression>> made;
-  for (int i = 0; i < 100 && slot == nullptr; ++i) {
-    auto x = std::unique_ptr<parser::Expression>(static_cast<parser::Expression*>(f.init("i4")->clone().release()));
+  for (int i = 0; i < ATTEMPTS && slot == nullptr; ++i) {
     std::unique_ptr<parser::Expression> again = creator.createBinaryExpression(
-        parser::BinaryExpression::Op::BIT_OR, std::move(x), creator.createNumericLiteral(0, scope, Types::INT()),
-        Types::INT());
+        parser::BinaryExpression::Op::BIT_OR, std::move(operands[i]), std::move(literals[i]), Types::INT());
     if (again.get() == freed) {
       slot = std::move(again);
     } else {
