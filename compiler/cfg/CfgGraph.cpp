@@ -9,27 +9,9 @@
 
 namespace zorv::compiler {
 
-// ---- BasicBlock ----
-
-CfgGraph::Instruction CfgGraph::BasicBlock::popInstruction() {
-  if (instructions.empty()) throw std::out_of_range("popInstruction: the block is empty");
-  Instruction last = instructions.back();
-  instructions.pop_back();
-  return last;
-}
-
-void CfgGraph::BasicBlock::popMultipleInstructions(std::size_t n) {
-  if (n > instructions.size()) throw std::out_of_range("popMultipleInstructions: too few instructions");
-  instructions.erase(instructions.end() - static_cast<std::ptrdiff_t>(n), instructions.end());
-}
-
-void CfgGraph::BasicBlock::moveLastNInstructionsTo(std::size_t n, BasicBlock& other) {
-  if (n > instructions.size()) throw std::out_of_range("moveLastNInstructionsTo: too few instructions");
-  if (&other == this) return;
-  const auto first = instructions.end() - static_cast<std::ptrdiff_t>(n);
-  other.instructions.insert(other.instructions.end(), first, instructions.end());
-  instructions.erase(first, instructions.end());
-}
+// An instruction keeps its type in the low bits of its symbol's address.
+static_assert(alignof(symbol_table::Symbol) >= 8);
+static_assert(sizeof(CfgGraph::Instruction) == 8);
 
 // ---- CfgGraph ----
 
@@ -192,12 +174,6 @@ std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruct
 }
 
 std::ostream& operator<<(std::ostream& os, const CfgGraph::BlockView& block) {
-  os << 'L' << block.getId() << ':';
-  for (const auto& instruction : block.getInstructions()) os << '\n' << instruction;
-  return os;
-}
-
-std::ostream& operator<<(std::ostream& os, const CfgGraph::BasicBlock& block) {
   os << 'L' << block.getId() << ':';
   for (const auto& instruction : block.getInstructions()) os << '\n' << instruction;
   return os;

@@ -84,32 +84,39 @@ class CfgGraph {
     static Instruction createScopeStart(ScopeId id) { return {Type::SCOPE_START, nullptr, id.getValue()}; }
     static Instruction createScopeEnd(ScopeId id) { return {Type::SCOPE_END, nullptr, id.getValue()}; }
 
-    Type getType() const { return type; }
-    bool isUse() const { return type == Type::USE; }
-    bool isDef() const { return type == Type::INIT; }
-    bool hasNoContent() const { return type == Type::USE_ALL; }
-    bool hasSymbol() const {
-      return type == Type::USE || type == Type::DECL || type == Type::INIT || type == Type::IMPLICIT_RETURN;
-    }
-    bool hasScopeId() const { return type == Type::SCOPE_START || type == Type::SCOPE_END; }
-    bool hasBlockId() const { return type == Type::CALL; }
+    Type getType() const { return static_cast<Type>(bits & TYPE_MASK); }
+    bool isUse() const { return getType() == Type::USE; }
+    bool isDef() const { return getType() == Type::INIT; }
+    bool hasNoContent() const { return getType() == Type::USE_ALL; }
+    bool hasSymbol() const { return holdsSymbol(getType()); }
+    bool hasScopeId() const { return getType() == Type::SCOPE_START || getType() == Type::SCOPE_END; }
+    bool hasBlockId() const { return getType() == Type::CALL; }
 
-    // The payload, whatever the type.
-    symbol_table::Symbol* getSymbol() const { return symbol; }
-    ScopeId getScopeId() const { return ScopeId(number); }
-    uint32_t getBlockId() const { return number; }
-
-    friend bool operator==(const Instruction& a, const Instruction& b) {
-      return a.type == b.type && a.symbol == b.symbol && a.number == b.number;
+    // The payload, whatever the type: null or 0 where the type holds none.
+    symbol_table::Symbol* getSymbol() const {
+      return hasSymbol() ? reinterpret_cast<symbol_table::Symbol*>(static_cast<uintptr_t>(bits & ~TYPE_MASK))
+                         : nullptr;
     }
+    ScopeId getScopeId() const { return ScopeId(number()); }
+    uint32_t getBlockId() const { return number(); }
+
+    friend bool operator==(const Instruction& a, const Instruction& b) { return a.bits == b.bits; }
 
    private:
-    Instruction(Type type, symbol_table::Symbol* symbol, uint32_t number)
-        : type(type), number(number), symbol(symbol) {}
+    // The type lies in the low bits, beside a symbol's address (symbols are
+    // aligned to 8 bytes at least) or under a number shifted past them.
+    static constexpr uint64_t TYPE_MASK = 7;
+    static constexpr unsigned TYPE_BITS = 3;
+    static constexpr bool holdsSymbol(Type type) {
+      return type == Type::USE || type == Type::DECL || type == Type::INIT || type == Type::IMPLICIT_RETURN;
+    }
 
-    Type type;
-    uint32_t number;               // scope id or block id
-    symbol_table::Symbol* symbol;  // not owned
+    Instruction(Type type, symbol_table::Symbol* symbol, uint32_t number)
+        : bits(static_cast<uint64_t>(type) | (holdsSymbol(type) ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(symbol))
+                                                                : uint64_t{number} << TYPE_BITS)) {}
+    uint32_t number() const { return hasSymbol() ? 0 : static_cast<uint32_t>(bits >> TYPE_BITS); }
+
+    uint64_t bits;
   };
 
   // The instructions of a graph's block, read in place run after run.
@@ -184,33 +191,6 @@ class CfgGraph {
     uint32_t id;
     uint32_t firstRun;
     bool functionStart;
-  };
-
-  // A block on its own, with its own list of instructions to edit. A graph
-  // keeps the instructions of all its blocks in one array instead.
-  class BasicBlock {
-   public:
-    explicit BasicBlock(uint32_t id) : id(id) {}
-
-    uint32_t getId() const { return id; }
-    const std::vector<Instruction>& getInstructions() const { return instructions; }
-    // Set on the block where a function body starts.
-    bool isFunctionStart() const { return functionStart; }
-    void markAsFunctionStart() { functionStart = true; }
-
-    void addInstruction(const Instruction& instruction) { instructions.push_back(instruction); }
-    // The last instruction, removed; std::out_of_range on an empty block.
-    Instruction popInstruction();
-    // Removes the last n; std::out_of_range when the block holds fewer.
-    void popMultipleInstructions(std::size_t n);
-    // Appends the last n, in order, to other and removes them here;
-    // std::out_of_range when the block holds fewer.
-    void moveLastNInstructionsTo(std::size_t n, BasicBlock& other);
-
-   private:
-    uint32_t id;
-    std::vector<Instruction> instructions;
-    bool functionStart = false;
   };
 
   // Predecessor block ids, in the order the reverse post-order walk met the edges.
@@ -317,7 +297,6 @@ std::ostream& operator<<(std::ostream& os, CfgGraph::ScopeId id);
 std::ostream& operator<<(std::ostream& os, CfgGraph::Instruction::Type type);
 std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruction);
 std::ostream& operator<<(std::ostream& os, const CfgGraph::BlockView& block);
-std::ostream& operator<<(std::ostream& os, const CfgGraph::BasicBlock& block);
 std::ostream& operator<<(std::ostream& os, const CfgGraph::ParentsIdList& parents);
 std::ostream& operator<<(std::ostream& os, const CfgGraph& graph);
 

@@ -97,15 +97,14 @@ void Builder::setActiveBasicBlock(uint32_t id) {
   activeBlock = id;
 }
 
-CfgGraph::BasicBlock Builder::getBlock(uint32_t id) const {
+std::vector<Instruction> Builder::getInstructions(uint32_t id) const {
   const BlockEntry& entry = blocks.at(id);
-  BasicBlock block(id);
+  std::vector<Instruction> instructions;
   for (uint32_t run = entry.firstRun; run != NO_RUN; run = runs[run].next) {
     const Instruction* first = pool.at(runs[run].begin);
-    for (const Instruction* at = first; at != first + (runs[run].end - runs[run].begin); ++at) block.addInstruction(*at);
+    instructions.insert(instructions.end(), first, first + (runs[run].end - runs[run].begin));
   }
-  if (entry.functionStart) block.markAsFunctionStart();
-  return block;
+  return instructions;
 }
 
 // ---- Instructions ----

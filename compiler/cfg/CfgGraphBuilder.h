@@ -119,8 +119,8 @@ class CfgGraph::Builder {
   uint32_t getEndOfLabelBlockId(Symbol* label) const;
   // The open scopes, innermost last.
   const std::vector<std::pair<ScopeId, ScopeKind>>& getScopes() const { return scopes; }
-  // A copy of the block as it stands; std::out_of_range for an id that is no block.
-  BasicBlock getBlock(uint32_t id) const;
+  // A copy of the block's instructions as they stand; std::out_of_range for an id that is no block.
+  std::vector<Instruction> getInstructions(uint32_t id) const;
   std::size_t getBlockCount() const { return blocks.size(); }
 
   // Post-processes every block and moves blocks and edges into the graph; the

@@ -5,10 +5,13 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
+#include "compiler/cfg/SymbolTreap.h"
 #include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
@@ -41,41 +44,92 @@ struct OpenScope {
   bool operator==(const OpenScope&) const = default;
 };
 
-// The lists of a state, shared between the states of the blocks that hold the
-// same one: a block that changes nothing keeps its parent's lists, and a list is
-// copied only when it changes while another state still holds it. A long run of
-// blocks then costs time and memory linear in its length, not in the length
-// times the number of variables.
-template <class T>
-class SharedList {
+// The variables declared in the open scopes, in order of declaration: a stack
+// whose nodes are shared between the states made from one another, so that a
+// block that declares a variable adds one node whatever the number of variables
+// before it. Nodes are counted and freed by hand, in a loop, so that freeing a
+// stack of any height takes no deep recursion.
+class DeclaredStack {
  public:
-  std::span<const T> view() const { return list ? std::span<const T>(*list) : std::span<const T>(); }
-  size_t size() const { return list ? list->size() : 0; }
-  bool sameAs(const SharedList& other) const { return list == other.list; }
-  bool operator==(const SharedList& other) const {
-    return sameAs(other) || std::ranges::equal(view(), other.view());
+  DeclaredStack() = default;
+  DeclaredStack(const DeclaredStack& other) : top(other.top) { hold(top); }
+  DeclaredStack(DeclaredStack&& other) noexcept : top(std::exchange(other.top, nullptr)) {}
+  DeclaredStack& operator=(const DeclaredStack& other) {
+    hold(other.top);
+    release(top);
+    top = other.top;
+    return *this;
   }
-  // The list to change, held by this state alone.
-  std::vector<T>& edit() {
-    if (!list) {
-      list = std::make_shared<std::vector<T>>();
-    } else if (list.use_count() > 1) {
-      list = std::make_shared<std::vector<T>>(*list);
+  DeclaredStack& operator=(DeclaredStack&& other) noexcept {
+    if (this != &other) {
+      release(top);
+      top = std::exchange(other.top, nullptr);
     }
-    return *list;
+    return *this;
   }
-  void clear() { list.reset(); }
+  ~DeclaredStack() { release(top); }
+
+  size_t size() const { return top != nullptr ? top->height : 0; }
+
+  bool operator==(const DeclaredStack& other) const {
+    if (size() != other.size()) return false;
+    for (const Node *a = top, *b = other.top; a != b; a = a->below, b = b->below) {
+      if (a->symbol != b->symbol) return false;
+    }
+    return true;
+  }
+
+  void push(Symbol* symbol) { top = new Node{symbol, size() + 1, 1, top}; }
+
+  // Forgets the `count` latest variables (all of them if there are fewer).
+  void pop(size_t count) {
+    Node* kept = top;
+    for (; count > 0 && kept != nullptr; --count) kept = kept->below;
+    hold(kept);
+    release(top);
+    top = kept;
+  }
+
+  // Sets `out` to the `count` latest variables (all of them if there are fewer), in order of declaration.
+  void latest(size_t count, std::vector<Symbol*>& out) const {
+    out.clear();
+    for (const Node* node = top; count > 0 && node != nullptr; node = node->below, --count) {
+      out.push_back(node->symbol);
+    }
+    std::reverse(out.begin(), out.end());
+  }
+
+  void clear() {
+    release(top);
+    top = nullptr;
+  }
 
  private:
-  std::shared_ptr<std::vector<T>> list;
+  struct Node {
+    Symbol* symbol;
+    size_t height;  // the number of nodes from this one down
+    size_t holders;
+    Node* below;
+  };
+
+  static void hold(Node* node) {
+    if (node != nullptr) ++node->holders;
+  }
+  static void release(Node* node) {
+    while (node != nullptr && --node->holders == 0) {
+      delete std::exchange(node, node->below);
+    }
+  }
+
+  Node* top = nullptr;
 };
 
 // What holds at one point of a body: the variables of the open scopes in order
 // of declaration, the open scopes, and the definitely initialised variables.
 struct LocalState {
-  SharedList<Symbol*> declared;
+  DeclaredStack declared;
   std::vector<OpenScope> scopes;
-  SharedList<Symbol*> initialised;
+  SymbolTreap initialised;
 
   bool operator==(const LocalState&) const = default;
 
@@ -90,10 +144,7 @@ struct LocalState {
     if (keep >= scopes.size()) return;
     size_t removed = 0;
     for (size_t i = keep; i < scopes.size(); ++i) removed += scopes[i].count;
-    if (removed > 0) {
-      std::vector<Symbol*>& list = declared.edit();
-      list.erase(list.end() - static_cast<std::ptrdiff_t>(std::min(removed, list.size())), list.end());
-    }
+    if (removed > 0) declared.pop(removed);
     scopes.erase(scopes.begin() + static_cast<std::ptrdiff_t>(keep), scopes.end());
   }
 };
@@ -165,9 +216,10 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
   // parent's is handed on to the step, the others' are freed after the merge.
   std::vector<bool> readLast(states.size(), false);
   LocalState state;  // the state being computed, then stored
+  std::vector<Symbol*> latest;  // a buffer for the latest variables of a state
 
   auto check = [&](Symbol* variable, bool report) {
-    if (!report || flow_sets::contains(state.initialised.view(), variable)) return;
+    if (!report || state.initialised.contains(variable)) return;
     log.error(ErrorCode::VariableNotInitialized,
               {nodeOf(variable) != nullptr ? nodeOf(variable)->getLoc() : SourceLocation::FAKE_LOCATION},
               {{"fqn", variable->fqn}});
@@ -199,23 +251,12 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
         } else {
           state.cutScopes(parentScopes.size());
           if (!state.scopes.empty() && !parentScopes.empty() && parentScopes.back().count > state.scopes.back().count) {
-            const std::span<Symbol* const> parentDeclared = parent.declared.view();
-            const size_t surplus =
-                std::min(size_t{parentScopes.back().count - state.scopes.back().count}, parentDeclared.size());
-            std::vector<Symbol*>& declared = state.declared.edit();
-            declared.insert(declared.end(), parentDeclared.end() - static_cast<std::ptrdiff_t>(surplus),
-                            parentDeclared.end());
+            parent.declared.latest(size_t{parentScopes.back().count - state.scopes.back().count}, latest);
+            for (Symbol* variable : latest) state.declared.push(variable);
             state.scopes.back().count = parentScopes.back().count;
           }
         }
-        if (!state.initialised.sameAs(parent.initialised)) {
-          const std::span<Symbol* const> other = parent.initialised.view();
-          const std::span<Symbol* const> mine = state.initialised.view();
-          // Edited only when the intersection drops a member.
-          if (!std::ranges::includes(other, mine, std::less<Symbol*>())) {
-            flow_sets::intersect(state.initialised.edit(), other);
-          }
-        }
+        state.initialised.intersect(parent.initialised);
       }
       for (uint32_t parent : parents) {
         if (readLast[parent]) states[parent].clear();
@@ -227,23 +268,20 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           check(instruction.getSymbol(), report);
           break;
         case Instruction::Type::DECL:
-          state.declared.edit().push_back(instruction.getSymbol());
+          state.declared.push(instruction.getSymbol());
           if (!state.scopes.empty()) ++state.scopes.back().count;
           break;
         case Instruction::Type::INIT:
-          if (!flow_sets::contains(state.initialised.view(), instruction.getSymbol())) {
-            flow_sets::insert(state.initialised.edit(), instruction.getSymbol());
-          }
+          state.initialised.insert(instruction.getSymbol());
           break;
         case Instruction::Type::SCOPE_START:
           state.scopes.push_back({instruction.getScopeId(), 0});
           break;
         case Instruction::Type::SCOPE_END: {
           if (state.scopes.empty()) throw std::logic_error("a scope ends while no scope is open");
-          const std::span<Symbol* const> declared = state.declared.view();
-          const size_t count = std::min(size_t{state.scopes.back().count}, declared.size());
-          for (size_t i = declared.size() - count; i < declared.size(); ++i) {
-            check(declared[i], report);
+          if (report) {
+            state.declared.latest(state.scopes.back().count, latest);
+            for (Symbol* variable : latest) check(variable, report);
           }
           state.cutScopes(state.scopes.size() - 1);
           break;

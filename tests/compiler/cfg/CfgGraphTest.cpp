@@ -33,6 +33,14 @@ std::string text(const T& value) {
   return out.str();
 }
 
+// A builder's block as the graph prints its blocks.
+std::string blockText(const Builder& builder, uint32_t id) {
+  std::ostringstream out;
+  out << 'L' << id << ':';
+  for (const Instruction& instruction : builder.getInstructions(id)) out << '\n' << instruction;
+  return out.str();
+}
+
 // Answers call types per function; everything else is NONE.
 class Chooser : public Builder::IActionChooser {
  public:
@@ -153,22 +161,6 @@ TEST(CfgInstruction, Queries) {
   }
 }
 
-TEST(CfgBasicBlock, Editing) {
-  Symbols s;
-  CfgGraph::BasicBlock block(0), other(1);
-  other.addInstruction(Instruction::createUseAll());
-  for (Symbol* symbol : {&s.x, &s.y, &s.z}) block.addInstruction(Instruction::createUse(symbol));
-  block.moveLastNInstructionsTo(2, other);
-  EXPECT_EQ(text(block), "L0:\nUSE x");
-  EXPECT_EQ(text(other), "L1:\nUSE_ALL \nUSE y\nUSE z");
-  EXPECT_EQ(other.popInstruction(), Instruction::createUse(&s.z));
-  other.popMultipleInstructions(2);
-  EXPECT_EQ(text(other), "L1:");
-  EXPECT_THROW(other.popInstruction(), std::out_of_range);
-  EXPECT_THROW(block.popMultipleInstructions(2), std::out_of_range);
-  EXPECT_THROW(block.moveLastNInstructionsTo(2, other), std::out_of_range);
-}
-
 TEST(CfgReversePostOrder, Table) {
   const struct {
     const char* name;
@@ -244,7 +236,7 @@ TEST(CfgBuilder, DisabledScopesAreFakeAndSilent) {
   builder.endAndPopScope(fake);
   builder.enableScopesCreation();
   EXPECT_EQ(builder.startNewScope(ScopeKind::LABEL), ScopeId(2));
-  EXPECT_EQ(text(builder.getBlock(0)), "L0:\nSCOPE_START 0\nSCOPE_START 2");
+  EXPECT_EQ(blockText(builder, 0), "L0:\nSCOPE_START 0\nSCOPE_START 2");
 }
 
 TEST(CfgBuilder, ClosingAndLeavingScopes) {
@@ -262,7 +254,7 @@ TEST(CfgBuilder, ClosingAndLeavingScopes) {
   builder.endAndPopScope(outer);
   EXPECT_EQ(builder.getScopes().size(), 2u);
   EXPECT_EQ(builder.getScopes().back().second, ScopeKind::SWITCH);
-  EXPECT_EQ(text(builder.getBlock(0)),
+  EXPECT_EQ(blockText(builder, 0),
             "L0:\nSCOPE_START 0\nSCOPE_START 2\n"
             "SCOPE_END 2\nSCOPE_END 0\n"
             "SCOPE_END 2\n"

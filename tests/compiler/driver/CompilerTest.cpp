@@ -350,6 +350,15 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
        "import System;\nvoid f() {\n  int b = 1;\n  int c = 2;\n" + numbered("  int a# = b == c ? 1 : 0;\n", n) +
            "  Console.log(b + a0 + a" + std::to_string(n - 1) + ");\n}\nf();",
        "1"},
+      // Each statement assigns a new variable in both branches of an if. The recursive
+      // local function makes the checks keep every block's state until they end; they
+      // kept a copy of all the variables assigned so far at each branch. The variables
+      // are more than the engine takes in one function ("const limit").
+      {"assignments in both branches of a function with a recursive local function",
+       "import System;\nvoid f() {\n  int b = 1;\n  int c = 2;\n  void down(int k) { if (k > b) { down(k - 1); } }\n" +
+           numbered("  int a#;\n  if (b == c) a# = 1; else a# = 0;\n", n) + "  down(3);\n  Console.log(b + a0 + a" +
+           std::to_string(n - 1) + ");\n}\nf();",
+       nullptr},
       // Each call's result is a variable of its own, more than the engine takes in one function ("const limit").
       {"calls", "import System;\nclass C { public C f() { return this; } public int v = 3; }\nC c = new C();\nConsole.log(c" +
                     chain("", ".f()", n) + ".v);",
