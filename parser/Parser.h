@@ -578,7 +578,7 @@ class Parser {
   // the end it closed a node with.
   std::unique_ptr<Expression> parseBinaryExpression(WrapTrackingFunction& tracker);
   std::unique_ptr<Expression> parseConditionalExpression(WrapTrackingFunction& tracker);
-  std::unique_ptr<Expression> parseAssignmentExpression();
+  std::unique_ptr<Expression> parseAssignmentExpression(const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<Expression> parseExpression();
   std::unique_ptr<ArrayExpression> parseArrayInitialiser();
   std::unique_ptr<ObjectExpression> parseObjectInitialiser();

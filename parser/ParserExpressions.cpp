@@ -842,9 +842,11 @@ std::unique_ptr<Expression> Parser::parseConditionalExpression(WrapTrackingFunct
   return conditional;
 }
 
-std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
+std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTrackingFunction* start) {
   NestingGuard depth = enterNesting();
-  lexer->skipToNextToken();
+  if (start == nullptr) {
+    lexer->skipToNextToken();
+  }
   // Only at a token already queued: scanning the next one could fail, and the error
   // belongs to the full reading, after its work is counted.
   if (lexer->queuedCount() != 0) {
@@ -856,7 +858,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
     loneOperandTest = {lexer->pos.index, nestingDepth, lexer->genericMode, lexer->docCommentMode,
                        lone == LoneOperand::OPERAND};
   }
-  WrapTrackingFunction tracker(*this);
+  WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> target = parseConditionalExpression(tracker);
   if (!matchAssign(0)) {
     return target;
@@ -872,7 +874,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
 
 std::unique_ptr<Expression> Parser::parseExpression() {
   WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Expression> first = parseAssignmentExpression();
+  std::unique_ptr<Expression> first = parseAssignmentExpression(&tracker);
   if (!isPunctuator(0, ",")) {
     return first;
   }
