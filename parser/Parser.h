@@ -157,6 +157,17 @@ class Parser {
   class WrapTrackingFunction {
    public:
     explicit WrapTrackingFunction(Parser& parser) : parser(parser), marker(*parser.lexer) { resetStartPosition(); }
+    // Starts where sameStart started, when it is given: the caller opened it and has read
+    // nothing since, so that the skip to the next token would find the lexer there.
+    WrapTrackingFunction(Parser& parser, const WrapTrackingFunction* sameStart) : parser(parser), marker(*parser.lexer) {
+      if (sameStart == nullptr) {
+        resetStartPosition();
+        return;
+      }
+      marker.startIndex = sameStart->marker.startIndex;
+      marker.startPosition = sameStart->marker.startPosition;
+      marker.endPosition = marker.startPosition;
+    }
     WrapTrackingFunction(const WrapTrackingFunction&) = delete;
     WrapTrackingFunction& operator=(const WrapTrackingFunction&) = delete;
 
@@ -514,7 +525,8 @@ class Parser {
     GENERAL = 0,     // calls belong to the chain
     NEW_CALLEE = 1,  // after "new": the argument list belongs to the NewExpression
   };
-  std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup);
+  // The parse* operations given a tracker start where it started (see WrapTrackingFunction).
+  std::unique_ptr<Expression> parsePrimaryExpression(bool scopeLookup, const WrapTrackingFunction* start = nullptr);
   // Whether the next token is a name, a literal or "this" that the token after it
   // leaves alone (OPERAND): one that continues no call, member, generic instantiation
   // or postfix operation; WHOLE when that token also ends the expression. Such an
@@ -534,10 +546,11 @@ class Parser {
     bool operand = false;
   };
   LoneOperandTest loneOperandTest;
-  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
+  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
-  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase);
+  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase,
+                                                          const WrapTrackingFunction* start = nullptr);
   bool matchGenericInstantiation(LhsExprParseCase parseCase);
   std::unique_ptr<Expression> parseNewExpression();
   std::vector<std::unique_ptr<Expression>> parseArguments();
@@ -545,12 +558,13 @@ class Parser {
   std::unique_ptr<Identifier> parseNonComputedMember();
   std::unique_ptr<Identifier> parseNullableNonComputedMember();
   std::unique_ptr<Expression> parseComputedMember();
-  std::unique_ptr<Expression> parsePostfixExpression();
+  std::unique_ptr<Expression> parsePostfixExpression() { return parsePostfixExpression(nullptr); }
+  std::unique_ptr<Expression> parsePostfixExpression(const WrapTrackingFunction* start);
   // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
   // a "+" or "-" follows the ")" of a possible cast. For a possible cast, typeText gets
   // the tokens between the parentheses, separated by spaces.
   unsigned matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeText);
-  std::unique_ptr<Expression> parseUnaryExpression();
+  std::unique_ptr<Expression> parseUnaryExpression(const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<Expression> parserCastExpression();
   std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp(const std::string& typeText);
   std::unique_ptr<Expression> parseGlrCastAndPostfixExpression(const std::string& typeText);
@@ -560,9 +574,11 @@ class Parser {
   std::unique_ptr<Expression> parseReadingOrElse(ExpressionReader first, ExpressionReader second);
   // 0 when the token is no binary operator.
   static int binaryPrecedence(const Token* token, bool allowIn);
-  std::unique_ptr<Expression> parseBinaryExpression();
-  std::unique_ptr<Expression> parseConditionalExpression();
-  std::unique_ptr<Expression> parseAssignmentExpression();
+  // Share the tracker of the assignment level, which starts where they do: each clears
+  // the end it closed a node with.
+  std::unique_ptr<Expression> parseBinaryExpression(WrapTrackingFunction& tracker);
+  std::unique_ptr<Expression> parseConditionalExpression(WrapTrackingFunction& tracker);
+  std::unique_ptr<Expression> parseAssignmentExpression(const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<Expression> parseExpression();
   std::unique_ptr<ArrayExpression> parseArrayInitialiser();
   std::unique_ptr<ObjectExpression> parseObjectInitialiser();

@@ -29,15 +29,15 @@ bool isNestingError(const ParseError& error) {
 
 // ---- Primary expressions ----
 
-std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup) {
-  WrapTrackingFunction tracker(*this);
+std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, const WrapTrackingFunction* start) {
+  WrapTrackingFunction tracker(*this, start);
   const TokenPtr t = lexer->peek();
   switch (t->type) {
     case Token::Type::Identifier:
       if (matchFunctionExpression(0)) {
         return parseFunctionExpression();
       }
-      return parseIdentifier(scopeLookup);
+      return parseIdentifier(scopeLookup, &tracker);
     case Token::Type::StringLiteral:
     case Token::Type::NumericLiteral:
     case Token::Type::CharLiteral:
@@ -121,11 +121,31 @@ Parser::LoneOperand Parser::testLoneOperand() {
   bool name = false;
   switch (first.type) {
     case Token::Type::Identifier: {
-      // The test that keeps a name from starting a function expression.
-      unsigned at = 0;
-      after = tokenAfterBareName(0, &at);
-      if (after == nullptr || at != 1 || after->type == Token::Type::Identifier) {
+      // The test that keeps a name from starting a function expression: the token after
+      // the name is the one tokenAfterBareName(0) gives at 1, neither a name nor a
+      // punctuator that may continue a type ("." a dotted name, "+" a mark, "?", "<",
+      // "[", "]", "(" the rest), which the generic mode leaves alike. Past the nesting
+      // limit only the full reading raises the error.
+      if (nestingDepth >= MAX_NESTING_DEPTH) {
         return LoneOperand::NONE;
+      }
+      after = scannedTokenAt(1);
+      if (after == nullptr || after->type == Token::Type::Identifier) {
+        return LoneOperand::NONE;
+      }
+      if (after->type == Token::Type::Punctuator) {
+        switch (lexer->text[after->startOffset]) {
+          case '.':
+          case '+':
+          case '?':
+          case '<':
+          case '[':
+          case ']':
+          case '(':
+            return LoneOperand::NONE;
+          default:
+            break;
+        }
       }
       name = true;
       break;
@@ -193,8 +213,8 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
   return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*token)));
 }
 
-std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
-  WrapTrackingFunction tracker(*this);
+std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start) {
+  WrapTrackingFunction tracker(*this, start);
   const TokenPtr token = lexer->lex();
   if (!isIdentifierName(token.get())) {
     throwUnexpected(token);
@@ -218,15 +238,16 @@ std::unique_ptr<Expression> Parser::trackGroupExpression() {
 
 // ---- Left-hand-side expressions ----
 
-std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase parseCase) {
+std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase parseCase,
+                                                               const WrapTrackingFunction* start) {
   enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
-  WrapTrackingFunction tracker(*this);
+  WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
   if (matchKeyword("new", 0)) {
     chain = parseNewExpression();
   } else {
-    chain = parsePrimaryExpression(true);
+    chain = parsePrimaryExpression(true, &tracker);
     if (chain->kindId == Identifier::ID) {
       last = Last::PLAIN_NAME;
     }
@@ -239,31 +260,32 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
                     chain->kindId == SuperExpression::ID;
   NestingLevels depth(*this);
   for (;;) {
-    if (parseCase == LhsExprParseCase::GENERAL && isPunctuator(0, "(")) {
+    const TokenKind next = tokenAt(0).kind;
+    if (parseCase == LhsExprParseCase::GENERAL && next == TokenKind::LeftParen) {
       depth.enterChainLevel();
       dottedName = false;
       std::vector<std::unique_ptr<Expression>> arguments = parseArguments();
       chain = delegate.createCallExpression(std::move(chain), std::move(arguments));
       last = Last::OTHER;
-    } else if (isPunctuator(0, "[")) {
+    } else if (next == TokenKind::LeftBracket) {
       depth.enterChainLevel();
       dottedName = false;
       std::unique_ptr<Expression> property = parseComputedMember();
       chain = delegate.createMemberExpression(MemExprAccessor::BRACKETS, std::move(chain), std::move(property));
       last = Last::OTHER;
-    } else if (isPunctuator(0, ".") || isPunctuator(0, "?.")) {
+    } else if (next == TokenKind::Dot || next == TokenKind::QuestionDot) {
       if (dottedName) {
         depth.enterNesting();
       } else {
         depth.enterChainLevel();
       }
-      const bool nullable = isPunctuator(0, "?.");
-      expectPunctuator(nullable ? Punct("?.") : Punct("."));
+      const bool nullable = next == TokenKind::QuestionDot;
+      lexer->lex();  // the "." or "?." just seen
       std::unique_ptr<Identifier> property = parseNonComputedProperty();
       chain = delegate.createMemberExpression(nullable ? MemExprAccessor::QUESTION_DOT : MemExprAccessor::DOT,
                                               std::move(chain), std::move(property));
       last = Last::NAMED_MEMBER;
-    } else if (last != Last::OTHER && isPunctuator(0, "<") && matchGenericInstantiation(parseCase)) {
+    } else if (last != Last::OTHER && next == TokenKind::Less && matchGenericInstantiation(parseCase)) {
       depth.enterChainLevel();
       dottedName = false;
       GenericArguments arguments = parseGenericArguments();
@@ -334,9 +356,10 @@ std::unique_ptr<Expression> Parser::parseNewExpression() {
   return tracker.close<Expression>(delegate.createNewExpression(std::move(callee), std::move(arguments)));
 }
 
+// At the "(", which the callers have seen.
 std::vector<std::unique_ptr<Expression>> Parser::parseArguments() {
   std::vector<std::unique_ptr<Expression>> arguments;
-  expectPunctuator("(");
+  lexer->lex();
   if (!isPunctuator(0, ")")) {
     while (lexer->pos.codePointsLeft > 0) {
       arguments.push_back(parseAssignmentExpression());
@@ -362,17 +385,19 @@ std::unique_ptr<Identifier> Parser::parseNullableNonComputedMember() {
   return parseNonComputedProperty();
 }
 
+// At the "[", which the caller has seen.
 std::unique_ptr<Expression> Parser::parseComputedMember() {
-  expectPunctuator("[");
+  lexer->lex();
   std::unique_ptr<Expression> property = parseExpression();
   expectPunctuator("]");
   return property;
 }
 
-std::unique_ptr<Expression> Parser::parsePostfixExpression() {
-  WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL);
-  if (!isPunctuator(0, "++") && !isPunctuator(0, "--")) {
+std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
+  WrapTrackingFunction tracker(*this, start);
+  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, &tracker);
+  const TokenKind next = tokenAt(0).kind;
+  if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) {
     return operand;
   }
   if (!isLeftHandSide(operand.get())) {
@@ -419,9 +444,11 @@ unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeTe
   return 1;
 }
 
-std::unique_ptr<Expression> Parser::parseUnaryExpression() {
+std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunction* start) {
   countGlrWork();
-  lexer->skipToNextToken();
+  if (start == nullptr) {
+    lexer->skipToNextToken();
+  }
   bool lone = false;
   if (loneOperandTest.index == lexer->pos.index && loneOperandTest.nesting == nestingDepth &&
       loneOperandTest.genericMode == lexer->genericMode && loneOperandTest.docCommentMode == lexer->docCommentMode) {
@@ -433,10 +460,26 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
   if (lone) {
     return readLoneOperand();
   }
-  WrapTrackingFunction tracker(*this);
+  WrapTrackingFunction tracker(*this, start);
   const TokenPtr t = lexer->peek();
   if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
-    return parsePostfixExpression();
+    return parsePostfixExpression(&tracker);
+  }
+  switch (t->kind) {
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+    case TokenKind::Plus:
+    case TokenKind::Minus:
+    case TokenKind::Tilde:
+    case TokenKind::Not:
+    case TokenKind::Delete:
+    case TokenKind::Typeof:
+    case TokenKind::Typeid:
+    case TokenKind::LeftParen:
+      break;
+    default:
+      // Neither an operator nor a possible cast: a postfix expression.
+      return parsePostfixExpression(&tracker);
   }
   if (t->is(TokenKind::PlusPlus) || t->is(TokenKind::MinusMinus)) {
     NestingGuard depth = enterNesting();
@@ -466,7 +509,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression() {
     case 1:
       return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
     default:
-      return parsePostfixExpression();
+      return parsePostfixExpression(&tracker);
   }
 }
 
@@ -688,12 +731,11 @@ int Parser::binaryPrecedence(const Token* token, bool allowIn) {
   }
 }
 
-std::unique_ptr<Expression> Parser::parseBinaryExpression() {
-  WrapTrackingFunction tracker(*this);
+std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker) {
   const bool allowInHere = scopeManager.allowInFlag;
   common::VarGuard<bool> inGuard = scopeManager.allowIn(true);
 
-  std::unique_ptr<Expression> first = parseUnaryExpression();
+  std::unique_ptr<Expression> first = parseUnaryExpression(&tracker);
   int precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
   if (precedence == 0) {
     return first;
@@ -776,12 +818,13 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression() {
     result = combine(operators.back().kind, std::move(left), std::move(result));
     operators.pop_back();
   }
-  return tracker.close(std::move(result.expression));
+  std::unique_ptr<Expression> root = tracker.close(std::move(result.expression));
+  tracker.clearEnd();
+  return root;
 }
 
-std::unique_ptr<Expression> Parser::parseConditionalExpression() {
-  WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Expression> test = parseBinaryExpression();
+std::unique_ptr<Expression> Parser::parseConditionalExpression(WrapTrackingFunction& tracker) {
+  std::unique_ptr<Expression> test = parseBinaryExpression(tracker);
   if (!isPunctuator(0, "?")) {
     return test;
   }
@@ -793,13 +836,17 @@ std::unique_ptr<Expression> Parser::parseConditionalExpression() {
   }
   expectPunctuator(":");
   std::unique_ptr<Expression> alternate = parseAssignmentExpression();
-  return tracker.close<Expression>(
+  std::unique_ptr<Expression> conditional = tracker.close<Expression>(
       delegate.createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate)));
+  tracker.clearEnd();
+  return conditional;
 }
 
-std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
+std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTrackingFunction* start) {
   NestingGuard depth = enterNesting();
-  lexer->skipToNextToken();
+  if (start == nullptr) {
+    lexer->skipToNextToken();
+  }
   // Only at a token already queued: scanning the next one could fail, and the error
   // belongs to the full reading, after its work is counted.
   if (lexer->queuedCount() != 0) {
@@ -811,8 +858,8 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
     loneOperandTest = {lexer->pos.index, nestingDepth, lexer->genericMode, lexer->docCommentMode,
                        lone == LoneOperand::OPERAND};
   }
-  WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Expression> target = parseConditionalExpression();
+  WrapTrackingFunction tracker(*this, start);
+  std::unique_ptr<Expression> target = parseConditionalExpression(tracker);
   if (!matchAssign(0)) {
     return target;
   }
@@ -827,7 +874,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression() {
 
 std::unique_ptr<Expression> Parser::parseExpression() {
   WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Expression> first = parseAssignmentExpression();
+  std::unique_ptr<Expression> first = parseAssignmentExpression(&tracker);
   if (!isPunctuator(0, ",")) {
     return first;
   }

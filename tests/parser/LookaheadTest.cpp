@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -496,6 +497,80 @@ TEST(LookaheadTest, FunctionPredicatesAnswerCommonShapesAsTheTypeMatchDoes) {
     };
     EXPECT_EQ(run(&Parser::matchFunctionDeclaration), row.declaration) << row.source;
     EXPECT_EQ(run(&Parser::matchFunctionExpression), row.expression) << row.source;
+  }
+}
+
+// testLoneOperand reads a name's next token where the bare-name test of the type
+// match reads on through a dotted name. Each row is a name before a token near the edge
+// of a lone operand; the answer must be the one that the bare-name test and the token
+// after the operand give, in both scanning modes and at the nesting limit.
+TEST(LookaheadTest, TheLoneOperandTestOfANameAnswersAsTheBareNameTestDoes) {
+  using L = Parser::LoneOperand;
+  const auto reference = [](Parser& p) {
+    unsigned at = 0;
+    const Token* after = p.tokenAfterBareName(0, &at);
+    if (after == nullptr || at != 1 || after->type == Token::Type::Identifier) return L::NONE;
+    switch (after->kind) {
+      case TokenKind::Semicolon:
+      case TokenKind::Comma:
+      case TokenKind::Colon:
+      case TokenKind::RightParen:
+      case TokenKind::RightBracket:
+      case TokenKind::RightBrace:
+        return after->type == Token::Type::Punctuator ? L::WHOLE : L::OPERAND;
+      case TokenKind::LeftParen:
+      case TokenKind::LeftBracket:
+      case TokenKind::Dot:
+      case TokenKind::QuestionDot:
+      case TokenKind::PlusPlus:
+      case TokenKind::MinusMinus:
+      case TokenKind::Less:
+        return L::NONE;
+      default:
+        return L::OPERAND;
+    }
+  };
+  struct Row {
+    const char* source;
+    L answer;  // out of the nesting limit, in either mode
+  };
+  const Row rows[] = {
+      {"a;", L::WHOLE},       {"a,", L::WHOLE},         {"a)", L::WHOLE},        {"a]", L::NONE},
+      {"a}", L::WHOLE},       {"a:", L::WHOLE},         {"a", L::OPERAND},       {"a = b", L::OPERAND},
+      {"a - b", L::OPERAND},  {"a -- b", L::NONE},      {"a -= b", L::OPERAND},  {"a * b", L::OPERAND},
+      {"a / b", L::OPERAND},  {"a % b", L::OPERAND},    {"a == b", L::OPERAND},  {"a != b", L::OPERAND},
+      {"a > b", L::OPERAND},  {"a >> b", L::OPERAND},   {"a >= b", L::OPERAND},  {"a && b", L::OPERAND},
+      {"a || b", L::OPERAND}, {"a & b", L::OPERAND},    {"a | b", L::OPERAND},   {"a ^ b", L::OPERAND},
+      {"a ~ b", L::OPERAND},  {"a ! b", L::OPERAND},    {"a => b", L::OPERAND},  {"a + b", L::NONE},
+      {"a += b", L::NONE},    {"a ++", L::NONE},        {"a ? b : c", L::NONE},  {"a ?. b", L::NONE},
+      {"a ?? b", L::NONE},    {"a ?\?= b", L::NONE},     {"a < b", L::NONE},      {"a <= b", L::NONE},
+      {"a << b", L::NONE},    {"a <<= b", L::NONE},     {"a[0]", L::NONE},       {"a[]", L::NONE},
+      {"a(b)", L::NONE},      {"a.b;", L::NONE},        {"a.b", L::NONE},        {"a. ;", L::NONE},
+      {"a.1;", L::OPERAND},      {"a b", L::NONE},         {"a int", L::OPERAND},   {"a 1", L::OPERAND},
+      {"a \"s\"", L::OPERAND}, {"a true", L::OPERAND}, {"a instanceof b", L::OPERAND},
+      {"a in b", L::OPERAND}, {"a #", L::NONE},         {"a @", L::NONE},        {"a ... b", L::NONE},
+      {"a\n;", L::WHOLE},     {"a /* c */ )", L::WHOLE}, {"a\u0062 c", L::NONE}, {"a {", L::OPERAND},
+  };
+  for (const Row& row : rows) {
+    for (const bool generic : {false, true}) {
+      for (const int freeLevels : {-1, 0, 1}) {
+        const auto run = [&](const std::function<L(Parser&)>& test) {
+          ParserOver over(row.source);
+          Parser& p = over.parser;
+          std::optional<common::VarGuardCb<bool>> mode;
+          if (generic) mode.emplace(p.lexer->inGenericMode(true));
+          if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+          L answer = L::NONE;
+          EXPECT_EQ(errorOf([&] { answer = test(p); }), "no error") << row.source;
+          return answer;
+        };
+        const std::string where =
+            std::string(row.source) + (generic ? " (generic)" : "") + " free " + std::to_string(freeLevels);
+        const L answer = run([](Parser& p) { return p.testLoneOperand(); });
+        EXPECT_EQ(answer, run(reference)) << where;
+        EXPECT_EQ(answer, freeLevels == 0 ? L::NONE : row.answer) << where;
+      }
+    }
   }
 }
 
