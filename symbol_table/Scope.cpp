@@ -1,6 +1,8 @@
 #include "symbol_table/Scope.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "common/StringUtils.h"
 
@@ -14,6 +16,38 @@ bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::E
 
 }  // namespace
 
+ScopeChildren::~ScopeChildren() {
+  if (block == nullptr) return;
+  for (std::uint32_t i = 0; i < block->size; ++i) block->items()[i].~shared_ptr();
+  block->~Block();
+  ::operator delete(static_cast<void*>(block));
+}
+
+void ScopeChildren::push_back(const std::shared_ptr<Scope>& child) {
+  if (block == nullptr || block->size == block->capacity) {
+    const std::uint32_t capacity = block == nullptr ? 1 : 2 * block->capacity;
+    void* memory = ::operator new(sizeof(Block) + capacity * sizeof(std::shared_ptr<Scope>));
+    Block* grown = ::new (memory) Block{0, capacity};
+    if (block != nullptr) {
+      for (std::uint32_t i = 0; i < block->size; ++i) {
+        ::new (static_cast<void*>(grown->items() + i)) std::shared_ptr<Scope>(std::move(block->items()[i]));
+        block->items()[i].~shared_ptr();
+      }
+      grown->size = block->size;
+      block->~Block();
+      ::operator delete(static_cast<void*>(block));
+    }
+    block = grown;
+  }
+  ::new (static_cast<void*>(block->items() + block->size)) std::shared_ptr<Scope>(child);
+  ++block->size;
+}
+
+const std::shared_ptr<Scope>& ScopeChildren::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("ScopeChildren::at");
+  return block->items()[i];
+}
+
 std::string composeFqn(const std::string& parentFqn, const std::string& name) {
   if (parentFqn.empty()) return name;
   if (name.empty()) return parentFqn;
@@ -21,7 +55,7 @@ std::string composeFqn(const std::string& parentFqn, const std::string& name) {
 }
 
 Scope::Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named)
-    : symbols(std::make_shared<SymbolMap>()), parent(parent), fqn(std::move(fqn)), named(named) {}
+    : parent(parent), fqn(std::move(fqn)), named(named) {}
 
 Scope::~Scope() = default;
 

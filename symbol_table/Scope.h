@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,67 @@
 #include "symbol_table/SymbolMap.h"
 
 namespace zorv::symbol_table {
+
+class Scope;
+
+// The children of a scope in the order they were added: one pointer to a block
+// holding the count, the room and the shared pointers (none while there is no
+// child), as most scopes have one child or none.
+class ScopeChildren {
+ public:
+  using value_type = std::shared_ptr<Scope>;
+  using const_iterator = const std::shared_ptr<Scope>*;
+
+  ScopeChildren() = default;
+  ScopeChildren(const ScopeChildren&) = delete;
+  ScopeChildren& operator=(const ScopeChildren&) = delete;
+  ~ScopeChildren();
+
+  void push_back(const std::shared_ptr<Scope>& child);
+  std::size_t size() const { return block == nullptr ? 0 : block->size; }
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const { return block == nullptr ? nullptr : block->items(); }
+  const_iterator end() const { return block == nullptr ? nullptr : block->items() + block->size; }
+  const std::shared_ptr<Scope>& operator[](std::size_t i) const { return block->items()[i]; }
+  // Throws std::out_of_range past the end.
+  const std::shared_ptr<Scope>& at(std::size_t i) const;
+  const std::shared_ptr<Scope>& front() const { return block->items()[0]; }
+  const std::shared_ptr<Scope>& back() const { return block->items()[block->size - 1]; }
+  friend bool operator==(const ScopeChildren& children, const std::vector<std::shared_ptr<Scope>>& list) {
+    return std::equal(children.begin(), children.end(), list.begin(), list.end());
+  }
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    std::shared_ptr<Scope>* items() { return reinterpret_cast<std::shared_ptr<Scope>*>(this + 1); }
+    const std::shared_ptr<Scope>* items() const { return reinterpret_cast<const std::shared_ptr<Scope>*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(std::shared_ptr<Scope>) == 0);
+
+  Block* block = nullptr;
+};
+
+// A scope's name table, held inside the scope and read through -> and * like a
+// pointer to it; it is never null.
+class ScopeSymbols {
+ public:
+  SymbolMap* operator->() { return &map; }
+  const SymbolMap* operator->() const { return &map; }
+  SymbolMap& operator*() { return map; }
+  const SymbolMap& operator*() const { return map; }
+  SymbolMap* get() { return &map; }
+  const SymbolMap* get() const { return &map; }
+  explicit operator bool() const { return true; }
+  friend bool operator==(const ScopeSymbols&, std::nullptr_t) { return false; }
+  friend bool operator==(const ScopeSymbols& symbols, const std::shared_ptr<SymbolMap>& other) {
+    return symbols.get() == other.get();
+  }
+
+ private:
+  SymbolMap map;
+};
 
 // One region of a file in which names are declared: the file, a module, a class,
 // an interface, an enumeration, a function, a block. Always owned through shared
@@ -84,13 +147,13 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // true); with stopAtNamed the walk ends after a named scope or a file scope.
   bool visitAllNestedScopes(const std::function<bool(Scope*)>& callback, bool stopAtNamed);
 
-  std::shared_ptr<SymbolMap> symbols;
+  ScopeSymbols symbols;
   std::weak_ptr<Scope> parent;
   std::string fqn;
   bool named;
   bool isFileScope = false;
   bool isImportScope = false;
-  std::vector<std::shared_ptr<Scope>> children;
+  ScopeChildren children;
   MemberedSymbol* memberedSymbol = nullptr;  // owner of the members, not owned
 
  private:

@@ -390,7 +390,7 @@ Linker::ImportLookups::HeadSlot Linker::ImportLookups::lookupHead(const symbol_t
   if (slot.symbol && slot.symbol->kind == Symbol::Kind::MODULE) {
     const auto& own = slot.symbol->asModule()->scope;
     if (own && own->symbols) {
-      slot.members = own->symbols;
+      slot.members = std::shared_ptr<symbol_table::SymbolMap>(own, own->symbols.get());  // keeps the scope
       slot.memberChanges = own->symbols->changeCount();
     }
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "Fixtures.h"
 #include "symbol_table/SymbolMap.h"
 
@@ -223,6 +226,138 @@ TEST(ScopeTest, SymbolMapFindsEveryNameAfterRemovalsFromItsIndex) {
     for (size_t i = 0; i < names.size(); i += stride) EXPECT_TRUE(map.insert(names[i], symbols[i]));
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(map.find(names[i]), symbols[i]) << names[i];
     EXPECT_EQ(map.size(), names.size());
+  }
+}
+
+// The table against a plain list of (name, symbol) kept in declaration order: each
+// script runs its steps and after each one the table must walk and find exactly the
+// list's entries. The scripts cross the edges of the storage: the size at which the
+// index is made, erasing then entering again, erasing the last entries, erasing most
+// entries and then filling the room again, copies of a table with holes and an index.
+TEST(ScopeTest, SymbolMapAgreesWithAnOrderedListThroughEveryScript) {
+  struct Step {
+    char op;  // 'i' insert, 'a' assign, 'e' erase, 'c' copy in, 'm' move out and back, 'x' clear
+    int from;
+    int to;  // the names from..to-1
+  };
+  struct Script {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const int index = static_cast<int>(SymbolMap::INDEX_FROM);
+  const std::vector<Script> scripts = {
+      {"grow past the index, one at a time", {{'i', 0, 3 * index}}},
+      {"erase then enter again below the index", {{'i', 0, index - 1}, {'e', 2, 3}, {'i', 2, 3}, {'a', 0, 1}}},
+      {"erase then enter again above the index", {{'i', 0, index + 2}, {'e', 3, 5}, {'i', 3, 5}, {'e', 0, 1}}},
+      {"erase the last ones, then enter more", {{'i', 0, index + 3}, {'e', 4, index + 3}, {'i', 20, 40}}},
+      {"erase most, then fill the room again", {{'i', 0, 27}, {'e', 0, 25}, {'i', 30, 60}, {'e', 30, 31}}},
+      {"erase every name, then enter", {{'i', 0, 12}, {'e', 0, 12}, {'i', 5, 7}}},
+      {"copy with holes and an index", {{'i', 0, 2 * index}, {'e', 1, 4}, {'c', 0, 0}, {'i', 40, 41}}},
+      {"copy below the index after erasing above it", {{'i', 0, index + 1}, {'e', 0, 5}, {'c', 0, 0}}},
+      {"move out and back", {{'i', 0, index}, {'e', 2, 3}, {'m', 0, 0}, {'i', 2, 3}}},
+      {"clear, then enter", {{'i', 0, index + 4}, {'x', 0, 0}, {'i', 3, 6}}},
+      {"assign new and taken names", {{'a', 0, index}, {'a', 2, index + 3}, {'e', 4, 6}, {'a', 0, 6}}},
+  };
+  std::vector<std::string> names;
+  std::vector<std::shared_ptr<Symbol>> symbols;
+  for (int i = 0; i < 64; ++i) {
+    names.push_back(i % 3 == 0 ? "n" + std::to_string(i) : "a_name_longer_than_sixteen_" + std::to_string(i));
+    symbols.push_back(std::make_shared<Symbol>(Kind::TYPED, nullptr));
+  }
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.what);
+    SymbolMap map;
+    std::vector<std::pair<int, std::shared_ptr<Symbol>>> model;
+    auto at = [&model](int name) {
+      return std::find_if(model.begin(), model.end(), [name](const auto& entry) { return entry.first == name; });
+    };
+    for (const Step& step : script.steps) {
+      for (int name = step.from; name < step.to; ++name) {
+        // An assigned symbol differs from the inserted one, so that a replacement shows.
+        const auto& symbol = step.op == 'a' ? symbols[63 - name] : symbols[name];
+        if (step.op == 'i') {
+          EXPECT_EQ(map.insert(names[name], symbol), at(name) == model.end()) << names[name];
+          if (at(name) == model.end()) model.emplace_back(name, symbol);
+        } else if (step.op == 'a') {
+          map.assign(names[name], symbol);
+          if (at(name) == model.end()) {
+            model.emplace_back(name, symbol);
+          } else {
+            at(name)->second = symbol;
+          }
+        } else if (step.op == 'e') {
+          map.erase(names[name]);
+          if (at(name) != model.end()) model.erase(at(name));
+        }
+      }
+      if (step.op == 'c') map = SymbolMap(map);
+      if (step.op == 'm') {
+        SymbolMap held(std::move(map));
+        EXPECT_TRUE(map.empty());
+        map = std::move(held);
+      }
+      if (step.op == 'x') {
+        map.clear();
+        model.clear();
+      }
+      std::vector<std::pair<std::string, std::shared_ptr<Symbol>>> walked(map.begin(), map.end());
+      std::vector<std::pair<std::string, std::shared_ptr<Symbol>>> expected;
+      for (const auto& [name, symbol] : model) expected.emplace_back(names[name], symbol);
+      ASSERT_EQ(walked, expected) << "after step " << step.op << step.from;
+      EXPECT_EQ(map.size(), model.size());
+      for (int name = 0; name < 64; ++name) {
+        EXPECT_EQ(map.find(names[name]), at(name) == model.end() ? nullptr : at(name)->second) << names[name];
+      }
+    }
+  }
+}
+
+// A walk over the table sees the names entered during the walk, even when the table
+// moves its entries to make room; a null symbol is never stored.
+TEST(ScopeTest, SymbolMapWalkSurvivesGrowthAndRefusesNullSymbols) {
+  SymbolMap map;
+  std::vector<std::shared_ptr<Symbol>> symbols;
+  for (int i = 0; i < 40; ++i) symbols.push_back(std::make_shared<Symbol>(Kind::TYPED, nullptr));
+  map.insert("s0", symbols[0]);
+  std::vector<std::shared_ptr<Symbol>> walked;
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    walked.push_back(it->second);
+    if (walked.size() < symbols.size()) map.insert("s" + std::to_string(walked.size()), symbols[walked.size()]);
+  }
+  EXPECT_EQ(walked, symbols);
+
+  const uint64_t before = map.changeCount();
+  EXPECT_FALSE(map.insert("null", nullptr));
+  EXPECT_FALSE(map.contains("null"));
+  EXPECT_EQ(map.changeCount(), before);
+  map.assign("s3", nullptr);  // the same as erasing
+  EXPECT_FALSE(map.contains("s3"));
+  EXPECT_EQ(map.size(), symbols.size() - 1);
+  EXPECT_NE(map.changeCount(), before);
+}
+
+// The children keep the order they were added in through every growth, and at()
+// refuses a position past the end.
+TEST(ScopeTest, ChildrenKeepTheirOrderThroughGrowth) {
+  const size_t counts[] = {0, 1, 2, 3, 5, 17};
+  for (const size_t count : counts) {
+    auto parent = Scope::createLonelyScope();
+    std::vector<std::shared_ptr<Scope>> expected;
+    for (size_t i = 0; i < count; ++i) expected.push_back(parent->createChildScope("c" + std::to_string(i)));
+    EXPECT_EQ(parent->children, expected) << count;
+    EXPECT_EQ(parent->children.size(), count);
+    EXPECT_EQ(parent->children.empty(), count == 0);
+    EXPECT_EQ(std::vector<std::shared_ptr<Scope>>(parent->children.begin(), parent->children.end()), expected);
+    if (count > 0) {
+      EXPECT_EQ(parent->children.at(count - 1), expected.back());
+      EXPECT_EQ(parent->children.front(), expected.front());
+      EXPECT_EQ(parent->children.back(), expected.back());
+    }
+    EXPECT_THROW(parent->children.at(count), std::out_of_range);
+    // The children are owned: they live while the parent does.
+    std::weak_ptr<Scope> last = count > 0 ? expected.back() : nullptr;
+    expected.clear();
+    EXPECT_EQ(last.expired(), count == 0);
   }
 }
 
