@@ -211,7 +211,7 @@ class SymbolMap {
       }
     }
     for (std::uint32_t at = 0; at < block->used; ++at) {
-      if (entries[at].second && key.matches(entries[at].first)) return at;
+      if (key.matches(entries[at].first) && entries[at].second) return at;
     }
     return NONE;
   }
