@@ -89,6 +89,9 @@ class LinkedHashSet {
     elements.clear();
   }
 
+  // Makes room in the index for count elements, so that filling it rehashes nothing.
+  void reserve(std::size_t count) { index.reserve(count); }
+
   bool contains(const T& value) const { return index.find(value) != index.end(); }
   std::size_t count(const T& value) const { return contains(value) ? 1 : 0; }
 

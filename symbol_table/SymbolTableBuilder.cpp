@@ -50,41 +50,44 @@ SymbolTableBuilder::~SymbolTableBuilder() = default;
 
 void SymbolTableBuilder::setScope(Node* node) { node->scope = curScope(); }
 
-common::Guard SymbolTableBuilder::enterScope(Node* /*node*/) {
-  scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), ""));
-  return common::Guard([this] { popScope(); });
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) {
+  static const std::string UNNAMED;
+  return pushNamedScope(UNNAMED);
 }
 
-common::Guard SymbolTableBuilder::pushNamedScope(const std::string& name) {
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::pushNamedScope(const std::string& name) {
   scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), name));
-  return common::Guard([this] { popScope(); });
+  return ScopeGuard(this, false);
 }
 
-common::Guard SymbolTableBuilder::enterScope(EnumDeclaration* node) { return pushNamedScope(node->id->name); }
-common::Guard SymbolTableBuilder::enterScope(InterfaceDeclaration* node) { return pushNamedScope(node->id->name); }
-common::Guard SymbolTableBuilder::enterScope(ClassDeclaration* node) { return pushNamedScope(node->id->name); }
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(EnumDeclaration* node) {
+  return pushNamedScope(node->id->name);
+}
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(InterfaceDeclaration* node) {
+  return pushNamedScope(node->id->name);
+}
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ClassDeclaration* node) {
+  return pushNamedScope(node->id->name);
+}
 
 // A module name met again in the same file continues the scope of its first declaration.
-common::Guard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
   const auto parent = node->scope.lock();
   const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : std::string(), node->id->name);
   auto known = moduleScopes.find(fqn);
-  if (known != moduleScopes.end()) {
-    // Declared below another scope than the current one: the stack no longer
-    // mirrors the parent links until it is left.
-    const auto& top = curScope();
-    const auto& link = known->second->parent;
-    const bool detached = link.owner_before(top) || top.owner_before(link);
-    scopeStack.push_back(known->second);
-    if (detached) ++detachedScopes;
-    return common::Guard([this, detached] {
-      popScope();
-      if (detached) --detachedScopes;
-    });
+  if (known == moduleScopes.end()) {
+    scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), node->id->name));
+    moduleScopes.emplace(fqn, curScope());
+    return ScopeGuard(this, false);
   }
-  auto guard = pushNamedScope(node->id->name);
-  moduleScopes.emplace(fqn, curScope());
-  return guard;
+  // Declared below another scope than the current one: the stack no longer
+  // mirrors the parent links until it is left.
+  const auto& top = curScope();
+  const auto& link = known->second->parent;
+  const bool detached = link.owner_before(top) || top.owner_before(link);
+  scopeStack.push_back(known->second);
+  if (detached) ++detachedScopes;
+  return ScopeGuard(this, detached);
 }
 
 void SymbolTableBuilder::popScope() { scopeStack.pop_back(); }
@@ -100,7 +103,14 @@ bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const 
   return (declaredBits[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
-void SymbolTableBuilder::addUsedId(const common::Name& name) { symbolTable->addUsedIdentifier(name); }
+void SymbolTableBuilder::addUsedId(const common::Name& name) { addUsedId(name, symbol_table::NameKey(name)); }
+
+void SymbolTableBuilder::addUsedId(const common::Name& name, const symbol_table::NameKey& key) {
+  const void*& seen = usedSeen[key.hash() % USED_SEEN];
+  if (seen == name.id()) return;
+  symbolTable->addUsedIdentifier(key);
+  seen = name.id();
+}
 void SymbolTableBuilder::addIdToRelocateList(Identifier* id) { idsToRelocate.push_back(id); }
 void SymbolTableBuilder::addIdToRelocateList(IdentifierType* type) { idTypesToRelocate.push_back(type); }
 void SymbolTableBuilder::addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name) {
@@ -159,12 +169,9 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
 
 namespace {
 
-// Whether the name is dotted or followed by the names of a non-computed member
-// chain: only then can a found symbol still miss a member, so the member walk (which
-// builds the dotted path as a string) is skipped for the plain names that are most
-// identifiers.
+// Whether the name is followed by the names of a non-computed member chain: only
+// then, or when the name is dotted, can a found symbol still miss a member.
 bool hasMemberPath(const Identifier* id) {
-  if (id->name.str().find('.') != std::string::npos) return true;
   const Node* p = id->parent;
   if (p == nullptr || p->kindId != MemberExpression::ID) return false;
   const auto* member = static_cast<const MemberExpression*>(p);
@@ -172,28 +179,41 @@ bool hasMemberPath(const Identifier* id) {
 }
 
 bool hasMemberPath(const IdentifierType* type) {
-  if (type->name.str().find('.') != std::string::npos) return true;
   for (const Node* p = type->parent; p != nullptr; p = p->parent) {
     if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
   }
   return false;
 }
 
+bool isDotted(const common::Name& name) { return name.view().find('.') != std::string_view::npos; }
+
 }  // namespace
+
+// What Utils::canFoundAllMembers answers for a name with a member path: an external
+// value has every member, a symbol without a member scope none; only a module, class,
+// interface or enumeration has its path (built as a string) looked up.
+bool SymbolTableBuilder::canFindAllMembers(Named* named, const std::shared_ptr<Symbol>& found) {
+  if (found->isExternal()) return true;
+  if (found->kind < Kind::MODULE || found->kind > Kind::ENUM) return false;
+  return Utils::canFoundAllMembers(named, found, {});
+}
 
 // What Scope::lookupSymbol answers for an undotted name, read from the scope stack
 // (which holds the current scope's chain of parents up to the file scope) instead
 // of locking each parent link.
 // The key is the name's, hashed at most once for the whole chain.
-std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const std::string& name,
+std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const common::Name& name, bool dotted,
                                                                    const symbol_table::NameKey& key) const {
-  if (detachedScopes > 0 || name.find('.') != std::string::npos) return curScope()->lookupSymbol(name, {});
+  if (detachedScopes > 0 || dotted) return curScope()->lookupSymbol(name, {});
   // Every scope on the stack belongs to this table and the import scope is still empty:
   // a name this builder has not entered anywhere is found nowhere.
   if (!mayBeDeclared(key)) return nullptr;
-  const auto lookupIn = [&key](const Scope& scope) {
+  // A plain scope's entry is read in place; only the symbol found is copied out.
+  const auto lookupIn = [&key](const Scope& scope) -> std::shared_ptr<Symbol> {
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
-    return owner != nullptr && owner->kind != Kind::MODULE ? owner->lookupProperty(key) : scope.lookupLocally(key);
+    if (owner != nullptr && owner->kind != Kind::MODULE) return owner->lookupProperty(key);
+    const std::shared_ptr<Symbol>* entry = scope.symbols->get(key);
+    return entry != nullptr ? *entry : nullptr;
   };
   for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
     if (auto found = lookupIn(**it)) return found;
@@ -243,11 +263,12 @@ void SymbolTableBuilder::visit(Program* node) {
 
 void SymbolTableBuilder::visit(Identifier* node) {
   const symbol_table::NameKey key(node->name);
-  symbolTable->addUsedIdentifier(key);
+  addUsedId(node->name, key);
   setScope(node);
   if (!node->isReference || inImport) return;
-  auto found = lookupFromCurrentScope(node->name, key);
-  if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
+  const bool dotted = isDotted(node->name);
+  auto found = lookupFromCurrentScope(node->name, dotted, key);
+  if (!found || isForkDeclared(found.get()) || ((dotted || hasMemberPath(node)) && !canFindAllMembers(node, found))) {
     addIdToRelocateList(node);
   }
 }
@@ -255,8 +276,9 @@ void SymbolTableBuilder::visit(Identifier* node) {
 void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
-  auto found = lookupFromCurrentScope(node->name, symbol_table::NameKey(node->name));
-  if (!found || isForkDeclared(found.get()) || (hasMemberPath(node) && !Utils::canFoundAllMembers(node, found, {}))) {
+  const bool dotted = isDotted(node->name);
+  auto found = lookupFromCurrentScope(node->name, dotted, symbol_table::NameKey(node->name));
+  if (!found || isForkDeclared(found.get()) || ((dotted || hasMemberPath(node)) && !canFindAllMembers(node, found))) {
     addIdToRelocateList(node);
   }
 }

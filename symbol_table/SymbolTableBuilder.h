@@ -38,14 +38,30 @@ class SymbolTableBuilder : public Visitor {
  private:
   using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 
+  // Pops the scope its enter call pushed when destroyed (and ends a detached stretch).
+  class ScopeGuard {
+   public:
+    ScopeGuard(SymbolTableBuilder* builder, bool detached) : builder(builder), detached(detached) {}
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+    ~ScopeGuard() {
+      builder->popScope();
+      if (detached) --builder->detachedScopes;
+    }
+
+   private:
+    SymbolTableBuilder* builder;
+    bool detached;
+  };
+
   const ScopePtr& curScope() const { return scopeStack.back(); }
   void setScope(Node* node);
-  common::Guard enterScope(Node* node);
-  common::Guard pushNamedScope(const std::string& name);
-  common::Guard enterScope(EnumDeclaration* node);
-  common::Guard enterScope(InterfaceDeclaration* node);
-  common::Guard enterScope(ClassDeclaration* node);
-  common::Guard enterScope(ModuleDeclaration* node);
+  [[nodiscard]] ScopeGuard enterScope(Node* node);
+  [[nodiscard]] ScopeGuard pushNamedScope(const std::string& name);
+  [[nodiscard]] ScopeGuard enterScope(EnumDeclaration* node);
+  [[nodiscard]] ScopeGuard enterScope(InterfaceDeclaration* node);
+  [[nodiscard]] ScopeGuard enterScope(ClassDeclaration* node);
+  [[nodiscard]] ScopeGuard enterScope(ModuleDeclaration* node);
   void popScope();
 
   // Records that the name is entered into some scope of this table. Every entry the
@@ -61,9 +77,15 @@ class SymbolTableBuilder : public Visitor {
   bool hasDeclaredBit(const symbol_table::NameKey& key) const;
 
   void addUsedId(const common::Name& name);
+  // addUsedId for a name already hashed; a name met again is mostly answered by
+  // usedSeen without probing the table's set.
+  void addUsedId(const common::Name& name, const symbol_table::NameKey& key);
   bool isForkDeclared(const symbol_table::Symbol* symbol) const;
-  std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const std::string& name,
+  std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const common::Name& name, bool dotted,
                                                                const symbol_table::NameKey& key) const;
+  // Whether every member of the name's non-computed member path is found below the
+  // symbol the name's head found (Utils::canFoundAllMembers).
+  static bool canFindAllMembers(Named* named, const std::shared_ptr<symbol_table::Symbol>& found);
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);
@@ -95,6 +117,10 @@ class SymbolTableBuilder : public Visitor {
   static constexpr size_t DECLARED_FILTER_LIMIT = DECLARED_BITS / 8;
   std::array<uint64_t, DECLARED_BITS / 64> declaredBits{};
   size_t declaredCount = 0;  // names entered, counted up to DECLARED_FILTER_LIMIT + 1
+  // The last name entered into the used set for each hash class: names are interned,
+  // so an equal entry means the name is in the set already. Never removed from there.
+  static constexpr size_t USED_SEEN = 1024;
+  std::array<const void*, USED_SEEN> usedSeen{};
   std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
   size_t detachedScopes = 0;  // stacked scopes whose parent is not the scope below them
   bool inImport = false;

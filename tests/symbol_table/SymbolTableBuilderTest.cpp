@@ -51,6 +51,10 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
       {"module M { void x() {} } M.x; M.y;", {"M"}, {}},
       {"module M.N { external x; } M.N.x;", {}, {}},
       {"class C { int s; } C.s; C.t;", {"C"}, {}},
+      // A member path below a function or an overload set is never found in the file.
+      {"void f() {} f.x; f;", {"f"}, {}},
+      {"void f() {} void f(int a) {} f.x; f;", {"f"}, {}},
+      {"enum E { a } E.a; E.b;", {"E"}, {}},
       {"int i; external e; auto a;", {}, {}},
       {"module A { class B {} } A.B v; module D {} D.B w;", {}, {"D"}},
       {"Same Same;", {}, {"Same"}},
