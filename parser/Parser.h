@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,6 +158,13 @@ class Parser {
   class WrapTrackingFunction {
    public:
     explicit WrapTrackingFunction(Parser& parser) : parser(parser), marker(*parser.lexer) { resetStartPosition(); }
+    // Starts the span where the lexer stood in the given state, at a token; the lexer
+    // is not moved.
+    WrapTrackingFunction(Parser& parser, const Lexer::State& start) : parser(parser), marker(*parser.lexer) {
+      marker.startIndex = start.pos.index;
+      marker.startPosition = {start.lineNumber, start.pos.index - start.lineStart};
+      marker.endPosition = marker.startPosition;
+    }
     WrapTrackingFunction(const WrapTrackingFunction&) = delete;
     WrapTrackingFunction& operator=(const WrapTrackingFunction&) = delete;
 
@@ -357,6 +365,8 @@ class Parser {
   std::vector<std::unique_ptr<Statement>> parseSourceElements();
   std::unique_ptr<Statement> _parseStatementWithGlr();
   std::unique_ptr<Statement> _parseStatement();
+  // _parseStatement past the forms that open with a doc comment, "(", "{" or ";".
+  std::unique_ptr<Statement> parseStatementForm();
   void skipToNextAsi();
   std::unique_ptr<Statement> parseDocComment();
   std::unique_ptr<Statement> parseEmptyStatement();
@@ -446,6 +456,11 @@ class Parser {
     std::unique_ptr<Node> operator()() const { return read(readOne); }
   };
   std::unique_ptr<Node> parseWithGlrNodes(const GlrReader& readOne, bool statementFork);
+  // The readings after the first, which met a decision: `reading` is the first one,
+  // or `failure` its error.
+  std::unique_ptr<Node> readOtherPaths(const GlrReader& readOne, bool statementFork, const Lexer::State& start,
+                                       ErrorsGuard& errors, bool explore, std::unique_ptr<Node> reading,
+                                       std::exception_ptr failure);
 
   // ---- Lookahead predicates ----
   bool matchAndSkipPunctuator(Punct punct);
@@ -714,7 +729,16 @@ class Parser {
   bool isPunctuator(unsigned n, Punct punct) const { return tokenAt(n).kind == punct.kind; }
   // Whether token n has the kind, which is not None; sets *next past it if so.
   bool matchKind(TokenKind kind, unsigned n, unsigned* next) const;
-  void expectPunctuatorKind(TokenKind kind, std::string_view text);
+  // The common case, the expected token next, is decided inline; the rest is
+  // unexpectedPunctuator's.
+  void expectPunctuatorKind(TokenKind kind, std::string_view text) {
+    if (kind != TokenKind::None && tokenAt(0).kind == kind) {
+      lexer->lex();
+      return;
+    }
+    unexpectedPunctuator(text);
+  }
+  void unexpectedPunctuator(std::string_view text);
   void expectKeywordKind(TokenKind kind);
 };
 

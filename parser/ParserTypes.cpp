@@ -340,8 +340,12 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
   WrapTrackingFunction tracker(*this);
-  const std::string name = expectIdentifier();
-  return tracker.close(delegate.createIdentifier(name, isReference));
+  // expectIdentifier without the copy of the name.
+  const TokenPtr next = lexer->lex();
+  if (next->type != Token::Type::Identifier) {
+    throwUnexpected(next);
+  }
+  return tracker.close(delegate.createIdentifier(lexer->value(*next), isReference));
 }
 
 }  // namespace zorv::parser
