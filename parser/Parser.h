@@ -509,6 +509,10 @@ class Parser {
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
   std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
                                                 bool* isExternalBase, bool* isFunctionBase);
+  // parseBaseTypeAnnotation after a word that is not a plain primitive type word.
+  std::unique_ptr<Type> parseNonPrimitiveBaseType(TypeAnnotationCase annotationCase, const TokenPtr& word,
+                                                  WrapTrackingFunction& tracker, bool* isVarBase,
+                                                  bool* isExternalBase, bool* isFunctionBase);
   std::string parseModifierAndType(const TokenPtr& modifier);
   void validateTypeModifiedToken(const Token* modifier, const Token* modified) const;
   unsigned parseArrayTypePostfix(bool isExternalBase, bool isFunctionBase);
@@ -670,9 +674,10 @@ class Parser {
   // The last construct a type annotation read, which decides the message of a "." after it.
   enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
   void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
-  // Whether the next token is a name or a primitive type word and, after array
-  // postfixes "[]" if any, a name follows: a whole type that reads alike in both modes.
-  bool isWordBeforeName() const;
+  // Where the next token is a name or a primitive type word and, after array
+  // postfixes "[]" if any, a name follows (a whole type that reads alike in both
+  // modes), the number of that name's token; 0 elsewhere.
+  unsigned wordBeforeName() const;
   // The token n places ahead; valid until the lookahead queue is emptied.
   // A token beyond the next one that cannot be scanned reads as a token that matches
   // nothing (see Parser.cpp).
