@@ -3,7 +3,6 @@
 #include <utf8.h>
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_set>
 
 #include "common/LargeStack.h"
@@ -403,13 +402,7 @@ bool Parser::isLeftHandSide(const Expression* expression) {
 
 // Statements up to the end of the text, or also up to a "}" for a block's list.
 std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClosingBrace) {
-  // The statements gather on a stack shared by the nested lists, so that each list
-  // gets its vector once, at its size, rather than growing one of its own.
-  struct Gathered {
-    std::vector<std::unique_ptr<Statement>>& stack;
-    const size_t base;
-    ~Gathered() { stack.resize(base); }  // a failing list drops its statements
-  } gathered{pendingStatements, pendingStatements.size()};
+  std::vector<std::unique_ptr<Statement>> statements;
   while (lexer->pos.codePointsLeft > 0) {
     if (matchEof(0) || (atClosingBrace && isPunctuator(0, "}"))) {
       break;
@@ -422,12 +415,8 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     if (!statement) {
       break;
     }
-    pendingStatements.push_back(std::move(statement));
+    statements.push_back(std::move(statement));
   }
-  std::vector<std::unique_ptr<Statement>> statements;
-  statements.reserve(pendingStatements.size() - gathered.base);
-  std::move(pendingStatements.begin() + static_cast<std::ptrdiff_t>(gathered.base), pendingStatements.end(),
-            std::back_inserter(statements));
   return statements;
 }
 

@@ -669,8 +669,6 @@ class Parser {
   };
   std::vector<BinaryOperand> binaryOperands;
   std::vector<BinaryOperator> binaryOperators;
-  // The statements of the lists being read, innermost list last (see parseStatementsUntil).
-  std::vector<std::unique_ptr<Statement>> pendingStatements;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.
