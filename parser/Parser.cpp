@@ -277,12 +277,8 @@ Parser::NestingGuard Parser::enterChainLevel() {
 
 // ---- Expectations and simple lookahead ----
 
-void Parser::expectPunctuatorKind(TokenKind kind, std::string_view text) {
+void Parser::unexpectedPunctuator(std::string_view text) {
   const TokenPtr next = lexer->peek();
-  if (kind != TokenKind::None && next->kind == kind) {
-    lexer->lex();
-    return;
-  }
   if (tolerant && toleratedErrorCount < 2) {
     ++toleratedErrorCount;
     tolerantErrors.push_back(genUnexpectedErr(next.get()));
@@ -454,7 +450,12 @@ void Parser::throwSuchStatementIsNotAllowedHere(const std::string& name) {
 std::vector<std::unique_ptr<Statement>> Parser::parseSourceElements() { return parseStatementsUntil(false); }
 
 std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
-  return parseWithGlr<Statement>([this] { return _parseStatement(); });
+  // The reader calls _parseStatement itself rather than through a lambda's.
+  const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
+                         },
+                         this};
+  return std::unique_ptr<Statement>(static_cast<Statement*>(parseWithGlrNodes(reader, true).release()));
 }
 
 void Parser::skipToNextAsi() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,6 +167,13 @@ class Parser {
       }
       marker.startIndex = sameStart->marker.startIndex;
       marker.startPosition = sameStart->marker.startPosition;
+      marker.endPosition = marker.startPosition;
+    }
+    // Starts the span where the lexer stood in the given state, at a token; the lexer
+    // is not moved.
+    WrapTrackingFunction(Parser& parser, const Lexer::State& start) : parser(parser), marker(*parser.lexer) {
+      marker.startIndex = start.pos.index;
+      marker.startPosition = {start.lineNumber, start.pos.index - start.lineStart};
       marker.endPosition = marker.startPosition;
     }
     WrapTrackingFunction(const WrapTrackingFunction&) = delete;
@@ -368,6 +376,8 @@ class Parser {
   std::vector<std::unique_ptr<Statement>> parseSourceElements();
   std::unique_ptr<Statement> _parseStatementWithGlr();
   std::unique_ptr<Statement> _parseStatement();
+  // _parseStatement past the forms that open with a doc comment, "(", "{" or ";".
+  std::unique_ptr<Statement> parseStatementForm();
   void skipToNextAsi();
   std::unique_ptr<Statement> parseDocComment();
   std::unique_ptr<Statement> parseEmptyStatement();
@@ -457,6 +467,11 @@ class Parser {
     std::unique_ptr<Node> operator()() const { return read(readOne); }
   };
   std::unique_ptr<Node> parseWithGlrNodes(const GlrReader& readOne, bool statementFork);
+  // The readings after the first, which met a decision: `reading` is the first one,
+  // or `failure` its error.
+  std::unique_ptr<Node> readOtherPaths(const GlrReader& readOne, bool statementFork, const Lexer::State& start,
+                                       ErrorsGuard& errors, bool explore, std::unique_ptr<Node> reading,
+                                       std::exception_ptr failure);
 
   // ---- Lookahead predicates ----
   bool matchAndSkipPunctuator(Punct punct);
@@ -505,6 +520,10 @@ class Parser {
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
   std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
                                                 bool* isExternalBase, bool* isFunctionBase);
+  // parseBaseTypeAnnotation after a word that is not a plain primitive type word.
+  std::unique_ptr<Type> parseNonPrimitiveBaseType(TypeAnnotationCase annotationCase, const TokenPtr& word,
+                                                  WrapTrackingFunction& tracker, bool* isVarBase,
+                                                  bool* isExternalBase, bool* isFunctionBase);
   std::string parseModifierAndType(const TokenPtr& modifier);
   void validateTypeModifiedToken(const Token* modifier, const Token* modified) const;
   unsigned parseArrayTypePostfix(bool isExternalBase, bool isFunctionBase);
@@ -671,9 +690,10 @@ class Parser {
   // The last construct a type annotation read, which decides the message of a "." after it.
   enum class TypeConstruct { NONE, GENERIC_ARGUMENTS, MEMBER, NULLABLE, ARRAY, CALLBACK };
   void parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last, WrapTrackingFunction& tracker);
-  // Whether the next token is a name or a primitive type word and, after array
-  // postfixes "[]" if any, a name follows: a whole type that reads alike in both modes.
-  bool isWordBeforeName() const;
+  // Where the next token is a name or a primitive type word and, after array
+  // postfixes "[]" if any, a name follows (a whole type that reads alike in both
+  // modes), the number of that name's token; 0 elsewhere.
+  unsigned wordBeforeName() const;
   // The token n places ahead; valid until the lookahead queue is emptied.
   // A token beyond the next one that cannot be scanned reads as a token that matches
   // nothing (see Parser.cpp).
@@ -730,7 +750,16 @@ class Parser {
   bool isPunctuator(unsigned n, Punct punct) const { return tokenAt(n).kind == punct.kind; }
   // Whether token n has the kind, which is not None; sets *next past it if so.
   bool matchKind(TokenKind kind, unsigned n, unsigned* next) const;
-  void expectPunctuatorKind(TokenKind kind, std::string_view text);
+  // The common case, the expected token next, is decided inline; the rest is
+  // unexpectedPunctuator's.
+  void expectPunctuatorKind(TokenKind kind, std::string_view text) {
+    if (kind != TokenKind::None && tokenAt(0).kind == kind) {
+      lexer->lex();
+      return;
+    }
+    unexpectedPunctuator(text);
+  }
+  void unexpectedPunctuator(std::string_view text);
   void expectKeywordKind(TokenKind kind);
 };
 

@@ -1,3 +1,4 @@
+#include <exception>
 #include <optional>
 
 #include "parser/Parser.h"
@@ -119,10 +120,12 @@ bool Parser::isIdentifierName(const Token* token) {
 }
 
 std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool statementFork) {
-  WrapTrackingFunction tracker(*this);
   if (glrDecisions.empty()) {
     glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
   }
+  // The readings start at the next token, where a fork node's span starts too.
+  lexer->skipToNextToken();
+  const Lexer::State start = lexer->getCurState();
   // Begun past the work budget, the statement is read once, its decisions taking the
   // default kind of the readings around it.
   const bool explore = withinGlrBudget();
@@ -135,8 +138,29 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool s
     }
   } popDecisions{*this};
   common::VarGuard<UserIdKind> newKind(&glrNewDecisionKind);
-  const Lexer::State start = lexer->getCurState();
   ErrorsGuard errors(*this);
+  // The common case costs one reading and no more: a reading that met no ambiguity
+  // stands as it is, and its error, if any, is the statement's.
+  ++glrReadingsRun;
+  std::unique_ptr<Node> reading;
+  std::exception_ptr failure;
+  try {
+    reading = readOne();
+  } catch (const ParseError&) {
+    if (glrDecisions.back().empty()) {
+      throw;
+    }
+    failure = std::current_exception();
+  }
+  if (glrDecisions.back().empty()) {
+    return reading;
+  }
+  return readOtherPaths(readOne, statementFork, start, errors, explore, std::move(reading), std::move(failure));
+}
+
+std::unique_ptr<Node> Parser::readOtherPaths(const GlrReader& readOne, bool statementFork, const Lexer::State& start,
+                                             ErrorsGuard& errors, bool explore, std::unique_ptr<Node> reading,
+                                             std::exception_ptr failure) {
   std::vector<std::unique_ptr<Node>> kept;
   std::optional<Lexer::State> end;
   bool keptWithErrors = false;
@@ -166,23 +190,23 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool s
       } else {
         nextGlrPath();
       }
+      ++glrReadingsRun;
+      failure = nullptr;
+      try {
+        reading = readOne();
+      } catch (const ParseError&) {
+        failure = std::current_exception();
+      }
     }
-    ++glrReadingsRun;
-    std::unique_ptr<Node> reading;
-    try {
-      reading = readOne();
-    } catch (const ParseError&) {
+    if (failure) {
       const bool last = isLast();
       if (last && kept.empty()) {
-        throw;
+        std::rethrow_exception(failure);
       }
       if (last) {
         break;
       }
       continue;
-    }
-    if (glrDecisions.back().empty()) {
-      return reading;  // no ambiguity met: the reading as it is
     }
     const bool last = isLast();
     if (!errors.isChanged()) {
@@ -212,6 +236,9 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool s
   if (kept.size() == 1) {
     return std::move(kept.front());
   }
+  // The fork spans the readings' text: from the statement's first token to the end
+  // of the reading kept first.
+  WrapTrackingFunction tracker(*this, start);
   if (statementFork) {
     std::vector<std::unique_ptr<Statement>> readings;
     readings.reserve(kept.size());

@@ -59,11 +59,16 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
     }
   }
   // Only the forms above see the doc-comment mode of the enclosing body.
-  common::VarGuardCb<bool> noDocComments;
   if (lexer->docCommentMode) {
-    noDocComments = lexer->shouldParseDocComment(false);
+    common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
+    return parseStatementForm();
   }
-  if (matchConstructorDeclaration(0)) {
+  return parseStatementForm();
+}
+
+std::unique_ptr<Statement> Parser::parseStatementForm() {
+  // A constructor stands in a class only.
+  if (scopeManager.inClassScope() && matchConstructorDeclaration(0)) {
     return parseConstructorDeclaration();
   }
   const TokenPtr first = lexer->peek();

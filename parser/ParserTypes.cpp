@@ -16,12 +16,22 @@ bool allowsMaybeExternal(Case annotationCase) {
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
   NestingGuard depth = enterNesting();
-  WrapTrackingFunction tracker(*this);
   // Switching the mode finds the place again in the other mode's tokens: a type that
   // is one word, maybe with array postfixes, before a name, which both modes read
   // alike, is read without it.
+  const unsigned nameAt = wordBeforeName();
+  if (nameAt == 1 && nestingDepth < MAX_NESTING_DEPTH) {
+    // One word right before the name: the base type is the whole type. What the steps
+    // below leave of it is the level of the nullable check, which cannot fail here.
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
+    bool isVarBase = false;
+    bool isExternalBase = false;
+    bool isFunctionBase = false;
+    return parseBaseTypeAnnotation(annotationCase, &isVarBase, &isExternalBase, &isFunctionBase);
+  }
+  WrapTrackingFunction tracker(*this);
   common::VarGuardCb<bool> generic;
-  if (!isWordBeforeName()) {
+  if (nameAt == 0) {
     generic = lexer->inGenericMode(true);
   }
   // Every wrapper is one more level of the tree.
@@ -129,10 +139,10 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
   return type;
 }
 
-bool Parser::isWordBeforeName() const {
+unsigned Parser::wordBeforeName() const {
   // The next token is read without scanning, and the one after it only where it scans.
   if (lexer->queuedCount() == 0) {
-    return false;
+    return 0;
   }
   const Token* word = scannedTokenAt(0);
   unsigned n = 1;
@@ -140,17 +150,18 @@ bool Parser::isWordBeforeName() const {
   while (name != nullptr && name->kind == TokenKind::LeftBracket) {
     const Token* close = scannedTokenAt(n + 1);
     if (close == nullptr || close->kind != TokenKind::RightBracket) {
-      return false;
+      return 0;
     }
     n += 2;
     name = scannedTokenAt(n);
   }
   if (name == nullptr || name->type != Token::Type::Identifier) {
-    return false;
+    return 0;
   }
-  return word->type == Token::Type::Identifier ||
-         (isPrimitiveOrExternalTypeKind(word->kind) && word->kind != TokenKind::External &&
-          word->kind != TokenKind::Function);
+  const bool typeWord = word->type == Token::Type::Identifier ||
+                        (isPrimitiveOrExternalTypeKind(word->kind) && word->kind != TokenKind::External &&
+                         word->kind != TokenKind::Function);
+  return typeWord ? n : 0;
 }
 
 void Parser::parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last,
@@ -178,6 +189,16 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
   *isFunctionBase = false;
   WrapTrackingFunction tracker(*this);
   const TokenPtr word = lexer->lex();
+  if (isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) && !word->is(TokenKind::Function)) {
+    // Every primitive keyword names a built-in type.
+    return tracker.close(delegate.createIdentifierType(lexer->value(*word), true, false));
+  }
+  return parseNonPrimitiveBaseType(annotationCase, word, tracker, isVarBase, isExternalBase, isFunctionBase);
+}
+
+std::unique_ptr<Type> Parser::parseNonPrimitiveBaseType(TypeAnnotationCase annotationCase, const TokenPtr& word,
+                                                        WrapTrackingFunction& tracker, bool* isVarBase,
+                                                        bool* isExternalBase, bool* isFunctionBase) {
   if (word->type != Token::Type::Identifier && word->type != Token::Type::Keyword) {
     throwUnexpected(word);
   }
@@ -200,10 +221,6 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
     name = std::string(lexer->value(*word));
   } else if (isTypeModifierKind(word->kind)) {
     name = parseModifierAndType(word);
-  } else if (isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) &&
-             !word->is(TokenKind::Function)) {
-    // Every primitive keyword names a built-in type.
-    return tracker.close(delegate.createIdentifierType(lexer->value(*word), true, false));
   } else if (word->is(TokenKind::External)) {
     if (annotationCase == Case::VARIABLE || annotationCase == Case::FUNCTION_RETURN ||
         annotationCase == Case::INHERITANCE) {
@@ -340,8 +357,12 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
   WrapTrackingFunction tracker(*this);
-  const std::string name = expectIdentifier();
-  return tracker.close(delegate.createIdentifier(name, isReference));
+  // expectIdentifier without the copy of the name.
+  const TokenPtr next = lexer->lex();
+  if (next->type != Token::Type::Identifier) {
+    throwUnexpected(next);
+  }
+  return tracker.close(delegate.createIdentifier(lexer->value(*next), isReference));
 }
 
 }  // namespace zorv::parser

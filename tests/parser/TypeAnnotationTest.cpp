@@ -219,6 +219,48 @@ TEST(TypeAnnotationTest, SmallReadersConsumeOnlyWhatTheyRead) {
   EXPECT_TRUE(name->isReference);
 }
 
+TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperLevel) {
+  const struct {
+    Case annotationCase;
+    const char* source;
+    const char* tree;
+    uint32_t start;
+    uint32_t end;
+    uint32_t line;
+  } cases[] = {
+      {Case::VARIABLE, "int x", "#int", 0, 3, 1},
+      {Case::PARAMETER, "  Foo  bar", "Foo", 2, 5, 1},
+      {Case::FUNCTION_RETURN, "string s", "#string", 0, 6, 1},
+      {Case::VARIABLE, "/* c */\ndouble\n d", "#double", 8, 14, 2},
+      {Case::INHERITANCE, "auto a", "#auto", 0, 4, 1},
+  };
+  for (const auto& c : cases) {
+    ParserOver over(c.source);
+    std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(c.annotationCase);
+    EXPECT_EQ(printTree(type.get()), c.tree) << c.source;
+    EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(c.start, c.end)) << c.source;
+    EXPECT_EQ(type->loc.start().line, c.line) << c.source;
+    EXPECT_EQ(over.parser.lexer->peek()->type, Token::Type::Identifier) << c.source;
+    EXPECT_EQ(over.parser.nestingDepth, 0u) << c.source;
+  }
+  // The type's level and the level of what follows its base must both fit; an array
+  // postfix takes two more (its own and its nullable check).
+  const struct {
+    const char* source;
+    unsigned levels;
+  } limits[] = {{"int x", 2}, {"Foo x", 2}, {"int[] x", 4}};
+  for (const auto& limit : limits) {
+    for (const unsigned depth : {Parser::MAX_NESTING_DEPTH - limit.levels, Parser::MAX_NESTING_DEPTH - limit.levels + 1}) {
+      ParserOver over(limit.source);
+      over.parser.nestingDepth = depth;
+      const std::string error = errorOf([&] { over.parser.parseTypeAnnotation(Case::VARIABLE); });
+      const bool fails = depth + limit.levels > Parser::MAX_NESTING_DEPTH;
+      EXPECT_EQ(error.find("Nesting is too deep") != std::string::npos, fails) << limit.source << ": " << error;
+      EXPECT_EQ(over.parser.nestingDepth, depth) << limit.source;
+    }
+  }
+}
+
 TEST(TypeAnnotationTest, DeeplyNestedTypesStopWithAParseError) {
   const struct {
     std::string source;
