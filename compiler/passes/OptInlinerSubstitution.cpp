@@ -349,8 +349,10 @@ class _SubstitutingCopier {
         thisGenericArgs = typeUtils.buildGenericArgsMap(thisType);
         builtThisGenericArgs = true;
       }
-      ZorvType* type = thisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
-      if (type != nullptr) *type = typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs);
+      const ZorvType* type = thisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
+      if (type != nullptr) {
+        global_annotation::insertType(result.get(), typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs));
+      }
     }
     return result;
   }
@@ -476,8 +478,8 @@ void _IdReplacer::visit(parser::SuperExpression* node) {
 void _IdReplacer::visit(CallExpression* node) {
   visitChildren(node);
   if (!thisGenericArgs) return;
-  if (ZorvType* type = global_annotation::getValidZorvType(node)) {
-    *type = typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs);
+  if (const ZorvType* type = global_annotation::getValidZorvType(node)) {
+    global_annotation::insertType(node, typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs));
   }
 }
 

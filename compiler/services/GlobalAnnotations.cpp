@@ -1,5 +1,8 @@
 #include "compiler/services/GlobalAnnotations.h"
 
+#include <atomic>
+
+#include "compiler/types/Base.h"
 #include "compiler/types/RecordAccess.h"
 #include "parser/ast/Nodes.h"
 
@@ -42,6 +45,97 @@ std::unique_ptr<AnnotationsHolder::Annotation> DeclarationInfo::clone() const {
 }
 std::unique_ptr<AnnotationsHolder::Annotation> NameKindInfo::clone() const {
   return std::make_unique<NameKindInfo>(*this);
+}
+
+// ---- Types ----
+
+namespace {
+
+// The shared values: one per kind without a payload and word below WORDS, at
+// kind * WORDS + word. A slot that no value has (a word out of the kind's range)
+// holds NONE, which no other type equals.
+constexpr uint32_t KINDS = static_cast<uint32_t>(ZorvType::Kind::AMBIGUOUS_INTEGRAL) + 1;
+constexpr uint32_t WORDS = 32;
+
+struct SharedTypes {
+  SharedTypes() {
+    using Kind = ZorvType::Kind;
+    for (uint32_t k = 0; k < KINDS; ++k) {
+      const auto kind = static_cast<Kind>(k);
+      ZorvType* row = values + k * WORDS;
+      switch (kind) {
+        case Kind::BASE:
+          for (uint32_t word = 0; word <= static_cast<uint32_t>(type::Base::Kind::CONSTRAINT_FUNCTION); ++word) {
+            row[word] = ZorvType(type::Base(static_cast<type::Base::Kind>(word)));
+          }
+          break;
+        case Kind::EMPTY_ARRAY:
+          for (uint32_t word = 0; word < WORDS; ++word) row[word] = ZorvType::createEmptyArray(word);
+          break;
+        case Kind::EMPTY_DICT:
+          for (uint32_t word = 0; word < WORDS; ++word) row[word] = ZorvType::createEmptyDict(word);
+          break;
+        case Kind::NONE:
+        case Kind::ERROR:
+        case Kind::MODULE:
+        case Kind::OVERLOAD:
+        case Kind::LABEL:
+        case Kind::MIXED_ARRAY:
+        case Kind::MIXED_DICT:
+          row[0] = ZorvType(kind);
+          break;
+        default:  // a kind with a payload
+          break;
+      }
+    }
+    AnnotationsHolder::shareValues(values, values + KINDS * WORDS);
+  }
+  ZorvType values[KINDS * WORDS];
+};
+
+// Made on first use, out of the readers' way.
+std::atomic<const SharedTypes*> sharedTypes{nullptr};
+
+[[gnu::noinline]] const SharedTypes* makeSharedTypes() {
+  static const SharedTypes* const made = new SharedTypes;  // never destroyed: nodes outlive static objects
+  sharedTypes.store(made, std::memory_order_release);
+  return made;
+}
+
+}  // namespace
+
+const ZorvType* detail::sharedType(const ZorvType& type) {
+  const uint32_t word = type.valueWord();
+  if (word >= WORDS) return nullptr;
+  const SharedTypes* table = sharedTypes.load(std::memory_order_acquire);
+  if (table == nullptr) [[unlikely]] {
+    table = makeSharedTypes();
+  }
+  // The slot's place gives the word: the kinds alone tell whether it holds the type.
+  const ZorvType& value = table->values[static_cast<uint32_t>(type.getKind()) * WORDS + word];
+  return value.getKind() == type.getKind() ? &value : nullptr;
+}
+
+void detail::holdType(parser::Node* node, const ZorvType& type) {
+  if (const ZorvType* shared = sharedType(type)) {
+    node->holdShared(shared);
+  } else {
+    node->holdValue<ZorvType>(type);
+  }
+}
+
+void detail::holdType(parser::Node* node, ZorvType&& type) {
+  if (const ZorvType* shared = sharedType(type)) {
+    node->holdShared(shared);
+  } else {
+    node->holdValue<ZorvType>(std::move(type));
+  }
+}
+
+ZorvType* getZorvTypeToChange(parser::Node* node) {
+  ZorvType* held = node->heldValue<ZorvType>();
+  if (held && node->holdsShared()) held = node->holdValue<ZorvType>(*held);
+  return held;
 }
 
 // ---- Symbols ----

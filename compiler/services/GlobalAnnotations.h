@@ -117,29 +117,41 @@ class NameKindInfo : public parser::AnnotationsHolder::Annotation {
 };
 
 // Types. A node's type is the value its holder holds beside the records (nearly
-// every node has one): a block of two words. The readers and the writers' common
-// paths are inline: they run for nearly every node.
+// every node has one): a block of two words, or, for a type without a payload (a
+// base type, NONE, ERROR and the like: most nodes' types), one shared immortal
+// value of that type, so that such nodes hold no block. A node's owned block is
+// written in place; a node that shares a value is pointed elsewhere. The readers
+// and the writers' common paths are inline: they run for nearly every node.
+namespace detail {
+// The shared value equal to the type, or null for a type with a payload.
+const ZorvType* sharedType(const ZorvType& type);
+// Holds the type on a node that holds no block of its own.
+void holdType(parser::Node* node, const ZorvType& type);
+void holdType(parser::Node* node, ZorvType&& type);
+}  // namespace detail
 inline void insertType(parser::Node* node, const ZorvType& type) {
-  if (auto* held = node->heldValue<ZorvType>()) {
+  auto* held = node->heldValue<ZorvType>();
+  if (held && !node->holdsShared()) {
     *held = type;
   } else {
-    node->holdValue<ZorvType>(type);
+    detail::holdType(node, type);
   }
 }
 inline void insertType(parser::Node* node, ZorvType&& type) {
-  if (auto* held = node->heldValue<ZorvType>()) {
+  auto* held = node->heldValue<ZorvType>();
+  if (held && !node->holdsShared()) {
     *held = std::move(type);
   } else {
-    node->holdValue<ZorvType>(std::move(type));
+    detail::holdType(node, std::move(type));
   }
 }
 // Stores the type unless the node holds a type other than NONE.
 inline void insertTypeIfAbsent(parser::Node* node, const ZorvType& type) {
   auto* held = node->heldValue<ZorvType>();
   if (!held) {
-    node->holdValue<ZorvType>(type);
+    detail::holdType(node, type);
   } else if (held->getKind() == ZorvType::Kind::NONE) {
-    *held = type;
+    insertType(node, type);
   }
 }
 // Forgets the type: the node is then as one never given a type.
@@ -155,8 +167,11 @@ inline const ZorvType& getExistingZorvType(const parser::Node* node) {
   const auto* held = node->heldValue<ZorvType>();
   return held ? *held : Types::ERROR();
 }
-// The stored type, changeable; null without type.
-inline ZorvType* getValidZorvType(parser::Node* node) { return node->heldValue<ZorvType>(); }
+// The stored type; null without type.
+inline const ZorvType* getValidZorvType(const parser::Node* node) { return node->heldValue<ZorvType>(); }
+// The stored type, to be changed in place: a shared one is first copied into a block
+// of the node's own. Null without type.
+ZorvType* getZorvTypeToChange(parser::Node* node);
 
 // Symbols. A Named stores its record on the node it belongs to.
 void setSymbolNodeRefersTo(parser::Expression* node, const SymbolPtr& symbol);

@@ -250,8 +250,8 @@ class _Visitor : public parser::VisitorNothingByDefault {
  private:
   // A missing record or a recorded NONE becomes ERROR; a typed node is left alone.
   static void endTyped(parser::Node* node) {
-    if (ZorvType* recorded = global_annotation::getValidZorvType(node)) {
-      if (recorded->getKind() == ZorvType::Kind::NONE) *recorded = Types::ERROR();
+    if (const ZorvType* recorded = global_annotation::getValidZorvType(node)) {
+      if (recorded->getKind() == ZorvType::Kind::NONE) global_annotation::insertType(node, Types::ERROR());
     } else {
       global_annotation::insertType(node, Types::ERROR());
     }
@@ -283,12 +283,12 @@ class _Visitor : public parser::VisitorNothingByDefault {
   // The first alternative of a multi-choice type; a recorded NONE becomes ERROR.
   // Other records stay untouched.
   static void resolveDefault(Expression* expression) {
-    ZorvType* recorded = global_annotation::getValidZorvType(expression);
+    const ZorvType* recorded = global_annotation::getValidZorvType(expression);
     if (recorded == nullptr) return;
     if (recorded->getKind() == ZorvType::Kind::NONE) {
-      *recorded = Types::ERROR();
+      global_annotation::insertType(expression, Types::ERROR());
     } else if (isMultiChoice(*recorded)) {
-      *recorded = recorded->reduceToSingleType();
+      global_annotation::insertType(expression, recorded->reduceToSingleType());
     }
   }
   static void resolveDefault(ExprSlot& slot) {
@@ -313,14 +313,14 @@ class _Visitor : public parser::VisitorNothingByDefault {
       return;
     }
     // Without a record the node reads as ERROR, which no rule rewrites.
-    if (ZorvType* recorded = global_annotation::getValidZorvType(expression)) {
+    if (const ZorvType* recorded = global_annotation::getValidZorvType(expression)) {
       const ZorvType::Kind kind = recorded->getKind();
       if (kind == ZorvType::Kind::EMPTY_DICT && finder.isSystemDictionary(context)) {
-        *recorded = context;
+        global_annotation::insertType(expression, context);
       } else if (kind == ZorvType::Kind::AMBIGUOUS_INTEGRAL) {
-        *recorded = chooseAlternative(*recorded, context);
+        global_annotation::insertType(expression, chooseAlternative(*recorded, context));
       } else if (kind == ZorvType::Kind::NONE) {
-        *recorded = Types::ERROR();
+        global_annotation::insertType(expression, Types::ERROR());
       }
     }
     visitInner(expression);

@@ -138,6 +138,13 @@ class ZorvType {
   }
 
   Kind getKind() const { return kind; }
+  // What makes a value of a kind without a payload, together with the kind: its word
+  // (0 for a kind without one). NO_WORD for a kind with a payload.
+  static constexpr uint32_t NO_WORD = 0xFFFFFFFFu;
+  uint32_t valueWord() const noexcept {
+    if (holdsPayload(kind)) return NO_WORD;
+    return holdsWord(kind) ? content.word : 0;
+  }
 
   // ---- Tests ----
   bool isRegularSingleType() const;  // ARRAY to OPTIONAL, MIXED_ARRAY to MIXED_DICT

@@ -260,7 +260,20 @@ void AnnotationsHolder::useHeldClass(const HeldOps* ops) {
   }
 }
 
+std::atomic<uintptr_t> AnnotationsHolder::sharedBegin{0};
+std::atomic<uintptr_t> AnnotationsHolder::sharedBytes{0};
+
+void AnnotationsHolder::shareValues(const void* begin, const void* end) {
+  if (sharedBytes.load(std::memory_order_relaxed) != 0) {
+    throw std::logic_error("Internal Error: AST nodes share values twice.");
+  }
+  sharedBegin.store(reinterpret_cast<uintptr_t>(begin), std::memory_order_relaxed);
+  sharedBytes.store(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(begin), std::memory_order_relaxed);
+}
+
 void* AnnotationsHolder::copyHeld(const void* value) {
+  // A copy shares what the source shares.
+  if (isShared(value)) return const_cast<void*>(value);
   const HeldOps* ops = heldOps.load(std::memory_order_relaxed);
   void* block = takeBlock(ops->size);
   try {
@@ -273,6 +286,7 @@ void* AnnotationsHolder::copyHeld(const void* value) {
 }
 
 void AnnotationsHolder::releaseHeld(void* value) noexcept {
+  if (isShared(value)) return;
   const HeldOps* ops = heldOps.load(std::memory_order_relaxed);
   ops->destroy(value);
   giveBack(value, ops->size);

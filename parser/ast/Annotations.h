@@ -40,7 +40,7 @@ void givePooledBlockBack(void* block, std::size_t size) noexcept;
 // Beside its records a holder holds at most one value of a class fixed for the whole
 // run (see holdValue): the compiler keeps there the static type that nearly every
 // node is given, in a block of the value's own size, with no record header and no
-// place in the array.
+// place in the array, or in one of the run's shared values (see holdShared).
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
@@ -146,6 +146,24 @@ class AnnotationsHolder {
     links.held = value;
     return value;
   }
+  // Holds a value that the holder does not own, in place of the held one, which is
+  // destroyed: one of the run's shared values (see shareValues), which live as long
+  // as the process. Nodes that would hold equal values point to one such value
+  // instead of each holding a copy. It is read as an owned one and never changed.
+  template <class V>
+  void holdShared(const V* value) {
+    if (heldOps.load(std::memory_order_relaxed) != &HELD_OPS<V>) [[unlikely]] {
+      useHeldClass(&HELD_OPS<V>);
+    }
+    assert(isShared(value) && "value outside the shared values");
+    dropHeldValue();
+    links.held = const_cast<V*>(value);
+  }
+  // Whether the held value is a shared one.
+  bool holdsShared() const { return isShared(links.held); }
+  // Makes the values of the class held by this run in the bytes [begin, end) the
+  // shared ones; once per process, before holdShared.
+  static void shareValues(const void* begin, const void* end);
   // Destroys the held value, if any.
   void dropHeldValue() noexcept {
     if (links.held == nullptr) return;
@@ -194,6 +212,13 @@ class AnnotationsHolder {
       sizeof(V),
   };
   static std::atomic<const HeldOps*> heldOps;
+  // The bytes of the shared values: a held value in them is not owned.
+  static std::atomic<uintptr_t> sharedBegin;
+  static std::atomic<uintptr_t> sharedBytes;
+  static bool isShared(const void* value) {
+    return reinterpret_cast<uintptr_t>(value) - sharedBegin.load(std::memory_order_relaxed) <
+           sharedBytes.load(std::memory_order_relaxed);
+  }
   // Makes the class the run's class of held values, or throws when another is.
   static void useHeldClass(const HeldOps* ops);
   // A copy of a held value in a block of its own.

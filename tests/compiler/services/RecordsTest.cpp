@@ -118,13 +118,63 @@ TEST_F(Records, TypeRecords) {
   EXPECT_EQ(ga::getZorvType(node), Types::INT());
   ga::insertType(node, Types::STRING());
   EXPECT_EQ(ga::getExistingZorvType(node), Types::STRING());
-  *ga::getValidZorvType(node) = Types::BOOLEAN();
+  *ga::getZorvTypeToChange(node) = Types::BOOLEAN();
   EXPECT_EQ(ga::getZorvType(node), Types::BOOLEAN());
   EXPECT_EQ(node->annotationCount(), 1u);
 
   Node* fresh = call();
   ga::insertTypeIfAbsent(fresh, Types::INT());
   EXPECT_EQ(ga::getZorvType(fresh), Types::INT());
+}
+
+// A type without a payload is one shared value for every node that holds it; a
+// change to one node's type leaves the others' alone.
+TEST(RecordTypes, TypesWithoutPayloadAreSharedAndChangedPerNode) {
+  struct Case {
+    const char* name;
+    ZorvType type;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"base", Types::INT(), true},
+      {"none", Types::NONE(), true},
+      {"error", Types::ERROR(), true},
+      {"mixed array", Types::MIXED_ARRAY(), true},
+      {"empty array", ZorvType::createEmptyArray(3), true},
+      {"deepest shared empty dictionary", ZorvType::createEmptyDict(31), true},
+      {"deeper empty dictionary", ZorvType::createEmptyDict(32), false},
+      {"array", TypeCreator::createArrayType(Types::INT(), 1, VarianceKind::NONE), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Identifier first, second;
+    ga::insertType(&first, c.type);
+    ga::insertType(&second, ZorvType(c.type));
+    EXPECT_EQ(ga::getZorvType(&first), c.type);
+    EXPECT_EQ(ga::getZorvType(&second), c.type);
+    EXPECT_EQ(first.holdsShared(), c.shared);
+    EXPECT_EQ(ga::getValidZorvType(&first) == ga::getValidZorvType(&second), c.shared);
+
+    // A change in place gives the node a value of its own first.
+    *ga::getZorvTypeToChange(&first) = Types::STRING();
+    EXPECT_FALSE(first.holdsShared());
+    EXPECT_EQ(ga::getZorvType(&first), Types::STRING());
+    EXPECT_EQ(ga::getZorvType(&second), c.type);
+    // An owned value is written in place, also with a shareable type.
+    const ZorvType* own = ga::getValidZorvType(&first);
+    ga::insertType(&first, Types::BOOLEAN());
+    EXPECT_EQ(ga::getValidZorvType(&first), own);
+    EXPECT_EQ(ga::getZorvType(&first), Types::BOOLEAN());
+    // A shared value is left for another; an owned one is written in place.
+    ga::insertType(&second, Types::DOUBLE());
+    EXPECT_EQ(second.holdsShared(), c.shared);
+    EXPECT_EQ(ga::getZorvType(&second), Types::DOUBLE());
+    Identifier third;
+    ga::insertTypeIfAbsent(&third, c.type);
+    EXPECT_EQ(ga::getZorvType(&third), c.type);
+    // A copy of the node reads the same type.
+    EXPECT_EQ(ga::getZorvType(third.clone().get()), c.type);
+  }
 }
 
 TEST_F(Records, SymbolOfANamedSitsOnItsNode) {

@@ -475,6 +475,93 @@ TEST(AnnotationsTest, HeldValueIsReplacedDroppedAndOfOneClass) {
   EXPECT_EQ(Held::alive, 0);
 }
 
+// The shared values of this test run: never copied, never destroyed by a holder.
+const Held* sharedHeld() {
+  static const Held* const values = [] {
+    auto* made = new Held[2]{Held("shared one"), Held("shared two")};
+    AnnotationsHolder::shareValues(made, made + 2);
+    return made;
+  }();
+  return values;
+}
+
+TEST(AnnotationsTest, SharedHeldValueIsNeitherCopiedNorDestroyed) {
+  using Strategy = AnnotationsHolder::MoveStrategy;
+  enum class Step { CLONE, COPY_ASSIGN, MOVE_ASSIGN, MOVE_ALL_OVERWRITE, MOVE_ALL_KEEP, DROP, REPLACE, OWN_OVER };
+  struct Case {
+    const char* name;
+    Step step;
+    const char* expected;  // the result's value afterwards
+    bool shares;           // the result holds the shared object itself
+  };
+  const Case cases[] = {
+      {"clone", Step::CLONE, "shared one", true},
+      {"copy", Step::COPY_ASSIGN, "shared one", true},
+      {"move", Step::MOVE_ASSIGN, "shared one", true},
+      {"move all, overwrite", Step::MOVE_ALL_OVERWRITE, "shared one", true},
+      {"move all, keep the target's", Step::MOVE_ALL_KEEP, "target", false},
+      {"drop", Step::DROP, "<none>", false},
+      {"another shared one", Step::REPLACE, "shared two", true},
+      {"an owned one over it", Step::OWN_OVER, "owned", false},
+  };
+  const Held* shared = sharedHeld();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = Held::alive;
+    {
+      Identifier source, target;
+      source.holdShared(&shared[0]);
+      EXPECT_TRUE(source.holdsShared());
+      EXPECT_EQ(source.heldValue<Held>(), &shared[0]);
+      EXPECT_EQ(source.annotationCount(), 1u);
+      target.holdValue<Held>("target");
+      std::unique_ptr<Node> clone;
+      Node* result = &target;
+      switch (c.step) {
+        case Step::CLONE:
+          clone = source.clone();
+          result = clone.get();
+          break;
+        case Step::COPY_ASSIGN:
+          static_cast<Node&>(target) = static_cast<const Node&>(source);
+          break;
+        case Step::MOVE_ASSIGN:
+          static_cast<Node&>(target) = std::move(static_cast<Node&>(source));
+          break;
+        case Step::MOVE_ALL_OVERWRITE:
+          source.moveAllAnnotationsTo(&target, Strategy::OVERWRITE);
+          break;
+        case Step::MOVE_ALL_KEEP:
+          source.moveAllAnnotationsTo(&target, Strategy::KEEP_EXISTING);
+          break;
+        case Step::DROP:
+          source.dropHeldValue();
+          result = &source;
+          break;
+        case Step::REPLACE:
+          source.holdShared(&shared[1]);
+          result = &source;
+          break;
+        case Step::OWN_OVER:
+          source.holdValue<Held>("owned");
+          result = &source;
+          break;
+      }
+      EXPECT_EQ(heldText(*result), c.expected);
+      EXPECT_EQ(result->holdsShared(), c.shares);
+      if (c.shares) {
+        EXPECT_GE(result->heldValue<Held>(), shared);
+        EXPECT_LT(result->heldValue<Held>(), shared + 2);
+      }
+    }
+    // Every owned value is gone; the shared ones are intact.
+    EXPECT_EQ(Held::alive, before);
+    EXPECT_EQ(shared[0].text, "shared one");
+    EXPECT_EQ(shared[1].text, "shared two");
+  }
+  EXPECT_THROW(AnnotationsHolder::shareValues(shared, shared + 1), std::logic_error);
+}
+
 // Nodes live in the records' pool: the block of a destroyed node serves the next
 // record of its size on the same thread, and the record's block the next node.
 TEST(AnnotationsTest, NodesAndRecordsShareThePool) {
