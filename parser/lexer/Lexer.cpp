@@ -541,34 +541,50 @@ static_assert(offsetof(Token, lineStart) == offsetof(Token, lineNumber) + 4 &&
               offsetof(Token, endIndex) == offsetof(Token, endOffset) + 4);
 static_assert(std::is_trivially_copyable_v<Token> && sizeof(TokenKind) == 1 && sizeof(Token::Type) == 1);
 
-void Lexer::scanMainRun(size_t goal, size_t& from) {
-  std::vector<const Token*>& items = mainLane.items;
-  // The lane is filled through a pointer up to `goal` and cut to what was scanned at
-  // the end, also when a scan fails.
-  const size_t before = items.size();
-  if (before >= goal) return;
-  if (items.capacity() < goal) items.reserve(std::max(goal, 2 * items.capacity()));
-  items.resize(goal);
-  const Token** out = items.data() + before;
-  const Token** const outEnd = items.data() + goal;
-  struct Cut {
-    std::vector<const Token*>& items;
-    const Token**& out;
-    ~Cut() { items.resize(static_cast<size_t>(out - items.data())); }
-  } cut{items, out};
-  const char* const source = text.data();
-  // The position and line in locals, which the tokens written do not alias. The fast
-  // paths move over ASCII bytes only, each one code point and one UTF-16 unit, so the
-  // index less the byte offset and the index plus the code points left stay the same
-  // there. The lexer's own position is set before the general path only; growMain
-  // restores it afterwards.
-  const char* p = pos.ptr;
-  uint32_t indexLessOffset = pos.index - static_cast<uint32_t>(p - source);
-  uint32_t indexPlusLeft = pos.index + pos.codePointsLeft;
-  uint32_t line = lineNumber;
-  uint32_t lineBegins = lineStart;
+namespace {
+
+// The state of a run of the main lane's scan that scanPlainTokens carries on: where it
+// stands, where it puts the tokens, and the position's index and line. Only ASCII
+// bytes are passed there, each one code point and one UTF-16 unit, so the index less
+// the byte offset stays the same.
+struct PlainRun {
+  const char* p;
+  const char* scanFrom;  // where the last scan started, before the white space
+  const Token** out;
+  const Token** outEnd;  // no more tokens than the lane and the token block take
+  Token* slot;
+  uint32_t indexLessOffset;
+  uint32_t line;
+  uint32_t lineStart;
+};
+
+// Scans white space and the tokens that the main lane reads from the bytes alone
+// (words of ASCII letters and digits, punctuators, decimal integers, strings of
+// printable ASCII characters without escapes), up to run.outEnd or a token that takes
+// the general scanners, where it stops after the white space before it. It calls no
+// function, so that its state stays in registers.
+void scanPlainTokens(PlainRun& run, const char* const source) {
+  const char* p = run.p;
+  const char* scanFrom = run.scanFrom;
+  const Token** out = run.out;
+  const Token** const outEnd = run.outEnd;
+  Token* slot = run.slot;
+  const uint32_t indexLessOffset = run.indexLessOffset;
+  uint32_t line = run.line;
+  uint32_t lineBegins = run.lineStart;
+  // The line number and start as a token stores them, little-endian.
+  const auto pair = [](uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; };
+  uint64_t lines = pair(line, lineBegins);
+  const auto stop = [&] {
+    run.p = p;
+    run.scanFrom = scanFrom;
+    run.out = out;
+    run.slot = slot;
+    run.line = line;
+    run.lineStart = lineBegins;
+  };
   while (out != outEnd) {
-    const char* const scanFrom = p;
+    scanFrom = p;
     // ASCII white space and line ends, as skipComment passes them.
     if (byteClass(p) < ByteClass::Word) {
       const char* lineBegin = nullptr;
@@ -587,113 +603,143 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
           break;
         }
       }
-      if (lineBegin != nullptr) lineBegins = static_cast<uint32_t>(lineBegin - source) + indexLessOffset;
-    }
-    const char* end = p + 1;
-    uint32_t head = 0;  // the token's first four bytes
-    // Bytes after p are read only while those before them are no NUL.
-    switch (byteClass(p)) {
-      case ByteClass::Word: {
-        while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
-        // Escapes and non-ASCII letters take the general path from the start of the word.
-        if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) goto general;
-        const WordClass word = classifyWord(std::string_view(p, static_cast<size_t>(end - p)));
-        head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
-        break;
+      if (lineBegin != nullptr) {
+        lineBegins = static_cast<uint32_t>(lineBegin - source) + indexLessOffset;
+        lines = pair(line, lineBegins);
       }
-      case ByteClass::Single:
-        head = static_cast<uint32_t>(Token::Type::Punctuator) |
-               static_cast<uint32_t>(SINGLE_KIND[static_cast<unsigned char>(*p)]) << 8;
-        break;
-      case ByteClass::Digit:
-        // A decimal integer is its own fixed notation; other numbers take the general path.
-        if (*p != '0') {
-          while (*end >= '0' && *end <= '9') ++end;
+    }
+      const char* end = p + 1;
+      uint32_t head = 0;  // the token's first four bytes
+      // Bytes after p are read only while those before them are no NUL.
+      switch (byteClass(p)) {
+        case ByteClass::Word: {
+          while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+          // Escapes and non-ASCII letters take the general path from the start of the word.
+          if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+          const WordClass word = classifyWord(std::string_view(p, static_cast<size_t>(end - p)));
+          head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
+          break;
         }
-        if (!endsDecimalInteger(*end)) goto general;
-        head = static_cast<uint32_t>(Token::Type::NumericLiteral);
-        break;
-      case ByteClass::Quote: {
-        // A literal of printable ASCII characters without escapes, on one line, in single
-        // quotes, is its own value, as scanStringLiteral reads it.
-        const char q = *p;
-        if (q != '`' && end[0] == q && end[1] == q) goto general;
-        while (*end != q && static_cast<unsigned char>(*end) >= 0x20 && static_cast<unsigned char>(*end) < 0x7F &&
-               *end != '\\')
+        case ByteClass::Single:
+          head = static_cast<uint32_t>(Token::Type::Punctuator) |
+                 static_cast<uint32_t>(SINGLE_KIND[static_cast<unsigned char>(*p)]) << 8;
+          break;
+        case ByteClass::Digit:
+          // A decimal integer is its own fixed notation; other numbers take the general path.
+          if (*p != '0') {
+            while (*end >= '0' && *end <= '9') ++end;
+          }
+          if (!Lexer::endsDecimalInteger(*end)) return stop();
+          head = static_cast<uint32_t>(Token::Type::NumericLiteral);
+          break;
+        case ByteClass::Quote: {
+          // A literal of printable ASCII characters without escapes, on one line, in single
+          // quotes, is its own value, as scanStringLiteral reads it.
+          const char q = *p;
+          if (q != '`' && end[0] == q && end[1] == q) return stop();
+          while (*end != q && static_cast<unsigned char>(*end) >= 0x20 && static_cast<unsigned char>(*end) < 0x7F &&
+                 *end != '\\')
+            ++end;
+          if (*end != q) return stop();
           ++end;
-        if (*end != q) goto general;
-        ++end;
-        head = static_cast<uint32_t>(q == '`' ? Token::Type::CharLiteral : Token::Type::StringLiteral);
-        break;
+          head = static_cast<uint32_t>(q == '`' ? Token::Type::CharLiteral : Token::Type::StringLiteral);
+          break;
+        }
+        case ByteClass::Dot:
+        case ByteClass::Slash:
+        case ByteClass::Less:
+          // Numbers that start with a dot, comments and "<!--" take the general path.
+          if (*p == '.' ? *end >= '0' && *end <= '9'
+                        : *p == '/' ? *end == '/' || *end == '*' : end[0] == '!' && end[1] == '-' && end[2] == '-')
+            return stop();
+          [[fallthrough]];
+        case ByteClass::Punctuator: {
+          unsigned length = 1;
+          head = static_cast<uint32_t>(Token::Type::Punctuator) |
+                 static_cast<uint32_t>(punctuatorAt(p, true, length)) << 8;
+          end = p + length;
+          break;
+        }
+        default:
+          return stop();
       }
-      case ByteClass::Dot:
-      case ByteClass::Slash:
-      case ByteClass::Less:
-        // Numbers that start with a dot, comments and "<!--" take the general path.
-        if (*p == '.' ? *end >= '0' && *end <= '9'
-                      : *p == '/' ? *end == '/' || *end == '*' : end[0] == '!' && end[1] == '-' && end[2] == '-')
-          goto general;
-        [[fallthrough]];
-      case ByteClass::Punctuator: {
-        unsigned length = 1;
-        head = static_cast<uint32_t>(Token::Type::Punctuator) |
-               static_cast<uint32_t>(punctuatorAt(p, true, length)) << 8;
-        end = p + length;
-        break;
-      }
-      default:
-        goto general;
+    const auto startOffset = static_cast<uint32_t>(p - source);
+    const auto endOffset = static_cast<uint32_t>(end - source);
+    Token* const token = slot++;
+    std::memcpy(static_cast<void*>(token), &head, sizeof head);
+    if constexpr (std::endian::native == std::endian::little) {
+      // Fields in pairs, each pair a 64-bit store (line number and start, offset and
+      // index of the start, of the end), rather than gathered into vector registers.
+      const uint64_t starts = pair(startOffset, startOffset + indexLessOffset);
+      const uint64_t ends = pair(endOffset, endOffset + indexLessOffset);
+      auto* const bytes = reinterpret_cast<char*>(token);
+      std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
+      std::memcpy(bytes + offsetof(Token, startOffset), &starts, sizeof starts);
+      std::memcpy(bytes + offsetof(Token, endOffset), &ends, sizeof ends);
+    } else {
+      token->lineNumber = line;
+      token->lineStart = lineBegins;
+      token->startOffset = startOffset;
+      token->startIndex = startOffset + indexLessOffset;
+      token->endOffset = endOffset;
+      token->endIndex = endOffset + indexLessOffset;
     }
-    {
-      const auto startOffset = static_cast<uint32_t>(p - source);
-      const auto endOffset = static_cast<uint32_t>(end - source);
-      Token* const token = tokens.slot();
-      std::memcpy(static_cast<void*>(token), &head, sizeof head);
-      if constexpr (std::endian::native == std::endian::little) {
-        // Fields in pairs, each pair a 64-bit store (line number and start, offset and
-        // index of the start, of the end), rather than gathered into vector registers.
-        const auto pair = [](uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; };
-        const uint64_t lines = pair(line, lineBegins);
-        const uint64_t starts = pair(startOffset, startOffset + indexLessOffset);
-        const uint64_t ends = pair(endOffset, endOffset + indexLessOffset);
-        auto* const bytes = reinterpret_cast<char*>(token);
-        std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
-        std::memcpy(bytes + offsetof(Token, startOffset), &starts, sizeof starts);
-        std::memcpy(bytes + offsetof(Token, endOffset), &ends, sizeof ends);
-      } else {
-        token->lineNumber = line;
-        token->lineStart = lineBegins;
-        token->startOffset = startOffset;
-        token->startIndex = startOffset + indexLessOffset;
-        token->endOffset = endOffset;
-        token->endIndex = endOffset + indexLessOffset;
-      }
-      token->text = Token::NO_TEXT;
-      *out++ = token;
-      p = end;
-      continue;
-    }
-  general:
+    token->text = Token::NO_TEXT;
+    *out++ = token;
+    p = end;
+  }
+  stop();
+}
+
+}  // namespace
+
+void Lexer::scanMainRun(size_t goal, size_t& from) {
+  std::vector<const Token*>& items = mainLane.items;
+  // The lane is filled through a pointer up to `goal` and cut to what was scanned at
+  // the end, also when a scan fails.
+  const size_t before = items.size();
+  if (before >= goal) return;
+  if (items.capacity() < goal) items.reserve(std::max(goal, 2 * items.capacity()));
+  items.resize(goal);
+  const Token** const outEnd = items.data() + goal;
+  const char* const source = text.data();
+  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, nullptr,
+               pos.index - static_cast<uint32_t>(pos.ptr - source), lineNumber, lineStart};
+  struct Cut {
+    std::vector<const Token*>& items;
+    const Token**& out;
+    ~Cut() { items.resize(static_cast<size_t>(out - items.data())); }
+  } cut{items, run.out};
+  // The index plus the code points left stays the same over ASCII bytes.
+  uint32_t indexPlusLeft = pos.index + pos.codePointsLeft;
+  while (run.out != outEnd) {
+    const Token* blockEnd = nullptr;
+    run.slot = tokens.slots(blockEnd);
+    run.outEnd = run.out + std::min(outEnd - run.out, blockEnd - run.slot);
+    scanPlainTokens(run, source);
+    tokens.took(run.slot);
+    if (run.out == outEnd) break;
+    if (run.out == run.outEnd) continue;  // the block of tokens is full
     // Comments, literals, the end of the text and the rest: the general scanners,
-    // from where the white space ends.
-    from = static_cast<size_t>(scanFrom - source);
-    pos.ptr = p;
-    pos.index = static_cast<uint32_t>(p - source) + indexLessOffset;
+    // from where the white space ends, with the lexer's position and line.
+    from = static_cast<size_t>(run.scanFrom - source);
+    pos.ptr = run.p;
+    pos.index = static_cast<uint32_t>(run.p - source) + run.indexLessOffset;
     pos.codePointsLeft = indexPlusLeft - pos.index;
     saveNextChar();
-    lineNumber = line;
-    lineStart = lineBegins;
+    lineNumber = run.line;
+    lineStart = run.lineStart;
     passedDocComment = false;
     skipComment();
     const Token* token = scanTokenHere();
     if (passedDocComment) tokens.back().afterDocComment = true;
-    *out++ = token;
+    *run.out++ = token;
     if (token->type == Token::Type::EndOfFile) break;
-    p = pos.ptr;
-    indexLessOffset = pos.index - static_cast<uint32_t>(p - source);
+    run.p = pos.ptr;
+    run.indexLessOffset = pos.index - static_cast<uint32_t>(run.p - source);
     indexPlusLeft = pos.index + pos.codePointsLeft;
-    line = lineNumber;
-    lineBegins = lineStart;
+    run.line = lineNumber;
+    run.lineStart = lineStart;
   }
 }
 

@@ -233,6 +233,14 @@ class Lexer : public Scanner {
   std::shared_ptr<RegExpToken> scanRegExp();
   void testRegExpFlags(const std::string& flags) const;
   Token* scanDocCommentLiteral();
+  // c after the digits of a decimal integer ends it: no digit (after a leading zero),
+  // fraction, exponent, suffix or identifier character (an escape or a non-ASCII
+  // letter) follows. NUL ends it.
+  static bool endsDecimalInteger(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
+           b != '_' && b != '.' && b != '\\';
+  }
 
   uint32_t lineNumber = 1;
   uint32_t lineStart = 0;
@@ -363,12 +371,16 @@ class Lexer : public Scanner {
         addBlock();
       return *::new (static_cast<void*>(free++)) Token;
     }
-    // The next slot, for a token that the caller writes whole.
-    Token* slot() {
+    // The free slots of the last block, from the one returned up to `end`, for tokens
+    // that the caller writes whole; at least one.
+    Token* slots(const Token*& end) {
       if (free == blockEnd) [[unlikely]]
         addBlock();
-      return free++;
+      end = blockEnd;
+      return free;
     }
+    // The slots before `upTo` were written.
+    void took(Token* upTo) { free = upTo; }
     Token& back() { return free[-1]; }
     // Stores the text of the token pushed last; returns its number.
     uint32_t storeText(std::string&& value, std::string&& raw) {
@@ -480,14 +492,6 @@ class Lexer : public Scanner {
     saveNextChar();
   }
   [[noreturn]] void throwIllegal(int offset = 0) const;
-  // c after the digits of a decimal integer ends it: no digit (after a leading zero),
-  // fraction, exponent, suffix or identifier character (an escape or a non-ASCII
-  // letter) follows. NUL ends it.
-  static bool endsDecimalInteger(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
-           b != '_' && b != '.' && b != '\\';
-  }
 };
 
 inline std::string_view TokenPtr::value() const { return owner->value(*token); }
