@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <ostream>
 #include <utility>
 
@@ -123,6 +127,191 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
   }
   return part;
 }();
+
+// The punctuator at p and its length in bytes, or None for a character that starts no
+// punctuator. Outside the generic mode ("joins"), "=" joins the operator before it and
+// ">" and "<" form shifts; in the generic mode ">" always stands alone, so that
+// "a<b<c>>" closes twice. The bytes after p are read only while those before are no
+// NUL, so the text's NUL keeps the reads inside it.
+inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+  const char n = p[1];
+  length = 1;
+  TokenKind kind = TokenKind::None;
+  switch (*p) {
+    case '(': kind = Punct("(").kind; break;
+    case ')': kind = Punct(")").kind; break;
+    case '[': kind = Punct("[").kind; break;
+    case ']': kind = Punct("]").kind; break;
+    case '{': kind = Punct("{").kind; break;
+    case '}': kind = Punct("}").kind; break;
+    case ',': kind = Punct(",").kind; break;
+    case ':': kind = Punct(":").kind; break;
+    case ';': kind = Punct(";").kind; break;
+    case '~': kind = Punct("~").kind; break;
+    case '.':
+      if (n == '.' && p[2] == '.') {
+        kind = Punct("...").kind;
+        length = 3;
+      } else {
+        kind = Punct(".").kind;
+      }
+      break;
+    case '!':
+    case '=':
+      if (joins && n == '=') {
+        length = p[2] == '=' ? 3 : 2;
+        if (*p == '!') {
+          kind = length == 3 ? Punct("!==").kind : Punct("!=").kind;
+        } else {
+          kind = length == 3 ? Punct("===").kind : Punct("==").kind;
+        }
+      } else {
+        kind = *p == '!' ? Punct("!").kind : Punct("=").kind;
+      }
+      break;
+    case '%':
+      if (joins && n == '=') {
+        kind = Punct("%=").kind;
+        length = 2;
+      } else {
+        kind = Punct("%").kind;
+      }
+      break;
+    case '*':
+      if (joins && n == '=') {
+        kind = Punct("*=").kind;
+        length = 2;
+      } else {
+        kind = Punct("*").kind;
+      }
+      break;
+    case '/':
+      if (joins && n == '=') {
+        kind = Punct("/=").kind;
+        length = 2;
+      } else {
+        kind = Punct("/").kind;
+      }
+      break;
+    case '^':
+      if (joins && n == '=') {
+        kind = Punct("^=").kind;
+        length = 2;
+      } else {
+        kind = Punct("^").kind;
+      }
+      break;
+    case '&':
+      if (joins && n == '=') {
+        kind = Punct("&=").kind;
+        length = 2;
+      } else if (n == '&') {
+        kind = Punct("&&").kind;
+        length = 2;
+      } else {
+        kind = Punct("&").kind;
+      }
+      break;
+    case '|':
+      if (joins && n == '=') {
+        kind = Punct("|=").kind;
+        length = 2;
+      } else if (n == '|') {
+        kind = Punct("||").kind;
+        length = 2;
+      } else {
+        kind = Punct("|").kind;
+      }
+      break;
+    case '+':
+      if (joins && n == '=') {
+        kind = Punct("+=").kind;
+        length = 2;
+      } else if (n == '+') {
+        kind = Punct("++").kind;
+        length = 2;
+      } else if (n == '?') {
+        kind = Punct("+?").kind;
+        length = 2;
+      } else {
+        kind = Punct("+").kind;
+      }
+      break;
+    case '-':
+      if (joins && n == '=') {
+        kind = Punct("-=").kind;
+        length = 2;
+      } else if (n == '-') {
+        kind = Punct("--").kind;
+        length = 2;
+      } else {
+        kind = Punct("-").kind;
+      }
+      break;
+    case '?':
+      if (joins && n == '=') {
+        kind = Punct("?=").kind;
+        length = 2;
+      } else if (n == '+') {
+        kind = Punct("?+").kind;
+        length = 2;
+      } else if (n == '?') {
+        kind = Punct("??").kind;
+        length = 2;
+      } else if (n == '.') {
+        kind = Punct("?.").kind;
+        length = 2;
+      } else {
+        kind = Punct("?").kind;
+      }
+      break;
+    case '<':
+      if (joins && n == '=') {
+        kind = Punct("<=").kind;
+        length = 2;
+      } else if (joins && n == '<') {
+        if (p[2] == '=') {
+          kind = Punct("<<=").kind;
+          length = 3;
+        } else {
+          kind = Punct("<<").kind;
+          length = 2;
+        }
+      } else {
+        kind = Punct("<").kind;
+      }
+      break;
+    case '>':
+      if (joins && n == '=') {
+        kind = Punct(">=").kind;
+        length = 2;
+      } else if (joins && n == '>') {
+        if (p[2] == '>') {
+          if (p[3] == '=') {
+            kind = Punct(">>>=").kind;
+            length = 4;
+          } else {
+            kind = Punct(">>>").kind;
+            length = 3;
+          }
+        } else if (p[2] == '=') {
+          kind = Punct(">>=").kind;
+          length = 3;
+        } else {
+          kind = Punct(">>").kind;
+          length = 2;
+        }
+      } else {
+        kind = Punct(">").kind;
+      }
+      break;
+    default:
+      // NUL inside the text, other control characters, "#", "@", a non-ASCII character
+      // that starts no identifier.
+      break;
+  }
+  return kind;
+}
 
 }  // namespace
 
@@ -331,15 +520,7 @@ void Lexer::growMain(size_t want) {
   }
   const size_t goal = std::max(want + 1, items.size() + KEPT_RUN);
   try {
-    while (items.size() < goal) {
-      from = static_cast<size_t>(pos.ptr - text.data());
-      passedDocComment = false;
-      skipComment();
-      const Token* token = scanTokenHere();
-      if (passedDocComment) tokens.back().afterDocComment = true;
-      items.push_back(token);
-      if (token->type == Token::Type::EndOfFile) break;
-    }
+    scanMainRun(goal, from);
   } catch (const ParseError&) {
     // The text that fails is scanned again when it is needed, and fails there.
     mainFailedAt = static_cast<uint32_t>(from);
@@ -349,6 +530,217 @@ void Lexer::growMain(size_t want) {
   restorePos(saved.pos);
   lineNumber = saved.lineNumber;
   lineStart = saved.lineStart;
+}
+
+// A token's first four bytes: its type and kind, no suffix and both flags false, so
+// that the fast scan writes them at once.
+static_assert(offsetof(Token, type) == 0 && offsetof(Token, kind) == 1 && offsetof(Token, suffix) == 2 &&
+              offsetof(Token, lineNumber) == 4 && static_cast<uint8_t>(Token::Suffix::None) == 0);
+static_assert(offsetof(Token, lineStart) == offsetof(Token, lineNumber) + 4 &&
+              offsetof(Token, startIndex) == offsetof(Token, startOffset) + 4 &&
+              offsetof(Token, endIndex) == offsetof(Token, endOffset) + 4);
+static_assert(std::is_trivially_copyable_v<Token> && sizeof(TokenKind) == 1 && sizeof(Token::Type) == 1);
+
+namespace {
+
+// The state of a run of the main lane's scan that scanPlainTokens carries on: where it
+// stands, where it puts the tokens, and the position's index and line. Only ASCII
+// bytes are passed there, each one code point and one UTF-16 unit, so the index less
+// the byte offset stays the same.
+struct PlainRun {
+  const char* p;
+  const char* scanFrom;  // where the last scan started, before the white space
+  const Token** out;
+  const Token** outEnd;  // no more tokens than the lane and the token block take
+  Token* slot;
+  uint32_t indexLessOffset;
+  uint32_t line;
+  uint32_t lineStart;
+};
+
+// Scans white space and the tokens that the main lane reads from the bytes alone
+// (words of ASCII letters and digits, punctuators, decimal integers, strings of
+// printable ASCII characters without escapes), up to run.outEnd or a token that takes
+// the general scanners, where it stops after the white space before it. It calls no
+// function, so that its state stays in registers.
+void scanPlainTokens(PlainRun& run, const char* const source) {
+  const char* p = run.p;
+  const char* scanFrom = run.scanFrom;
+  const Token** out = run.out;
+  const Token** const outEnd = run.outEnd;
+  Token* slot = run.slot;
+  const uint32_t indexLessOffset = run.indexLessOffset;
+  uint32_t line = run.line;
+  uint32_t lineBegins = run.lineStart;
+  // The line number and start as a token stores them, little-endian.
+  const auto pair = [](uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; };
+  uint64_t lines = pair(line, lineBegins);
+  const auto stop = [&] {
+    run.p = p;
+    run.scanFrom = scanFrom;
+    run.out = out;
+    run.slot = slot;
+    run.line = line;
+    run.lineStart = lineBegins;
+  };
+  while (out != outEnd) {
+    scanFrom = p;
+    // ASCII white space and line ends, as skipComment passes them.
+    if (byteClass(p) < ByteClass::Word) {
+      const char* lineBegin = nullptr;
+      for (;;) {
+        const ByteClass cls = byteClass(p);
+        if (cls == ByteClass::Blank) {
+          ++p;
+        } else if (cls == ByteClass::LineFeed) {
+          lineBegin = ++p;
+          ++line;
+        } else if (cls == ByteClass::CarriageReturn) {
+          p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
+          lineBegin = p;
+          ++line;
+        } else {
+          break;
+        }
+      }
+      if (lineBegin != nullptr) {
+        lineBegins = static_cast<uint32_t>(lineBegin - source) + indexLessOffset;
+        lines = pair(line, lineBegins);
+      }
+    }
+      const char* end = p + 1;
+      uint32_t head = 0;  // the token's first four bytes
+      // Bytes after p are read only while those before them are no NUL.
+      switch (byteClass(p)) {
+        case ByteClass::Word: {
+          while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+          // Escapes and non-ASCII letters take the general path from the start of the word.
+          if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+          const WordClass word = classifyWord(std::string_view(p, static_cast<size_t>(end - p)));
+          head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
+          break;
+        }
+        case ByteClass::Single:
+          head = static_cast<uint32_t>(Token::Type::Punctuator) |
+                 static_cast<uint32_t>(SINGLE_KIND[static_cast<unsigned char>(*p)]) << 8;
+          break;
+        case ByteClass::Digit:
+          // A decimal integer is its own fixed notation; other numbers take the general path.
+          if (*p != '0') {
+            while (*end >= '0' && *end <= '9') ++end;
+          }
+          if (!Lexer::endsDecimalInteger(*end)) return stop();
+          head = static_cast<uint32_t>(Token::Type::NumericLiteral);
+          break;
+        case ByteClass::Quote: {
+          // A literal of printable ASCII characters without escapes, on one line, in single
+          // quotes, is its own value, as scanStringLiteral reads it.
+          const char q = *p;
+          if (q != '`' && end[0] == q && end[1] == q) return stop();
+          while (*end != q && static_cast<unsigned char>(*end) >= 0x20 && static_cast<unsigned char>(*end) < 0x7F &&
+                 *end != '\\')
+            ++end;
+          if (*end != q) return stop();
+          ++end;
+          head = static_cast<uint32_t>(q == '`' ? Token::Type::CharLiteral : Token::Type::StringLiteral);
+          break;
+        }
+        case ByteClass::Dot:
+        case ByteClass::Slash:
+        case ByteClass::Less:
+          // Numbers that start with a dot, comments and "<!--" take the general path.
+          if (*p == '.' ? *end >= '0' && *end <= '9'
+                        : *p == '/' ? *end == '/' || *end == '*' : end[0] == '!' && end[1] == '-' && end[2] == '-')
+            return stop();
+          [[fallthrough]];
+        case ByteClass::Punctuator: {
+          unsigned length = 1;
+          head = static_cast<uint32_t>(Token::Type::Punctuator) |
+                 static_cast<uint32_t>(punctuatorAt(p, true, length)) << 8;
+          end = p + length;
+          break;
+        }
+        default:
+          return stop();
+      }
+    const auto startOffset = static_cast<uint32_t>(p - source);
+    const auto endOffset = static_cast<uint32_t>(end - source);
+    Token* const token = slot++;
+    std::memcpy(static_cast<void*>(token), &head, sizeof head);
+    if constexpr (std::endian::native == std::endian::little) {
+      // Fields in pairs, each pair a 64-bit store (line number and start, offset and
+      // index of the start, of the end), rather than gathered into vector registers.
+      const uint64_t starts = pair(startOffset, startOffset + indexLessOffset);
+      const uint64_t ends = pair(endOffset, endOffset + indexLessOffset);
+      auto* const bytes = reinterpret_cast<char*>(token);
+      std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
+      std::memcpy(bytes + offsetof(Token, startOffset), &starts, sizeof starts);
+      std::memcpy(bytes + offsetof(Token, endOffset), &ends, sizeof ends);
+    } else {
+      token->lineNumber = line;
+      token->lineStart = lineBegins;
+      token->startOffset = startOffset;
+      token->startIndex = startOffset + indexLessOffset;
+      token->endOffset = endOffset;
+      token->endIndex = endOffset + indexLessOffset;
+    }
+    token->text = Token::NO_TEXT;
+    *out++ = token;
+    p = end;
+  }
+  stop();
+}
+
+}  // namespace
+
+void Lexer::scanMainRun(size_t goal, size_t& from) {
+  std::vector<const Token*>& items = mainLane.items;
+  // The lane is filled through a pointer up to `goal` and cut to what was scanned at
+  // the end, also when a scan fails.
+  const size_t before = items.size();
+  if (before >= goal) return;
+  if (items.capacity() < goal) items.reserve(std::max(goal, 2 * items.capacity()));
+  items.resize(goal);
+  const Token** const outEnd = items.data() + goal;
+  const char* const source = text.data();
+  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, nullptr,
+               pos.index - static_cast<uint32_t>(pos.ptr - source), lineNumber, lineStart};
+  struct Cut {
+    std::vector<const Token*>& items;
+    const Token**& out;
+    ~Cut() { items.resize(static_cast<size_t>(out - items.data())); }
+  } cut{items, run.out};
+  // The index plus the code points left stays the same over ASCII bytes.
+  uint32_t indexPlusLeft = pos.index + pos.codePointsLeft;
+  while (run.out != outEnd) {
+    const Token* blockEnd = nullptr;
+    run.slot = tokens.slots(blockEnd);
+    run.outEnd = run.out + std::min(outEnd - run.out, blockEnd - run.slot);
+    scanPlainTokens(run, source);
+    tokens.took(run.slot);
+    if (run.out == outEnd) break;
+    if (run.out == run.outEnd) continue;  // the block of tokens is full
+    // Comments, literals, the end of the text and the rest: the general scanners,
+    // from where the white space ends, with the lexer's position and line.
+    from = static_cast<size_t>(run.scanFrom - source);
+    pos.ptr = run.p;
+    pos.index = static_cast<uint32_t>(run.p - source) + run.indexLessOffset;
+    pos.codePointsLeft = indexPlusLeft - pos.index;
+    saveNextChar();
+    lineNumber = run.line;
+    lineStart = run.lineStart;
+    passedDocComment = false;
+    skipComment();
+    const Token* token = scanTokenHere();
+    if (passedDocComment) tokens.back().afterDocComment = true;
+    *run.out++ = token;
+    if (token->type == Token::Type::EndOfFile) break;
+    run.p = pos.ptr;
+    run.indexLessOffset = pos.index - static_cast<uint32_t>(run.p - source);
+    indexPlusLeft = pos.index + pos.codePointsLeft;
+    run.line = lineNumber;
+    run.lineStart = lineStart;
+  }
 }
 
 void Lexer::growGeneric(size_t want, size_t upTo) {
@@ -972,185 +1364,9 @@ char32_t Lexer::scanHexEscape(char32_t prefix) {
 
 Token* Lexer::scanPunctuator() {
   const char* p = pos.ptr;
-  // Outside the generic mode, "=" joins the operator before it and ">" and "<" form
-  // shifts; in the generic mode ">" always stands alone, so that "a<b<c>>" closes twice.
-  const bool joins = !genericMode;
-  const char n = p[1];
   unsigned length = 1;
-  TokenKind kind = TokenKind::None;
-  switch (*p) {
-    case '(': kind = Punct("(").kind; break;
-    case ')': kind = Punct(")").kind; break;
-    case '[': kind = Punct("[").kind; break;
-    case ']': kind = Punct("]").kind; break;
-    case '{': kind = Punct("{").kind; break;
-    case '}': kind = Punct("}").kind; break;
-    case ',': kind = Punct(",").kind; break;
-    case ':': kind = Punct(":").kind; break;
-    case ';': kind = Punct(";").kind; break;
-    case '~': kind = Punct("~").kind; break;
-    case '.':
-      if (n == '.' && p[2] == '.') {
-        kind = Punct("...").kind;
-        length = 3;
-      } else {
-        kind = Punct(".").kind;
-      }
-      break;
-    case '!':
-    case '=':
-      if (joins && n == '=') {
-        length = p[2] == '=' ? 3 : 2;
-        if (*p == '!') {
-          kind = length == 3 ? Punct("!==").kind : Punct("!=").kind;
-        } else {
-          kind = length == 3 ? Punct("===").kind : Punct("==").kind;
-        }
-      } else {
-        kind = *p == '!' ? Punct("!").kind : Punct("=").kind;
-      }
-      break;
-    case '%':
-      if (joins && n == '=') {
-        kind = Punct("%=").kind;
-        length = 2;
-      } else {
-        kind = Punct("%").kind;
-      }
-      break;
-    case '*':
-      if (joins && n == '=') {
-        kind = Punct("*=").kind;
-        length = 2;
-      } else {
-        kind = Punct("*").kind;
-      }
-      break;
-    case '/':
-      if (joins && n == '=') {
-        kind = Punct("/=").kind;
-        length = 2;
-      } else {
-        kind = Punct("/").kind;
-      }
-      break;
-    case '^':
-      if (joins && n == '=') {
-        kind = Punct("^=").kind;
-        length = 2;
-      } else {
-        kind = Punct("^").kind;
-      }
-      break;
-    case '&':
-      if (joins && n == '=') {
-        kind = Punct("&=").kind;
-        length = 2;
-      } else if (n == '&') {
-        kind = Punct("&&").kind;
-        length = 2;
-      } else {
-        kind = Punct("&").kind;
-      }
-      break;
-    case '|':
-      if (joins && n == '=') {
-        kind = Punct("|=").kind;
-        length = 2;
-      } else if (n == '|') {
-        kind = Punct("||").kind;
-        length = 2;
-      } else {
-        kind = Punct("|").kind;
-      }
-      break;
-    case '+':
-      if (joins && n == '=') {
-        kind = Punct("+=").kind;
-        length = 2;
-      } else if (n == '+') {
-        kind = Punct("++").kind;
-        length = 2;
-      } else if (n == '?') {
-        kind = Punct("+?").kind;
-        length = 2;
-      } else {
-        kind = Punct("+").kind;
-      }
-      break;
-    case '-':
-      if (joins && n == '=') {
-        kind = Punct("-=").kind;
-        length = 2;
-      } else if (n == '-') {
-        kind = Punct("--").kind;
-        length = 2;
-      } else {
-        kind = Punct("-").kind;
-      }
-      break;
-    case '?':
-      if (joins && n == '=') {
-        kind = Punct("?=").kind;
-        length = 2;
-      } else if (n == '+') {
-        kind = Punct("?+").kind;
-        length = 2;
-      } else if (n == '?') {
-        kind = Punct("??").kind;
-        length = 2;
-      } else if (n == '.') {
-        kind = Punct("?.").kind;
-        length = 2;
-      } else {
-        kind = Punct("?").kind;
-      }
-      break;
-    case '<':
-      if (joins && n == '=') {
-        kind = Punct("<=").kind;
-        length = 2;
-      } else if (joins && n == '<') {
-        if (p[2] == '=') {
-          kind = Punct("<<=").kind;
-          length = 3;
-        } else {
-          kind = Punct("<<").kind;
-          length = 2;
-        }
-      } else {
-        kind = Punct("<").kind;
-      }
-      break;
-    case '>':
-      if (joins && n == '=') {
-        kind = Punct(">=").kind;
-        length = 2;
-      } else if (joins && n == '>') {
-        if (p[2] == '>') {
-          if (p[3] == '=') {
-            kind = Punct(">>>=").kind;
-            length = 4;
-          } else {
-            kind = Punct(">>>").kind;
-            length = 3;
-          }
-        } else if (p[2] == '=') {
-          kind = Punct(">>=").kind;
-          length = 3;
-        } else {
-          kind = Punct(">>").kind;
-          length = 2;
-        }
-      } else {
-        kind = Punct(">").kind;
-      }
-      break;
-    default:
-      // NUL inside the text, other control characters, "#", "@", a non-ASCII character
-      // that starts no identifier.
-      throwIllegal();
-  }
+  const TokenKind kind = punctuatorAt(p, !genericMode, length);
+  if (kind == TokenKind::None) throwIllegal();
   const auto startOffset = static_cast<uint32_t>(p - text.data());
   const uint32_t startIndex = pos.index;
   moveOverAscii(p + length);

@@ -233,6 +233,14 @@ class Lexer : public Scanner {
   std::shared_ptr<RegExpToken> scanRegExp();
   void testRegExpFlags(const std::string& flags) const;
   Token* scanDocCommentLiteral();
+  // c after the digits of a decimal integer ends it: no digit (after a leading zero),
+  // fraction, exponent, suffix or identifier character (an escape or a non-ASCII
+  // letter) follows. NUL ends it.
+  static bool endsDecimalInteger(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
+           b != '_' && b != '.' && b != '\\';
+  }
 
   uint32_t lineNumber = 1;
   uint32_t lineStart = 0;
@@ -273,6 +281,10 @@ class Lexer : public Scanner {
   // Scans main tokens until the main lane holds index `want` or ends; a failing scan
   // stops it without an error: the parser meets it if it reads that far.
   void growMain(size_t want);
+  // Scans main tokens from the current position until the main lane holds `goal` or
+  // ends with the end of the text. Plain words, punctuators and ASCII white space are
+  // scanned in place; the rest goes through skipComment and scanTokenHere.
+  void scanMainRun(size_t goal, size_t& from);
   // Reads main tokens into the generic lane until it holds index `want`, or the main
   // tokens before index `upTo`.
   void growGeneric(size_t want, size_t upTo);
@@ -359,6 +371,16 @@ class Lexer : public Scanner {
         addBlock();
       return *::new (static_cast<void*>(free++)) Token;
     }
+    // The free slots of the last block, from the one returned up to `end`, for tokens
+    // that the caller writes whole; at least one.
+    Token* slots(const Token*& end) {
+      if (free == blockEnd) [[unlikely]]
+        addBlock();
+      end = blockEnd;
+      return free;
+    }
+    // The slots before `upTo` were written.
+    void took(Token* upTo) { free = upTo; }
     Token& back() { return free[-1]; }
     // Stores the text of the token pushed last; returns its number.
     uint32_t storeText(std::string&& value, std::string&& raw) {

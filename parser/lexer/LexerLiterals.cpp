@@ -17,15 +17,6 @@ int offsetTo(const Scanner::CodePos& from, const Scanner::CodePos& to) {
   return static_cast<int>(to.index) - static_cast<int>(from.index);
 }
 
-// c after the digits of a decimal integer ends it: no digit (after a leading zero),
-// fraction, exponent, suffix or identifier character (an escape or a non-ASCII
-// letter) follows. NUL ends it.
-bool endsDecimalInteger(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
-         b != '_' && b != '.' && b != '\\';
-}
-
 }  // namespace
 
 Token* Lexer::scanNumericLiteral() {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "parser/lexer/Lexer.h"
+#include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
 namespace {
@@ -33,6 +34,36 @@ TEST(LexerRobustnessTest, RandomTextsEndInTokensOrParseError) {
     } catch (...) {
       ADD_FAILURE() << "unexpected exception for " << ::testing::PrintToString(text);
     }
+  }
+}
+
+// The main lane reads words, punctuators, plain numbers and strings and white space
+// itself, and hands the rest to the general scanners: its tokens and their positions,
+// and the error where one is met, are those of scanning token by token from the start.
+TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
+  const std::vector<std::string> fragments = {
+      "a", "if", "null", "x9", "$", "_", "1", "0", "12", "0x1", "1.5", ".5", "1e3", "7L", ".", "...", "/", "/=",
+      "//c\n", "/*c*/", "/**d*/", "<", "<<=", "<!--c\n", ">", ">>>=", "=", "==", "!", "+", "++", "?.", "(", "}",
+      ";", "'s'", "\"t\"", "`c`", "'\\n'", "\"\"\"u\"\"\"", "\n", "\r", "\r\n", "  ", "\t", "\xC2\xA0",
+      "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E"};
+  std::mt19937 random(2024);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) text += fragments[random() % fragments.size()];
+    const auto read = [&](bool byLane) {
+      Lexer lexer(text);
+      std::vector<std::string> tokens;
+      tokens.push_back(testing::errorOf([&] {
+        for (;;) {
+          const Lexer::TokenPtr token = byLane ? lexer.lex() : lexer.advance();
+          tokens.push_back(testing::describe(token));
+          if (token->type == Token::Type::EndOfFile) return;
+        }
+      }));
+      return tokens;
+    };
+    EXPECT_EQ(read(true), read(false)) << ::testing::PrintToString(text);
   }
 }
 

@@ -69,6 +69,19 @@ TEST(TokenScanningTest, WhiteSpaceCommentsAndLines) {
       {"a \n /* x */ \n // y\n\t<!-- z\n b", {"Identifier a [0,1) L1@0", "Identifier b [28,29) L5@27"}},
       // Non-ASCII white space after ASCII white space and before a line end.
       {"a \xC2\xA0\n\xE3\x80\x80 b", {"Identifier a [0,1) L1@0", "Identifier b [6,7) L2@4"}},
+      // Indented lines ended by CR LF, LF and CR, with punctuators, numbers and strings.
+      {"a;\r\n  b.c\n\n\t1 \"s\"\r\r\n(x)",
+       {"Identifier a [0,1) L1@0", "Punctuator ; [1,2) L1@0", "Identifier b [6,7) L2@4", "Punctuator . [7,8) L2@4",
+        "Identifier c [8,9) L2@4", "NumericLiteral 1 [12,13) L4@11", "StringLiteral s raw=\"s\" [14,17) L4@11",
+        "Punctuator ( [20,21) L6@20", "Identifier x [21,22) L6@20", "Punctuator ) [22,23) L6@20"}},
+      // Tokens after a non-ASCII identifier, a comment and an escaped string count the
+      // units before them: a character outside the BMP counts two.
+      {"ab c\xC3\xA9" "d e/*\xF0\x9D\x84\x9E*/f 'g\\n' h",
+       {"Identifier ab [0,2) L1@0", "Identifier c\xC3\xA9" "d [3,6) L1@0", "Identifier e [7,8) L1@0",
+        "Identifier f [14,15) L1@0", "StringLiteral g\n raw='g\\n' [16,21) L1@0", "Identifier h [22,23) L1@0"}},
+      // A comment at the very end, after a token without white space before it.
+      {"a//b", {"Identifier a [0,1) L1@0"}},
+      {"a/*b*/", {"Identifier a [0,1) L1@0"}},
   });
 }
 
