@@ -579,6 +579,8 @@ class Parser {
   std::unique_ptr<Expression> parseComputedMember();
   std::unique_ptr<Expression> parsePostfixExpression() { return parsePostfixExpression(nullptr); }
   std::unique_ptr<Expression> parsePostfixExpression(const WrapTrackingFunction* start);
+  // The same, closing its node with the caller's tracker, which has closed none yet.
+  std::unique_ptr<Expression> parsePostfixWith(WrapTrackingFunction& tracker);
   // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
   // a "+" or "-" follows the ")" of a possible cast. For a possible cast, typeText gets
   // the tokens between the parentheses, separated by spaces.

@@ -216,7 +216,7 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
 std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
   const TokenPtr token = lexer->lex();
-  if (!isIdentifierName(token.get())) {
+  if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
     throwUnexpected(token);
   }
   return tracker.close(delegate.createIdentifier(lexer->value(*token), scopeLookup));
@@ -244,7 +244,22 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
   WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
-  if (matchKeyword("new", 0)) {
+  const Token& first = *lexer->tokenAhead(0);
+  if (first.type == Token::Type::Identifier) {
+    // parsePrimaryExpression's reading of a name, inline.
+    if (matchFunctionExpression(0)) {
+      chain = parseFunctionExpression();
+    } else {
+      chain = parseIdentifier(true, &tracker);
+      last = Last::PLAIN_NAME;
+    }
+  } else if (first.is(TokenKind::This)) {
+    // The same for "this": the primary's tracker starts where this one does and is left
+    // without an end, as this one is after the close.
+    lexer->lex();
+    chain = tracker.close<Expression>(delegate.createThisExpression());
+    tracker.clearEnd();
+  } else if (first.is(TokenKind::New)) {
     chain = parseNewExpression();
   } else {
     chain = parsePrimaryExpression(true, &tracker);
@@ -281,7 +296,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
       }
       const bool nullable = next == TokenKind::QuestionDot;
       lexer->lex();  // the "." or "?." just seen
-      std::unique_ptr<Identifier> property = parseNonComputedProperty();
+      std::unique_ptr<Identifier> property = parseIdentifier(false);  // parseNonComputedProperty
       chain = delegate.createMemberExpression(nullable ? MemExprAccessor::QUESTION_DOT : MemExprAccessor::DOT,
                                               std::move(chain), std::move(property));
       last = Last::NAMED_MEMBER;
@@ -395,9 +410,13 @@ std::unique_ptr<Expression> Parser::parseComputedMember() {
 
 std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
+  return parsePostfixWith(tracker);
+}
+
+std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
   std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, &tracker);
   const TokenKind next = tokenAt(0).kind;
-  if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) {
+  if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) [[likely]] {
     return operand;
   }
   if (!isLeftHandSide(operand.get())) {
@@ -463,7 +482,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
   WrapTrackingFunction tracker(*this, start);
   const TokenPtr t = lexer->peek();
   if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
-    return parsePostfixExpression(&tracker);
+    return parsePostfixWith(tracker);
   }
   switch (t->kind) {
     case TokenKind::PlusPlus:
@@ -479,7 +498,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
       break;
     default:
       // Neither an operator nor a possible cast: a postfix expression.
-      return parsePostfixExpression(&tracker);
+      return parsePostfixWith(tracker);
   }
   if (t->is(TokenKind::PlusPlus) || t->is(TokenKind::MinusMinus)) {
     NestingGuard depth = enterNesting();
@@ -509,7 +528,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
     case 1:
       return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
     default:
-      return parsePostfixExpression(&tracker);
+      return parsePostfixWith(tracker);
   }
 }
 
@@ -860,7 +879,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTracking
   }
   WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> target = parseConditionalExpression(tracker);
-  if (!matchAssign(0)) {
+  if (!isAssignmentKind(tokenAt(0).kind)) {
     return target;
   }
   if (!isLeftHandSide(target.get())) {
