@@ -598,6 +598,11 @@ class Parser {
   // Share the tracker of the assignment level, which starts where they do: each clears
   // the end it closed a node with.
   std::unique_ptr<Expression> parseBinaryExpression(WrapTrackingFunction& tracker);
+  std::unique_ptr<Expression> parseBinaryOperators(WrapTrackingFunction& tracker, std::unique_ptr<Expression> first,
+                                                   int precedence, bool allowInHere);
+  // The binary or logical expression of an operator that binaryPrecedence ranks.
+  std::unique_ptr<Expression> createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
+                                                 std::unique_ptr<Expression> right);
   std::unique_ptr<Expression> parseConditionalExpression(WrapTrackingFunction& tracker);
   std::unique_ptr<Expression> parseAssignmentExpression(const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<Expression> parseExpression();

@@ -720,8 +720,11 @@ AssignmentExpression::Op assignmentOperator(TokenKind kind) {
 
 }  // namespace
 
-int Parser::binaryPrecedence(const Token* token, bool allowIn) {
-  switch (token->kind) {
+namespace {
+
+// binaryPrecedence, inline where the expression levels ask it.
+int precedenceOf(TokenKind kind, bool allowIn) {
+  switch (kind) {
     case TokenKind::QuestionQuestion: return 1;
     case TokenKind::BarBar: return 2;
     case TokenKind::AmpersandAmpersand: return 3;
@@ -750,14 +753,48 @@ int Parser::binaryPrecedence(const Token* token, bool allowIn) {
   }
 }
 
+}  // namespace
+
+int Parser::binaryPrecedence(const Token* token, bool allowIn) { return precedenceOf(token->kind, allowIn); }
+
 std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker) {
   const bool allowInHere = scopeManager.allowInFlag;
-  common::VarGuard<bool> inGuard = scopeManager.allowIn(true);
+  common::VarGuard<bool> inGuard(&scopeManager.allowInFlag);  // scopeManager.allowIn(true)
+  scopeManager.allowInFlag = true;
 
   std::unique_ptr<Expression> first = parseUnaryExpression(&tracker);
-  int precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
-  if (precedence == 0) {
+  const int precedence = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere);
+  if (precedence == 0) [[likely]] {
     return first;
+  }
+  return parseBinaryOperators(tracker, std::move(first), precedence, allowInHere);
+}
+
+// After the first operand, at an operator of the given precedence.
+std::unique_ptr<Expression> Parser::createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
+                                                      std::unique_ptr<Expression> right) {
+  if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
+    const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
+    return delegate.createLogicalExpression(logical, std::move(left), std::move(right));
+  }
+  return delegate.createBinaryExpression(binaryOperator(op), std::move(left), std::move(right));
+}
+
+std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& tracker,
+                                                         std::unique_ptr<Expression> first, int precedence,
+                                                         bool allowInHere) {
+  const TokenKind firstOperator = lexer->lex()->kind;
+  std::unique_ptr<Expression> second = parseUnaryExpression();
+  const int next = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere);
+  if (next == 0) {
+    // One operator between two operands, read without the stacks: the node is one
+    // level of the tree, and takes the span of the tokens read, as the loop below does.
+    NestingLevels depthGuards(*this);
+    depthGuards.enterChainLevel();
+    std::unique_ptr<Expression> root =
+        tracker.close(createOperatorNode(firstOperator, std::move(first), std::move(second)));
+    tracker.clearEnd();
+    return root;
   }
 
   // The operands and operators of this expression stand above those of the enclosing
@@ -793,28 +830,14 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& 
     while (depthGuards.chainLevels() < depth) {
       depthGuards.enterChainLevel();
     }
-    if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
-      const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
-      return Operand{delegate.createLogicalExpression(logical, std::move(left.expression), std::move(right.expression)),
-                     depth};
-    }
-    return Operand{
-        delegate.createBinaryExpression(binaryOperator(op), std::move(left.expression), std::move(right.expression)),
-        depth};
+    return Operand{createOperatorNode(op, std::move(left.expression), std::move(right.expression)), depth};
   };
 
   operands.push_back({std::move(first), 0});
-  operators.push_back({lexer->lex()->kind, precedence});
-  {
-    std::unique_ptr<Expression> operand = parseUnaryExpression();
-    operands.push_back({std::move(operand), 0});
-  }
+  operators.push_back({firstOperator, precedence});
+  operands.push_back({std::move(second), 0});
 
-  for (;;) {
-    precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
-    if (precedence == 0) {
-      break;
-    }
+  for (precedence = next; precedence != 0; precedence = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere)) {
     while (operands.size() - tops.operands >= 2 && precedence <= operators.back().precedence) {
       Operand right = std::move(operands.back());
       operands.pop_back();
