@@ -25,6 +25,25 @@ bool isNestingError(const ParseError& error) {
   return endsWith(error.text, nesting) || endsWith(error.text, chain);
 }
 
+// The operator of a "++" or "--" token.
+UpdateExpression::Op updateOperator(TokenKind kind) {
+  return kind == TokenKind::PlusPlus ? UpdateExpression::Op::INCREMENT : UpdateExpression::Op::DECREMENT;
+}
+
+// The operator of a token that parseUnaryExpression reads as a unary operator.
+UnaryExpression::Op unaryOperator(TokenKind kind) {
+  using Op = UnaryExpression::Op;
+  switch (kind) {
+    case TokenKind::Plus: return Op::PLUS;
+    case TokenKind::Minus: return Op::MINUS;
+    case TokenKind::Tilde: return Op::BIT_NOT;
+    case TokenKind::Not: return Op::NOT;
+    case TokenKind::Delete: return Op::DELETE;
+    case TokenKind::Typeof: return Op::TYPEOF;
+    default: return Op::TYPEID;
+  }
+}
+
 }  // namespace
 
 // ---- Primary expressions ----
@@ -424,7 +443,7 @@ std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& track
   }
   const TokenPtr op = lexer->lex();
   return tracker.close<Expression>(
-      delegate.createUpdateExpression(UpdateExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand), false));
+      delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), false));
 }
 
 // ---- Unary expressions and casts ----
@@ -508,7 +527,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
       lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
     }
     return tracker.close<Expression>(
-        delegate.createUpdateExpression(UpdateExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand), true));
+        delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), true));
   }
   const bool unaryOp = t->is(TokenKind::Plus) || t->is(TokenKind::Minus) || t->is(TokenKind::Tilde) ||
                        t->is(TokenKind::Not) || t->is(TokenKind::Delete) || t->is(TokenKind::Typeof) ||
@@ -518,7 +537,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
     const TokenPtr op = lexer->lex();
     std::unique_ptr<Expression> operand = parseUnaryExpression();
     return tracker.close<Expression>(
-        delegate.createUnaryExpression(UnaryExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand)));
+        delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
   }
   bool ambiguity = false;
   std::string typeText;
