@@ -579,6 +579,8 @@ class Parser {
   std::unique_ptr<Expression> parseComputedMember();
   std::unique_ptr<Expression> parsePostfixExpression() { return parsePostfixExpression(nullptr); }
   std::unique_ptr<Expression> parsePostfixExpression(const WrapTrackingFunction* start);
+  // The same, closing its node with the caller's tracker, which has closed none yet.
+  std::unique_ptr<Expression> parsePostfixWith(WrapTrackingFunction& tracker);
   // 0 no cast, 1 maybe, 2 certainly a cast at token n; unaryAmbiguity tells whether
   // a "+" or "-" follows the ")" of a possible cast. For a possible cast, typeText gets
   // the tokens between the parentheses, separated by spaces.
@@ -596,6 +598,11 @@ class Parser {
   // Share the tracker of the assignment level, which starts where they do: each clears
   // the end it closed a node with.
   std::unique_ptr<Expression> parseBinaryExpression(WrapTrackingFunction& tracker);
+  std::unique_ptr<Expression> parseBinaryOperators(WrapTrackingFunction& tracker, std::unique_ptr<Expression> first,
+                                                   int precedence, bool allowInHere);
+  // The binary or logical expression of an operator that binaryPrecedence ranks.
+  std::unique_ptr<Expression> createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
+                                                 std::unique_ptr<Expression> right);
   std::unique_ptr<Expression> parseConditionalExpression(WrapTrackingFunction& tracker);
   std::unique_ptr<Expression> parseAssignmentExpression(const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<Expression> parseExpression();

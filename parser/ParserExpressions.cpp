@@ -25,6 +25,25 @@ bool isNestingError(const ParseError& error) {
   return endsWith(error.text, nesting) || endsWith(error.text, chain);
 }
 
+// The operator of a "++" or "--" token.
+UpdateExpression::Op updateOperator(TokenKind kind) {
+  return kind == TokenKind::PlusPlus ? UpdateExpression::Op::INCREMENT : UpdateExpression::Op::DECREMENT;
+}
+
+// The operator of a token that parseUnaryExpression reads as a unary operator.
+UnaryExpression::Op unaryOperator(TokenKind kind) {
+  using Op = UnaryExpression::Op;
+  switch (kind) {
+    case TokenKind::Plus: return Op::PLUS;
+    case TokenKind::Minus: return Op::MINUS;
+    case TokenKind::Tilde: return Op::BIT_NOT;
+    case TokenKind::Not: return Op::NOT;
+    case TokenKind::Delete: return Op::DELETE;
+    case TokenKind::Typeof: return Op::TYPEOF;
+    default: return Op::TYPEID;
+  }
+}
+
 }  // namespace
 
 // ---- Primary expressions ----
@@ -216,7 +235,7 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
 std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
   const TokenPtr token = lexer->lex();
-  if (!isIdentifierName(token.get())) {
+  if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
     throwUnexpected(token);
   }
   return tracker.close(delegate.createIdentifier(lexer->value(*token), scopeLookup));
@@ -244,7 +263,22 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
   WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
-  if (matchKeyword("new", 0)) {
+  const Token& first = *lexer->tokenAhead(0);
+  if (first.type == Token::Type::Identifier) {
+    // parsePrimaryExpression's reading of a name, inline.
+    if (matchFunctionExpression(0)) {
+      chain = parseFunctionExpression();
+    } else {
+      chain = parseIdentifier(true, &tracker);
+      last = Last::PLAIN_NAME;
+    }
+  } else if (first.is(TokenKind::This)) {
+    // The same for "this": the primary's tracker starts where this one does and is left
+    // without an end, as this one is after the close.
+    lexer->lex();
+    chain = tracker.close<Expression>(delegate.createThisExpression());
+    tracker.clearEnd();
+  } else if (first.is(TokenKind::New)) {
     chain = parseNewExpression();
   } else {
     chain = parsePrimaryExpression(true, &tracker);
@@ -281,7 +315,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
       }
       const bool nullable = next == TokenKind::QuestionDot;
       lexer->lex();  // the "." or "?." just seen
-      std::unique_ptr<Identifier> property = parseNonComputedProperty();
+      std::unique_ptr<Identifier> property = parseIdentifier(false);  // parseNonComputedProperty
       chain = delegate.createMemberExpression(nullable ? MemExprAccessor::QUESTION_DOT : MemExprAccessor::DOT,
                                               std::move(chain), std::move(property));
       last = Last::NAMED_MEMBER;
@@ -395,9 +429,13 @@ std::unique_ptr<Expression> Parser::parseComputedMember() {
 
 std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
+  return parsePostfixWith(tracker);
+}
+
+std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
   std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, &tracker);
   const TokenKind next = tokenAt(0).kind;
-  if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) {
+  if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) [[likely]] {
     return operand;
   }
   if (!isLeftHandSide(operand.get())) {
@@ -405,7 +443,7 @@ std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFun
   }
   const TokenPtr op = lexer->lex();
   return tracker.close<Expression>(
-      delegate.createUpdateExpression(UpdateExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand), false));
+      delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), false));
 }
 
 // ---- Unary expressions and casts ----
@@ -463,7 +501,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
   WrapTrackingFunction tracker(*this, start);
   const TokenPtr t = lexer->peek();
   if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
-    return parsePostfixExpression(&tracker);
+    return parsePostfixWith(tracker);
   }
   switch (t->kind) {
     case TokenKind::PlusPlus:
@@ -479,7 +517,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
       break;
     default:
       // Neither an operator nor a possible cast: a postfix expression.
-      return parsePostfixExpression(&tracker);
+      return parsePostfixWith(tracker);
   }
   if (t->is(TokenKind::PlusPlus) || t->is(TokenKind::MinusMinus)) {
     NestingGuard depth = enterNesting();
@@ -489,7 +527,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
       lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
     }
     return tracker.close<Expression>(
-        delegate.createUpdateExpression(UpdateExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand), true));
+        delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), true));
   }
   const bool unaryOp = t->is(TokenKind::Plus) || t->is(TokenKind::Minus) || t->is(TokenKind::Tilde) ||
                        t->is(TokenKind::Not) || t->is(TokenKind::Delete) || t->is(TokenKind::Typeof) ||
@@ -499,7 +537,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
     const TokenPtr op = lexer->lex();
     std::unique_ptr<Expression> operand = parseUnaryExpression();
     return tracker.close<Expression>(
-        delegate.createUnaryExpression(UnaryExpression::opFromStr(std::string(lexer->value(*op))), std::move(operand)));
+        delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
   }
   bool ambiguity = false;
   std::string typeText;
@@ -509,7 +547,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
     case 1:
       return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
     default:
-      return parsePostfixExpression(&tracker);
+      return parsePostfixWith(tracker);
   }
 }
 
@@ -701,8 +739,11 @@ AssignmentExpression::Op assignmentOperator(TokenKind kind) {
 
 }  // namespace
 
-int Parser::binaryPrecedence(const Token* token, bool allowIn) {
-  switch (token->kind) {
+namespace {
+
+// binaryPrecedence, inline where the expression levels ask it.
+int precedenceOf(TokenKind kind, bool allowIn) {
+  switch (kind) {
     case TokenKind::QuestionQuestion: return 1;
     case TokenKind::BarBar: return 2;
     case TokenKind::AmpersandAmpersand: return 3;
@@ -731,14 +772,48 @@ int Parser::binaryPrecedence(const Token* token, bool allowIn) {
   }
 }
 
+}  // namespace
+
+int Parser::binaryPrecedence(const Token* token, bool allowIn) { return precedenceOf(token->kind, allowIn); }
+
 std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker) {
   const bool allowInHere = scopeManager.allowInFlag;
-  common::VarGuard<bool> inGuard = scopeManager.allowIn(true);
+  common::VarGuard<bool> inGuard(&scopeManager.allowInFlag);  // scopeManager.allowIn(true)
+  scopeManager.allowInFlag = true;
 
   std::unique_ptr<Expression> first = parseUnaryExpression(&tracker);
-  int precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
-  if (precedence == 0) {
+  const int precedence = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere);
+  if (precedence == 0) [[likely]] {
     return first;
+  }
+  return parseBinaryOperators(tracker, std::move(first), precedence, allowInHere);
+}
+
+// After the first operand, at an operator of the given precedence.
+std::unique_ptr<Expression> Parser::createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
+                                                      std::unique_ptr<Expression> right) {
+  if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
+    const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
+    return delegate.createLogicalExpression(logical, std::move(left), std::move(right));
+  }
+  return delegate.createBinaryExpression(binaryOperator(op), std::move(left), std::move(right));
+}
+
+std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& tracker,
+                                                         std::unique_ptr<Expression> first, int precedence,
+                                                         bool allowInHere) {
+  const TokenKind firstOperator = lexer->lex()->kind;
+  std::unique_ptr<Expression> second = parseUnaryExpression();
+  const int next = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere);
+  if (next == 0) {
+    // One operator between two operands, read without the stacks: the node is one
+    // level of the tree, and takes the span of the tokens read, as the loop below does.
+    NestingLevels depthGuards(*this);
+    depthGuards.enterChainLevel();
+    std::unique_ptr<Expression> root =
+        tracker.close(createOperatorNode(firstOperator, std::move(first), std::move(second)));
+    tracker.clearEnd();
+    return root;
   }
 
   // The operands and operators of this expression stand above those of the enclosing
@@ -774,28 +849,14 @@ std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& 
     while (depthGuards.chainLevels() < depth) {
       depthGuards.enterChainLevel();
     }
-    if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
-      const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
-      return Operand{delegate.createLogicalExpression(logical, std::move(left.expression), std::move(right.expression)),
-                     depth};
-    }
-    return Operand{
-        delegate.createBinaryExpression(binaryOperator(op), std::move(left.expression), std::move(right.expression)),
-        depth};
+    return Operand{createOperatorNode(op, std::move(left.expression), std::move(right.expression)), depth};
   };
 
   operands.push_back({std::move(first), 0});
-  operators.push_back({lexer->lex()->kind, precedence});
-  {
-    std::unique_ptr<Expression> operand = parseUnaryExpression();
-    operands.push_back({std::move(operand), 0});
-  }
+  operators.push_back({firstOperator, precedence});
+  operands.push_back({std::move(second), 0});
 
-  for (;;) {
-    precedence = binaryPrecedence(lexer->peek().get(), allowInHere);
-    if (precedence == 0) {
-      break;
-    }
+  for (precedence = next; precedence != 0; precedence = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere)) {
     while (operands.size() - tops.operands >= 2 && precedence <= operators.back().precedence) {
       Operand right = std::move(operands.back());
       operands.pop_back();
@@ -860,7 +921,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTracking
   }
   WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> target = parseConditionalExpression(tracker);
-  if (!matchAssign(0)) {
+  if (!isAssignmentKind(tokenAt(0).kind)) {
     return target;
   }
   if (!isLeftHandSide(target.get())) {

@@ -639,6 +639,12 @@ TEST(ExpressionTest, ChainsAreNotNestingAndParseToTheirOwnLimit) {
   EXPECT_EQ(errorIn(outer + "(" + repeated("a+", limit / 2 + 2) + "a) + a"),
             "1:" + std::to_string(2 * limit + 7) + ": Expression is too deep: more than " + std::to_string(limit) +
                 " chained operations");
+  // A lone operator between two operands, read apart from the operator loop, takes the
+  // last level there is, and fails past it, at the token after its second operand.
+  EXPECT_EQ(errorIn(repeated("a+", limit) + "(a+a)"), "no error");
+  EXPECT_EQ(errorIn(repeated("a+", limit + 1) + "(a+a)"),
+            "1:" + std::to_string(2 * limit + 7) + ": Expression is too deep: more than " + std::to_string(limit) +
+                " chained operations");
 }
 
 // Cast readings of "(x)" chains fork at every level; the work stays polynomial.
