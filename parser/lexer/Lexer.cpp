@@ -133,7 +133,7 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
 // ">" and "<" form shifts; in the generic mode ">" always stands alone, so that
 // "a<b<c>>" closes twice. The bytes after p are read only while those before are no
 // NUL, so the text's NUL keeps the reads inside it.
-inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
   const char n = p[1];
   length = 1;
   TokenKind kind = TokenKind::None;
@@ -337,11 +337,9 @@ Lexer::TokenArray::~TokenArray() {
 }
 
 void Lexer::TokenArray::addBlock() {
-  if (!blocks.empty()) {
-    uint32_t endsBy = 0;
-    for (const Token* t = blocks.back().tokens; t != blockEnd; ++t) endsBy = std::max(endsBy, t->endOffset);
-    blocks.back().endsBy = endsBy;
-  }
+  // Its tokens end by the furthest end of any token so far: a block is freed no
+  // earlier than its own tokens allow.
+  if (!blocks.empty()) blocks.back().endsBy = furthest;
   blocks.push_back({nullptr, nextText});
   free = blocks.back().tokens = std::allocator<Token>().allocate(BLOCK);
   blockEnd = free + BLOCK;
@@ -368,7 +366,7 @@ uint32_t Lexer::astralBefore(uint32_t offset) const {
                                astralOffsets.begin());
 }
 
-std::string_view Lexer::value(const Token& token) const {
+std::string_view Lexer::storedValue(const Token& token) const {
   switch (token.type) {
     case Token::Type::NumericLiteral:
     case Token::Type::DocCommentLiteral:
@@ -552,6 +550,7 @@ struct PlainRun {
   const char* scanFrom;  // where the last scan started, before the white space
   const Token** out;
   const Token** outEnd;  // no more tokens than the lane and the token block take
+  const char* textEnd;   // where the text ends (at its NUL)
   Token* slot;
   uint32_t indexLessOffset;
   uint32_t line;
@@ -585,8 +584,13 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   };
   while (out != outEnd) {
     scanFrom = p;
-    // ASCII white space and line ends, as skipComment passes them.
-    if (byteClass(p) < ByteClass::Word) {
+    ByteClass first = byteClass(p);
+    // One space before a token, the most frequent white space, else ASCII white space
+    // and line ends, as skipComment passes them.
+    if (first == ByteClass::Blank && *p == ' ' && byteClass(p + 1) >= ByteClass::Word) {
+      ++p;
+      first = byteClass(p);
+    } else if (first < ByteClass::Word) {
       const char* lineBegin = nullptr;
       for (;;) {
         const ByteClass cls = byteClass(p);
@@ -595,6 +599,19 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         } else if (cls == ByteClass::LineFeed) {
           lineBegin = ++p;
           ++line;
+          // The spaces that indent the next line, eight at a time.
+          if constexpr (std::endian::native == std::endian::little) {
+            while (run.textEnd - p >= 8) {
+              uint64_t bytes = 0;
+              std::memcpy(&bytes, p, sizeof bytes);
+              bytes ^= 0x2020202020202020u;
+              if (bytes != 0) {
+                p += std::countr_zero(bytes) / 8;
+                break;
+              }
+              p += 8;
+            }
+          }
         } else if (cls == ByteClass::CarriageReturn) {
           p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
           lineBegin = p;
@@ -607,16 +624,17 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         lineBegins = static_cast<uint32_t>(lineBegin - source) + indexLessOffset;
         lines = pair(line, lineBegins);
       }
+      first = byteClass(p);
     }
       const char* end = p + 1;
       uint32_t head = 0;  // the token's first four bytes
       // Bytes after p are read only while those before them are no NUL.
-      switch (byteClass(p)) {
+      switch (first) {
         case ByteClass::Word: {
           while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
           // Escapes and non-ASCII letters take the general path from the start of the word.
           if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
-          const WordClass word = classifyWord(std::string_view(p, static_cast<size_t>(end - p)));
+          const WordClass word = classifyWordInText(p, static_cast<size_t>(end - p), run.textEnd);
           head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
           break;
         }
@@ -703,7 +721,7 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   items.resize(goal);
   const Token** const outEnd = items.data() + goal;
   const char* const source = text.data();
-  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, nullptr,
+  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, source + text.size(), nullptr,
                pos.index - static_cast<uint32_t>(pos.ptr - source), lineNumber, lineStart};
   struct Cut {
     std::vector<const Token*>& items;
@@ -913,7 +931,7 @@ void Lexer::releaseBehind() {
   tokens.releaseBefore(keptFrom);
 }
 
-Lexer::TokenPtr Lexer::lex() {
+Lexer::TokenPtr Lexer::lexPastQueue() {
   const Token* token = tokenAhead(0);
   // The end of the text is read again and again: it stays the next token.
   if (token->type != Token::Type::EndOfFile) ++cur->head;
@@ -1136,6 +1154,12 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
   ++lineNumber;
   lineStart = pos.index;
   return lineStart;
+}
+
+void Lexer::skipToUnqueuedToken() {
+  const auto at = static_cast<uint32_t>(pos.ptr - text.data());
+  const Token* first = queuedCount() == 0 ? keptTokenAt(at) : cur->items[cur->head];
+  if (first == nullptr || first->startOffset != at) moveToToken(first);
 }
 
 void Lexer::moveToToken(const Token* first) {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "parser/lexer/Lexer.h"
+#include "parser/lexer/WordTable.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
@@ -45,7 +46,11 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       "a", "if", "null", "x9", "$", "_", "1", "0", "12", "0x1", "1.5", ".5", "1e3", "7L", ".", "...", "/", "/=",
       "//c\n", "/*c*/", "/**d*/", "<", "<<=", "<!--c\n", ">", ">>>=", "=", "==", "!", "+", "++", "?.", "(", "}",
       ";", "'s'", "\"t\"", "`c`", "'\\n'", "\"\"\"u\"\"\"", "\n", "\r", "\r\n", "  ", "\t", "\xC2\xA0",
-      "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E"};
+      "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E",
+      // Indentation read eight spaces at a time, and keywords compared eight bytes at a
+      // time, also where the text ends within those eight or sixteen bytes.
+      "\n        ", "\n         x", "\n   \t ", "interface", "interfaces", "interfac", "instanceof", "continue",
+      "undefined", "undefinex"};
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
@@ -64,6 +69,30 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       return tokens;
     };
     EXPECT_EQ(read(true), read(false)) << ::testing::PrintToString(text);
+  }
+}
+
+// The word class read from a text compares the candidate in two 64-bit steps: for every
+// reserved word and its near misses, with any number of bytes after the word, it is the
+// class that the byte-by-byte comparison gives.
+TEST(LexerRobustnessTest, WordsInTextClassifyAsAlone) {
+  for (const word_table::Word& reserved : word_table::TABLE.words) {
+    const std::string word(reserved.text);
+    std::string changedLast = word, changedFirst = word;
+    changedLast.back() ^= 0x20;
+    changedFirst.front() = 'q';
+    for (const std::string& variant : {word, word + "s", word.substr(0, word.size() - 1), changedLast, changedFirst,
+                                       word.substr(1)}) {
+      for (size_t after = 0; after <= 17; ++after) {
+        for (const char fill : {' ', 'e'}) {
+          const std::string text = variant + std::string(after, fill);
+          const WordClass inText = classifyWordInText(text.data(), variant.size(), text.data() + text.size());
+          const WordClass alone = classifyWord(variant);
+          EXPECT_TRUE(inText.type == alone.type && inText.kind == alone.kind)
+              << ::testing::PrintToString(text) << " read as " << variant;
+        }
+      }
+    }
   }
 }
 
