@@ -569,6 +569,12 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   const Token** const outEnd = run.outEnd;
   Token* slot = run.slot;
   const uint32_t indexLessOffset = run.indexLessOffset;
+  // An address a in the text has the offset o = a - source and the index o +
+  // indexLessOffset; o * PAIR is o in both halves (o < 2^32), so that a * PAIR + pairBias
+  // is the pair (o, o + indexLessOffset), the arithmetic wrapping modulo 2^64.
+  constexpr uint64_t PAIR = 0x100000001u;
+  const uint64_t pairBias =
+      (uint64_t{indexLessOffset} << 32) - static_cast<uint64_t>(reinterpret_cast<uintptr_t>(source)) * PAIR;
   uint32_t line = run.line;
   uint32_t lineBegins = run.lineStart;
   // The line number and start as a token stores them, little-endian.
@@ -643,11 +649,9 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
                  static_cast<uint32_t>(SINGLE_KIND[static_cast<unsigned char>(*p)]) << 8;
           break;
         case ByteClass::Digit:
-          // A decimal integer is its own fixed notation; other numbers take the general path.
-          if (*p != '0') {
-            while (*end >= '0' && *end <= '9') ++end;
-          }
-          if (!Lexer::endsDecimalInteger(*end)) return stop();
+          // A number in its own fixed notation; other numbers take the general path.
+          end = Lexer::endOfFixedNumber(p);
+          if (end == nullptr) return stop();
           head = static_cast<uint32_t>(Token::Type::NumericLiteral);
           break;
         case ByteClass::Quote: {
@@ -681,20 +685,21 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         default:
           return stop();
       }
-    const auto startOffset = static_cast<uint32_t>(p - source);
-    const auto endOffset = static_cast<uint32_t>(end - source);
     Token* const token = slot++;
     std::memcpy(static_cast<void*>(token), &head, sizeof head);
     if constexpr (std::endian::native == std::endian::little) {
       // Fields in pairs, each pair a 64-bit store (line number and start, offset and
       // index of the start, of the end), rather than gathered into vector registers.
-      const uint64_t starts = pair(startOffset, startOffset + indexLessOffset);
-      const uint64_t ends = pair(endOffset, endOffset + indexLessOffset);
+      // An offset and its index as one value: the address times PAIR plus the bias.
+      const uint64_t starts = reinterpret_cast<uintptr_t>(p) * PAIR + pairBias;
+      const uint64_t ends = reinterpret_cast<uintptr_t>(end) * PAIR + pairBias;
       auto* const bytes = reinterpret_cast<char*>(token);
       std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
       std::memcpy(bytes + offsetof(Token, startOffset), &starts, sizeof starts);
       std::memcpy(bytes + offsetof(Token, endOffset), &ends, sizeof ends);
     } else {
+      const auto startOffset = static_cast<uint32_t>(p - source);
+      const auto endOffset = static_cast<uint32_t>(end - source);
       token->lineNumber = line;
       token->lineStart = lineBegins;
       token->startOffset = startOffset;

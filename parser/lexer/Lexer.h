@@ -268,6 +268,22 @@ class Lexer : public Scanner {
   // c after the digits of a decimal integer ends it: no digit (after a leading zero),
   // fraction, exponent, suffix or identifier character (an escape or a non-ASCII
   // letter) follows. NUL ends it.
+  // Where the number at p ends when it is written in its own decimal fixed notation: a
+  // decimal integer, or one with a fraction of digits whose last is no zero ("0.5",
+  // "12.25"), ended as a decimal integer is; null for any other number. NUL ends it.
+  static const char* endOfFixedNumber(const char* p) {
+    const char* end = p + 1;
+    if (*p != '0') {
+      while (*end >= '0' && *end <= '9') ++end;
+    }
+    if (*end == '.' && end[1] >= '0' && end[1] <= '9') {
+      const char* fraction = end + 1;
+      while (*fraction >= '0' && *fraction <= '9') ++fraction;
+      if (fraction[-1] == '0') return nullptr;
+      end = fraction;
+    }
+    return endsDecimalInteger(*end) ? end : nullptr;
+  }
   static bool endsDecimalInteger(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&

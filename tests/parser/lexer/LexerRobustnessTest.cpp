@@ -50,7 +50,9 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       // Indentation read eight spaces at a time, and keywords compared eight bytes at a
       // time, also where the text ends within those eight or sixteen bytes.
       "\n        ", "\n         x", "\n   \t ", "interface", "interfaces", "interfac", "instanceof", "continue",
-      "undefined", "undefinex"};
+      "undefined", "undefinex",
+      // Numbers read as their own fixed notation, and those that are not ("1.50", "3.").
+      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05"};
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
