@@ -313,6 +313,30 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
   return kind;
 }
 
+// Where comment text from p ends: at the first line feed, carriage return, "*" (for
+// `star`) or non-ASCII byte, or at `end`; eight bytes at a time while eight remain.
+const char* commentTextEnd(const char* p, const char* end, bool star) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101u;
+    constexpr uint64_t HIGH = 0x8080808080808080u;
+    // The top bit of some byte set where a byte of w is b (none where none is).
+    const auto has = [](uint64_t w, unsigned char b) {
+      const uint64_t x = w ^ (ONES * b);
+      return (x - ONES) & ~x;
+    };
+    while (end - p >= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, sizeof w);
+      uint64_t hit = has(w, '\n') | has(w, '\r') | w;
+      if (star) hit |= has(w, '*');
+      if ((hit & HIGH) != 0) break;
+      p += 8;
+    }
+  }
+  while (p != end && static_cast<unsigned char>(*p) < 0x80 && *p != '\n' && *p != '\r' && !(star && *p == '*')) ++p;
+  return p;
+}
+
 }  // namespace
 
 Lexer::Lexer(const std::string& text) : Scanner(text), rememberedTokens(REMEMBERED_TOKENS) { start(); }
@@ -1231,10 +1255,10 @@ void Lexer::skipCommentsAndSpace() {
   while (pos.codePointsLeft > 0) {
     // Comment text up to the next line end, "*" or non-ASCII character goes in one step.
     if (state == In::LineComment) {
-      skipAsciiWhile([](char32_t a) { return a != '\n' && a != '\r'; });
+      moveOverAscii(commentTextEnd(pos.ptr, pos.end, false));
       if (pos.codePointsLeft == 0) return;
     } else if (state == In::BlockComment) {
-      skipAsciiWhile([](char32_t a) { return a != '*' && a != '\n' && a != '\r'; });
+      moveOverAscii(commentTextEnd(pos.ptr, pos.end, true));
       if (pos.codePointsLeft == 0) throwIllegal();
     }
     const char32_t c = nextChar;

@@ -52,7 +52,10 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       "\n        ", "\n         x", "\n   \t ", "interface", "interfaces", "interfac", "instanceof", "continue",
       "undefined", "undefinex",
       // Numbers read as their own fixed notation, and those that are not ("1.50", "3.").
-      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05"};
+      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05",
+      // Comment text passed eight bytes at a time up to a line end, "*" or non-ASCII byte.
+      "// a comment of some length\n", "/* a comment * of\r\n some ** length */", "// \xC3\xA9t\xC3\xA9 \r",
+      "/*********/", "/* long \xE2\x80\xA8 text"};
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
@@ -71,6 +74,41 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       return tokens;
     };
     EXPECT_EQ(read(true), read(false)) << ::testing::PrintToString(text);
+  }
+}
+
+// Comment text is passed eight bytes at a time: whatever the length of the text before
+// and after the byte that ends the run (a line end, a "*" inside a block comment, a
+// non-ASCII character, which one UTF-16 unit counts), the token after the comment
+// starts at the index and line that counting character by character gives.
+TEST(LexerRobustnessTest, CommentsOfAnyLengthEndWhereTheyEnd) {
+  for (size_t k = 0; k <= 20; ++k) {
+    for (size_t m = 0; m <= 12; ++m) {
+      const std::string a(k, 'a'), b(m, 'b');
+      const std::string accent = m % 2 == 1 ? "\xC3\xA9" : "";
+      const auto k32 = static_cast<uint32_t>(k), m32 = static_cast<uint32_t>(m), odd = m32 % 2;
+      struct Row {
+        std::string text;
+        uint32_t index, line, lineStart;
+      };
+      const Row rows[] = {
+          {"//" + a + accent + b + "\nx", k32 + odd + m32 + 3, 2, k32 + odd + m32 + 3},
+          {"//" + a + accent + b + "\r\nx", k32 + odd + m32 + 4, 2, k32 + odd + m32 + 4},
+          {"//" + a + accent + b + "\rx", k32 + odd + m32 + 3, 2, k32 + odd + m32 + 3},
+          {"/*" + a + "*" + accent + b + "*/x", k32 + odd + m32 + 5, 1, 0},
+          {"/*" + a + "\r\n" + accent + b + "**/x", k32 + odd + m32 + 7, 2, k32 + 4},
+      };
+      for (const Row& row : rows) {
+        for (const bool byLane : {true, false}) {
+          Lexer lexer(row.text);
+          const Lexer::TokenPtr token = byLane ? lexer.lex() : lexer.advance();
+          EXPECT_EQ(testing::describe(token),
+                    "Identifier x [" + std::to_string(row.index) + "," + std::to_string(row.index + 1) + ") L" +
+                        std::to_string(row.line) + "@" + std::to_string(row.lineStart))
+              << ::testing::PrintToString(row.text);
+        }
+      }
+    }
   }
 }
 
