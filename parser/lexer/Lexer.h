@@ -158,6 +158,9 @@ class Lexer : public Scanner {
     const size_t at = cur->head + n;
     return at < cur->items.size() ? cur->items[at] : scanAhead(n);
   }
+  // The queued tokens from the next one on, queuedCount() of them; valid until a
+  // lookahead scans or the lane changes.
+  const Token* const* queuedTokens() const { return cur->items.data() + cur->head; }
   // The tokens known to follow the current position in the current modes, which
   // lookahead gives without scanning.
   size_t queuedCount() const { return cur->items.size() - cur->head; }
