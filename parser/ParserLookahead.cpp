@@ -484,13 +484,24 @@ const Token* Parser::tokenAfterBareName(unsigned n, unsigned* at) const {
   if (nestingDepth >= MAX_NESTING_DEPTH) {
     return nullptr;
   }
-  const Token& first = tokenAt(n);
-  const bool named = first.type == Token::Type::Identifier;
-  if (!named && !isPrimitiveOrExternalTypeKind(first.kind)) {
+  // Queued tokens are read from the lane directly; past them, as scannedTokenAt does,
+  // after which the lane is read afresh.
+  size_t queued = lexer->queuedCount();
+  const Token* const* ahead = lexer->queuedTokens();
+  const auto read = [&](unsigned i) {
+    if (i < queued) return ahead[i];
+    const Token* token = scannedTokenAt(i);
+    queued = lexer->queuedCount();
+    ahead = lexer->queuedTokens();
+    return token;
+  };
+  const Token* first = read(n);
+  const bool named = first != nullptr && first->type == Token::Type::Identifier;
+  if (!named && (first == nullptr || !isPrimitiveOrExternalTypeKind(first->kind))) {
     return nullptr;
   }
   for (;;) {
-    const Token* next = scannedTokenAt(n + 1);
+    const Token* next = read(n + 1);
     *at = n + 1;
     if (next == nullptr || next->type != Token::Type::Punctuator) {
       return next;
@@ -500,7 +511,10 @@ const Token* Parser::tokenAfterBareName(unsigned n, unsigned* at) const {
     // parameter list or a qualified name's next segment may follow the name.
     switch (lexer->text[next->startOffset]) {
       case '.':
-        if (!named || next->kind != TokenKind::Dot || tokenAt(n + 2).type != Token::Type::Identifier) {
+        if (!named || next->kind != TokenKind::Dot) {
+          return nullptr;
+        }
+        if (const Token* segment = read(n + 2); segment == nullptr || segment->type != Token::Type::Identifier) {
           return nullptr;
         }
         n += 2;

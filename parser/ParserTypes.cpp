@@ -141,19 +141,30 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
 
 unsigned Parser::wordBeforeName() const {
   // The next token is read without scanning, and the one after it only where it scans.
-  if (lexer->queuedCount() == 0) {
+  size_t queued = lexer->queuedCount();
+  if (queued == 0) {
     return 0;
   }
-  const Token* word = scannedTokenAt(0);
+  // Queued tokens are read from the lane directly; past them, as scannedTokenAt does,
+  // after which the lane is read afresh.
+  const Token* const* ahead = lexer->queuedTokens();
+  const auto read = [&](unsigned i) {
+    if (i < queued) return ahead[i];
+    const Token* token = scannedTokenAt(i);
+    queued = lexer->queuedCount();
+    ahead = lexer->queuedTokens();
+    return token;
+  };
+  const Token* word = ahead[0];
   unsigned n = 1;
-  const Token* name = scannedTokenAt(n);
+  const Token* name = read(n);
   while (name != nullptr && name->kind == TokenKind::LeftBracket) {
-    const Token* close = scannedTokenAt(n + 1);
+    const Token* close = read(n + 1);
     if (close == nullptr || close->kind != TokenKind::RightBracket) {
       return 0;
     }
     n += 2;
-    name = scannedTokenAt(n);
+    name = read(n);
   }
   if (name == nullptr || name->type != Token::Type::Identifier) {
     return 0;

@@ -133,7 +133,7 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
 // ">" and "<" form shifts; in the generic mode ">" always stands alone, so that
 // "a<b<c>>" closes twice. The bytes after p are read only while those before are no
 // NUL, so the text's NUL keeps the reads inside it.
-inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
   const char n = p[1];
   length = 1;
   TokenKind kind = TokenKind::None;
@@ -313,6 +313,30 @@ inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
   return kind;
 }
 
+// Where comment text from p ends: at the first line feed, carriage return, "*" (for
+// `star`) or non-ASCII byte, or at `end`; eight bytes at a time while eight remain.
+const char* commentTextEnd(const char* p, const char* end, bool star) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101u;
+    constexpr uint64_t HIGH = 0x8080808080808080u;
+    // The top bit of some byte set where a byte of w is b (none where none is).
+    const auto has = [](uint64_t w, unsigned char b) {
+      const uint64_t x = w ^ (ONES * b);
+      return (x - ONES) & ~x;
+    };
+    while (end - p >= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, sizeof w);
+      uint64_t hit = has(w, '\n') | has(w, '\r') | w;
+      if (star) hit |= has(w, '*');
+      if ((hit & HIGH) != 0) break;
+      p += 8;
+    }
+  }
+  while (p != end && static_cast<unsigned char>(*p) < 0x80 && *p != '\n' && *p != '\r' && !(star && *p == '*')) ++p;
+  return p;
+}
+
 }  // namespace
 
 Lexer::Lexer(const std::string& text) : Scanner(text), rememberedTokens(REMEMBERED_TOKENS) { start(); }
@@ -337,11 +361,9 @@ Lexer::TokenArray::~TokenArray() {
 }
 
 void Lexer::TokenArray::addBlock() {
-  if (!blocks.empty()) {
-    uint32_t endsBy = 0;
-    for (const Token* t = blocks.back().tokens; t != blockEnd; ++t) endsBy = std::max(endsBy, t->endOffset);
-    blocks.back().endsBy = endsBy;
-  }
+  // Its tokens end by the furthest end of any token so far: a block is freed no
+  // earlier than its own tokens allow.
+  if (!blocks.empty()) blocks.back().endsBy = furthest;
   blocks.push_back({nullptr, nextText});
   free = blocks.back().tokens = std::allocator<Token>().allocate(BLOCK);
   blockEnd = free + BLOCK;
@@ -368,7 +390,7 @@ uint32_t Lexer::astralBefore(uint32_t offset) const {
                                astralOffsets.begin());
 }
 
-std::string_view Lexer::value(const Token& token) const {
+std::string_view Lexer::storedValue(const Token& token) const {
   switch (token.type) {
     case Token::Type::NumericLiteral:
     case Token::Type::DocCommentLiteral:
@@ -552,6 +574,7 @@ struct PlainRun {
   const char* scanFrom;  // where the last scan started, before the white space
   const Token** out;
   const Token** outEnd;  // no more tokens than the lane and the token block take
+  const char* textEnd;   // where the text ends (at its NUL)
   Token* slot;
   uint32_t indexLessOffset;
   uint32_t line;
@@ -570,6 +593,12 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   const Token** const outEnd = run.outEnd;
   Token* slot = run.slot;
   const uint32_t indexLessOffset = run.indexLessOffset;
+  // An address a in the text has the offset o = a - source and the index o +
+  // indexLessOffset; o * PAIR is o in both halves (o < 2^32), so that a * PAIR + pairBias
+  // is the pair (o, o + indexLessOffset), the arithmetic wrapping modulo 2^64.
+  constexpr uint64_t PAIR = 0x100000001u;
+  const uint64_t pairBias =
+      (uint64_t{indexLessOffset} << 32) - static_cast<uint64_t>(reinterpret_cast<uintptr_t>(source)) * PAIR;
   uint32_t line = run.line;
   uint32_t lineBegins = run.lineStart;
   // The line number and start as a token stores them, little-endian.
@@ -585,8 +614,13 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   };
   while (out != outEnd) {
     scanFrom = p;
-    // ASCII white space and line ends, as skipComment passes them.
-    if (byteClass(p) < ByteClass::Word) {
+    ByteClass first = byteClass(p);
+    // One space before a token, the most frequent white space, else ASCII white space
+    // and line ends, as skipComment passes them.
+    if (first == ByteClass::Blank && *p == ' ' && byteClass(p + 1) >= ByteClass::Word) {
+      ++p;
+      first = byteClass(p);
+    } else if (first < ByteClass::Word) {
       const char* lineBegin = nullptr;
       for (;;) {
         const ByteClass cls = byteClass(p);
@@ -595,6 +629,19 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         } else if (cls == ByteClass::LineFeed) {
           lineBegin = ++p;
           ++line;
+          // The spaces that indent the next line, eight at a time.
+          if constexpr (std::endian::native == std::endian::little) {
+            while (run.textEnd - p >= 8) {
+              uint64_t bytes = 0;
+              std::memcpy(&bytes, p, sizeof bytes);
+              bytes ^= 0x2020202020202020u;
+              if (bytes != 0) {
+                p += std::countr_zero(bytes) / 8;
+                break;
+              }
+              p += 8;
+            }
+          }
         } else if (cls == ByteClass::CarriageReturn) {
           p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
           lineBegin = p;
@@ -607,16 +654,17 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         lineBegins = static_cast<uint32_t>(lineBegin - source) + indexLessOffset;
         lines = pair(line, lineBegins);
       }
+      first = byteClass(p);
     }
       const char* end = p + 1;
       uint32_t head = 0;  // the token's first four bytes
       // Bytes after p are read only while those before them are no NUL.
-      switch (byteClass(p)) {
+      switch (first) {
         case ByteClass::Word: {
           while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
           // Escapes and non-ASCII letters take the general path from the start of the word.
           if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
-          const WordClass word = classifyWord(std::string_view(p, static_cast<size_t>(end - p)));
+          const WordClass word = classifyWordInText(p, static_cast<size_t>(end - p), run.textEnd);
           head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
           break;
         }
@@ -625,11 +673,9 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
                  static_cast<uint32_t>(SINGLE_KIND[static_cast<unsigned char>(*p)]) << 8;
           break;
         case ByteClass::Digit:
-          // A decimal integer is its own fixed notation; other numbers take the general path.
-          if (*p != '0') {
-            while (*end >= '0' && *end <= '9') ++end;
-          }
-          if (!Lexer::endsDecimalInteger(*end)) return stop();
+          // A number in its own fixed notation; other numbers take the general path.
+          end = Lexer::endOfFixedNumber(p);
+          if (end == nullptr) return stop();
           head = static_cast<uint32_t>(Token::Type::NumericLiteral);
           break;
         case ByteClass::Quote: {
@@ -663,20 +709,21 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         default:
           return stop();
       }
-    const auto startOffset = static_cast<uint32_t>(p - source);
-    const auto endOffset = static_cast<uint32_t>(end - source);
     Token* const token = slot++;
     std::memcpy(static_cast<void*>(token), &head, sizeof head);
     if constexpr (std::endian::native == std::endian::little) {
       // Fields in pairs, each pair a 64-bit store (line number and start, offset and
       // index of the start, of the end), rather than gathered into vector registers.
-      const uint64_t starts = pair(startOffset, startOffset + indexLessOffset);
-      const uint64_t ends = pair(endOffset, endOffset + indexLessOffset);
+      // An offset and its index as one value: the address times PAIR plus the bias.
+      const uint64_t starts = reinterpret_cast<uintptr_t>(p) * PAIR + pairBias;
+      const uint64_t ends = reinterpret_cast<uintptr_t>(end) * PAIR + pairBias;
       auto* const bytes = reinterpret_cast<char*>(token);
       std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
       std::memcpy(bytes + offsetof(Token, startOffset), &starts, sizeof starts);
       std::memcpy(bytes + offsetof(Token, endOffset), &ends, sizeof ends);
     } else {
+      const auto startOffset = static_cast<uint32_t>(p - source);
+      const auto endOffset = static_cast<uint32_t>(end - source);
       token->lineNumber = line;
       token->lineStart = lineBegins;
       token->startOffset = startOffset;
@@ -703,7 +750,7 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   items.resize(goal);
   const Token** const outEnd = items.data() + goal;
   const char* const source = text.data();
-  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, nullptr,
+  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, source + text.size(), nullptr,
                pos.index - static_cast<uint32_t>(pos.ptr - source), lineNumber, lineStart};
   struct Cut {
     std::vector<const Token*>& items;
@@ -913,7 +960,7 @@ void Lexer::releaseBehind() {
   tokens.releaseBefore(keptFrom);
 }
 
-Lexer::TokenPtr Lexer::lex() {
+Lexer::TokenPtr Lexer::lexPastQueue() {
   const Token* token = tokenAhead(0);
   // The end of the text is read again and again: it stays the next token.
   if (token->type != Token::Type::EndOfFile) ++cur->head;
@@ -1138,6 +1185,12 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
   return lineStart;
 }
 
+void Lexer::skipToUnqueuedToken() {
+  const auto at = static_cast<uint32_t>(pos.ptr - text.data());
+  const Token* first = queuedCount() == 0 ? keptTokenAt(at) : cur->items[cur->head];
+  if (first == nullptr || first->startOffset != at) moveToToken(first);
+}
+
 void Lexer::moveToToken(const Token* first) {
   // A token within one line starts on the line it ends on.
   if (first != nullptr) {
@@ -1202,10 +1255,10 @@ void Lexer::skipCommentsAndSpace() {
   while (pos.codePointsLeft > 0) {
     // Comment text up to the next line end, "*" or non-ASCII character goes in one step.
     if (state == In::LineComment) {
-      skipAsciiWhile([](char32_t a) { return a != '\n' && a != '\r'; });
+      moveOverAscii(commentTextEnd(pos.ptr, pos.end, false));
       if (pos.codePointsLeft == 0) return;
     } else if (state == In::BlockComment) {
-      skipAsciiWhile([](char32_t a) { return a != '*' && a != '\n' && a != '\r'; });
+      moveOverAscii(commentTextEnd(pos.ptr, pos.end, true));
       if (pos.codePointsLeft == 0) throwIllegal();
     }
     const char32_t c = nextChar;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
@@ -124,7 +125,16 @@ class Lexer : public Scanner {
   // ---- Token texts ----
   // The word or punctuator as written (an identifier with its escapes decoded), a
   // string's or char's decoded value; empty for numbers, doc comments and the end.
-  std::string_view value(const Token& token) const;
+  std::string_view value(const Token& token) const {
+    // Words and punctuators without a stored text are their source text.
+    constexpr unsigned SOURCE_TEXT_TYPES =
+        1u << static_cast<unsigned>(Token::Type::BooleanLiteral) | 1u << static_cast<unsigned>(Token::Type::Identifier) |
+        1u << static_cast<unsigned>(Token::Type::Keyword) | 1u << static_cast<unsigned>(Token::Type::NullLiteral) |
+        1u << static_cast<unsigned>(Token::Type::UndefinedLiteral) | 1u << static_cast<unsigned>(Token::Type::Punctuator);
+    if (token.text == Token::NO_TEXT && (SOURCE_TEXT_TYPES >> static_cast<unsigned>(token.type) & 1u) != 0)
+      return sourceText(token.startOffset, token.endOffset);
+    return storedValue(token);
+  }
   // A string literal as written (a triple-quoted one rewritten as a plain one), a char
   // literal between its backquotes, a doc comment's text; empty for other tokens.
   std::string_view rawValue(const Token& token) const;
@@ -148,6 +158,9 @@ class Lexer : public Scanner {
     const size_t at = cur->head + n;
     return at < cur->items.size() ? cur->items[at] : scanAhead(n);
   }
+  // The queued tokens from the next one on, queuedCount() of them; valid until a
+  // lookahead scans or the lane changes.
+  const Token* const* queuedTokens() const { return cur->items.data() + cur->head; }
   // The tokens known to follow the current position in the current modes, which
   // lookahead gives without scanning.
   size_t queuedCount() const { return cur->items.size() - cur->head; }
@@ -159,7 +172,19 @@ class Lexer : public Scanner {
     return n >= queuedCount() && failedScan.from != nullptr && failedScan.from == scanStart() &&
            failedScan.genericMode == genericMode && failedScan.docCommentMode == docCommentMode;
   }
-  TokenPtr lex();
+  // Consumes the next token: the lane's head moves past it and the lexer to its end.
+  TokenPtr lex() {
+    Lane& l = *cur;
+    if (l.head < l.items.size()) [[likely]] {
+      const Token* token = l.items[l.head];
+      if (token->type != Token::Type::EndOfFile) [[likely]] {
+        ++l.head;
+        moveToEnd(*token);
+        return {token, this};
+      }
+    }
+    return lexPastQueue();
+  }
   // Scans one token at the current position without touching the queue.
   TokenPtr advance() { return {scanToken(), this}; }
   const Token* scanToken();
@@ -206,9 +231,19 @@ class Lexer : public Scanner {
   // skipComment, but to the start of the next token where the lane or the main lane
   // holds it: the lane was scanned from here, as was the main lane.
   void skipToNextToken() {
-    const auto at = static_cast<uint32_t>(pos.ptr - text.data());
-    const Token* first = queuedCount() == 0 ? keptTokenAt(at) : cur->items[cur->head];
-    if (first == nullptr || first->startOffset != at) moveToToken(first);
+    const Lane& l = *cur;
+    if (l.head < l.items.size()) [[likely]] {
+      const Token& first = *l.items[l.head];
+      if (text.data() + first.startOffset == pos.ptr) return;
+      // A token within one line starts on the line it ends on.
+      if (first.lineStart <= first.startIndex) {
+        moveTo(first.startOffset, first.startIndex);
+        lineNumber = first.lineNumber;
+        lineStart = first.lineStart;
+        return;
+      }
+    }
+    skipToUnqueuedToken();
   }
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
   uint32_t handleNewLine(char32_t c, std::string* out);
@@ -236,6 +271,22 @@ class Lexer : public Scanner {
   // c after the digits of a decimal integer ends it: no digit (after a leading zero),
   // fraction, exponent, suffix or identifier character (an escape or a non-ASCII
   // letter) follows. NUL ends it.
+  // Where the number at p ends when it is written in its own decimal fixed notation: a
+  // decimal integer, or one with a fraction of digits whose last is no zero ("0.5",
+  // "12.25"), ended as a decimal integer is; null for any other number. NUL ends it.
+  static const char* endOfFixedNumber(const char* p) {
+    const char* end = p + 1;
+    if (*p != '0') {
+      while (*end >= '0' && *end <= '9') ++end;
+    }
+    if (*end == '.' && end[1] >= '0' && end[1] <= '9') {
+      const char* fraction = end + 1;
+      while (*fraction >= '0' && *fraction <= '9') ++fraction;
+      if (fraction[-1] == '0') return nullptr;
+      end = fraction;
+    }
+    return endsDecimalInteger(*end) ? end : nullptr;
+  }
   static bool endsDecimalInteger(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
@@ -321,6 +372,8 @@ class Lexer : public Scanner {
   // advance(), or the token that an earlier scan from the same place in the same
   // modes gave: backtracking reads the same text again and again.
   const Token* advanceRemembered();
+  // skipToNextToken where no token is queued or the next one spans lines.
+  void skipToUnqueuedToken();
   // skipToNextToken where the first token (if any) does not start here.
   void moveToToken(const Token* first);
   // The main lane's token that a scan from the byte offset gives in the current modes,
@@ -335,6 +388,10 @@ class Lexer : public Scanner {
   }
   // Moves past a token taken from the array, as scanning it would have.
   const Token* takeKept(const Token* token);
+  // value() of the other tokens.
+  std::string_view storedValue(const Token& token) const;
+  // lex() where the next token is not queued or is the end of the text.
+  TokenPtr lexPastQueue();
   // Moves the lexer to where the token ends, on the line it ends on (endPos without
   // building a position first: the end of the text stays where it is).
   void moveToEnd(const Token& token) {
@@ -348,7 +405,7 @@ class Lexer : public Scanner {
     pos.index = index;
     const uint32_t before = astralOffsets.empty() ? index : index - astralBefore(offset);
     pos.codePointsLeft = codePoints - before;
-    saveNextChar();
+    saveNextCharBeforeNul();
   }
 
   // The values of the tokens whose text is not their source text.
@@ -379,8 +436,13 @@ class Lexer : public Scanner {
       end = blockEnd;
       return free;
     }
-    // The slots before `upTo` were written.
-    void took(Token* upTo) { free = upTo; }
+    // The slots before `upTo` were written, in text order.
+    void took(Token* upTo) {
+      if (upTo != free) reached(upTo[-1].endOffset);
+      free = upTo;
+    }
+    // A token pushed ends at the byte offset.
+    void reached(uint32_t endOffset) { furthest = std::max(furthest, endOffset); }
     Token& back() { return free[-1]; }
     // Stores the text of the token pushed last; returns its number.
     uint32_t storeText(std::string&& value, std::string&& raw) {
@@ -398,9 +460,12 @@ class Lexer : public Scanner {
     struct Block {
       Token* tokens;          // BLOCK of them, from std::allocator<Token>
       uint32_t firstText;     // the number of the first text stored for one of them
-      uint32_t endsBy = 0;    // the greatest end offset of its tokens, once it is full
+      uint32_t endsBy = 0;    // no token of it ends after it, once it is full
     };
     std::deque<Block> blocks;
+    // The greatest end offset of the tokens pushed so far: a bound of the last block's
+    // that needs no pass over its tokens when it is full.
+    uint32_t furthest = 0;
     Token* free = nullptr;  // the next slot of the last block
     Token* blockEnd = nullptr;
     std::deque<StoredText> texts;
@@ -481,6 +546,7 @@ class Lexer : public Scanner {
     token.endOffset = static_cast<uint32_t>(pos.ptr - text.data());
     token.endIndex = pos.index;
     token.text = Token::NO_TEXT;
+    tokens.reached(token.endOffset);
     return token;
   }
   // Moves to `to` over ASCII characters only, each one code point and one UTF-16 unit.

@@ -21,18 +21,12 @@ int offsetTo(const Scanner::CodePos& from, const Scanner::CodePos& to) {
 
 Token* Lexer::scanNumericLiteral() {
   const CodePos start = pos;
-  {
-    // A decimal integer ("0" or digits from 1 to 9 first, with no fraction, exponent or
-    // suffix) is its own fixed notation: the token reads its digits from the source.
-    const char* p = pos.ptr;
-    if (*p == '0') {
-      ++p;
-    } else {
-      while (*p >= '0' && *p <= '9') ++p;
-    }
-    if (p != pos.ptr && endsDecimalInteger(*p)) {
+  // A number in its own fixed notation (a decimal integer, "0.5"): the token reads its
+  // digits from the source.
+  if (*pos.ptr >= '0' && *pos.ptr <= '9') {
+    if (const char* end = endOfFixedNumber(pos.ptr)) {
       const auto startOffset = static_cast<uint32_t>(pos.ptr - this->text.data());
-      moveOverAscii(p);
+      moveOverAscii(end);
       return &pushToken(Token::Type::NumericLiteral, TokenKind::None, startOffset, start.index);
     }
   }

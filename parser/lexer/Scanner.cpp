@@ -18,7 +18,16 @@ uint32_t countCodePoints(const char* begin, const char* end) {
   const char* it = begin;
   try {
     while (it != end) {
-      // Eight ASCII bytes at a time: no byte has its top bit set.
+      // Thirty-two ASCII bytes at a time, else eight: no byte has its top bit set.
+      if (end - it >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, it, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
+          it += 32;
+          count += 32;
+          continue;
+        }
+      }
       uint64_t word = 0;
       if (end - it >= 8 && (std::memcpy(&word, it, 8), (word & 0x8080808080808080u) == 0)) {
         it += 8;

@@ -97,6 +97,13 @@ class Scanner {
     }
   }
 
+  // saveNextChar for a text followed by a NUL, such as a std::string's: at the end the
+  // NUL reads as the 0 that saveNextChar gives there.
+  void saveNextCharBeforeNul() {
+    const auto b = static_cast<unsigned char>(*pos.ptr);
+    nextChar = b < 0x80 ? b : decodeNonAscii(pos.ptr, pos.end);
+  }
+
   static bool isHighUtf16SurrogatePair(char32_t c);
   static bool isLowUtf16SurrogatePair(char32_t c);
   static char32_t utf16SurrogatePairToUtf32(char32_t high, char32_t low);

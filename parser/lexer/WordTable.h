@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "parser/lexer/Token.h"
@@ -57,6 +59,8 @@ constexpr uint32_t slotOf(std::string_view word) {
 
 struct Table {
   std::array<Word, WORD_COUNT> words{};
+  // Each word's bytes as two little-endian 64-bit values, the bytes past its end zero.
+  std::array<std::array<uint64_t, 2>, WORD_COUNT> packed{};
   // Index + 1 into `words`; 0 for an empty slot.
   std::array<uint8_t, size_t{1} << SLOT_BITS> slots{};
   bool perfect = true;  // no two words in one slot, every word of MIN_SIZE to MAX_SIZE bytes
@@ -67,6 +71,9 @@ constexpr Table buildTable() {
   size_t count = 0;
   const auto add = [&](const Word& word) {
     table.words[count] = word;
+    for (size_t i = 0; i < word.text.size() && i < 16; ++i) {
+      table.packed[count][i / 8] |= uint64_t{static_cast<unsigned char>(word.text[i])} << (8 * (i % 8));
+    }
     ++count;
     if (word.text.size() < MIN_SIZE || word.text.size() > MAX_SIZE) {
       table.perfect = false;
@@ -101,6 +108,26 @@ constexpr WordClass classifyWord(std::string_view word) {
     if (candidate.text[i] != word[i]) return {};
   }
   return candidate.cls;
+}
+
+// classifyWord for a word of a text that holds at least 16 bytes from its start: the
+// candidate is compared in two 64-bit steps rather than byte by byte.
+inline WordClass classifyWordInText(const char* word, size_t size, const char* textEnd) {
+  using namespace word_table;
+  static_assert(MAX_SIZE < 16);
+  if constexpr (std::endian::native != std::endian::little) return classifyWord(std::string_view(word, size));
+  if (textEnd - word < 16) return classifyWord(std::string_view(word, size));
+  if (size < MIN_SIZE || size > MAX_SIZE) return {};
+  const uint8_t slot = TABLE.slots[slotOf(std::string_view(word, size))];
+  if (slot == 0 || TABLE.words[slot - 1].text.size() != size) return {};
+  uint64_t bytes[2];
+  std::memcpy(bytes, word, sizeof bytes);
+  // The bytes past the word are masked off; MAX_SIZE < 16 keeps the shifts below 64.
+  const uint64_t low = size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size)) - 1;
+  const uint64_t high = size > 8 ? (uint64_t{1} << (8 * (size - 8))) - 1 : 0;
+  const std::array<uint64_t, 2>& packed = TABLE.packed[slot - 1];
+  if ((bytes[0] & low) != packed[0] || (bytes[1] & high) != packed[1]) return {};
+  return TABLE.words[slot - 1].cls;
 }
 
 }  // namespace zorv::parser

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "parser/lexer/Lexer.h"
+#include "parser/lexer/WordTable.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
@@ -45,7 +46,16 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       "a", "if", "null", "x9", "$", "_", "1", "0", "12", "0x1", "1.5", ".5", "1e3", "7L", ".", "...", "/", "/=",
       "//c\n", "/*c*/", "/**d*/", "<", "<<=", "<!--c\n", ">", ">>>=", "=", "==", "!", "+", "++", "?.", "(", "}",
       ";", "'s'", "\"t\"", "`c`", "'\\n'", "\"\"\"u\"\"\"", "\n", "\r", "\r\n", "  ", "\t", "\xC2\xA0",
-      "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E"};
+      "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E",
+      // Indentation read eight spaces at a time, and keywords compared eight bytes at a
+      // time, also where the text ends within those eight or sixteen bytes.
+      "\n        ", "\n         x", "\n   \t ", "interface", "interfaces", "interfac", "instanceof", "continue",
+      "undefined", "undefinex",
+      // Numbers read as their own fixed notation, and those that are not ("1.50", "3.").
+      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05",
+      // Comment text passed eight bytes at a time up to a line end, "*" or non-ASCII byte.
+      "// a comment of some length\n", "/* a comment * of\r\n some ** length */", "// \xC3\xA9t\xC3\xA9 \r",
+      "/*********/", "/* long \xE2\x80\xA8 text"};
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
@@ -64,6 +74,65 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       return tokens;
     };
     EXPECT_EQ(read(true), read(false)) << ::testing::PrintToString(text);
+  }
+}
+
+// Comment text is passed eight bytes at a time: whatever the length of the text before
+// and after the byte that ends the run (a line end, a "*" inside a block comment, a
+// non-ASCII character, which one UTF-16 unit counts), the token after the comment
+// starts at the index and line that counting character by character gives.
+TEST(LexerRobustnessTest, CommentsOfAnyLengthEndWhereTheyEnd) {
+  for (size_t k = 0; k <= 20; ++k) {
+    for (size_t m = 0; m <= 12; ++m) {
+      const std::string a(k, 'a'), b(m, 'b');
+      const std::string accent = m % 2 == 1 ? "\xC3\xA9" : "";
+      const auto k32 = static_cast<uint32_t>(k), m32 = static_cast<uint32_t>(m), odd = m32 % 2;
+      struct Row {
+        std::string text;
+        uint32_t index, line, lineStart;
+      };
+      const Row rows[] = {
+          {"//" + a + accent + b + "\nx", k32 + odd + m32 + 3, 2, k32 + odd + m32 + 3},
+          {"//" + a + accent + b + "\r\nx", k32 + odd + m32 + 4, 2, k32 + odd + m32 + 4},
+          {"//" + a + accent + b + "\rx", k32 + odd + m32 + 3, 2, k32 + odd + m32 + 3},
+          {"/*" + a + "*" + accent + b + "*/x", k32 + odd + m32 + 5, 1, 0},
+          {"/*" + a + "\r\n" + accent + b + "**/x", k32 + odd + m32 + 7, 2, k32 + 4},
+      };
+      for (const Row& row : rows) {
+        for (const bool byLane : {true, false}) {
+          Lexer lexer(row.text);
+          const Lexer::TokenPtr token = byLane ? lexer.lex() : lexer.advance();
+          EXPECT_EQ(testing::describe(token),
+                    "Identifier x [" + std::to_string(row.index) + "," + std::to_string(row.index + 1) + ") L" +
+                        std::to_string(row.line) + "@" + std::to_string(row.lineStart))
+              << ::testing::PrintToString(row.text);
+        }
+      }
+    }
+  }
+}
+
+// The word class read from a text compares the candidate in two 64-bit steps: for every
+// reserved word and its near misses, with any number of bytes after the word, it is the
+// class that the byte-by-byte comparison gives.
+TEST(LexerRobustnessTest, WordsInTextClassifyAsAlone) {
+  for (const word_table::Word& reserved : word_table::TABLE.words) {
+    const std::string word(reserved.text);
+    std::string changedLast = word, changedFirst = word;
+    changedLast.back() ^= 0x20;
+    changedFirst.front() = 'q';
+    for (const std::string& variant : {word, word + "s", word.substr(0, word.size() - 1), changedLast, changedFirst,
+                                       word.substr(1)}) {
+      for (size_t after = 0; after <= 17; ++after) {
+        for (const char fill : {' ', 'e'}) {
+          const std::string text = variant + std::string(after, fill);
+          const WordClass inText = classifyWordInText(text.data(), variant.size(), text.data() + text.size());
+          const WordClass alone = classifyWord(variant);
+          EXPECT_TRUE(inText.type == alone.type && inText.kind == alone.kind)
+              << ::testing::PrintToString(text) << " read as " << variant;
+        }
+      }
+    }
   }
 }
 
