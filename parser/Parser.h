@@ -210,6 +210,15 @@ class Parser {
     Lexer::Marker marker;
   };
 
+  // Gives a node just made the span of one token that lies on one line: the span that
+  // a tracker opened before the token and closed right after it gives.
+  void locateAtToken(Node* node, const Token& token) const {
+    node->rangeStart = token.startIndex;
+    node->rangeEnd = token.endIndex;
+    node->loc = NodeLocation({token.lineNumber, token.startIndex - token.lineStart},
+                             {token.lineNumber, token.endIndex - token.lineStart}, sourceFile);
+  }
+
   // The tolerant-error state at its creation, to undo the errors of a rejected reading.
   class ErrorsGuard {
    public:
@@ -685,6 +694,8 @@ class Parser {
   };
   std::vector<BinaryOperand> binaryOperands;
   std::vector<BinaryOperator> binaryOperators;
+  // The statements read so far of the statement lists being read (parseStatementsUntil).
+  std::vector<std::unique_ptr<Statement>> statementStack;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.

@@ -67,11 +67,11 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
 }
 
 std::unique_ptr<Statement> Parser::parseStatementForm() {
-  // A constructor stands in a class only.
-  if (scopeManager.inClassScope() && matchConstructorDeclaration(0)) {
+  const TokenPtr first = lexer->peek();
+  // A constructor stands in a class only, and starts with a name.
+  if (first->type == Token::Type::Identifier && scopeManager.inClassScope() && matchConstructorDeclaration(0)) {
     return parseConstructorDeclaration();
   }
-  const TokenPtr first = lexer->peek();
   if (first->type == Token::Type::Keyword) {
     // A keyword token's kind names its word.
     const TokenKind word = first->kind;
