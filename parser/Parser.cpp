@@ -234,34 +234,6 @@ void Parser::ErrorsGuard::restore() {
   parser.toleratedErrorCount = toleratedCount;
 }
 
-std::unique_ptr<Statement> Parser::parseStatement() {
-  NestingGuard depth = enterNesting();
-  countGlrWork();
-  if (!tolerant) {
-    return _parseStatementWithGlr();
-  }
-  WrapTrackingFunction tracker(*this);
-  const Scanner::CodePos start = lexer->pos;
-  try {
-    return _parseStatementWithGlr();
-  } catch (const ParseError& error) {
-    const bool eof = error.isEofErr();
-    if (!(eof && eofErrorRecorded)) {
-      tolerantErrors.push_back(error);
-    }
-    if (eof) {
-      eofErrorRecorded = true;
-    }
-    skipToNextAsi();
-    // A statement that failed before its first token and stands at a statement end
-    // would be read again forever: take that token into the wrong statement.
-    if (lexer->pos == start && !matchEof(0)) {
-      lexer->lex();
-    }
-    return tracker.close(delegate.createWrongStatement());
-  }
-}
-
 void Parser::throwNestingTooDeep(unsigned n) const {
   const TokenPtr at = lexer->lookahead(n);
   throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));

@@ -98,7 +98,9 @@ class Parser {
   class DecisionStack {
    public:
     DecisionMap& emplace_back() {
-      if (count == maps.size()) maps.push_back(std::make_unique<DecisionMap>());
+      if (count == maps.size()) [[unlikely]] {
+        addMap();
+      }
       return *maps[count++];
     }
     void pop_back() {
@@ -118,6 +120,7 @@ class Parser {
     bool empty() const { return count == 0; }
 
    private:
+    [[gnu::noinline]] void addMap() { maps.push_back(std::make_unique<DecisionMap>()); }
     std::vector<std::unique_ptr<DecisionMap>> maps;  // the first `count` in use
     size_t count = 0;
   };

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "parser/GlrReading.h"
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
 
@@ -41,6 +42,44 @@ const std::array<Reader, 256>& statementKeywords() {
 }  // namespace
 
 // ---- Dispatch ----
+
+std::unique_ptr<Statement> Parser::parseStatement() {
+  NestingGuard depth = enterNesting();
+  countGlrWork();
+  if (!tolerant) {
+    return _parseStatementWithGlr();
+  }
+  WrapTrackingFunction tracker(*this);
+  const Scanner::CodePos start = lexer->pos;
+  try {
+    return _parseStatementWithGlr();
+  } catch (const ParseError& error) {
+    const bool eof = error.isEofErr();
+    if (!(eof && eofErrorRecorded)) {
+      tolerantErrors.push_back(error);
+    }
+    if (eof) {
+      eofErrorRecorded = true;
+    }
+    skipToNextAsi();
+    // A statement that failed before its first token and stands at a statement end
+    // would be read again forever: take that token into the wrong statement.
+    if (lexer->pos == start && !matchEof(0)) {
+      lexer->lex();
+    }
+    return tracker.close(delegate.createWrongStatement());
+  }
+}
+
+std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
+  // The first reading calls _parseStatement directly, the others through the reader.
+  const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
+                         },
+                         this};
+  std::unique_ptr<Node> statement = readOnceOrFork(*this, [this] { return _parseStatement(); }, reader, true);
+  return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
+}
 
 std::unique_ptr<Statement> Parser::_parseStatement() {
   toleratedErrorCount = 0;
