@@ -509,6 +509,15 @@ class Parser {
   bool matchVariableDeclaration(unsigned n, VarMatchKind kind);
   bool matchConstructorDeclaration(unsigned n);
   bool matchFunctionDeclaration(unsigned n);
+  // Answers the statement dispatcher asks before the matches, from the next tokens:
+  // true where matchFunctionDeclaration(0) surely answers no (a primitive, external or
+  // function word, a name and a token that opens no parameters), where
+  // matchVariableDeclaration(0, STATEMENT) surely answers no (a name and "+="), and
+  // where both do (a name before a token that is no name and continues no type).
+  // Either match, so answered, would record nothing and raise no error.
+  bool typeWordBeforeVariable() const;
+  bool nameBeforePlusAssign() const;
+  bool nameBeforeNoDeclaration() const;
   bool matchFunctionExpression(unsigned n);
   // The answers of matchFunctionDeclaration and matchFunctionExpression from token n
   // for common shapes of text, told without a type match: what the match answers, with

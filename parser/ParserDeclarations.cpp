@@ -82,6 +82,7 @@ std::unique_ptr<VariableStatement> Parser::parseVariableStatement() {
 
 std::vector<std::unique_ptr<VariableDeclarator>> Parser::parseVariableDeclarationList() {
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
+  declarators.reserve(1);  // most lists declare one name
   do {
     declarators.push_back(parseVariableDeclaration());
   } while (matchAndSkipPunctuator(","));

@@ -134,7 +134,7 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
       return parseFunctionDeclaration(ParseFuncType::INTERFACE_METHOD);
     }
     if (isPrimitiveOrExternalTypeKind(word) || isTypeModifierKind(word)) {
-      if (matchFunctionDeclaration(0)) {
+      if (!typeWordBeforeVariable() && matchFunctionDeclaration(0)) {
         return parseFunctionDeclaration(ParseFuncType::DECLARATION);
       }
       if (word != TokenKind::External || match("(", 1)) {
@@ -143,11 +143,13 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
     }
   }
   if (first->type == Token::Type::Identifier || matchGenericVarianceKeyword(0)) {
-    if (matchFunctionDeclaration(0)) {
-      return parseFunctionDeclaration(ParseFuncType::DECLARATION);
-    }
-    if (matchVariableDeclaration(0, VarMatchKind::STATEMENT)) {
-      return parseVariableStatement();
+    if (!nameBeforeNoDeclaration()) {
+      if (matchFunctionDeclaration(0)) {
+        return parseFunctionDeclaration(ParseFuncType::DECLARATION);
+      }
+      if (!nameBeforePlusAssign() && matchVariableDeclaration(0, VarMatchKind::STATEMENT)) {
+        return parseVariableStatement();
+      }
     }
   }
   if (first->type == Token::Type::Identifier && match(":", 1)) {
