@@ -3,6 +3,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "common/LargeStack.h"
@@ -233,34 +234,6 @@ void Parser::ErrorsGuard::restore() {
   parser.toleratedErrorCount = toleratedCount;
 }
 
-std::unique_ptr<Statement> Parser::parseStatement() {
-  NestingGuard depth = enterNesting();
-  countGlrWork();
-  if (!tolerant) {
-    return _parseStatementWithGlr();
-  }
-  WrapTrackingFunction tracker(*this);
-  const Scanner::CodePos start = lexer->pos;
-  try {
-    return _parseStatementWithGlr();
-  } catch (const ParseError& error) {
-    const bool eof = error.isEofErr();
-    if (!(eof && eofErrorRecorded)) {
-      tolerantErrors.push_back(error);
-    }
-    if (eof) {
-      eofErrorRecorded = true;
-    }
-    skipToNextAsi();
-    // A statement that failed before its first token and stands at a statement end
-    // would be read again forever: take that token into the wrong statement.
-    if (lexer->pos == start && !matchEof(0)) {
-      lexer->lex();
-    }
-    return tracker.close(delegate.createWrongStatement());
-  }
-}
-
 void Parser::throwNestingTooDeep(unsigned n) const {
   const TokenPtr at = lexer->lookahead(n);
   throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));
@@ -402,9 +375,17 @@ bool Parser::isLeftHandSide(const Expression* expression) {
 
 // Statements up to the end of the text, or also up to a "}" for a block's list.
 std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClosingBrace) {
-  std::vector<std::unique_ptr<Statement>> statements;
+  // The lists being read share one stack, each list its top part, so that a list is
+  // one block of its exact size rather than a vector grown statement by statement.
+  const size_t base = statementStack.size();
+  struct Trim {
+    std::vector<std::unique_ptr<Statement>>& stack;
+    size_t base;
+    ~Trim() { stack.resize(base); }  // also drops the statements of a list that failed
+  } trim{statementStack, base};
   while (lexer->pos.codePointsLeft > 0) {
-    if (matchEof(0) || (atClosingBrace && isPunctuator(0, "}"))) {
+    const Token& next = tokenAt(0);
+    if (next.type == Token::Type::EndOfFile || (atClosingBrace && next.kind == TokenKind::RightBrace)) {
       break;
     }
     if (!atClosingBrace) {
@@ -415,9 +396,10 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     if (!statement) {
       break;
     }
-    statements.push_back(std::move(statement));
+    statementStack.push_back(std::move(statement));
   }
-  return statements;
+  return std::vector<std::unique_ptr<Statement>>(std::make_move_iterator(statementStack.begin() + base),
+                                                 std::make_move_iterator(statementStack.end()));
 }
 
 std::vector<std::unique_ptr<Statement>> Parser::parseStatementList() { return parseStatementsUntil(true); }
@@ -448,15 +430,6 @@ void Parser::throwSuchStatementIsNotAllowedHere(const std::string& name) {
 }
 
 std::vector<std::unique_ptr<Statement>> Parser::parseSourceElements() { return parseStatementsUntil(false); }
-
-std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
-  // The reader calls _parseStatement itself rather than through a lambda's.
-  const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
-                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
-                         },
-                         this};
-  return std::unique_ptr<Statement>(static_cast<Statement*>(parseWithGlrNodes(reader, true).release()));
-}
 
 void Parser::skipToNextAsi() {
   while (!matchAsi()) {

@@ -98,7 +98,9 @@ class Parser {
   class DecisionStack {
    public:
     DecisionMap& emplace_back() {
-      if (count == maps.size()) maps.push_back(std::make_unique<DecisionMap>());
+      if (count == maps.size()) [[unlikely]] {
+        addMap();
+      }
       return *maps[count++];
     }
     void pop_back() {
@@ -118,6 +120,7 @@ class Parser {
     bool empty() const { return count == 0; }
 
    private:
+    [[gnu::noinline]] void addMap() { maps.push_back(std::make_unique<DecisionMap>()); }
     std::vector<std::unique_ptr<DecisionMap>> maps;  // the first `count` in use
     size_t count = 0;
   };
@@ -209,6 +212,15 @@ class Parser {
     Parser& parser;
     Lexer::Marker marker;
   };
+
+  // Gives a node just made the span of one token that lies on one line: the span that
+  // a tracker opened before the token and closed right after it gives.
+  void locateAtToken(Node* node, const Token& token) const {
+    node->rangeStart = token.startIndex;
+    node->rangeEnd = token.endIndex;
+    node->loc = NodeLocation({token.lineNumber, token.startIndex - token.lineStart},
+                             {token.lineNumber, token.endIndex - token.lineStart}, sourceFile);
+  }
 
   // The tolerant-error state at its creation, to undo the errors of a rejected reading.
   class ErrorsGuard {
@@ -497,6 +509,15 @@ class Parser {
   bool matchVariableDeclaration(unsigned n, VarMatchKind kind);
   bool matchConstructorDeclaration(unsigned n);
   bool matchFunctionDeclaration(unsigned n);
+  // Answers the statement dispatcher asks before the matches, from the next tokens:
+  // true where matchFunctionDeclaration(0) surely answers no (a primitive, external or
+  // function word, a name and a token that opens no parameters), where
+  // matchVariableDeclaration(0, STATEMENT) surely answers no (a name and "+="), and
+  // where both do (a name before a token that is no name and continues no type).
+  // Either match, so answered, would record nothing and raise no error.
+  bool typeWordBeforeVariable() const;
+  bool nameBeforePlusAssign() const;
+  bool nameBeforeNoDeclaration() const;
   bool matchFunctionExpression(unsigned n);
   // The answers of matchFunctionDeclaration and matchFunctionExpression from token n
   // for common shapes of text, told without a type match: what the match answers, with
@@ -692,6 +713,8 @@ class Parser {
   };
   std::vector<BinaryOperand> binaryOperands;
   std::vector<BinaryOperator> binaryOperators;
+  // The statements read so far of the statement lists being read (parseStatementsUntil).
+  std::vector<std::unique_ptr<Statement>> statementStack;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.

@@ -31,6 +31,30 @@ std::unique_ptr<Expression> parseDottedName(Parser& p) {
   return name;
 }
 
+// An initialiser that is a lone operand (a name, a literal or "this" before the token
+// that ends it) meets no fork decision: it is read as the one reading of its own fork
+// would read it, with the fork's counts, and without the fork. Null elsewhere, with
+// nothing read or counted.
+std::unique_ptr<Expression> readLoneInitialiser(Parser& p) {
+  if (p.glrDecisions.empty()) {
+    return nullptr;
+  }
+  p.lexer->skipToNextToken();
+  // At the nesting limit only the full reading raises the error.
+  if (p.lexer->queuedCount() == 0 || p.nestingDepth >= Parser::MAX_NESTING_DEPTH) {
+    return nullptr;
+  }
+  Parser::NestingGuard depth = p.enterNesting();  // that of the assignment level
+  if (p.testLoneOperand() != Parser::LoneOperand::WHOLE) {
+    return nullptr;
+  }
+  ++p.glrReadingsRun;
+  p.countGlrWork();
+  std::unique_ptr<Expression> operand = p.readLoneOperand();
+  ++p.decisionsVersion;  // as the fork's empty decision map going would count
+  return operand;
+}
+
 // The keyword of a declaration that may not stand here, consumed and reported.
 [[noreturn]] void throwNotAllowedAt(Parser& p, const std::string& message) {
   const Parser::TokenPtr keyword = p.lexer->lex();
@@ -58,6 +82,7 @@ std::unique_ptr<VariableStatement> Parser::parseVariableStatement() {
 
 std::vector<std::unique_ptr<VariableDeclarator>> Parser::parseVariableDeclarationList() {
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
+  declarators.reserve(1);  // most lists declare one name
   do {
     declarators.push_back(parseVariableDeclaration());
   } while (matchAndSkipPunctuator(","));
@@ -71,7 +96,10 @@ std::unique_ptr<VariableDeclarator> Parser::parseVariableDeclaration() {
   if (match("=", 0)) {
     lexer->lex();
     // An initialiser forks on its own: its decisions never fork the statement.
-    init = parseWithGlr<Expression>([this] { return parseAssignmentExpression(); });
+    init = readLoneInitialiser(*this);
+    if (!init) {
+      init = parseWithGlr<Expression>([this] { return parseAssignmentExpression(); });
+    }
   }
   return tracker.close(delegate.createVariableDeclarator(std::move(name), std::move(init)));
 }

@@ -1,6 +1,7 @@
 #include <exception>
 #include <optional>
 
+#include "parser/GlrReading.h"
 #include "parser/Parser.h"
 
 namespace zorv::parser {
@@ -120,42 +121,7 @@ bool Parser::isIdentifierName(const Token* token) {
 }
 
 std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool statementFork) {
-  if (glrDecisions.empty()) {
-    glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
-  }
-  // The readings start at the next token, where a fork node's span starts too.
-  lexer->skipToNextToken();
-  const Lexer::State start = lexer->getCurState();
-  // Begun past the work budget, the statement is read once, its decisions taking the
-  // default kind of the readings around it.
-  const bool explore = withinGlrBudget();
-  glrDecisions.emplace_back();
-  struct PopDecisions {
-    Parser& parser;
-    ~PopDecisions() {
-      parser.glrDecisions.pop_back();
-      ++parser.decisionsVersion;
-    }
-  } popDecisions{*this};
-  common::VarGuard<UserIdKind> newKind(&glrNewDecisionKind);
-  ErrorsGuard errors(*this);
-  // The common case costs one reading and no more: a reading that met no ambiguity
-  // stands as it is, and its error, if any, is the statement's.
-  ++glrReadingsRun;
-  std::unique_ptr<Node> reading;
-  std::exception_ptr failure;
-  try {
-    reading = readOne();
-  } catch (const ParseError&) {
-    if (glrDecisions.back().empty()) {
-      throw;
-    }
-    failure = std::current_exception();
-  }
-  if (glrDecisions.back().empty()) {
-    return reading;
-  }
-  return readOtherPaths(readOne, statementFork, start, errors, explore, std::move(reading), std::move(failure));
+  return readOnceOrFork(*this, readOne, readOne, statementFork);
 }
 
 std::unique_ptr<Node> Parser::readOtherPaths(const GlrReader& readOne, bool statementFork, const Lexer::State& start,

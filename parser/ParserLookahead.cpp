@@ -688,6 +688,38 @@ Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
   return Shortcut::UNSURE;
 }
 
+bool Parser::typeWordBeforeVariable() const {
+  // The check that matchFunctionDeclaration makes first, on queued tokens: the word is
+  // one that tokenAfterBareName reads as a whole type, so the token after it is the name.
+  if (!isPrimitiveOrExternalTypeKind(tokenAt(0).kind) || nestingDepth >= MAX_NESTING_DEPTH ||
+      lexer->queuedCount() < 3) {
+    return false;
+  }
+  const Token* name = lexer->tokenAhead(1);
+  if (name->type != Token::Type::Identifier) {
+    return false;
+  }
+  const Token* third = lexer->tokenAhead(2);
+  return third->type != Token::Type::Punctuator ||
+         (lexer->text[third->startOffset] != '(' && lexer->text[third->startOffset] != '<');
+}
+
+bool Parser::nameBeforePlusAssign() const {
+  // The type matched is the name alone: "+=" is no mark, and no generic arguments, array
+  // postfix, parameters or further segment follow; the nesting it enters is left free.
+  if (nestingDepth + 2 >= MAX_NESTING_DEPTH || lexer->queuedCount() < 2) {
+    return false;
+  }
+  return lexer->tokenAhead(0)->type == Token::Type::Identifier && lexer->tokenAhead(1)->kind == TokenKind::PlusAssign;
+}
+
+bool Parser::nameBeforeNoDeclaration() const {
+  // The first check of both matches.
+  unsigned at = 0;
+  const Token* after = tokenAfterBareName(0, &at);
+  return after != nullptr && !isIdentifierName(after);
+}
+
 unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {
   const Token& t = tokenAt(n);
   if (t.kind == word.kind) {

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "parser/GlrReading.h"
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
 
@@ -42,6 +43,44 @@ const std::array<Reader, 256>& statementKeywords() {
 
 // ---- Dispatch ----
 
+std::unique_ptr<Statement> Parser::parseStatement() {
+  NestingGuard depth = enterNesting();
+  countGlrWork();
+  if (!tolerant) {
+    return _parseStatementWithGlr();
+  }
+  WrapTrackingFunction tracker(*this);
+  const Scanner::CodePos start = lexer->pos;
+  try {
+    return _parseStatementWithGlr();
+  } catch (const ParseError& error) {
+    const bool eof = error.isEofErr();
+    if (!(eof && eofErrorRecorded)) {
+      tolerantErrors.push_back(error);
+    }
+    if (eof) {
+      eofErrorRecorded = true;
+    }
+    skipToNextAsi();
+    // A statement that failed before its first token and stands at a statement end
+    // would be read again forever: take that token into the wrong statement.
+    if (lexer->pos == start && !matchEof(0)) {
+      lexer->lex();
+    }
+    return tracker.close(delegate.createWrongStatement());
+  }
+}
+
+std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
+  // The first reading calls _parseStatement directly, the others through the reader.
+  const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
+                         },
+                         this};
+  std::unique_ptr<Node> statement = readOnceOrFork(*this, [this] { return _parseStatement(); }, reader, true);
+  return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
+}
+
 std::unique_ptr<Statement> Parser::_parseStatement() {
   toleratedErrorCount = 0;
   {
@@ -67,11 +106,11 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
 }
 
 std::unique_ptr<Statement> Parser::parseStatementForm() {
-  // A constructor stands in a class only.
-  if (scopeManager.inClassScope() && matchConstructorDeclaration(0)) {
+  const TokenPtr first = lexer->peek();
+  // A constructor stands in a class only, and starts with a name.
+  if (first->type == Token::Type::Identifier && scopeManager.inClassScope() && matchConstructorDeclaration(0)) {
     return parseConstructorDeclaration();
   }
-  const TokenPtr first = lexer->peek();
   if (first->type == Token::Type::Keyword) {
     // A keyword token's kind names its word.
     const TokenKind word = first->kind;
@@ -95,7 +134,7 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
       return parseFunctionDeclaration(ParseFuncType::INTERFACE_METHOD);
     }
     if (isPrimitiveOrExternalTypeKind(word) || isTypeModifierKind(word)) {
-      if (matchFunctionDeclaration(0)) {
+      if (!typeWordBeforeVariable() && matchFunctionDeclaration(0)) {
         return parseFunctionDeclaration(ParseFuncType::DECLARATION);
       }
       if (word != TokenKind::External || match("(", 1)) {
@@ -104,11 +143,13 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
     }
   }
   if (first->type == Token::Type::Identifier || matchGenericVarianceKeyword(0)) {
-    if (matchFunctionDeclaration(0)) {
-      return parseFunctionDeclaration(ParseFuncType::DECLARATION);
-    }
-    if (matchVariableDeclaration(0, VarMatchKind::STATEMENT)) {
-      return parseVariableStatement();
+    if (!nameBeforeNoDeclaration()) {
+      if (matchFunctionDeclaration(0)) {
+        return parseFunctionDeclaration(ParseFuncType::DECLARATION);
+      }
+      if (!nameBeforePlusAssign() && matchVariableDeclaration(0, VarMatchKind::STATEMENT)) {
+        return parseVariableStatement();
+      }
     }
   }
   if (first->type == Token::Type::Identifier && match(":", 1)) {

@@ -8,6 +8,7 @@ namespace {
 
 using Case = Parser::TypeAnnotationCase;
 
+
 bool allowsMaybeExternal(Case annotationCase) {
   return annotationCase == Case::CONVERSION_RULE_PARAMETER || annotationCase == Case::CAST;
 }
@@ -200,9 +201,19 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
   *isFunctionBase = false;
   WrapTrackingFunction tracker(*this);
   const TokenPtr word = lexer->lex();
-  if (isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) && !word->is(TokenKind::Function)) {
-    // Every primitive keyword names a built-in type.
-    return tracker.close(delegate.createIdentifierType(lexer->value(*word), true, false));
+  const bool primitive =
+      isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) && !word->is(TokenKind::Function);
+  if (primitive || word->type == Token::Type::Identifier) {
+    // A word alone: every primitive keyword names a built-in type.
+    std::unique_ptr<Type> type;
+    if (primitive) {
+      type = delegate.createIdentifierType(lexer->value(*word), true, false);
+    } else {
+      const std::string name(lexer->value(*word));
+      type = delegate.createIdentifierType(name, common::type::isBuiltIn(name), false);
+    }
+    locateAtToken(type.get(), *word);
+    return type;
   }
   return parseNonPrimitiveBaseType(annotationCase, word, tracker, isVarBase, isExternalBase, isFunctionBase);
 }
@@ -367,13 +378,15 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
 }
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
-  WrapTrackingFunction tracker(*this);
+  lexer->skipToNextToken();
   // expectIdentifier without the copy of the name.
   const TokenPtr next = lexer->lex();
   if (next->type != Token::Type::Identifier) {
     throwUnexpected(next);
   }
-  return tracker.close(delegate.createIdentifier(lexer->value(*next), isReference));
+  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*next), isReference);
+  locateAtToken(identifier.get(), *next);
+  return identifier;
 }
 
 }  // namespace zorv::parser

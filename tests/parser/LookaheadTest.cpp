@@ -574,6 +574,82 @@ TEST(LookaheadTest, TheLoneOperandTestOfANameAnswersAsTheBareNameTestDoes) {
   }
 }
 
+// The statement dispatcher asks typeWordBeforeVariable, nameBeforePlusAssign and
+// nameBeforeNoDeclaration before the full matches. Wherever one answers yes, the match
+// it stands for must answer no, recording no mark and no decision and raising no
+// error, in both scanning modes and near the nesting limit; the known column says
+// which shortcuts answer yes out of the limit in the normal mode.
+TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
+  struct Row {
+    const char* source;
+    const char* known;  // F: typeWordBeforeVariable, P: nameBeforePlusAssign, N: nameBeforeNoDeclaration
+  };
+  const Row rows[] = {
+      {"int x = 1;", "F"},     {"int x;", "F"},         {"string s, t;", "F"},  {"double d = 0.5;", "F"},
+      {"int x y", "F"},        {"external x = 1;", "F"}, {"int f() {", ""},      {"int f<T>() {", ""},
+      {"int[] xs = [];", ""},  {"int x < 3;", ""},      {"int x(", ""},         {"unsigned int x = 1;", ""},
+      {"int", "N"},            {"int x", "F"},           {"x += 1;", "P"},       {"x+=y;", "P"},
+      {"x.y += 1;", ""},       {"x + 1;", ""},          {"x = 1;", "N"},        {"x++;", "N"},
+      {"a.b++;", "N"},         {"x--;", "N"},           {"x;", "N"},            {"x, y;", "N"},
+      {"x(1);", ""},           {"x y = 1;", ""},        {"x ? a : b;", ""},     {"x < y;", ""},
+      {"a.b.c = d;", "N"},     {"a.1;", "N"},            {"x: while (1) {}", "N"}, {"this.x = 1;", ""},
+  };
+  using Predicate = bool (Parser::*)() const;
+  struct Shortcut {
+    char letter;
+    Predicate shortcut;
+    bool function;  // stands for matchFunctionDeclaration, else for matchVariableDeclaration
+  };
+  const Shortcut shortcuts[] = {
+      {'F', &Parser::typeWordBeforeVariable, true},
+      {'P', &Parser::nameBeforePlusAssign, false},
+      {'N', &Parser::nameBeforeNoDeclaration, true},
+      {'N', &Parser::nameBeforeNoDeclaration, false},
+  };
+  for (const Row& row : rows) {
+    for (const bool generic : {false, true}) {
+      for (const int freeLevels : {-1, 0, 1, 2}) {
+        const auto setUp = [&](Parser& p, std::optional<common::VarGuardCb<bool>>& mode) {
+          if (generic) mode.emplace(p.lexer->inGenericMode(true));
+          if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+          p.glrDecisions.emplace_back();
+          p.lexer->peek();  // as the dispatcher has
+        };
+        const std::string where =
+            std::string(row.source) + (generic ? " (generic)" : "") + " free " + std::to_string(freeLevels);
+        for (const Shortcut& shortcut : shortcuts) {
+          bool says = false;
+          {
+            ParserOver over(row.source);
+            std::optional<common::VarGuardCb<bool>> mode;
+            setUp(over.parser, mode);
+            EXPECT_EQ(errorOf([&] { says = (over.parser.*shortcut.shortcut)(); }), "no error") << where;
+          }
+          if (!generic && freeLevels < 0) {
+            EXPECT_EQ(says, std::string(row.known).find(shortcut.letter) != std::string::npos)
+                << where << " " << shortcut.letter;
+          }
+          if (!says) continue;
+          ParserOver over(row.source);
+          Parser& p = over.parser;
+          std::optional<common::VarGuardCb<bool>> mode;
+          setUp(p, mode);
+          bool answer = true;
+          EXPECT_EQ(errorOf([&] {
+                      answer = shortcut.function ? p.matchFunctionDeclaration(0)
+                                                 : p.matchVariableDeclaration(0, Parser::VarMatchKind::STATEMENT);
+                    }),
+                    "no error")
+              << where << " " << shortcut.letter;
+          EXPECT_FALSE(answer) << where << " " << shortcut.letter;
+          EXPECT_EQ(p.existentMarkTokenNum, Parser::NO_TOKEN) << where << " " << shortcut.letter;
+          EXPECT_TRUE(p.glrDecisions.back().empty()) << where << " " << shortcut.letter;
+        }
+      }
+    }
+  }
+}
+
 TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
   ParserOver over(", ;");
   EXPECT_FALSE(over.parser.matchAndSkipPunctuator(";"));

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+
+#include "common/Guard.h"
+#include "parser/Parser.h"
+
+namespace zorv::parser {
+
+// parseWithGlrNodes with the first reading made by `read`, which a statement calls
+// directly; `reader` makes the readings after it.
+template <class Read>
+inline std::unique_ptr<Node> readOnceOrFork(Parser& p, const Read& read, const Parser::GlrReader& reader,
+                                            bool statementFork) {
+  if (p.glrDecisions.empty()) {
+    p.glrReadingsRun = 0;  // a new top-level statement gets a fresh budget
+  }
+  // The readings start at the next token, where a fork node's span starts too.
+  p.lexer->skipToNextToken();
+  const Lexer::State start = p.lexer->getCurState();
+  // Begun past the work budget, the statement is read once, its decisions taking the
+  // default kind of the readings around it.
+  const bool explore = p.withinGlrBudget();
+  p.glrDecisions.emplace_back();
+  struct PopDecisions {
+    Parser& parser;
+    ~PopDecisions() {
+      parser.glrDecisions.pop_back();
+      ++parser.decisionsVersion;
+    }
+  } popDecisions{p};
+  common::VarGuard<Parser::UserIdKind> newKind(&p.glrNewDecisionKind);
+  Parser::ErrorsGuard errors(p);
+  // The common case costs one reading and no more: a reading that met no ambiguity
+  // stands as it is, and its error, if any, is the statement's.
+  ++p.glrReadingsRun;
+  std::unique_ptr<Node> reading;
+  std::exception_ptr failure;
+  try {
+    reading = read();
+  } catch (const ParseError&) {
+    if (p.glrDecisions.back().empty()) {
+      throw;
+    }
+    failure = std::current_exception();
+  }
+  if (p.glrDecisions.back().empty()) [[likely]] {
+    return reading;
+  }
+  return p.readOtherPaths(reader, statementFork, start, errors, explore, std::move(reading), std::move(failure));
+}
+
+
+}  // namespace zorv::parser
