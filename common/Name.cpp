@@ -37,7 +37,6 @@ std::ostream& operator<<(std::ostream& os, const Name& name) { return os << name
 // full) over entries kept in a deque, whose elements never move.
 struct NameTable::Shard {
   std::mutex lock;
-  std::uint64_t tableSerial = 0;  // the same in every shard of a table
   std::deque<Name::Entry> entries;
   std::vector<const Name::Entry*> slots;  // a power of two in size, or empty
 
@@ -74,25 +73,65 @@ struct NameTable::Shard {
   }
 };
 
-NameTable::NameTable() : shards(std::make_unique<Shard[]>(SHARDS)) {
-  const std::uint64_t serial = nextTableSerial.fetch_add(1, std::memory_order_relaxed);
-  for (std::size_t i = 0; i < SHARDS; ++i) shards[i].tableSerial = serial;
-}
+NameTable::NameTable()
+    : shards(std::make_unique<Shard[]>(SHARDS)), serial(nextTableSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 NameTable::~NameTable() = default;
 
-Name NameTable::intern(std::string_view text) {
+namespace {
+
+// Whether the bytes are equal: whole words where the text is long enough (the last
+// one overlapping the one before), with no library call for the short names that
+// make up most of a program.
+bool sameBytes(const char* a, const char* b, std::size_t size) {
+  const auto load8 = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  const auto load4 = [](const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  if (size >= 8) {
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
+  }
+  if (size >= 4) return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Name NameTable::intern(std::string_view text) { return intern(text, hashName(text)); }
+
+Name NameTable::intern(std::string_view text, std::uint64_t hash) {
+  const FrontCache& cache = front;
+  if (cache.table == serial) [[likely]] {
+    const Name::Entry* cached = cache.entries[hash & (FrontCache::SIZE - 1)];
+    // An entry's text is never empty, so the empty text goes on to the slow path.
+    if (cached != nullptr && cached->hash == hash && cached->text.size() == text.size() &&
+        sameBytes(cached->text.data(), text.data(), text.size())) {
+      return Name(cached);
+    }
+  }
+  return internShared(text, hash);
+}
+
+Name NameTable::internShared(std::string_view text, std::uint64_t hash) {
   if (text.empty()) return Name();
-  const std::uint64_t hash = hashName(text);
+  FrontCache& cache = front;
+  if (cache.table != serial) {
+    cache.entries.fill(nullptr);
+    cache.table = serial;
+  }
   // The index of a shard uses the high bits; the slots within it use the low ones.
   Shard& shard = shards[hash >> 60 & (SHARDS - 1)];
-  FrontCache& cache = front;
-  if (cache.table != shard.tableSerial) {
-    cache.entries.fill(nullptr);
-    cache.table = shard.tableSerial;
-  }
   const Name::Entry*& cached = cache.entries[hash & (FrontCache::SIZE - 1)];
-  if (cached != nullptr && cached->hash == hash && cached->text == text) return Name(cached);
   std::lock_guard<std::mutex> hold(shard.lock);
   const Name::Entry* entry = shard.find(hash, text);
   if (entry == nullptr) entry = shard.add(hash, text);
@@ -107,12 +146,6 @@ std::size_t NameTable::size() const {
     count += shards[i].entries.size();
   }
   return count;
-}
-
-NameTable& NameTable::process() {
-  // Never destroyed: names in static storage may be read while the process ends.
-  static NameTable* const table = new NameTable();
-  return *table;
 }
 
 }  // namespace zorv::common

@@ -125,6 +125,9 @@ class NameTable {
   ~NameTable();
 
   Name intern(std::string_view text);
+  // The same for a text whose hashName the caller has (a scanner computes it while
+  // it reads the word).
+  Name intern(std::string_view text, std::uint64_t hash);
   // The number of distinct names held, the empty one left out.
   std::size_t size() const;
 
@@ -133,7 +136,11 @@ class NameTable {
   static NameTable& current() { return installed != nullptr ? *installed : process(); }
   // The table of names that live as long as the process: the default one, and the one
   // for whatever outlives a compilation (caches kept in static storage).
-  static NameTable& process();
+  static NameTable& process() {
+    // Never destroyed: names in static storage may be read while the process ends.
+    static NameTable* const table = new NameTable();
+    return *table;
+  }
 
   // Makes a table the current one of this thread for the guard's lifetime.
   class Use {
@@ -157,7 +164,12 @@ class NameTable {
 
   static thread_local NameTable* installed;
 
+  // A name the thread's cache of recent names does not hold.
+  Name internShared(std::string_view text, std::uint64_t hash);
+
   std::unique_ptr<Shard[]> shards;
+  // The table's number, never reused: it marks whose entries a thread's cache holds.
+  std::uint64_t serial;
 };
 
 inline Name::Name(std::string_view text) : Name(NameTable::current().intern(text)) {}

@@ -9,40 +9,25 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZORV_RECORD_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZORV_RECORD_POOL 0
-#endif
-#endif
-#ifndef ZORV_RECORD_POOL
-#define ZORV_RECORD_POOL 1
-#endif
-
 namespace zorv::parser {
 
 namespace {
 
 #if ZORV_RECORD_POOL
 
-// The pool of record blocks. Block sizes are multiples of GRAIN up to LARGEST; a
-// larger request goes to the allocator. Every thread keeps one free list per size
-// and carves new blocks from a chunk of its own, so the common paths take no lock.
-// A block freed on another thread than the one that made it joins the freeing
-// thread's list. When a thread ends, its lists and the rest of its chunk go to the
-// depot, where other threads take them before they carve new chunks. Chunks are
-// never given back: the blocks are reused, and the memory stays reachable from the
-// depot. (An address-sanitizer build takes every record from the allocator, so that
-// its leak check sees each one.)
-constexpr size_t GRAIN = 8;
-constexpr size_t LARGEST = 256;
-constexpr size_t SIZES = LARGEST / GRAIN;
+// The pool of record blocks. Every thread keeps one free list per size and carves
+// new blocks from a chunk of its own, so the common paths take no lock. A block
+// freed on another thread than the one that made it joins the freeing thread's
+// list. When a thread ends, its lists and the rest of its chunk go to the depot,
+// where other threads take them before they carve new chunks. Chunks are never
+// given back: the blocks are reused, and the memory stays reachable from the depot.
+using pool::FreeBlock;
+using pool::GRAIN;
+using pool::LARGEST;
+using pool::SIZES;
+using pool::ThreadBlocks;
+using pool::threadBlocks;
 constexpr size_t CHUNK_BYTES = 64 * 1024;
-
-struct FreeBlock {
-  FreeBlock* next;
-};
 
 struct Depot {
   std::mutex guard;
@@ -56,16 +41,6 @@ Depot& depot() {
   static Depot* const instance = new Depot;
   return *instance;
 }
-
-// Zero-initialised, so reaching it needs no guard.
-struct ThreadBlocks {
-  FreeBlock* lists[SIZES];
-  uintptr_t next;  // the unused run of the thread's chunk
-  uintptr_t end;
-  bool registered;  // the thread's exit hook is set
-  bool ended;       // the exit hook ran: blocks go straight to the depot
-};
-thread_local ThreadBlocks threadBlocks;
 
 // Hands the thread's blocks to the depot when the thread ends.
 struct ThreadExit {
@@ -143,17 +118,7 @@ size_t sizeIndex(size_t size) { return (size + GRAIN - 1) / GRAIN - 1; }
   }
 }
 
-void* takeBlock(size_t size) {
-  if (size > LARGEST) return ::operator new(size);
-  const size_t index = sizeIndex(size);
-  ThreadBlocks& own = threadBlocks;
-  if (FreeBlock* block = own.lists[index]) {
-    own.lists[index] = block->next;
-    return block;
-  }
-  if (const uintptr_t block = carve(own, index)) return reinterpret_cast<void*>(block);
-  return refill(index);
-}
+void* takeBlock(size_t size) { return takePooledBlock(size); }
 
 [[gnu::noinline]] void giveBackLate(size_t index, FreeBlock* block) {
   ThreadBlocks& own = threadBlocks;
@@ -169,22 +134,7 @@ void* takeBlock(size_t size) {
   shared.lists[index] = block;
 }
 
-void giveBack(void* memory, size_t size) noexcept {
-  if (memory == nullptr) return;
-  if (size > LARGEST) {
-    ::operator delete(memory);
-    return;
-  }
-  const size_t index = sizeIndex(size);
-  auto* block = static_cast<FreeBlock*>(memory);
-  ThreadBlocks& own = threadBlocks;
-  if (!own.registered) {
-    giveBackLate(index, block);
-    return;
-  }
-  block->next = own.lists[index];
-  own.lists[index] = block;
-}
+void giveBack(void* memory, size_t size) noexcept { givePooledBlockBack(memory, size); }
 
 #else
 
@@ -223,9 +173,32 @@ KeyIds& keyIds() {
 
 }  // namespace
 
-void* takePooledBlock(std::size_t size) { return takeBlock(size); }
+#if ZORV_RECORD_POOL
 
-void givePooledBlockBack(void* block, std::size_t size) noexcept { giveBack(block, size); }
+constinit thread_local pool::ThreadBlocks pool::threadBlocks{};
+
+void* pool::takeSlow(size_t size) {
+  if (size > LARGEST) return ::operator new(size);
+  const size_t index = sizeIndex(size);
+  // The inline path found the list empty and the chunk's run too short.
+  return refill(index);
+}
+
+void pool::giveBackSlow(void* block, size_t size) noexcept {
+  if (block == nullptr) return;
+  if (size > LARGEST) {
+    ::operator delete(block);
+    return;
+  }
+  giveBackLate(sizeIndex(size), static_cast<FreeBlock*>(block));
+}
+
+#else
+
+void* pool::takeSlow(size_t size) { return ::operator new(size); }
+void pool::giveBackSlow(void* block, size_t) noexcept { ::operator delete(block); }
+
+#endif
 
 void* AnnotationsHolder::Annotation::operator new(std::size_t size) { return takeBlock(size); }
 

@@ -13,12 +13,91 @@
 
 namespace zorv::parser {
 
+// An address-sanitizer build takes every block from the allocator, so that its leak
+// check sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORV_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORV_RECORD_POOL 0
+#endif
+#endif
+#ifndef ZORV_RECORD_POOL
+#define ZORV_RECORD_POOL 1
+#endif
+
+namespace pool {
+
+// Block sizes are multiples of GRAIN up to LARGEST; a larger request goes to the
+// allocator. Annotations.cpp describes the pool.
+constexpr std::size_t GRAIN = 8;
+constexpr std::size_t LARGEST = 256;
+constexpr std::size_t SIZES = LARGEST / GRAIN;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// A thread's free lists, one per size, and the unused run of its chunk.
+// Zero-initialised, so reaching it needs no guard.
+struct ThreadBlocks {
+  FreeBlock* lists[SIZES];
+  std::uintptr_t next;
+  std::uintptr_t end;
+  bool registered;  // the thread's exit hook is set
+  bool ended;       // the exit hook ran: blocks go straight to the depot
+};
+#if ZORV_RECORD_POOL
+extern constinit thread_local ThreadBlocks threadBlocks;
+#endif
+
+// The paths that the inline ones below leave to a call: an empty list and a used-up
+// chunk, a large block, a thread that has not registered its exit hook.
+void* takeSlow(std::size_t size);
+void giveBackSlow(void* block, std::size_t size) noexcept;
+
+}  // namespace pool
+
 // A block of the pool that the annotation records come from (described below), for
 // other small objects made and destroyed by the hundred thousand: the nodes. Blocks
 // are sized to the 8 bytes, where the general allocator rounds up to its size classes.
-// Give a block back with the size it was taken with.
-void* takePooledBlock(std::size_t size);
-void givePooledBlockBack(void* block, std::size_t size) noexcept;
+// Give a block back with the size it was taken with. Inline, so that for a size known
+// at compile time taking a block is a pop from a list or a bump of the chunk's run.
+[[gnu::always_inline]] inline void* takePooledBlock(std::size_t size) {
+#if ZORV_RECORD_POOL
+  if (size <= pool::LARGEST) {
+    const std::size_t index = (size + pool::GRAIN - 1) / pool::GRAIN - 1;
+    pool::ThreadBlocks& own = pool::threadBlocks;
+    if (pool::FreeBlock* block = own.lists[index]) [[likely]] {
+      own.lists[index] = block->next;
+      return block;
+    }
+    const std::size_t bytes = (index + 1) * pool::GRAIN;
+    std::uintptr_t start = own.next;
+    // A block whose size is a multiple of 16 may hold a 16-byte aligned object.
+    if (bytes % 16 == 0) start = (start + 15) & ~std::uintptr_t{15};
+    if (start <= own.end && own.end - start >= bytes) [[likely]] {
+      own.next = start + bytes;
+      return reinterpret_cast<void*>(start);
+    }
+  }
+#endif
+  return pool::takeSlow(size);
+}
+
+[[gnu::always_inline]] inline void givePooledBlockBack(void* block, std::size_t size) noexcept {
+#if ZORV_RECORD_POOL
+  pool::ThreadBlocks& own = pool::threadBlocks;
+  if (size <= pool::LARGEST && block != nullptr && own.registered) [[likely]] {
+    const std::size_t index = (size + pool::GRAIN - 1) / pool::GRAIN - 1;
+    auto* freed = static_cast<pool::FreeBlock*>(block);
+    freed->next = own.lists[index];
+    own.lists[index] = freed;
+    return;
+  }
+#endif
+  pool::giveBackSlow(block, size);
+}
 
 // The records that the compiler's phases attach to a node, one per record family,
 // each stored under its family's KEY. Every key is given a small number (its record

@@ -51,6 +51,9 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder {
   static constexpr uint32_t NO_RANGE = 0xFFFFFFFFu;
 
   explicit Node(uint32_t kindId) : NodeBase(kindId) {}
+  // The family a node kind derives from first: its default constructor passes the
+  // kind ID through it (see ZORV_AST_NODE). Each family below names itself.
+  using Family = Node;
   // Every node of the tree is a Node.
   static bool classof(const symbol_table::NodeBase*) { return true; }
   // Copies kind, location, range, scope link and clones of the annotation records;
@@ -97,36 +100,42 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder {
 class Statement : public Node {
  public:
   using Node::Node;
+  using Family = Statement;
   static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::STATEMENT); }
 };
 
 class Declaration : public Statement {
  public:
   using Statement::Statement;
+  using Family = Declaration;
   static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::DECLARATION); }
 };
 
 class Expression : public Node {
  public:
   using Node::Node;
+  using Family = Expression;
   static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::EXPRESSION); }
 };
 
 class Literal : public Expression {
  public:
   using Expression::Expression;
+  using Family = Literal;
   static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::LITERAL); }
 };
 
 class Parameter : public Node {
  public:
   using Node::Node;
+  using Family = Parameter;
   static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::PARAMETER); }
 };
 
 class Type : public Node {
  public:
   using Node::Node;
+  using Family = Type;
   static bool classof(const symbol_table::NodeBase* node) { return kind_family::in(node, kind_family::TYPE); }
   // True only for the built-in type "external".
   virtual bool isExternal() const = 0;

@@ -4,12 +4,13 @@
 #include <string>
 
 // The operations that every concrete node class declares: the default constructor
-// (sets the kind ID and nothing else), the deep-copying copy constructor, the
+// (sets the kind ID and nothing else; inline, so that a factory that fills the fields
+// right after stores each once), the deep-copying copy constructor, the
 // overrides of the Node operations, and classof, the kind test of KindCasts.h. The
 // definitions of the others are generated from the kind table in NodeKinds.h.
 #define ZORV_AST_NODE(K)                                        \
  public:                                                        \
-  K();                                                          \
+  K() : Family(ID) {}                                           \
   K(const K& other);                                            \
   ~K() override;                                                \
   std::string getAstNodeName() const override;                  \

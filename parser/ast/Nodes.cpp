@@ -246,7 +246,6 @@ void beforeDestruction(GenericInstantiation& node) { freeChain(node.expression);
 #define ZORV_LINK_FIELD(field) linkField(this, field);
 
 #define ZORV_DEFINE_NODE(K, ID_, BASES, COPIED, LINKED, WALKED)                        \
-  K::K() : ZORV_PP_FIRST_IN(BASES)(ID_) {}                                             \
   K::K(const K& other) : INode(other) ZORV_PP_FOR_EACH_IN(ZORV_BASE_COPY, BASES) {     \
     ZORV_PP_FOR_EACH_IN(ZORV_COPY_FIELD, COPIED)                                        \
     ZORV_PP_FOR_EACH_IN(ZORV_LINK_FIELD, LINKED)                                        \

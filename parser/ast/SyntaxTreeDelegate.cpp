@@ -763,13 +763,19 @@ std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const LiteralTex
       return createNullLiteral();
     case Token::Type::UndefinedLiteral:
       return createUndefinedLiteral();
+    // The texts go straight from the token into the node, with no string between.
     case Token::Type::NumericLiteral: {
-      auto node = createNumericLiteral(std::string(token.number));
+      auto node = make<NumericLiteral>();
+      node->value = token.number;
       node->suffix = token.suffix;
       return node;
     }
-    case Token::Type::StringLiteral:
-      return createStringLiteral(std::string(token.value), std::string(token.raw));
+    case Token::Type::StringLiteral: {
+      auto node = make<StringLiteral>();
+      node->value = token.value;
+      node->raw = token.raw;
+      return node;
+    }
     case Token::Type::CharLiteral: {
       auto node = make<CharLiteral>();
       node->value = token.value;

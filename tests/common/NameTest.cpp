@@ -35,6 +35,32 @@ TEST(NameTest, ATableHoldsOneEntryPerDistinctText) {
   EXPECT_EQ(table.size(), texts.size());
 }
 
+// A caller that has the hash gets the entry that interning the text alone gives.
+// Texts under one hash (a collision, forced here by passing the same number) stay
+// apart: for every length up to past two words, a text differing from another in any
+// one byte gets an entry of its own, and each text finds its own entry again.
+TEST(NameTest, InterningWithAHashTellsCollidingTextsApart) {
+  NameTable table;
+  for (const char* text : {"a", "abcdefgh", "long.dotted.name"}) {
+    EXPECT_EQ(table.intern(text, hashName(text)).id(), table.intern(text).id()) << text;
+  }
+  constexpr std::uint64_t SAME = 12345;
+  for (size_t size = 1; size <= 20; ++size) {
+    const std::string base(size, 'a');
+    const Name first = table.intern(base, SAME);
+    for (size_t at = 0; at < size; ++at) {
+      std::string other = base;
+      other[at] = 'b';
+      const Name differing = table.intern(other, SAME);
+      EXPECT_NE(differing.id(), first.id()) << size << " " << at;
+      EXPECT_EQ(differing.str(), other);
+      EXPECT_EQ(table.intern(base, SAME).id(), first.id()) << size << " " << at;
+      EXPECT_EQ(table.intern(other, SAME).id(), differing.id()) << size << " " << at;
+    }
+  }
+  EXPECT_TRUE(table.intern("", SAME).empty());
+}
+
 // Names of different tables compare, hash and order by their texts.
 TEST(NameTest, NamesOfDifferentTablesCompareByText) {
   NameTable one;
