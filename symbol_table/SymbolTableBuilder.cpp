@@ -169,34 +169,9 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
 
 namespace {
 
-// Whether the name is followed by the names of a non-computed member chain: only
-// then, or when the name is dotted, can a found symbol still miss a member.
-bool hasMemberPath(const Identifier* id) {
-  const Node* p = id->parent;
-  if (p == nullptr || p->kindId != MemberExpression::ID) return false;
-  const auto* member = static_cast<const MemberExpression*>(p);
-  return !member->computed && member->property && member->property->kindId == Identifier::ID;
-}
-
-bool hasMemberPath(const IdentifierType* type) {
-  for (const Node* p = type->parent; p != nullptr; p = p->parent) {
-    if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
-  }
-  return false;
-}
-
 bool isDotted(const common::Name& name) { return name.view().find('.') != std::string_view::npos; }
 
 }  // namespace
-
-// What Utils::canFoundAllMembers answers for a name with a member path: an external
-// value has every member, a symbol without a member scope none; only a module, class,
-// interface or enumeration has its path (built as a string) looked up.
-bool SymbolTableBuilder::canFindAllMembers(Named* named, const std::shared_ptr<Symbol>& found) {
-  if (found->isExternal()) return true;
-  if (found->kind < Kind::MODULE || found->kind > Kind::ENUM) return false;
-  return Utils::canFoundAllMembers(named, found, {});
-}
 
 // What Scope::lookupSymbol answers for an undotted name, read from the scope stack
 // (which holds the current scope's chain of parents up to the file scope) instead
@@ -268,7 +243,8 @@ void SymbolTableBuilder::visit(Identifier* node) {
   if (!node->isReference || inImport) return;
   const bool dotted = isDotted(node->name);
   auto found = lookupFromCurrentScope(node->name, dotted, key);
-  if (!found || isForkDeclared(found.get()) || ((dotted || hasMemberPath(node)) && !canFindAllMembers(node, found))) {
+  if (!found || isForkDeclared(found.get()) ||
+      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -278,7 +254,8 @@ void SymbolTableBuilder::visit(IdentifierType* node) {
   if (node->isBuiltIn || node->isMemberName) return;
   const bool dotted = isDotted(node->name);
   auto found = lookupFromCurrentScope(node->name, dotted, symbol_table::NameKey(node->name));
-  if (!found || isForkDeclared(found.get()) || ((dotted || hasMemberPath(node)) && !canFindAllMembers(node, found))) {
+  if (!found || isForkDeclared(found.get()) ||
+      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }
