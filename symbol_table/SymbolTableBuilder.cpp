@@ -72,8 +72,9 @@ SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ClassDeclaration* 
 
 // A module name met again in the same file continues the scope of its first declaration.
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
+  static const std::string NO_FQN;
   const auto parent = node->scope.lock();
-  const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : std::string(), node->id->name);
+  const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : NO_FQN, node->id->name);
   auto known = moduleScopes.find(fqn);
   if (known == moduleScopes.end()) {
     scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), node->id->name));
@@ -184,17 +185,21 @@ std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const common:
   // a name this builder has not entered anywhere is found nowhere.
   if (!mayBeDeclared(key)) return nullptr;
   // A plain scope's entry is read in place; only the symbol found is copied out.
-  const auto lookupIn = [&key](const Scope& scope) -> std::shared_ptr<Symbol> {
-    const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
-    if (owner != nullptr && owner->kind != Kind::MODULE) return owner->lookupProperty(key);
-    const std::shared_ptr<Symbol>* entry = scope.symbols->get(key);
-    return entry != nullptr ? *entry : nullptr;
-  };
   for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
-    if (auto found = lookupIn(**it)) return found;
+    const Scope& scope = **it;
+    const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
+    if (owner != nullptr && owner->kind != Kind::MODULE) {
+      if (auto found = owner->lookupProperty(key)) return found;
+    } else if (const std::shared_ptr<Symbol>* entry = scope.symbols->get(key)) {
+      return *entry;
+    }
   }
   // Above the file scope only the import scope.
-  return lookupIn(*symbolTable->importScope);
+  const Scope& imports = *symbolTable->importScope;
+  const symbol_table::MemberedSymbol* owner = imports.memberedSymbol;
+  if (owner != nullptr && owner->kind != Kind::MODULE) return owner->lookupProperty(key);
+  const std::shared_ptr<Symbol>* entry = imports.symbols->get(key);
+  return entry != nullptr ? *entry : nullptr;
 }
 
 bool SymbolTableBuilder::isForkDeclared(const Symbol* symbol) const {
