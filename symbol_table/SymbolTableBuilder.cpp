@@ -202,10 +202,6 @@ std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const common:
   return entry != nullptr ? *entry : nullptr;
 }
 
-bool SymbolTableBuilder::isForkDeclared(const Symbol* symbol) const {
-  return !forkDeclared.empty() && forkDeclared.contains(symbol);
-}
-
 // ---- the generic rules ----
 
 #define ZORV_DEFINE_PLAIN_VISIT(K)            \
