@@ -380,6 +380,8 @@ void SymbolTableBuilder::visitStructure(T* node) {
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
+  // Room for one entry per member, made once instead of grown member by member.
+  curScope()->symbols->reserve(node->body.size());
   auto symbol = std::make_shared<S>(node, curScope());
   noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
