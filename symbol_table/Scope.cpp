@@ -75,18 +75,18 @@ void Scope::changeParentTo(const std::shared_ptr<Scope>& newParent) {
   if (newParent) newParent->children.push_back(self);
 }
 
+// Written into the symbol's empty fqn in place, with its room made once.
 void Scope::setFqnToSymbol(const std::string& name, Symbol* symbol) const {
-  if (!symbol->fqn.empty()) return;
+  std::string& out = symbol->fqn;
+  if (!out.empty()) return;
   if (!named || fqn.empty()) {
-    symbol->fqn = name;
+    out.assign(name);
     return;
   }
-  std::string text;
-  text.reserve(fqn.size() + 1 + name.size());
-  text += fqn;
-  text += '.';
-  text += name;
-  symbol->fqn = std::move(text);
+  out.reserve(fqn.size() + 1 + name.size());
+  out.append(fqn);
+  out.push_back('.');
+  out.append(name);
 }
 
 void Scope::insertSymbol(const common::Name& name, const std::shared_ptr<Symbol>& symbol) {

@@ -164,6 +164,17 @@ class SymbolMap {
     ++changes;
   }
 
+  // Makes room for `count` entries at once, so that entering them moves nothing.
+  void reserve(std::size_t count) {
+    if (count == 0 || count >= NONE || (block != nullptr && block->capacity >= count)) return;
+    Block* grown = allocate(static_cast<std::uint32_t>(count));
+    if (block != nullptr) {
+      moveEntries(block, grown);
+      release(block);
+    }
+    block = grown;
+  }
+
   std::size_t size() const { return block == nullptr ? 0 : block->live; }
   // Grows with every change of the contents: equal counts, same contents.
   std::uint64_t changeCount() const { return changes; }

@@ -12,7 +12,10 @@ SymbolTable::SymbolTable() : fileScope(newScope(nullptr, "")), importScope(newSc
 SymbolTable::~SymbolTable() = default;
 
 std::shared_ptr<Scope> SymbolTable::newScope(const std::shared_ptr<Scope>& parent, const std::string& name) {
-  auto scope = std::make_shared<Scope>(parent, composeFqn(parent ? parent->fqn : std::string(), name), !name.empty());
+  static const std::string NO_FQN;
+  // The parent's fqn is read in place: a conditional with a temporary would copy it.
+  const std::string& parentFqn = parent ? parent->fqn : NO_FQN;
+  auto scope = std::make_shared<Scope>(parent, composeFqn(parentFqn, name), !name.empty());
   if (parent) parent->addChild(scope);
   return scope;
 }

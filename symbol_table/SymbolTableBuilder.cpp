@@ -72,8 +72,9 @@ SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ClassDeclaration* 
 
 // A module name met again in the same file continues the scope of its first declaration.
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ModuleDeclaration* node) {
+  static const std::string NO_FQN;
   const auto parent = node->scope.lock();
-  const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : std::string(), node->id->name);
+  const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : NO_FQN, node->id->name);
   auto known = moduleScopes.find(fqn);
   if (known == moduleScopes.end()) {
     scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), node->id->name));
@@ -169,34 +170,9 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
 
 namespace {
 
-// Whether the name is followed by the names of a non-computed member chain: only
-// then, or when the name is dotted, can a found symbol still miss a member.
-bool hasMemberPath(const Identifier* id) {
-  const Node* p = id->parent;
-  if (p == nullptr || p->kindId != MemberExpression::ID) return false;
-  const auto* member = static_cast<const MemberExpression*>(p);
-  return !member->computed && member->property && member->property->kindId == Identifier::ID;
-}
-
-bool hasMemberPath(const IdentifierType* type) {
-  for (const Node* p = type->parent; p != nullptr; p = p->parent) {
-    if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
-  }
-  return false;
-}
-
 bool isDotted(const common::Name& name) { return name.view().find('.') != std::string_view::npos; }
 
 }  // namespace
-
-// What Utils::canFoundAllMembers answers for a name with a member path: an external
-// value has every member, a symbol without a member scope none; only a module, class,
-// interface or enumeration has its path (built as a string) looked up.
-bool SymbolTableBuilder::canFindAllMembers(Named* named, const std::shared_ptr<Symbol>& found) {
-  if (found->isExternal()) return true;
-  if (found->kind < Kind::MODULE || found->kind > Kind::ENUM) return false;
-  return Utils::canFoundAllMembers(named, found, {});
-}
 
 // What Scope::lookupSymbol answers for an undotted name, read from the scope stack
 // (which holds the current scope's chain of parents up to the file scope) instead
@@ -209,21 +185,21 @@ std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const common:
   // a name this builder has not entered anywhere is found nowhere.
   if (!mayBeDeclared(key)) return nullptr;
   // A plain scope's entry is read in place; only the symbol found is copied out.
-  const auto lookupIn = [&key](const Scope& scope) -> std::shared_ptr<Symbol> {
-    const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
-    if (owner != nullptr && owner->kind != Kind::MODULE) return owner->lookupProperty(key);
-    const std::shared_ptr<Symbol>* entry = scope.symbols->get(key);
-    return entry != nullptr ? *entry : nullptr;
-  };
   for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
-    if (auto found = lookupIn(**it)) return found;
+    const Scope& scope = **it;
+    const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
+    if (owner != nullptr && owner->kind != Kind::MODULE) {
+      if (auto found = owner->lookupProperty(key)) return found;
+    } else if (const std::shared_ptr<Symbol>* entry = scope.symbols->get(key)) {
+      return *entry;
+    }
   }
   // Above the file scope only the import scope.
-  return lookupIn(*symbolTable->importScope);
-}
-
-bool SymbolTableBuilder::isForkDeclared(const Symbol* symbol) const {
-  return !forkDeclared.empty() && forkDeclared.contains(symbol);
+  const Scope& imports = *symbolTable->importScope;
+  const symbol_table::MemberedSymbol* owner = imports.memberedSymbol;
+  if (owner != nullptr && owner->kind != Kind::MODULE) return owner->lookupProperty(key);
+  const std::shared_ptr<Symbol>* entry = imports.symbols->get(key);
+  return entry != nullptr ? *entry : nullptr;
 }
 
 // ---- the generic rules ----
@@ -268,7 +244,8 @@ void SymbolTableBuilder::visit(Identifier* node) {
   if (!node->isReference || inImport) return;
   const bool dotted = isDotted(node->name);
   auto found = lookupFromCurrentScope(node->name, dotted, key);
-  if (!found || isForkDeclared(found.get()) || ((dotted || hasMemberPath(node)) && !canFindAllMembers(node, found))) {
+  if (!found || isForkDeclared(found.get()) ||
+      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -278,7 +255,8 @@ void SymbolTableBuilder::visit(IdentifierType* node) {
   if (node->isBuiltIn || node->isMemberName) return;
   const bool dotted = isDotted(node->name);
   auto found = lookupFromCurrentScope(node->name, dotted, symbol_table::NameKey(node->name));
-  if (!found || isForkDeclared(found.get()) || ((dotted || hasMemberPath(node)) && !canFindAllMembers(node, found))) {
+  if (!found || isForkDeclared(found.get()) ||
+      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, found, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -402,6 +380,8 @@ void SymbolTableBuilder::visitStructure(T* node) {
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
+  // Room for one entry per member, made once instead of grown member by member.
+  curScope()->symbols->reserve(node->body.size());
   auto symbol = std::make_shared<S>(node, curScope());
   noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);

@@ -80,12 +80,11 @@ class SymbolTableBuilder : public Visitor {
   // addUsedId for a name already hashed; a name met again is mostly answered by
   // usedSeen without probing the table's set.
   void addUsedId(const common::Name& name, const symbol_table::NameKey& key);
-  bool isForkDeclared(const symbol_table::Symbol* symbol) const;
+  bool isForkDeclared(const symbol_table::Symbol* symbol) const {
+    return !forkDeclared.empty() && forkDeclared.contains(symbol);
+  }
   std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const common::Name& name, bool dotted,
                                                                const symbol_table::NameKey& key) const;
-  // Whether every member of the name's non-computed member path is found below the
-  // symbol the name's head found (Utils::canFoundAllMembers).
-  static bool canFindAllMembers(Named* named, const std::shared_ptr<symbol_table::Symbol>& found);
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);

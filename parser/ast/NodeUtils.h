@@ -59,6 +59,17 @@ class Utils {
   static std::string getFullMemberedNonComputedId(const Identifier* id);
   static std::string getFullMemberedNonComputedId(const IdentifierType* t);
   static std::string getFullMemberedNonComputedId(const Named* n);
+  // Whether the name is followed by a member path, that is whether the dotted name
+  // above adds to the name: a non-computed access through an identifier for an
+  // identifier, a membered type (past generic instantiations) for a type name.
+  static bool hasMemberPath(const Named* n);
+  static bool hasMemberPath(const Identifier* id) {
+    const Node* p = id->parent;
+    if (p == nullptr || p->kindId != MemberExpression::ID) return false;
+    const auto* member = static_cast<const MemberExpression*>(p);
+    return !member->computed && member->property && member->property->kindId == Identifier::ID;
+  }
+  static bool hasMemberPath(const IdentifierType* type);
   static Identifier* getFirstObjectId(Expression* e);
   static IdentifierType* getBaseIdOfMemberedType(Type* t);
   static const std::string& getFunctionName(FunctionDeclaration* f);

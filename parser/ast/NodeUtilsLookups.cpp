@@ -38,10 +38,28 @@ std::string Utils::funcSignatureAsString(const ConstructorDeclaration* c) {
   return functionToString(name, nullptr, c->params);
 }
 
+bool Utils::hasMemberPath(const IdentifierType* type) {
+  for (const Node* p = type->parent; p != nullptr; p = p->parent) {
+    if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
+  }
+  return false;
+}
+
+bool Utils::hasMemberPath(const Named* n) {
+  const Node* node = const_cast<Named*>(n)->node();
+  if (node->kindId == Identifier::ID) return hasMemberPath(static_cast<const Identifier*>(node));
+  return hasMemberPath(static_cast<const IdentifierType*>(node));
+}
+
+// Answered from the symbol's kind and the node's shape where they suffice; only a
+// membered name found as a module, class, interface or enumeration has its dotted
+// name built and looked up.
 std::shared_ptr<Symbol> Utils::foundLastProperty(const Named* n, const std::shared_ptr<Symbol>& s,
                                                  MemLookupOpts options) {
+  if (!s || s->isExternal()) return s;
+  if (!hasMemberPath(n) && n->name.view().find('.') == std::string_view::npos) return s;
+  if (s->kind < Symbol::Kind::MODULE || s->kind > Symbol::Kind::ENUM) return nullptr;
   const std::string fullName = getFullMemberedNonComputedId(n);
-  if (!isMemberedId(fullName) || !s || s->isExternal()) return s;
   if (s->kind == Symbol::Kind::MODULE && !options.test(MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED)) {
     const auto& memberScope = s->asModule()->scope;
     return memberScope ? memberScope->traceDownMember(fullName, {}) : nullptr;

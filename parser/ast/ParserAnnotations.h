@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/LinkedHashSet.h"
+#include "common/OrderedPointerSet.h"
 #include "parser/ast/Annotations.h"
 
 namespace zorv::parser {
@@ -31,7 +31,7 @@ class NodeToCheckForConflict : public AnnotationsHolder::Annotation {
   explicit NodeToCheckForConflict(std::vector<Identifier*>&& identifiers);
   std::unique_ptr<Annotation> clone() const override;
 
-  common::LinkedHashSet<Identifier*> identifiers;
+  common::OrderedPointerSet<Identifier*> identifiers;
 };
 
 // What the link stage resolves across files.
@@ -44,8 +44,8 @@ class RelocateInfo : public AnnotationsHolder::Annotation {
   // Classes and interfaces whose inheritance is looked up, in the builder's order.
   std::vector<Declaration*> classesToLookupInheritance;
   // Name references and type names that were not resolved inside the file.
-  common::LinkedHashSet<Identifier*> identifiersToRelocate;
-  common::LinkedHashSet<IdentifierType*> identifierTypesToRelocate;
+  common::OrderedPointerSet<Identifier*> identifiersToRelocate;
+  common::OrderedPointerSet<IdentifierType*> identifierTypesToRelocate;
 };
 
 // Marks the automatically provided arguments object among the parameters.

@@ -14,7 +14,7 @@ using MemOpt = Utils::MemLookupOpt;
 constexpr const char* kSource =
     "module M { module N { external x; } class K { K(int a) {} int f(int p) {} int s; } }"
     "external e; int v; M.K<int> t;"
-    "M.N.x; M.K.s; e.a.b; M.N.y; v; v.length; M.z; M.K.f;";
+    "M.N.x; M.K.s; e.a.b; M.N.y; v; v.length; M.z; M.K.f; v[0]; M.K[0].s; M.K.y[0];";
 
 struct LookupsFixture : ::testing::Test {
   std::unique_ptr<Program> p;
@@ -32,8 +32,9 @@ struct LookupsFixture : ::testing::Test {
 
 TEST_F(LookupsFixture, FoundLastPropertyFollowsTheMemberChainOfTheHead) {
   build();
-  const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr,
-                                              at("v"),     nullptr,     nullptr, at("M.K.f")};
+  // A computed access ends the member path.
+  const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr, at("v"),   nullptr,
+                                              nullptr,     at("M.K.f"), at("v"), at("M.K"), nullptr};
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(Utils::foundLastProperty(head(i), {}), expected[i]) << i;
     const auto first = head(i)->scope.lock()->lookupSymbol(head(i)->name, {});

@@ -187,6 +187,17 @@ TEST(ScopeTest, SymbolMapFindsAndOrdersAtEverySize) {
     order.push_back(middle);
     expectEntries(map, order);
 
+    // Room made ahead moves the entries past the hole and across the size of the
+    // index without changing them; less room than held changes nothing.
+    map.reserve(size + SymbolMap::INDEX_FROM);
+    map.reserve(1);
+    expectEntries(map, order);
+    SymbolMap reserved;
+    reserved.reserve(size);
+    for (size_t i : order) EXPECT_TRUE(reserved.insert(names[i], symbols[i]));
+    EXPECT_FALSE(reserved.insert(names[order.front()], symbols[order.back()]));
+    expectEntries(reserved, order);
+
     SymbolMap copied(map);
     SymbolMap assigned;
     assigned = copied;
