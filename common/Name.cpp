@@ -84,16 +84,8 @@ namespace {
 // one overlapping the one before), with no library call for the short names that
 // make up most of a program.
 bool sameBytes(const char* a, const char* b, std::size_t size) {
-  const auto load8 = [](const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
-  const auto load4 = [](const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
+  using name_bytes::load4;
+  using name_bytes::load8;
   if (size >= 8) {
     if (size > 16) return std::memcmp(a, b, size) == 0;
     return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);

@@ -20,21 +20,27 @@ constexpr std::uint64_t finishNameHash(std::uint64_t h) {
   return h == 0 ? 1 : h;
 }
 
+// Unaligned loads of a name's bytes, for hashing and comparing names a word at a time.
+namespace name_bytes {
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+inline std::uint64_t load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+}  // namespace name_bytes
+
 // The hash of a name as the name tables use it: whole eight-byte words (the last
 // one overlapping the one before), mixed by multiplication. Never 0, which marks a
 // free slot of a table. Only used to find names, never to order them.
 inline std::uint64_t hashName(std::string_view name) {
   constexpr std::uint64_t MUL = 0x9E3779B97F4A7C15ULL;
-  const auto load8 = [](const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
-  const auto load4 = [](const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return static_cast<std::uint64_t>(word);
-  };
+  using name_bytes::load4;
+  using name_bytes::load8;
   const char* p = name.data();
   const std::size_t size = name.size();
   std::uint64_t h = (size + 1) * MUL;

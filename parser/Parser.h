@@ -741,6 +741,26 @@ class Parser {
   }
   // scannedTokenAt for a token not queued yet.
   const Token* scannedTokenPastQueue(unsigned n) const;
+  // Reads tokens ahead as scannedTokenAt does, the queued ones straight from the
+  // lexer's lane, which is read afresh after any scan past it.
+  class QueuedReader {
+   public:
+    explicit QueuedReader(const Parser& parser)
+        : parser(parser), queued(parser.lexer->queuedCount()), ahead(parser.lexer->queuedTokens()) {}
+    const Token* operator()(unsigned n) {
+      if (n < queued) return ahead[n];
+      const Token* token = parser.scannedTokenAt(n);
+      queued = parser.lexer->queuedCount();
+      ahead = parser.lexer->queuedTokens();
+      return token;
+    }
+    std::size_t queuedCount() const { return queued; }
+
+   private:
+    const Parser& parser;
+    std::size_t queued;
+    const Token* const* ahead;
+  };
 
   // ---- Remembered lookahead ----
   // Nested type-like text (calls inside calls, generic openers, parameter lists) is

@@ -484,17 +484,7 @@ const Token* Parser::tokenAfterBareName(unsigned n, unsigned* at) const {
   if (nestingDepth >= MAX_NESTING_DEPTH) {
     return nullptr;
   }
-  // Queued tokens are read from the lane directly; past them, as scannedTokenAt does,
-  // after which the lane is read afresh.
-  size_t queued = lexer->queuedCount();
-  const Token* const* ahead = lexer->queuedTokens();
-  const auto read = [&](unsigned i) {
-    if (i < queued) return ahead[i];
-    const Token* token = scannedTokenAt(i);
-    queued = lexer->queuedCount();
-    ahead = lexer->queuedTokens();
-    return token;
-  };
+  QueuedReader read(*this);
   const Token* first = read(n);
   const bool named = first != nullptr && first->type == Token::Type::Identifier;
   if (!named && (first == nullptr || !isPrimitiveOrExternalTypeKind(first->kind))) {

@@ -142,21 +142,11 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
 
 unsigned Parser::wordBeforeName() const {
   // The next token is read without scanning, and the one after it only where it scans.
-  size_t queued = lexer->queuedCount();
-  if (queued == 0) {
+  QueuedReader read(*this);
+  if (read.queuedCount() == 0) {
     return 0;
   }
-  // Queued tokens are read from the lane directly; past them, as scannedTokenAt does,
-  // after which the lane is read afresh.
-  const Token* const* ahead = lexer->queuedTokens();
-  const auto read = [&](unsigned i) {
-    if (i < queued) return ahead[i];
-    const Token* token = scannedTokenAt(i);
-    queued = lexer->queuedCount();
-    ahead = lexer->queuedTokens();
-    return token;
-  };
-  const Token* word = ahead[0];
+  const Token* word = read(0);
   unsigned n = 1;
   const Token* name = read(n);
   while (name != nullptr && name->kind == TokenKind::LeftBracket) {
