@@ -12,7 +12,6 @@ namespace zorv::common {
 namespace {
 
 thread_local bool onLargeStack = false;
-void (*threadStart)() = nullptr;
 
 struct Task {
   const std::function<void()>* work;
@@ -27,7 +26,6 @@ void* runTask(void* argument) {
   onLargeStack = true;
   NameTable::installOnThisThread(task->names);
   try {
-    if (threadStart != nullptr) threadStart();
     (*task->work)();
   } catch (...) {
     task->error = std::current_exception();
@@ -94,6 +92,5 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
   if (error) std::rethrow_exception(error);
 }
 
-void setLargeStackThreadStart(void (*start)()) { threadStart = start; }
 
 }  // namespace zorv::common

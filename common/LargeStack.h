@@ -27,8 +27,4 @@ void runOnLargeStack(const std::function<void()>& work);
 // order, and so do those that remain when no thread can be started.
 void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::function<void(size_t task)>& task);
 
-// Called first on every thread that the two functions above start, for per-thread set-up
-// (the program's allocator heap). Set it before any such thread starts.
-void setLargeStackThreadStart(void (*start)());
-
 }  // namespace zorv::common

@@ -22,12 +22,10 @@ namespace {
 // own, in an address range reserved here and marked for large pages: the range
 // costs nothing until touched, and is far larger than the machine's memory.
 // MIMALLOC_LARGE_OS_PAGES in the environment still decides. The threads that parse
-// several files allocate from heaps of their own in the same range.
+// files beside it keep their own heaps in ordinary pages: a heap of large pages per
+// thread left up to 2 MiB per page that the compile's thread never reused (4 MB more
+// peak memory on one file, 16 MB on a hundred), with no measurable gain in time.
 mi_arena_id_t largePageArena = 0;
-
-void useLargePageHeap() {
-  if (mi_heap_t* heap = mi_heap_new_in_arena(largePageArena)) mi_heap_set_default(heap);
-}
 
 void useLargePages() {
   if (std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
@@ -41,8 +39,7 @@ void useLargePages() {
   void* aligned = reinterpret_cast<void*>(start);
   madvise(aligned, size, MADV_HUGEPAGE);
   if (!mi_manage_os_memory_ex(aligned, size, true, false, true, -1, true, &largePageArena)) return;
-  useLargePageHeap();
-  zorv::common::setLargeStackThreadStart(useLargePageHeap);
+  if (mi_heap_t* heap = mi_heap_new_in_arena(largePageArena)) mi_heap_set_default(heap);
 }
 #endif
 
