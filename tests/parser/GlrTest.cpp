@@ -8,6 +8,7 @@
 #include "ExprPrinter.h"
 #include "ParserTestUtil.h"
 #include "support/Compilation.h"
+#include "support/Sanitizers.h"
 
 namespace zorv::parser {
 namespace {
@@ -351,7 +352,7 @@ TEST(GlrTest, AmbiguousCastChainsAndNestsStayLinear) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<Program> program = parse(source, "t.zorv", ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 15.0);
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(15.0));
     // A few nodes per unit of work: the budget's base and a small multiple of the text.
     EXPECT_LE(zorv::testing::allNodes(program.get()).size(), 4 * Parser::GLR_WORK_BASE + 60 * source.size());
     const auto declarators = zorv::testing::nodesOf<VariableDeclarator>(program.get());

@@ -8,6 +8,7 @@
 
 #include "parser/Parser.h"
 #include "tests/parser/ParserTestUtil.h"
+#include "tests/support/Sanitizers.h"
 
 namespace zorv::parser {
 namespace {
@@ -80,7 +81,7 @@ TEST(UnscannableLookahead, DeepInputsAroundUnscannableTextFailFast) {
     const std::string result = parseResult(c.source);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result, c.result) << c.name;
-    EXPECT_LT(took.count(), 15.0) << c.name;
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(15.0)) << c.name;
   }
 }
 
@@ -129,7 +130,7 @@ TEST(UnscannableLookahead, NestedTypeLikeTextIsMatchedOncePerPlace) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_LE(parser.lookaheadMatchesRun, 4 * c.source.size()) << c.name;
-    EXPECT_LT(took.count(), 10.0) << c.name;
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(10.0)) << c.name;
   }
 }
 

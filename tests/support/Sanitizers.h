@@ -28,3 +28,16 @@
 #define ZORV_ADDRESS_SANITIZER 1
 #endif
 #endif
+
+// The bounds on time that guard against work growing out of bounds are set for the
+// optimised build. The sanitizer builds run several times slower, more so beside other
+// test runs; a blow-up those bounds catch is orders of magnitude beyond either.
+namespace zorv::testing {
+#if defined(ZORV_THREAD_SANITIZER) || defined(ZORV_ADDRESS_SANITIZER)
+inline constexpr double SANITIZER_SLOWDOWN = 6.0;
+#else
+inline constexpr double SANITIZER_SLOWDOWN = 1.0;
+#endif
+// Seconds an optimised build may take, scaled to the build being tested.
+constexpr double timeBudget(double seconds) { return seconds * SANITIZER_SLOWDOWN; }
+}  // namespace zorv::testing

@@ -31,6 +31,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/TreePrinter.h"
+#include "support/Sanitizers.h"
 #include "support/ZorvcProcess.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
@@ -315,7 +316,7 @@ TEST(ClassMerging, LongChainFoldsInTime) {
   const auto start = std::chrono::steady_clock::now();
   m.runPass();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took.count(), 10.0);
+  EXPECT_LT(took.count(), zorv::testing::timeBudget(10.0));
   EXPECT_EQ(m.shape("C999"), "C999 : - [] { v, () {}, ->C0.w }");
   EXPECT_EQ(m.shape("C1"), "C1 : - [] { v, () {}, ->C0.w }");
   EXPECT_EQ(m.shape("C0"), "C0 : - [] { v, w, () {} }");

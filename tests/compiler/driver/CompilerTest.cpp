@@ -369,7 +369,7 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
     std::string javaScript;
     ICompiler::CompileResult result = ICompiler::create()->compile({{"/a.zorv", c.source, false}}, javaScript, false);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 60.0) << c.name;
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(60.0)) << c.name;
     ASSERT_TRUE(result.first.getErrors().empty()) << c.name << ": " << result.first.getErrors()[0].message;
     if (c.printed == nullptr) continue;
     std::ostringstream out;

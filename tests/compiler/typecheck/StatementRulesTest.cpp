@@ -17,6 +17,7 @@
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
+#include "support/Sanitizers.h"
 
 namespace zorv::compiler {
 namespace {
@@ -474,7 +475,7 @@ TEST(ContextExpressions, NestedLiteralsKeepTheirPreferredTypeToTheNestingLimit) 
       const auto start = std::chrono::steady_clock::now();
       f.checkUnresolved();
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      EXPECT_LT(took.count(), 15.0) << depth;
+      EXPECT_LT(took.count(), zorv::testing::timeBudget(15.0)) << depth;
       const ZorvType& type = global_annotation::getZorvType(f.node<parser::GroupExpression>()->expression.get());
       EXPECT_EQ(type.toString(), row.preferred(depth));
       if (depth == row.completeDepth) {
@@ -639,7 +640,7 @@ TEST(ContextExpressions, NestedLiteralsAnswerAsTheirWholeSetOfAlternatives) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(checkedDiagnostics("import System; " + row.body), row.expected);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 20.0);
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(20.0));
   }
 }
 
@@ -703,7 +704,7 @@ TEST(ContextExpressions, NestedLiteralQuestionsAreBoundedToTheNestingLimit) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(checkedDiagnostics("import System; " + row.body), row.expected);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 15.0);
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(15.0));
   }
 }
 
