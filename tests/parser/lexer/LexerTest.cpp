@@ -113,6 +113,48 @@ TEST(LexerTest, ConsumingMovesLinesAfterTheToken) {
   EXPECT_TRUE(two.isTokenOnNextLine(two.peek().get()));
 }
 
+// After consuming a token, and after skipToNextToken, the lexer works its place out
+// from the token it stands at: it must be where scanning the text token by token
+// stands, line and line start included, also after a literal that spans lines, CR LF
+// and lone CR line ends, and characters outside the BMP (two UTF-16 units).
+TEST(LexerTest, PlaceAtATokenIsWhereScanningStands) {
+  const char* const texts[] = {
+      "a\n  b\r\n\tc\rd",
+      "x = 'p\\\nq'  y\n'r\\\r\ns'",
+      "'\xF0\x9F\x98\x80' z\n\n  w",
+      "f(g) /* c\n */ .h // e\n  v",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string source(text);
+    Lexer lexer(source);
+    Lexer scanner(source);
+    const auto expectSamePlace = [&](const char* step) {
+      SCOPED_TRACE(step);
+      const Lexer::Pos at = lexer.curPos();
+      const Lexer::Pos scanned = scanner.curPos();
+      EXPECT_EQ(at.pos.ptr, scanned.pos.ptr);
+      EXPECT_EQ(at.pos.index, scanned.pos.index);
+      EXPECT_EQ(lexer.index(), scanned.pos.index);
+      EXPECT_EQ(at.pos.codePointsLeft, scanned.pos.codePointsLeft);
+      EXPECT_EQ(at.lineNumber, scanned.lineNumber);
+      EXPECT_EQ(at.lineStart, scanned.lineStart);
+      EXPECT_EQ(lexer.currentLine(), scanned.lineNumber);
+      EXPECT_EQ(lexer.currentLineStart(), scanned.lineStart);
+      EXPECT_EQ(errorOf([&] { lexer.throwError(0, "m"); }), errorOf([&] { scanner.throwError(0, "m"); }));
+    };
+    for (;;) {
+      const Lexer::TokenPtr token = lexer.lex();
+      EXPECT_EQ(describe(token), describe(scanner.advance()));
+      expectSamePlace("after the token");
+      if (token->type == Token::Type::EndOfFile) break;
+      lexer.skipToNextToken();
+      scanner.skipComment();
+      expectSamePlace("at the next token");
+    }
+  }
+}
+
 TEST(LexerTest, RestoreState) {
   Lexer lexer("a >> b");
   const auto start = lexer.getCurState();
