@@ -647,6 +647,12 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
           p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
           lineBegin = p;
           ++line;
+        } else if (cls == ByteClass::Slash && p[1] == '/') {
+          // A line comment of ASCII characters up to a line end, which the loop passes
+          // next; one that ends otherwise is left to the general scanners.
+          const char* const after = commentTextEnd(p + 2, run.textEnd, false);
+          if (*after != '\n' && *after != '\r') break;
+          p = after;
         } else {
           break;
         }
