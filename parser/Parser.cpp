@@ -381,7 +381,7 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     size_t base;
     ~Trim() { stack.resize(base); }  // also drops the statements of a list that failed
   } trim{statementStack, base};
-  while (lexer->position().codePointsLeft > 0) {
+  while (!lexer->atEnd()) {
     const Token& next = tokenAt(0);
     if (next.type == Token::Type::EndOfFile || (atClosingBrace && next.kind == TokenKind::RightBrace)) {
       break;

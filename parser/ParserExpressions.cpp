@@ -395,7 +395,7 @@ std::vector<std::unique_ptr<Expression>> Parser::parseArguments() {
   std::vector<std::unique_ptr<Expression>> arguments;
   lexer->lex();
   if (!isPunctuator(0, ")")) {
-    while (lexer->position().codePointsLeft > 0) {
+    while (!lexer->atEnd()) {
       arguments.push_back(parseAssignmentExpression());
       if (isPunctuator(0, ")")) {
         break;

@@ -461,7 +461,7 @@ std::unique_ptr<Statement> Parser::parseSwitchStatement() {
   }
   ScopeManager::Guard scope = scopeManager.pushScope(ScopeManager::Type::SWITCH);
   bool defaultSeen = false;
-  while (lexer->position().codePointsLeft > 0) {
+  while (!lexer->atEnd()) {
     if (match("}", 0)) {
       break;
     }
@@ -489,7 +489,7 @@ std::unique_ptr<SwitchCase> Parser::parseSwitchCase() {
   }
   expectPunctuator(":");
   std::vector<std::unique_ptr<Statement>> statements;
-  while (lexer->position().codePointsLeft > 0) {
+  while (!lexer->atEnd()) {
     if (match("}", 0) || matchKeyword("default", 0) || matchKeyword("case", 0)) {
       break;
     }

@@ -211,6 +211,8 @@ class Lexer : public Scanner {
     if (standing == nullptr) return pos.index;
     return standingAtStart ? standing->startIndex : standing->endIndex;
   }
+  // True where no character follows the current position.
+  bool atEnd() const { return offset() == text.size(); }
   uint32_t currentLine() const { return standing == nullptr ? lineNumber : standing->lineNumber; }
   uint32_t currentLineStart() const { return standing == nullptr ? lineStart : standing->lineStart; }
   Pos curPos() const { return {position(), currentLine(), currentLineStart()}; }
