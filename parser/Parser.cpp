@@ -150,7 +150,7 @@ ParseError Parser::genErrorAt(const Token& token, const std::string& message) co
   const uint32_t index = token.startIndex;
   // The token's own line start: a token only looked at may stand on a later line
   // than the lexer's current one. A token spanning lines starts before it.
-  const uint32_t lineStart = index >= token.lineStart ? token.lineStart : lexer->lineStart;
+  const uint32_t lineStart = index >= token.lineStart ? token.lineStart : lexer->currentLineStart();
   return ParseError(message, index, token.lineNumber, index + 1 - lineStart);
 }
 
@@ -321,9 +321,7 @@ const Token* Parser::scannedTokenPastQueue(unsigned n) const {
     return lexer->lookahead(n).get();
   } catch (const ParseError&) {
     // The failed scan moved the lexer, so it is put back where it was.
-    lexer->restorePos(saved.pos);
-    lexer->lineNumber = saved.lineNumber;
-    lexer->lineStart = saved.lineStart;
+    lexer->restorePosition(saved);
     return nullptr;
   }
 }
@@ -383,7 +381,7 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     size_t base;
     ~Trim() { stack.resize(base); }  // also drops the statements of a list that failed
   } trim{statementStack, base};
-  while (lexer->pos.codePointsLeft > 0) {
+  while (!lexer->atEnd()) {
     const Token& next = tokenAt(0);
     if (next.type == Token::Type::EndOfFile || (atClosingBrace && next.kind == TokenKind::RightBrace)) {
       break;

@@ -457,7 +457,7 @@ class Parser {
   // One operand or statement read, and the furthest place read.
   void countGlrWork() {
     ++glrWork;
-    furthestIndex = std::max(furthestIndex, lexer->pos.index);
+    furthestIndex = std::max(furthestIndex, lexer->index());
   }
   // The decision on a candidate cast type by its text in the newest statement: a
   // reading in progress of a fork on that text, else the statement's decision on it.

@@ -395,7 +395,7 @@ std::vector<std::unique_ptr<Expression>> Parser::parseArguments() {
   std::vector<std::unique_ptr<Expression>> arguments;
   lexer->lex();
   if (!isPunctuator(0, ")")) {
-    while (lexer->pos.codePointsLeft > 0) {
+    while (!lexer->atEnd()) {
       arguments.push_back(parseAssignmentExpression());
       if (isPunctuator(0, ")")) {
         break;
@@ -488,7 +488,7 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
     lexer->skipToNextToken();
   }
   bool lone = false;
-  if (loneOperandTest.index == lexer->pos.index && loneOperandTest.nesting == nestingDepth &&
+  if (loneOperandTest.index == lexer->index() && loneOperandTest.nesting == nestingDepth &&
       loneOperandTest.genericMode == lexer->genericMode && loneOperandTest.docCommentMode == lexer->docCommentMode) {
     lone = loneOperandTest.operand;
   } else {
@@ -916,7 +916,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTracking
       countGlrWork();  // as parseUnaryExpression counts it
       return readLoneOperand();
     }
-    loneOperandTest = {lexer->pos.index, nestingDepth, lexer->genericMode, lexer->docCommentMode,
+    loneOperandTest = {lexer->index(), nestingDepth, lexer->genericMode, lexer->docCommentMode,
                        lone == LoneOperand::OPERAND};
   }
   WrapTrackingFunction tracker(*this, start);

@@ -35,7 +35,7 @@ std::vector<std::unique_ptr<Parameter>> Parser::parseParams() {
   std::vector<std::unique_ptr<Parameter>> params;
   expectPunctuator("(");
   if (!isPunctuator(0, ")")) {
-    while (lexer->pos.codePointsLeft > 0) {
+    while (!lexer->atEnd()) {
       if (matchModifier(0)) {
         params.push_back(ModifierParser<ParameterModifier>(*this).parse());
       } else {

@@ -139,7 +139,7 @@ unsigned Parser::rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cur
   if (found != rememberedMatches.end() && found->second.names == names &&
       nestingDepth + found->second.depth <= MAX_NESTING_DEPTH &&
       (!found->second.usedDecisions || found->second.decisionsVersion == decisionsVersion) &&
-      (found->second.base == NO_TOKEN || found->second.base == lexer->pos.index)) {
+      (found->second.base == NO_TOKEN || found->second.base == lexer->index())) {
     const RememberedMatch& slot = found->second;
     lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + slot.depth);
     lookaheadTrace.usedDecisions |= slot.usedDecisions;
@@ -162,7 +162,7 @@ unsigned Parser::rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cur
   lookaheadTrace = LookaheadTrace{nestingDepth, false, false};
   const unsigned depthBefore = nestingDepth;
   const bool modeBefore = lexer->genericMode;
-  const uint32_t base = lexer->pos.index;
+  const uint32_t base = lexer->index();
   const uint64_t runsBefore = lookaheadMatchesRun;
   unsigned end = n;
   bool named = false;

@@ -50,7 +50,7 @@ std::unique_ptr<Statement> Parser::parseStatement() {
     return _parseStatementWithGlr();
   }
   WrapTrackingFunction tracker(*this);
-  const Scanner::CodePos start = lexer->pos;
+  const Scanner::CodePos start = lexer->position();
   try {
     return _parseStatementWithGlr();
   } catch (const ParseError& error) {
@@ -64,7 +64,7 @@ std::unique_ptr<Statement> Parser::parseStatement() {
     skipToNextAsi();
     // A statement that failed before its first token and stands at a statement end
     // would be read again forever: take that token into the wrong statement.
-    if (lexer->pos == start && !matchEof(0)) {
+    if (lexer->position() == start && !matchEof(0)) {
       lexer->lex();
     }
     return tracker.close(delegate.createWrongStatement());
@@ -461,7 +461,7 @@ std::unique_ptr<Statement> Parser::parseSwitchStatement() {
   }
   ScopeManager::Guard scope = scopeManager.pushScope(ScopeManager::Type::SWITCH);
   bool defaultSeen = false;
-  while (lexer->pos.codePointsLeft > 0) {
+  while (!lexer->atEnd()) {
     if (match("}", 0)) {
       break;
     }
@@ -489,7 +489,7 @@ std::unique_ptr<SwitchCase> Parser::parseSwitchCase() {
   }
   expectPunctuator(":");
   std::vector<std::unique_ptr<Statement>> statements;
-  while (lexer->pos.codePointsLeft > 0) {
+  while (!lexer->atEnd()) {
     if (match("}", 0) || matchKeyword("default", 0) || matchKeyword("case", 0)) {
       break;
     }

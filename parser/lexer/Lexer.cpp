@@ -467,6 +467,7 @@ void Lexer::reachMain(uint32_t off) {
 }
 
 void Lexer::sync() {
+  settle();
   synced = true;
   const auto off = static_cast<uint32_t>(pos.ptr - text.data());
   if (!docCommentMode) {
@@ -646,6 +647,12 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
           p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
           lineBegin = p;
           ++line;
+        } else if (cls == ByteClass::Slash && p[1] == '/') {
+          // A line comment of ASCII characters up to a line end, which the loop passes
+          // next; one that ends otherwise is left to the general scanners.
+          const char* const after = commentTextEnd(p + 2, run.textEnd, false);
+          if (*after != '\n' && *after != '\r') break;
+          p = after;
         } else {
           break;
         }
@@ -846,6 +853,7 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
 }
 
 const Token* Lexer::scanAhead(unsigned n) {
+  settle();
   // The main lanes read their own modes only, also where a mode was set directly.
   const bool fitsModes = cur == &mainLane      ? !genericMode && !docCommentMode
                          : cur == &genericLane ? genericMode && !docCommentMode
@@ -921,6 +929,7 @@ void Lexer::releaseBehind() {
   // Where the parser reads the main lane at its place, the tokens before the last one
   // consumed leave it; that one stays, so that the lane goes on from its end.
   if (cur != &mainLane || !synced || genericMode || docCommentMode || mainLane.head <= RELEASE_RUN) return;
+  settle();
   const size_t cut = mainLane.head - 1;
   std::vector<const Token*>& main = mainLane.items;
   main.erase(main.begin(), main.begin() + static_cast<std::ptrdiff_t>(cut));
@@ -964,8 +973,27 @@ Lexer::TokenPtr Lexer::lexPastQueue() {
   const Token* token = tokenAhead(0);
   // The end of the text is read again and again: it stays the next token.
   if (token->type != Token::Type::EndOfFile) ++cur->head;
-  moveToEnd(*token);
+  standAt(token, false);
   return {token, this};
+}
+
+void Lexer::settleStanding() {
+  const Token& token = *standing;
+  standing = nullptr;
+  if (standingAtStart) {
+    moveTo(token.startOffset, token.startIndex);
+    lineNumber = token.lineNumber;
+    lineStart = token.lineStart;
+  } else {
+    moveToEnd(token);
+  }
+}
+
+void Lexer::restorePosition(const Pos& at) {
+  standing = nullptr;
+  restorePos(at.pos);
+  lineNumber = at.lineNumber;
+  lineStart = at.lineStart;
 }
 
 const Token* Lexer::scanToken() {
@@ -1096,9 +1124,13 @@ bool Lexer::keepRun() {
 
 bool Lexer::readsAlikeInBothModes(const Token& token) const { return !splitsInGenericMode(token, text.data()); }
 
-Lexer::TokenPtr Lexer::createEOF() { return {makeToken(Token::Type::EndOfFile, pos), this}; }
+Lexer::TokenPtr Lexer::createEOF() {
+  settle();
+  return {makeToken(Token::Type::EndOfFile, pos), this};
+}
 
 void Lexer::restoreState(const State& state) {
+  settle();
   if (state.pos == pos && state.genericMode == genericMode) return;
   restorePos(state.pos);
   lineNumber = state.lineNumber;
@@ -1148,7 +1180,7 @@ void Lexer::Marker::apply(Node* node, SourceFileId file) const {
 
 ParseError Lexer::genError(const Token& token, const std::string& message) const {
   const uint32_t index = token.startIndex;
-  return ParseError(message, index, token.lineNumber, index + 1 - lineStart);
+  return ParseError(message, index, token.lineNumber, index + 1 - currentLineStart());
 }
 
 ParseError Lexer::genError(const Pos& at, const std::string& message) const {
@@ -1157,8 +1189,8 @@ ParseError Lexer::genError(const Pos& at, const std::string& message) const {
 }
 
 ParseError Lexer::genError(int offset, const std::string& message) const {
-  const uint32_t index = pos.index + static_cast<uint32_t>(offset);
-  return ParseError(message, index, lineNumber, index + 1 - lineStart);
+  const uint32_t index = this->index() + static_cast<uint32_t>(offset);
+  return ParseError(message, index, currentLine(), index + 1 - currentLineStart());
 }
 
 void Lexer::throwError(const Token& token, const std::string& message) const {
@@ -1186,6 +1218,7 @@ uint32_t Lexer::handleNewLine(char32_t c, std::string* out) {
 }
 
 void Lexer::skipToUnqueuedToken() {
+  settle();
   const auto at = static_cast<uint32_t>(pos.ptr - text.data());
   const Token* first = queuedCount() == 0 ? keptTokenAt(at) : cur->items[cur->head];
   if (first == nullptr || first->startOffset != at) moveToToken(first);
@@ -1206,6 +1239,7 @@ void Lexer::moveToToken(const Token* first) {
 }
 
 void Lexer::skipComment() {
+  settle();
   // ASCII white space and line ends, the usual run before a token, byte by byte: the
   // index moves by the bytes passed, the line start is derived from the last line end.
   const char* p = pos.ptr;

@@ -95,15 +95,15 @@ class Lexer : public Scanner {
     // Starts the range at the current position, with no end yet; call skipComment()
     // first so that it starts at the next token rather than at the white space before it.
     void open() {
-      startIndex = lexer.pos.index;
+      startIndex = lexer.index();
       endIndex = NO_INDEX;
-      startPosition = {lexer.lineNumber, startIndex - lexer.lineStart};
+      startPosition = {lexer.currentLine(), startIndex - lexer.currentLineStart()};
       endPosition = startPosition;
     }
     // Sets the end of the range to the current position (the end of the last consumed token).
     void end() {
-      endIndex = lexer.pos.index;
-      endPosition = {lexer.lineNumber, endIndex - lexer.lineStart};
+      endIndex = lexer.index();
+      endPosition = {lexer.currentLine(), endIndex - lexer.currentLineStart()};
     }
     // Gives the node the range [startIndex, endIndex) and a location of the start and
     // end positions only: no path, no std-lib flag.
@@ -172,14 +172,15 @@ class Lexer : public Scanner {
     return n >= queuedCount() && failedScan.from != nullptr && failedScan.from == scanStart() &&
            failedScan.genericMode == genericMode && failedScan.docCommentMode == docCommentMode;
   }
-  // Consumes the next token: the lane's head moves past it and the lexer to its end.
+  // Consumes the next token: the lane's head moves past it and the lexer to its end,
+  // a place the lexer works out only when it is asked for (see settle()).
   TokenPtr lex() {
     Lane& l = *cur;
     if (l.head < l.items.size()) [[likely]] {
       const Token* token = l.items[l.head];
       if (token->type != Token::Type::EndOfFile) [[likely]] {
         ++l.head;
-        moveToEnd(*token);
+        standAt(token, false);
         return {token, this};
       }
     }
@@ -190,6 +191,7 @@ class Lexer : public Scanner {
   const Token* scanToken();
   // scanToken after skipComment: the lexer stands where the token starts.
   const Token* scanTokenHere() {
+    settle();
     if (pos.codePointsLeft == 0) [[unlikely]]
       return makeToken(Token::Type::EndOfFile, pos);
     return scanTokenBeforeEnd();
@@ -199,9 +201,25 @@ class Lexer : public Scanner {
   // again from it.
   void resetLookaheads() { sync(); }
 
-  Pos curPos() const { return {pos, lineNumber, lineStart}; }
-  bool isTokenOnNextLine(const Token* token) const { return token->lineNumber > lineNumber; }
-  State getCurState() const { return {pos, lineNumber, lineStart, genericMode}; }
+  // The current position, its UTF-16 index, the line it is on and the index where that
+  // line starts.
+  Scanner::CodePos position() const {
+    if (standing == nullptr) return pos;
+    return standingAtStart ? startPos(*standing) : endPos(*standing);
+  }
+  uint32_t index() const {
+    if (standing == nullptr) return pos.index;
+    return standingAtStart ? standing->startIndex : standing->endIndex;
+  }
+  // True where no character follows the current position.
+  bool atEnd() const { return offset() == text.size(); }
+  uint32_t currentLine() const { return standing == nullptr ? lineNumber : standing->lineNumber; }
+  uint32_t currentLineStart() const { return standing == nullptr ? lineStart : standing->lineStart; }
+  Pos curPos() const { return {position(), currentLine(), currentLineStart()}; }
+  bool isTokenOnNextLine(const Token* token) const { return token->lineNumber > currentLine(); }
+  // Moves the lexer back to a position that curPos() gave.
+  void restorePosition(const Pos& at);
+  State getCurState() const { return {position(), currentLine(), currentLineStart(), genericMode}; }
   void restoreState(const State& state);
 
   // Set a scanning mode for the lifetime of the returned guard. A change of a mode,
@@ -234,15 +252,14 @@ class Lexer : public Scanner {
     const Lane& l = *cur;
     if (l.head < l.items.size()) [[likely]] {
       const Token& first = *l.items[l.head];
-      if (text.data() + first.startOffset == pos.ptr) return;
+      if (first.startOffset == offset()) return;
       // A token within one line starts on the line it ends on.
       if (first.lineStart <= first.startIndex) {
-        moveTo(first.startOffset, first.startIndex);
-        lineNumber = first.lineNumber;
-        lineStart = first.lineStart;
+        standAt(&first, true);
         return;
       }
     }
+    settle();
     skipToUnqueuedToken();
   }
   // Ends a line after the terminator c was consumed (CR LF counts once); returns the new line start.
@@ -293,12 +310,39 @@ class Lexer : public Scanner {
            b != '_' && b != '.' && b != '\\';
   }
 
-  uint32_t lineNumber = 1;
-  uint32_t lineStart = 0;
   bool genericMode = false;              // ">" never joins a longer punctuator
   bool docCommentMode = false;           // "/**" opens a doc-comment token
 
  private:
+  // The position, its line and the next character, which the scanners read and move,
+  // are up to date only while `standing` is null; the reads from outside go through
+  // position(), index(), currentLine() and currentLineStart().
+  using Scanner::nextChar;
+  using Scanner::pos;
+  using Scanner::restorePos;
+  uint32_t lineNumber = 1;
+  uint32_t lineStart = 0;
+  // Consuming a token and moving to the start of the next one only note the token
+  // (the one the lexer stands at the end or, standingAtStart, at the start of), so
+  // that the position is built only where it is read; settle() builds it. A token
+  // that spans lines is never stood at the start of: it holds the line it ends on.
+  const Token* standing = nullptr;
+  bool standingAtStart = false;
+  void standAt(const Token* token, bool atStart) {
+    standing = token;
+    standingAtStart = atStart;
+  }
+  // Brings the position, line and next character up to date; every member that reads
+  // or moves them starts with it.
+  void settle() {
+    if (standing != nullptr) settleStanding();
+  }
+  void settleStanding();
+  // The byte offset of the current position.
+  uint32_t offset() const {
+    if (standing == nullptr) return static_cast<uint32_t>(pos.ptr - text.data());
+    return standingAtStart ? standing->startOffset : standing->endOffset;
+  }
   // The rest of construction, once the scanner holds the text.
   void start();
   common::VarGuardCb<bool> switchMode(bool* mode, bool on);
@@ -513,7 +557,7 @@ class Lexer : public Scanner {
   };
   // Where scanning past the queued tokens starts: after the last one, or here.
   const char* scanStart() const {
-    return queuedCount() == 0 ? pos.ptr : text.data() + cur->items.back()->endOffset;
+    return text.data() + (queuedCount() == 0 ? offset() : cur->items.back()->endOffset);
   }
   struct FailedScan {
     const char* from = nullptr;

@@ -57,10 +57,17 @@ constexpr uint32_t slotOf(std::string_view word) {
   return (key * MULTIPLIER) >> (32 - SLOT_BITS);
 }
 
+// A word's bytes as two little-endian 64-bit values, the bytes past its end zero, and
+// its class.
+struct PackedWord {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  WordClass cls;
+};
+
 struct Table {
   std::array<Word, WORD_COUNT> words{};
-  // Each word's bytes as two little-endian 64-bit values, the bytes past its end zero.
-  std::array<std::array<uint64_t, 2>, WORD_COUNT> packed{};
+  std::array<PackedWord, WORD_COUNT> packed{};
   // Index + 1 into `words`; 0 for an empty slot.
   std::array<uint8_t, size_t{1} << SLOT_BITS> slots{};
   bool perfect = true;  // no two words in one slot, every word of MIN_SIZE to MAX_SIZE bytes
@@ -71,8 +78,10 @@ constexpr Table buildTable() {
   size_t count = 0;
   const auto add = [&](const Word& word) {
     table.words[count] = word;
+    PackedWord& packed = table.packed[count];
+    packed.cls = word.cls;
     for (size_t i = 0; i < word.text.size() && i < 16; ++i) {
-      table.packed[count][i / 8] |= uint64_t{static_cast<unsigned char>(word.text[i])} << (8 * (i % 8));
+      (i < 8 ? packed.low : packed.high) |= uint64_t{static_cast<unsigned char>(word.text[i])} << (8 * (i % 8));
     }
     ++count;
     if (word.text.size() < MIN_SIZE || word.text.size() > MAX_SIZE) {
@@ -93,6 +102,20 @@ constexpr Table buildTable() {
 inline constexpr Table TABLE = buildTable();
 static_assert(TABLE.perfect && WORD_COUNT < 256, "the reserved words need another MULTIPLIER");
 
+// By a word's size, the masks of its bytes among the first eight and the next eight.
+struct SizeMasks {
+  std::array<uint64_t, 16> low{};
+  std::array<uint64_t, 16> high{};
+};
+inline constexpr SizeMasks SIZE_MASKS = [] {
+  SizeMasks masks;
+  for (size_t size = 0; size < 16; ++size) {
+    masks.low[size] = size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size)) - 1;
+    masks.high[size] = size > 8 ? (uint64_t{1} << (8 * (size - 8))) - 1 : 0;
+  }
+  return masks;
+}();
+
 }  // namespace word_table
 
 // The class of a word of any text: found by its slot and one comparison.
@@ -110,8 +133,9 @@ constexpr WordClass classifyWord(std::string_view word) {
   return candidate.cls;
 }
 
-// classifyWord for a word of a text that holds at least 16 bytes from its start: the
-// candidate is compared in two 64-bit steps rather than byte by byte.
+// classifyWord for a word without a NUL in a text: where the text holds at least 16
+// bytes from the word's start, the candidate is compared in two 64-bit steps rather
+// than byte by byte.
 inline WordClass classifyWordInText(const char* word, size_t size, const char* textEnd) {
   using namespace word_table;
   static_assert(MAX_SIZE < 16);
@@ -119,15 +143,16 @@ inline WordClass classifyWordInText(const char* word, size_t size, const char* t
   if (textEnd - word < 16) return classifyWord(std::string_view(word, size));
   if (size < MIN_SIZE || size > MAX_SIZE) return {};
   const uint8_t slot = TABLE.slots[slotOf(std::string_view(word, size))];
-  if (slot == 0 || TABLE.words[slot - 1].text.size() != size) return {};
-  uint64_t bytes[2];
-  std::memcpy(bytes, word, sizeof bytes);
-  // The bytes past the word are masked off; MAX_SIZE < 16 keeps the shifts below 64.
-  const uint64_t low = size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size)) - 1;
-  const uint64_t high = size > 8 ? (uint64_t{1} << (8 * (size - 8))) - 1 : 0;
-  const std::array<uint64_t, 2>& packed = TABLE.packed[slot - 1];
-  if ((bytes[0] & low) != packed[0] || (bytes[1] & high) != packed[1]) return {};
-  return TABLE.words[slot - 1].cls;
+  if (slot == 0) return {};
+  uint64_t low = 0;
+  uint64_t high = 0;
+  std::memcpy(&low, word, sizeof low);
+  std::memcpy(&high, word + 8, sizeof high);
+  // The bytes past the word are masked off. The candidate's bytes past its end are
+  // zero and a word holds no NUL, so equal bytes mean equal sizes too.
+  const PackedWord& candidate = TABLE.packed[slot - 1];
+  if (((low & SIZE_MASKS.low[size]) ^ candidate.low) | ((high & SIZE_MASKS.high[size]) ^ candidate.high)) return {};
+  return candidate.cls;
 }
 
 }  // namespace zorv::parser

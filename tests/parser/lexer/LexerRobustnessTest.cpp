@@ -55,7 +55,11 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05",
       // Comment text passed eight bytes at a time up to a line end, "*" or non-ASCII byte.
       "// a comment of some length\n", "/* a comment * of\r\n some ** length */", "// \xC3\xA9t\xC3\xA9 \r",
-      "/*********/", "/* long \xE2\x80\xA8 text"};
+      "/*********/", "/* long \xE2\x80\xA8 text",
+      // Line comments of ASCII text passed with the white space around them, and those
+      // that end otherwise: at a line separator, the end of the text, after a NUL.
+      "// c \xE2\x80\xA8 d", "///c\n", "//*c*/\n", "//c", std::string("//\0c\n", 5), "\n  // c\r\n  ",
+      "  //c\n//d\n"};
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
     std::string text;

@@ -22,9 +22,9 @@ TEST(LexerTest, LookaheadThenLexReturnsTheQueuedTokens) {
   for (unsigned i = 0; i < 4; ++i) queued[i] = lexer.lookahead(3 - i).get();
   // The kept tokens after those join the queue too, up to the end of the text.
   EXPECT_EQ(lexer.queuedCount(), 5u);
-  EXPECT_EQ(lexer.pos.index, 0u);  // looking ahead does not move
+  EXPECT_EQ(lexer.index(), 0u);  // looking ahead does not move
   for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(lexer.lex().get(), queued[3 - i]) << i;
-  EXPECT_EQ(lexer.pos.index, 6u);
+  EXPECT_EQ(lexer.index(), 6u);
 }
 
 // Positions are rebuilt from a token's offsets: after each token the lexer must stand
@@ -47,13 +47,13 @@ TEST(LexerTest, PositionsRebuiltFromTokensCountCodePointsAndUnits) {
       lexer.restoreState(start);
       for (;;) {
         const Lexer::TokenPtr token = lexer.lex();
-        const std::string rest(lexer.pos.ptr, lexer.pos.end);
-        EXPECT_EQ(lexer.pos.codePointsLeft, static_cast<uint32_t>(Utf8Utils::calcLen(rest)));
+        const std::string rest(lexer.position().ptr, lexer.position().end);
+        EXPECT_EQ(lexer.position().codePointsLeft, static_cast<uint32_t>(Utf8Utils::calcLen(rest)));
         std::u16string before;
         utf8::utf8to16(source.begin(), source.end() - static_cast<std::ptrdiff_t>(rest.size()),
                        std::back_inserter(before));
-        EXPECT_EQ(lexer.pos.index, before.size());
-        EXPECT_EQ(token.end().codePointsLeft, lexer.pos.codePointsLeft);
+        EXPECT_EQ(lexer.index(), before.size());
+        EXPECT_EQ(token.end().codePointsLeft, lexer.position().codePointsLeft);
         if (pass == 0) firstPass.push_back(describe(token));
         if (token->type == Token::Type::EndOfFile) break;
       }
@@ -102,15 +102,57 @@ TEST(LexerTest, EndOfFileRepeats) {
 TEST(LexerTest, ConsumingMovesLinesAfterTheToken) {
   Lexer lexer("a\n'x\\\ny' b");
   lexer.lex();
-  EXPECT_EQ(lexer.lineNumber, 1u);
+  EXPECT_EQ(lexer.currentLine(), 1u);
   const auto str = lexer.lex();
   EXPECT_EQ(str->lineNumber, 3u);  // the line where the literal ends
-  EXPECT_EQ(lexer.lineNumber, 3u);
-  EXPECT_EQ(lexer.lineStart, 6u);
+  EXPECT_EQ(lexer.currentLine(), 3u);
+  EXPECT_EQ(lexer.currentLineStart(), 6u);
   EXPECT_FALSE(lexer.isTokenOnNextLine(str.get()));
   Lexer two("a\nb");
   two.lex();
   EXPECT_TRUE(two.isTokenOnNextLine(two.peek().get()));
+}
+
+// After consuming a token, and after skipToNextToken, the lexer works its place out
+// from the token it stands at: it must be where scanning the text token by token
+// stands, line and line start included, also after a literal that spans lines, CR LF
+// and lone CR line ends, and characters outside the BMP (two UTF-16 units).
+TEST(LexerTest, PlaceAtATokenIsWhereScanningStands) {
+  const char* const texts[] = {
+      "a\n  b\r\n\tc\rd",
+      "x = 'p\\\nq'  y\n'r\\\r\ns'",
+      "'\xF0\x9F\x98\x80' z\n\n  w",
+      "f(g) /* c\n */ .h // e\n  v",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string source(text);
+    Lexer lexer(source);
+    Lexer scanner(source);
+    const auto expectSamePlace = [&](const char* step) {
+      SCOPED_TRACE(step);
+      const Lexer::Pos at = lexer.curPos();
+      const Lexer::Pos scanned = scanner.curPos();
+      EXPECT_EQ(at.pos.ptr, scanned.pos.ptr);
+      EXPECT_EQ(at.pos.index, scanned.pos.index);
+      EXPECT_EQ(lexer.index(), scanned.pos.index);
+      EXPECT_EQ(at.pos.codePointsLeft, scanned.pos.codePointsLeft);
+      EXPECT_EQ(at.lineNumber, scanned.lineNumber);
+      EXPECT_EQ(at.lineStart, scanned.lineStart);
+      EXPECT_EQ(lexer.currentLine(), scanned.lineNumber);
+      EXPECT_EQ(lexer.currentLineStart(), scanned.lineStart);
+      EXPECT_EQ(errorOf([&] { lexer.throwError(0, "m"); }), errorOf([&] { scanner.throwError(0, "m"); }));
+    };
+    for (;;) {
+      const Lexer::TokenPtr token = lexer.lex();
+      EXPECT_EQ(describe(token), describe(scanner.advance()));
+      expectSamePlace("after the token");
+      if (token->type == Token::Type::EndOfFile) break;
+      lexer.skipToNextToken();
+      scanner.skipComment();
+      expectSamePlace("at the next token");
+    }
+  }
 }
 
 TEST(LexerTest, RestoreState) {
@@ -127,7 +169,7 @@ TEST(LexerTest, RestoreState) {
   const auto b = lexer.peek();
   lexer.restoreState(afterA);  // back: the tokens read since serve again, position back
   EXPECT_EQ(lexer.queuedCount(), 3u);
-  EXPECT_EQ(lexer.pos, afterA.pos);
+  EXPECT_EQ(lexer.position(), afterA.pos);
   EXPECT_EQ(lexer.lex().get(), shift.get());
   EXPECT_EQ(lexer.lex().get(), b.get());
 
@@ -137,8 +179,8 @@ TEST(LexerTest, RestoreState) {
   const auto onLine3 = multi.getCurState();
   multi.lex();
   multi.restoreState(onLine3);
-  EXPECT_EQ(multi.lineNumber, 3u);
-  EXPECT_EQ(multi.lineStart, 3u);
+  EXPECT_EQ(multi.currentLine(), 3u);
+  EXPECT_EQ(multi.currentLineStart(), 3u);
   EXPECT_EQ(describe(multi.lex()), "Identifier c [5,6) L3@3");
 
   // The other generic mode at the same position turns to its own lane, which reads
