@@ -185,7 +185,7 @@ std::unique_ptr<GenericParameter> SyntaxTreeDelegate::createGenericParameter(
 
 std::unique_ptr<DocComment> SyntaxTreeDelegate::createDocComment(const std::string& text) {
   auto node = make<DocComment>();
-  node->text = text;
+  fill(node->text, text);
   return node;
 }
 
@@ -567,7 +567,7 @@ std::unique_ptr<ArrayExpression> SyntaxTreeDelegate::createArrayExpression(
 std::unique_ptr<Property> SyntaxTreeDelegate::createProperty(const std::string& kind, std::unique_ptr<Expression> key,
                                                              std::unique_ptr<Expression> value) {
   auto node = make<Property>();
-  node->kind = kind;
+  fill(node->kind, kind);
   fill(node->key, std::move(key));
   fill(node->value, std::move(value));
   ZORV_LINKED(node);
@@ -705,21 +705,21 @@ std::unique_ptr<UndefinedLiteral> SyntaxTreeDelegate::createUndefinedLiteral() {
 std::unique_ptr<StringLiteral> SyntaxTreeDelegate::createStringLiteral(const std::string& value,
                                                                        const std::string& raw) {
   auto node = make<StringLiteral>();
-  node->value = value;
-  node->raw = raw;
+  fill(node->value, value);
+  fill(node->raw, raw);
   return node;
 }
 
 std::unique_ptr<CharLiteral> SyntaxTreeDelegate::createCharLiteral(char c) {
   auto node = make<CharLiteral>();
-  node->value = std::string(1, c);
-  node->raw = std::string("`") + c + "`";
+  fill(node->value, std::string(1, c));
+  fill(node->raw, std::string("`") + c + "`");
   return node;
 }
 
 std::unique_ptr<NumericLiteral> SyntaxTreeDelegate::createNumericLiteral(const std::string& value) {
   auto node = make<NumericLiteral>();
-  node->value = value;
+  fill(node->value, value);
   return node;
 }
 
@@ -775,23 +775,24 @@ std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const LiteralTex
       return createNullLiteral();
     case Token::Type::UndefinedLiteral:
       return createUndefinedLiteral();
-    // The texts go straight from the token into the node, with no string between.
+    // The texts go straight from the token into the node, with no string between; a
+    // number mostly has no suffix, and the field is empty already.
     case Token::Type::NumericLiteral: {
       auto node = make<NumericLiteral>();
-      node->value = token.number;
-      node->suffix = token.suffix;
+      fill(node->value, token.number);
+      if (!token.suffix.empty()) fill(node->suffix, token.suffix);
       return node;
     }
     case Token::Type::StringLiteral: {
       auto node = make<StringLiteral>();
-      node->value = token.value;
-      node->raw = token.raw;
+      fill(node->value, token.value);
+      fill(node->raw, token.raw);
       return node;
     }
     case Token::Type::CharLiteral: {
       auto node = make<CharLiteral>();
-      node->value = token.value;
-      node->raw = token.raw;
+      fill(node->value, token.value);
+      fill(node->raw, token.raw);
       return node;
     }
     default:
@@ -801,8 +802,8 @@ std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const LiteralTex
 
 std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(RegExpToken* token) {
   auto node = make<RegExpLiteral>();
-  node->pattern = token->pattern;
-  node->flags = token->flags;
+  fill(node->pattern, token->pattern);
+  fill(node->flags, token->flags);
   return node;
 }
 
