@@ -81,20 +81,21 @@ NameTable::~NameTable() = default;
 namespace {
 
 // Whether the bytes are equal: whole words where the text is long enough (the last
-// one overlapping the one before), with no library call for the short names that
-// make up most of a program.
-bool sameBytes(const char* a, const char* b, std::size_t size) {
+// one overlapping the one before), with no library call, so that the common path of
+// intern keeps no registers across a call. Below four bytes the first, middle and
+// last byte are all the bytes there are.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t size) {
   using name_bytes::load4;
   using name_bytes::load8;
   if (size >= 8) {
-    if (size > 16) return std::memcmp(a, b, size) == 0;
-    return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (load8(a + at) != load8(b + at)) return false;
+    }
+    return load8(a + size - 8) == load8(b + size - 8);
   }
   if (size >= 4) return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
 }
 
 }  // namespace

@@ -8,9 +8,8 @@ namespace zorv::parser {
 class Node;
 struct SourceLocation;
 
-// Lets code that holds only a mixin of a node reach the whole node and its location.
-// It is a virtual base of NodeBase and of the mixins: as the first base of NodeBase it
-// shares the node's own vtable pointer, so a node carries one such pointer for both.
+// Lets code that holds only the root of a node reach the whole node and its location.
+// As the first base of NodeBase it shares the node's own vtable pointer.
 class INode {
  public:
   virtual Node* node() = 0;
@@ -26,7 +25,7 @@ namespace zorv::symbol_table {
 
 // The polymorphic root of every syntax-tree node. Symbols refer to their declaring
 // node through it, so the symbol tables need not see the node classes.
-class NodeBase : public virtual parser::INode {
+class NodeBase : public parser::INode {
  public:
   explicit NodeBase(uint32_t kindId) : kindId(kindId) {}
   NodeBase(const NodeBase&) = default;

@@ -141,12 +141,35 @@ class Type : public Node {
   virtual bool isExternal() const = 0;
 };
 
+// The base of the mixins that a node class takes after its family (Named, Symboled,
+// and through Symboled Function and Structure): a way back from the mixin to its node
+// with no pointer and no virtual base. The families add no fields to Node and a node
+// class names its family first and the mixin second, so the mixin starts sizeof(Node)
+// bytes into every node that has it (NodeKindsTest checks each kind).
+class NodeMixin {
+ public:
+  static constexpr std::size_t OFFSET_IN_NODE = sizeof(Node);
+
+  Node* node() { return reinterpret_cast<Node*>(reinterpret_cast<char*>(this) - OFFSET_IN_NODE); }
+  const Node* node() const {
+    return reinterpret_cast<const Node*>(reinterpret_cast<const char*>(this) - OFFSET_IN_NODE);
+  }
+  // The node's location, or FAKE_LOCATION when it has none.
+  SourceLocation getLoc() const { return node()->loc.get(); }
+
+ protected:
+  NodeMixin() = default;
+  NodeMixin(const NodeMixin&) = default;
+  NodeMixin& operator=(const NodeMixin&) = default;
+  ~NodeMixin() = default;
+};
+
 // Mixin of nodes that carry a name.
-class Named : public virtual INode {
+class Named : public NodeMixin {
  public:
   Named() = default;
   explicit Named(common::Name name) : name(name) {}
-  Named(const Named& other) : INode(other), name(other.name) {}
+  Named(const Named& other) = default;
   Named& operator=(const Named&) = default;
 
   common::Name name;
@@ -156,10 +179,10 @@ class Named : public virtual INode {
 };
 
 // Mixin of declarations that carry a symbol; copies share the symbol.
-class Symboled : public virtual INode {
+class Symboled : public NodeMixin {
  public:
   Symboled() = default;
-  Symboled(const Symboled& other) : INode(other), symbol(other.symbol) {}
+  Symboled(const Symboled& other) = default;
   Symboled& operator=(const Symboled&) = default;
 
   void setSymbol(const std::shared_ptr<symbol_table::Symbol>& newSymbol) { symbol = newSymbol; }

@@ -128,3 +128,8 @@
 #define ZORV_PP_FIRST_IN(tuple) ZORV_PP_FIRST_IN_(ZORV_PP_UNPAREN tuple)
 #define ZORV_PP_FIRST_IN_(...) ZORV_PP_HEAD(__VA_ARGS__)
 #define ZORV_PP_HEAD(a, ...) a
+
+// ZORV_PP_REST_IN((a, b)) expands to (b), ZORV_PP_REST_IN((a)) to ().
+#define ZORV_PP_REST_IN(tuple) ZORV_PP_REST_IN_(ZORV_PP_UNPAREN tuple)
+#define ZORV_PP_REST_IN_(...) ZORV_PP_TAIL(__VA_ARGS__)
+#define ZORV_PP_TAIL(a, ...) (__VA_ARGS__)

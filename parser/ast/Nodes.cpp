@@ -16,8 +16,7 @@ using detail::linkField;
 // ---- Node ----
 
 Node::Node(const Node& other)
-    : INode(other),
-      NodeBase(other),
+    : NodeBase(other),
       AnnotationsHolder(other),
       loc(other.loc),
       rangeStart(other.rangeStart),
@@ -38,8 +37,7 @@ Node& Node::operator=(const Node& other) {
 }
 
 Node::Node(Node&& other) noexcept
-    : INode(other),
-      NodeBase(other),
+    : NodeBase(other),
       AnnotationsHolder(std::move(other)),
       loc(other.loc),
       rangeStart(other.rangeStart),
@@ -166,7 +164,7 @@ bool GenericInstantiationArguments::hasVariances() const {
   return false;
 }
 
-Function::Function(const Function& other) : INode(other), Symboled(other) {
+Function::Function(const Function& other) : Symboled(other) {
   copyField(returnType, other.returnType);
   copyField(id, other.id);
   copyField(params, other.params);
@@ -185,7 +183,7 @@ ForEach::ForEach(const ForEach& other) {
 
 ForEach::~ForEach() = default;
 
-Structure::Structure(const Structure& other) : INode(other), Symboled(other) {
+Structure::Structure(const Structure& other) : Symboled(other) {
   copyField(id, other.id);
   copyField(body, other.body);
   copyField(inherits, other.inherits);
@@ -246,7 +244,8 @@ void beforeDestruction(GenericInstantiation& node) { freeChain(node.expression);
 #define ZORV_LINK_FIELD(field) linkField(this, field);
 
 #define ZORV_DEFINE_NODE(K, ID_, BASES, COPIED, LINKED, WALKED)                        \
-  K::K(const K& other) : INode(other) ZORV_PP_FOR_EACH_IN(ZORV_BASE_COPY, BASES) {     \
+  K::K(const K& other)                                                                 \
+      : ZORV_PP_FIRST_IN(BASES)(other) ZORV_PP_FOR_EACH_IN(ZORV_BASE_COPY, ZORV_PP_REST_IN(BASES)) { \
     ZORV_PP_FOR_EACH_IN(ZORV_COPY_FIELD, COPIED)                                        \
     ZORV_PP_FOR_EACH_IN(ZORV_LINK_FIELD, LINKED)                                        \
   }                                                                                    \
@@ -259,6 +258,14 @@ ZORV_AST_NODE_KINDS(ZORV_DEFINE_NODE)
 
 #define ZORV_CHECK_ID(K, ID_, ...) static_assert(K::ID == ID_, #K " ID differs from the kind table");
 ZORV_AST_NODE_KINDS(ZORV_CHECK_ID)
+
+// A mixin finds its node sizeof(Node) bytes before itself: every family must leave
+// Node's size as it is.
+#define ZORV_CHECK_FAMILY_SIZE(K, ID_, BASES, ...)                   \
+  static_assert(sizeof(ZORV_PP_FIRST_IN(BASES)) == sizeof(Node) &&   \
+                    std::is_same_v<K::Family, ZORV_PP_FIRST_IN(BASES)>, \
+                #K ": its family adds fields to Node or is not its first base");
+ZORV_AST_NODE_KINDS(ZORV_CHECK_FAMILY_SIZE)
 
 // ---- Node-specific operations ----
 

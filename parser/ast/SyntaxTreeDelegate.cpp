@@ -1,6 +1,9 @@
 #include "parser/ast/SyntaxTreeDelegate.h"
 
+#include <memory>
+#include <new>
 #include <ostream>
+#include <utility>
 
 #include "parser/ast/NodeKinds.h"
 #include "parser/lexer/Token.h"
@@ -53,6 +56,15 @@ std::unique_ptr<K> make() {
   return std::make_unique<K>();
 }
 
+// Moves a child, a list or a text into a field of a node just made, which still holds
+// its empty default: the value is constructed in place over it. An assignment would
+// test and free the field's old value, which the compiler cannot see is empty once the
+// argument has been written to.
+template <class F, class V>
+[[gnu::always_inline]] inline void fill(F& field, V&& value) {
+  ::new (static_cast<void*>(std::addressof(field))) F(std::forward<V>(value));
+}
+
 std::vector<VarianceKind> noVariances(size_t count) { return std::vector<VarianceKind>(count, VarianceKind::NONE); }
 
 }  // namespace
@@ -65,8 +77,8 @@ std::unique_ptr<Program> SyntaxTreeDelegate::createProgram(std::vector<std::uniq
                                                            std::shared_ptr<std::string> path,
                                                            std::vector<ParseError>&& errors) {
   auto node = make<Program>();
-  node->body = std::move(body);
-  node->path = std::move(path);
+  fill(node->body, std::move(body));
+  fill(node->path, std::move(path));
   node->errors.reserve(errors.size());
   // The text is moved out of the caller's record and the numbers copied; the
   // constructor is not used because it would prefix the line a second time.
@@ -93,27 +105,27 @@ std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(const c
 std::unique_ptr<MemberedType> SyntaxTreeDelegate::createMemberedType(std::unique_ptr<Type> object,
                                                                      std::unique_ptr<IdentifierType> member) {
   auto node = make<MemberedType>();
-  node->object = std::move(object);
-  node->member = std::move(member);
+  fill(node->object, std::move(object));
+  fill(node->member, std::move(member));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<NullableType> SyntaxTreeDelegate::createNullableType(std::unique_ptr<Type> type) {
   auto node = make<NullableType>();
-  node->type = std::move(type);
+  fill(node->type, std::move(type));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ExistentType> SyntaxTreeDelegate::createExistentType(std::unique_ptr<Type> type) {
   auto node = make<ExistentType>();
-  node->type = std::move(type);
+  fill(node->type, std::move(type));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ArrayType> SyntaxTreeDelegate::createArrayType(std::unique_ptr<Type> elementType, uint32_t dimensions,
                                                                VarianceKind variance) {
   auto node = make<ArrayType>();
-  node->elementType = std::move(elementType);
+  fill(node->elementType, std::move(elementType));
   node->dimensions = dimensions;
   node->variance = variance;
   ZORV_LINKED(node);
@@ -124,11 +136,11 @@ std::unique_ptr<CallbackType> SyntaxTreeDelegate::createCallbackType(
     std::vector<std::unique_ptr<Identifier>> cbParamNames, int32_t variadicIndex,
     std::unique_ptr<std::vector<uint32_t>> variadicIndices) {
   auto node = make<CallbackType>();
-  node->returnType = std::move(returnType);
-  node->cbParams = std::move(cbParams);
-  node->cbParamNames = std::move(cbParamNames);
+  fill(node->returnType, std::move(returnType));
+  fill(node->cbParams, std::move(cbParams));
+  fill(node->cbParamNames, std::move(cbParamNames));
   node->variadicIndex = variadicIndex;
-  node->variadicIndices = std::move(variadicIndices);
+  fill(node->variadicIndices, std::move(variadicIndices));
   ZORV_LINKED(node);
 }
 
@@ -142,23 +154,23 @@ std::unique_ptr<GenericInstantiationType> SyntaxTreeDelegate::createGenericInsta
     std::unique_ptr<Type> genericType, std::vector<std::unique_ptr<Type>> arguments,
     std::vector<VarianceKind> variances) {
   auto node = make<GenericInstantiationType>();
-  node->arguments = std::move(arguments);
-  node->variances = std::move(variances);
-  node->genericType = std::move(genericType);
+  fill(node->arguments, std::move(arguments));
+  fill(node->variances, std::move(variances));
+  fill(node->genericType, std::move(genericType));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<BlockStatement> SyntaxTreeDelegate::createBlockStatement(std::vector<std::unique_ptr<Statement>> body) {
   auto node = make<BlockStatement>();
-  node->body = std::move(body);
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<FormalParameter> SyntaxTreeDelegate::createParameter(std::unique_ptr<Type> type,
                                                                      std::unique_ptr<Identifier> id, bool isVariadic) {
   auto node = make<FormalParameter>();
-  node->type = std::move(type);
-  node->id = std::move(id);
+  fill(node->type, std::move(type));
+  fill(node->id, std::move(id));
   node->isVariadic = isVariadic;
   ZORV_LINKED(node);
 }
@@ -166,14 +178,14 @@ std::unique_ptr<FormalParameter> SyntaxTreeDelegate::createParameter(std::unique
 std::unique_ptr<GenericParameter> SyntaxTreeDelegate::createGenericParameter(
     std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Type>> constraints) {
   auto node = make<GenericParameter>();
-  node->id = std::move(id);
-  node->constraints = std::move(constraints);
+  fill(node->id, std::move(id));
+  fill(node->constraints, std::move(constraints));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<DocComment> SyntaxTreeDelegate::createDocComment(const std::string& text) {
   auto node = make<DocComment>();
-  node->text = text;
+  fill(node->text, text);
   return node;
 }
 
@@ -186,14 +198,14 @@ std::unique_ptr<WrongStatement> SyntaxTreeDelegate::createWrongStatement() { ret
 std::unique_ptr<ExpressionStatement> SyntaxTreeDelegate::createExpressionStatement(
     std::unique_ptr<Expression> expression) {
   auto node = make<ExpressionStatement>();
-  node->expression = std::move(expression);
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ForHeaderStatement> SyntaxTreeDelegate::createForHeaderStatement(
     std::unique_ptr<Expression> expression) {
   auto node = make<ForHeaderStatement>();
-  node->expression = std::move(expression);
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
@@ -201,73 +213,73 @@ std::unique_ptr<IfStatement> SyntaxTreeDelegate::createIfStatement(std::unique_p
                                                                    std::unique_ptr<Statement> consequent,
                                                                    std::unique_ptr<Statement> alternate) {
   auto node = make<IfStatement>();
-  node->test = std::move(test);
-  node->consequent = std::move(consequent);
-  node->alternate = std::move(alternate);
+  fill(node->test, std::move(test));
+  fill(node->consequent, std::move(consequent));
+  fill(node->alternate, std::move(alternate));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<LabeledStatement> SyntaxTreeDelegate::createLabeledStatement(std::unique_ptr<Identifier> label,
                                                                              std::unique_ptr<Statement> body) {
   auto node = make<LabeledStatement>();
-  node->label = std::move(label);
-  node->body = std::move(body);
+  fill(node->label, std::move(label));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<BreakStatement> SyntaxTreeDelegate::createBreakStatement(std::unique_ptr<Identifier> label) {
   auto node = make<BreakStatement>();
-  node->label = std::move(label);
+  fill(node->label, std::move(label));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ContinueStatement> SyntaxTreeDelegate::createContinueStatement(std::unique_ptr<Identifier> label) {
   auto node = make<ContinueStatement>();
-  node->label = std::move(label);
+  fill(node->label, std::move(label));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<WithStatement> SyntaxTreeDelegate::createWithStatement(std::unique_ptr<Expression> object,
                                                                        std::unique_ptr<Statement> body) {
   auto node = make<WithStatement>();
-  node->object = std::move(object);
-  node->body = std::move(body);
+  fill(node->object, std::move(object));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<SwitchCase> SyntaxTreeDelegate::createSwitchCase(std::unique_ptr<Expression> test,
                                                                  std::vector<std::unique_ptr<Statement>> consequent) {
   auto node = make<SwitchCase>();
-  node->test = std::move(test);
-  node->consequent = std::move(consequent);
+  fill(node->test, std::move(test));
+  fill(node->consequent, std::move(consequent));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<SwitchStatement> SyntaxTreeDelegate::createSwitchStatement(
     std::unique_ptr<Expression> discriminant, std::vector<std::unique_ptr<SwitchCase>> cases) {
   auto node = make<SwitchStatement>();
-  node->discriminant = std::move(discriminant);
-  node->cases = std::move(cases);
+  fill(node->discriminant, std::move(discriminant));
+  fill(node->cases, std::move(cases));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ReturnStatement> SyntaxTreeDelegate::createReturnStatement(std::unique_ptr<Expression> argument) {
   auto node = make<ReturnStatement>();
-  node->argument = std::move(argument);
+  fill(node->argument, std::move(argument));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ThrowStatement> SyntaxTreeDelegate::createThrowStatement(std::unique_ptr<Expression> argument) {
   auto node = make<ThrowStatement>();
-  node->argument = std::move(argument);
+  fill(node->argument, std::move(argument));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<CatchClause> SyntaxTreeDelegate::createCatchClause(std::unique_ptr<FormalParameter> param,
                                                                    std::unique_ptr<BlockStatement> body) {
   auto node = make<CatchClause>();
-  node->param = std::move(param);
-  node->body = std::move(body);
+  fill(node->param, std::move(param));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -275,25 +287,25 @@ std::unique_ptr<TryStatement> SyntaxTreeDelegate::createTryStatement(std::unique
                                                                      std::vector<std::unique_ptr<CatchClause>> handlers,
                                                                      std::unique_ptr<BlockStatement> finalizer) {
   auto node = make<TryStatement>();
-  node->block = std::move(block);
-  node->handlers = std::move(handlers);
-  node->finalizer = std::move(finalizer);
+  fill(node->block, std::move(block));
+  fill(node->handlers, std::move(handlers));
+  fill(node->finalizer, std::move(finalizer));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<WhileStatement> SyntaxTreeDelegate::createWhileStatement(std::unique_ptr<Expression> test,
                                                                          std::unique_ptr<Statement> body) {
   auto node = make<WhileStatement>();
-  node->test = std::move(test);
-  node->body = std::move(body);
+  fill(node->test, std::move(test));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<DoWhileStatement> SyntaxTreeDelegate::createDoWhileStatement(std::unique_ptr<Statement> body,
                                                                              std::unique_ptr<Expression> test) {
   auto node = make<DoWhileStatement>();
-  node->body = std::move(body);
-  node->test = std::move(test);
+  fill(node->body, std::move(body));
+  fill(node->test, std::move(test));
   ZORV_LINKED(node);
 }
 
@@ -302,10 +314,10 @@ std::unique_ptr<ForStatement> SyntaxTreeDelegate::createForStatement(std::unique
                                                                      std::unique_ptr<Expression> update,
                                                                      std::unique_ptr<Statement> body) {
   auto node = make<ForStatement>();
-  node->init = std::move(init);
-  node->test = std::move(test);
-  node->update = std::move(update);
-  node->body = std::move(body);
+  fill(node->init, std::move(init));
+  fill(node->test, std::move(test));
+  fill(node->update, std::move(update));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -313,9 +325,9 @@ std::unique_ptr<ForInStatement> SyntaxTreeDelegate::createForInStatement(std::un
                                                                          std::unique_ptr<Expression> right,
                                                                          std::unique_ptr<Statement> body) {
   auto node = make<ForInStatement>();
-  node->left = std::move(left);
-  node->right = std::move(right);
-  node->body = std::move(body);
+  fill(node->left, std::move(left));
+  fill(node->right, std::move(right));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -323,9 +335,9 @@ std::unique_ptr<ForEachStatement> SyntaxTreeDelegate::createForEachStatement(std
                                                                              std::unique_ptr<Expression> right,
                                                                              std::unique_ptr<Statement> body) {
   auto node = make<ForEachStatement>();
-  node->left = std::move(left);
-  node->right = std::move(right);
-  node->body = std::move(body);
+  fill(node->left, std::move(left));
+  fill(node->right, std::move(right));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -343,7 +355,7 @@ std::unique_ptr<GlrForkStatement> SyntaxTreeDelegate::createGlrForkStatement(std
 std::unique_ptr<GlrForkStatement> SyntaxTreeDelegate::createGlrForkStatement(
     std::vector<std::unique_ptr<Statement>> readings) {
   auto node = make<GlrForkStatement>();
-  node->readings = std::move(readings);
+  fill(node->readings, std::move(readings));
   ZORV_LINKED(node);
 }
 
@@ -353,17 +365,17 @@ std::unique_ptr<EnumDeclaration> SyntaxTreeDelegate::createEnumDeclaration(
     std::unique_ptr<Identifier> id, std::unique_ptr<Type> underlyingType,
     std::vector<std::unique_ptr<Enumerator>> enumerators) {
   auto node = make<EnumDeclaration>();
-  node->id = std::move(id);
-  node->underlyingType = std::move(underlyingType);
-  node->enumerators = std::move(enumerators);
+  fill(node->id, std::move(id));
+  fill(node->underlyingType, std::move(underlyingType));
+  fill(node->enumerators, std::move(enumerators));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<Enumerator> SyntaxTreeDelegate::createEnumerator(std::unique_ptr<Identifier> id,
                                                                  std::unique_ptr<Expression> value) {
   auto node = make<Enumerator>();
-  node->id = std::move(id);
-  node->value = std::move(value);
+  fill(node->id, std::move(id));
+  fill(node->value, std::move(value));
   ZORV_LINKED(node);
 }
 
@@ -374,10 +386,10 @@ std::unique_ptr<K> makeStructure(std::unique_ptr<Identifier> id, std::vector<std
                                  std::vector<std::unique_ptr<Type>> inherits,
                                  std::unique_ptr<GenericParameterList> genericParams) {
   auto node = make<K>();
-  node->id = std::move(id);
-  node->body = std::move(body);
-  node->inherits = std::move(inherits);
-  node->genericParams = std::move(genericParams);
+  fill(node->id, std::move(id));
+  fill(node->body, std::move(body));
+  fill(node->inherits, std::move(inherits));
+  fill(node->genericParams, std::move(genericParams));
   return node;
 }
 
@@ -402,8 +414,8 @@ std::unique_ptr<ClassDeclaration> SyntaxTreeDelegate::createClassDeclaration(
 std::unique_ptr<ConstructorDeclaration> SyntaxTreeDelegate::createConstructorDeclaration(
     std::vector<std::unique_ptr<Parameter>> params, std::unique_ptr<BlockStatement> body) {
   auto node = make<ConstructorDeclaration>();
-  node->params = std::move(params);
-  node->body = std::move(body);
+  fill(node->params, std::move(params));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -412,7 +424,7 @@ std::unique_ptr<T> SyntaxTreeDelegate::createModifier(Modifiers modifier,
                                                       std::unique_ptr<typename T::NodeType> wrapped) {
   auto node = make<T>();
   node->modifier = modifier;
-  node->wrapped = std::move(wrapped);
+  fill(node->wrapped, std::move(wrapped));
   ZORV_LINKED(node);
 }
 
@@ -427,8 +439,8 @@ std::unique_ptr<ModuleDeclaration> SyntaxTreeDelegate::createModuleDeclaration(
     bool wrapsNestedModule, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body) {
   auto node = make<ModuleDeclaration>();
   node->wrapsNestedModule = wrapsNestedModule;
-  node->id = std::move(id);
-  node->body = std::move(body);
+  fill(node->id, std::move(id));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -444,12 +456,12 @@ std::unique_ptr<FunctionDeclaration> SyntaxTreeDelegate::createFunctionDeclarati
     std::unique_ptr<BlockStatement> body, std::unique_ptr<GenericParameterList> genericParams,
     std::unique_ptr<GenericParameterList> externalGenericParams) {
   auto node = make<FunctionDeclaration>();
-  node->returnType = std::move(returnType);
-  node->id = std::move(id);
-  node->params = std::move(params);
-  node->genericParams = std::move(genericParams);
-  node->externalGenericParams = std::move(externalGenericParams);
-  node->body = std::move(body);
+  fill(node->returnType, std::move(returnType));
+  fill(node->id, std::move(id));
+  fill(node->params, std::move(params));
+  fill(node->genericParams, std::move(genericParams));
+  fill(node->externalGenericParams, std::move(externalGenericParams));
+  fill(node->body, std::move(body));
   // A function declaration always has a name; a missing one is tolerated here.
   if (node->id) node->id->isReference = false;
   ZORV_LINKED(node);
@@ -458,50 +470,50 @@ std::unique_ptr<FunctionDeclaration> SyntaxTreeDelegate::createFunctionDeclarati
 std::unique_ptr<VariableDeclarator> SyntaxTreeDelegate::createVariableDeclarator(std::unique_ptr<Identifier> id,
                                                                                  std::unique_ptr<Expression> init) {
   auto node = make<VariableDeclarator>();
-  node->id = std::move(id);
-  node->init = std::move(init);
+  fill(node->id, std::move(id));
+  fill(node->init, std::move(init));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<VariableDeclaration> SyntaxTreeDelegate::createVariableDeclaration(
     std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> type) {
   auto node = make<VariableDeclaration>();
-  node->declarators = std::move(declarators);
-  node->type = std::move(type);
+  fill(node->declarators, std::move(declarators));
+  fill(node->type, std::move(type));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<VariableStatement> SyntaxTreeDelegate::createVariableStatement(
     std::unique_ptr<VariableDeclaration> declaration) {
   auto node = make<VariableStatement>();
-  node->declaration = std::move(declaration);
+  fill(node->declaration, std::move(declaration));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ExternalDeclarator> SyntaxTreeDelegate::createExternalDeclarator(std::unique_ptr<Identifier> id,
                                                                                  std::unique_ptr<Expression> init) {
   auto node = make<ExternalDeclarator>();
-  node->id = std::move(id);
-  node->init = std::move(init);
+  fill(node->id, std::move(id));
+  fill(node->init, std::move(init));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ExternalStatement> SyntaxTreeDelegate::createExternalStatement(
     std::vector<std::unique_ptr<ExternalDeclarator>> declarators) {
   auto node = make<ExternalStatement>();
-  node->declarators = std::move(declarators);
+  fill(node->declarators, std::move(declarators));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ImportStatement> SyntaxTreeDelegate::createImportStatement(std::unique_ptr<Expression> expression) {
   auto node = make<ImportStatement>();
-  node->expression = std::move(expression);
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ExportStatement> SyntaxTreeDelegate::createExportStatement(std::unique_ptr<Expression> expression) {
   auto node = make<ExportStatement>();
-  node->expression = std::move(expression);
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
@@ -510,8 +522,8 @@ std::unique_ptr<ConversionRule> SyntaxTreeDelegate::createConversionRule(Convers
                                                                          std::unique_ptr<BlockStatement> body) {
   auto node = make<ConversionRule>();
   node->direction = direction;
-  node->params = std::move(params);
-  node->body = std::move(body);
+  fill(node->params, std::move(params));
+  fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
 
@@ -527,17 +539,17 @@ std::unique_ptr<GenericInstantiation> SyntaxTreeDelegate::createGenericInstantia
     std::unique_ptr<Expression> expression, std::vector<std::unique_ptr<Type>> arguments,
     std::vector<VarianceKind> variances) {
   auto node = make<GenericInstantiation>();
-  node->arguments = std::move(arguments);
-  node->variances = std::move(variances);
-  node->expression = std::move(expression);
+  fill(node->arguments, std::move(arguments));
+  fill(node->variances, std::move(variances));
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<CastExpression> SyntaxTreeDelegate::createCastExpression(std::unique_ptr<Type> type,
                                                                          std::unique_ptr<Expression> expression) {
   auto node = make<CastExpression>();
-  node->type = std::move(type);
-  node->expression = std::move(expression);
+  fill(node->type, std::move(type));
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
@@ -548,23 +560,23 @@ std::unique_ptr<SuperExpression> SyntaxTreeDelegate::createSuperExpression() { r
 std::unique_ptr<ArrayExpression> SyntaxTreeDelegate::createArrayExpression(
     std::vector<std::unique_ptr<Expression>> elements) {
   auto node = make<ArrayExpression>();
-  node->elements = std::move(elements);
+  fill(node->elements, std::move(elements));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<Property> SyntaxTreeDelegate::createProperty(const std::string& kind, std::unique_ptr<Expression> key,
                                                              std::unique_ptr<Expression> value) {
   auto node = make<Property>();
-  node->kind = kind;
-  node->key = std::move(key);
-  node->value = std::move(value);
+  fill(node->kind, kind);
+  fill(node->key, std::move(key));
+  fill(node->value, std::move(value));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<ObjectExpression> SyntaxTreeDelegate::createObjectExpression(
     std::vector<std::unique_ptr<Property>> properties) {
   auto node = make<ObjectExpression>();
-  node->properties = std::move(properties);
+  fill(node->properties, std::move(properties));
   ZORV_LINKED(node);
 }
 
@@ -572,24 +584,24 @@ std::unique_ptr<FunctionExpression> SyntaxTreeDelegate::createFunctionExpression
     std::unique_ptr<Type> returnType, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Parameter>> params,
     std::unique_ptr<BlockStatement> body) {
   auto node = make<FunctionExpression>();
-  node->returnType = std::move(returnType);
-  node->id = std::move(id);
-  node->params = std::move(params);
-  node->body = std::move(body);
+  fill(node->returnType, std::move(returnType));
+  fill(node->id, std::move(id));
+  fill(node->params, std::move(params));
+  fill(node->body, std::move(body));
   if (node->id) node->id->isReference = false;
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<GroupExpression> SyntaxTreeDelegate::createGroupExpression(std::unique_ptr<Expression> expression) {
   auto node = make<GroupExpression>();
-  node->expression = std::move(expression);
+  fill(node->expression, std::move(expression));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<SequenceExpression> SyntaxTreeDelegate::createSequenceExpression(
     std::vector<std::unique_ptr<Expression>> expressions) {
   auto node = make<SequenceExpression>();
-  node->expressions = std::move(expressions);
+  fill(node->expressions, std::move(expressions));
   ZORV_LINKED(node);
 }
 
@@ -597,7 +609,7 @@ std::unique_ptr<UnaryExpression> SyntaxTreeDelegate::createUnaryExpression(Unary
                                                                            std::unique_ptr<Expression> argument) {
   auto node = make<UnaryExpression>();
   node->op = op;
-  node->argument = std::move(argument);
+  fill(node->argument, std::move(argument));
   ZORV_LINKED(node);
 }
 
@@ -606,8 +618,8 @@ std::unique_ptr<BinaryExpression> SyntaxTreeDelegate::createBinaryExpression(Bin
                                                                              std::unique_ptr<Expression> right) {
   auto node = make<BinaryExpression>();
   node->op = op;
-  node->left = std::move(left);
-  node->right = std::move(right);
+  fill(node->left, std::move(left));
+  fill(node->right, std::move(right));
   ZORV_LINKED(node);
 }
 
@@ -615,8 +627,8 @@ std::unique_ptr<AssignmentExpression> SyntaxTreeDelegate::createAssignmentExpres
     AssignmentExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
   auto node = make<AssignmentExpression>();
   node->op = op;
-  node->left = std::move(left);
-  node->right = std::move(right);
+  fill(node->left, std::move(left));
+  fill(node->right, std::move(right));
   ZORV_LINKED(node);
 }
 
@@ -625,7 +637,7 @@ std::unique_ptr<UpdateExpression> SyntaxTreeDelegate::createUpdateExpression(Upd
                                                                              bool prefix) {
   auto node = make<UpdateExpression>();
   node->op = op;
-  node->argument = std::move(argument);
+  fill(node->argument, std::move(argument));
   node->prefix = prefix;
   ZORV_LINKED(node);
 }
@@ -635,8 +647,8 @@ std::unique_ptr<LogicalExpression> SyntaxTreeDelegate::createLogicalExpression(L
                                                                                std::unique_ptr<Expression> right) {
   auto node = make<LogicalExpression>();
   node->op = op;
-  node->left = std::move(left);
-  node->right = std::move(right);
+  fill(node->left, std::move(left));
+  fill(node->right, std::move(right));
   ZORV_LINKED(node);
 }
 
@@ -651,25 +663,25 @@ std::unique_ptr<Expression> SyntaxTreeDelegate::createBinaryOrLogicalExpression(
 std::unique_ptr<ConditionalExpression> SyntaxTreeDelegate::createConditionalExpression(
     std::unique_ptr<Expression> test, std::unique_ptr<Expression> consequent, std::unique_ptr<Expression> alternate) {
   auto node = make<ConditionalExpression>();
-  node->test = std::move(test);
-  node->consequent = std::move(consequent);
-  node->alternate = std::move(alternate);
+  fill(node->test, std::move(test));
+  fill(node->consequent, std::move(consequent));
+  fill(node->alternate, std::move(alternate));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<NewExpression> SyntaxTreeDelegate::createNewExpression(
     std::unique_ptr<Expression> callee, std::vector<std::unique_ptr<Expression>> arguments) {
   auto node = make<NewExpression>();
-  node->callee = std::move(callee);
-  node->arguments = std::move(arguments);
+  fill(node->callee, std::move(callee));
+  fill(node->arguments, std::move(arguments));
   ZORV_LINKED(node);
 }
 
 std::unique_ptr<CallExpression> SyntaxTreeDelegate::createCallExpression(
     std::unique_ptr<Expression> callee, std::vector<std::unique_ptr<Expression>> arguments) {
   auto node = make<CallExpression>();
-  node->callee = std::move(callee);
-  node->arguments = std::move(arguments);
+  fill(node->callee, std::move(callee));
+  fill(node->arguments, std::move(arguments));
   ZORV_LINKED(node);
 }
 
@@ -677,8 +689,8 @@ std::unique_ptr<MemberExpression> SyntaxTreeDelegate::createMemberExpression(Mem
                                                                              std::unique_ptr<Expression> object,
                                                                              std::unique_ptr<Expression> property) {
   auto node = make<MemberExpression>();
-  node->object = std::move(object);
-  node->property = std::move(property);
+  fill(node->object, std::move(object));
+  fill(node->property, std::move(property));
   node->computed = accessor == MemExprAccessor::BRACKETS;
   node->safeNavigation = accessor == MemExprAccessor::QUESTION_DOT;
   ZORV_LINKED(node);
@@ -693,21 +705,21 @@ std::unique_ptr<UndefinedLiteral> SyntaxTreeDelegate::createUndefinedLiteral() {
 std::unique_ptr<StringLiteral> SyntaxTreeDelegate::createStringLiteral(const std::string& value,
                                                                        const std::string& raw) {
   auto node = make<StringLiteral>();
-  node->value = value;
-  node->raw = raw;
+  fill(node->value, value);
+  fill(node->raw, raw);
   return node;
 }
 
 std::unique_ptr<CharLiteral> SyntaxTreeDelegate::createCharLiteral(char c) {
   auto node = make<CharLiteral>();
-  node->value = std::string(1, c);
-  node->raw = std::string("`") + c + "`";
+  fill(node->value, std::string(1, c));
+  fill(node->raw, std::string("`") + c + "`");
   return node;
 }
 
 std::unique_ptr<NumericLiteral> SyntaxTreeDelegate::createNumericLiteral(const std::string& value) {
   auto node = make<NumericLiteral>();
-  node->value = value;
+  fill(node->value, value);
   return node;
 }
 
@@ -719,7 +731,7 @@ std::unique_ptr<BooleanLiteral> SyntaxTreeDelegate::createBooleanLiteral(bool va
 
 std::unique_ptr<RawExpression> SyntaxTreeDelegate::createRawExpression(std::string code) {
   auto node = make<RawExpression>();
-  node->code = std::move(code);
+  fill(node->code, std::move(code));
   return node;
 }
 
@@ -735,7 +747,7 @@ std::unique_ptr<GlrForkExpression> SyntaxTreeDelegate::createGlrForkExpression(s
 std::unique_ptr<GlrForkExpression> SyntaxTreeDelegate::createGlrForkExpression(
     std::vector<std::unique_ptr<Expression>> readings) {
   auto node = make<GlrForkExpression>();
-  node->readings = std::move(readings);
+  fill(node->readings, std::move(readings));
   ZORV_LINKED(node);
 }
 
@@ -763,23 +775,24 @@ std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const LiteralTex
       return createNullLiteral();
     case Token::Type::UndefinedLiteral:
       return createUndefinedLiteral();
-    // The texts go straight from the token into the node, with no string between.
+    // The texts go straight from the token into the node, with no string between; a
+    // number mostly has no suffix, and the field is empty already.
     case Token::Type::NumericLiteral: {
       auto node = make<NumericLiteral>();
-      node->value = token.number;
-      node->suffix = token.suffix;
+      fill(node->value, token.number);
+      if (!token.suffix.empty()) fill(node->suffix, token.suffix);
       return node;
     }
     case Token::Type::StringLiteral: {
       auto node = make<StringLiteral>();
-      node->value = token.value;
-      node->raw = token.raw;
+      fill(node->value, token.value);
+      fill(node->raw, token.raw);
       return node;
     }
     case Token::Type::CharLiteral: {
       auto node = make<CharLiteral>();
-      node->value = token.value;
-      node->raw = token.raw;
+      fill(node->value, token.value);
+      fill(node->raw, token.raw);
       return node;
     }
     default:
@@ -789,8 +802,8 @@ std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(const LiteralTex
 
 std::unique_ptr<Literal> SyntaxTreeDelegateToken::createLiteral(RegExpToken* token) {
   auto node = make<RegExpLiteral>();
-  node->pattern = token->pattern;
-  node->flags = token->flags;
+  fill(node->pattern, token->pattern);
+  fill(node->flags, token->flags);
   return node;
 }
 

@@ -37,7 +37,7 @@ TEST(NameTest, ATableHoldsOneEntryPerDistinctText) {
 
 // A caller that has the hash gets the entry that interning the text alone gives.
 // Texts under one hash (a collision, forced here by passing the same number) stay
-// apart: for every length up to past two words, a text differing from another in any
+// apart: for every length up to five words, a text differing from another in any
 // one byte gets an entry of its own, and each text finds its own entry again.
 TEST(NameTest, InterningWithAHashTellsCollidingTextsApart) {
   NameTable table;
@@ -45,7 +45,7 @@ TEST(NameTest, InterningWithAHashTellsCollidingTextsApart) {
     EXPECT_EQ(table.intern(text, hashName(text)).id(), table.intern(text).id()) << text;
   }
   constexpr std::uint64_t SAME = 12345;
-  for (size_t size = 1; size <= 20; ++size) {
+  for (size_t size = 1; size <= 40; ++size) {
     const std::string base(size, 'a');
     const Name first = table.intern(base, SAME);
     for (size_t at = 0; at < size; ++at) {

@@ -178,7 +178,8 @@ TEST(NodeKindsTest, FactoryNodesStartBare) {
 }
 
 // Every kind reaches itself through the INode it shares with the node's own root
-// (no vtable pointer of its own), and through the INode of its mixins.
+// (no vtable pointer of its own), and from each of its mixins, which find the node
+// at a fixed distance before themselves.
 TEST(NodeKindsTest, EveryKindSharesItsINodeWithTheRoot) {
   SyntaxTreeDelegateToken factory({Opt::LINK_PARENTS});
   auto program = buildAllKinds(factory);
@@ -194,7 +195,22 @@ TEST(NodeKindsTest, EveryKindSharesItsINodeWithTheRoot) {
     EXPECT_EQ(static_cast<INode*>(base)->node(), node);
     if (Symboled* symboled = node->asSymboled()) {
       EXPECT_EQ(symboled->node(), node);
+      EXPECT_EQ(static_cast<const Symboled*>(symboled)->node(), node);
     }
+    if (Function* function = node->asFunction()) {
+      EXPECT_EQ(function->node(), node);
+    }
+    if (Structure* structure = node->asStructure()) {
+      EXPECT_EQ(structure->node(), node);
+    }
+    Named* named = nullptr;
+    if (auto* id = dyn_cast<Identifier>(node)) named = id;
+    if (auto* type = dyn_cast<IdentifierType>(node)) named = type;
+    if (named != nullptr) {
+      EXPECT_EQ(named->node(), node);
+      EXPECT_EQ(static_cast<const Named*>(named)->node(), node);
+    }
+    EXPECT_EQ(named != nullptr, dynamic_cast<Named*>(node) != nullptr);
   }
 }
 
