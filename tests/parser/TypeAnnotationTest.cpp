@@ -271,6 +271,7 @@ TEST(TypeAnnotationTest, AWordWithArrayPostfixesBeforeANameReadsAsTheGeneralStep
     const auto read = [&](unsigned depth) {
       ParserOver over(source);
       over.parser.nestingDepth = depth;
+      over.parser.lexer->peek();  // as the reader of a declaration has: the word is queued
       std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::PARAMETER);
       const auto* array = static_cast<const ArrayType*>(type.get());
       const Node* element = array->elementType.get();
