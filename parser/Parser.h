@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <exception>
@@ -519,9 +520,14 @@ class Parser {
   bool nameBeforePlusAssign() const;
   bool nameBeforeNoDeclaration() const;
   bool matchFunctionExpression(unsigned n);
+  // The two matches where their shortcuts leave the answer open, apart so that the
+  // shortcuts' callers keep no frame of the full match.
+  [[gnu::noinline]] bool matchFunctionDeclarationByType(unsigned n);
+  [[gnu::noinline]] bool matchFunctionExpressionByType(unsigned n);
   // The answers of matchFunctionDeclaration and matchFunctionExpression from token n
   // for common shapes of text, told without a type match: what the match answers, with
   // the existent mark it records, where it could raise no error. UNSURE elsewhere.
+  // The expression's also answers the bare-name test that its match starts with.
   enum class Shortcut : uint8_t { NO, YES, UNSURE };
   Shortcut functionDeclarationShortcut(unsigned n);
   Shortcut functionExpressionShortcut(unsigned n);
@@ -541,6 +547,11 @@ class Parser {
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
   std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
                                                 bool* isExternalBase, bool* isFunctionBase);
+  // The type that a plain primitive word or a name read as a whole base type makes,
+  // located at the word.
+  std::unique_ptr<Type> typeOfWord(const Token& word, bool primitive);
+  // The names of the primitive type words met so far, by kind, each interned once.
+  std::array<common::Name, 256> typeWordNames;
   // parseBaseTypeAnnotation after a word that is not a plain primitive type word.
   std::unique_ptr<Type> parseNonPrimitiveBaseType(TypeAnnotationCase annotationCase, const TokenPtr& word,
                                                   WrapTrackingFunction& tracker, bool* isVarBase,

@@ -541,22 +541,23 @@ bool isPlainPrimitiveKind(TokenKind kind) {
 // enter is left free, so that it could not have failed with the nesting error either.
 
 bool Parser::isPlainParameterList(unsigned n) const {
-  const Token* token = scannedTokenAt(n);
+  QueuedReader read(*this);
+  const Token* token = read(n);
   if (token == nullptr || token->kind != TokenKind::LeftParen) return false;
-  token = scannedTokenAt(++n);
+  token = read(++n);
   if (token != nullptr && token->kind == TokenKind::RightParen) return true;
   for (;;) {
     // A parameter: a type that is a primitive word or a name, then its name.
     if (token == nullptr || (token->type != Token::Type::Identifier && !isPlainPrimitiveKind(token->kind))) {
       return false;
     }
-    token = scannedTokenAt(++n);
+    token = read(++n);
     if (token == nullptr || token->type != Token::Type::Identifier) return false;
-    token = scannedTokenAt(++n);
+    token = read(++n);
     if (token == nullptr) return false;
     if (token->kind == TokenKind::RightParen) return true;
     if (token->kind != TokenKind::Comma) return false;
-    token = scannedTokenAt(++n);
+    token = read(++n);
   }
 }
 
@@ -585,7 +586,8 @@ unsigned Parser::nameChainEnd(unsigned n) const {
 
 Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
   if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
-  const Token* type = scannedTokenAt(n);
+  QueuedReader read(*this);
+  const Token* type = read(n);
   if (type == nullptr) return Shortcut::UNSURE;
   if (type->type == Token::Type::Identifier) {
     // "a += b": the type is the name with the existent mark "+", and "=" follows it.
@@ -597,14 +599,14 @@ Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
   }
   if (!isPlainPrimitiveKind(type->kind)) return Shortcut::UNSURE;
   // The word, with well-formed array postfixes, is a certain type.
-  const Token* token = scannedTokenAt(++n);
+  const Token* token = read(++n);
   while (token != nullptr && token->kind == TokenKind::LeftBracket) {
-    token = scannedTokenAt(++n);
+    token = read(++n);
     if (token == nullptr || token->kind != TokenKind::RightBracket) return Shortcut::UNSURE;
-    token = scannedTokenAt(++n);
+    token = read(++n);
   }
   if (token == nullptr || token->type != Token::Type::Identifier) return Shortcut::UNSURE;
-  const Token* after = scannedTokenAt(++n);
+  const Token* after = read(++n);
   if (after == nullptr) return Shortcut::UNSURE;
   const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
   if (opening == '<') return Shortcut::UNSURE;
@@ -617,17 +619,51 @@ Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
 }
 
 Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
-  if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
-  const Token* name = scannedTokenAt(n);
-  if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  QueuedReader read(*this);
+  const Token* name = nestingDepth + 2 >= MAX_NESTING_DEPTH ? nullptr : read(n);
+  if (name == nullptr || name->type != Token::Type::Identifier) {
+    // The bare-name test alone: a type that is only a name or a primitive word,
+    // followed by neither "(" nor a name, starts no function.
+    unsigned at = 0;
+    const Token* after = tokenAfterBareName(n, &at);
+    return after != nullptr && after->type != Token::Type::Identifier ? Shortcut::NO : Shortcut::UNSURE;
+  }
+  // One walk over the dotted name answers the bare-name test and finds the token
+  // after the name for the shapes below.
   const unsigned first = n;
-  n = nameChainEnd(n);
-  const Token* next = n == NO_TOKEN ? nullptr : scannedTokenAt(n + 1);
-  if (next == nullptr) return Shortcut::UNSURE;
+  const Token* next = nullptr;
+  for (;;) {
+    next = read(n + 1);
+    if (next == nullptr) return Shortcut::UNSURE;
+    if (next->type != Token::Type::Punctuator) {
+      // A name after the type may be a function's; any other word or a literal ends it.
+      return next->type == Token::Type::Identifier ? Shortcut::UNSURE : Shortcut::NO;
+    }
+    if (next->kind != TokenKind::Dot) break;
+    const Token* segment = read(n + 2);
+    if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+    n += 2;
+  }
+  // As in tokenAfterBareName, a punctuator is told by its first character, which both
+  // modes read alike: only those that may continue a type leave the answer open.
+  switch (lexer->text[next->startOffset]) {
+    case '+':
+      if (next->kind == TokenKind::PlusPlus) return Shortcut::NO;
+      break;
+    case '.':
+    case '?':
+    case '<':
+    case '[':
+    case ']':
+    case '(':
+      break;
+    default:
+      return Shortcut::NO;
+  }
   if (next->kind == TokenKind::LeftParen) {
     // A call: a literal or an operator as its first argument is no parameter, which
     // fails the type; after "()" the type ends at a token that starts no function.
-    const Token* argument = scannedTokenAt(n + 2);
+    const Token* argument = read(n + 2);
     if (argument == nullptr) return Shortcut::UNSURE;
     if (isLiteral(argument->type) || (argument->type == Token::Type::Punctuator &&
                                       argument->kind != TokenKind::RightParen &&
@@ -635,7 +671,7 @@ Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
       return Shortcut::NO;
     }
     if (argument->kind != TokenKind::RightParen) return Shortcut::UNSURE;
-    const Token* end = scannedTokenAt(n + 3);
+    const Token* end = read(n + 3);
     if (end == nullptr) return Shortcut::UNSURE;
     switch (end->kind) {
       case TokenKind::Semicolon:
@@ -653,10 +689,10 @@ Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
     // follows starts no function (no "(", nor a name before one): the "=" of "+=",
     // a literal, a word other than a name, or a name before no "(".
     if (next->kind == TokenKind::Plus) {
-      const Token* operand = scannedTokenAt(n + 2);
+      const Token* operand = read(n + 2);
       if (operand == nullptr || operand->type == Token::Type::Punctuator) return Shortcut::UNSURE;
       if (operand->type == Token::Type::Identifier) {
-        const Token* afterOperand = scannedTokenAt(n + 3);
+        const Token* afterOperand = read(n + 3);
         if (afterOperand == nullptr || afterOperand->kind == TokenKind::LeftParen) return Shortcut::UNSURE;
       }
     }
@@ -667,8 +703,8 @@ Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
     // "a < b;", "a < b)": the list of type arguments "< b" has no ">", which only a
     // strict match refuses; either way the type ends where no function starts. The
     // generic mode is on, so no existent mark is recorded.
-    const Token* argument = scannedTokenAt(n + 2);
-    const Token* end = scannedTokenAt(n + 3);
+    const Token* argument = read(n + 2);
+    const Token* end = read(n + 3);
     if (argument == nullptr || end == nullptr || argument->type != Token::Type::Identifier ||
         (end->kind != TokenKind::Semicolon && end->kind != TokenKind::RightParen)) {
       return Shortcut::UNSURE;
@@ -727,6 +763,33 @@ unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
 }
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
+  // After the type and a name at token n: the rest that makes a declaration.
+  const auto namesFollow = [this, kind](unsigned n) {
+    ++n;
+    if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
+      return true;
+    }
+    while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
+      n += 2;
+      if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
+    // A primitive word before a name: the type match would read the word alone as a
+    // certain type, entering one level and recording no mark.
+    const Token* word = scannedTokenAt(n);
+    if (word != nullptr && isPlainPrimitiveKind(word->kind)) {
+      const Token* name = scannedTokenAt(n + 1);
+      if (name != nullptr && name->type == Token::Type::Identifier) {
+        ++lookaheadMatchesRun;
+        lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
+        return namesFollow(n + 1);
+      }
+    }
+  }
   if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
     if (after->type != Token::Type::Identifier) {
       return false;  // a type that is only a name, and no variable name after it
@@ -751,21 +814,7 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   const bool ambiguous =
       r == 1 && existentMarkTokenNum != NO_TOKEN && tokenAt(start).type == Token::Type::Identifier;
 
-  bool answer = false;
-  if (matchIdentifier(n)) {
-    ++n;
-    if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
-      answer = true;
-    } else {
-      while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
-        n += 2;
-        if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
-          answer = true;
-          break;
-        }
-      }
-    }
-  }
+  bool answer = matchIdentifier(n) && namesFollow(n);
   if (answer && ambiguous && !glrDecisions.empty()) {
     // First met, the decision takes the default kind; an existing decision stands.
     answer = recordGlrDecision(lexer->startPos(tokenAt(existentMarkTokenNum))) == UserIdKind::TYPE;
@@ -810,6 +859,15 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionDeclaration(unsigned n) {
+  // The shortcut first: where it answers, the bare-name test that the match starts
+  // with lets the text pass or answers no as well.
+  if (const Shortcut known = functionDeclarationShortcut(n); known != Shortcut::UNSURE) {
+    return known == Shortcut::YES;
+  }
+  return matchFunctionDeclarationByType(n);
+}
+
+bool Parser::matchFunctionDeclarationByType(unsigned n) {
   if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
     if (!isIdentifierName(after)) {
       return false;  // a type that is only a name, and no function name after it
@@ -821,9 +879,6 @@ bool Parser::matchFunctionDeclaration(unsigned n) {
                              (lexer->text[third->startOffset] != '(' && lexer->text[third->startOffset] != '<'))) {
       return false;
     }
-  }
-  if (const Shortcut known = functionDeclarationShortcut(n); known != Shortcut::UNSURE) {
-    return known == Shortcut::YES;
   }
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
@@ -865,14 +920,13 @@ bool Parser::matchFunctionDeclaration(unsigned n) {
 }
 
 bool Parser::matchFunctionExpression(unsigned n) {
-  if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
-    if (after->type != Token::Type::Identifier) {
-      return false;  // a type that is only a name, followed by neither "(" nor a name
-    }
-  }
   if (const Shortcut known = functionExpressionShortcut(n); known != Shortcut::UNSURE) {
     return known == Shortcut::YES;
   }
+  return matchFunctionExpressionByType(n);
+}
+
+bool Parser::matchFunctionExpressionByType(unsigned n) {
   common::VarGuardCb<bool> generic = lexer->inGenericMode(true);
   unsigned m = n;
   GuardedTokenNum c(&m);

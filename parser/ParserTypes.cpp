@@ -16,20 +16,34 @@ bool allowsMaybeExternal(Case annotationCase) {
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
-  NestingGuard depth = enterNesting();
   // Switching the mode finds the place again in the other mode's tokens: a type that
   // is one word, maybe with array postfixes, before a name, which both modes read
   // alike, is read without it.
   const unsigned nameAt = wordBeforeName();
-  if (nameAt == 1 && nestingDepth < MAX_NESTING_DEPTH) {
+  if (nameAt == 1 && nestingDepth + 1 < MAX_NESTING_DEPTH) {
     // One word right before the name: the base type is the whole type. What the steps
-    // below leave of it is the level of the nullable check, which cannot fail here.
-    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
-    bool isVarBase = false;
-    bool isExternalBase = false;
-    bool isFunctionBase = false;
-    return parseBaseTypeAnnotation(annotationCase, &isVarBase, &isExternalBase, &isFunctionBase);
+    // below leave of it is this level and that of the nullable check, which cannot
+    // fail here.
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 2);
+    const Token& word = *lexer->lex();
+    return typeOfWord(word, word.type != Token::Type::Identifier);
   }
+  if (nameAt > 1 && nestingDepth + 4 < MAX_NESTING_DEPTH) {
+    // A word and pairs "[" "]" before the name: an array of the word's type, as the
+    // steps below read it without a mark, arguments or a parameter list, entering this
+    // level, those of the nullable checks before and after the postfixes and that of
+    // the postfixes.
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 4);
+    WrapTrackingFunction tracker(*this);
+    const Token& word = *lexer->lex();
+    std::unique_ptr<Type> element = typeOfWord(word, word.type != Token::Type::Identifier);
+    const unsigned dimensions = (nameAt - 1) / 2;
+    for (unsigned i = 0; i < nameAt - 1; ++i) {
+      lexer->lex();
+    }
+    return tracker.close(delegate.createArrayType(std::move(element), dimensions, VarianceKind::NONE));
+  }
+  NestingGuard depth = enterNesting();
   WrapTrackingFunction tracker(*this);
   common::VarGuardCb<bool> generic;
   if (nameAt == 0) {
@@ -194,18 +208,26 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
   const bool primitive =
       isPrimitiveOrExternalTypeKind(word->kind) && !word->is(TokenKind::External) && !word->is(TokenKind::Function);
   if (primitive || word->type == Token::Type::Identifier) {
-    // A word alone: every primitive keyword names a built-in type.
-    std::unique_ptr<Type> type;
-    if (primitive) {
-      type = delegate.createIdentifierType(lexer->value(*word), true, false);
-    } else {
-      const std::string name(lexer->value(*word));
-      type = delegate.createIdentifierType(name, common::type::isBuiltIn(name), false);
-    }
-    locateAtToken(type.get(), *word);
-    return type;
+    return typeOfWord(*word, primitive);
   }
   return parseNonPrimitiveBaseType(annotationCase, word, tracker, isVarBase, isExternalBase, isFunctionBase);
+}
+
+std::unique_ptr<Type> Parser::typeOfWord(const Token& word, bool primitive) {
+  // A word alone: every primitive keyword names a built-in type.
+  std::unique_ptr<Type> type;
+  if (primitive) {
+    common::Name& name = typeWordNames[static_cast<uint8_t>(word.kind)];
+    if (name.empty()) {
+      name = lexer->value(word);
+    }
+    type = delegate.createIdentifierType(name, true, false);
+  } else {
+    const common::Name name(lexer->value(word));
+    type = delegate.createIdentifierType(name, common::type::isBuiltIn(name.str()), false);
+  }
+  locateAtToken(type.get(), word);
+  return type;
 }
 
 std::unique_ptr<Type> Parser::parseNonPrimitiveBaseType(TypeAnnotationCase annotationCase, const TokenPtr& word,
@@ -368,7 +390,12 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
 }
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
-  lexer->skipToNextToken();
+  // Consuming a queued name moves the lexer to its end from wherever it stands; any
+  // other token is first stood before.
+  const Token* queued = lexer->queuedCount() > 0 ? lexer->tokenAhead(0) : nullptr;
+  if (queued == nullptr || queued->type != Token::Type::Identifier) {
+    lexer->skipToNextToken();
+  }
   // expectIdentifier without the copy of the name.
   const TokenPtr next = lexer->lex();
   if (next->type != Token::Type::Identifier) {

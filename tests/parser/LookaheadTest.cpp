@@ -272,6 +272,35 @@ TEST(LookaheadTest, MatchVariableDeclarationAnswersAndRecordsTypeDecisions) {
   }
 }
 
+// A primitive word before a name is answered without the type match, out of the
+// nesting limit; one or two levels from it the match runs. Both must give the same
+// answer, and leave the mark, the strict flag, the mode and the lexer as they were.
+TEST(LookaheadTest, APrimitiveWordBeforeANameAnswersAsTheTypeMatchDoes) {
+  const char* const sources[] = {"int a;",     "int a = 1", "int a, b;", "int a, b = 2", "int a, b c;", "int a, 1;",
+                                 "string s)", "double d in", "int a + b;", "auto a",    "void v;",     "int a"};
+  for (const char* source : sources) {
+    for (const Kind kind : {Kind::STATEMENT, Kind::FOR_HEADER}) {
+      const auto run = [&](int freeLevels) {
+        ParserOver over(source);
+        Parser& p = over.parser;
+        if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+        p.existentMarkTokenNum = 7;
+        bool answer = false;
+        EXPECT_EQ(errorOf([&] { answer = p.matchVariableDeclaration(0, kind); }), "no error") << source;
+        EXPECT_EQ(p.existentMarkTokenNum, 7u) << source;
+        EXPECT_FALSE(p.isStrictTypeMatch) << source;
+        EXPECT_FALSE(p.lexer->genericMode) << source;
+        EXPECT_EQ(p.lexer->peek().start().index, 0u) << source;
+        return answer;
+      };
+      const bool matched = run(1);
+      EXPECT_EQ(run(2), matched) << source;
+      EXPECT_EQ(run(3), matched) << source;
+      EXPECT_EQ(run(-1), matched) << source;
+    }
+  }
+}
+
 TEST(LookaheadTest, ARecordedDecisionIsKeptAndSteersTheTypeMatch) {
   ParserOver over("a < b > c;");
   Parser& p = over.parser;

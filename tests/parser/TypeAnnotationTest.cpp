@@ -261,6 +261,37 @@ TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperL
   }
 }
 
+// A word and array postfixes before a name are read without the general steps, out of
+// the nesting limit; four levels from it (all the general steps take) they run. Both
+// must build the same tree with the same ranges and stop at the name.
+TEST(TypeAnnotationTest, AWordWithArrayPostfixesBeforeANameReadsAsTheGeneralStepsDo) {
+  const char* const sources[] = {"int[] x", "  Foo [ ]\n[ ]  x", "string[][][] s", "/* c */ T[]/* d */ t",
+                                 "auto[] a"};
+  for (const char* source : sources) {
+    const auto read = [&](unsigned depth) {
+      ParserOver over(source);
+      over.parser.nestingDepth = depth;
+      over.parser.lexer->peek();  // as the reader of a declaration has: the word is queued
+      std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::PARAMETER);
+      const auto* array = static_cast<const ArrayType*>(type.get());
+      const Node* element = array->elementType.get();
+      const auto span = [](const Node* node) {
+        const SourceLocation loc = node->getLoc();
+        return std::to_string(node->rangeStart) + "-" + std::to_string(node->rangeEnd) + " " +
+               std::to_string(loc.start.line) + ":" + std::to_string(loc.start.column) + "-" +
+               std::to_string(loc.end.line) + ":" + std::to_string(loc.end.column);
+      };
+      EXPECT_EQ(over.parser.nestingDepth, depth) << source;
+      return printTree(type.get()) + " " + span(array) + " " + span(element) + " | " +
+             std::string(over.parser.lexer->peek().value());
+    };
+    const std::string general = read(Parser::MAX_NESTING_DEPTH - 4);
+    EXPECT_EQ(read(Parser::MAX_NESTING_DEPTH - 5), general) << source;
+    EXPECT_EQ(read(0), general) << source;
+  }
+  EXPECT_EQ(readType(Case::VARIABLE, "  Foo [ ]\n[ ]  x"), "Arr(Foo,2) | x");
+}
+
 TEST(TypeAnnotationTest, DeeplyNestedTypesStopWithAParseError) {
   const struct {
     std::string source;
