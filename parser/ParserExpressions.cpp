@@ -220,25 +220,38 @@ Parser::LoneOperand Parser::testLoneOperand() {
 }
 
 std::unique_ptr<Expression> Parser::readLoneOperand() {
+  // testLoneOperand has queued the token.
   const Token& first = *lexer->tokenAhead(0);
   if (first.type == Token::Type::Identifier) {
     return parseIdentifier(true);
   }
-  WrapTrackingFunction tracker(*this);
-  const TokenPtr token = lexer->lex();
-  if (token->type == Token::Type::Keyword) {
-    return tracker.close<Expression>(delegate.createThisExpression());
+  if (first.lineStart > first.startIndex) {
+    // A literal over several lines: the tracker finds where its first line starts.
+    WrapTrackingFunction tracker(*this);
+    lexer->lex();
+    return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(first)));
   }
-  return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*token)));
+  lexer->lex();
+  std::unique_ptr<Expression> operand = first.type == Token::Type::Keyword
+                                            ? std::unique_ptr<Expression>(delegate.createThisExpression())
+                                            : delegate.createLiteral(lexer->literalText(first));
+  locateAtToken(operand.get(), first);
+  return operand;
 }
 
-std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start) {
-  WrapTrackingFunction tracker(*this, start);
+// A word lies on one line: the node takes its token's span, which is the span of a
+// tracker opened at the token (where any caller's tracker given as start stands).
+std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* /*start*/) {
+  if (lexer->queuedCount() == 0) {
+    lexer->skipToNextToken();
+  }
   const TokenPtr token = lexer->lex();
   if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
     throwUnexpected(token);
   }
-  return tracker.close(delegate.createIdentifier(lexer->value(*token), scopeLookup));
+  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*token), scopeLookup);
+  locateAtToken(identifier.get(), *token);
+  return identifier;
 }
 
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
