@@ -135,7 +135,10 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, con
 }
 
 Parser::LoneOperand Parser::testLoneOperand() {
-  const Token& first = *lexer->tokenAhead(0);
+  // The first two tokens, read from the lane where it holds them.
+  const size_t queued = lexer->queuedCount();
+  const Token& first = queued != 0 ? *lexer->queuedTokens()[0] : *lexer->tokenAhead(0);
+  const auto second = [this, queued] { return queued >= 2 ? lexer->queuedTokens()[1] : scannedTokenPastQueue(1); };
   const Token* after = nullptr;
   bool name = false;
   switch (first.type) {
@@ -148,7 +151,7 @@ Parser::LoneOperand Parser::testLoneOperand() {
       if (nestingDepth >= MAX_NESTING_DEPTH) {
         return LoneOperand::NONE;
       }
-      after = scannedTokenAt(1);
+      after = second();
       if (after == nullptr || after->type == Token::Type::Identifier) {
         return LoneOperand::NONE;
       }
@@ -175,13 +178,13 @@ Parser::LoneOperand Parser::testLoneOperand() {
     case Token::Type::BooleanLiteral:
     case Token::Type::NullLiteral:
     case Token::Type::UndefinedLiteral:
-      after = scannedTokenAt(1);
+      after = second();
       break;
     case Token::Type::Keyword:
       if (!first.is(TokenKind::This)) {
         return LoneOperand::NONE;
       }
-      after = scannedTokenAt(1);
+      after = second();
       break;
     default:
       return LoneOperand::NONE;
@@ -342,8 +345,12 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     } else {
       break;
     }
-    chain = tracker.close(std::move(chain));
-    tracker.clearEnd();
+    // The new call, member or instantiation has no span yet and is no operator node:
+    // it takes the tracker's start and the end of the suffix just read.
+    tracker.marker.end();
+    chain->rangeStart = tracker.marker.startIndex;
+    chain->rangeEnd = tracker.marker.endIndex;
+    chain->loc = NodeLocation(tracker.marker.startPosition, tracker.marker.endPosition, sourceFile);
   }
   return chain;
 }
