@@ -135,7 +135,10 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, con
 }
 
 Parser::LoneOperand Parser::testLoneOperand() {
-  const Token& first = *lexer->tokenAhead(0);
+  // The first two tokens, read from the lane where it holds them.
+  const size_t queued = lexer->queuedCount();
+  const Token& first = queued != 0 ? *lexer->queuedTokens()[0] : *lexer->tokenAhead(0);
+  const auto second = [this, queued] { return queued >= 2 ? lexer->queuedTokens()[1] : scannedTokenPastQueue(1); };
   const Token* after = nullptr;
   bool name = false;
   switch (first.type) {
@@ -148,7 +151,7 @@ Parser::LoneOperand Parser::testLoneOperand() {
       if (nestingDepth >= MAX_NESTING_DEPTH) {
         return LoneOperand::NONE;
       }
-      after = scannedTokenAt(1);
+      after = second();
       if (after == nullptr || after->type == Token::Type::Identifier) {
         return LoneOperand::NONE;
       }
@@ -175,13 +178,13 @@ Parser::LoneOperand Parser::testLoneOperand() {
     case Token::Type::BooleanLiteral:
     case Token::Type::NullLiteral:
     case Token::Type::UndefinedLiteral:
-      after = scannedTokenAt(1);
+      after = second();
       break;
     case Token::Type::Keyword:
       if (!first.is(TokenKind::This)) {
         return LoneOperand::NONE;
       }
-      after = scannedTokenAt(1);
+      after = second();
       break;
     default:
       return LoneOperand::NONE;
@@ -220,25 +223,38 @@ Parser::LoneOperand Parser::testLoneOperand() {
 }
 
 std::unique_ptr<Expression> Parser::readLoneOperand() {
+  // testLoneOperand has queued the token.
   const Token& first = *lexer->tokenAhead(0);
   if (first.type == Token::Type::Identifier) {
     return parseIdentifier(true);
   }
-  WrapTrackingFunction tracker(*this);
-  const TokenPtr token = lexer->lex();
-  if (token->type == Token::Type::Keyword) {
-    return tracker.close<Expression>(delegate.createThisExpression());
+  if (first.lineStart > first.startIndex) {
+    // A literal over several lines: the tracker finds where its first line starts.
+    WrapTrackingFunction tracker(*this);
+    lexer->lex();
+    return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(first)));
   }
-  return tracker.close<Expression>(delegate.createLiteral(lexer->literalText(*token)));
+  lexer->lex();
+  std::unique_ptr<Expression> operand = first.type == Token::Type::Keyword
+                                            ? std::unique_ptr<Expression>(delegate.createThisExpression())
+                                            : delegate.createLiteral(lexer->literalText(first));
+  locateAtToken(operand.get(), first);
+  return operand;
 }
 
-std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start) {
-  WrapTrackingFunction tracker(*this, start);
+// A word lies on one line: the node takes its token's span, which is the span of a
+// tracker opened at the token (where any caller's tracker given as start stands).
+std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* /*start*/) {
+  if (lexer->queuedCount() == 0) {
+    lexer->skipToNextToken();
+  }
   const TokenPtr token = lexer->lex();
   if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
     throwUnexpected(token);
   }
-  return tracker.close(delegate.createIdentifier(lexer->value(*token), scopeLookup));
+  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*token), scopeLookup);
+  locateAtToken(identifier.get(), *token);
+  return identifier;
 }
 
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
@@ -329,8 +345,12 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     } else {
       break;
     }
-    chain = tracker.close(std::move(chain));
-    tracker.clearEnd();
+    // The new call, member or instantiation has no span yet and is no operator node:
+    // it takes the tracker's start and the end of the suffix just read.
+    tracker.marker.end();
+    chain->rangeStart = tracker.marker.startIndex;
+    chain->rangeEnd = tracker.marker.endIndex;
+    chain->loc = NodeLocation(tracker.marker.startPosition, tracker.marker.endPosition, sourceFile);
   }
   return chain;
 }

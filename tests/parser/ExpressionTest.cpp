@@ -352,6 +352,29 @@ TEST(ExpressionTest, Ranges) {
     EXPECT_EQ(node->getLoc().start, start);
     EXPECT_EQ(node->getLoc().end, end);
   }
+  // Operands after line ends, and a string over several lines, alone or before a token
+  // that leaves them whole.
+  struct Lone {
+    const char* source;
+    Position start;
+    Position end;
+  };
+  for (const auto& [source, start, end] : {
+           Lone{"\n  x", {2, 2}, {2, 3}},
+           Lone{"\n  x;", {2, 2}, {2, 3}},
+           Lone{"\n\n   'abc' )", {3, 3}, {3, 8}},
+           Lone{"\n  this", {2, 2}, {2, 6}},
+           Lone{"\n  12.5", {2, 2}, {2, 6}},
+           Lone{"\n\"\"\"\n  a\n  \"\"\"", {2, 0}, {4, 5}},
+           Lone{"  \"\"\"\n  a\n  \"\"\" ;", {1, 2}, {3, 5}},
+           Lone{"a\n  .b", {1, 0}, {2, 4}},
+       }) {
+    ParserOver over(source);
+    std::unique_ptr<Expression> e = over.parser.parseExpression();
+    ASSERT_TRUE(e->loc) << source;
+    EXPECT_EQ(e->getLoc().start, start) << source;
+    EXPECT_EQ(e->getLoc().end, end) << source;
+  }
 }
 
 // A name, literal or "this" before each kind of token: the token either continues the
