@@ -225,7 +225,10 @@ class Parser {
   // The tolerant-error state at its creation, to undo the errors of a rejected reading.
   class ErrorsGuard {
    public:
-    explicit ErrorsGuard(Parser& parser);
+    explicit ErrorsGuard(Parser& parser)
+        : parser(parser),
+          errorCount(static_cast<uint32_t>(parser.tolerantErrors.size())),
+          toleratedCount(parser.toleratedErrorCount) {}
     bool isChanged() const;
     // Drops the errors recorded since, and the waivers they used.
     void restore();
@@ -360,7 +363,16 @@ class Parser {
     return kind != TokenKind::None && matchKind(kind, n, next);
   }
   std::string expectIdentifier();
-  void expectSemicolon();
+  // The common case, a ";" already scanned next, is taken inline; the rest (scanning,
+  // the error) is expectSemicolonAfterScan's.
+  void expectSemicolon() {
+    if (lexer->queuedCount() != 0 && lexer->queuedTokens()[0]->kind == TokenKind::Semicolon) {
+      lexer->lex();
+      return;
+    }
+    expectSemicolonAfterScan();
+  }
+  void expectSemicolonAfterScan();
   // Punctuators and keywords are compared by kind: the literal text turns into the kind
   // at compile time.
   bool match(Punct punct, unsigned n) const { return isPunctuator(n, punct); }
@@ -373,7 +385,7 @@ class Parser {
   bool matchWordLikeToken(unsigned n) const;
   bool matchGenericVarianceKeyword(unsigned n) const;
   bool matchAssign(unsigned n) const;
-  bool matchModifier(unsigned n) const;
+  bool matchModifier(unsigned n) const { return isModifierKind(tokenAt(n).kind); }
   bool matchSemicolon() const;
   bool matchAsi() const;
   static bool isLeftHandSide(const Statement* statement);
@@ -390,6 +402,8 @@ class Parser {
   std::unique_ptr<Statement> _parseStatement();
   // _parseStatement past the forms that open with a doc comment, "(", "{" or ";".
   std::unique_ptr<Statement> parseStatementForm();
+  // parseStatementForm with the doc-comment mode off for the statement.
+  std::unique_ptr<Statement> parseStatementFormWithoutDocComments();
   void skipToNextAsi();
   std::unique_ptr<Statement> parseDocComment();
   std::unique_ptr<Statement> parseEmptyStatement();
@@ -453,7 +467,7 @@ class Parser {
   void setGlrPathOfValues();
   // Records the decision at a position not decided yet: the current default kind.
   UserIdKind recordGlrDecision(Scanner::CodePos at);
-  bool withinGlrBudget() const;
+  bool withinGlrBudget() const { return glrWork <= GLR_WORK_BASE + GLR_WORK_PER_UNIT * furthestIndex; }
   // One operand or statement read, and the furthest place read.
   void countGlrWork() {
     ++glrWork;
