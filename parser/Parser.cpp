@@ -259,7 +259,7 @@ void Parser::unexpectedPunctuator(std::string_view text) {
   throwUnexpected(next);
 }
 
-void Parser::expectKeywordKind(TokenKind kind) {
+void Parser::expectKeywordAfterScan(TokenKind kind) {
   const TokenPtr next = lexer->lex();
   if (kind == TokenKind::None || next->kind != kind) {
     throwUnexpected(next);

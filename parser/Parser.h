@@ -824,7 +824,16 @@ class Parser {
     unexpectedPunctuator(text);
   }
   void unexpectedPunctuator(std::string_view text);
-  void expectKeywordKind(TokenKind kind);
+  // The expected keyword already scanned next is consumed inline; the rest (scanning,
+  // the error) is expectKeywordAfterScan's.
+  void expectKeywordKind(TokenKind kind) {
+    if (kind != TokenKind::None && lexer->queuedCount() != 0 && lexer->queuedTokens()[0]->kind == kind) {
+      lexer->lex();
+      return;
+    }
+    expectKeywordAfterScan(kind);
+  }
+  void expectKeywordAfterScan(TokenKind kind);
 };
 
 }  // namespace zorv::parser
