@@ -217,11 +217,6 @@ bool Parser::shouldConsumeTokenAfterTolerantErr(Token::Type expectedType, const 
          replaceable.count(expected) != 0 && replaceable.count(std::string(lexer->value(*actual))) != 0;
 }
 
-Parser::ErrorsGuard::ErrorsGuard(Parser& parser)
-    : parser(parser),
-      errorCount(static_cast<uint32_t>(parser.tolerantErrors.size())),
-      toleratedCount(parser.toleratedErrorCount) {}
-
 bool Parser::ErrorsGuard::isChanged() const { return parser.tolerantErrors.size() != errorCount; }
 
 void Parser::ErrorsGuard::restore() {
@@ -264,7 +259,7 @@ void Parser::unexpectedPunctuator(std::string_view text) {
   throwUnexpected(next);
 }
 
-void Parser::expectKeywordKind(TokenKind kind) {
+void Parser::expectKeywordAfterScan(TokenKind kind) {
   const TokenPtr next = lexer->lex();
   if (kind == TokenKind::None || next->kind != kind) {
     throwUnexpected(next);
@@ -279,7 +274,7 @@ std::string Parser::expectIdentifier() {
   return std::string(lexer->value(*next));
 }
 
-void Parser::expectSemicolon() {
+void Parser::expectSemicolonAfterScan() {
   // Reported right after the previous token, not at the offending one.
   const Lexer::Pos at = lexer->curPos();
   if (matchSemicolon()) {
@@ -341,8 +336,6 @@ bool Parser::matchGenericVarianceKeyword(unsigned n) const {
 }
 
 bool Parser::matchAssign(unsigned n) const { return isAssignmentKind(tokenAt(n).kind); }
-
-bool Parser::matchModifier(unsigned n) const { return isModifierKind(tokenAt(n).kind); }
 
 bool Parser::matchSemicolon() const { return isPunctuator(0, ";"); }
 

@@ -226,7 +226,10 @@ class Parser {
   // The tolerant-error state at its creation, to undo the errors of a rejected reading.
   class ErrorsGuard {
    public:
-    explicit ErrorsGuard(Parser& parser);
+    explicit ErrorsGuard(Parser& parser)
+        : parser(parser),
+          errorCount(static_cast<uint32_t>(parser.tolerantErrors.size())),
+          toleratedCount(parser.toleratedErrorCount) {}
     bool isChanged() const;
     // Drops the errors recorded since, and the waivers they used.
     void restore();
@@ -361,7 +364,16 @@ class Parser {
     return kind != TokenKind::None && matchKind(kind, n, next);
   }
   std::string expectIdentifier();
-  void expectSemicolon();
+  // The common case, a ";" already scanned next, is taken inline; the rest (scanning,
+  // the error) is expectSemicolonAfterScan's.
+  void expectSemicolon() {
+    if (lexer->queuedCount() != 0 && lexer->queuedTokens()[0]->kind == TokenKind::Semicolon) {
+      lexer->lex();
+      return;
+    }
+    expectSemicolonAfterScan();
+  }
+  void expectSemicolonAfterScan();
   // Punctuators and keywords are compared by kind: the literal text turns into the kind
   // at compile time.
   bool match(Punct punct, unsigned n) const { return isPunctuator(n, punct); }
@@ -374,7 +386,7 @@ class Parser {
   bool matchWordLikeToken(unsigned n) const;
   bool matchGenericVarianceKeyword(unsigned n) const;
   bool matchAssign(unsigned n) const;
-  bool matchModifier(unsigned n) const;
+  bool matchModifier(unsigned n) const { return isModifierKind(tokenAt(n).kind); }
   bool matchSemicolon() const;
   bool matchAsi() const;
   static bool isLeftHandSide(const Statement* statement);
@@ -391,6 +403,8 @@ class Parser {
   std::unique_ptr<Statement> _parseStatement();
   // _parseStatement past the forms that open with a doc comment, "(", "{" or ";".
   std::unique_ptr<Statement> parseStatementForm();
+  // parseStatementForm with the doc-comment mode off for the statement.
+  std::unique_ptr<Statement> parseStatementFormWithoutDocComments();
   void skipToNextAsi();
   std::unique_ptr<Statement> parseDocComment();
   std::unique_ptr<Statement> parseEmptyStatement();
@@ -454,7 +468,7 @@ class Parser {
   void setGlrPathOfValues();
   // Records the decision at a position not decided yet: the current default kind.
   UserIdKind recordGlrDecision(Scanner::CodePos at);
-  bool withinGlrBudget() const;
+  bool withinGlrBudget() const { return glrWork <= GLR_WORK_BASE + GLR_WORK_PER_UNIT * furthestIndex; }
   // One operand or statement read, and the furthest place read.
   void countGlrWork() {
     ++glrWork;
@@ -821,7 +835,16 @@ class Parser {
     unexpectedPunctuator(text);
   }
   void unexpectedPunctuator(std::string_view text);
-  void expectKeywordKind(TokenKind kind);
+  // The expected keyword already scanned next is consumed inline; the rest (scanning,
+  // the error) is expectKeywordAfterScan's.
+  void expectKeywordKind(TokenKind kind) {
+    if (kind != TokenKind::None && lexer->queuedCount() != 0 && lexer->queuedTokens()[0]->kind == kind) {
+      lexer->lex();
+      return;
+    }
+    expectKeywordAfterScan(kind);
+  }
+  void expectKeywordAfterScan(TokenKind kind);
 };
 
 }  // namespace zorv::parser

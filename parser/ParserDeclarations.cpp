@@ -1,3 +1,4 @@
+#include "parser/GlrReading.h"
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
 
@@ -98,7 +99,13 @@ std::unique_ptr<VariableDeclarator> Parser::parseVariableDeclaration() {
     // An initialiser forks on its own: its decisions never fork the statement.
     init = readLoneInitialiser(*this);
     if (!init) {
-      init = parseWithGlr<Expression>([this] { return parseAssignmentExpression(); });
+      // parseWithGlr<Expression>, the first reading called directly.
+      const auto read = [this] { return parseAssignmentExpression(); };
+      const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                               return const_cast<Parser*>(static_cast<const Parser*>(parser))->parseAssignmentExpression();
+                             },
+                             this};
+      init.reset(static_cast<Expression*>(readOnceOrFork(*this, read, reader, false).release()));
     }
   }
   return tracker.close(delegate.createVariableDeclarator(std::move(name), std::move(init)));

@@ -86,8 +86,6 @@ Parser::UserIdKind Parser::recordGlrDecision(Scanner::CodePos at) {
   return entry->second;
 }
 
-bool Parser::withinGlrBudget() const { return glrWork <= GLR_WORK_BASE + GLR_WORK_PER_UNIT * furthestIndex; }
-
 Parser::UserIdKind Parser::castTypeDecision(const std::string& text) const {
   const size_t level = glrDecisions.size();
   for (auto tie = castTypeTies.rbegin(); tie != castTypeTies.rend() && tie->level == level; ++tie) {

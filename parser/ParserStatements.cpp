@@ -1,5 +1,3 @@
-#include <array>
-
 #include "parser/GlrReading.h"
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
@@ -8,35 +6,29 @@ namespace zorv::parser {
 
 namespace {
 
-using Reader = std::unique_ptr<Statement> (*)(Parser&);
-
-// The keywords that start a statement of their own, with the parser of each.
-// Indexed by the keyword's kind; null for the other kinds.
-const std::array<Reader, 256>& statementKeywords() {
-  static const std::array<Reader, 256> table = [] {
-    std::array<Reader, 256> readers{};
-    const auto set = [&readers](TokenKind kind, Reader reader) { readers[static_cast<size_t>(kind)] = reader; };
-    set(TokenKind::Break, [](Parser& p) { return p.parseBreakStatement(); });
-    set(TokenKind::Continue, [](Parser& p) { return p.parseContinueStatement(); });
-    set(TokenKind::Debugger, [](Parser& p) { return p.parseDebuggerStatement(); });
-    set(TokenKind::Do, [](Parser& p) { return p.parseDoWhileStatement(); });
-    set(TokenKind::For, [](Parser& p) { return p.parseForStatement(); });
-    set(TokenKind::Foreach, [](Parser& p) { return p.parseForStatement(); });
-    set(TokenKind::If, [](Parser& p) { return p.parseIfStatement(); });
-    set(TokenKind::Return, [](Parser& p) { return p.parseReturnStatement(); });
-    set(TokenKind::Switch, [](Parser& p) { return p.parseSwitchStatement(); });
-    set(TokenKind::Throw, [](Parser& p) { return p.parseThrowStatement(); });
-    set(TokenKind::Try, [](Parser& p) { return p.parseTryStatement(); });
-    set(TokenKind::Var, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseVariableStatement(); });
-    set(TokenKind::While, [](Parser& p) { return p.parseWhileStatement(); });
-    set(TokenKind::With, [](Parser& p) { return p.parseWithStatement(); });
-    set(TokenKind::Module, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseModuleDeclaration(); });
-    set(TokenKind::Enum, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseEnumDeclaration(); });
-    set(TokenKind::Interface, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseInterfaceDeclaration(); });
-    set(TokenKind::Class, [](Parser& p) -> std::unique_ptr<Statement> { return p.parseClassDeclaration(); });
-    return readers;
-  }();
-  return table;
+// parseStatement in tolerant mode: a statement that fails is recorded and becomes a
+// WrongStatement. Kept apart so that the common path carries none of its state.
+[[gnu::noinline]] std::unique_ptr<Statement> readStatementTolerantly(Parser& p) {
+  Parser::WrapTrackingFunction tracker(p);
+  const Scanner::CodePos start = p.lexer->position();
+  try {
+    return p._parseStatementWithGlr();
+  } catch (const ParseError& error) {
+    const bool eof = error.isEofErr();
+    if (!(eof && p.eofErrorRecorded)) {
+      p.tolerantErrors.push_back(error);
+    }
+    if (eof) {
+      p.eofErrorRecorded = true;
+    }
+    p.skipToNextAsi();
+    // A statement that failed before its first token and stands at a statement end
+    // would be read again forever: take that token into the wrong statement.
+    if (p.lexer->position() == start && !p.matchEof(0)) {
+      p.lexer->lex();
+    }
+    return tracker.close(p.delegate.createWrongStatement());
+  }
 }
 
 }  // namespace
@@ -46,29 +38,10 @@ const std::array<Reader, 256>& statementKeywords() {
 std::unique_ptr<Statement> Parser::parseStatement() {
   NestingGuard depth = enterNesting();
   countGlrWork();
-  if (!tolerant) {
-    return _parseStatementWithGlr();
+  if (tolerant) [[unlikely]] {
+    return readStatementTolerantly(*this);
   }
-  WrapTrackingFunction tracker(*this);
-  const Scanner::CodePos start = lexer->position();
-  try {
-    return _parseStatementWithGlr();
-  } catch (const ParseError& error) {
-    const bool eof = error.isEofErr();
-    if (!(eof && eofErrorRecorded)) {
-      tolerantErrors.push_back(error);
-    }
-    if (eof) {
-      eofErrorRecorded = true;
-    }
-    skipToNextAsi();
-    // A statement that failed before its first token and stands at a statement end
-    // would be read again forever: take that token into the wrong statement.
-    if (lexer->position() == start && !matchEof(0)) {
-      lexer->lex();
-    }
-    return tracker.close(delegate.createWrongStatement());
-  }
+  return _parseStatementWithGlr();
 }
 
 std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
@@ -83,25 +56,29 @@ std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
 
 std::unique_ptr<Statement> Parser::_parseStatement() {
   toleratedErrorCount = 0;
-  {
-    const TokenPtr next = lexer->peek();
-    if (next->type == Token::Type::EndOfFile) {
-      throwUnexpected(next);
-    }
-    if (next->type == Token::Type::DocCommentLiteral) {
+  const Token& next = *lexer->peek();
+  switch (next.type) {
+    case Token::Type::EndOfFile:
+      throwUnexpected(&next);
+    case Token::Type::DocCommentLiteral:
       return parseDocComment();
-    }
-    if (next->type == Token::Type::Punctuator) {
-      if (next->is(TokenKind::LeftParen)) return parseExpressionStatement();
-      if (next->is(TokenKind::LeftBrace)) return parseBlock();
-      if (next->is(TokenKind::Semicolon)) return parseEmptyStatement();
-    }
+    case Token::Type::Punctuator:
+      if (next.is(TokenKind::LeftParen)) return parseExpressionStatement();
+      if (next.is(TokenKind::LeftBrace)) return parseBlock();
+      if (next.is(TokenKind::Semicolon)) return parseEmptyStatement();
+      break;
+    default:
+      break;
   }
   // Only the forms above see the doc-comment mode of the enclosing body.
-  if (lexer->docCommentMode) {
-    common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
-    return parseStatementForm();
+  if (lexer->docCommentMode) [[unlikely]] {
+    return parseStatementFormWithoutDocComments();
   }
+  return parseStatementForm();
+}
+
+std::unique_ptr<Statement> Parser::parseStatementFormWithoutDocComments() {
+  common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
   return parseStatementForm();
 }
 
@@ -114,8 +91,26 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
   if (first->type == Token::Type::Keyword) {
     // A keyword token's kind names its word.
     const TokenKind word = first->kind;
-    if (const Reader reader = statementKeywords()[static_cast<size_t>(word)]; reader != nullptr) {
-      return reader(*this);
+    switch (word) {
+      case TokenKind::Break: return parseBreakStatement();
+      case TokenKind::Continue: return parseContinueStatement();
+      case TokenKind::Debugger: return parseDebuggerStatement();
+      case TokenKind::Do: return parseDoWhileStatement();
+      case TokenKind::For:
+      case TokenKind::Foreach: return parseForStatement();
+      case TokenKind::If: return parseIfStatement();
+      case TokenKind::Return: return parseReturnStatement();
+      case TokenKind::Switch: return parseSwitchStatement();
+      case TokenKind::Throw: return parseThrowStatement();
+      case TokenKind::Try: return parseTryStatement();
+      case TokenKind::Var: return parseVariableStatement();
+      case TokenKind::While: return parseWhileStatement();
+      case TokenKind::With: return parseWithStatement();
+      case TokenKind::Module: return parseModuleDeclaration();
+      case TokenKind::Enum: return parseEnumDeclaration();
+      case TokenKind::Interface: return parseInterfaceDeclaration();
+      case TokenKind::Class: return parseClassDeclaration();
+      default: break;
     }
     const bool inClass = scopeManager.inClassScope();
     const bool importOrExport = word == TokenKind::Import || word == TokenKind::Export;

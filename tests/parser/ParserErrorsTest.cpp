@@ -95,6 +95,48 @@ TEST(ParserErrorsTest, ExpectationsConsumeTheOffendingTokenAndThrow) {
   EXPECT_EQ(name.parser.expectIdentifier(), "name");
 }
 
+// A ";" or keyword already scanned ahead is consumed without a scan; one not scanned
+// yet is scanned first. Both must answer alike, errors included.
+TEST(ParserErrorsTest, ExpectationsAnswerAlikeWhetherTheTokenWasScannedAhead) {
+  const struct {
+    const char* source;
+    const char* expectation;  // "semicolon" or a keyword
+    const char* error;        // "no error" when the token is consumed
+    const char* after;        // the next token's text afterwards ("" at the end)
+  } cases[] = {
+      {"; x", "semicolon", "no error", "x"},
+      {"while x", "while", "no error", "x"},
+      {"for x", "foreach", "1:1: Line 1: Unexpected token for", "x"},
+      {"x ;", "while", "1:1: Line 1: Unexpected identifier", ";"},
+      {"x ;", "semicolon", "1:1: Line 1: Expected semicolon (;)", ";"},
+      {"", "semicolon", "0:1: Line 0: Expected semicolon (;)", ""},
+      {"", "while", "0:1: Line 0: Unexpected end of input", ""},
+  };
+  for (const bool scannedAhead : {false, true}) {
+    for (const auto& c : cases) {
+      ParserOver over(c.source);
+      Parser& p = over.parser;
+      if (scannedAhead) {
+        p.lexer->lookahead(1);
+        ASSERT_NE(p.lexer->queuedCount(), 0u) << c.source;
+      } else {
+        ASSERT_EQ(p.lexer->queuedCount(), 0u) << c.source;
+      }
+      const std::string expectation = c.expectation;
+      EXPECT_EQ(errorOf([&] {
+                  if (expectation == "semicolon") {
+                    p.expectSemicolon();
+                  } else {
+                    p.expectKeyword(expectation);
+                  }
+                }),
+                c.error)
+          << c.source << " " << expectation << " scanned ahead: " << scannedAhead;
+      EXPECT_EQ(p.lexer->peek().value(), c.after) << c.source << " " << expectation << " " << scannedAhead;
+    }
+  }
+}
+
 TEST(ParserErrorsTest, TolerantModeWaivesTwoMissingPunctuatorsPerStatement) {
   ParserOver over("] x ; y", TOLERANT);
   Parser& p = over.parser;
