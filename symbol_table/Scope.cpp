@@ -23,24 +23,20 @@ ScopeChildren::~ScopeChildren() {
   ::operator delete(static_cast<void*>(block));
 }
 
-void ScopeChildren::push_back(const std::shared_ptr<Scope>& child) {
-  if (block == nullptr || block->size == block->capacity) {
-    const std::uint32_t capacity = block == nullptr ? 1 : 2 * block->capacity;
-    void* memory = ::operator new(sizeof(Block) + capacity * sizeof(std::shared_ptr<Scope>));
-    Block* grown = ::new (memory) Block{0, capacity};
-    if (block != nullptr) {
-      for (std::uint32_t i = 0; i < block->size; ++i) {
-        ::new (static_cast<void*>(grown->items() + i)) std::shared_ptr<Scope>(std::move(block->items()[i]));
-        block->items()[i].~shared_ptr();
-      }
-      grown->size = block->size;
-      block->~Block();
-      ::operator delete(static_cast<void*>(block));
+void ScopeChildren::grow() {
+  const std::uint32_t capacity = block == nullptr ? 1 : 2 * block->capacity;
+  void* memory = ::operator new(sizeof(Block) + capacity * sizeof(std::shared_ptr<Scope>));
+  Block* grown = ::new (memory) Block{0, capacity};
+  if (block != nullptr) {
+    for (std::uint32_t i = 0; i < block->size; ++i) {
+      ::new (static_cast<void*>(grown->items() + i)) std::shared_ptr<Scope>(std::move(block->items()[i]));
+      block->items()[i].~shared_ptr();
     }
-    block = grown;
+    grown->size = block->size;
+    block->~Block();
+    ::operator delete(static_cast<void*>(block));
   }
-  ::new (static_cast<void*>(block->items() + block->size)) std::shared_ptr<Scope>(child);
-  ++block->size;
+  block = grown;
 }
 
 const std::shared_ptr<Scope>& ScopeChildren::at(std::size_t i) const {
@@ -56,6 +52,9 @@ std::string composeFqn(const std::string& parentFqn, const std::string& name) {
 
 Scope::Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named)
     : parent(parent), fqn(std::move(fqn)), named(named) {}
+
+Scope::Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named)
+    : parent(std::move(parent)), fqn(std::move(fqn)), named(named) {}
 
 Scope::~Scope() = default;
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/EnumBitSet.h"
@@ -30,7 +32,8 @@ class ScopeChildren {
   ScopeChildren& operator=(const ScopeChildren&) = delete;
   ~ScopeChildren();
 
-  void push_back(const std::shared_ptr<Scope>& child);
+  void push_back(const std::shared_ptr<Scope>& child) { emplace_back(child); }
+  void push_back(std::shared_ptr<Scope>&& child) { emplace_back(std::move(child)); }
   std::size_t size() const { return block == nullptr ? 0 : block->size; }
   bool empty() const { return size() == 0; }
   const_iterator begin() const { return block == nullptr ? nullptr : block->items(); }
@@ -52,6 +55,15 @@ class ScopeChildren {
     const std::shared_ptr<Scope>* items() const { return reinterpret_cast<const std::shared_ptr<Scope>*>(this + 1); }
   };
   static_assert(sizeof(Block) % alignof(std::shared_ptr<Scope>) == 0);
+
+  // Room for one more child: a block twice the size, moved into.
+  void grow();
+  template <class P>
+  void emplace_back(P&& child) {
+    if (block == nullptr || block->size == block->capacity) grow();
+    ::new (static_cast<void*>(block->items() + block->size)) std::shared_ptr<Scope>(std::forward<P>(child));
+    ++block->size;
+  }
 
   Block* block = nullptr;
 };
@@ -89,6 +101,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
 
   // Does not attach itself to the parent; use the factories below.
   Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named);
+  Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
   ~Scope();

@@ -234,6 +234,8 @@ std::shared_ptr<Symbol> Struct::lookupProperty(const NameKey& key) const {
 }
 
 std::shared_ptr<Symbol> Struct::lookupMemberedProperty(const std::string& path) const {
+  // Without bases the walk visits this struct alone.
+  if (bases.empty()) return scope ? scope->traceDownMember(path, {Scope::LookupOpt::ACROSS_FILES}) : nullptr;
   std::shared_ptr<Symbol> found;
   visitAllInheritance({VisitOpt::INCLUDE_SELF}, ConstCallback([&](const Struct* s, const VisitInfo&) {
                         if (s->scope) found = s->scope->traceDownMember(path, {Scope::LookupOpt::ACROSS_FILES});

@@ -20,4 +20,14 @@ std::shared_ptr<Scope> SymbolTable::newScope(const std::shared_ptr<Scope>& paren
   return scope;
 }
 
+Scope* SymbolTable::newChildScope(Scope& parent, const std::string& name) {
+  // An unnamed child has the parent's fqn, copied without composing.
+  auto scope = std::make_shared<Scope>(parent.weak_from_this(),
+                                       name.empty() ? std::string(parent.fqn) : composeFqn(parent.fqn, name),
+                                       !name.empty());
+  Scope* child = scope.get();
+  parent.children.push_back(std::move(scope));
+  return child;
+}
+
 }  // namespace zorv::symbol_table

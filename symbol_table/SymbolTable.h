@@ -54,6 +54,9 @@ class SymbolTable {
 
   // A new scope below parent (none when null), appended to its children.
   static std::shared_ptr<Scope> newScope(const std::shared_ptr<Scope>& parent, const std::string& name);
+  // The same below a parent that is owned through shared pointers, with the child
+  // held by the parent's children alone: no further owner is made.
+  static Scope* newChildScope(Scope& parent, const std::string& name);
 
   void addUsedIdentifier(std::string_view name) { usedIdentifiers.insert(name); }
   void addUsedIdentifier(const NameKey& name) { usedIdentifiers.insert(name); }

@@ -41,14 +41,14 @@ void SymbolTableBuilder::buildFor(Program* program) {
 SymbolTableBuilder::SymbolTableBuilder() : symbolTable(std::make_shared<symbol_table::SymbolTable>()) {
   trackExprSlots = false;
   trackStmtSlots = false;
-  scopeStack.push_back(symbolTable->fileScope);
+  scopeStack.push_back(symbolTable->fileScope.get());
 }
 
 SymbolTableBuilder::~SymbolTableBuilder() = default;
 
 // ---- scope stack and records ----
 
-void SymbolTableBuilder::setScope(Node* node) { node->scope = curScope(); }
+void SymbolTableBuilder::setScope(Node* node) { node->scope = ScopeLink(curScope()); }
 
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) {
   static const std::string UNNAMED;
@@ -56,7 +56,7 @@ SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) {
 }
 
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::pushNamedScope(const std::string& name) {
-  scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), name));
+  scopeStack.push_back(symbol_table::SymbolTable::newChildScope(*curScope(), name));
   return ScopeGuard(this, false);
 }
 
@@ -77,16 +77,14 @@ SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ModuleDeclaration*
   const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : NO_FQN, node->id->name);
   auto known = moduleScopes.find(fqn);
   if (known == moduleScopes.end()) {
-    scopeStack.push_back(symbol_table::SymbolTable::newScope(curScope(), node->id->name));
-    moduleScopes.emplace(fqn, curScope());
+    scopeStack.push_back(symbol_table::SymbolTable::newChildScope(*curScope(), node->id->name));
+    moduleScopes.emplace(fqn, curScope()->shared_from_this());
     return ScopeGuard(this, false);
   }
   // Declared below another scope than the current one: the stack no longer
   // mirrors the parent links until it is left.
-  const auto& top = curScope();
-  const auto& link = known->second->parent;
-  const bool detached = link.owner_before(top) || top.owner_before(link);
-  scopeStack.push_back(known->second);
+  const bool detached = known->second->parent.lock().get() != curScope();
+  scopeStack.push_back(known->second.get());
   if (detached) ++detachedScopes;
   return ScopeGuard(this, detached);
 }
@@ -123,17 +121,18 @@ void SymbolTableBuilder::addStructToInheritanceLookupList(Declaration* declarati
 
 // ---- declaration symbols ----
 
+// The new symbol is moved into the node (as setSymbol would store it), not copied.
 template <class T>
 void SymbolTableBuilder::insertTypedSymbol(T* node) {
   noteDeclared(node->id->name);
-  node->setSymbol(curScope()->insertSymbol(node->id->name, Kind::TYPED, node));
+  node->symbol = curScope()->insertSymbol(node->id->name, Kind::TYPED, node);
 }
 
 // A second function-like declaration of a name turns the entry into an overload set;
 // a name held by anything else keeps it, and the function's symbol stays with its node.
 template <class T>
 void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name) {
-  const auto& scope = curScope();
+  Scope* scope = curScope();
   noteDeclared(name);
   auto symbol = std::make_shared<Symbol>(Kind::TYPED, node);
   node->setSymbol(symbol);
@@ -170,36 +169,58 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
 
 namespace {
 
-bool isDotted(const common::Name& name) { return name.view().find('.') != std::string_view::npos; }
+// Read in place: names are short, and a call to the library's search would cost more.
+bool isDotted(const common::Name& name) {
+  for (const char c : name.view()) {
+    if (c == '.') return true;
+  }
+  return false;
+}
+
+// Whether the scope's owner answers a lookup from the scope's own table: while the
+// table is built every owner's member scope is its own scope and no class or
+// interface has a base yet, so that holds for all but a module, whose scopes the
+// builder reads directly anyway.
+bool ownerAnswersLocally(const symbol_table::MemberedSymbol* owner, const Scope& scope) {
+  if (owner->scope.get() != &scope) return false;
+  if (owner->kind == Kind::CLASS || owner->kind == Kind::INTERFACE) {
+    return static_cast<const symbol_table::Struct*>(owner)->bases.empty();
+  }
+  return owner->kind == Kind::ENUM;
+}
 
 }  // namespace
 
 // What Scope::lookupSymbol answers for an undotted name, read from the scope stack
 // (which holds the current scope's chain of parents up to the file scope) instead
-// of locking each parent link.
+// of locking each parent link. The symbol is the one a scope holds, or else the
+// one kept in `found`; null when none.
 // The key is the name's, hashed at most once for the whole chain.
-std::shared_ptr<Symbol> SymbolTableBuilder::lookupFromCurrentScope(const common::Name& name, bool dotted,
-                                                                   const symbol_table::NameKey& key) const {
-  if (detachedScopes > 0 || dotted) return curScope()->lookupSymbol(name, {});
+const std::shared_ptr<Symbol>* SymbolTableBuilder::lookupFromCurrentScope(const common::Name& name, bool dotted,
+                                                                          const symbol_table::NameKey& key) {
+  auto kept = [this](std::shared_ptr<Symbol>&& symbol) -> const std::shared_ptr<Symbol>* {
+    found = std::move(symbol);
+    return found ? &found : nullptr;
+  };
+  if (detachedScopes > 0 || dotted) return kept(curScope()->lookupSymbol(name, {}));
   // Every scope on the stack belongs to this table and the import scope is still empty:
   // a name this builder has not entered anywhere is found nowhere.
   if (!mayBeDeclared(key)) return nullptr;
-  // A plain scope's entry is read in place; only the symbol found is copied out.
+  // A plain scope's entry is read in place.
   for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
     const Scope& scope = **it;
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
-    if (owner != nullptr && owner->kind != Kind::MODULE) {
-      if (auto found = owner->lookupProperty(key)) return found;
+    if (owner != nullptr && owner->kind != Kind::MODULE && !ownerAnswersLocally(owner, scope)) {
+      if (auto symbol = owner->lookupProperty(key)) return kept(std::move(symbol));
     } else if (const std::shared_ptr<Symbol>* entry = scope.symbols->get(key)) {
-      return *entry;
+      return entry;
     }
   }
   // Above the file scope only the import scope.
   const Scope& imports = *symbolTable->importScope;
   const symbol_table::MemberedSymbol* owner = imports.memberedSymbol;
-  if (owner != nullptr && owner->kind != Kind::MODULE) return owner->lookupProperty(key);
-  const std::shared_ptr<Symbol>* entry = imports.symbols->get(key);
-  return entry != nullptr ? *entry : nullptr;
+  if (owner != nullptr && owner->kind != Kind::MODULE) return kept(owner->lookupProperty(key));
+  return imports.symbols->get(key);
 }
 
 // ---- the generic rules ----
@@ -243,9 +264,9 @@ void SymbolTableBuilder::visit(Identifier* node) {
   setScope(node);
   if (!node->isReference || inImport) return;
   const bool dotted = isDotted(node->name);
-  auto found = lookupFromCurrentScope(node->name, dotted, key);
-  if (!found || isForkDeclared(found.get()) ||
-      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, found, {}))) {
+  const std::shared_ptr<Symbol>* symbol = lookupFromCurrentScope(node->name, dotted, key);
+  if (symbol == nullptr || isForkDeclared(symbol->get()) ||
+      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, *symbol, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -254,9 +275,9 @@ void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
   const bool dotted = isDotted(node->name);
-  auto found = lookupFromCurrentScope(node->name, dotted, symbol_table::NameKey(node->name));
-  if (!found || isForkDeclared(found.get()) ||
-      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, found, {}))) {
+  const std::shared_ptr<Symbol>* symbol = lookupFromCurrentScope(node->name, dotted, symbol_table::NameKey(node->name));
+  if (symbol == nullptr || isForkDeclared(symbol->get()) ||
+      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, *symbol, {}))) {
     addIdToRelocateList(node);
   }
 }
@@ -295,7 +316,7 @@ void SymbolTableBuilder::visit(LabeledStatement* node) {
   setScope(node);
   auto guard = enterScope(static_cast<Node*>(node));
   noteDeclared(node->label->name);
-  node->setSymbol(curScope()->insertSymbol(node->label->name, Kind::LABEL, node));
+  node->symbol = curScope()->insertSymbol(node->label->name, Kind::LABEL, node);
   visitChildren(node);
 }
 
@@ -303,7 +324,7 @@ void SymbolTableBuilder::visit(GenericParameter* node) {
   setScope(node);
   visitChildren(node);
   noteDeclared(node->id->name);
-  node->setSymbol(curScope()->insertSymbol(node->id->name, Kind::GENERIC_PARAM, node));
+  node->symbol = curScope()->insertSymbol(node->id->name, Kind::GENERIC_PARAM, node);
 }
 
 void SymbolTableBuilder::visit(FormalParameter* node) {
@@ -358,16 +379,16 @@ void SymbolTableBuilder::visit(FunctionExpression* node) {
   } else {
     const common::Name anonymous(ANONYMOUS);
     noteDeclared(anonymous);
-    node->setSymbol(curScope()->insertSymbol(anonymous, Kind::TYPED, node));
+    node->symbol = curScope()->insertSymbol(anonymous, Kind::TYPED, node);
   }
 }
 
 void SymbolTableBuilder::visit(EnumDeclaration* node) {
-  const ScopePtr outer = curScope();
+  Scope* outer = curScope();
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
-  auto symbol = std::make_shared<symbol_table::Enum>(node, curScope());
+  auto symbol = std::make_shared<symbol_table::Enum>(node, curScope()->shared_from_this());
   noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
@@ -376,13 +397,13 @@ void SymbolTableBuilder::visit(EnumDeclaration* node) {
 
 template <class T, class S>
 void SymbolTableBuilder::visitStructure(T* node) {
-  const ScopePtr outer = curScope();
+  Scope* outer = curScope();
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
   // Room for one entry per member, made once instead of grown member by member.
   curScope()->symbols->reserve(node->body.size());
-  auto symbol = std::make_shared<S>(node, curScope());
+  auto symbol = std::make_shared<S>(node, curScope()->shared_from_this());
   noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
@@ -398,10 +419,10 @@ void SymbolTableBuilder::visit(ClassDeclaration* node) { visitStructure<ClassDec
 
 void SymbolTableBuilder::visit(ModuleDeclaration* node) {
   setScope(node);
-  const ScopePtr outer = curScope();
+  Scope* outer = curScope();
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
-  auto symbol = std::make_shared<symbol_table::Module>(node, curScope());
+  auto symbol = std::make_shared<symbol_table::Module>(node, curScope()->shared_from_this());
   noteDeclared(node->id->name);
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);

@@ -37,6 +37,7 @@ class SymbolTableBuilder : public Visitor {
 
  private:
   using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+  using Scope = symbol_table::Scope;
 
   // Pops the scope its enter call pushed when destroyed (and ends a detached stretch).
   class ScopeGuard {
@@ -54,7 +55,7 @@ class SymbolTableBuilder : public Visitor {
     bool detached;
   };
 
-  const ScopePtr& curScope() const { return scopeStack.back(); }
+  Scope* curScope() const { return scopeStack.back(); }
   void setScope(Node* node);
   [[nodiscard]] ScopeGuard enterScope(Node* node);
   [[nodiscard]] ScopeGuard pushNamedScope(const std::string& name);
@@ -83,8 +84,8 @@ class SymbolTableBuilder : public Visitor {
   bool isForkDeclared(const symbol_table::Symbol* symbol) const {
     return !forkDeclared.empty() && forkDeclared.contains(symbol);
   }
-  std::shared_ptr<symbol_table::Symbol> lookupFromCurrentScope(const common::Name& name, bool dotted,
-                                                               const symbol_table::NameKey& key) const;
+  const std::shared_ptr<symbol_table::Symbol>* lookupFromCurrentScope(const common::Name& name, bool dotted,
+                                                                      const symbol_table::NameKey& key);
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);
@@ -102,7 +103,9 @@ class SymbolTableBuilder : public Visitor {
   void visitStructure(T* node);
 
   std::shared_ptr<symbol_table::SymbolTable> symbolTable;
-  std::vector<ScopePtr> scopeStack;
+  // The scopes open at the node visited, outermost first; owned by the table.
+  std::vector<Scope*> scopeStack;
+  std::shared_ptr<symbol_table::Symbol> found;  // the last symbol a lookup found outside a table
   std::vector<Identifier*> nodesToCheckForConflict;
   std::vector<Identifier*> idsToRelocate;
   std::vector<IdentifierType*> idTypesToRelocate;

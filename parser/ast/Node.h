@@ -30,6 +30,7 @@ class ScopeLink {
   ScopeLink() = default;
   ScopeLink(const std::shared_ptr<symbol_table::Scope>& scope) : target(scope.get()) {}  // NOLINT: a link from an owner
   ScopeLink(const std::weak_ptr<symbol_table::Scope>& scope) : target(scope.lock().get()) {}  // NOLINT: as above
+  explicit ScopeLink(symbol_table::Scope* scope) : target(scope) {}
 
   symbol_table::Scope* get() const { return target; }
   symbol_table::Scope* operator->() const { return target; }

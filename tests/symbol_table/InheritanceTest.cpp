@@ -237,7 +237,14 @@ TEST(InheritanceQueryTest, PathLookupResolvesTheWholePathInOneStruct) {
   EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E"), h.at("C.E"));
   EXPECT_EQ(h["C"]->lookupMemberedProperty("C.E.y"), nullptr);
   EXPECT_EQ(h["C"]->lookupMemberedProperty("C"), nullptr);
+  // A struct without bases answers from its own scope alone.
+  ASSERT_TRUE(h["B"]->bases.empty());
+  EXPECT_EQ(h["B"]->lookupMemberedProperty("B.E.x"), h.at("B.E.x"));
+  EXPECT_EQ(h["B"]->lookupMemberedProperty("B.E"), h.at("B.E"));
+  EXPECT_EQ(h["B"]->lookupMemberedProperty("B.E.y"), nullptr);
+  EXPECT_EQ(h["B"]->lookupMemberedProperty("B"), nullptr);
   ASSERT_NE(h.at("B.E.x"), nullptr);
+  ASSERT_NE(h.at("B.E"), nullptr);
 }
 
 }  // namespace
