@@ -35,16 +35,8 @@ namespace {
 
 // ---- Dispatch ----
 
-std::unique_ptr<Statement> Parser::parseStatement() {
-  NestingGuard depth = enterNesting();
-  countGlrWork();
-  if (tolerant) [[unlikely]] {
-    return readStatementTolerantly(*this);
-  }
-  return _parseStatementWithGlr();
-}
-
-std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
+// The fork wrapper of a statement, inlined into its two callers.
+[[gnu::always_inline]] inline std::unique_ptr<Statement> Parser::readStatementOnceOrFork() {
   // The first reading calls _parseStatement directly, the others through the reader.
   const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
                            return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
@@ -53,6 +45,17 @@ std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
   std::unique_ptr<Node> statement = readOnceOrFork(*this, [this] { return _parseStatement(); }, reader, true);
   return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
 }
+
+std::unique_ptr<Statement> Parser::parseStatement() {
+  NestingGuard depth = enterNesting();
+  countGlrWork();
+  if (tolerant) [[unlikely]] {
+    return readStatementTolerantly(*this);
+  }
+  return readStatementOnceOrFork();
+}
+
+std::unique_ptr<Statement> Parser::_parseStatementWithGlr() { return readStatementOnceOrFork(); }
 
 std::unique_ptr<Statement> Parser::_parseStatement() {
   toleratedErrorCount = 0;
