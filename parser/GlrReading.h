@@ -9,9 +9,10 @@
 namespace zorv::parser {
 
 // parseWithGlrNodes with the first reading made by `read`, which a statement calls
-// directly; `reader` makes the readings after it.
+// directly; `reader` makes the readings after it. Inlined into its callers, so that a
+// statement pays no call layer for the common single reading.
 template <class Read>
-inline std::unique_ptr<Node> readOnceOrFork(Parser& p, const Read& read, const Parser::GlrReader& reader,
+[[gnu::always_inline]] inline std::unique_ptr<Node> readOnceOrFork(Parser& p, const Read& read, const Parser::GlrReader& reader,
                                             bool statementFork) {
   if (p.glrDecisions.empty()) {
     p.glrReadingsRun = 0;  // a new top-level statement gets a fresh budget

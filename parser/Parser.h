@@ -400,6 +400,7 @@ class Parser {
   [[noreturn]] void throwSuchStatementIsNotAllowedHere(const std::string& name);
   std::vector<std::unique_ptr<Statement>> parseSourceElements();
   std::unique_ptr<Statement> _parseStatementWithGlr();
+  std::unique_ptr<Statement> readStatementOnceOrFork();
   std::unique_ptr<Statement> _parseStatement();
   // _parseStatement past the forms that open with a doc comment, "(", "{" or ";".
   std::unique_ptr<Statement> parseStatementForm();

@@ -35,26 +35,8 @@ namespace {
 
 // ---- Dispatch ----
 
-std::unique_ptr<Statement> Parser::parseStatement() {
-  NestingGuard depth = enterNesting();
-  countGlrWork();
-  if (tolerant) [[unlikely]] {
-    return readStatementTolerantly(*this);
-  }
-  return _parseStatementWithGlr();
-}
-
-std::unique_ptr<Statement> Parser::_parseStatementWithGlr() {
-  // The first reading calls _parseStatement directly, the others through the reader.
-  const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
-                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
-                         },
-                         this};
-  std::unique_ptr<Node> statement = readOnceOrFork(*this, [this] { return _parseStatement(); }, reader, true);
-  return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
-}
-
-std::unique_ptr<Statement> Parser::_parseStatement() {
+// Inlined into the statement's first reading; the other readings call it.
+[[gnu::always_inline]] inline std::unique_ptr<Statement> Parser::_parseStatement() {
   toleratedErrorCount = 0;
   const Token& next = *lexer->peek();
   switch (next.type) {
@@ -76,6 +58,28 @@ std::unique_ptr<Statement> Parser::_parseStatement() {
   }
   return parseStatementForm();
 }
+
+// The fork wrapper of a statement, inlined into its two callers.
+[[gnu::always_inline]] inline std::unique_ptr<Statement> Parser::readStatementOnceOrFork() {
+  // The first reading calls _parseStatement directly, the others through the reader.
+  const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
+                         },
+                         this};
+  std::unique_ptr<Node> statement = readOnceOrFork(*this, [this] { return _parseStatement(); }, reader, true);
+  return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
+}
+
+std::unique_ptr<Statement> Parser::parseStatement() {
+  NestingGuard depth = enterNesting();
+  countGlrWork();
+  if (tolerant) [[unlikely]] {
+    return readStatementTolerantly(*this);
+  }
+  return readStatementOnceOrFork();
+}
+
+std::unique_ptr<Statement> Parser::_parseStatementWithGlr() { return readStatementOnceOrFork(); }
 
 std::unique_ptr<Statement> Parser::parseStatementFormWithoutDocComments() {
   common::VarGuardCb<bool> noDocComments = lexer->shouldParseDocComment(false);
