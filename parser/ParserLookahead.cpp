@@ -584,7 +584,9 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   }
 }
 
-Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
+// Both shortcuts are inlined into their one caller: they answer most questions, and a
+// call of its own for each would cost a good part of what they save.
+[[gnu::always_inline]] inline Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
   if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
   QueuedReader read(*this);
   const Token* type = read(n);
@@ -618,7 +620,7 @@ Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
   return isPlainParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
 }
 
-Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
+[[gnu::always_inline]] inline Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
   QueuedReader read(*this);
   const Token* name = nestingDepth + 2 >= MAX_NESTING_DEPTH ? nullptr : read(n);
   if (name == nullptr || name->type != Token::Type::Identifier) {
