@@ -87,6 +87,41 @@ class OrderedPointerSet {
     }
   }
 
+  // Replaces the contents by the list's pointers in its order, as insert_back of
+  // each would, taking over the list's array (the list is left empty): a null or a
+  // repeat stays in the array as a null that the walk skips. The index is sized
+  // once and filled in one pass, with none of the per-entry checks of insert_back.
+  void assign(std::vector<T>&& list) {
+    items = std::move(list);
+    list.clear();
+    live = 0;
+    if (items.empty()) {
+      slots.clear();
+      return;
+    }
+    std::size_t size = 16;
+    while (size < items.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    shift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+    const std::size_t mask = size - 1;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+      const T value = items[at];
+      if (value == nullptr) continue;
+      for (std::size_t i = slotOf(value);; i = (i + 1) & mask) {
+        const std::uint32_t position = slots[i];
+        if (position == 0) {
+          slots[i] = static_cast<std::uint32_t>(at + 1);
+          ++live;
+          break;
+        }
+        if (items[position - 1] == value) {
+          items[at] = nullptr;
+          break;
+        }
+      }
+    }
+  }
+
   // Removes the pointer, if present; its slot keeps pointing at the null it leaves.
   void erase(T value) {
     const std::size_t at = locate(value);

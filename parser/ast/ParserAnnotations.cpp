@@ -9,9 +9,7 @@ const std::string RelocateInfo::KEY = "relocate-info-parser";
 const std::string ParamInfo::KEY = "param-info-parser";
 
 NodeToCheckForConflict::NodeToCheckForConflict(std::vector<Identifier*>&& list) {
-  identifiers.reserve(list.size());
-  for (Identifier* identifier : list) identifiers.insert_back(identifier);
-  list.clear();
+  identifiers.assign(std::move(list));
 }
 
 std::unique_ptr<AnnotationsHolder::Annotation> NodeToCheckForConflict::clone() const {
@@ -51,14 +49,8 @@ void clearClassesToLookupInheritance(Program* program) {
 void saveNodesToRelocate(Program* program, std::vector<Identifier*>&& identifiers,
                          std::vector<IdentifierType*>&& types) {
   auto* record = relocateInfoOf(program, true);
-  record->identifiersToRelocate.clear();
-  record->identifiersToRelocate.reserve(identifiers.size());
-  for (Identifier* identifier : identifiers) record->identifiersToRelocate.insert_back(identifier);
-  record->identifierTypesToRelocate.clear();
-  record->identifierTypesToRelocate.reserve(types.size());
-  for (IdentifierType* type : types) record->identifierTypesToRelocate.insert_back(type);
-  identifiers.clear();
-  types.clear();
+  record->identifiersToRelocate.assign(std::move(identifiers));
+  record->identifierTypesToRelocate.assign(std::move(types));
 }
 
 void clearNodesToRelocate(Program* program) {

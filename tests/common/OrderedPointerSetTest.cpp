@@ -63,6 +63,38 @@ TEST(OrderedPointerSetTest, KeepsFirstPlaceIgnoresNullAndComparesInOrder) {
   EXPECT_EQ(contents(set), (std::vector<const char*>{b, a, c}));  // the copy is independent
 }
 
+// assign gives what insert_back of each entry gives, whatever the set held before,
+// and the set then erases and enters like any other (several index sizes).
+TEST(OrderedPointerSetTest, AssignMatchesEnteringOneByOne) {
+  std::mt19937 random(5);
+  for (const size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{300}}) {
+    std::vector<const char*> list;
+    for (size_t i = 0; i < length; ++i) {
+      list.push_back(random() % 9 == 0 ? nullptr : keyAt(random() % (length / 2 + 1), 16));
+    }
+    OrderedPointerSet<const char*> entered;
+    for (const char* key : list) entered.insert_back(key);
+    OrderedPointerSet<const char*> assigned{keyAt(999, 16), keyAt(0, 16)};
+    std::vector<const char*> moved = list;
+    assigned.assign(std::move(moved));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(contents(assigned), contents(entered)) << "length " << length;
+    EXPECT_EQ(assigned.size(), entered.size()) << "length " << length;
+    EXPECT_FALSE(assigned.contains(keyAt(999, 16)));
+    for (const char* key : list) EXPECT_EQ(assigned.contains(key), key != nullptr);
+    for (size_t i = 0; i < length; i += 3) {
+      assigned.erase(keyAt(i, 16));
+      entered.erase(keyAt(i, 16));
+    }
+    for (size_t i = 0; i < length + 40; i += 2) {
+      assigned.insert_back(keyAt(i, 16));
+      entered.insert_back(keyAt(i, 16));
+    }
+    EXPECT_EQ(contents(assigned), contents(entered)) << "length " << length;
+    EXPECT_EQ(assigned.size(), entered.size()) << "length " << length;
+  }
+}
+
 // A walk goes on past entries erased under it (the current one included) and sees
 // entries added during it.
 TEST(OrderedPointerSetTest, WalkSurvivesErasureAndGrowth) {
