@@ -115,9 +115,12 @@ void markPureSetting(LoweringHarness& harness) {
   Program* library = harness.program("lib");
   auto* field = firstNodeOf<VariableDeclarator>(library, "value");
   for (auto* constructor : nodesOf<ConstructorDeclaration>(library)) {
-    auto* owner = static_cast<ClassDeclaration*>(constructor->parent);
-    while (owner != nullptr && owner->kindId != ClassDeclaration::ID) owner = static_cast<ClassDeclaration*>(owner->parent);
-    if (owner == nullptr || nameOf(owner) != "Box" || constructor->params.size() != 1) continue;
+    Node* enclosing = constructor->parent;
+    while (enclosing != nullptr && enclosing->kindId != ClassDeclaration::ID) enclosing = enclosing->parent;
+    if (enclosing == nullptr || nameOf(static_cast<ClassDeclaration*>(enclosing)) != "Box" ||
+        constructor->params.size() != 1) {
+      continue;
+    }
     compiler::annotation::markedAsPureSetConstr(constructor);
     compiler::transformation_annotation::setCorrespondingField(Utils::getFormalParameter(constructor->params[0].get()),
                                                                field->symbol);
