@@ -612,7 +612,7 @@ class Parser {
     bool operand = false;
   };
   LoneOperandTest loneOperandTest;
-  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup, const WrapTrackingFunction* start = nullptr);
+  std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
   std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase,

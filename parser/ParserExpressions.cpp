@@ -56,7 +56,7 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, con
       if (matchFunctionExpression(0)) {
         return parseFunctionExpression();
       }
-      return parseIdentifier(scopeLookup, &tracker);
+      return parseIdentifier(scopeLookup);
     case Token::Type::StringLiteral:
     case Token::Type::NumericLiteral:
     case Token::Type::CharLiteral:
@@ -242,9 +242,9 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
   return operand;
 }
 
-// A word lies on one line: the node takes its token's span, which is the span of a
-// tracker opened at the token (where any caller's tracker given as start stands).
-std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup, const WrapTrackingFunction* /*start*/) {
+// A word lies on one line: the node takes its token's span, which is the span a
+// tracker opened at the token would give.
+std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
   if (lexer->queuedCount() == 0) {
     lexer->skipToNextToken();
   }
@@ -285,7 +285,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     if (matchFunctionExpression(0)) {
       chain = parseFunctionExpression();
     } else {
-      chain = parseIdentifier(true, &tracker);
+      chain = parseIdentifier(true);
       last = Last::PLAIN_NAME;
     }
   } else if (first.is(TokenKind::This)) {
