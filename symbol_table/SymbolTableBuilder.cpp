@@ -106,9 +106,8 @@ bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const 
 
 void SymbolTableBuilder::addUsedId(const common::Name& name) { addUsedId(name, symbol_table::NameKey(name)); }
 
-void SymbolTableBuilder::addUsedId(const common::Name& name, const symbol_table::NameKey& key) {
-  const void*& seen = usedSeen[key.hash() % USED_SEEN];
-  if (seen == name.id()) return;
+void SymbolTableBuilder::addNewUsedId(const common::Name& name, const symbol_table::NameKey& key,
+                                      const void*& seen) {
   symbolTable->addUsedIdentifier(key);
   seen = name.id();
 }
@@ -373,6 +372,7 @@ void SymbolTableBuilder::visit(FunctionExpression* node) {
   static const std::string ANONYMOUS = "<anonymous>";
   setScope(node);
   auto guard = enterScope(static_cast<Node*>(node));
+  reserveNames(node->params.size() + 1);
   visitChildren(node);
   if (node->id) {
     addUsedId(node->id->name);
@@ -437,6 +437,7 @@ void SymbolTableBuilder::visit(FunctionDeclaration* node) {
   addNodeToCheckForConflictList(node->id);
   {
     auto guard = enterScope(static_cast<Node*>(node));
+    reserveNames(node->params.size());
     visitChildren(node);
   }
   insertFuncDeclSymbol(node);
@@ -446,6 +447,7 @@ void SymbolTableBuilder::visit(ConstructorDeclaration* node) {
   setScope(node);
   {
     auto guard = enterScope(static_cast<Node*>(node));
+    reserveNames(node->params.size());
     visitChildren(node);
   }
   insertConstructorSymbol(node);

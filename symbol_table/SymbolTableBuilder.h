@@ -84,8 +84,16 @@ class SymbolTableBuilder : public Visitor {
 
   void addUsedId(const common::Name& name);
   // addUsedId for a name already hashed; a name met again is mostly answered by
-  // usedSeen without probing the table's set.
-  void addUsedId(const common::Name& name, const symbol_table::NameKey& key);
+  // usedSeen without probing the table's set, inline as every identifier asks.
+  void addUsedId(const common::Name& name, const symbol_table::NameKey& key) {
+    const void*& seen = usedSeen[key.hash() % USED_SEEN];
+    if (seen != name.id()) addNewUsedId(name, key, seen);
+  }
+  void addNewUsedId(const common::Name& name, const symbol_table::NameKey& key, const void*& seen);
+  // Room in the new scope for the names its parameters declare, made at once.
+  void reserveNames(size_t count) {
+    if (count > 1) curScope()->symbols->reserve(count);
+  }
   bool isForkDeclared(const symbol_table::Symbol* symbol) const {
     return !forkDeclared.empty() && forkDeclared.contains(symbol);
   }
