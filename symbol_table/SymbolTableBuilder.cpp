@@ -224,14 +224,20 @@ const std::shared_ptr<Symbol>* SymbolTableBuilder::lookupFromCurrentScope(const 
 // A reference the link stage must look up again: one not found in the file, one
 // that finds a variable of a statement fork, or a member path not found through
 // the symbol it starts from.
+// A member path below a symbol that owns no members is answered here as
+// Utils::canFoundAllMembers answers it: found through an external value only.
 template <class N>
 void SymbolTableBuilder::checkReference(N* node, const symbol_table::NameKey& key) {
   const bool dotted = isDotted(node->name);
   const std::shared_ptr<Symbol>* symbol = lookupFromCurrentScope(node->name, dotted, key);
-  if (symbol == nullptr || isForkDeclared(symbol->get()) ||
-      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, *symbol, {}))) {
+  if (symbol == nullptr || isForkDeclared(symbol->get())) {
     addIdToRelocateList(node);
+    return;
   }
+  if (!dotted && !Utils::hasMemberPath(node)) return;
+  const Symbol& head = **symbol;
+  const bool ownsMembers = head.kind >= Kind::MODULE && head.kind <= Kind::ENUM;
+  if (ownsMembers ? !Utils::canFoundAllMembers(node, *symbol, {}) : !head.isExternal()) addIdToRelocateList(node);
 }
 
 // ---- the generic rules ----
