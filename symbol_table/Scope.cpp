@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/StringUtils.h"
+#include "symbol_table/Pooled.h"
 
 namespace zorv::symbol_table {
 
@@ -19,13 +20,14 @@ bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::E
 ScopeChildren::~ScopeChildren() {
   if (block == nullptr) return;
   for (std::uint32_t i = 0; i < block->size; ++i) block->items()[i].~shared_ptr();
+  const std::size_t bytes = sizeof(Block) + block->capacity * sizeof(std::shared_ptr<Scope>);
   block->~Block();
-  ::operator delete(static_cast<void*>(block));
+  parser::givePooledBlockBack(block, bytes);
 }
 
 void ScopeChildren::grow() {
   const std::uint32_t capacity = block == nullptr ? 1 : 2 * block->capacity;
-  void* memory = ::operator new(sizeof(Block) + capacity * sizeof(std::shared_ptr<Scope>));
+  void* memory = parser::takePooledBlock(sizeof(Block) + capacity * sizeof(std::shared_ptr<Scope>));
   Block* grown = ::new (memory) Block{0, capacity};
   if (block != nullptr) {
     for (std::uint32_t i = 0; i < block->size; ++i) {
@@ -33,8 +35,9 @@ void ScopeChildren::grow() {
       block->items()[i].~shared_ptr();
     }
     grown->size = block->size;
+    const std::size_t bytes = sizeof(Block) + block->capacity * sizeof(std::shared_ptr<Scope>);
     block->~Block();
-    ::operator delete(static_cast<void*>(block));
+    parser::givePooledBlockBack(block, bytes);
   }
   block = grown;
 }
@@ -58,10 +61,10 @@ Scope::Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named)
 
 Scope::~Scope() = default;
 
-std::shared_ptr<Scope> Scope::createLonelyScope() { return std::make_shared<Scope>(nullptr, std::string(), false); }
+std::shared_ptr<Scope> Scope::createLonelyScope() { return makePooled<Scope>(nullptr, std::string(), false); }
 
 std::shared_ptr<Scope> Scope::createChildScope(const std::string& name) {
-  auto child = std::make_shared<Scope>(shared_from_this(), composeFqn(fqn, name), !name.empty());
+  auto child = makePooled<Scope>(shared_from_this(), composeFqn(fqn, name), !name.empty());
   children.push_back(child);
   return child;
 }
@@ -94,7 +97,7 @@ void Scope::insertSymbol(const common::Name& name, const std::shared_ptr<Symbol>
 }
 
 std::shared_ptr<Symbol> Scope::insertSymbol(const common::Name& name, Symbol::Kind kind, NodeBase* node) {
-  auto symbol = std::make_shared<Symbol>(kind, node);
+  auto symbol = makePooled<Symbol>(kind, node);
   insertSymbol(name, symbol);
   return symbol;
 }
@@ -105,7 +108,7 @@ void Scope::reinsertSymbol(const common::Name& name, const std::shared_ptr<Symbo
 }
 
 std::shared_ptr<Symbol> Scope::reinsertSymbol(const common::Name& name, Symbol::Kind kind, NodeBase* node) {
-  auto symbol = std::make_shared<Symbol>(kind, node);
+  auto symbol = makePooled<Symbol>(kind, node);
   reinsertSymbol(name, symbol);
   return symbol;
 }

@@ -1,5 +1,7 @@
 #include "symbol_table/SymbolTable.h"
 
+#include "symbol_table/Pooled.h"
+
 namespace zorv::symbol_table {
 
 SymbolTable::SymbolTable() : fileScope(newScope(nullptr, "")), importScope(newScope(nullptr, "")) {
@@ -15,14 +17,14 @@ std::shared_ptr<Scope> SymbolTable::newScope(const std::shared_ptr<Scope>& paren
   static const std::string NO_FQN;
   // The parent's fqn is read in place: a conditional with a temporary would copy it.
   const std::string& parentFqn = parent ? parent->fqn : NO_FQN;
-  auto scope = std::make_shared<Scope>(parent, composeFqn(parentFqn, name), !name.empty());
+  auto scope = makePooled<Scope>(parent, composeFqn(parentFqn, name), !name.empty());
   if (parent) parent->addChild(scope);
   return scope;
 }
 
 Scope* SymbolTable::newChildScope(Scope& parent, const std::string& name) {
   // An unnamed child has the parent's fqn, copied without composing.
-  auto scope = std::make_shared<Scope>(parent.weak_from_this(),
+  auto scope = makePooled<Scope>(parent.weak_from_this(),
                                        name.empty() ? std::string(parent.fqn) : composeFqn(parent.fqn, name),
                                        !name.empty());
   Scope* child = scope.get();

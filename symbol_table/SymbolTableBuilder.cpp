@@ -3,6 +3,8 @@
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
+#include "symbol_table/NameText.h"
+#include "symbol_table/Pooled.h"
 
 namespace zorv::parser {
 
@@ -41,7 +43,7 @@ void SymbolTableBuilder::buildFor(Program* program) {
 SymbolTableBuilder::SymbolTableBuilder() : symbolTable(std::make_shared<symbol_table::SymbolTable>()) {
   trackExprSlots = false;
   trackStmtSlots = false;
-  scopeStack.push_back(symbolTable->fileScope.get());
+  scopeStack.push_back({symbolTable->fileScope.get(), 0});
 }
 
 SymbolTableBuilder::~SymbolTableBuilder() = default;
@@ -56,7 +58,7 @@ SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) {
 }
 
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::pushNamedScope(const std::string& name) {
-  scopeStack.push_back(symbol_table::SymbolTable::newChildScope(*curScope(), name));
+  scopeStack.push_back({symbol_table::SymbolTable::newChildScope(*curScope(), name), 0});
   return ScopeGuard(this, false);
 }
 
@@ -77,14 +79,14 @@ SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(ModuleDeclaration*
   const std::string fqn = symbol_table::composeFqn(parent ? parent->fqn : NO_FQN, node->id->name);
   auto known = moduleScopes.find(fqn);
   if (known == moduleScopes.end()) {
-    scopeStack.push_back(symbol_table::SymbolTable::newChildScope(*curScope(), node->id->name));
+    scopeStack.push_back({symbol_table::SymbolTable::newChildScope(*curScope(), node->id->name), 0});
     moduleScopes.emplace(fqn, curScope()->shared_from_this());
     return ScopeGuard(this, false);
   }
   // Declared below another scope than the current one: the stack no longer
   // mirrors the parent links until it is left.
   const bool detached = known->second->parent.lock().get() != curScope();
-  scopeStack.push_back(known->second.get());
+  scopeStack.push_back({known->second.get(), ~uint64_t{0}});
   if (detached) ++detachedScopes;
   return ScopeGuard(this, detached);
 }
@@ -104,9 +106,8 @@ bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const 
 
 void SymbolTableBuilder::addUsedId(const common::Name& name) { addUsedId(name, symbol_table::NameKey(name)); }
 
-void SymbolTableBuilder::addUsedId(const common::Name& name, const symbol_table::NameKey& key) {
-  const void*& seen = usedSeen[key.hash() % USED_SEEN];
-  if (seen == name.id()) return;
+void SymbolTableBuilder::addNewUsedId(const common::Name& name, const symbol_table::NameKey& key,
+                                      const void*& seen) {
   symbolTable->addUsedIdentifier(key);
   seen = name.id();
 }
@@ -134,7 +135,7 @@ template <class T>
 void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name) {
   Scope* scope = curScope();
   noteDeclared(name);
-  auto symbol = std::make_shared<Symbol>(Kind::TYPED, node);
+  auto symbol = symbol_table::makePooled<Symbol>(Kind::TYPED, node);
   node->setSymbol(symbol);
   auto existing = scope->lookupLocally(name);
   if (!existing) {
@@ -150,7 +151,7 @@ void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name)
   if (declaring != nullptr &&
       (declaring->kindId == ConstructorDeclaration::ID || declaring->kindId == FunctionDeclaration::ID ||
        declaring->kindId == ConversionRule::ID)) {
-    auto overloads = std::make_shared<Overloaded>(existing->fqn);
+    auto overloads = symbol_table::makePooled<Overloaded>(existing->fqn);
     overloads->localFuncs.insert_back(existing);
     overloads->localFuncs.insert_back(symbol);
     scope->reinsertSymbol(name, overloads);
@@ -169,13 +170,7 @@ void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
 
 namespace {
 
-// Read in place: names are short, and a call to the library's search would cost more.
-bool isDotted(const common::Name& name) {
-  for (const char c : name.view()) {
-    if (c == '.') return true;
-  }
-  return false;
-}
+bool isDotted(const common::Name& name) { return symbol_table::hasDot(name.view()); }
 
 // Whether the scope's owner answers a lookup from the scope's own table: while the
 // table is built every owner's member scope is its own scope and no class or
@@ -206,12 +201,15 @@ const std::shared_ptr<Symbol>* SymbolTableBuilder::lookupFromCurrentScope(const 
   // Every scope on the stack belongs to this table and the import scope is still empty:
   // a name this builder has not entered anywhere is found nowhere.
   if (!mayBeDeclared(key)) return nullptr;
-  // A plain scope's entry is read in place.
+  // A plain scope's entry is read in place, and only in a scope that may hold the name.
+  const uint64_t bit = nameBit(key.hash());
   for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it) {
-    const Scope& scope = **it;
+    const Scope& scope = *it->scope;
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
     if (owner != nullptr && owner->kind != Kind::MODULE && !ownerAnswersLocally(owner, scope)) {
       if (auto symbol = owner->lookupProperty(key)) return kept(std::move(symbol));
+    } else if ((it->names & bit) == 0) {
+      continue;
     } else if (const std::shared_ptr<Symbol>* entry = scope.symbols->get(key)) {
       return entry;
     }
@@ -221,6 +219,25 @@ const std::shared_ptr<Symbol>* SymbolTableBuilder::lookupFromCurrentScope(const 
   const symbol_table::MemberedSymbol* owner = imports.memberedSymbol;
   if (owner != nullptr && owner->kind != Kind::MODULE) return kept(owner->lookupProperty(key));
   return imports.symbols->get(key);
+}
+
+// A reference the link stage must look up again: one not found in the file, one
+// that finds a variable of a statement fork, or a member path not found through
+// the symbol it starts from.
+// A member path below a symbol that owns no members is answered here as
+// Utils::canFoundAllMembers answers it: found through an external value only.
+template <class N>
+void SymbolTableBuilder::checkReference(N* node, const symbol_table::NameKey& key) {
+  const bool dotted = isDotted(node->name);
+  const std::shared_ptr<Symbol>* symbol = lookupFromCurrentScope(node->name, dotted, key);
+  if (symbol == nullptr || isForkDeclared(symbol->get())) {
+    addIdToRelocateList(node);
+    return;
+  }
+  if (!dotted && !Utils::hasMemberPath(node)) return;
+  const Symbol& head = **symbol;
+  const bool ownsMembers = head.kind >= Kind::MODULE && head.kind <= Kind::ENUM;
+  if (ownsMembers ? !Utils::canFoundAllMembers(node, *symbol, {}) : !head.isExternal()) addIdToRelocateList(node);
 }
 
 // ---- the generic rules ----
@@ -263,23 +280,13 @@ void SymbolTableBuilder::visit(Identifier* node) {
   addUsedId(node->name, key);
   setScope(node);
   if (!node->isReference || inImport) return;
-  const bool dotted = isDotted(node->name);
-  const std::shared_ptr<Symbol>* symbol = lookupFromCurrentScope(node->name, dotted, key);
-  if (symbol == nullptr || isForkDeclared(symbol->get()) ||
-      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, *symbol, {}))) {
-    addIdToRelocateList(node);
-  }
+  checkReference(node, key);
 }
 
 void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
   if (node->isBuiltIn || node->isMemberName) return;
-  const bool dotted = isDotted(node->name);
-  const std::shared_ptr<Symbol>* symbol = lookupFromCurrentScope(node->name, dotted, symbol_table::NameKey(node->name));
-  if (symbol == nullptr || isForkDeclared(symbol->get()) ||
-      ((dotted || Utils::hasMemberPath(node)) && !Utils::canFoundAllMembers(node, *symbol, {}))) {
-    addIdToRelocateList(node);
-  }
+  checkReference(node, symbol_table::NameKey(node->name));
 }
 
 // The parameter names are visited too, which the generic walk leaves out.
@@ -371,6 +378,7 @@ void SymbolTableBuilder::visit(FunctionExpression* node) {
   static const std::string ANONYMOUS = "<anonymous>";
   setScope(node);
   auto guard = enterScope(static_cast<Node*>(node));
+  reserveNames(node->params.size() + 1);
   visitChildren(node);
   if (node->id) {
     addUsedId(node->id->name);
@@ -388,8 +396,8 @@ void SymbolTableBuilder::visit(EnumDeclaration* node) {
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
-  auto symbol = std::make_shared<symbol_table::Enum>(node, curScope()->shared_from_this());
-  noteDeclared(node->id->name);
+  auto symbol = symbol_table::makePooled<symbol_table::Enum>(node, curScope()->shared_from_this());
+  noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
   visitChildren(node);
@@ -403,8 +411,8 @@ void SymbolTableBuilder::visitStructure(T* node) {
   auto guard = enterScope(node);
   // Room for one entry per member, made once instead of grown member by member.
   curScope()->symbols->reserve(node->body.size());
-  auto symbol = std::make_shared<S>(node, curScope()->shared_from_this());
-  noteDeclared(node->id->name);
+  auto symbol = symbol_table::makePooled<S>(node, curScope()->shared_from_this());
+  noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
   visitChildren(node);
@@ -422,8 +430,8 @@ void SymbolTableBuilder::visit(ModuleDeclaration* node) {
   Scope* outer = curScope();
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
-  auto symbol = std::make_shared<symbol_table::Module>(node, curScope()->shared_from_this());
-  noteDeclared(node->id->name);
+  auto symbol = symbol_table::makePooled<symbol_table::Module>(node, curScope()->shared_from_this());
+  noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
   visitChildren(node);
@@ -435,6 +443,7 @@ void SymbolTableBuilder::visit(FunctionDeclaration* node) {
   addNodeToCheckForConflictList(node->id);
   {
     auto guard = enterScope(static_cast<Node*>(node));
+    reserveNames(node->params.size());
     visitChildren(node);
   }
   insertFuncDeclSymbol(node);
@@ -444,6 +453,7 @@ void SymbolTableBuilder::visit(ConstructorDeclaration* node) {
   setScope(node);
   {
     auto guard = enterScope(static_cast<Node*>(node));
+    reserveNames(node->params.size());
     visitChildren(node);
   }
   insertConstructorSymbol(node);

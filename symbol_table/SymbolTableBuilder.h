@@ -55,7 +55,7 @@ class SymbolTableBuilder : public Visitor {
     bool detached;
   };
 
-  Scope* curScope() const { return scopeStack.back(); }
+  Scope* curScope() const { return scopeStack.back().scope; }
   void setScope(Node* node);
   [[nodiscard]] ScopeGuard enterScope(Node* node);
   [[nodiscard]] ScopeGuard pushNamedScope(const std::string& name);
@@ -65,11 +65,16 @@ class SymbolTableBuilder : public Visitor {
   [[nodiscard]] ScopeGuard enterScope(ModuleDeclaration* node);
   void popScope();
 
-  // Records that the name is entered into some scope of this table. Every entry the
-  // builder makes goes through it before the scope's insert.
-  void noteDeclared(const common::Name& name) {
+  // Records that the name is entered into the open scope `below` places under the
+  // current one (0: the current scope itself). Every entry the builder makes goes
+  // through it before the scope's insert.
+  void noteDeclared(const common::Name& name, size_t below = 0) {
+    scopeStack[scopeStack.size() - 1 - below].names |= nameBit(name.hash());
     if (declaredCount <= DECLARED_FILTER_LIMIT) setDeclaredBit(name.hash());
   }
+  // The bit of a name's hash class in OpenScope::names: the top bits of the hash,
+  // which the other filters and the tables' indexes do not start from.
+  static uint64_t nameBit(uint64_t hash) { return uint64_t{1} << (hash >> 58); }
   // False when no name of this hash bit was entered yet: the name is in no scope.
   bool mayBeDeclared(const symbol_table::NameKey& key) const {
     return declaredCount > DECLARED_FILTER_LIMIT || hasDeclaredBit(key);
@@ -79,13 +84,25 @@ class SymbolTableBuilder : public Visitor {
 
   void addUsedId(const common::Name& name);
   // addUsedId for a name already hashed; a name met again is mostly answered by
-  // usedSeen without probing the table's set.
-  void addUsedId(const common::Name& name, const symbol_table::NameKey& key);
+  // usedSeen without probing the table's set, inline as every identifier asks.
+  void addUsedId(const common::Name& name, const symbol_table::NameKey& key) {
+    const void*& seen = usedSeen[key.hash() % USED_SEEN];
+    if (seen != name.id()) addNewUsedId(name, key, seen);
+  }
+  void addNewUsedId(const common::Name& name, const symbol_table::NameKey& key, const void*& seen);
+  // Room in the new scope for the names its parameters declare, made at once.
+  void reserveNames(size_t count) {
+    if (count > 1) curScope()->symbols->reserve(count);
+  }
   bool isForkDeclared(const symbol_table::Symbol* symbol) const {
     return !forkDeclared.empty() && forkDeclared.contains(symbol);
   }
   const std::shared_ptr<symbol_table::Symbol>* lookupFromCurrentScope(const common::Name& name, bool dotted,
                                                                       const symbol_table::NameKey& key);
+  // Looks the reference up from the current scope and records it for the link stage
+  // when the file alone does not settle it.
+  template <class N>
+  void checkReference(N* node, const symbol_table::NameKey& key);
   void addIdToRelocateList(Identifier* id);
   void addIdToRelocateList(IdentifierType* type);
   void addNodeToCheckForConflictList(const std::unique_ptr<Identifier>& name);
@@ -103,8 +120,16 @@ class SymbolTableBuilder : public Visitor {
   void visitStructure(T* node);
 
   std::shared_ptr<symbol_table::SymbolTable> symbolTable;
+  // A scope open at the node visited, with one bit per hash class of the names the
+  // builder entered into it: a lookup reads the table of a scope only when the bit
+  // of the name is set. All bits are set for a module scope entered again, which
+  // holds the names of its earlier declarations.
+  struct OpenScope {
+    Scope* scope;
+    uint64_t names;
+  };
   // The scopes open at the node visited, outermost first; owned by the table.
-  std::vector<Scope*> scopeStack;
+  std::vector<OpenScope> scopeStack;
   std::shared_ptr<symbol_table::Symbol> found;  // the last symbol a lookup found outside a table
   std::vector<Identifier*> nodesToCheckForConflict;
   std::vector<Identifier*> idsToRelocate;

@@ -71,6 +71,12 @@ TEST(SymbolTableBuilderTest, RelocatesExactlyTheNamesNotResolvableAtThatPoint) {
       {"enum E { a, b = b, c = E.a, d = e }", {"e"}, {}},
       {"auto f = function g(int g) { g; h; };", {"h"}, {}},
       {"class C : B, I {} class B {}", {}, {"B", "I"}},
+      // Names of every open scope, the innermost first; a declaration made around a
+      // new scope while it is open is found from inside it and after it.
+      {"int a; { int b; { a; b; c; } b; }", {"c"}, {}},
+      {"module A { module B { external x; } void f() { B.x; } } B;", {"B"}, {}},
+      {"class O { enum E { e } void m() { { E.e; E.z; } } }", {"E"}, {}},
+      {"void f(int p) { { int q; { p; q; r; } } }", {"r"}, {}},
   };
   for (const auto& c : cases) {
     auto p = build(c.source);
