@@ -70,11 +70,39 @@ namespace {
   return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
 }
 
+// A block and a statement that opens with a modifier word meet no fork decision of
+// their own: each decision falls inside a statement nested in them, which forks on its
+// own. Such a statement is read without the fork's saved state; it keeps what the
+// nested forks and the lookahead see of the fork: its empty decision map, the reading
+// it counts and the version change at its end.
+[[gnu::always_inline]] inline std::unique_ptr<Statement> Parser::readStatementWithoutFork() {
+  if (glrDecisions.empty()) {
+    glrReadingsRun = 0;
+  }
+  glrDecisions.emplace_back();
+  struct PopDecisions {
+    Parser& parser;
+    ~PopDecisions() {
+      parser.glrDecisions.pop_back();
+      ++parser.decisionsVersion;
+    }
+  } popDecisions{*this};
+  ++glrReadingsRun;
+  return _parseStatement();
+}
+
 std::unique_ptr<Statement> Parser::parseStatement() {
   NestingGuard depth = enterNesting();
   countGlrWork();
   if (tolerant) [[unlikely]] {
     return readStatementTolerantly(*this);
+  }
+  // Only a token already queued is looked at: a scan could fail here.
+  if (lexer->queuedCount() != 0) [[likely]] {
+    const Token& next = *lexer->queuedTokens()[0];
+    if (next.is(TokenKind::LeftBrace) || (next.type == Token::Type::Keyword && isModifierKind(next.kind))) {
+      return readStatementWithoutFork();
+    }
   }
   return readStatementOnceOrFork();
 }
