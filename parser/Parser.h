@@ -401,7 +401,6 @@ class Parser {
   std::vector<std::unique_ptr<Statement>> parseSourceElements();
   std::unique_ptr<Statement> _parseStatementWithGlr();
   std::unique_ptr<Statement> readStatementOnceOrFork();
-  std::unique_ptr<Statement> readStatementWithoutFork();
   std::unique_ptr<Statement> _parseStatement();
   // _parseStatement past the forms that open with a doc comment, "(", "{" or ";".
   std::unique_ptr<Statement> parseStatementForm();

@@ -70,26 +70,31 @@ namespace {
   return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
 }
 
-// A block and a statement that opens with a modifier word meet no fork decision of
-// their own: each decision falls inside a statement nested in them, which forks on its
-// own. Such a statement is read without the fork's saved state; it keeps what the
-// nested forks and the lookahead see of the fork: its empty decision map, the reading
-// it counts and the version change at its end.
-[[gnu::always_inline]] inline std::unique_ptr<Statement> Parser::readStatementWithoutFork() {
-  if (glrDecisions.empty()) {
-    glrReadingsRun = 0;
+namespace {
+
+// A statement whose reading records no fork decision of its own: each decision falls
+// inside a statement or an initialiser nested in it, which forks on its own. It is read
+// without the fork's saved state, keeping what the nested forks and the lookahead see
+// of the fork: its empty decision map, the reading it counts and the version change at
+// its end.
+template <class Read>
+[[gnu::always_inline]] inline std::unique_ptr<Statement> readWithoutFork(Parser& p, const Read& read) {
+  if (p.glrDecisions.empty()) {
+    p.glrReadingsRun = 0;
   }
-  glrDecisions.emplace_back();
+  p.glrDecisions.emplace_back();
   struct PopDecisions {
     Parser& parser;
     ~PopDecisions() {
       parser.glrDecisions.pop_back();
       ++parser.decisionsVersion;
     }
-  } popDecisions{*this};
-  ++glrReadingsRun;
-  return _parseStatement();
+  } popDecisions{p};
+  ++p.glrReadingsRun;
+  return read();
 }
+
+}  // namespace
 
 std::unique_ptr<Statement> Parser::parseStatement() {
   NestingGuard depth = enterNesting();
@@ -100,8 +105,20 @@ std::unique_ptr<Statement> Parser::parseStatement() {
   // Only a token already queued is looked at: a scan could fail here.
   if (lexer->queuedCount() != 0) [[likely]] {
     const Token& next = *lexer->queuedTokens()[0];
+    // A block, and a run of modifier words before a statement.
     if (next.is(TokenKind::LeftBrace) || (next.type == Token::Type::Keyword && isModifierKind(next.kind))) {
-      return readStatementWithoutFork();
+      return readWithoutFork(*this, [this] { return _parseStatement(); });
+    }
+    // A variable statement that opens with a type word, where parseStatementForm takes
+    // the same path: its type reads no expression, its initialisers fork on their own.
+    if (next.type == Token::Type::Keyword && !lexer->docCommentMode &&
+        (next.is(TokenKind::Var) ||
+         ((isPrimitiveOrExternalTypeKind(next.kind) || isTypeModifierKind(next.kind)) &&
+          !next.is(TokenKind::External) && !scopeManager.inInterfaceScope() && typeWordBeforeVariable()))) {
+      return readWithoutFork(*this, [this]() -> std::unique_ptr<Statement> {
+        toleratedErrorCount = 0;
+        return parseVariableStatement();
+      });
     }
   }
   return readStatementOnceOrFork();

@@ -223,6 +223,19 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
       {"a < b > c = 1;", "Var(Gen(a;b);c=1)"},
       // Forks nest: a block inside a forked statement reads its own statements again.
       {"if (x) a < b > c;", "If(x,Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))])"},
+      // Blocks, modifier words and variable statements opened by a type word fork
+      // only inside: around the statement, the initialiser or the modified statement.
+      {"{ a < b > c; }", "{Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]}"},
+      {"class A { public static a < b > c; private a + b; }",
+       "Class(A{public(static(Var(Gen(a;b);c))) private(Var(Ex(a);b))})"},
+      {"void f() { static a < b > c; final (x) + y; }",
+       "Fn(#void f(){static(Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]) final(Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))])})"},
+      {"var v = (x) + y, w = 1;", "Var(#external;v=Fork[Cast(x,(+y)) | (G(x)+y)],w=1)"},
+      {"int v = x + y; int[] w = [(x) + y];", "Var(#int;v=(x+y)) Var(Arr(#int,1);w=Fork[[Cast(x,(+y))] | [(G(x)+y)]])"},
+      {"{ a < b > c; } a < b > c;",
+       "{Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]} Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]"},
+      // In an interface a type word opens a method, never a variable.
+      {"interface I { int a; }", "1:20: Line 1: Unexpected token ;"},
   });
 }
 
