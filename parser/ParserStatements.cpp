@@ -94,6 +94,25 @@ template <class Read>
   return read();
 }
 
+// Whether the statement that the token opens records no fork decision of its own, as
+// parseStatementForm reads it: a block; a run of modifier words before a statement; a
+// class or an interface, whose header reads types only; a variable or a function
+// declaration opened by a type word, whose types read no expression and whose
+// initialisers fork on their own. An "external" statement's initialisers do not.
+bool readsNoDecision(const Token& next) {
+  if (next.type != Token::Type::Keyword) {
+    return next.is(TokenKind::LeftBrace);
+  }
+  switch (next.kind) {
+    case TokenKind::Var:
+    case TokenKind::Class:
+    case TokenKind::Interface: return true;
+    case TokenKind::External: return false;
+    default:
+      return isModifierKind(next.kind) || isPrimitiveOrExternalTypeKind(next.kind) || isTypeModifierKind(next.kind);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Statement> Parser::parseStatement() {
@@ -103,23 +122,8 @@ std::unique_ptr<Statement> Parser::parseStatement() {
     return readStatementTolerantly(*this);
   }
   // Only a token already queued is looked at: a scan could fail here.
-  if (lexer->queuedCount() != 0) [[likely]] {
-    const Token& next = *lexer->queuedTokens()[0];
-    // A block, and a run of modifier words before a statement.
-    if (next.is(TokenKind::LeftBrace) || (next.type == Token::Type::Keyword && isModifierKind(next.kind))) {
-      return readWithoutFork(*this, [this] { return _parseStatement(); });
-    }
-    // A variable statement that opens with a type word, where parseStatementForm takes
-    // the same path: its type reads no expression, its initialisers fork on their own.
-    if (next.type == Token::Type::Keyword && !lexer->docCommentMode &&
-        (next.is(TokenKind::Var) ||
-         ((isPrimitiveOrExternalTypeKind(next.kind) || isTypeModifierKind(next.kind)) &&
-          !next.is(TokenKind::External) && !scopeManager.inInterfaceScope() && typeWordBeforeVariable()))) {
-      return readWithoutFork(*this, [this]() -> std::unique_ptr<Statement> {
-        toleratedErrorCount = 0;
-        return parseVariableStatement();
-      });
-    }
+  if (lexer->queuedCount() != 0 && readsNoDecision(*lexer->queuedTokens()[0])) [[likely]] {
+    return readWithoutFork(*this, [this] { return _parseStatement(); });
   }
   return readStatementOnceOrFork();
 }

@@ -234,6 +234,10 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
       {"int v = x + y; int[] w = [(x) + y];", "Var(#int;v=(x+y)) Var(Arr(#int,1);w=Fork[[Cast(x,(+y))] | [(G(x)+y)]])"},
       {"{ a < b > c; } a < b > c;",
        "{Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]} Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]"},
+      {"unsigned int f() { (x) + y; } class A { int b = a + b; }",
+       "Fn(#unsigned int f(){Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))]}) Class(A{Var(#int;b=(a+b))})"},
+      // An "external" statement's initialisers fork the whole statement.
+      {"external e = (x) + y;", "Fork[Ext(e=Cast(x,(+y))) | Ext(e=(G(x)+y))]"},
       // In an interface a type word opens a method, never a variable.
       {"interface I { int a; }", "1:20: Line 1: Unexpected token ;"},
   });
