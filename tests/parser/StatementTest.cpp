@@ -110,6 +110,10 @@ TEST(StatementTest, JumpsAndLabels) {
       {"while (a) { void f() { break; } }", "1:30: Line 1: Illegal break statement"},
       {"L: while (a) { void f() { break L; } }", "1:34: Line 1: Undefined label 'L'"},
       {"L: { void f() {} break L; }", "Label(L,{Fn(#void f(){}) Break(L)})"},
+      // The labels of a body leave with it, whether labels stood around it or none did.
+      {"void f() { L: { break L; } } L: break L;", "Fn(#void f(){Label(L,{Break(L)})}) Label(L,Break(L))"},
+      {"void f() { L: ; } break L;", "1:26: Line 1: Undefined label 'L'"},
+      {"M: { void f() { L: ; } break L; }", "1:31: Line 1: Undefined label 'L'"},
       // No semicolon is inserted; a line break never ends a jump.
       {"while (a) break + 1;", "1:17: Line 1: Unexpected token +"},
       {"while (a) break\n+ 1;", "1:16: Line 1: Expected semicolon (;)"},
