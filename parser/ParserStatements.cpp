@@ -113,6 +113,23 @@ bool readsNoDecision(const Token& next) {
   }
 }
 
+// _parseStatement for a token that readsNoDecision accepts, read before it: a keyword
+// or "{". A run of modifier words goes straight to its parser, as parseStatementForm
+// sends it.
+std::unique_ptr<Statement> readStatementOpenedBy(Parser& p, const Token& next) {
+  p.toleratedErrorCount = 0;
+  if (next.type != Token::Type::Keyword) {
+    return p.parseBlock();
+  }
+  if (p.lexer->docCommentMode) [[unlikely]] {
+    return p.parseStatementFormWithoutDocComments();
+  }
+  if (isModifierKind(next.kind)) {
+    return Parser::ModifierParser<StatementModifier>(p).parse();
+  }
+  return p.parseStatementForm();
+}
+
 }  // namespace
 
 std::unique_ptr<Statement> Parser::parseStatement() {
@@ -122,8 +139,11 @@ std::unique_ptr<Statement> Parser::parseStatement() {
     return readStatementTolerantly(*this);
   }
   // Only a token already queued is looked at: a scan could fail here.
-  if (lexer->queuedCount() != 0 && readsNoDecision(*lexer->queuedTokens()[0])) [[likely]] {
-    return readWithoutFork(*this, [this] { return _parseStatement(); });
+  if (lexer->queuedCount() != 0) [[likely]] {
+    const Token& next = *lexer->queuedTokens()[0];
+    if (readsNoDecision(next)) {
+      return readWithoutFork(*this, [&] { return readStatementOpenedBy(*this, next); });
+    }
   }
   return readStatementOnceOrFork();
 }
