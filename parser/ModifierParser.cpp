@@ -25,9 +25,7 @@ std::unique_ptr<Parameter> Parser::ModifierParser<ParameterModifier>::parseModif
 template <class T>
 std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
   NestingGuard depth = parser.enterNesting();
-  WrapTrackingFunction tracker(parser);
   const TokenPtr word = lexer.lex();
-  tracker.marker.end();  // the wrapper spans its keyword only
   const Modifiers modifier = decodeModifierToken(word.get());
   std::unique_ptr<typename T::NodeType> inner;
   if (parser.matchModifier(0)) {
@@ -35,7 +33,10 @@ std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
   } else {
     inner = parseModified();
   }
-  return tracker.close(delegate.template createModifier<T>(modifier, std::move(inner)));
+  // The wrapper spans its keyword only, which lies on one line.
+  std::unique_ptr<T> node = delegate.template createModifier<T>(modifier, std::move(inner));
+  parser.locateAtToken(node.get(), *word);
+  return node;
 }
 
 template <class T>

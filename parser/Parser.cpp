@@ -374,7 +374,8 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     size_t base;
     ~Trim() { stack.resize(base); }  // also drops the statements of a list that failed
   } trim{statementStack, base};
-  while (!lexer->atEnd()) {
+  // The end of the text reads as the end-of-file token.
+  for (;;) {
     const Token& next = tokenAt(0);
     if (next.type == Token::Type::EndOfFile || (atClosingBrace && next.kind == TokenKind::RightBrace)) {
       break;

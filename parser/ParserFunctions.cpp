@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "parser/Parser.h"
 #include "parser/lexer/ParserUtils.h"
 
@@ -55,8 +57,12 @@ std::unique_ptr<BlockStatement> Parser::parseFunctionSourceElements() {
   WrapTrackingFunction tracker(*this);
   expectPunctuator("{");
   // The body is judged on its own: no labels of the code around it, and "return"
-  // allowed while loops and switches outside it no longer count.
-  common::VarGuard<std::set<std::string>> labels = scopeManager.labelSet({});
+  // allowed while loops and switches outside it no longer count. Without labels around
+  // it, the set stays: each label of the body leaves it again.
+  std::optional<common::VarGuard<std::set<std::string>>> labels;
+  if (!scopeManager.labels.empty()) [[unlikely]] {
+    labels.emplace(scopeManager.labelSet({}));
+  }
   ScopeManager::Guard scope = scopeManager.pushScope(ScopeManager::Type::FUNCTION);
   std::vector<std::unique_ptr<Statement>> body = parseStatementList();
   expectPunctuator("}");

@@ -70,11 +70,80 @@ namespace {
   return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
 }
 
+namespace {
+
+// A statement whose reading records no fork decision of its own: each decision falls
+// inside a statement or an initialiser nested in it, which forks on its own. It is read
+// without the fork's saved state, keeping what the nested forks and the lookahead see
+// of the fork: its empty decision map, the reading it counts and the version change at
+// its end.
+template <class Read>
+[[gnu::always_inline]] inline std::unique_ptr<Statement> readWithoutFork(Parser& p, const Read& read) {
+  if (p.glrDecisions.empty()) {
+    p.glrReadingsRun = 0;
+  }
+  p.glrDecisions.emplace_back();
+  struct PopDecisions {
+    Parser& parser;
+    ~PopDecisions() {
+      parser.glrDecisions.pop_back();
+      ++parser.decisionsVersion;
+    }
+  } popDecisions{p};
+  ++p.glrReadingsRun;
+  return read();
+}
+
+// Whether the statement that the token opens records no fork decision of its own, as
+// parseStatementForm reads it: a block; a run of modifier words before a statement; a
+// class or an interface, whose header reads types only; a variable or a function
+// declaration opened by a type word, whose types read no expression and whose
+// initialisers fork on their own. An "external" statement's initialisers do not.
+bool readsNoDecision(const Token& next) {
+  if (next.type != Token::Type::Keyword) {
+    return next.is(TokenKind::LeftBrace);
+  }
+  switch (next.kind) {
+    case TokenKind::Var:
+    case TokenKind::Class:
+    case TokenKind::Interface: return true;
+    case TokenKind::External: return false;
+    default:
+      return isModifierKind(next.kind) || isPrimitiveOrExternalTypeKind(next.kind) || isTypeModifierKind(next.kind);
+  }
+}
+
+// _parseStatement for a token that readsNoDecision accepts, read before it: a keyword
+// or "{". A run of modifier words goes straight to its parser, as parseStatementForm
+// sends it.
+std::unique_ptr<Statement> readStatementOpenedBy(Parser& p, const Token& next) {
+  p.toleratedErrorCount = 0;
+  if (next.type != Token::Type::Keyword) {
+    return p.parseBlock();
+  }
+  if (p.lexer->docCommentMode) [[unlikely]] {
+    return p.parseStatementFormWithoutDocComments();
+  }
+  if (isModifierKind(next.kind)) {
+    return Parser::ModifierParser<StatementModifier>(p).parse();
+  }
+  return p.parseStatementForm();
+}
+
+}  // namespace
+
 std::unique_ptr<Statement> Parser::parseStatement() {
   NestingGuard depth = enterNesting();
   countGlrWork();
   if (tolerant) [[unlikely]] {
     return readStatementTolerantly(*this);
+  }
+  // Only a token already queued is looked at: a scan could fail here.
+  if (lexer->queuedCount() != 0) [[likely]] {
+    const Token& next = *lexer->queuedTokens()[0];
+    if (readsNoDecision(next)) {
+      return readWithoutFork(*this, [&] { return readStatementOpenedBy(*this, next); });
+    }
   }
   return readStatementOnceOrFork();
 }

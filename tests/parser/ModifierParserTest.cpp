@@ -58,6 +58,20 @@ TEST(ModifierParserTest, EachWrapperSpansItsKeywordOnly) {
   ASSERT_TRUE(chain->loc);
   EXPECT_EQ(chain->getLoc().start.column, 8u);
   EXPECT_EQ(chain->getLoc().end.column, 13u);
+
+  // After a comment over lines and a line break, each word's line and its column on it.
+  ParserOver lines("/* a\n b */ public\n  static ;");
+  std::unique_ptr<StatementModifier> outer = Parser::ModifierParser<StatementModifier>(lines.parser).parse();
+  ASSERT_EQ(outer->wrapped->kindId, StatementModifier::ID);
+  const auto* inner = static_cast<const StatementModifier*>(outer->wrapped.get());
+  const auto span = [](const Node* node) {
+    const SourceLocation at = node->getLoc();
+    return std::to_string(node->rangeStart) + "-" + std::to_string(node->rangeEnd) + " " +
+           std::to_string(at.start.line) + ":" + std::to_string(at.start.column) + "-" + std::to_string(at.end.line) +
+           ":" + std::to_string(at.end.column);
+  };
+  EXPECT_EQ(span(outer.get()), "11-17 2:6-2:12");
+  EXPECT_EQ(span(inner), "20-26 3:2-3:8");
 }
 
 TEST(ModifierParserTest, ErrorsComeFromTheModifiedConstructOrTheWord) {

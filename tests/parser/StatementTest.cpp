@@ -110,6 +110,10 @@ TEST(StatementTest, JumpsAndLabels) {
       {"while (a) { void f() { break; } }", "1:30: Line 1: Illegal break statement"},
       {"L: while (a) { void f() { break L; } }", "1:34: Line 1: Undefined label 'L'"},
       {"L: { void f() {} break L; }", "Label(L,{Fn(#void f(){}) Break(L)})"},
+      // The labels of a body leave with it, whether labels stood around it or none did.
+      {"void f() { L: { break L; } } L: break L;", "Fn(#void f(){Label(L,{Break(L)})}) Label(L,Break(L))"},
+      {"void f() { L: ; } break L;", "1:26: Line 1: Undefined label 'L'"},
+      {"M: { void f() { L: ; } break L; }", "1:31: Line 1: Undefined label 'L'"},
       // No semicolon is inserted; a line break never ends a jump.
       {"while (a) break + 1;", "1:17: Line 1: Unexpected token +"},
       {"while (a) break\n+ 1;", "1:16: Line 1: Expected semicolon (;)"},
@@ -223,6 +227,23 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
       {"a < b > c = 1;", "Var(Gen(a;b);c=1)"},
       // Forks nest: a block inside a forked statement reads its own statements again.
       {"if (x) a < b > c;", "If(x,Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))])"},
+      // Blocks, modifier words and variable statements opened by a type word fork
+      // only inside: around the statement, the initialiser or the modified statement.
+      {"{ a < b > c; }", "{Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]}"},
+      {"class A { public static a < b > c; private a + b; }",
+       "Class(A{public(static(Var(Gen(a;b);c))) private(Var(Ex(a);b))})"},
+      {"void f() { static a < b > c; final (x) + y; }",
+       "Fn(#void f(){static(Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]) final(Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))])})"},
+      {"var v = (x) + y, w = 1;", "Var(#external;v=Fork[Cast(x,(+y)) | (G(x)+y)],w=1)"},
+      {"int v = x + y; int[] w = [(x) + y];", "Var(#int;v=(x+y)) Var(Arr(#int,1);w=Fork[[Cast(x,(+y))] | [(G(x)+y)]])"},
+      {"{ a < b > c; } a < b > c;",
+       "{Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]} Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]"},
+      {"unsigned int f() { (x) + y; } class A { int b = a + b; }",
+       "Fn(#unsigned int f(){Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))]}) Class(A{Var(#int;b=(a+b))})"},
+      // An "external" statement's initialisers fork the whole statement.
+      {"external e = (x) + y;", "Fork[Ext(e=Cast(x,(+y))) | Ext(e=(G(x)+y))]"},
+      // In an interface a type word opens a method, never a variable.
+      {"interface I { int a; }", "1:20: Line 1: Unexpected token ;"},
   });
 }
 
