@@ -452,7 +452,8 @@ std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFun
   return parsePostfixWith(tracker);
 }
 
-std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
+// Inlined into the unary level, which reads most operands through it.
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
   std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, &tracker);
   const TokenKind next = tokenAt(0).kind;
   if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) [[likely]] {
@@ -507,68 +508,60 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
   if (start == nullptr) {
     lexer->skipToNextToken();
   }
-  bool lone = false;
-  if (loneOperandTest.index == lexer->index() && loneOperandTest.nesting == nestingDepth &&
-      loneOperandTest.genericMode == lexer->genericMode && loneOperandTest.docCommentMode == lexer->docCommentMode) {
-    lone = loneOperandTest.operand;
-  } else {
-    lone = testLoneOperand() != LoneOperand::NONE;
-  }
-  loneOperandTest.index = NO_TOKEN;
-  if (lone) {
+  if (testLoneOperand() != LoneOperand::NONE) {
     return readLoneOperand();
   }
+  return parseUnaryOperand(start);
+}
+
+std::unique_ptr<Expression> Parser::parseUnaryOperand(const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
-  const TokenPtr t = lexer->peek();
-  if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
-    return parsePostfixWith(tracker);
-  }
-  switch (t->kind) {
-    case TokenKind::PlusPlus:
-    case TokenKind::MinusMinus:
-    case TokenKind::Plus:
-    case TokenKind::Minus:
-    case TokenKind::Tilde:
-    case TokenKind::Not:
-    case TokenKind::Delete:
-    case TokenKind::Typeof:
-    case TokenKind::Typeid:
-    case TokenKind::LeftParen:
-      break;
-    default:
-      // Neither an operator nor a possible cast: a postfix expression.
-      return parsePostfixWith(tracker);
-  }
-  if (t->is(TokenKind::PlusPlus) || t->is(TokenKind::MinusMinus)) {
-    NestingGuard depth = enterNesting();
-    const TokenPtr op = lexer->lex();
-    std::unique_ptr<Expression> operand = parseUnaryExpression();
-    if (!isLeftHandSide(operand.get())) {
-      lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+  const Token& t = *lexer->tokenAhead(0);
+  if (t.type == Token::Type::Punctuator || t.type == Token::Type::Keyword) {
+    switch (t.kind) {
+      case TokenKind::PlusPlus:
+      case TokenKind::MinusMinus: {
+        NestingGuard depth = enterNesting();
+        const TokenPtr op = lexer->lex();
+        std::unique_ptr<Expression> operand = parseUnaryExpression();
+        if (!isLeftHandSide(operand.get())) {
+          lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+        }
+        return tracker.close<Expression>(
+            delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), true));
+      }
+      case TokenKind::Plus:
+      case TokenKind::Minus:
+      case TokenKind::Tilde:
+      case TokenKind::Not:
+      case TokenKind::Delete:
+      case TokenKind::Typeof:
+      case TokenKind::Typeid: {
+        NestingGuard depth = enterNesting();
+        const TokenPtr op = lexer->lex();
+        std::unique_ptr<Expression> operand = parseUnaryExpression();
+        return tracker.close<Expression>(
+            delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
+      }
+      case TokenKind::LeftParen: {
+        bool ambiguity = false;
+        std::string typeText;
+        switch (matchCast(&ambiguity, 0, &typeText)) {
+          case 2:
+            return parserCastExpression();
+          case 1:
+            return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
+          default:
+            break;
+        }
+        break;
+      }
+      default:
+        break;
     }
-    return tracker.close<Expression>(
-        delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), true));
   }
-  const bool unaryOp = t->is(TokenKind::Plus) || t->is(TokenKind::Minus) || t->is(TokenKind::Tilde) ||
-                       t->is(TokenKind::Not) || t->is(TokenKind::Delete) || t->is(TokenKind::Typeof) ||
-                       t->is(TokenKind::Typeid);
-  if (unaryOp) {
-    NestingGuard depth = enterNesting();
-    const TokenPtr op = lexer->lex();
-    std::unique_ptr<Expression> operand = parseUnaryExpression();
-    return tracker.close<Expression>(
-        delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
-  }
-  bool ambiguity = false;
-  std::string typeText;
-  switch (matchCast(&ambiguity, 0, &typeText)) {
-    case 2:
-      return parserCastExpression();
-    case 1:
-      return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
-    default:
-      return parsePostfixWith(tracker);
-  }
+  // Neither an operator nor a cast: a postfix expression.
+  return parsePostfixWith(tracker);
 }
 
 std::unique_ptr<Expression> Parser::parserCastExpression() {
@@ -796,12 +789,28 @@ int precedenceOf(TokenKind kind, bool allowIn) {
 
 int Parser::binaryPrecedence(const Token* token, bool allowIn) { return precedenceOf(token->kind, allowIn); }
 
-std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker) {
+// Inlined, with the conditional level, into the assignment level, their one caller.
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker,
+                                                                                        LoneOperand lone) {
   const bool allowInHere = scopeManager.allowInFlag;
   common::VarGuard<bool> inGuard(&scopeManager.allowInFlag);  // scopeManager.allowIn(true)
   scopeManager.allowInFlag = true;
 
-  std::unique_ptr<Expression> first = parseUnaryExpression(&tracker);
+  // The first operand, where the assignment level has told it, as the unary level reads it.
+  std::unique_ptr<Expression> first;
+  switch (lone) {
+    case LoneOperand::OPERAND:
+      countGlrWork();
+      first = readLoneOperand();
+      break;
+    case LoneOperand::NONE:
+      countGlrWork();
+      first = parseUnaryOperand(&tracker);
+      break;
+    default:
+      first = parseUnaryExpression(&tracker);
+      break;
+  }
   const int precedence = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere);
   if (precedence == 0) [[likely]] {
     return first;
@@ -904,8 +913,9 @@ std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& t
   return root;
 }
 
-std::unique_ptr<Expression> Parser::parseConditionalExpression(WrapTrackingFunction& tracker) {
-  std::unique_ptr<Expression> test = parseBinaryExpression(tracker);
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parseConditionalExpression(
+    WrapTrackingFunction& tracker, LoneOperand lone) {
+  std::unique_ptr<Expression> test = parseBinaryExpression(tracker, lone);
   if (!isPunctuator(0, "?")) {
     return test;
   }
@@ -929,18 +939,18 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTracking
     lexer->skipToNextToken();
   }
   // Only at a token already queued: scanning the next one could fail, and the error
-  // belongs to the full reading, after its work is counted.
+  // belongs to the full reading, after its work is counted. The answer holds for the
+  // unary level that starts at the same token next.
+  LoneOperand lone = LoneOperand::UNTESTED;
   if (lexer->queuedCount() != 0) {
-    const LoneOperand lone = testLoneOperand();
+    lone = testLoneOperand();
     if (lone == LoneOperand::WHOLE) {
       countGlrWork();  // as parseUnaryExpression counts it
       return readLoneOperand();
     }
-    loneOperandTest = {lexer->index(), nestingDepth, lexer->genericMode, lexer->docCommentMode,
-                       lone == LoneOperand::OPERAND};
   }
   WrapTrackingFunction tracker(*this, start);
-  std::unique_ptr<Expression> target = parseConditionalExpression(tracker);
+  std::unique_ptr<Expression> target = parseConditionalExpression(tracker, lone);
   if (!isAssignmentKind(tokenAt(0).kind)) {
     return target;
   }
