@@ -605,8 +605,9 @@ class Parser {
   std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
-  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase,
-                                                          const WrapTrackingFunction* start = nullptr);
+  // Shares the caller's tracker, opened at the chain's first token and not closed yet,
+  // and leaves its end cleared.
+  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase, WrapTrackingFunction& tracker);
   bool matchGenericInstantiation(LhsExprParseCase parseCase);
   std::unique_ptr<Expression> parseNewExpression();
   std::vector<std::unique_ptr<Expression>> parseArguments();

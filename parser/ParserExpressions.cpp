@@ -48,6 +48,22 @@ UnaryExpression::Op unaryOperator(TokenKind kind) {
 
 // ---- Primary expressions ----
 
+// A word lies on one line: the node takes its token's span, which is the span a
+// tracker opened at the token would give. Inlined into its callers, which read a name
+// at almost every operand.
+[[gnu::always_inline]] inline std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
+  if (lexer->queuedCount() == 0) {
+    lexer->skipToNextToken();
+  }
+  const TokenPtr token = lexer->lex();
+  if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
+    throwUnexpected(token);
+  }
+  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*token), scopeLookup);
+  locateAtToken(identifier.get(), *token);
+  return identifier;
+}
+
 std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
   const TokenPtr t = lexer->peek();
@@ -242,21 +258,6 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
   return operand;
 }
 
-// A word lies on one line: the node takes its token's span, which is the span a
-// tracker opened at the token would give.
-std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
-  if (lexer->queuedCount() == 0) {
-    lexer->skipToNextToken();
-  }
-  const TokenPtr token = lexer->lex();
-  if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
-    throwUnexpected(token);
-  }
-  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*token), scopeLookup);
-  locateAtToken(identifier.get(), *token);
-  return identifier;
-}
-
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
   WrapTrackingFunction tracker(*this);
   std::unique_ptr<Expression> inner = trackGroupExpression();
@@ -274,9 +275,8 @@ std::unique_ptr<Expression> Parser::trackGroupExpression() {
 // ---- Left-hand-side expressions ----
 
 std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase parseCase,
-                                                               const WrapTrackingFunction* start) {
+                                                               WrapTrackingFunction& tracker) {
   enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
-  WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
   const Token& first = *lexer->tokenAhead(0);
@@ -289,11 +289,11 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
       last = Last::PLAIN_NAME;
     }
   } else if (first.is(TokenKind::This)) {
-    // The same for "this": the primary's tracker starts where this one does and is left
-    // without an end, as this one is after the close.
+    // The same for "this", a word on one line: the span of its token is the one the
+    // primary's tracker, opened where this one is, would give.
     lexer->lex();
-    chain = tracker.close<Expression>(delegate.createThisExpression());
-    tracker.clearEnd();
+    chain = delegate.createThisExpression();
+    locateAtToken(chain.get(), first);
   } else if (first.is(TokenKind::New)) {
     chain = parseNewExpression();
   } else {
@@ -352,6 +352,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     chain->rangeEnd = tracker.marker.endIndex;
     chain->loc = NodeLocation(tracker.marker.startPosition, tracker.marker.endPosition, sourceFile);
   }
+  tracker.clearEnd();
   return chain;
 }
 
@@ -402,7 +403,8 @@ std::unique_ptr<Expression> Parser::parseNewExpression() {
   NestingGuard depth = enterNesting();
   WrapTrackingFunction tracker(*this);
   expectKeyword("new");
-  std::unique_ptr<Expression> callee = parseLeftHandSideExpression(LhsExprParseCase::NEW_CALLEE);
+  WrapTrackingFunction calleeTracker(*this);
+  std::unique_ptr<Expression> callee = parseLeftHandSideExpression(LhsExprParseCase::NEW_CALLEE, calleeTracker);
   std::vector<std::unique_ptr<Expression>> arguments;
   if (isPunctuator(0, "(")) {
     arguments = parseArguments();
@@ -447,14 +449,9 @@ std::unique_ptr<Expression> Parser::parseComputedMember() {
   return property;
 }
 
-std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
-  WrapTrackingFunction tracker(*this, start);
-  return parsePostfixWith(tracker);
-}
-
 // Inlined into the unary level, which reads most operands through it.
 [[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
-  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, &tracker);
+  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, tracker);
   const TokenKind next = tokenAt(0).kind;
   if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) [[likely]] {
     return operand;
@@ -465,6 +462,11 @@ std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFun
   const TokenPtr op = lexer->lex();
   return tracker.close<Expression>(
       delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), false));
+}
+
+std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
+  WrapTrackingFunction tracker(*this, start);
+  return parsePostfixWith(tracker);
 }
 
 // ---- Unary expressions and casts ----
