@@ -820,6 +820,24 @@ int Parser::binaryPrecedence(const Token* token, bool allowIn) { return preceden
   return parseBinaryOperators(tracker, std::move(first), precedence, allowInHere);
 }
 
+namespace {
+
+// The tracker's close of an operator node made here, whose operand nodes have their
+// spans already: the span walk that close starts would find nothing to do. The end is
+// cleared for the next close.
+void closeOperatorRoot(Parser::WrapTrackingFunction& tracker, Node* node) {
+  Lexer::Marker& marker = tracker.marker;
+  if (marker.endIndex == Lexer::Marker::NO_INDEX) {
+    marker.end();
+  }
+  node->rangeStart = marker.startIndex;
+  node->rangeEnd = marker.endIndex;
+  node->loc = NodeLocation(marker.startPosition, marker.endPosition, tracker.parser.sourceFile);
+  tracker.clearEnd();
+}
+
+}  // namespace
+
 // After the first operand, at an operator of the given precedence.
 std::unique_ptr<Expression> Parser::createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
                                                       std::unique_ptr<Expression> right) {
@@ -841,9 +859,8 @@ std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& t
     // level of the tree, and takes the span of the tokens read, as the loop below does.
     NestingLevels depthGuards(*this);
     depthGuards.enterChainLevel();
-    std::unique_ptr<Expression> root =
-        tracker.close(createOperatorNode(firstOperator, std::move(first), std::move(second)));
-    tracker.clearEnd();
+    std::unique_ptr<Expression> root = createOperatorNode(firstOperator, std::move(first), std::move(second));
+    closeOperatorRoot(tracker, root.get());
     return root;
   }
 
@@ -910,9 +927,8 @@ std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& t
     result = combine(operators.back().kind, std::move(left), std::move(result));
     operators.pop_back();
   }
-  std::unique_ptr<Expression> root = tracker.close(std::move(result.expression));
-  tracker.clearEnd();
-  return root;
+  closeOperatorRoot(tracker, result.expression.get());
+  return std::move(result.expression);
 }
 
 [[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parseConditionalExpression(
