@@ -757,7 +757,7 @@ AssignmentExpression::Op assignmentOperator(TokenKind kind) {
 namespace {
 
 // binaryPrecedence, inline where the expression levels ask it.
-int precedenceOf(TokenKind kind, bool allowIn) {
+[[gnu::always_inline]] inline int precedenceOf(TokenKind kind, bool allowIn) {
   switch (kind) {
     case TokenKind::QuestionQuestion: return 1;
     case TokenKind::BarBar: return 2;
