@@ -108,7 +108,6 @@ void Parser::setSource(const std::string& text) {
   glrWork = 0;
   furthestIndex = 0;
   rememberedMatches.clear();
-  loneOperandTest = LoneOperandTest();
 }
 
 std::unique_ptr<Program> Parser::parse(const std::string& text) {

@@ -598,25 +598,16 @@ class Parser {
   // or postfix operation; WHOLE when that token also ends the expression. Such an
   // operand is read by readLoneOperand without the levels of the expression chain,
   // to the same node. Looks from the current position (at a token); consumes nothing.
-  enum class LoneOperand : uint8_t { NONE, OPERAND, WHOLE };
+  // UNTESTED stands for an answer not asked yet (testLoneOperand never gives it).
+  enum class LoneOperand : uint8_t { NONE, OPERAND, WHOLE, UNTESTED };
   LoneOperand testLoneOperand();
   std::unique_ptr<Expression> readLoneOperand();
-  // The answer of testLoneOperand where an assignment level found no whole expression,
-  // kept for the unary level that starts at the same token next. The answer depends
-  // on the token, the modes and (near the limit) the nesting only.
-  struct LoneOperandTest {
-    uint32_t index = NO_TOKEN;
-    unsigned nesting = 0;
-    bool genericMode = false;
-    bool docCommentMode = false;
-    bool operand = false;
-  };
-  LoneOperandTest loneOperandTest;
   std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
-  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase,
-                                                          const WrapTrackingFunction* start = nullptr);
+  // Shares the caller's tracker, opened at the chain's first token and not closed yet,
+  // and leaves its end cleared.
+  std::unique_ptr<Expression> parseLeftHandSideExpression(LhsExprParseCase parseCase, WrapTrackingFunction& tracker);
   bool matchGenericInstantiation(LhsExprParseCase parseCase);
   std::unique_ptr<Expression> parseNewExpression();
   std::vector<std::unique_ptr<Expression>> parseArguments();
@@ -633,6 +624,8 @@ class Parser {
   // the tokens between the parentheses, separated by spaces.
   unsigned matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeText);
   std::unique_ptr<Expression> parseUnaryExpression(const WrapTrackingFunction* start = nullptr);
+  // The same once no lone operand stands at the next token.
+  std::unique_ptr<Expression> parseUnaryOperand(const WrapTrackingFunction* start);
   std::unique_ptr<Expression> parserCastExpression();
   std::unique_ptr<Expression> parseGlrCastWithAmbiguityUnaryOp(const std::string& typeText);
   std::unique_ptr<Expression> parseGlrCastAndPostfixExpression(const std::string& typeText);
@@ -643,14 +636,15 @@ class Parser {
   // 0 when the token is no binary operator.
   static int binaryPrecedence(const Token* token, bool allowIn);
   // Share the tracker of the assignment level, which starts where they do: each clears
-  // the end it closed a node with.
-  std::unique_ptr<Expression> parseBinaryExpression(WrapTrackingFunction& tracker);
+  // the end it closed a node with. `lone` is the assignment level's answer of
+  // testLoneOperand at the first operand, or UNTESTED.
+  std::unique_ptr<Expression> parseBinaryExpression(WrapTrackingFunction& tracker, LoneOperand lone);
   std::unique_ptr<Expression> parseBinaryOperators(WrapTrackingFunction& tracker, std::unique_ptr<Expression> first,
                                                    int precedence, bool allowInHere);
   // The binary or logical expression of an operator that binaryPrecedence ranks.
   std::unique_ptr<Expression> createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
                                                  std::unique_ptr<Expression> right);
-  std::unique_ptr<Expression> parseConditionalExpression(WrapTrackingFunction& tracker);
+  std::unique_ptr<Expression> parseConditionalExpression(WrapTrackingFunction& tracker, LoneOperand lone);
   std::unique_ptr<Expression> parseAssignmentExpression(const WrapTrackingFunction* start = nullptr);
   std::unique_ptr<Expression> parseExpression();
   std::unique_ptr<ArrayExpression> parseArrayInitialiser();

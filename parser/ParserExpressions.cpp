@@ -48,6 +48,22 @@ UnaryExpression::Op unaryOperator(TokenKind kind) {
 
 // ---- Primary expressions ----
 
+// A word lies on one line: the node takes its token's span, which is the span a
+// tracker opened at the token would give. Inlined into its callers, which read a name
+// at almost every operand.
+[[gnu::always_inline]] inline std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
+  if (lexer->queuedCount() == 0) {
+    lexer->skipToNextToken();
+  }
+  const TokenPtr token = lexer->lex();
+  if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
+    throwUnexpected(token);
+  }
+  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*token), scopeLookup);
+  locateAtToken(identifier.get(), *token);
+  return identifier;
+}
+
 std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
   const TokenPtr t = lexer->peek();
@@ -242,21 +258,6 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
   return operand;
 }
 
-// A word lies on one line: the node takes its token's span, which is the span a
-// tracker opened at the token would give.
-std::unique_ptr<Identifier> Parser::parseIdentifier(bool scopeLookup) {
-  if (lexer->queuedCount() == 0) {
-    lexer->skipToNextToken();
-  }
-  const TokenPtr token = lexer->lex();
-  if (token->type != Token::Type::Identifier && !isIdentifierName(token.get())) {
-    throwUnexpected(token);
-  }
-  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*token), scopeLookup);
-  locateAtToken(identifier.get(), *token);
-  return identifier;
-}
-
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
   WrapTrackingFunction tracker(*this);
   std::unique_ptr<Expression> inner = trackGroupExpression();
@@ -274,9 +275,8 @@ std::unique_ptr<Expression> Parser::trackGroupExpression() {
 // ---- Left-hand-side expressions ----
 
 std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase parseCase,
-                                                               const WrapTrackingFunction* start) {
+                                                               WrapTrackingFunction& tracker) {
   enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
-  WrapTrackingFunction tracker(*this, start);
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
   const Token& first = *lexer->tokenAhead(0);
@@ -289,11 +289,11 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
       last = Last::PLAIN_NAME;
     }
   } else if (first.is(TokenKind::This)) {
-    // The same for "this": the primary's tracker starts where this one does and is left
-    // without an end, as this one is after the close.
+    // The same for "this", a word on one line: the span of its token is the one the
+    // primary's tracker, opened where this one is, would give.
     lexer->lex();
-    chain = tracker.close<Expression>(delegate.createThisExpression());
-    tracker.clearEnd();
+    chain = delegate.createThisExpression();
+    locateAtToken(chain.get(), first);
   } else if (first.is(TokenKind::New)) {
     chain = parseNewExpression();
   } else {
@@ -352,6 +352,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     chain->rangeEnd = tracker.marker.endIndex;
     chain->loc = NodeLocation(tracker.marker.startPosition, tracker.marker.endPosition, sourceFile);
   }
+  tracker.clearEnd();
   return chain;
 }
 
@@ -402,7 +403,8 @@ std::unique_ptr<Expression> Parser::parseNewExpression() {
   NestingGuard depth = enterNesting();
   WrapTrackingFunction tracker(*this);
   expectKeyword("new");
-  std::unique_ptr<Expression> callee = parseLeftHandSideExpression(LhsExprParseCase::NEW_CALLEE);
+  WrapTrackingFunction calleeTracker(*this);
+  std::unique_ptr<Expression> callee = parseLeftHandSideExpression(LhsExprParseCase::NEW_CALLEE, calleeTracker);
   std::vector<std::unique_ptr<Expression>> arguments;
   if (isPunctuator(0, "(")) {
     arguments = parseArguments();
@@ -447,13 +449,9 @@ std::unique_ptr<Expression> Parser::parseComputedMember() {
   return property;
 }
 
-std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
-  WrapTrackingFunction tracker(*this, start);
-  return parsePostfixWith(tracker);
-}
-
-std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
-  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, &tracker);
+// Inlined into the unary level, which reads most operands through it.
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& tracker) {
+  std::unique_ptr<Expression> operand = parseLeftHandSideExpression(LhsExprParseCase::GENERAL, tracker);
   const TokenKind next = tokenAt(0).kind;
   if (next != TokenKind::PlusPlus && next != TokenKind::MinusMinus) [[likely]] {
     return operand;
@@ -464,6 +462,11 @@ std::unique_ptr<Expression> Parser::parsePostfixWith(WrapTrackingFunction& track
   const TokenPtr op = lexer->lex();
   return tracker.close<Expression>(
       delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), false));
+}
+
+std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFunction* start) {
+  WrapTrackingFunction tracker(*this, start);
+  return parsePostfixWith(tracker);
 }
 
 // ---- Unary expressions and casts ----
@@ -507,68 +510,60 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
   if (start == nullptr) {
     lexer->skipToNextToken();
   }
-  bool lone = false;
-  if (loneOperandTest.index == lexer->index() && loneOperandTest.nesting == nestingDepth &&
-      loneOperandTest.genericMode == lexer->genericMode && loneOperandTest.docCommentMode == lexer->docCommentMode) {
-    lone = loneOperandTest.operand;
-  } else {
-    lone = testLoneOperand() != LoneOperand::NONE;
-  }
-  loneOperandTest.index = NO_TOKEN;
-  if (lone) {
+  if (testLoneOperand() != LoneOperand::NONE) {
     return readLoneOperand();
   }
+  return parseUnaryOperand(start);
+}
+
+std::unique_ptr<Expression> Parser::parseUnaryOperand(const WrapTrackingFunction* start) {
   WrapTrackingFunction tracker(*this, start);
-  const TokenPtr t = lexer->peek();
-  if (t->type != Token::Type::Punctuator && t->type != Token::Type::Keyword) {
-    return parsePostfixWith(tracker);
-  }
-  switch (t->kind) {
-    case TokenKind::PlusPlus:
-    case TokenKind::MinusMinus:
-    case TokenKind::Plus:
-    case TokenKind::Minus:
-    case TokenKind::Tilde:
-    case TokenKind::Not:
-    case TokenKind::Delete:
-    case TokenKind::Typeof:
-    case TokenKind::Typeid:
-    case TokenKind::LeftParen:
-      break;
-    default:
-      // Neither an operator nor a possible cast: a postfix expression.
-      return parsePostfixWith(tracker);
-  }
-  if (t->is(TokenKind::PlusPlus) || t->is(TokenKind::MinusMinus)) {
-    NestingGuard depth = enterNesting();
-    const TokenPtr op = lexer->lex();
-    std::unique_ptr<Expression> operand = parseUnaryExpression();
-    if (!isLeftHandSide(operand.get())) {
-      lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+  const Token& t = *lexer->tokenAhead(0);
+  if (t.type == Token::Type::Punctuator || t.type == Token::Type::Keyword) {
+    switch (t.kind) {
+      case TokenKind::PlusPlus:
+      case TokenKind::MinusMinus: {
+        NestingGuard depth = enterNesting();
+        const TokenPtr op = lexer->lex();
+        std::unique_ptr<Expression> operand = parseUnaryExpression();
+        if (!isLeftHandSide(operand.get())) {
+          lexer->throwError(0, ErrorMessages::InvalidLHSInAssignment);
+        }
+        return tracker.close<Expression>(
+            delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), true));
+      }
+      case TokenKind::Plus:
+      case TokenKind::Minus:
+      case TokenKind::Tilde:
+      case TokenKind::Not:
+      case TokenKind::Delete:
+      case TokenKind::Typeof:
+      case TokenKind::Typeid: {
+        NestingGuard depth = enterNesting();
+        const TokenPtr op = lexer->lex();
+        std::unique_ptr<Expression> operand = parseUnaryExpression();
+        return tracker.close<Expression>(
+            delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
+      }
+      case TokenKind::LeftParen: {
+        bool ambiguity = false;
+        std::string typeText;
+        switch (matchCast(&ambiguity, 0, &typeText)) {
+          case 2:
+            return parserCastExpression();
+          case 1:
+            return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
+          default:
+            break;
+        }
+        break;
+      }
+      default:
+        break;
     }
-    return tracker.close<Expression>(
-        delegate.createUpdateExpression(updateOperator(op->kind), std::move(operand), true));
   }
-  const bool unaryOp = t->is(TokenKind::Plus) || t->is(TokenKind::Minus) || t->is(TokenKind::Tilde) ||
-                       t->is(TokenKind::Not) || t->is(TokenKind::Delete) || t->is(TokenKind::Typeof) ||
-                       t->is(TokenKind::Typeid);
-  if (unaryOp) {
-    NestingGuard depth = enterNesting();
-    const TokenPtr op = lexer->lex();
-    std::unique_ptr<Expression> operand = parseUnaryExpression();
-    return tracker.close<Expression>(
-        delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
-  }
-  bool ambiguity = false;
-  std::string typeText;
-  switch (matchCast(&ambiguity, 0, &typeText)) {
-    case 2:
-      return parserCastExpression();
-    case 1:
-      return ambiguity ? parseGlrCastWithAmbiguityUnaryOp(typeText) : parseGlrCastAndPostfixExpression(typeText);
-    default:
-      return parsePostfixWith(tracker);
-  }
+  // Neither an operator nor a cast: a postfix expression.
+  return parsePostfixWith(tracker);
 }
 
 std::unique_ptr<Expression> Parser::parserCastExpression() {
@@ -762,7 +757,7 @@ AssignmentExpression::Op assignmentOperator(TokenKind kind) {
 namespace {
 
 // binaryPrecedence, inline where the expression levels ask it.
-int precedenceOf(TokenKind kind, bool allowIn) {
+[[gnu::always_inline]] inline int precedenceOf(TokenKind kind, bool allowIn) {
   switch (kind) {
     case TokenKind::QuestionQuestion: return 1;
     case TokenKind::BarBar: return 2;
@@ -796,18 +791,52 @@ int precedenceOf(TokenKind kind, bool allowIn) {
 
 int Parser::binaryPrecedence(const Token* token, bool allowIn) { return precedenceOf(token->kind, allowIn); }
 
-std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker) {
+// Inlined, with the conditional level, into the assignment level, their one caller.
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parseBinaryExpression(WrapTrackingFunction& tracker,
+                                                                                        LoneOperand lone) {
   const bool allowInHere = scopeManager.allowInFlag;
   common::VarGuard<bool> inGuard(&scopeManager.allowInFlag);  // scopeManager.allowIn(true)
   scopeManager.allowInFlag = true;
 
-  std::unique_ptr<Expression> first = parseUnaryExpression(&tracker);
+  // The first operand, where the assignment level has told it, as the unary level reads it.
+  std::unique_ptr<Expression> first;
+  switch (lone) {
+    case LoneOperand::OPERAND:
+      countGlrWork();
+      first = readLoneOperand();
+      break;
+    case LoneOperand::NONE:
+      countGlrWork();
+      first = parseUnaryOperand(&tracker);
+      break;
+    default:
+      first = parseUnaryExpression(&tracker);
+      break;
+  }
   const int precedence = precedenceOf(lexer->tokenAhead(0)->kind, allowInHere);
   if (precedence == 0) [[likely]] {
     return first;
   }
   return parseBinaryOperators(tracker, std::move(first), precedence, allowInHere);
 }
+
+namespace {
+
+// The tracker's close of an operator node made here, whose operand nodes have their
+// spans already: the span walk that close starts would find nothing to do. The end is
+// cleared for the next close.
+void closeOperatorRoot(Parser::WrapTrackingFunction& tracker, Node* node) {
+  Lexer::Marker& marker = tracker.marker;
+  if (marker.endIndex == Lexer::Marker::NO_INDEX) {
+    marker.end();
+  }
+  node->rangeStart = marker.startIndex;
+  node->rangeEnd = marker.endIndex;
+  node->loc = NodeLocation(marker.startPosition, marker.endPosition, tracker.parser.sourceFile);
+  tracker.clearEnd();
+}
+
+}  // namespace
 
 // After the first operand, at an operator of the given precedence.
 std::unique_ptr<Expression> Parser::createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
@@ -830,9 +859,8 @@ std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& t
     // level of the tree, and takes the span of the tokens read, as the loop below does.
     NestingLevels depthGuards(*this);
     depthGuards.enterChainLevel();
-    std::unique_ptr<Expression> root =
-        tracker.close(createOperatorNode(firstOperator, std::move(first), std::move(second)));
-    tracker.clearEnd();
+    std::unique_ptr<Expression> root = createOperatorNode(firstOperator, std::move(first), std::move(second));
+    closeOperatorRoot(tracker, root.get());
     return root;
   }
 
@@ -899,13 +927,13 @@ std::unique_ptr<Expression> Parser::parseBinaryOperators(WrapTrackingFunction& t
     result = combine(operators.back().kind, std::move(left), std::move(result));
     operators.pop_back();
   }
-  std::unique_ptr<Expression> root = tracker.close(std::move(result.expression));
-  tracker.clearEnd();
-  return root;
+  closeOperatorRoot(tracker, result.expression.get());
+  return std::move(result.expression);
 }
 
-std::unique_ptr<Expression> Parser::parseConditionalExpression(WrapTrackingFunction& tracker) {
-  std::unique_ptr<Expression> test = parseBinaryExpression(tracker);
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::parseConditionalExpression(
+    WrapTrackingFunction& tracker, LoneOperand lone) {
+  std::unique_ptr<Expression> test = parseBinaryExpression(tracker, lone);
   if (!isPunctuator(0, "?")) {
     return test;
   }
@@ -929,18 +957,18 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTracking
     lexer->skipToNextToken();
   }
   // Only at a token already queued: scanning the next one could fail, and the error
-  // belongs to the full reading, after its work is counted.
+  // belongs to the full reading, after its work is counted. The answer holds for the
+  // unary level that starts at the same token next.
+  LoneOperand lone = LoneOperand::UNTESTED;
   if (lexer->queuedCount() != 0) {
-    const LoneOperand lone = testLoneOperand();
+    lone = testLoneOperand();
     if (lone == LoneOperand::WHOLE) {
       countGlrWork();  // as parseUnaryExpression counts it
       return readLoneOperand();
     }
-    loneOperandTest = {lexer->index(), nestingDepth, lexer->genericMode, lexer->docCommentMode,
-                       lone == LoneOperand::OPERAND};
   }
   WrapTrackingFunction tracker(*this, start);
-  std::unique_ptr<Expression> target = parseConditionalExpression(tracker);
+  std::unique_ptr<Expression> target = parseConditionalExpression(tracker, lone);
   if (!isAssignmentKind(tokenAt(0).kind)) {
     return target;
   }

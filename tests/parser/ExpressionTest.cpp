@@ -670,6 +670,36 @@ TEST(ExpressionTest, ChainsAreNotNestingAndParseToTheirOwnLimit) {
                 " chained operations");
 }
 
+// The first operand of a chain, "this" or a name, after white space, comments and line
+// ends: its node has its token's line and columns, and so has the chain's root at its start.
+TEST(ExpressionTest, ChainStartsKeepTheirLinesAndColumns) {
+  struct Row {
+    const char* source;
+    Position start;
+    Position end;
+  };
+  for (const auto& [source, start, end] : {
+           Row{"\n  this.a", {2, 2}, {2, 6}},
+           Row{"/*c*/\n\n this[0]", {3, 1}, {3, 5}},
+           Row{"\t this(a).b", {1, 2}, {1, 6}},
+           Row{"\n\n   this\n  .a.b", {3, 3}, {3, 7}},
+           Row{"\n  ab.c(d)", {2, 2}, {2, 4}},
+           Row{"x;\n yz[1].w", {2, 1}, {2, 3}},
+       }) {
+    ParserOver over(source);
+    if (source[0] == 'x') {
+      over.parser.parseExpression();
+      over.parser.matchAndSkipPunctuator(";");
+    }
+    std::unique_ptr<Expression> e = over.parser.parseExpression();
+    const Node* leaf = spineOf(e.get()).back();
+    ASSERT_TRUE(leaf->loc && e->loc) << source;
+    EXPECT_EQ(leaf->getLoc().start, start) << source;
+    EXPECT_EQ(leaf->getLoc().end, end) << source;
+    EXPECT_EQ(e->getLoc().start, start) << source;
+  }
+}
+
 // Cast readings of "(x)" chains fork at every level; the work stays polynomial.
 TEST(ExpressionTest, ChainedPossibleCastsStayCheap) {
   const std::string tree = parsed(repeated("(x)", 100) + "(y)", false, {}, true);
