@@ -95,10 +95,13 @@ std::unique_ptr<VariableStatement> Parser::parseVariableStatement() {
 std::vector<std::unique_ptr<VariableDeclarator>> Parser::parseVariableDeclarationList() {
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
   declarators.reserve(1);  // most lists declare one name
-  do {
+  for (;;) {
     declarators.push_back(parseVariableDeclaration());
-  } while (matchAndSkipPunctuator(","));
-  return declarators;
+    if (!isPunctuator(0, ",")) {
+      return declarators;
+    }
+    lexer->lex();
+  }
 }
 
 std::unique_ptr<VariableDeclarator> Parser::parseVariableDeclaration() {
