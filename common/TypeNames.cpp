@@ -1,5 +1,6 @@
 #include "common/TypeNames.h"
 
+#include <bitset>
 #include <set>
 
 namespace zorv::common::type {
@@ -18,7 +19,14 @@ bool isPrimitive(const std::string& name) {
   static const std::set<std::string> primitives = {
       BOOLEAN, STRING, BYTE, SIGNED_BYTE, SHORT, UNSIGNED_SHORT, INT,  UNSIGNED_INT,
       LONG,    UNSIGNED_LONG, FLOAT, DOUBLE, CHAR, VOID,           NULL_T};
-  return primitives.count(name) != 0;
+  // The first characters of those names: most names asked about (class names) start
+  // with none of them and need no search.
+  static const std::bitset<256> firsts = [] {
+    std::bitset<256> bits;
+    for (const std::string& primitive : primitives) bits.set(static_cast<unsigned char>(primitive[0]));
+    return bits;
+  }();
+  return !name.empty() && firsts.test(static_cast<unsigned char>(name[0])) && primitives.count(name) != 0;
 }
 
 bool isBuiltIn(const std::string& name) {

@@ -180,6 +180,13 @@ class Parser {
       marker.startPosition = {start.lineNumber, start.pos.index - start.lineStart};
       marker.endPosition = marker.startPosition;
     }
+    // Starts the span where a tracker opened before the given token, which lies on one
+    // line and has been read since, would start it.
+    WrapTrackingFunction(Parser& parser, const Token& first) : parser(parser), marker(*parser.lexer) {
+      marker.startIndex = first.startIndex;
+      marker.startPosition = {first.lineNumber, first.startIndex - first.lineStart};
+      marker.endPosition = marker.startPosition;
+    }
     WrapTrackingFunction(const WrapTrackingFunction&) = delete;
     WrapTrackingFunction& operator=(const WrapTrackingFunction&) = delete;
 
@@ -560,6 +567,8 @@ class Parser {
 
   // ---- Type annotations ----
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
+  // parseTypeAnnotation past its check for one queued type word before a name.
+  std::unique_ptr<Type> parseTypeAnnotationInFull(TypeAnnotationCase annotationCase);
   std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
                                                 bool* isExternalBase, bool* isFunctionBase);
   // The type that a plain primitive word or a name read as a whole base type makes,
@@ -584,6 +593,8 @@ class Parser {
   bool parseVariadicPrefixIfExist();
   std::unique_ptr<IdentifierType> parsePropertyAsTypeIdentifier();
   std::unique_ptr<Identifier> parseVariableIdentifier(bool isReference);
+  // Consumes the name parseVariableIdentifier reads and gives its token.
+  const Token& lexVariableName();
 
   // Expressions
   // The context of a left-hand-side expression.

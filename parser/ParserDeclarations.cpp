@@ -56,6 +56,17 @@ std::unique_ptr<Expression> readLoneInitialiser(Parser& p) {
   return operand;
 }
 
+// An initialiser read as parseWithGlr<Expression> reads it, the first reading called
+// directly. Out of line: the fork's frame is no cost of the lone operands.
+[[gnu::noinline]] std::unique_ptr<Expression> readInitialiser(Parser& p) {
+  const auto read = [&p] { return p.parseAssignmentExpression(); };
+  const Parser::GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->parseAssignmentExpression();
+                         },
+                         &p};
+  return std::unique_ptr<Expression>(static_cast<Expression*>(readOnceOrFork(p, read, reader, false).release()));
+}
+
 // The keyword of a declaration that may not stand here, consumed and reported.
 [[noreturn]] void throwNotAllowedAt(Parser& p, const std::string& message) {
   const Parser::TokenPtr keyword = p.lexer->lex();
@@ -84,28 +95,28 @@ std::unique_ptr<VariableStatement> Parser::parseVariableStatement() {
 std::vector<std::unique_ptr<VariableDeclarator>> Parser::parseVariableDeclarationList() {
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
   declarators.reserve(1);  // most lists declare one name
-  do {
+  for (;;) {
     declarators.push_back(parseVariableDeclaration());
-  } while (matchAndSkipPunctuator(","));
-  return declarators;
+    if (!isPunctuator(0, ",")) {
+      return declarators;
+    }
+    lexer->lex();
+  }
 }
 
 std::unique_ptr<VariableDeclarator> Parser::parseVariableDeclaration() {
-  WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Identifier> name = parseVariableIdentifier(false);
+  const Token& nameToken = lexVariableName();
+  // The declarator starts where its name does.
+  WrapTrackingFunction tracker(*this, nameToken);
+  std::unique_ptr<Identifier> name = delegate.createIdentifier(lexer->value(nameToken), false);
+  locateAtToken(name.get(), nameToken);
   std::unique_ptr<Expression> init;
   if (match("=", 0)) {
     lexer->lex();
     // An initialiser forks on its own: its decisions never fork the statement.
     init = readLoneInitialiser(*this);
     if (!init) {
-      // parseWithGlr<Expression>, the first reading called directly.
-      const auto read = [this] { return parseAssignmentExpression(); };
-      const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
-                               return const_cast<Parser*>(static_cast<const Parser*>(parser))->parseAssignmentExpression();
-                             },
-                             this};
-      init.reset(static_cast<Expression*>(readOnceOrFork(*this, read, reader, false).release()));
+      init = readInitialiser(*this);
     }
   }
   return tracker.close(delegate.createVariableDeclarator(std::move(name), std::move(init)));

@@ -8,6 +8,12 @@ namespace {
 
 using Case = Parser::TypeAnnotationCase;
 
+// A word that is a whole type before a name: a name or a primitive type keyword.
+bool isTypeWord(const Token& word) {
+  return word.type == Token::Type::Identifier ||
+         (isPrimitiveOrExternalTypeKind(word.kind) && word.kind != TokenKind::External &&
+          word.kind != TokenKind::Function);
+}
 
 bool allowsMaybeExternal(Case annotationCase) {
   return annotationCase == Case::CONVERSION_RULE_PARAMETER || annotationCase == Case::CAST;
@@ -16,6 +22,22 @@ bool allowsMaybeExternal(Case annotationCase) {
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
+  // The common case decided from the queue alone: the word and the name after it are
+  // both queued, which is the case wordBeforeName gives 1 for without scanning.
+  if (lexer->queuedCount() >= 2 && nestingDepth + 1 < MAX_NESTING_DEPTH) {
+    const Token* const* ahead = lexer->queuedTokens();
+    const Token& word = *ahead[0];
+    if (ahead[1]->type == Token::Type::Identifier && isTypeWord(word)) {
+      lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 2);
+      lexer->lex();
+      return typeOfWord(word, word.type != Token::Type::Identifier);
+    }
+  }
+  return parseTypeAnnotationInFull(annotationCase);
+}
+
+// Kept out of line, so that the common case above pays for none of its frame.
+[[gnu::noinline]] std::unique_ptr<Type> Parser::parseTypeAnnotationInFull(TypeAnnotationCase annotationCase) {
   // Switching the mode finds the place again in the other mode's tokens: a type that
   // is one word, maybe with array postfixes, before a name, which both modes read
   // alike, is read without it.
@@ -174,10 +196,7 @@ unsigned Parser::wordBeforeName() const {
   if (name == nullptr || name->type != Token::Type::Identifier) {
     return 0;
   }
-  const bool typeWord = word->type == Token::Type::Identifier ||
-                        (isPrimitiveOrExternalTypeKind(word->kind) && word->kind != TokenKind::External &&
-                         word->kind != TokenKind::Function);
-  return typeWord ? n : 0;
+  return isTypeWord(*word) ? n : 0;
 }
 
 void Parser::parseNullablePostfixIfExist(std::unique_ptr<Type>& type, TypeConstruct& last,
@@ -390,6 +409,13 @@ std::unique_ptr<IdentifierType> Parser::parsePropertyAsTypeIdentifier() {
 }
 
 std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
+  const Token& name = lexVariableName();
+  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(name), isReference);
+  locateAtToken(identifier.get(), name);
+  return identifier;
+}
+
+const Token& Parser::lexVariableName() {
   // Consuming a queued name moves the lexer to its end from wherever it stands; any
   // other token is first stood before.
   const Token* queued = lexer->queuedCount() > 0 ? lexer->tokenAhead(0) : nullptr;
@@ -401,9 +427,7 @@ std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
   if (next->type != Token::Type::Identifier) {
     throwUnexpected(next);
   }
-  std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(*next), isReference);
-  locateAtToken(identifier.get(), *next);
-  return identifier;
+  return *next;
 }
 
 }  // namespace zorv::parser

@@ -430,7 +430,24 @@ std::string_view Lexer::numericValue(const Token& token) const {
 }
 
 LiteralText Lexer::literalText(const Token& token) const {
-  return {token.type, value(token), rawValue(token), numericValue(token), suffixText(token.suffix)};
+  // Only the texts a token of its type has; the others are empty for it anyway.
+  LiteralText texts;
+  texts.type = token.type;
+  switch (token.type) {
+    case Token::Type::NumericLiteral:
+      texts.number = numericValue(token);
+      if (token.suffix != Token::Suffix::None) texts.suffix = suffixText(token.suffix);
+      return texts;
+    case Token::Type::StringLiteral:
+    case Token::Type::CharLiteral:
+    case Token::Type::DocCommentLiteral:
+      texts.raw = rawValue(token);
+      break;
+    default:
+      break;
+  }
+  texts.value = value(token);
+  return texts;
 }
 
 

@@ -95,16 +95,12 @@ class Lexer : public Scanner {
     // Starts the range at the current position, with no end yet; call skipComment()
     // first so that it starts at the next token rather than at the white space before it.
     void open() {
-      startIndex = lexer.index();
+      startPosition = lexer.positionAt(&startIndex);
       endIndex = NO_INDEX;
-      startPosition = {lexer.currentLine(), startIndex - lexer.currentLineStart()};
       endPosition = startPosition;
     }
     // Sets the end of the range to the current position (the end of the last consumed token).
-    void end() {
-      endIndex = lexer.index();
-      endPosition = {lexer.currentLine(), endIndex - lexer.currentLineStart()};
-    }
+    void end() { endPosition = lexer.positionAt(&endIndex); }
     // Gives the node the range [startIndex, endIndex) and a location of the start and
     // end positions only: no path, no std-lib flag.
     void apply(Node* node, SourceFileId file) const;
@@ -214,6 +210,16 @@ class Lexer : public Scanner {
   // True where no character follows the current position.
   bool atEnd() const { return offset() == text.size(); }
   uint32_t currentLine() const { return standing == nullptr ? lineNumber : standing->lineNumber; }
+  // index(), and the line and column of the current position, deciding once where
+  // they are read from.
+  Position positionAt(uint32_t* at) const {
+    if (standing == nullptr) {
+      *at = pos.index;
+      return {lineNumber, pos.index - lineStart};
+    }
+    *at = standingAtStart ? standing->startIndex : standing->endIndex;
+    return {standing->lineNumber, *at - standing->lineStart};
+  }
   uint32_t currentLineStart() const { return standing == nullptr ? lineStart : standing->lineStart; }
   Pos curPos() const { return {position(), currentLine(), currentLineStart()}; }
   bool isTokenOnNextLine(const Token* token) const { return token->lineNumber > currentLine(); }

@@ -27,6 +27,7 @@ TEST(TypeNamesTest, Predicates) {
       {"isPrimitive", type::isPrimitive, "auto", false},
       {"isPrimitive", type::isPrimitive, "external", false},
       {"isPrimitive", type::isPrimitive, "", false},
+      {"isPrimitive", type::isPrimitive, "\xC3\xAFnt", false},  // a first byte past ASCII
       {"isPrimitive", type::isPrimitive, "signed  byte", false},
       {"isBuiltIn", type::isBuiltIn, "external", true},
       {"isBuiltIn", type::isBuiltIn, "auto", true},

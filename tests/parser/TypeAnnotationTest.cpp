@@ -119,6 +119,9 @@ TEST(TypeAnnotationTest, FaultyAnnotationsRaiseTheirMessages) {
       {Case::VARIABLE, "external",
        "1:1: Line 1: `external` can be used only as a statement or as the type for function parameters, class "
        "conversions, or `alias`"},
+      {Case::VARIABLE, "external x",
+       "1:1: Line 1: `external` can be used only as a statement or as the type for function parameters, class "
+       "conversions, or `alias`"},
       {Case::INHERITANCE, "external",
        "1:1: Line 1: `external` can be used only as a statement or as the type for function parameters, class "
        "conversions, or `alias`"},
@@ -129,6 +132,7 @@ TEST(TypeAnnotationTest, FaultyAnnotationsRaiseTheirMessages) {
        "conversions, or `alias`"},
       // function
       {Case::VARIABLE, "function", "1:1: Line 1: `function` can be used only as return type"},
+      {Case::VARIABLE, "function f", "1:1: Line 1: `function` can be used only as return type"},
       {Case::GENERIC, "function?", "1:1: Line 1: `function` can be used only as return type"},
       {Case::CAST, "function", "1:1: Line 1: `function' cannot be used here. Did you mean to use 'external' instead?"},
       {Case::VARIABLE, "function(int)[]",
@@ -149,6 +153,11 @@ TEST(TypeAnnotationTest, FaultyAnnotationsRaiseTheirMessages) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(errorOf([&] { readType(c.annotationCase, c.source); }), c.error) << c.source;
+    // The same with the first two tokens queued, where a word before a name is told
+    // from the queue.
+    ParserOver over(c.source);
+    over.parser.lexer->lookahead(1);
+    EXPECT_EQ(errorOf([&] { over.parser.parseTypeAnnotation(c.annotationCase); }), c.error) << c.source;
   }
 }
 
@@ -234,14 +243,21 @@ TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperL
       {Case::VARIABLE, "/* c */\ndouble\n d", "#double", 8, 14, 2},
       {Case::INHERITANCE, "auto a", "#auto", 0, 4, 1},
   };
-  for (const auto& c : cases) {
-    ParserOver over(c.source);
-    std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(c.annotationCase);
-    EXPECT_EQ(printTree(type.get()), c.tree) << c.source;
-    EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(c.start, c.end)) << c.source;
-    EXPECT_EQ(type->loc.start().line, c.line) << c.source;
-    EXPECT_EQ(over.parser.lexer->peek()->type, Token::Type::Identifier) << c.source;
-    EXPECT_EQ(over.parser.nestingDepth, 0u) << c.source;
+  // Read as the lexer first meets them and with the word and the name already queued,
+  // as a declaration's reader leaves them.
+  for (const bool queued : {false, true}) {
+    for (const auto& c : cases) {
+      ParserOver over(c.source);
+      if (queued) {
+        over.parser.lexer->lookahead(1);
+      }
+      std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(c.annotationCase);
+      EXPECT_EQ(printTree(type.get()), c.tree) << c.source << " queued=" << queued;
+      EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(c.start, c.end)) << c.source;
+      EXPECT_EQ(type->loc.start().line, c.line) << c.source;
+      EXPECT_EQ(over.parser.lexer->peek()->type, Token::Type::Identifier) << c.source;
+      EXPECT_EQ(over.parser.nestingDepth, 0u) << c.source;
+    }
   }
   // The type's level and the level of what follows its base must both fit; an array
   // postfix takes two more (its own and its nullable check).
@@ -251,12 +267,17 @@ TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperL
   } limits[] = {{"int x", 2}, {"Foo x", 2}, {"int[] x", 4}};
   for (const auto& limit : limits) {
     for (const unsigned depth : {Parser::MAX_NESTING_DEPTH - limit.levels, Parser::MAX_NESTING_DEPTH - limit.levels + 1}) {
-      ParserOver over(limit.source);
-      over.parser.nestingDepth = depth;
-      const std::string error = errorOf([&] { over.parser.parseTypeAnnotation(Case::VARIABLE); });
-      const bool fails = depth + limit.levels > Parser::MAX_NESTING_DEPTH;
-      EXPECT_EQ(error.find("Nesting is too deep") != std::string::npos, fails) << limit.source << ": " << error;
-      EXPECT_EQ(over.parser.nestingDepth, depth) << limit.source;
+      for (const bool queued : {false, true}) {
+        ParserOver over(limit.source);
+        if (queued) {
+          over.parser.lexer->lookahead(1);
+        }
+        over.parser.nestingDepth = depth;
+        const std::string error = errorOf([&] { over.parser.parseTypeAnnotation(Case::VARIABLE); });
+        const bool fails = depth + limit.levels > Parser::MAX_NESTING_DEPTH;
+        EXPECT_EQ(error.find("Nesting is too deep") != std::string::npos, fails) << limit.source << ": " << error;
+        EXPECT_EQ(over.parser.nestingDepth, depth) << limit.source;
+      }
     }
   }
 }
