@@ -137,11 +137,12 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
 // ">" and "<" form shifts; in the generic mode ">" always stands alone, so that
 // "a<b<c>>" closes twice. The bytes after p are read only while those before are no
 // NUL, so the text's NUL keeps the reads inside it.
-[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+// `first` is the byte at p, where the caller knows it already.
+[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, char first, bool joins, unsigned& length) {
   const char n = p[1];
   length = 1;
   TokenKind kind = TokenKind::None;
-  switch (*p) {
+  switch (first) {
     case '(': kind = Punct("(").kind; break;
     case ')': kind = Punct(")").kind; break;
     case '[': kind = Punct("[").kind; break;
@@ -316,6 +317,31 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
   }
   return kind;
 }
+
+[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+  return punctuatorAt(p, *p, joins, length);
+}
+
+#if defined(__SSE2__)
+// How many of the sixteen bytes from p continue an identifier without an escape (ASCII
+// letters and digits, "$", "_") before the first that does not: 16 when all do.
+inline unsigned plainIdentifierPartsOf16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // A byte b is in [first, first + n) when b - first + 0x80, read as signed, is below
+  // n - 0x80; ORing 0x20 folds upper-case letters onto lower-case ones.
+  const auto inRange = [](__m128i b, char first, int n) {
+    return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - first))),
+                          _mm_set1_epi8(static_cast<char>(n - 0x80)));
+  };
+  const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digits = inRange(bytes, '0', 10);
+  const __m128i marks =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('$')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+  const auto parts = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), marks)));
+  // The mask has sixteen bits: its complement is never zero.
+  return static_cast<unsigned>(__builtin_ctz(~parts));
+}
+#endif
 
 // Where comment text from p ends: at the first line feed, carriage return, "*" (for
 // `star`) or non-ASCII byte, or at `end`; eight bytes at a time while eight remain.
@@ -594,6 +620,17 @@ struct PlainRun {
   case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':      \
   case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z': case '$': case '_'
 
+// The punctuator that starts with the byte `first` at p, a constant, so that each
+// case of the main switch reads only the bytes that can follow it.
+#define ZORV_PUNCTUATOR(first)                                                                                  \
+  {                                                                                                             \
+    unsigned length = 1;                                                                                        \
+    head = static_cast<uint32_t>(Token::Type::Punctuator) |                                                     \
+           static_cast<uint32_t>(punctuatorAt(p, first, true, length)) << 8;                                    \
+    end = p + length;                                                                                           \
+    break;                                                                                                      \
+  }
+
 // Scans white space and the tokens that the main lane reads from the bytes alone
 // (words of ASCII letters and digits, punctuators, decimal integers, strings of
 // printable ASCII characters without escapes), up to run.slotEnd or a token that takes
@@ -668,10 +705,25 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         newLine(p);
         continue;
       ZORV_WORD_START_CASES: {
-        while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
-        // Escapes and non-ASCII letters take the general path from the start of the word.
-        if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
-        const WordClass word = classifyWordInText(p, static_cast<size_t>(end - p), textEnd);
+        WordClass word;
+#if defined(__SSE2__)
+        if (textEnd - p >= 16) {
+          // The first sixteen bytes at once: the word ends at the first that continues
+          // no identifier, or goes on byte by byte after them.
+          end = p + plainIdentifierPartsOf16(p);
+          if (end == p + 16) {
+            while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+          }
+          if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+          word = classifyWordOf16(p, static_cast<size_t>(end - p));
+        } else
+#endif
+        {
+          while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+          // Escapes and non-ASCII letters take the general path from the start of the word.
+          if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+          word = classifyWordInText(p, static_cast<size_t>(end - p), textEnd);
+        }
         head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
         break;
       }
@@ -727,33 +779,26 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
           continue;
         }
         if (*end == '*') return stop();
-        goto punctuator;
+        ZORV_PUNCTUATOR('/');
       case '.':
         // Numbers that start with a dot take the general path.
         if (*end >= '0' && *end <= '9') return stop();
-        goto punctuator;
+        ZORV_PUNCTUATOR('.');
       case '<':
         // "<!--" opens a comment.
         if (end[0] == '!' && end[1] == '-' && end[2] == '-') return stop();
-        goto punctuator;
-      case '!':
-      case '=':
-      case '%':
-      case '*':
-      case '^':
-      case '&':
-      case '|':
-      case '+':
-      case '-':
-      case '?':
-      case '>':
-      punctuator: {
-        unsigned length = 1;
-        head = static_cast<uint32_t>(Token::Type::Punctuator) | static_cast<uint32_t>(punctuatorAt(p, true, length))
-                                                                     << 8;
-        end = p + length;
-        break;
-      }
+        ZORV_PUNCTUATOR('<');
+      case '!': ZORV_PUNCTUATOR('!');
+      case '=': ZORV_PUNCTUATOR('=');
+      case '%': ZORV_PUNCTUATOR('%');
+      case '*': ZORV_PUNCTUATOR('*');
+      case '^': ZORV_PUNCTUATOR('^');
+      case '&': ZORV_PUNCTUATOR('&');
+      case '|': ZORV_PUNCTUATOR('|');
+      case '+': ZORV_PUNCTUATOR('+');
+      case '-': ZORV_PUNCTUATOR('-');
+      case '?': ZORV_PUNCTUATOR('?');
+      case '>': ZORV_PUNCTUATOR('>');
       // NUL (the end of the text or one inside it), other control characters, "#", "@",
       // escapes, DEL and non-ASCII characters.
       default:
@@ -786,6 +831,7 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
 }
 
 #undef ZORV_WORD_START_CASES
+#undef ZORV_PUNCTUATOR
 
 }  // namespace
 
