@@ -643,6 +643,10 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   Token* slot = run.slot;
   Token* const slotEnd = run.slotEnd;
   const char* const textEnd = run.textEnd;
+  // The address of the last place with sixteen bytes of the text from it; 0 where the
+  // text is shorter.
+  const auto address = [](const char* a) { return reinterpret_cast<uintptr_t>(a); };
+  const uintptr_t last16 = textEnd - source >= 16 ? address(textEnd - 16) : 0;
   const uint32_t indexLessOffset = run.indexLessOffset;
   uint32_t line = run.line;
   uint32_t lineBegins = run.lineStart;
@@ -705,26 +709,27 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         newLine(p);
         continue;
       ZORV_WORD_START_CASES: {
-        WordClass word;
 #if defined(__SSE2__)
-        if (textEnd - p >= 16) {
+        if (address(p) <= last16) {
           // The first sixteen bytes at once: the word ends at the first that continues
-          // no identifier, or goes on byte by byte after them.
-          end = p + plainIdentifierPartsOf16(p);
-          if (end == p + 16) {
+          // no identifier, or goes on byte by byte after them, too long for a reserved word.
+          const unsigned size = plainIdentifierPartsOf16(p);
+          end = p + size;
+          if (size == 16) {
             while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+            if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+            head = word_table::headOf({});
+            break;
           }
-          if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
-          word = classifyWordOf16(p, static_cast<size_t>(end - p));
-        } else
-#endif
-        {
-          while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
           // Escapes and non-ASCII letters take the general path from the start of the word.
           if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
-          word = classifyWordInText(p, static_cast<size_t>(end - p), textEnd);
+          head = wordHeadOf16(p, size);
+          break;
         }
-        head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
+#endif
+        while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+        if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+        head = word_table::headOf(classifyWordInText(p, static_cast<size_t>(end - p), textEnd));
         break;
       }
       case '(':
@@ -825,7 +830,9 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
 #endif
     token->text = Token::NO_TEXT;
     *out++ = token;
-    p = end;
+    // One space after a token, the most frequent white space, goes without a pass
+    // through the switch.
+    p = end + (*end == ' ' ? 1 : 0);
   }
   stop();
 }
