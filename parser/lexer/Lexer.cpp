@@ -122,6 +122,15 @@ static_assert([] {
   return true;
 }());
 
+// The first four bytes of a token of the Single class (type and kind) by its ASCII byte.
+constexpr std::array<uint32_t, 128> SINGLE_HEAD = [] {
+  std::array<uint32_t, 128> heads{};
+  for (unsigned b = 0; b < 128; ++b) {
+    heads[b] = static_cast<uint32_t>(Token::Type::Punctuator) | static_cast<uint32_t>(SINGLE_KIND[b]) << 8;
+  }
+  return heads;
+}();
+
 // The ASCII bytes that continue an identifier without an escape; false for NUL, so
 // the sentinel after the text ends a word.
 constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
@@ -742,7 +751,7 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
       case ':':
       case ';':
       case '~':
-        head = static_cast<uint32_t>(Token::Type::Punctuator) | static_cast<uint32_t>(SINGLE_KIND[c]) << 8;
+        head = SINGLE_HEAD[c & 0x7F];
         break;
       case '0':
       case '1':
