@@ -9,6 +9,10 @@
 #include <ostream>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/StringUtils.h"
 #include "parser/ast/Node.h"
 #include "parser/ast/SourceLocation.h"
@@ -118,6 +122,15 @@ static_assert([] {
   return true;
 }());
 
+// The first four bytes of a token of the Single class (type and kind) by its ASCII byte.
+constexpr std::array<uint32_t, 128> SINGLE_HEAD = [] {
+  std::array<uint32_t, 128> heads{};
+  for (unsigned b = 0; b < 128; ++b) {
+    heads[b] = static_cast<uint32_t>(Token::Type::Punctuator) | static_cast<uint32_t>(SINGLE_KIND[b]) << 8;
+  }
+  return heads;
+}();
+
 // The ASCII bytes that continue an identifier without an escape; false for NUL, so
 // the sentinel after the text ends a word.
 constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
@@ -133,11 +146,12 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
 // ">" and "<" form shifts; in the generic mode ">" always stands alone, so that
 // "a<b<c>>" closes twice. The bytes after p are read only while those before are no
 // NUL, so the text's NUL keeps the reads inside it.
-[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+// `first` is the byte at p, where the caller knows it already.
+[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, char first, bool joins, unsigned& length) {
   const char n = p[1];
   length = 1;
   TokenKind kind = TokenKind::None;
-  switch (*p) {
+  switch (first) {
     case '(': kind = Punct("(").kind; break;
     case ')': kind = Punct(")").kind; break;
     case '[': kind = Punct("[").kind; break;
@@ -312,6 +326,31 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
   }
   return kind;
 }
+
+[[gnu::always_inline]] inline TokenKind punctuatorAt(const char* p, bool joins, unsigned& length) {
+  return punctuatorAt(p, *p, joins, length);
+}
+
+#if defined(__SSE2__)
+// How many of the sixteen bytes from p continue an identifier without an escape (ASCII
+// letters and digits, "$", "_") before the first that does not: 16 when all do.
+inline unsigned plainIdentifierPartsOf16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // A byte b is in [first, first + n) when b - first + 0x80, read as signed, is below
+  // n - 0x80; ORing 0x20 folds upper-case letters onto lower-case ones.
+  const auto inRange = [](__m128i b, char first, int n) {
+    return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - first))),
+                          _mm_set1_epi8(static_cast<char>(n - 0x80)));
+  };
+  const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digits = inRange(bytes, '0', 10);
+  const __m128i marks =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('$')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+  const auto parts = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), marks)));
+  // The mask has sixteen bits: its complement is never zero.
+  return static_cast<unsigned>(__builtin_ctz(~parts));
+}
+#endif
 
 // Where comment text from p ends: at the first line feed, carriage return, "*" (for
 // `star`) or non-ASCII byte, or at `end`; eight bytes at a time while eight remain.
@@ -578,6 +617,7 @@ static_assert(offsetof(Token, type) == 0 && offsetof(Token, kind) == 1 && offset
               offsetof(Token, lineNumber) == 4 && static_cast<uint8_t>(Token::Suffix::None) == 0);
 static_assert(offsetof(Token, lineStart) == offsetof(Token, lineNumber) + 4 &&
               offsetof(Token, startIndex) == offsetof(Token, startOffset) + 4 &&
+              offsetof(Token, endOffset) == offsetof(Token, startIndex) + 4 &&
               offsetof(Token, endIndex) == offsetof(Token, endOffset) + 4);
 static_assert(std::is_trivially_copyable_v<Token> && sizeof(TokenKind) == 1 && sizeof(Token::Type) == 1);
 
@@ -589,178 +629,242 @@ namespace {
 // the byte offset stays the same.
 struct PlainRun {
   const char* p;
-  const char* scanFrom;  // where the last scan started, before the white space
-  const Token** out;
-  const Token** outEnd;  // no more tokens than the lane and the token block take
-  const char* textEnd;   // where the text ends (at its NUL)
+  const char* textEnd;  // where the text ends (at its NUL)
+  const Token** out;    // where the next token goes in the lane
   Token* slot;
+  Token* slotEnd;       // no more tokens than the lane and the token block take
   uint32_t indexLessOffset;
   uint32_t line;
   uint32_t lineStart;
 };
 
+// The bytes that start a word of the main lane: ASCII letters, "$" and "_".
+#define ZORV_WORD_START_CASES                                                                                       \
+  case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i': case 'j': case 'k':      \
+  case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r': case 's': case 't': case 'u': case 'v':      \
+  case 'w': case 'x': case 'y': case 'z': case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':      \
+  case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':      \
+  case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z': case '$': case '_'
+
+// The punctuator that starts with the byte `first` at p, a constant, so that each
+// case of the main switch reads only the bytes that can follow it.
+#define ZORV_PUNCTUATOR(first)                                                                                  \
+  {                                                                                                             \
+    unsigned length = 1;                                                                                        \
+    head = static_cast<uint32_t>(Token::Type::Punctuator) |                                                     \
+           static_cast<uint32_t>(punctuatorAt(p, first, true, length)) << 8;                                    \
+    end = p + length;                                                                                           \
+    break;                                                                                                      \
+  }
+
 // Scans white space and the tokens that the main lane reads from the bytes alone
 // (words of ASCII letters and digits, punctuators, decimal integers, strings of
-// printable ASCII characters without escapes), up to run.outEnd or a token that takes
-// the general scanners, where it stops after the white space before it. It calls no
-// function, so that its state stays in registers.
+// printable ASCII characters without escapes), up to run.slotEnd or a token that takes
+// the general scanners, where it stops after the white space before it. One switch on
+// the byte at hand both passes white space and picks the token; it calls no function,
+// so that its state stays in registers.
 void scanPlainTokens(PlainRun& run, const char* const source) {
   const char* p = run.p;
-  const char* scanFrom = run.scanFrom;
   const Token** out = run.out;
-  const Token** const outEnd = run.outEnd;
   Token* slot = run.slot;
+  Token* const slotEnd = run.slotEnd;
+  const char* const textEnd = run.textEnd;
+  // The address of the last place with sixteen bytes of the text from it; 0 where the
+  // text is shorter.
+  const auto address = [](const char* a) { return reinterpret_cast<uintptr_t>(a); };
+  const uintptr_t last16 = textEnd - source >= 16 ? address(textEnd - 16) : 0;
   const uint32_t indexLessOffset = run.indexLessOffset;
-  // An address a in the text has the offset o = a - source and the index o +
-  // indexLessOffset; o * PAIR is o in both halves (o < 2^32), so that a * PAIR + pairBias
-  // is the pair (o, o + indexLessOffset), the arithmetic wrapping modulo 2^64.
-  constexpr uint64_t PAIR = 0x100000001u;
-  const uint64_t pairBias =
-      (uint64_t{indexLessOffset} << 32) - static_cast<uint64_t>(reinterpret_cast<uintptr_t>(source)) * PAIR;
   uint32_t line = run.line;
   uint32_t lineBegins = run.lineStart;
   // The line number and start as a token stores them, little-endian.
   const auto pair = [](uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; };
   uint64_t lines = pair(line, lineBegins);
+  // An address a in the text has the offset o = a - source and the index o +
+  // indexLessOffset, both taken modulo 2^32 from the address's low half.
+  const auto low = [](const char* a) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a)); };
+  const uint32_t sourceLow = low(source);
+#if defined(__SSE2__)
+  // The start's offset and index and the end's, one 16-byte store.
+  const __m128i offsetBias =
+      _mm_setr_epi32(static_cast<int>(0u - sourceLow), static_cast<int>(indexLessOffset - sourceLow),
+                     static_cast<int>(0u - sourceLow), static_cast<int>(indexLessOffset - sourceLow));
+#endif
   const auto stop = [&] {
     run.p = p;
-    run.scanFrom = scanFrom;
     run.out = out;
     run.slot = slot;
     run.line = line;
     run.lineStart = lineBegins;
   };
-  while (out != outEnd) {
-    scanFrom = p;
-    ByteClass first = byteClass(p);
-    // One space before a token, the most frequent white space, else ASCII white space
-    // and line ends, as skipComment passes them.
-    if (first == ByteClass::Blank && *p == ' ' && byteClass(p + 1) >= ByteClass::Word) {
-      ++p;
-      first = byteClass(p);
-    } else if (first < ByteClass::Word) {
-      const char* lineBegin = nullptr;
-      for (;;) {
-        const ByteClass cls = byteClass(p);
-        if (cls == ByteClass::Blank) {
-          ++p;
-        } else if (cls == ByteClass::LineFeed) {
-          lineBegin = ++p;
-          ++line;
-          // The spaces that indent the next line, eight at a time.
-          if constexpr (std::endian::native == std::endian::little) {
-            while (run.textEnd - p >= 8) {
-              uint64_t bytes = 0;
-              std::memcpy(&bytes, p, sizeof bytes);
-              bytes ^= 0x2020202020202020u;
-              if (bytes != 0) {
-                p += std::countr_zero(bytes) / 8;
-                break;
-              }
-              p += 8;
+  const auto newLine = [&](const char* begins) {
+    ++line;
+    lineBegins = low(begins) - sourceLow + indexLessOffset;
+    lines = pair(line, lineBegins);
+  };
+  while (slot != slotEnd) {
+    const auto c = static_cast<unsigned char>(*p);
+    const char* end = p + 1;
+    uint32_t head = 0;  // the token's first four bytes: its type and kind
+    // Bytes after p are read only while those before them are no NUL.
+    switch (c) {
+      case ' ':
+      case '\t':
+      case 0x0B:
+      case 0x0C:
+        ++p;
+        continue;
+      case '\n':
+        ++p;
+        newLine(p);
+        // The spaces that indent the next line, eight at a time.
+        if constexpr (std::endian::native == std::endian::little) {
+          while (textEnd - p >= 8) {
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, p, sizeof bytes);
+            bytes ^= 0x2020202020202020u;
+            if (bytes != 0) {
+              p += std::countr_zero(bytes) / 8;
+              break;
             }
+            p += 8;
           }
-        } else if (cls == ByteClass::CarriageReturn) {
-          p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
-          lineBegin = p;
-          ++line;
-        } else if (cls == ByteClass::Slash && p[1] == '/') {
-          // A line comment of ASCII characters up to a line end, which the loop passes
-          // next; one that ends otherwise is left to the general scanners.
-          const char* const after = commentTextEnd(p + 2, run.textEnd, false);
-          if (*after != '\n' && *after != '\r') break;
-          p = after;
-        } else {
-          break;
         }
-      }
-      if (lineBegin != nullptr) {
-        lineBegins = static_cast<uint32_t>(lineBegin - source) + indexLessOffset;
-        lines = pair(line, lineBegins);
-      }
-      first = byteClass(p);
-    }
-      const char* end = p + 1;
-      uint32_t head = 0;  // the token's first four bytes
-      // Bytes after p are read only while those before them are no NUL.
-      switch (first) {
-        case ByteClass::Word: {
-          while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+        continue;
+      case '\r':
+        p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
+        newLine(p);
+        continue;
+      ZORV_WORD_START_CASES: {
+#if defined(__SSE2__)
+        if (address(p) <= last16) {
+          // The first sixteen bytes at once: the word ends at the first that continues
+          // no identifier, or goes on byte by byte after them, too long for a reserved word.
+          const unsigned size = plainIdentifierPartsOf16(p);
+          end = p + size;
+          if (size == 16) {
+            while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+            if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+            head = word_table::headOf({});
+            break;
+          }
           // Escapes and non-ASCII letters take the general path from the start of the word.
           if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
-          const WordClass word = classifyWordInText(p, static_cast<size_t>(end - p), run.textEnd);
-          head = static_cast<uint32_t>(word.type) | static_cast<uint32_t>(word.kind) << 8;
+          head = wordHeadOf16(p, size);
           break;
         }
-        case ByteClass::Single:
-          head = static_cast<uint32_t>(Token::Type::Punctuator) |
-                 static_cast<uint32_t>(SINGLE_KIND[static_cast<unsigned char>(*p)]) << 8;
-          break;
-        case ByteClass::Digit:
-          // A number in its own fixed notation; other numbers take the general path.
-          end = Lexer::endOfFixedNumber(p);
-          if (end == nullptr) return stop();
-          head = static_cast<uint32_t>(Token::Type::NumericLiteral);
-          break;
-        case ByteClass::Quote: {
-          // A literal of printable ASCII characters without escapes, on one line, in single
-          // quotes, is its own value, as scanStringLiteral reads it.
-          const char q = *p;
-          if (q != '`' && end[0] == q && end[1] == q) return stop();
-          while (*end != q && static_cast<unsigned char>(*end) >= 0x20 && static_cast<unsigned char>(*end) < 0x7F &&
-                 *end != '\\')
-            ++end;
-          if (*end != q) return stop();
-          ++end;
-          head = static_cast<uint32_t>(q == '`' ? Token::Type::CharLiteral : Token::Type::StringLiteral);
-          break;
-        }
-        case ByteClass::Dot:
-        case ByteClass::Slash:
-        case ByteClass::Less:
-          // Numbers that start with a dot, comments and "<!--" take the general path.
-          if (*p == '.' ? *end >= '0' && *end <= '9'
-                        : *p == '/' ? *end == '/' || *end == '*' : end[0] == '!' && end[1] == '-' && end[2] == '-')
-            return stop();
-          [[fallthrough]];
-        case ByteClass::Punctuator: {
-          unsigned length = 1;
-          head = static_cast<uint32_t>(Token::Type::Punctuator) |
-                 static_cast<uint32_t>(punctuatorAt(p, true, length)) << 8;
-          end = p + length;
-          break;
-        }
-        default:
-          return stop();
+#endif
+        while (PLAIN_IDENTIFIER_PART[static_cast<unsigned char>(*end)]) ++end;
+        if (*end == '\\' || static_cast<unsigned char>(*end) >= 0x80) return stop();
+        head = word_table::headOf(classifyWordInText(p, static_cast<size_t>(end - p), textEnd));
+        break;
       }
-    Token* const token = slot++;
-    std::memcpy(static_cast<void*>(token), &head, sizeof head);
-    if constexpr (std::endian::native == std::endian::little) {
-      // Fields in pairs, each pair a 64-bit store (line number and start, offset and
-      // index of the start, of the end), rather than gathered into vector registers.
-      // An offset and its index as one value: the address times PAIR plus the bias.
-      const uint64_t starts = reinterpret_cast<uintptr_t>(p) * PAIR + pairBias;
-      const uint64_t ends = reinterpret_cast<uintptr_t>(end) * PAIR + pairBias;
-      auto* const bytes = reinterpret_cast<char*>(token);
-      std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
-      std::memcpy(bytes + offsetof(Token, startOffset), &starts, sizeof starts);
-      std::memcpy(bytes + offsetof(Token, endOffset), &ends, sizeof ends);
-    } else {
-      const auto startOffset = static_cast<uint32_t>(p - source);
-      const auto endOffset = static_cast<uint32_t>(end - source);
-      token->lineNumber = line;
-      token->lineStart = lineBegins;
-      token->startOffset = startOffset;
-      token->startIndex = startOffset + indexLessOffset;
-      token->endOffset = endOffset;
-      token->endIndex = endOffset + indexLessOffset;
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case ',':
+      case ':':
+      case ';':
+      case '~':
+        head = SINGLE_HEAD[c & 0x7F];
+        break;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        // A number in its own fixed notation; other numbers take the general path.
+        end = Lexer::endOfFixedNumber(p);
+        if (end == nullptr) return stop();
+        head = static_cast<uint32_t>(Token::Type::NumericLiteral);
+        break;
+      case '"':
+      case '\'':
+      case '`': {
+        // A literal of printable ASCII characters without escapes, on one line, in single
+        // quotes, is its own value, as scanStringLiteral reads it.
+        const char q = static_cast<char>(c);
+        if (q != '`' && end[0] == q && end[1] == q) return stop();
+        while (*end != q && static_cast<unsigned char>(*end) >= 0x20 && static_cast<unsigned char>(*end) < 0x7F &&
+               *end != '\\')
+          ++end;
+        if (*end != q) return stop();
+        ++end;
+        head = static_cast<uint32_t>(q == '`' ? Token::Type::CharLiteral : Token::Type::StringLiteral);
+        break;
+      }
+      case '/':
+        if (*end == '/') {
+          // A line comment of ASCII characters up to a line end, which the loop passes
+          // next; one that ends otherwise is left to the general scanners.
+          const char* const after = commentTextEnd(p + 2, textEnd, false);
+          if (*after != '\n' && *after != '\r') return stop();
+          p = after;
+          continue;
+        }
+        if (*end == '*') return stop();
+        ZORV_PUNCTUATOR('/');
+      case '.':
+        // Numbers that start with a dot take the general path.
+        if (*end >= '0' && *end <= '9') return stop();
+        ZORV_PUNCTUATOR('.');
+      case '<':
+        // "<!--" opens a comment.
+        if (end[0] == '!' && end[1] == '-' && end[2] == '-') return stop();
+        ZORV_PUNCTUATOR('<');
+      case '!': ZORV_PUNCTUATOR('!');
+      case '=': ZORV_PUNCTUATOR('=');
+      case '%': ZORV_PUNCTUATOR('%');
+      case '*': ZORV_PUNCTUATOR('*');
+      case '^': ZORV_PUNCTUATOR('^');
+      case '&': ZORV_PUNCTUATOR('&');
+      case '|': ZORV_PUNCTUATOR('|');
+      case '+': ZORV_PUNCTUATOR('+');
+      case '-': ZORV_PUNCTUATOR('-');
+      case '?': ZORV_PUNCTUATOR('?');
+      case '>': ZORV_PUNCTUATOR('>');
+      // NUL (the end of the text or one inside it), other control characters, "#", "@",
+      // escapes, DEL and non-ASCII characters.
+      default:
+        return stop();
     }
+    Token* const token = slot++;
+    auto* const bytes = reinterpret_cast<char*>(token);
+    std::memcpy(bytes, &head, sizeof head);
+#if defined(__SSE2__)
+    std::memcpy(bytes + offsetof(Token, lineNumber), &lines, sizeof lines);
+    const __m128i ends =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low(p))), _mm_cvtsi32_si128(static_cast<int>(low(end))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + offsetof(Token, startOffset)),
+                     _mm_add_epi32(_mm_shuffle_epi32(ends, _MM_SHUFFLE(1, 1, 0, 0)), offsetBias));
+#else
+    const uint32_t startOffset = low(p) - sourceLow;
+    const uint32_t endOffset = low(end) - sourceLow;
+    token->lineNumber = line;
+    token->lineStart = lineBegins;
+    token->startOffset = startOffset;
+    token->startIndex = startOffset + indexLessOffset;
+    token->endOffset = endOffset;
+    token->endIndex = endOffset + indexLessOffset;
+#endif
     token->text = Token::NO_TEXT;
     *out++ = token;
-    p = end;
+    // One space after a token, the most frequent white space, goes without a pass
+    // through the switch.
+    p = end + (*end == ' ' ? 1 : 0);
   }
   stop();
 }
+
+#undef ZORV_WORD_START_CASES
+#undef ZORV_PUNCTUATOR
 
 }  // namespace
 
@@ -772,28 +876,34 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   if (before >= goal) return;
   if (items.capacity() < goal) items.reserve(std::max(goal, 2 * items.capacity()));
   items.resize(goal);
+  const Token** out = items.data() + before;
   const Token** const outEnd = items.data() + goal;
   const char* const source = text.data();
-  PlainRun run{pos.ptr, pos.ptr, items.data() + before, outEnd, source + text.size(), nullptr,
+  PlainRun run{pos.ptr, source + text.size(), nullptr, nullptr, nullptr,
                pos.index - static_cast<uint32_t>(pos.ptr - source), lineNumber, lineStart};
   struct Cut {
     std::vector<const Token*>& items;
     const Token**& out;
     ~Cut() { items.resize(static_cast<size_t>(out - items.data())); }
-  } cut{items, run.out};
+  } cut{items, out};
   // The index plus the code points left stays the same over ASCII bytes.
   uint32_t indexPlusLeft = pos.index + pos.codePointsLeft;
-  while (run.out != outEnd) {
+  while (out != outEnd) {
     const Token* blockEnd = nullptr;
-    run.slot = tokens.slots(blockEnd);
-    run.outEnd = run.out + std::min(outEnd - run.out, blockEnd - run.slot);
+    Token* const first = tokens.slots(blockEnd);
+    const char* const runFrom = run.p;
+    run.out = out;
+    run.slot = first;
+    run.slotEnd = first + std::min(outEnd - out, blockEnd - first);
     scanPlainTokens(run, source);
     tokens.took(run.slot);
-    if (run.out == outEnd) break;
-    if (run.out == run.outEnd) continue;  // the block of tokens is full
+    out = run.out;
+    if (out == outEnd) break;
+    if (run.slot == run.slotEnd) continue;  // the block of tokens is full
     // Comments, literals, the end of the text and the rest: the general scanners,
-    // from where the white space ends, with the lexer's position and line.
-    from = static_cast<size_t>(run.scanFrom - source);
+    // from where the white space ends, with the lexer's position and line. The scan
+    // began where the last token ends.
+    from = run.slot != first ? run.slot[-1].endOffset : static_cast<size_t>(runFrom - source);
     pos.ptr = run.p;
     pos.index = static_cast<uint32_t>(run.p - source) + run.indexLessOffset;
     pos.codePointsLeft = indexPlusLeft - pos.index;
@@ -804,7 +914,7 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
     skipComment();
     const Token* token = scanTokenHere();
     if (passedDocComment) tokens.back().afterDocComment = true;
-    *run.out++ = token;
+    *out++ = token;
     if (token->type == Token::Type::EndOfFile) break;
     run.p = pos.ptr;
     run.indexLessOffset = pos.index - static_cast<uint32_t>(run.p - source);

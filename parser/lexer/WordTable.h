@@ -59,17 +59,40 @@ constexpr uint32_t slotOf(std::string_view word) {
 
 // A word's bytes as two little-endian 64-bit values, the bytes past its end zero, and
 // its class.
-struct PackedWord {
+struct alignas(32) PackedWord {
   uint64_t low = 0;
   uint64_t high = 0;
   WordClass cls;
+  uint32_t head = 0;  // the class as a token's first four bytes: type | kind << 8
 };
+
+constexpr uint32_t headOf(WordClass cls) {
+  return static_cast<uint32_t>(cls.type) | static_cast<uint32_t>(cls.kind) << 8;
+}
+
+// The bytes of the word among its first eight, by its size: a word's first eight
+// bytes as a little-endian value, masked so, plus its size, are the key of its slot
+// among the packed words.
+inline constexpr std::array<uint64_t, 16> FIRST_EIGHT_MASKS = [] {
+  std::array<uint64_t, 16> masks{};
+  for (size_t size = 0; size < 16; ++size) masks[size] = size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size)) - 1;
+  return masks;
+}();
+// Odd, and chosen so that no two words share a packed slot (checked as for MULTIPLIER).
+inline constexpr uint64_t PACKED_MULTIPLIER = 0xBB2D420F0F88080Bu;
+
+// The packed slot of a word whose first eight bytes, masked by its size, are `first`.
+constexpr uint32_t packedSlotOf(uint64_t first, size_t size) {
+  return static_cast<uint32_t>(((first + size) * PACKED_MULTIPLIER) >> (64 - SLOT_BITS));
+}
 
 struct Table {
   std::array<Word, WORD_COUNT> words{};
-  std::array<PackedWord, WORD_COUNT> packed{};
+  std::array<PackedWord, WORD_COUNT + 1> packed{};  // from index 1 on
   // Index + 1 into `words`; 0 for an empty slot.
   std::array<uint8_t, size_t{1} << SLOT_BITS> slots{};
+  // Index into `packed` by packedSlotOf; 0 for an empty slot.
+  std::array<uint8_t, size_t{1} << SLOT_BITS> packedSlots{};
   bool perfect = true;  // no two words in one slot, every word of MIN_SIZE to MAX_SIZE bytes
 };
 
@@ -78,8 +101,9 @@ constexpr Table buildTable() {
   size_t count = 0;
   const auto add = [&](const Word& word) {
     table.words[count] = word;
-    PackedWord& packed = table.packed[count];
+    PackedWord& packed = table.packed[count + 1];
     packed.cls = word.cls;
+    packed.head = headOf(word.cls);
     for (size_t i = 0; i < word.text.size() && i < 16; ++i) {
       (i < 8 ? packed.low : packed.high) |= uint64_t{static_cast<unsigned char>(word.text[i])} << (8 * (i % 8));
     }
@@ -91,6 +115,9 @@ constexpr Table buildTable() {
     uint8_t& slot = table.slots[slotOf(word.text)];
     if (slot != 0) table.perfect = false;
     slot = static_cast<uint8_t>(count);
+    uint8_t& packedSlot = table.packedSlots[packedSlotOf(packed.low, word.text.size())];
+    if (packedSlot != 0) table.perfect = false;
+    packedSlot = static_cast<uint8_t>(count);
   };
   for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
     if (entry.keyword) add({entry.text, {Token::Type::Keyword, entry.kind}});
@@ -133,26 +160,42 @@ constexpr WordClass classifyWord(std::string_view word) {
   return candidate.cls;
 }
 
-// classifyWord for a word without a NUL in a text: where the text holds at least 16
-// bytes from the word's start, the candidate is compared in two 64-bit steps rather
-// than byte by byte.
-inline WordClass classifyWordInText(const char* word, size_t size, const char* textEnd) {
+// The class, as a token's first four bytes (see headOf), of a word without a NUL, of
+// one to fifteen bytes, with 16 bytes readable from its start: its first eight bytes
+// give its slot, and the candidate is compared in two 64-bit steps rather than byte
+// by byte.
+inline uint32_t wordHeadOf16(const char* word, size_t size) {
   using namespace word_table;
   static_assert(MAX_SIZE < 16);
-  if constexpr (std::endian::native != std::endian::little) return classifyWord(std::string_view(word, size));
-  if (textEnd - word < 16) return classifyWord(std::string_view(word, size));
-  if (size < MIN_SIZE || size > MAX_SIZE) return {};
-  const uint8_t slot = TABLE.slots[slotOf(std::string_view(word, size))];
-  if (slot == 0) return {};
   uint64_t low = 0;
-  uint64_t high = 0;
   std::memcpy(&low, word, sizeof low);
+  low &= FIRST_EIGHT_MASKS[size];
+  const uint8_t slot = TABLE.packedSlots[packedSlotOf(low, size)];
+  constexpr uint32_t IDENTIFIER = headOf({});
+  if (slot == 0) return IDENTIFIER;
+  uint64_t high = 0;
   std::memcpy(&high, word + 8, sizeof high);
   // The bytes past the word are masked off. The candidate's bytes past its end are
   // zero and a word holds no NUL, so equal bytes mean equal sizes too.
-  const PackedWord& candidate = TABLE.packed[slot - 1];
-  if (((low & SIZE_MASKS.low[size]) ^ candidate.low) | ((high & SIZE_MASKS.high[size]) ^ candidate.high)) return {};
-  return candidate.cls;
+  const PackedWord& candidate = TABLE.packed[slot];
+  if ((low ^ candidate.low) | ((high & SIZE_MASKS.high[size]) ^ candidate.high)) return IDENTIFIER;
+  return candidate.head;
+}
+
+// classifyWord for a word without a NUL, of at least one byte, with 16 bytes readable
+// from its start.
+inline WordClass classifyWordOf16(const char* word, size_t size) {
+  if constexpr (std::endian::native != std::endian::little) return classifyWord(std::string_view(word, size));
+  if (size > word_table::MAX_SIZE) return {};
+  const uint32_t head = wordHeadOf16(word, size);
+  return {static_cast<Token::Type>(head & 0xFF), static_cast<TokenKind>(head >> 8)};
+}
+
+// classifyWord for a word without a NUL, of at least one byte, in a text: where the
+// text holds at least 16 bytes from the word's start, classifyWordOf16.
+inline WordClass classifyWordInText(const char* word, size_t size, const char* textEnd) {
+  if (textEnd - word < 16) return classifyWord(std::string_view(word, size));
+  return classifyWordOf16(word, size);
 }
 
 }  // namespace zorv::parser

@@ -38,6 +38,21 @@ TEST(LexerRobustnessTest, RandomTextsEndInTokensOrParseError) {
   }
 }
 
+// The tokens of the text and the error where one is met, read through the main lane
+// (lex) or by the general scanners token by token from the start (advance).
+std::vector<std::string> readTokens(const std::string& text, bool byLane) {
+  Lexer lexer(text);
+  std::vector<std::string> tokens;
+  tokens.push_back(testing::errorOf([&] {
+    for (;;) {
+      const Lexer::TokenPtr token = byLane ? lexer.lex() : lexer.advance();
+      tokens.push_back(testing::describe(token));
+      if (token->type == Token::Type::EndOfFile) return;
+    }
+  }));
+  return tokens;
+}
+
 // The main lane reads words, punctuators, plain numbers and strings and white space
 // itself, and hands the rest to the general scanners: its tokens and their positions,
 // and the error where one is met, are those of scanning token by token from the start.
@@ -59,25 +74,16 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       // Line comments of ASCII text passed with the white space around them, and those
       // that end otherwise: at a line separator, the end of the text, after a NUL.
       "// c \xE2\x80\xA8 d", "///c\n", "//*c*/\n", "//c", std::string("//\0c\n", 5), "\n  // c\r\n  ",
-      "  //c\n//d\n"};
+      "  //c\n//d\n",
+      // Words read sixteen bytes at a time: shorter, as long and longer, and the bytes
+      // next to the letters, digits, "$" and "_" in ASCII after them.
+      "abcdefghijklmno", "Abcdefghijklmnop", "a$_Z09azAZ_$abcdefgh", "@", "[", "{", ":", "^", "~", "`x`"};
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i) text += fragments[random() % fragments.size()];
-    const auto read = [&](bool byLane) {
-      Lexer lexer(text);
-      std::vector<std::string> tokens;
-      tokens.push_back(testing::errorOf([&] {
-        for (;;) {
-          const Lexer::TokenPtr token = byLane ? lexer.lex() : lexer.advance();
-          tokens.push_back(testing::describe(token));
-          if (token->type == Token::Type::EndOfFile) return;
-        }
-      }));
-      return tokens;
-    };
-    EXPECT_EQ(read(true), read(false)) << ::testing::PrintToString(text);
+    EXPECT_EQ(readTokens(text, true), readTokens(text, false)) << ::testing::PrintToString(text);
   }
 }
 
@@ -110,6 +116,27 @@ TEST(LexerRobustnessTest, CommentsOfAnyLengthEndWhereTheyEnd) {
                     "Identifier x [" + std::to_string(row.index) + "," + std::to_string(row.index + 1) + ") L" +
                         std::to_string(row.line) + "@" + std::to_string(row.lineStart))
               << ::testing::PrintToString(row.text);
+        }
+      }
+    }
+  }
+}
+
+// A word of any length up to past sixteen bytes, a reserved word or one that starts
+// like one, ends where the general scanners end it, whatever follows it (an escape or
+// a non-ASCII letter that continues it, a byte next to the ASCII ranges of identifier
+// characters, the end of the text) and however far the text goes on after it.
+TEST(LexerRobustnessTest, WordsOfAnyLengthEndWhereTheGeneralScannersEndThem) {
+  const std::string filler = "aZ$_09mzAY";
+  for (const std::string start : {"x", "if", "instanceof", "implements", "Q"}) {
+    for (size_t size = start.size(); size <= 20; ++size) {
+      std::string word = start;
+      while (word.size() < size) word += filler[word.size() % filler.size()];
+      for (const std::string after : {"", " ", "(", "\\u0061b", "\xC3\xA9", "\xC2\xA0", "@", "[", "`", "{", "/",
+                                      ":", "9", "\n"}) {
+        for (const std::string rest : {"", " y", " y = 1 + 2 * 3;;;;;;;;;;;;;;;;"}) {
+          const std::string text = word + after + rest;
+          EXPECT_EQ(readTokens(text, true), readTokens(text, false)) << ::testing::PrintToString(text);
         }
       }
     }
