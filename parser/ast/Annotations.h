@@ -35,7 +35,7 @@ constexpr std::size_t LARGEST = 256;
 constexpr std::size_t SIZES = LARGEST / GRAIN;
 // Blocks are carved from chunks of this size, aligned to it, whose first HEAD_BYTES
 // name the arena that owns the chunk: a block's arena is found by masking its address.
-constexpr std::size_t CHUNK_BYTES = 256 * 1024;
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
 constexpr std::size_t HEAD_BYTES = 16;
 
 struct FreeBlock {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstdlib>
 #include <new>
 
 namespace zorv::parser {
@@ -45,12 +46,25 @@ struct ArenaAccess {
 
   static size_t sizeIndex(size_t size) { return (size + GRAIN - 1) / GRAIN - 1; }
 
-  // A chunk of CHUNK_BYTES aligned to its size, its head naming the arena: a mapping
-  // of twice the size, trimmed to the aligned part. Pages never carved stay untouched.
-  // (The general allocator would give aligned blocks with unused room around them.)
-  // The caller holds the arena's lock.
-  static uintptr_t newChunk(NodeArena& arena) {
-    arena.chunks.reserve(arena.chunks.size() + 1);
+  // The second word of a chunk's head: how the chunk was got, and so how it goes back.
+  static constexpr uintptr_t ALLOCATED = 1;
+  static constexpr uintptr_t MAPPED = 2;
+
+  // A chunk from the general allocator, or 0 when the block it gave is not aligned;
+  // after one such block the allocator is not asked again.
+  static uintptr_t allocatedChunk() {
+    static std::atomic<bool> unaligned{false};
+    if (unaligned.load(std::memory_order_relaxed)) return 0;
+    void* block = std::malloc(CHUNK_BYTES);
+    if (block == nullptr) throw std::bad_alloc();
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    if ((address & (CHUNK_BYTES - 1)) == 0) return address;
+    std::free(block);
+    unaligned.store(true, std::memory_order_relaxed);
+    return 0;
+  }
+
+  static uintptr_t mappedChunk() {
     void* mapped = mmap(nullptr, 2 * CHUNK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto begin = reinterpret_cast<uintptr_t>(mapped);
@@ -58,6 +72,33 @@ struct ArenaAccess {
     if (chunk != begin) munmap(mapped, chunk - begin);
     if (chunk + CHUNK_BYTES != begin + 2 * CHUNK_BYTES) {
       munmap(reinterpret_cast<void*>(chunk + CHUNK_BYTES), begin + CHUNK_BYTES - chunk);
+    }
+    return chunk;
+  }
+
+  static void freeChunk(void* chunk) {
+    if (static_cast<uintptr_t*>(chunk)[1] == ALLOCATED) {
+      std::free(chunk);
+    } else {
+      munmap(chunk, CHUNK_BYTES);
+    }
+  }
+
+  // A chunk of CHUNK_BYTES aligned to its size, its head naming the arena and how the
+  // chunk was got. The general allocator comes first: it hands out memory that other
+  // objects freed (the compile's peak would grow by megabytes without it), and it
+  // places blocks of this size at multiples of their size. When a block is not so
+  // placed, the chunk is a mapping of twice the size trimmed to its aligned part,
+  // whose pages never carved stay untouched. (An aligned request to the allocator
+  // would leave unused room around each block.) The caller holds the arena's lock.
+  static uintptr_t newChunk(NodeArena& arena) {
+    arena.chunks.reserve(arena.chunks.size() + 1);
+    uintptr_t chunk = allocatedChunk();
+    if (chunk != 0) {
+      reinterpret_cast<uintptr_t*>(chunk)[1] = ALLOCATED;
+    } else {
+      chunk = mappedChunk();
+      reinterpret_cast<uintptr_t*>(chunk)[1] = MAPPED;
     }
     *reinterpret_cast<const void**>(chunk) = &arena;
     arena.chunks.push_back(reinterpret_cast<void*>(chunk));
@@ -195,7 +236,7 @@ NodeArena::~NodeArena() {
   // A thread still in the arena would take blocks from chunks given back below.
   assert(lanesInUse == 0);
   while (idle != nullptr) delete std::exchange(idle, idle->next);
-  for (void* chunk : chunks) munmap(chunk, CHUNK_BYTES);
+  for (void* chunk : chunks) ArenaAccess::freeChunk(chunk);
   chunksOfCompilations.fetch_sub(chunks.size(), std::memory_order_relaxed);
 }
 
