@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -40,6 +41,7 @@
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
+#include "parser/ast/NodeArena.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/SymbolTable.h"
@@ -68,6 +70,7 @@ class CompilerImpl final : public ICompiler {
   static constexpr size_t MAX_SOURCE_BYTES_FOR_LIBRARY_REACH = 256 * 1024;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
+    const parser::NodeArena::Use inArena(*arena);
     if (debug) debugMode = true;
     // The phases walk the trees with one call per level. A chain level takes two bytes
     // of source at least (an operator and an operand, "()", ".f"): short inputs make
@@ -118,6 +121,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) override {
+    const parser::NodeArena::Use inArena(*arena);
     if (!parseAndAnalyse(inputs)) return false;
     // The whole compilation runs: the lowering need not see what elimination drops.
     leaveOutUnreachableDeclarations = true;
@@ -133,6 +137,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
+    const parser::NodeArena::Use inArena(*arena);
     const bool parsed = parseFiles(inputs, {});
     releaseOwnedInputText();
     if (!parsed) return false;
@@ -150,6 +155,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) override {
+    const parser::NodeArena::Use inArena(*arena);
     for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
     const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
     if (threads > 1) return parseFilesInParallel(inputs, options, threads);
@@ -169,6 +175,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   void buildGlobalInfoAndLink() override {
+    const parser::NodeArena::Use inArena(*arena);
     if (programs.empty()) return;
     IFileTypes::Options fileTypeOptions;
     if (mainFileRequired) fileTypeOptions.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
@@ -201,11 +208,13 @@ class CompilerImpl final : public ICompiler {
   }
 
   void typeCheck() override {
+    const parser::NodeArena::Use inArena(*arena);
     if (!hasPrograms()) return;
     ITypeChecker::create(errorLog, linked())->check(programs);
   }
 
   void runSemanticAnalysis() override {
+    const parser::NodeArena::Use inArena(*arena);
     if (!hasPrograms()) return;
     const CompilationServices& linkedServices = linked();
     // From here on the modifiers of function declarations are cached like all others.
@@ -214,6 +223,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool prepareTransform() override {
+    const parser::NodeArena::Use inArena(*arena);
     // Returns false when there is no program: nothing to transform or generate.
     if (!hasPrograms() || hasErrors()) return false;
     const CompilationServices& linkedServices = linked();
@@ -237,6 +247,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   void runDce() override {
+    const parser::NodeArena::Use inArena(*arena);
     if (!hasPrograms() || hasErrors()) return;
     const CompilationServices& linkedServices = linked();
     ensureDce(linkedServices);
@@ -244,6 +255,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool transformAfterDce() override {
+    const parser::NodeArena::Use inArena(*arena);
     if (!hasPrograms() || hasErrors()) return false;
     ensureTransformer(linked());
     transformer->transformAfterDce(&programs, &dceResult);
@@ -252,6 +264,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   std::string generateCode() override {
+    const parser::NodeArena::Use inArena(*arena);
     if (!hasPrograms() || hasErrors()) return {};
     const CompilationServices& linkedServices = linked();
     const Maybe<parser::Program*> mainProgram = linkedServices.fileTypes().getMainProgram();
@@ -298,11 +311,6 @@ class CompilerImpl final : public ICompiler {
   }
 
   Programs& getPrograms() override { return programs; }
-  Programs takePrograms() override {
-    Programs taken = std::move(programs);
-    programs.clear();
-    return taken;
-  }
   std::unique_ptr<GlobalSymbolFinder> takeGlobalSymbolFinder() override { return std::move(globalSymbolFinder); }
   GlobalSymbolFinder* getGlobalSymbolFinder() override { return globalSymbolFinder.get(); }
   sourcemap::SourceMapGenerator takeSourceMapGenerator() override { return std::move(sourceMapGenerator); }
@@ -374,6 +382,7 @@ class CompilerImpl final : public ICompiler {
       if (i != longest) tasks.push_back(i);
     }
     common::runTasksOnLargeStacks(tasks.size(), threads, [&](size_t task) {
+      const parser::NodeArena::Use inArena(*arena);
       const size_t input = tasks[task];
       if (input == LIBRARY_TASK) {
         try {
@@ -505,6 +514,11 @@ class CompilerImpl final : public ICompiler {
   // Declaration order is the reverse of destruction order: the trees go last, the
   // finder after the services made over it, and everything made over the services
   // (dce, transformer, multiImplInterfaceInfo, helpersHolder) before them.
+  // Every node of the compilation comes from the arena, which goes after all of them.
+  std::shared_ptr<parser::NodeArena> arena = std::make_shared<parser::NodeArena>();
+  // The members are destroyed inside the arena: the last member enters it, and this
+  // one, destroyed after all but the arena, leaves it.
+  std::optional<parser::NodeArena::Use> inArenaOnTeardown;
   // The inputs handed over to the running compile, else null.
   std::vector<ZorvInputFile>* ownedInputs = nullptr;
   bool debugMode = false;
@@ -547,6 +561,11 @@ class CompilerImpl final : public ICompiler {
   std::unique_ptr<AstTransformerHelpersHolder> helpersHolder;
   DceResult dceResult;
   ErrorLog errorLog;
+  // Destroyed first: enters the arena for the destruction of the members above.
+  struct EnterArenaOnTeardown {
+    CompilerImpl& compiler;
+    ~EnterArenaOnTeardown() { compiler.inArenaOnTeardown.emplace(*compiler.arena); }
+  } enterArenaOnTeardown{*this};
 };
 
 }  // namespace

@@ -62,8 +62,8 @@ class ICompiler {
 
   // The phases, in the order in which runAllPhases calls them. An embedding
   // program that calls them one by one keeps that order. buildGlobalInfoAndLink
-  // makes the services of the later phases; without programs (none given, or
-  // taken) they do nothing, and one called with programs before linking throws
+  // makes the services of the later phases; without programs they do
+  // nothing, and one called with programs before linking throws
   // std::logic_error.
   virtual bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) = 0;
   virtual bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) = 0;
@@ -78,7 +78,6 @@ class ICompiler {
 
   // Accessors for an embedding program.
   virtual Programs& getPrograms() = 0;
-  virtual Programs takePrograms() = 0;  // the compiler keeps an empty list
   // The finder made by the global-information phase; null before it and when
   // there was no program. take leaves null behind; the compiler's services still
   // refer to the finder taken, which must outlive any phase run after take.

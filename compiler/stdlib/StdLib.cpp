@@ -8,6 +8,7 @@
 
 #include "common/Name.h"
 #include "parser/Parser.h"
+#include "parser/ast/NodeArena.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -58,8 +59,10 @@ std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& n
   // Only the intrinsic names: any other text would be parsed as source.
   if (!FAKE_NAMES.contains(name)) throw std::invalid_argument("Not an intrinsic name of the standard library: " + name);
 
-  // The cache outlives every compilation: its names go to the process table.
+  // The cache outlives every compilation: its names go to the process table, its
+  // nodes to the process-wide arena.
   const common::NameTable::Use processNames(common::NameTable::process());
+  const parser::NodeArena::Use processNodes(parser::NodeArena::process());
   auto program = parser::parse("external " + name + ";", std::shared_ptr<std::string>(),
                                {parser::ParserOpt::STD_LIB});
   std::shared_ptr<symbol_table::Symbol> symbol;

@@ -29,30 +29,42 @@ namespace zorv::parser {
 namespace pool {
 
 // Block sizes are multiples of GRAIN up to LARGEST; a larger request goes to the
-// allocator. Annotations.cpp describes the pool.
+// allocator. NodeArena.cpp describes the pool.
 constexpr std::size_t GRAIN = 8;
 constexpr std::size_t LARGEST = 256;
 constexpr std::size_t SIZES = LARGEST / GRAIN;
+// Blocks are carved from chunks of this size, aligned to it, whose first HEAD_BYTES
+// name the arena that owns the chunk: a block's arena is found by masking its address.
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+constexpr std::size_t HEAD_BYTES = 16;
 
 struct FreeBlock {
   FreeBlock* next;
 };
 
-// A thread's free lists, one per size, and the unused run of its chunk.
-// Zero-initialised, so reaching it needs no guard.
+// A lane of an arena: free lists, one per size, and the unused run of a chunk. The
+// thread-local one is the lane of the arena the thread works for. Zero-initialised,
+// so reaching it needs no guard.
 struct ThreadBlocks {
   FreeBlock* lists[SIZES];
   std::uintptr_t next;
   std::uintptr_t end;
-  bool registered;  // the thread's exit hook is set
-  bool ended;       // the exit hook ran: blocks go straight to the depot
+  // The arena whose blocks the lists hold. The thread's own lane of the process-wide
+  // arena has none until its exit hook is set, and none again once the hook ran.
+  const void* arena;
+  bool ended;  // the exit hook ran: blocks go straight to the process-wide arena
 };
 #if ZORV_RECORD_POOL
 extern constinit thread_local ThreadBlocks threadBlocks;
 #endif
 
+// The arena that owns the chunk of a pooled block.
+[[gnu::always_inline]] inline const void* arenaOf(const void* block) {
+  return *reinterpret_cast<const void* const*>(reinterpret_cast<std::uintptr_t>(block) & ~(CHUNK_BYTES - 1));
+}
+
 // The paths that the inline ones below leave to a call: an empty list and a used-up
-// chunk, a large block, a thread that has not registered its exit hook.
+// chunk, a large block, a block of another arena, a thread whose lane has no arena yet.
 void* takeSlow(std::size_t size);
 void giveBackSlow(void* block, std::size_t size) noexcept;
 
@@ -63,6 +75,7 @@ void giveBackSlow(void* block, std::size_t size) noexcept;
 // are sized to the 8 bytes, where the general allocator rounds up to its size classes.
 // Give a block back with the size it was taken with. Inline, so that for a size known
 // at compile time taking a block is a pop from a list or a bump of the chunk's run.
+// Blocks come from the arena the thread works for (NodeArena.h).
 [[gnu::always_inline]] inline void* takePooledBlock(std::size_t size) {
 #if ZORV_RECORD_POOL
   if (size <= pool::LARGEST) {
@@ -85,10 +98,13 @@ void giveBackSlow(void* block, std::size_t size) noexcept;
   return pool::takeSlow(size);
 }
 
+// A block joins the thread's lists only when it belongs to the lane's arena: a block
+// of another arena goes back to its own, never to lists whose blocks may be handed
+// out after its arena is gone.
 [[gnu::always_inline]] inline void givePooledBlockBack(void* block, std::size_t size) noexcept {
 #if ZORV_RECORD_POOL
   pool::ThreadBlocks& own = pool::threadBlocks;
-  if (size <= pool::LARGEST && block != nullptr && own.registered) [[likely]] {
+  if (size <= pool::LARGEST && block != nullptr && pool::arenaOf(block) == own.arena) [[likely]] {
     const std::size_t index = (size + pool::GRAIN - 1) / pool::GRAIN - 1;
     auto* freed = static_cast<pool::FreeBlock*>(block);
     freed->next = own.lists[index];

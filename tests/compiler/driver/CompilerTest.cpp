@@ -18,6 +18,7 @@
 #include "compiler/driver/JsExecutor.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/stdlib/StdLib.h"
+#include "parser/ast/NodeArena.h"
 #include "parser/ast/Nodes.h"
 #include "support/Sanitizers.h"
 
@@ -514,6 +515,40 @@ TEST(Compiler, NamesOfACompileGoToTheTableOfItsThread) {
     }
     EXPECT_EQ(common::NameTable::process().size(), before) << threads;
     EXPECT_GT(table.size(), 100u) << threads;
+  }
+}
+
+// Every node of a compile, parsed on whichever thread or loaded from the library,
+// comes from the compiler's arena, which gives all its memory back with the compiler;
+// the process-wide arena, which never does, gains nothing.
+TEST(Compiler, NodesOfACompileLiveAndDieWithItsArena) {
+#ifdef ZORV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address-sanitizer build takes every node from the allocator";
+#endif
+  std::vector<ZorvInputFile> inputs{{"/main.zorv", "import System;\nimport A;\nConsole.log(A.f3(1));\n", false},
+                                    {"/a.zorv", moduleOf("A", 300), false}};
+  for (const size_t threads : {size_t{1}, size_t{3}}) {
+    // A first compile leaves in the process-wide arena what stays there for good (the
+    // library's intrinsic names).
+    const CompileOutcome expected = compileOn(threads, inputs);
+    const size_t processChunks = parser::NodeArena::process().chunkCount();
+    const size_t before = parser::NodeArena::compilationChunks();
+    for (int round = 0; round < 2; ++round) {
+      {
+        std::unique_ptr<ICompiler> compiler = ICompiler::create();
+        compiler->setThreadCount(threads);
+        std::string javaScript;
+        EXPECT_TRUE(compiler->compile(inputs, javaScript, true).first.getErrors().empty()) << threads;
+        EXPECT_EQ(javaScript, expected.javaScript) << threads;
+        EXPECT_GT(parser::NodeArena::compilationChunks(), before) << threads;
+        ASSERT_GT(compiler->getPrograms().size(), 2u);
+        for (const auto& program : compiler->getPrograms()) {
+          ASSERT_FALSE(parser::NodeArena::process().holds(program.get())) << threads;
+        }
+      }
+      EXPECT_EQ(parser::NodeArena::compilationChunks(), before) << threads << " round " << round;
+      EXPECT_EQ(parser::NodeArena::process().chunkCount(), processChunks) << threads << " round " << round;
+    }
   }
 }
 

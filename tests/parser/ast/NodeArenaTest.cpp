@@ -1,0 +1,199 @@
+#include "parser/ast/NodeArena.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "parser/ast/Nodes.h"
+#include "support/Sanitizers.h"
+
+using namespace zorv::parser;
+
+namespace {
+
+#ifdef ZORV_ADDRESS_SANITIZER
+#define SKIP_WITHOUT_POOL() GTEST_SKIP() << "the address-sanitizer build takes every node from the allocator"
+#else
+#define SKIP_WITHOUT_POOL() static_cast<void>(0)
+#endif
+
+// A record with a text too long to be held in place, so that a block handed out
+// twice shows as an overwritten text.
+struct Label : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "arena-test-label";
+  explicit Label(std::string text) : text(std::move(text)) {}
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<Label>(*this); }
+  std::string text;
+};
+
+using Nodes = std::vector<std::unique_ptr<Identifier>>;
+
+Nodes makeNodes(size_t count, const std::string& tag) {
+  Nodes nodes;
+  for (size_t i = 0; i < count; ++i) {
+    nodes.push_back(std::make_unique<Identifier>());
+    nodes.back()->makeAnnotation<Label>(tag + " node number " + std::to_string(i) + " of the test");
+  }
+  return nodes;
+}
+
+void expectIntact(const Nodes& nodes, const std::string& tag) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    ASSERT_EQ(nodes[i]->getAnnotation<Label>()->text, tag + " node number " + std::to_string(i) + " of the test");
+  }
+}
+
+// Nodes and their records come from the arena entered last; leaving an inner arena
+// returns to the outer one, and a thread that entered none uses the process-wide one.
+TEST(NodeArenaTest, NodesComeFromTheArenaEnteredLast) {
+  SKIP_WITHOUT_POOL();
+  NodeArena outer;
+  NodeArena inner;
+  auto inProcess = std::make_unique<Identifier>();
+  EXPECT_TRUE(NodeArena::process().holds(inProcess.get()));
+  const NodeArena::Use useOuter(outer);
+  auto first = makeNodes(3, "outer");
+  std::unique_ptr<Identifier> nested;
+  std::unique_ptr<Identifier> processAgain;
+  {
+    const NodeArena::Use useInner(inner);
+    nested = std::make_unique<Identifier>();
+    nested->makeAnnotation<Label>("a record of the inner arena, long enough");
+    {
+      const NodeArena::Use useProcess(NodeArena::process());
+      processAgain = std::make_unique<Identifier>();
+    }
+    // Entering the arena the thread is in changes nothing.
+    const NodeArena::Use again(inner);
+    EXPECT_TRUE(inner.holds(std::make_unique<Identifier>().get()));
+  }
+  auto last = std::make_unique<Identifier>();
+  struct Case {
+    const void* block;
+    const NodeArena* arena;
+  };
+  for (const Case& c : {Case{first[0].get(), &outer}, Case{first[2]->getAnnotation<Label>(), &outer},
+                        Case{nested.get(), &inner}, Case{nested->getAnnotation<Label>(), &inner},
+                        Case{processAgain.get(), &NodeArena::process()}, Case{last.get(), &outer}}) {
+    for (const NodeArena* arena : {&outer, &inner, &NodeArena::process()}) {
+      EXPECT_EQ(arena->holds(c.block), arena == c.arena);
+    }
+  }
+  EXPECT_GT(outer.chunkCount(), 0u);
+  EXPECT_GT(inner.chunkCount(), 0u);
+  // Each is destroyed in another arena than its own, before its arena goes.
+  const NodeArena::Use useInner(inner);
+  first.clear();
+  last.reset();
+  processAgain.reset();
+}
+
+// Blocks given back while another arena is entered return to their own arena: none
+// of them is handed out by the arena entered, nor by the process-wide one, and the
+// arena they belong to hands them out again.
+TEST(NodeArenaTest, BlocksGivenBackElsewhereReturnToTheirOwnArena) {
+  SKIP_WITHOUT_POOL();
+  // More nodes than one chunk holds: making them again needs the blocks given back.
+  constexpr size_t COUNT = 2 * pool::CHUNK_BYTES / sizeof(Identifier);
+  NodeArena first;
+  NodeArena second;
+  Nodes made;
+  {
+    const NodeArena::Use use(first);
+    made = makeNodes(COUNT, "first");
+  }
+  struct Case {
+    const char* where;
+    NodeArena* freedIn;
+    NodeArena* madeAgainIn;
+  };
+  for (const Case& c : {Case{"in the second", &second, &second}, Case{"in the process", nullptr, nullptr},
+                        Case{"in the second, made in the process", &second, nullptr}}) {
+    std::set<const void*> blocks;
+    for (const auto& node : made) blocks.insert(node.get());
+    {
+      std::unique_ptr<NodeArena::Use> use;
+      if (c.freedIn != nullptr) use = std::make_unique<NodeArena::Use>(*c.freedIn);
+      made.clear();
+    }
+    std::unique_ptr<NodeArena::Use> use;
+    if (c.madeAgainIn != nullptr) use = std::make_unique<NodeArena::Use>(*c.madeAgainIn);
+    Nodes elsewhere = makeNodes(2 * COUNT, "elsewhere");
+    for (const auto& node : elsewhere) ASSERT_EQ(blocks.count(node.get()), 0u) << c.where;
+    expectIntact(elsewhere, "elsewhere");
+    use.reset();
+    // The first arena hands its blocks out again rather than carving new chunks.
+    const NodeArena::Use useFirst(first);
+    const size_t chunks = first.chunkCount();
+    made = makeNodes(COUNT, "first");
+    expectIntact(made, "first");
+    EXPECT_EQ(first.chunkCount(), chunks) << c.where;
+    size_t again = 0;
+    for (const auto& node : made) again += blocks.count(node.get());
+    EXPECT_GT(again, 0u) << c.where;
+    elsewhere.clear();
+  }
+  const NodeArena::Use use(first);
+  made.clear();
+}
+
+// Several threads in one arena at once make nodes, destroy those of the others and
+// end; their lanes stay with the arena, whose next threads reuse the blocks: threads
+// that enter one after the other take the blocks of all idle lanes, carving no chunk.
+TEST(NodeArenaTest, ThreadsShareOneArena) {
+  SKIP_WITHOUT_POOL();
+  constexpr size_t THREADS = 4;
+  constexpr size_t COUNT = 20000;
+  NodeArena arena;
+  std::vector<Nodes> made(THREADS);
+  auto round = [&](size_t number, bool together) {
+    auto onThreads = [&](auto work) {
+      std::vector<std::thread> threads;
+      for (size_t t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+          const NodeArena::Use use(arena);
+          work(t);
+        });
+        if (!together) threads.back().join();
+      }
+      for (std::thread& thread : threads) {
+        if (thread.joinable()) thread.join();
+      }
+    };
+    const auto tag = [number](size_t t) { return "round " + std::to_string(number) + " thread " + std::to_string(t); };
+    onThreads([&](size_t t) { made[t] = makeNodes(COUNT, tag(t)); });
+    for (size_t t = 0; t < THREADS; ++t) {
+      expectIntact(made[t], tag(t));
+      for (const auto& node : made[t]) ASSERT_TRUE(arena.holds(node.get()));
+    }
+    onThreads([&](size_t t) { made[(t + 1) % THREADS].clear(); });
+  };
+  round(1, true);
+  round(2, true);
+  const size_t chunks = arena.chunkCount();
+  EXPECT_GT(chunks, 4 * THREADS);
+  round(3, false);
+  EXPECT_EQ(arena.chunkCount(), chunks);
+}
+
+// An arena gives its chunks back when it goes, one arena after another.
+TEST(NodeArenaTest, ArenasGiveTheirChunksBack) {
+  SKIP_WITHOUT_POOL();
+  const size_t before = NodeArena::compilationChunks();
+  for (size_t count : {1, 5000, 50000}) {
+    {
+      NodeArena arena;
+      const NodeArena::Use use(arena);
+      Nodes nodes = makeNodes(count, "counted");
+      EXPECT_EQ(NodeArena::compilationChunks(), before + arena.chunkCount()) << count;
+      EXPECT_GE(arena.chunkCount() * (pool::CHUNK_BYTES - pool::HEAD_BYTES), count * sizeof(Identifier)) << count;
+    }
+    EXPECT_EQ(NodeArena::compilationChunks(), before) << count;
+  }
+}
+
+}  // namespace
