@@ -79,17 +79,8 @@ namespace {
 // its end.
 template <class Read>
 [[gnu::always_inline]] inline std::unique_ptr<Statement> readWithoutFork(Parser& p, const Read& read) {
-  if (p.glrDecisions.empty()) {
-    p.glrReadingsRun = 0;
-  }
-  p.glrDecisions.emplace_back();
-  struct PopDecisions {
-    Parser& parser;
-    ~PopDecisions() {
-      parser.glrDecisions.pop_back();
-      ++parser.decisionsVersion;
-    }
-  } popDecisions{p};
+  resetBudgetAtTopLevel(p);
+  const DecisionLevel level(p);
   ++p.glrReadingsRun;
   return read();
 }
