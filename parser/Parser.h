@@ -278,8 +278,13 @@ class Parser {
       parser.enterNesting().release();
       ++nesting;
     }
+    // Parser::enterChainLevel inline: the call is made only at the limit, to fail there.
     void enterChainLevel() {
-      parser.enterChainLevel().release();
+      if (parser.chainDepth >= MAX_CHAIN_DEPTH) [[unlikely]] {
+        parser.enterChainLevel().release();
+      }
+      ++parser.chainDepth;
+      parser.deepestChain = std::max(parser.deepestChain, parser.chainDepth);
       ++chain;
     }
     unsigned chainLevels() const { return chain; }

@@ -279,11 +279,17 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
   enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
+  // Every suffix nests the chain one level deeper in the tree, though not in the source,
+  // and counts as a chain level. A dotted name (a name, "this" or "super" and "." or
+  // "?." accesses of names) counts its accesses as nesting instead: later phases take
+  // such a name as one and spell or walk it whole at each of its accesses.
+  bool dottedName = true;
   const Token& first = *lexer->tokenAhead(0);
   if (first.type == Token::Type::Identifier) {
     // parsePrimaryExpression's reading of a name, inline.
     if (matchFunctionExpression(0)) {
       chain = parseFunctionExpression();
+      dottedName = false;
     } else {
       chain = parseIdentifier(true);
       last = Last::PLAIN_NAME;
@@ -296,18 +302,15 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     locateAtToken(chain.get(), first);
   } else if (first.is(TokenKind::New)) {
     chain = parseNewExpression();
+    dottedName = false;
   } else {
     chain = parsePrimaryExpression(true, &tracker);
     if (chain->kindId == Identifier::ID) {
       last = Last::PLAIN_NAME;
     }
+    dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
+                 chain->kindId == SuperExpression::ID;
   }
-  // Every suffix nests the chain one level deeper in the tree, though not in the source,
-  // and counts as a chain level. A dotted name (a name, "this" or "super" and "." or
-  // "?." accesses of names) counts its accesses as nesting instead: later phases take
-  // such a name as one and spell or walk it whole at each of its accesses.
-  bool dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
-                    chain->kindId == SuperExpression::ID;
   NestingLevels depth(*this);
   for (;;) {
     const TokenKind next = tokenAt(0).kind;
