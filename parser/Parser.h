@@ -618,6 +618,9 @@ class Parser {
   enum class LoneOperand : uint8_t { NONE, OPERAND, WHOLE, UNTESTED };
   LoneOperand testLoneOperand();
   std::unique_ptr<Expression> readLoneOperand();
+  // The two, inline in the expression levels.
+  LoneOperand loneOperandAhead();
+  std::unique_ptr<Expression> readLoneOperandAhead();
   std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
@@ -749,6 +752,8 @@ class Parser {
   };
   std::vector<BinaryOperand> binaryOperands;
   std::vector<BinaryOperator> binaryOperators;
+  // The arguments read so far of the argument lists being read (parseArguments).
+  std::vector<std::unique_ptr<Expression>> argumentStack;
   // The statements read so far of the statement lists being read (parseStatementsUntil).
   std::vector<std::unique_ptr<Statement>> statementStack;
 
