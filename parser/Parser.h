@@ -278,8 +278,13 @@ class Parser {
       parser.enterNesting().release();
       ++nesting;
     }
+    // Parser::enterChainLevel inline: the call is made only at the limit, to fail there.
     void enterChainLevel() {
-      parser.enterChainLevel().release();
+      if (parser.chainDepth >= MAX_CHAIN_DEPTH) [[unlikely]] {
+        parser.enterChainLevel().release();
+      }
+      ++parser.chainDepth;
+      parser.deepestChain = std::max(parser.deepestChain, parser.chainDepth);
       ++chain;
     }
     unsigned chainLevels() const { return chain; }
@@ -613,6 +618,9 @@ class Parser {
   enum class LoneOperand : uint8_t { NONE, OPERAND, WHOLE, UNTESTED };
   LoneOperand testLoneOperand();
   std::unique_ptr<Expression> readLoneOperand();
+  // The two, inline in the expression levels.
+  LoneOperand loneOperandAhead();
+  std::unique_ptr<Expression> readLoneOperandAhead();
   std::unique_ptr<Identifier> parseIdentifier(bool scopeLookup);
   std::unique_ptr<GroupExpression> parseGroupExpression();
   std::unique_ptr<Expression> trackGroupExpression();
@@ -744,6 +752,8 @@ class Parser {
   };
   std::vector<BinaryOperand> binaryOperands;
   std::vector<BinaryOperator> binaryOperators;
+  // The arguments read so far of the argument lists being read (parseArguments).
+  std::vector<std::unique_ptr<Expression>> argumentStack;
   // The statements read so far of the statement lists being read (parseStatementsUntil).
   std::vector<std::unique_ptr<Statement>> statementStack;
 

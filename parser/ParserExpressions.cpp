@@ -150,7 +150,8 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, con
   throwUnexpected(lexer->lex());
 }
 
-Parser::LoneOperand Parser::testLoneOperand() {
+// testLoneOperand and readLoneOperand, inline where the expression levels ask them.
+[[gnu::always_inline]] inline Parser::LoneOperand Parser::loneOperandAhead() {
   // The first two tokens, read from the lane where it holds them.
   const size_t queued = lexer->queuedCount();
   const Token& first = queued != 0 ? *lexer->queuedTokens()[0] : *lexer->tokenAhead(0);
@@ -238,7 +239,7 @@ Parser::LoneOperand Parser::testLoneOperand() {
   }
 }
 
-std::unique_ptr<Expression> Parser::readLoneOperand() {
+[[gnu::always_inline]] inline std::unique_ptr<Expression> Parser::readLoneOperandAhead() {
   // testLoneOperand has queued the token.
   const Token& first = *lexer->tokenAhead(0);
   if (first.type == Token::Type::Identifier) {
@@ -257,6 +258,10 @@ std::unique_ptr<Expression> Parser::readLoneOperand() {
   locateAtToken(operand.get(), first);
   return operand;
 }
+
+Parser::LoneOperand Parser::testLoneOperand() { return loneOperandAhead(); }
+
+std::unique_ptr<Expression> Parser::readLoneOperand() { return readLoneOperandAhead(); }
 
 std::unique_ptr<GroupExpression> Parser::parseGroupExpression() {
   WrapTrackingFunction tracker(*this);
@@ -279,11 +284,17 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
   enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
+  // Every suffix nests the chain one level deeper in the tree, though not in the source,
+  // and counts as a chain level. A dotted name (a name, "this" or "super" and "." or
+  // "?." accesses of names) counts its accesses as nesting instead: later phases take
+  // such a name as one and spell or walk it whole at each of its accesses.
+  bool dottedName = true;
   const Token& first = *lexer->tokenAhead(0);
   if (first.type == Token::Type::Identifier) {
     // parsePrimaryExpression's reading of a name, inline.
     if (matchFunctionExpression(0)) {
       chain = parseFunctionExpression();
+      dottedName = false;
     } else {
       chain = parseIdentifier(true);
       last = Last::PLAIN_NAME;
@@ -296,18 +307,15 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     locateAtToken(chain.get(), first);
   } else if (first.is(TokenKind::New)) {
     chain = parseNewExpression();
+    dottedName = false;
   } else {
     chain = parsePrimaryExpression(true, &tracker);
     if (chain->kindId == Identifier::ID) {
       last = Last::PLAIN_NAME;
     }
+    dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
+                 chain->kindId == SuperExpression::ID;
   }
-  // Every suffix nests the chain one level deeper in the tree, though not in the source,
-  // and counts as a chain level. A dotted name (a name, "this" or "super" and "." or
-  // "?." accesses of names) counts its accesses as nesting instead: later phases take
-  // such a name as one and spell or walk it whole at each of its accesses.
-  bool dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
-                    chain->kindId == SuperExpression::ID;
   NestingLevels depth(*this);
   for (;;) {
     const TokenKind next = tokenAt(0).kind;
@@ -412,13 +420,19 @@ std::unique_ptr<Expression> Parser::parseNewExpression() {
   return tracker.close<Expression>(delegate.createNewExpression(std::move(callee), std::move(arguments)));
 }
 
-// At the "(", which the callers have seen.
+// At the "(", which the callers have seen. The arguments gather above those of the
+// enclosing lists on the parser's stack, which is left as it was found however this
+// ends, and the list takes them at its exact size.
 std::vector<std::unique_ptr<Expression>> Parser::parseArguments() {
-  std::vector<std::unique_ptr<Expression>> arguments;
+  struct StackTop {
+    std::vector<std::unique_ptr<Expression>>& stack;
+    size_t size;
+    ~StackTop() { stack.resize(size); }
+  } top{argumentStack, argumentStack.size()};
   lexer->lex();
   if (!isPunctuator(0, ")")) {
     while (!lexer->atEnd()) {
-      arguments.push_back(parseAssignmentExpression());
+      argumentStack.push_back(parseAssignmentExpression());
       if (isPunctuator(0, ")")) {
         break;
       }
@@ -426,7 +440,9 @@ std::vector<std::unique_ptr<Expression>> Parser::parseArguments() {
     }
   }
   expectPunctuator(")");
-  return arguments;
+  const auto first = argumentStack.begin() + static_cast<std::ptrdiff_t>(top.size);
+  return std::vector<std::unique_ptr<Expression>>(std::make_move_iterator(first),
+                                                  std::make_move_iterator(argumentStack.end()));
 }
 
 std::unique_ptr<Identifier> Parser::parseNonComputedProperty() { return parseIdentifier(false); }
@@ -510,8 +526,8 @@ std::unique_ptr<Expression> Parser::parseUnaryExpression(const WrapTrackingFunct
   if (start == nullptr) {
     lexer->skipToNextToken();
   }
-  if (testLoneOperand() != LoneOperand::NONE) {
-    return readLoneOperand();
+  if (loneOperandAhead() != LoneOperand::NONE) {
+    return readLoneOperandAhead();
   }
   return parseUnaryOperand(start);
 }
@@ -961,7 +977,7 @@ std::unique_ptr<Expression> Parser::parseAssignmentExpression(const WrapTracking
   // unary level that starts at the same token next.
   LoneOperand lone = LoneOperand::UNTESTED;
   if (lexer->queuedCount() != 0) {
-    lone = testLoneOperand();
+    lone = loneOperandAhead();
     if (lone == LoneOperand::WHOLE) {
       countGlrWork();  // as parseUnaryExpression counts it
       return readLoneOperand();

@@ -113,6 +113,10 @@ TEST(ExpressionTest, LeftHandSideChains) {
       {"f(x)(y)", "Call(Call(f;x);y)"},
       {"f()", "Call(f;)"},
       {"f(a, b = 1)", "Call(f;a,=(b,1))"},
+      // Argument lists inside argument lists, before and after other arguments.
+      {"f(g(a, b), c)", "Call(f;Call(g;a,b),c)"},
+      {"f(a, g(), h(b)(c, d), e)", "Call(f;a,Call(g;),Call(Call(h;b);c,d),e)"},
+      {"new X(f(a), b)", "New(X;Call(f;a),b)"},
       {"new X", "New(X;)"},
       {"new X()", "New(X;)"},
       {"new X(a).b", ".(New(X;a),.b)"},
