@@ -187,6 +187,10 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
       case TokenKind::Enum: return parseEnumDeclaration();
       case TokenKind::Interface: return parseInterfaceDeclaration();
       case TokenKind::Class: return parseClassDeclaration();
+      case TokenKind::This:
+        // Only an interface reads a word before its first name as a method.
+        if (!scopeManager.inInterfaceScope()) return parseExpressionStatement();
+        break;
       default: break;
     }
     const bool inClass = scopeManager.inClassScope();

@@ -45,6 +45,13 @@ TEST(StatementTest, DispatchChoosesTheStatementFromItsFirstTokens) {
        "conversions, or `alias`"},
       {"if", "1:3: Line 1: Unexpected end of input"},
       {"else;", "1:1: Line 1: Unexpected token else"},
+      // "this" opens an expression statement, except in an interface, where any word
+      // opens a method.
+      {"this.a = 1; this;", "Expr((this.a=1)) Expr(this)"},
+      {"void f() { this.a(); }", "Fn(#void f(){Expr(this.a())})"},
+      {"class A { this.a = 1; }", "1:11: Line 1: expression statement is not allowed here"},
+      {"interface I { this.a = 1; }", "1:15: Line 1: Unexpected token this"},
+      {"interface I { this; }", "1:15: Line 1: Unexpected token this"},
   });
 }
 
