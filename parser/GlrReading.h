@@ -66,5 +66,40 @@ template <class Read>
   return p.readOtherPaths(reader, statementFork, start, errors, explore, std::move(reading), std::move(failure));
 }
 
+// What readOnceOrFork does past a first reading that recorded a decision, for a
+// statement begun by readStatementForkingLazily: the kind of new decisions and the
+// tolerant-error state are saved here, as they stood before that reading.
+std::unique_ptr<Node> forkAfterFirstReading(Parser& p, const Parser::GlrReader& reader, const Lexer::State& start,
+                                            bool explore, std::unique_ptr<Node> reading, std::exception_ptr failure);
+
+// readOnceOrFork of a statement outside tolerant mode, begun with the lexer at the start
+// of its first token (Lexer::standsAtStartOf), the budget reset and the skip done: the
+// fork's saved state is made only when the first reading records a decision. Its start
+// is then the token's; outside tolerant mode no error is recorded; and the readings
+// nested in the first leave the kind of new decisions as they found it.
+template <class Read>
+[[gnu::always_inline]] inline std::unique_ptr<Node> readStatementForkingLazily(Parser& p, const Token& first,
+                                                                                const Read& read,
+                                                                                const Parser::GlrReader& reader) {
+  const bool genericMode = p.lexer->genericMode;
+  const bool explore = p.withinGlrBudget();
+  const DecisionLevel level(p);
+  ++p.glrReadingsRun;
+  std::unique_ptr<Node> reading;
+  std::exception_ptr failure;
+  try {
+    reading = read();
+  } catch (const ParseError&) {
+    if (p.glrDecisions.back().empty()) {
+      throw;
+    }
+    failure = std::current_exception();
+  }
+  if (p.glrDecisions.back().empty()) [[likely]] {
+    return reading;
+  }
+  const Lexer::State start{p.lexer->startPos(first), first.lineNumber, first.lineStart, genericMode};
+  return forkAfterFirstReading(p, reader, start, explore, std::move(reading), std::move(failure));
+}
 
 }  // namespace zorv::parser

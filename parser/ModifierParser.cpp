@@ -3,10 +3,6 @@
 
 namespace zorv::parser {
 
-template <class T>
-Parser::ModifierParser<T>::ModifierParser(Parser& parser)
-    : parser(parser), lexer(*parser.lexer), scopeManager(parser.scopeManager), delegate(parser.delegate) {}
-
 template <>
 std::unique_ptr<Statement> Parser::ModifierParser<StatementModifier>::parseModified() {
   return parser.parseStatement();

@@ -366,12 +366,18 @@ bool Parser::isLeftHandSide(const Expression* expression) {
 // Statements up to the end of the text, or also up to a "}" for a block's list.
 std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClosingBrace) {
   // The lists being read share one stack, each list its top part, so that a list is
-  // one block of its exact size rather than a vector grown statement by statement.
+  // one block of its exact size rather than a vector grown statement by statement. The
+  // stack owns the statements it holds until the list takes them.
   const size_t base = statementStack.size();
   struct Trim {
-    std::vector<std::unique_ptr<Statement>>& stack;
+    std::vector<Statement*>& stack;
     size_t base;
-    ~Trim() { stack.resize(base); }  // also drops the statements of a list that failed
+    ~Trim() {  // drops the statements of a list that failed
+      for (size_t i = base; i < stack.size(); ++i) {
+        delete stack[i];
+      }
+      stack.resize(base);
+    }
   } trim{statementStack, base};
   // The end of the text reads as the end-of-file token.
   for (;;) {
@@ -387,10 +393,13 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     if (!statement) {
       break;
     }
-    statementStack.push_back(std::move(statement));
+    statementStack.push_back(statement.get());
+    statement.release();
   }
-  return std::vector<std::unique_ptr<Statement>>(std::make_move_iterator(statementStack.begin() + base),
-                                                 std::make_move_iterator(statementStack.end()));
+  // Only the allocation may fail, before the list takes any statement.
+  std::vector<std::unique_ptr<Statement>> list(statementStack.begin() + base, statementStack.end());
+  statementStack.resize(base);
+  return list;
 }
 
 std::vector<std::unique_ptr<Statement>> Parser::parseStatementList() { return parseStatementsUntil(true); }

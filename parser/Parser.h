@@ -682,7 +682,8 @@ class Parser {
   template <class T>
   class ModifierParser {
    public:
-    explicit ModifierParser(Parser& parser);
+    explicit ModifierParser(Parser& parser)
+        : parser(parser), lexer(*parser.lexer), scopeManager(parser.scopeManager), delegate(parser.delegate) {}
     std::unique_ptr<T> parse();
     Modifiers decodeModifierToken(const Token* token);
     std::unique_ptr<typename T::NodeType> parseModified();
@@ -754,8 +755,9 @@ class Parser {
   std::vector<BinaryOperator> binaryOperators;
   // The arguments read so far of the argument lists being read (parseArguments).
   std::vector<std::unique_ptr<Expression>> argumentStack;
-  // The statements read so far of the statement lists being read (parseStatementsUntil).
-  std::vector<std::unique_ptr<Statement>> statementStack;
+  // The statements read so far of the statement lists being read, owned here until
+  // their list takes them (parseStatementsUntil).
+  std::vector<Statement*> statementStack;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.

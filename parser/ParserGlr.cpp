@@ -122,6 +122,13 @@ std::unique_ptr<Node> Parser::parseWithGlrNodes(const GlrReader& readOne, bool s
   return readOnceOrFork(*this, readOne, readOne, statementFork);
 }
 
+std::unique_ptr<Node> forkAfterFirstReading(Parser& p, const Parser::GlrReader& reader, const Lexer::State& start,
+                                            bool explore, std::unique_ptr<Node> reading, std::exception_ptr failure) {
+  common::VarGuard<Parser::UserIdKind> newKind(&p.glrNewDecisionKind);
+  Parser::ErrorsGuard errors(p);
+  return p.readOtherPaths(reader, true, start, errors, explore, std::move(reading), std::move(failure));
+}
+
 std::unique_ptr<Node> Parser::readOtherPaths(const GlrReader& readOne, bool statementFork, const Lexer::State& start,
                                              ErrorsGuard& errors, bool explore, std::unique_ptr<Node> reading,
                                              std::exception_ptr failure) {

@@ -135,6 +135,19 @@ std::unique_ptr<Statement> Parser::parseStatement() {
     if (readsNoDecision(next)) {
       return readWithoutFork(*this, [&] { return readStatementOpenedBy(*this, next); });
     }
+    // The lexer at the start of the statement's first token, as it nearly always is
+    // after the skip, gives the fork's start without saving it.
+    resetBudgetAtTopLevel(*this);
+    lexer->skipToNextToken();
+    if (lexer->standsAtStartOf(next)) [[likely]] {
+      const GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
+                               return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
+                             },
+                             this};
+      std::unique_ptr<Node> statement =
+          readStatementForkingLazily(*this, next, [this] { return _parseStatement(); }, reader);
+      return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
+    }
   }
   return readStatementOnceOrFork();
 }
@@ -174,6 +187,10 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
       case TokenKind::Enum: return parseEnumDeclaration();
       case TokenKind::Interface: return parseInterfaceDeclaration();
       case TokenKind::Class: return parseClassDeclaration();
+      case TokenKind::This:
+        // Only an interface reads a word before its first name as a method.
+        if (!scopeManager.inInterfaceScope()) return parseExpressionStatement();
+        break;
       default: break;
     }
     const bool inClass = scopeManager.inClassScope();

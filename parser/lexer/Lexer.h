@@ -226,6 +226,9 @@ class Lexer : public Scanner {
   // Moves the lexer back to a position that curPos() gave.
   void restorePosition(const Pos& at);
   State getCurState() const { return {position(), currentLine(), currentLineStart(), genericMode}; }
+  // Whether the lexer stands at the start of the token, where getCurState() gives the
+  // token's start and line with the current mode.
+  bool standsAtStartOf(const Token& token) const { return standing == &token && standingAtStart; }
   void restoreState(const State& state);
 
   // Set a scanning mode for the lifetime of the returned guard. A change of a mode,

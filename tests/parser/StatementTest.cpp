@@ -45,6 +45,13 @@ TEST(StatementTest, DispatchChoosesTheStatementFromItsFirstTokens) {
        "conversions, or `alias`"},
       {"if", "1:3: Line 1: Unexpected end of input"},
       {"else;", "1:1: Line 1: Unexpected token else"},
+      // "this" opens an expression statement, except in an interface, where any word
+      // opens a method.
+      {"this.a = 1; this;", "Expr((this.a=1)) Expr(this)"},
+      {"void f() { this.a(); }", "Fn(#void f(){Expr(this.a())})"},
+      {"class A { this.a = 1; }", "1:11: Line 1: expression statement is not allowed here"},
+      {"interface I { this.a = 1; }", "1:15: Line 1: Unexpected token this"},
+      {"interface I { this; }", "1:15: Line 1: Unexpected token this"},
   });
 }
 
@@ -245,6 +252,40 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
       // In an interface a type word opens a method, never a variable.
       {"interface I { int a; }", "1:20: Line 1: Unexpected token ;"},
   });
+}
+
+// The span of the last statement of the program, or of a block that is its last
+// statement, as "start-end line:column-line:column".
+std::string lastStatementSpan(const std::string& source) {
+  const std::unique_ptr<Program> program = parse(source, "", ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
+  const Statement* last = program->body.back().get();
+  if (last->kindId == BlockStatement::ID) last = static_cast<const BlockStatement*>(last)->body.back().get();
+  const SourceLocation at = last->getLoc();
+  return (last->kindId == GlrForkStatement::ID ? "Fork " : "") + std::to_string(last->rangeStart) + "-" +
+         std::to_string(last->rangeEnd) + " " + std::to_string(at.start.line) + ":" +
+         std::to_string(at.start.column) + "-" + std::to_string(at.end.line) + ":" + std::to_string(at.end.column);
+}
+
+TEST(StatementTest, AForkSpansFromItsFirstTokenWhateverStandsBeforeIt) {
+  // A statement right after the token before it takes the fork's general reading; one
+  // after white space, a comment or a line break the one that saves its start lazily.
+  const Case cases[] = {
+      {"a < b > c;", "Fork 0-10 1:0-1:10"},
+      {"d;a < b > c;", "Fork 2-12 1:2-1:12"},
+      {"d;  a < b > c;", "Fork 4-14 1:4-1:14"},
+      {"d; /* x\n y */ a < b > c;", "Fork 14-24 2:6-2:16"},
+      {"d;\n\n  a < b > c;", "Fork 6-16 3:2-3:12"},
+      {"\"\xF0\x9F\x98\x80\";\n a + b;", "Fork 7-13 2:1-2:7"},
+      {"\"\xF0\x9F\x98\x80\";a + b;", "Fork 5-11 1:5-1:11"},
+      {"{a < b > c;}", "Fork 1-11 1:1-1:11"},
+      {"{ a < b > c; }", "Fork 2-12 1:2-1:12"},
+      {"if (x) y; (x) + y;", "Fork 10-18 1:10-1:18"},
+      {"if (x) y;(x) + y;", "Fork 9-17 1:9-1:17"},
+      {"x;\n a + b;", "Fork 4-10 2:1-2:7"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lastStatementSpan(c.source), c.expected) << c.source;
+  }
 }
 
 TEST(StatementTest, DocCommentsBecomeStatementsInBodiesOfTheTopLevel) {
