@@ -572,8 +572,8 @@ class Parser {
   // The commonest type, a type word queued right before a name, decided from the queue
   // alone: the word, or null with nothing read; and the type it makes, the word
   // consumed as parseTypeAnnotation consumes it (inline, in parser/TypeWord.h).
-  const Token* queuedTypeWordBeforeName() const;
-  std::unique_ptr<Type> readQueuedTypeWord(const Token& word);
+  inline const Token* queuedTypeWordBeforeName() const;
+  inline std::unique_ptr<Type> readQueuedTypeWord(const Token& word);
   // parseTypeAnnotation past its check for one queued type word before a name.
   std::unique_ptr<Type> parseTypeAnnotationInFull(TypeAnnotationCase annotationCase);
   std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
@@ -602,7 +602,7 @@ class Parser {
   std::unique_ptr<Identifier> parseVariableIdentifier(bool isReference);
   // Consumes the name parseVariableIdentifier reads and gives its token (inline, in
   // parser/TypeWord.h).
-  const Token& lexVariableName();
+  inline const Token& lexVariableName();
 
   // Expressions
   // The context of a left-hand-side expression.
