@@ -446,7 +446,9 @@ class Parser {
   // ParserDeclarations.cpp: variables, externals, imports and exports, generic
   // parameters, modules, enumerations and conversion rules.
   std::unique_ptr<VariableStatement> parseVariableStatement();
-  std::vector<std::unique_ptr<VariableDeclarator>> parseVariableDeclarationList();
+  // The type and the declarators of a statement or a for head, closed by the tracker
+  // opened at its start.
+  std::unique_ptr<VariableDeclaration> parseVariableDeclarationFrom(WrapTrackingFunction& tracker);
   std::unique_ptr<VariableDeclarator> parseVariableDeclaration();
   std::unique_ptr<ExternalStatement> parseExternalStatement();
   std::unique_ptr<ExternalDeclarator> parseExternalDeclarator();
@@ -572,6 +574,11 @@ class Parser {
 
   // ---- Type annotations ----
   std::unique_ptr<Type> parseTypeAnnotation(TypeAnnotationCase annotationCase);
+  // The commonest type, a type word queued right before a name, decided from the queue
+  // alone: the word, or null with nothing read; and the type it makes, the word
+  // consumed as parseTypeAnnotation consumes it (inline, in parser/TypeWord.h).
+  inline const Token* queuedTypeWordBeforeName() const;
+  inline std::unique_ptr<Type> readQueuedTypeWord(const Token& word);
   // parseTypeAnnotation past its check for one queued type word before a name.
   std::unique_ptr<Type> parseTypeAnnotationInFull(TypeAnnotationCase annotationCase);
   std::unique_ptr<Type> parseBaseTypeAnnotation(TypeAnnotationCase annotationCase, bool* isVarBase,
@@ -598,8 +605,9 @@ class Parser {
   bool parseVariadicPrefixIfExist();
   std::unique_ptr<IdentifierType> parsePropertyAsTypeIdentifier();
   std::unique_ptr<Identifier> parseVariableIdentifier(bool isReference);
-  // Consumes the name parseVariableIdentifier reads and gives its token.
-  const Token& lexVariableName();
+  // Consumes the name parseVariableIdentifier reads and gives its token (inline, in
+  // parser/TypeWord.h).
+  inline const Token& lexVariableName();
 
   // Expressions
   // The context of a left-hand-side expression.

@@ -1,5 +1,6 @@
 #include "parser/GlrReading.h"
 #include "parser/Parser.h"
+#include "parser/TypeWord.h"
 #include "parser/lexer/ParserUtils.h"
 
 namespace zorv::parser {
@@ -36,7 +37,7 @@ std::unique_ptr<Expression> parseDottedName(Parser& p) {
 // that ends it) meets no fork decision: it is read as the one reading of its own fork
 // would read it, with the fork's counts, and without the fork. Null elsewhere, with
 // nothing read or counted.
-std::unique_ptr<Expression> readLoneInitialiser(Parser& p) {
+[[gnu::always_inline]] inline std::unique_ptr<Expression> readLoneInitialiser(Parser& p) {
   if (p.glrDecisions.empty()) {
     return nullptr;
   }
@@ -77,49 +78,68 @@ std::unique_ptr<Expression> readLoneInitialiser(Parser& p) {
 
 // ---- Variables ----
 
+namespace {
+
+// A declarator from its name on, the name consumed: the node spans from the name to
+// the end of the initialiser, if any.
+[[gnu::always_inline]] inline std::unique_ptr<VariableDeclarator> readDeclarator(Parser& p, const Token& nameToken) {
+  Parser::WrapTrackingFunction tracker(p, nameToken);
+  std::unique_ptr<Identifier> name = p.delegate.createIdentifier(p.lexer->value(nameToken), false);
+  p.locateAtToken(name.get(), nameToken);
+  std::unique_ptr<Expression> init;
+  if (p.match("=", 0)) {
+    p.lexer->lex();
+    // An initialiser forks on its own: its decisions never fork the statement.
+    init = readLoneInitialiser(p);
+    if (!init) {
+      init = readInitialiser(p);
+    }
+  }
+  return tracker.close(p.delegate.createVariableDeclarator(std::move(name), std::move(init)));
+}
+
+
+// The type and the declarators, closed by the tracker opened at the start.
+[[gnu::always_inline]] inline std::unique_ptr<VariableDeclaration> readVariableDeclaration(
+    Parser& p, Parser::WrapTrackingFunction& tracker) {
+  std::unique_ptr<Type> type;
+  std::vector<std::unique_ptr<VariableDeclarator>> declarators;
+  declarators.reserve(1);  // most lists declare one name
+  if (const Token* word = p.queuedTypeWordBeforeName()) {
+    // The name is the identifier queued after the word: read without its checks.
+    type = p.readQueuedTypeWord(*word);
+    declarators.push_back(readDeclarator(p, *p.lexer->lex()));
+  } else {
+    type = p.parseTypeAnnotationInFull(Parser::TypeAnnotationCase::VARIABLE);
+    declarators.push_back(p.parseVariableDeclaration());
+  }
+  while (p.match(",", 0)) {
+    p.lexer->lex();
+    declarators.push_back(p.parseVariableDeclaration());
+  }
+  return tracker.close(p.delegate.createVariableDeclaration(std::move(declarators), std::move(type)));
+}
+
+}  // namespace
+
 std::unique_ptr<VariableStatement> Parser::parseVariableStatement() {
   WrapTrackingFunction tracker(*this);
   if (!scopeManager.isVarStatementAllowed()) {
     throwSuchStatementIsNotAllowedHere("variable");
   }
-  std::unique_ptr<Type> type = parseTypeAnnotation(TypeAnnotationCase::VARIABLE);
-  std::vector<std::unique_ptr<VariableDeclarator>> declarators = parseVariableDeclarationList();
   // The declaration ends with its last declarator, the statement after the ";".
-  std::unique_ptr<VariableDeclaration> declaration =
-      tracker.close(delegate.createVariableDeclaration(std::move(declarators), std::move(type)));
+  std::unique_ptr<VariableDeclaration> declaration = readVariableDeclaration(*this, tracker);
   expectSemicolon();
   tracker.clearEnd();
   return tracker.close(delegate.createVariableStatement(std::move(declaration)));
 }
 
-std::vector<std::unique_ptr<VariableDeclarator>> Parser::parseVariableDeclarationList() {
-  std::vector<std::unique_ptr<VariableDeclarator>> declarators;
-  declarators.reserve(1);  // most lists declare one name
-  for (;;) {
-    declarators.push_back(parseVariableDeclaration());
-    if (!isPunctuator(0, ",")) {
-      return declarators;
-    }
-    lexer->lex();
-  }
+std::unique_ptr<VariableDeclaration> Parser::parseVariableDeclarationFrom(WrapTrackingFunction& tracker) {
+  return readVariableDeclaration(*this, tracker);
 }
 
 std::unique_ptr<VariableDeclarator> Parser::parseVariableDeclaration() {
-  const Token& nameToken = lexVariableName();
-  // The declarator starts where its name does.
-  WrapTrackingFunction tracker(*this, nameToken);
-  std::unique_ptr<Identifier> name = delegate.createIdentifier(lexer->value(nameToken), false);
-  locateAtToken(name.get(), nameToken);
-  std::unique_ptr<Expression> init;
-  if (match("=", 0)) {
-    lexer->lex();
-    // An initialiser forks on its own: its decisions never fork the statement.
-    init = readLoneInitialiser(*this);
-    if (!init) {
-      init = readInitialiser(*this);
-    }
-  }
-  return tracker.close(delegate.createVariableDeclarator(std::move(name), std::move(init)));
+  return readDeclarator(*this, lexVariableName());
 }
 
 // ---- Externals ----

@@ -719,17 +719,20 @@ unsigned Parser::nameChainEnd(unsigned n) const {
 bool Parser::typeWordBeforeVariable() const {
   // The check that matchFunctionDeclaration makes first, on queued tokens: the word is
   // one that tokenAfterBareName reads as a whole type, so the token after it is the name.
-  if (!isPrimitiveOrExternalTypeKind(tokenAt(0).kind) || nestingDepth >= MAX_NESTING_DEPTH ||
-      lexer->queuedCount() < 3) {
+  // The three tokens are read from the queue once, with no scan.
+  if (lexer->queuedCount() < 3 || nestingDepth >= MAX_NESTING_DEPTH) {
     return false;
   }
-  const Token* name = lexer->tokenAhead(1);
-  if (name->type != Token::Type::Identifier) {
+  const Token* const* ahead = lexer->queuedTokens();
+  if (!isPrimitiveOrExternalTypeKind(ahead[0]->kind) || ahead[1]->type != Token::Type::Identifier) {
     return false;
   }
-  const Token* third = lexer->tokenAhead(2);
-  return third->type != Token::Type::Punctuator ||
-         (lexer->text[third->startOffset] != '(' && lexer->text[third->startOffset] != '<');
+  const Token* third = ahead[2];
+  if (third->type != Token::Type::Punctuator) {
+    return true;
+  }
+  const char first = lexer->text[third->startOffset];
+  return first != '(' && first != '<';
 }
 
 bool Parser::nameBeforePlusAssign() const {

@@ -399,9 +399,7 @@ std::unique_ptr<Statement> Parser::parseForStatement() {
 
 std::unique_ptr<VariableDeclaration> Parser::parseForVariableDeclaration() {
   WrapTrackingFunction tracker(*this);
-  std::unique_ptr<Type> type = parseTypeAnnotation(TypeAnnotationCase::VARIABLE);
-  std::vector<std::unique_ptr<VariableDeclarator>> declarators = parseVariableDeclarationList();
-  return tracker.close(delegate.createVariableDeclaration(std::move(declarators), std::move(type)));
+  return parseVariableDeclarationFrom(tracker);
 }
 
 std::unique_ptr<ForHeaderStatement> Parser::parseForHeaderStatement() {

@@ -1,5 +1,6 @@
 #include "common/TypeNames.h"
 #include "parser/Parser.h"
+#include "parser/TypeWord.h"
 #include "parser/lexer/ParserUtils.h"
 
 namespace zorv::parser {
@@ -8,13 +9,6 @@ namespace {
 
 using Case = Parser::TypeAnnotationCase;
 
-// A word that is a whole type before a name: a name or a primitive type keyword.
-bool isTypeWord(const Token& word) {
-  return word.type == Token::Type::Identifier ||
-         (isPrimitiveOrExternalTypeKind(word.kind) && word.kind != TokenKind::External &&
-          word.kind != TokenKind::Function);
-}
-
 bool allowsMaybeExternal(Case annotationCase) {
   return annotationCase == Case::CONVERSION_RULE_PARAMETER || annotationCase == Case::CAST;
 }
@@ -22,16 +16,8 @@ bool allowsMaybeExternal(Case annotationCase) {
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
-  // The common case decided from the queue alone: the word and the name after it are
-  // both queued, which is the case wordBeforeName gives 1 for without scanning.
-  if (lexer->queuedCount() >= 2 && nestingDepth + 1 < MAX_NESTING_DEPTH) {
-    const Token* const* ahead = lexer->queuedTokens();
-    const Token& word = *ahead[0];
-    if (ahead[1]->type == Token::Type::Identifier && isTypeWord(word)) {
-      lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 2);
-      lexer->lex();
-      return typeOfWord(word, word.type != Token::Type::Identifier);
-    }
+  if (const Token* word = queuedTypeWordBeforeName()) {
+    return readQueuedTypeWord(*word);
   }
   return parseTypeAnnotationInFull(annotationCase);
 }
@@ -234,17 +220,18 @@ std::unique_ptr<Type> Parser::parseBaseTypeAnnotation(TypeAnnotationCase annotat
 
 std::unique_ptr<Type> Parser::typeOfWord(const Token& word, bool primitive) {
   // A word alone: every primitive keyword names a built-in type.
-  std::unique_ptr<Type> type;
   if (primitive) {
     common::Name& name = typeWordNames[static_cast<uint8_t>(word.kind)];
-    if (name.empty()) {
+    if (name.empty()) [[unlikely]] {
       name = lexer->value(word);
     }
-    type = delegate.createIdentifierType(name, true, false);
-  } else {
-    const common::Name name(lexer->value(word));
-    type = delegate.createIdentifierType(name, common::type::isBuiltIn(name.str()), false);
+    std::unique_ptr<IdentifierType> type = delegate.createIdentifierType(name, true, false);
+    locateAtToken(type.get(), word);
+    return type;
   }
+  const common::Name name(lexer->value(word));
+  std::unique_ptr<IdentifierType> type =
+      delegate.createIdentifierType(name, common::type::isBuiltIn(name.str()), false);
   locateAtToken(type.get(), word);
   return type;
 }
@@ -413,21 +400,6 @@ std::unique_ptr<Identifier> Parser::parseVariableIdentifier(bool isReference) {
   std::unique_ptr<Identifier> identifier = delegate.createIdentifier(lexer->value(name), isReference);
   locateAtToken(identifier.get(), name);
   return identifier;
-}
-
-const Token& Parser::lexVariableName() {
-  // Consuming a queued name moves the lexer to its end from wherever it stands; any
-  // other token is first stood before.
-  const Token* queued = lexer->queuedCount() > 0 ? lexer->tokenAhead(0) : nullptr;
-  if (queued == nullptr || queued->type != Token::Type::Identifier) {
-    lexer->skipToNextToken();
-  }
-  // expectIdentifier without the copy of the name.
-  const TokenPtr next = lexer->lex();
-  if (next->type != Token::Type::Identifier) {
-    throwUnexpected(next);
-  }
-  return *next;
 }
 
 }  // namespace zorv::parser

@@ -60,6 +60,56 @@ TEST(DeclarationTest, TheDeclarationEndsBeforeTheSemicolonAndTheStatementAfterIt
   EXPECT_FALSE(statement->declaration->declarators[0]->id->isReference);
 }
 
+TEST(DeclarationTest, TypeWordsAndDeclaratorListsOfEachShape) {
+  expectAll({
+      {"Foo x = y;", "Var(Foo;x=y)"},
+      {"Foo x, y = z;", "Var(Foo;x,y=z)"},
+      {"int a = 1, b = c, d;", "Var(#int;a=1,b=c,d)"},
+      {"int[] a = [], b;", "Var(Arr(#int,1);a=[],b)"},
+      {"int a, b", "1:9: Line 1: Expected semicolon (;)"},
+      {"int x, 1;", "1:8: Line 1: Unexpected number"},
+      {"int[] 1;", "1:7: Line 1: Unexpected number"},
+  });
+}
+
+TEST(DeclarationTest, DeclarationSpansOfEachShape) {
+  struct SpanCase {
+    const char* source;
+    const char* statement;  // of the statement, or of the for head's declaration
+    const char* declaration;
+    const char* type;
+    const char* first;  // declarator
+    const char* last;
+  };
+  const SpanCase cases[] = {
+      {"int a = 1, b;", "0:13", "0:12", "0:3", "4:9", "11:12"},
+      {"Foo x = y.z();", "0:14", "0:13", "0:3", "4:13", "4:13"},
+      {"  int  a ;", "2:10", "2:8", "2:5", "7:8", "7:8"},
+      {"int a\n;", "0:7", "0:5", "0:3", "4:5", "4:5"},
+      {"int[] a = [], b;", "0:16", "0:15", "0:5", "6:12", "14:15"},
+      {"for (int k = 0, j; k; ) ;", "", "5:17", "5:8", "9:14", "16:17"},
+      {"foreach (Foo v in xs) ;", "", "9:14", "9:12", "13:14", "13:14"},
+  };
+  for (const SpanCase& c : cases) {
+    auto program = parseText(c.source);
+    const Statement* first = program->body[0].get();
+    const VariableDeclaration* declaration = nullptr;
+    if (const auto* statement = dynamic_cast<const VariableStatement*>(first)) {
+      EXPECT_EQ(rangeOf(statement), c.statement) << c.source;
+      declaration = statement->declaration.get();
+    } else if (const auto* loop = dynamic_cast<const ForStatement*>(first)) {
+      declaration = dynamic_cast<const VariableDeclaration*>(loop->init.get());
+    } else if (const auto* loop = dynamic_cast<const ForEachStatement*>(first)) {
+      declaration = dynamic_cast<const VariableDeclaration*>(loop->left.get());
+    }
+    ASSERT_NE(declaration, nullptr) << c.source;
+    EXPECT_EQ(rangeOf(declaration), c.declaration) << c.source;
+    EXPECT_EQ(rangeOf(declaration->type.get()), c.type) << c.source;
+    EXPECT_EQ(rangeOf(declaration->declarators.front().get()), c.first) << c.source;
+    EXPECT_EQ(rangeOf(declaration->declarators.back().get()), c.last) << c.source;
+  }
+}
+
 TEST(DeclarationTest, ExternalStatements) {
   expectAll({
       {"external a;", "Ext(a)"},
