@@ -69,12 +69,11 @@ void SymbolTableBuilder::walkChild(std::unique_ptr<T>& child) {
   }
 }
 
-// The length is taken once; each element is read afresh at its turn, as in
-// Visitor::visitChildren.
+// No visit of the builder adds, removes or replaces a child, so the list is walked
+// with its bounds read once.
 template <class T>
 void SymbolTableBuilder::walkChild(std::vector<std::unique_ptr<T>>& list) {
-  const size_t length = list.size();
-  for (size_t i = 0; i < length && i < list.size(); ++i) walkChild(list[i]);
+  for (std::unique_ptr<T>& child : list) walkChild(child);
 }
 
 template <class T>
@@ -119,10 +118,12 @@ SymbolTableBuilder::~SymbolTableBuilder() = default;
 
 void SymbolTableBuilder::setScope(Node* node) { node->scope = ScopeLink(curScope()); }
 
-SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) {
-  static const std::string UNNAMED;
-  return pushNamedScope(UNNAMED);
-}
+namespace {
+// The name of an unnamed scope; a constant at namespace scope, read with no guard.
+const std::string UNNAMED_SCOPE;
+}  // namespace
+
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) { return pushNamedScope(UNNAMED_SCOPE); }
 
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::pushNamedScope(const std::string& name) {
   scopeStack.push_back({symbol_table::SymbolTable::newChildScope(*curScope(), name), 0});
