@@ -150,8 +150,8 @@ TEST(SymbolTableBuilderTest, EveryReachedNodeLinksTheScopeItLiesIn) {
 // walk reaches must be reached by it too and linked to a scope, whatever its kind.
 TEST(SymbolTableBuilderTest, EveryNodeOfEveryParsedKindLinksAScope) {
   const char* sources[] = {
-      "module M { class C : B { C() { super(); this.x = 1; } int x; static int y = -3; } interface I {} "
-      "enum E { a, b = 2 } }",
+      "module M { class C : B { C() { super(); this.x = 1; } int x; static int y = -3; } }",
+      "module N { interface I {} enum E { a, b = 2 } }",
       "void f(int a) { lab: while (a > 0) { a--; if (a == 3) break lab; continue; } do { a += 1; } while (a < 9); }",
       "var o = { k: 1, q: [1, 2, 3] }; var s = (1, 2); var t = o ? 'x' : \"y\"; var u = !t && t || null;",
       "foreach (int v in list) { switch (v) { case 1: break; default: throw new Error('e'); } } for (var k in o) {}",
