@@ -59,6 +59,20 @@ Scope::Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named
 Scope::Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named)
     : parent(std::move(parent)), fqn(std::move(fqn)), named(named) {}
 
+Scope::Scope(std::weak_ptr<Scope>&& parent, const std::string& parentFqn, const std::string& name)
+    : parent(std::move(parent)), named(!name.empty()) {
+  if (name.empty()) {
+    fqn = parentFqn;
+  } else if (parentFqn.empty()) {
+    fqn = name;
+  } else {
+    fqn.reserve(parentFqn.size() + 1 + name.size());
+    fqn.append(parentFqn);
+    fqn.push_back('.');
+    fqn.append(name);
+  }
+}
+
 Scope::~Scope() = default;
 
 std::shared_ptr<Scope> Scope::createLonelyScope() { return makePooled<Scope>(nullptr, std::string(), false); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/EnumBitSet.h"
+#include "parser/ast/Annotations.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolMap.h"
 
@@ -58,9 +59,17 @@ class ScopeChildren {
 
   // Room for one more child: a block twice the size, moved into.
   void grow();
+  // The block for the first child, taken inline: most scopes with a child have one.
+  void makeFirstBlock() {
+    block = ::new (parser::takePooledBlock(sizeof(Block) + sizeof(std::shared_ptr<Scope>))) Block{0, 1};
+  }
   template <class P>
   void emplace_back(P&& child) {
-    if (block == nullptr || block->size == block->capacity) grow();
+    if (block == nullptr) {
+      makeFirstBlock();
+    } else if (block->size == block->capacity) {
+      grow();
+    }
     ::new (static_cast<void*>(block->items() + block->size)) std::shared_ptr<Scope>(std::forward<P>(child));
     ++block->size;
   }
@@ -102,6 +111,9 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // Does not attach itself to the parent; use the factories below.
   Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named);
   Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named);
+  // The fqn composed in place from the parent's and the name (composeFqn); named
+  // when the name is not empty.
+  Scope(std::weak_ptr<Scope>&& parent, const std::string& parentFqn, const std::string& name);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
   ~Scope();

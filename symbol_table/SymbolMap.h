@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "parser/ast/Annotations.h"
 #include "symbol_table/NameIndex.h"
 
 namespace zorv::symbol_table {
@@ -21,7 +22,7 @@ class Symbol;
 // over a scope's members is the same on every run.
 //
 // Most scopes hold no name or one, so the table is one pointer to a single block
-// (none while nothing was entered): a header, the entries in order, and from
+// (none while nothing was entered), taken from the pool the scopes come from: a header, the entries in order, and from
 // INDEX_FROM entries on a hash index of their positions. Below that size names are
 // found by comparing along the entries. An erased entry is left as a hole (a null
 // symbol) that iteration skips, so that erasing stays cheap; holes are squeezed out
@@ -268,7 +269,7 @@ class SymbolMap {
   // An empty block for `capacity` entries, with a cleared index when it has one.
   static Block* allocate(std::uint32_t capacity) {
     const std::size_t slotCount = slotCountFor(capacity);
-    void* memory = ::operator new(sizeof(Block) + capacity * sizeof(Entry) + slotCount * sizeof(Slot));
+    void* memory = parser::takePooledBlock(sizeof(Block) + capacity * sizeof(Entry) + slotCount * sizeof(Slot));
     Block* fresh = ::new (memory) Block{0, capacity, 0, static_cast<std::uint32_t>(slotCount == 0 ? 0 : slotCount - 1)};
     Slot* slots = fresh->slots();
     for (std::size_t i = 0; i < slotCount; ++i) slots[i] = Slot{0, 0};
@@ -279,8 +280,10 @@ class SymbolMap {
     if (old == nullptr) return;
     Entry* entries = old->entries();
     for (std::uint32_t at = 0; at < old->used; ++at) entries[at].~Entry();
+    const std::size_t slotCount = old->indexed() ? std::size_t{old->slotMask} + 1 : 0;
+    const std::size_t bytes = sizeof(Block) + old->capacity * sizeof(Entry) + slotCount * sizeof(Slot);
     old->~Block();
-    ::operator delete(static_cast<void*>(old));
+    parser::givePooledBlockBack(old, bytes);
   }
 
   // Moves (or copies) the live entries of `from`, in order, into the empty block `to`.

@@ -23,10 +23,8 @@ std::shared_ptr<Scope> SymbolTable::newScope(const std::shared_ptr<Scope>& paren
 }
 
 Scope* SymbolTable::newChildScope(Scope& parent, const std::string& name) {
-  // An unnamed child has the parent's fqn, copied without composing.
-  auto scope = makePooled<Scope>(parent.weak_from_this(),
-                                       name.empty() ? std::string(parent.fqn) : composeFqn(parent.fqn, name),
-                                       !name.empty());
+  // The child's fqn is written into it directly, with no temporary string.
+  auto scope = makePooled<Scope>(parent.weak_from_this(), parent.fqn, name);
   Scope* child = scope.get();
   parent.children.push_back(std::move(scope));
   return child;

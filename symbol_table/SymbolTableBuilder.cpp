@@ -1,5 +1,7 @@
 #include "symbol_table/SymbolTableBuilder.h"
 
+#include <type_traits>
+
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
@@ -40,6 +42,70 @@ void SymbolTableBuilder::buildFor(Program* program) {
   builder.visit(program);
 }
 
+// ---- the walk ----
+
+void SymbolTableBuilder::dispatch(Node* node) {
+  switch (node->kindId) {
+#define ZORV_DISPATCH_KIND(K, ID, ...) \
+  case ID:                             \
+    visit(static_cast<K*>(node));      \
+    return;
+    ZORV_AST_NODE_KINDS(ZORV_DISPATCH_KIND)
+#undef ZORV_DISPATCH_KIND
+    default:
+      node->accept(this);
+  }
+}
+
+// A child of a family class is dispatched on its kind; one of a concrete class goes
+// to the visit of that class.
+template <class T>
+void SymbolTableBuilder::walkChild(std::unique_ptr<T>& child) {
+  if (!child) return;
+  if constexpr (std::is_abstract_v<T>) {
+    dispatch(child.get());
+  } else {
+    visit(child.get());
+  }
+}
+
+// No visit of the builder adds, removes or replaces a child, so the list is walked
+// with its bounds read once.
+template <class T>
+void SymbolTableBuilder::walkChild(std::vector<std::unique_ptr<T>>& list) {
+  for (std::unique_ptr<T>& child : list) walkChild(child);
+}
+
+template <class T>
+void SymbolTableBuilder::walkChild(std::unique_ptr<std::vector<std::unique_ptr<T>>>& list) {
+  if (list) walkChild(*list);
+}
+
+void SymbolTableBuilder::walkChild(FunctionDeclaration* target) {
+  if (target) dispatch(target);
+}
+
+void SymbolTableBuilder::walkChild(Structure* structure) {
+  if (structure) walkChildren(structure);
+}
+
+#define ZORV_WALK_CHILD(field) walkChild(node->field);
+#define ZORV_DEFINE_WALK_CHILDREN(K, ID_, BASES, COPIED, LINKED, WALKED) \
+  void SymbolTableBuilder::walkChildren(K* node) {                       \
+    (void)node;                                                          \
+    ZORV_PP_FOR_EACH_IN(ZORV_WALK_CHILD, WALKED)                         \
+  }
+ZORV_AST_NODE_KINDS(ZORV_DEFINE_WALK_CHILDREN)
+#undef ZORV_DEFINE_WALK_CHILDREN
+#undef ZORV_WALK_CHILD
+
+void SymbolTableBuilder::walkChildren(Structure* node) {
+  walkChild(node->id);
+  walkChild(node->body);
+  walkChild(node->inherits);
+  walkChild(node->genericParams);
+}
+
 SymbolTableBuilder::SymbolTableBuilder() : symbolTable(std::make_shared<symbol_table::SymbolTable>()) {
   trackExprSlots = false;
   trackStmtSlots = false;
@@ -52,10 +118,12 @@ SymbolTableBuilder::~SymbolTableBuilder() = default;
 
 void SymbolTableBuilder::setScope(Node* node) { node->scope = ScopeLink(curScope()); }
 
-SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) {
-  static const std::string UNNAMED;
-  return pushNamedScope(UNNAMED);
-}
+namespace {
+// The name of an unnamed scope; a constant at namespace scope, read with no guard.
+const std::string UNNAMED_SCOPE;
+}  // namespace
+
+SymbolTableBuilder::ScopeGuard SymbolTableBuilder::enterScope(Node* /*node*/) { return pushNamedScope(UNNAMED_SCOPE); }
 
 SymbolTableBuilder::ScopeGuard SymbolTableBuilder::pushNamedScope(const std::string& name) {
   scopeStack.push_back({symbol_table::SymbolTable::newChildScope(*curScope(), name), 0});
@@ -245,7 +313,7 @@ void SymbolTableBuilder::checkReference(N* node, const symbol_table::NameKey& ke
 #define ZORV_DEFINE_PLAIN_VISIT(K)            \
   void SymbolTableBuilder::visit(K* node) { \
     setScope(node);                         \
-    visitChildren(node);                    \
+    walkChildren(node);                    \
   }
 ZORV_PLAIN_KINDS(ZORV_DEFINE_PLAIN_VISIT)
 #undef ZORV_DEFINE_PLAIN_VISIT
@@ -254,7 +322,7 @@ ZORV_PLAIN_KINDS(ZORV_DEFINE_PLAIN_VISIT)
   void SymbolTableBuilder::visit(K* node) { \
     setScope(node);                         \
     auto guard = enterScope(node);          \
-    visitChildren(node);                    \
+    walkChildren(node);                    \
   }
 ZORV_UNNAMED_SCOPE_KINDS(ZORV_DEFINE_UNNAMED_SCOPE_VISIT)
 #undef ZORV_DEFINE_UNNAMED_SCOPE_VISIT
@@ -269,7 +337,7 @@ ZORV_SKIPPED_KINDS(ZORV_DEFINE_SKIPPED_VISIT)
 void SymbolTableBuilder::visit(Program* node) {
   node->symbolTable = symbolTable;
   setScope(node);
-  visitChildren(node);
+  walkChildren(node);
   node->makeAnnotation<annotation::NodeToCheckForConflict>(std::move(nodesToCheckForConflict));
   annotation::saveNodesToRelocate(node, std::move(idsToRelocate), std::move(idTypesToRelocate));
   annotation::saveClassesToLookupInheritance(node, std::move(structsToLookupInheritance));
@@ -292,9 +360,9 @@ void SymbolTableBuilder::visit(IdentifierType* node) {
 // The parameter names are visited too, which the generic walk leaves out.
 void SymbolTableBuilder::visit(CallbackType* node) {
   setScope(node);
-  if (node->returnType) node->returnType->accept(this);
+  if (node->returnType) dispatch(node->returnType.get());
   for (auto& type : node->cbParams) {
-    if (type) type->accept(this);
+    if (type) dispatch(type.get());
   }
   for (auto& name : node->cbParamNames) {
     if (name) visit(name.get());
@@ -305,7 +373,7 @@ void SymbolTableBuilder::visit(CallbackType* node) {
 // looked up before any of its variables exists.
 void SymbolTableBuilder::visit(VariableDeclaration* node) {
   setScope(node);
-  if (node->type) node->type->accept(this);
+  if (node->type) dispatch(node->type.get());
   for (auto& declarator : node->declarators) {
     if (declarator) visit(declarator.get());
   }
@@ -315,7 +383,7 @@ void SymbolTableBuilder::visit(VariableDeclaration* node) {
 void SymbolTableBuilder::visit(ImportStatement* node) {
   setScope(node);
   inImport = true;
-  visitChildren(node);
+  walkChildren(node);
   inImport = false;
 }
 
@@ -324,12 +392,12 @@ void SymbolTableBuilder::visit(LabeledStatement* node) {
   auto guard = enterScope(static_cast<Node*>(node));
   noteDeclared(node->label->name);
   node->symbol = curScope()->insertSymbol(node->label->name, Kind::LABEL, node);
-  visitChildren(node);
+  walkChildren(node);
 }
 
 void SymbolTableBuilder::visit(GenericParameter* node) {
   setScope(node);
-  visitChildren(node);
+  walkChildren(node);
   noteDeclared(node->id->name);
   node->symbol = curScope()->insertSymbol(node->id->name, Kind::GENERIC_PARAM, node);
 }
@@ -337,14 +405,14 @@ void SymbolTableBuilder::visit(GenericParameter* node) {
 void SymbolTableBuilder::visit(FormalParameter* node) {
   setScope(node);
   addNodeToCheckForConflictList(node->id);
-  visitChildren(node);
+  walkChildren(node);
   insertTypedSymbol(node);
 }
 
 void SymbolTableBuilder::visit(Enumerator* node) {
   setScope(node);
   insertTypedSymbol(node);
-  visitChildren(node);
+  walkChildren(node);
 }
 
 void SymbolTableBuilder::visit(VariableDeclarator* node) {
@@ -352,7 +420,7 @@ void SymbolTableBuilder::visit(VariableDeclarator* node) {
   addNodeToCheckForConflictList(node->id);
   insertTypedSymbol(node);
   if (forkDepth > 0) forkDeclared.insert(node->symbol.get());
-  visitChildren(node);
+  walkChildren(node);
 }
 
 // The readings of a fork all declare their variables; only the kept reading's stay
@@ -361,7 +429,7 @@ void SymbolTableBuilder::visit(VariableDeclarator* node) {
 void SymbolTableBuilder::visit(GlrForkStatement* node) {
   setScope(node);
   ++forkDepth;
-  visitChildren(node);
+  walkChildren(node);
   --forkDepth;
 }
 
@@ -370,7 +438,7 @@ void SymbolTableBuilder::visit(ExternalDeclarator* node) {
   addNodeToCheckForConflictList(node->id);
   addUsedId(node->id->name);
   insertTypedSymbol(node);
-  visitChildren(node);
+  walkChildren(node);
 }
 
 // Its own symbol lies in its own scope and is entered after the body.
@@ -379,7 +447,7 @@ void SymbolTableBuilder::visit(FunctionExpression* node) {
   setScope(node);
   auto guard = enterScope(static_cast<Node*>(node));
   reserveNames(node->params.size() + 1);
-  visitChildren(node);
+  walkChildren(node);
   if (node->id) {
     addUsedId(node->id->name);
     addNodeToCheckForConflictList(node->id);
@@ -400,7 +468,7 @@ void SymbolTableBuilder::visit(EnumDeclaration* node) {
   noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
-  visitChildren(node);
+  walkChildren(node);
 }
 
 template <class T, class S>
@@ -415,7 +483,7 @@ void SymbolTableBuilder::visitStructure(T* node) {
   noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
-  visitChildren(node);
+  walkChildren(static_cast<Structure*>(node));
   addStructToInheritanceLookupList(node);
 }
 
@@ -434,7 +502,7 @@ void SymbolTableBuilder::visit(ModuleDeclaration* node) {
   noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);
   node->setSymbol(symbol);
-  visitChildren(node);
+  walkChildren(node);
 }
 
 // The function's symbol is entered after its body: its name is not visible inside.
@@ -444,7 +512,7 @@ void SymbolTableBuilder::visit(FunctionDeclaration* node) {
   {
     auto guard = enterScope(static_cast<Node*>(node));
     reserveNames(node->params.size());
-    visitChildren(node);
+    walkChildren(node);
   }
   insertFuncDeclSymbol(node);
 }
@@ -454,7 +522,7 @@ void SymbolTableBuilder::visit(ConstructorDeclaration* node) {
   {
     auto guard = enterScope(static_cast<Node*>(node));
     reserveNames(node->params.size());
-    visitChildren(node);
+    walkChildren(node);
   }
   insertConstructorSymbol(node);
 }
@@ -463,7 +531,7 @@ void SymbolTableBuilder::visit(ConversionRule* node) {
   setScope(node);
   {
     auto guard = enterScope(static_cast<Node*>(node));
-    visitChildren(node);
+    walkChildren(node);
   }
   insertFuncDeclSymbol(node, common::Name(node->getSymTableName()));
 }

@@ -22,7 +22,7 @@ class Declaration;
 // records on the Program what the link stage must look at again (names not
 // resolvable inside the file, declaration names to check for conflicts, classes
 // and interfaces whose bases are looked up). Reports nothing and binds no name.
-class SymbolTableBuilder : public Visitor {
+class SymbolTableBuilder final : public Visitor {
  public:
   // The only entry: builds the table of the program. A program is built once; a
   // second run throws when the conflict record is inserted again.
@@ -31,7 +31,8 @@ class SymbolTableBuilder : public Visitor {
   SymbolTableBuilder();
   ~SymbolTableBuilder() override;
 
-#define ZORV_DECLARE_VISIT(K, ...) void visit(K* node) override;
+  // Out of line, so that dispatch stays a jump to them with no frame of its own.
+#define ZORV_DECLARE_VISIT(K, ...) [[gnu::noinline]] void visit(K* node) override;
   ZORV_AST_NODE_KINDS(ZORV_DECLARE_VISIT)
 #undef ZORV_DECLARE_VISIT
 
@@ -118,6 +119,23 @@ class SymbolTableBuilder : public Visitor {
   // Shared by class and interface declarations.
   template <class T, class S>
   void visitStructure(T* node);
+
+  // The builder's own walk, in place of accept and Visitor::visitChildren: one jump
+  // on the node's kind to this builder's visit of that kind, where accept makes two
+  // virtual calls. The children are walked in Visitor::visitChildren's order.
+  void dispatch(Node* node);
+#define ZORV_DECLARE_WALK_CHILDREN(K, ...) void walkChildren(K* node);
+  ZORV_AST_NODE_KINDS(ZORV_DECLARE_WALK_CHILDREN)
+#undef ZORV_DECLARE_WALK_CHILDREN
+  void walkChildren(Structure* node);
+  template <class T>
+  void walkChild(std::unique_ptr<T>& child);
+  template <class T>
+  void walkChild(std::vector<std::unique_ptr<T>>& list);
+  template <class T>
+  void walkChild(std::unique_ptr<std::vector<std::unique_ptr<T>>>& list);
+  void walkChild(FunctionDeclaration* target);
+  void walkChild(Structure* structure);
 
   std::shared_ptr<symbol_table::SymbolTable> symbolTable;
   // A scope open at the node visited, with one bit per hash class of the names the

@@ -35,7 +35,13 @@ TEST(ScopeTest, ComposesFqnAndNamedFlag) {
       auto viaChild = parent->createChildScope(c.name);
       EXPECT_EQ(viaChild->fqn, c.fqn);
       EXPECT_EQ(viaChild->named, c.named);
-      EXPECT_EQ(parent->children, (std::vector<std::shared_ptr<Scope>>{viaTable, viaChild}));
+      // The builder's way: the fqn written into the new scope, the parent's children its only owner.
+      Scope* viaBuilder = SymbolTable::newChildScope(*parent, c.name);
+      EXPECT_EQ(viaBuilder->fqn, c.fqn) << c.name;
+      EXPECT_EQ(viaBuilder->named, c.named) << c.name;
+      EXPECT_EQ(viaBuilder->parent.lock(), parent);
+      EXPECT_EQ(parent->children,
+                (std::vector<std::shared_ptr<Scope>>{viaTable, viaChild, viaBuilder->shared_from_this()}));
     }
   }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "Fixtures.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
@@ -141,6 +144,36 @@ TEST(SymbolTableBuilderTest, EveryReachedNodeLinksTheScopeItLiesIn) {
   EXPECT_EQ(fileScope->lookupLocally("p"), nullptr);
   EXPECT_EQ(ifScope->lookupSymbol("p", {}), param->symbol);  // found outwards, in the function's scope
   EXPECT_EQ(a->scope.lock()->lookupSymbol("f", {})->node, f);
+}
+
+// The builder walks the tree on its own, by the node's kind: every node the generic
+// walk reaches must be reached by it too and linked to a scope, whatever its kind.
+TEST(SymbolTableBuilderTest, EveryNodeOfEveryParsedKindLinksAScope) {
+  const char* sources[] = {
+      "module M { class C : B { C() { super(); this.x = 1; } int x; static int y = -3; } }",
+      "module N { interface I {} enum E { a, b = 2 } }",
+      "void f(int a) { lab: while (a > 0) { a--; if (a == 3) break lab; continue; } do { a += 1; } while (a < 9); }",
+      "var o = { k: 1, q: [1, 2, 3] }; var s = (1, 2); var t = o ? 'x' : \"y\"; var u = !t && t || null;",
+      "foreach (int v in list) { switch (v) { case 1: break; default: throw new Error('e'); } } for (var k in o) {}",
+      "try { f(); } catch (E e) { g(e); } finally { h(); } var cb = function(int x) { return x * 2; };",
+      "int[] arr = [1]; Object? maybe = null; List<int> l = new List<int>(); int n = (int) 2.5; n = n + arr[0];",
+  };
+  std::set<std::string> kinds;
+  for (const char* source : sources) {
+    auto p = build(source);
+    for (Node* node : allNodes(p.get())) {
+      kinds.insert(node->getAstNodeName());
+      EXPECT_FALSE(node->scope.expired()) << node->getAstNodeName() << " in " << source;
+    }
+  }
+  // The rows reach these kinds (besides the common ones), so each has its dispatch tried.
+  for (const char* kind : {"ModuleDeclaration", "ClassDeclaration", "InterfaceDeclaration", "EnumDeclaration",
+                           "Enumerator", "ConstructorDeclaration", "LabeledStatement", "DoWhileStatement",
+                           "ObjectExpression", "Property", "ConditionalExpression", "SwitchStatement", "SwitchCase",
+                           "ForEachStatement", "ForInStatement", "TryStatement", "CatchClause", "FunctionExpression",
+                           "NewExpression", "ArrayType", "NullableType", "CastExpression"}) {
+    EXPECT_TRUE(kinds.contains(kind)) << kind;
+  }
 }
 
 // Links, raw and illegal expressions are made by later phases, never parsed:
