@@ -465,6 +465,12 @@ std::string_view Lexer::numericValue(const Token& token) const {
   if (token.type != Token::Type::NumericLiteral) return {};
   // Without a stored value, the digits as written are the value.
   if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
+  if (token.text == TRIMMED_NUMBER_TEXT) {
+    std::string_view digits = sourceText(token.startOffset, token.endOffset);
+    while (digits.back() == '0') digits.remove_suffix(1);
+    if (digits.back() == '.') digits.remove_suffix(1);
+    return digits;
+  }
   return tokens.text(token.text).value;
 }
 
@@ -705,6 +711,7 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
     const auto c = static_cast<unsigned char>(*p);
     const char* end = p + 1;
     uint32_t head = 0;  // the token's first four bytes: its type and kind
+    uint32_t text = Token::NO_TEXT;
     // Bytes after p are read only while those before them are no NUL.
     switch (c) {
       case ' ':
@@ -782,7 +789,11 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
       case '9':
         // A number in its own fixed notation; other numbers take the general path.
         end = Lexer::endOfFixedNumber(p);
-        if (end == nullptr) return stop();
+        if (end == nullptr) {
+          end = Lexer::endOfZeroEndedFraction(p);
+          if (end == nullptr) return stop();
+          text = Lexer::TRIMMED_NUMBER_TEXT;
+        }
         head = static_cast<uint32_t>(Token::Type::NumericLiteral);
         break;
       case '"':
@@ -854,7 +865,7 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
     token->endOffset = endOffset;
     token->endIndex = endOffset + indexLessOffset;
 #endif
-    token->text = Token::NO_TEXT;
+    token->text = text;
     *out++ = token;
     // One space after a token, the most frequent white space, goes without a pass
     // through the switch.
@@ -1090,8 +1101,12 @@ void Lexer::releaseBehind() {
   }
   // Every token still in a lane starts there or after it: the tokens remembered that
   // end before are forgotten, and the blocks of such tokens freed.
-  for (RememberedToken& r : rememberedTokens) {
-    if (r.token != nullptr && r.token->endOffset <= keptFrom) r = RememberedToken();
+  if (tokensRemembered) {
+    tokensRemembered = false;
+    for (RememberedToken& r : rememberedTokens) {
+      if (r.token != nullptr && r.token->endOffset <= keptFrom) r = RememberedToken();
+      tokensRemembered |= r.token != nullptr;
+    }
   }
   tokens.releaseBefore(keptFrom);
 }
@@ -1209,6 +1224,7 @@ const Token* Lexer::advanceRemembered() {
     throw;
   }
   slot = std::move(scanned);
+  tokensRemembered = true;
   return slot.token;
 }
 
