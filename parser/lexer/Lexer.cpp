@@ -465,6 +465,12 @@ std::string_view Lexer::numericValue(const Token& token) const {
   if (token.type != Token::Type::NumericLiteral) return {};
   // Without a stored value, the digits as written are the value.
   if (token.text == Token::NO_TEXT) return sourceText(token.startOffset, token.endOffset);
+  if (token.text == TRIMMED_NUMBER_TEXT) {
+    std::string_view digits = sourceText(token.startOffset, token.endOffset);
+    while (digits.back() == '0') digits.remove_suffix(1);
+    if (digits.back() == '.') digits.remove_suffix(1);
+    return digits;
+  }
   return tokens.text(token.text).value;
 }
 
@@ -646,6 +652,11 @@ struct PlainRun {
   case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':      \
   case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z': case '$': case '_'
 
+// The sixteen bytes from `row`0 to `row`F.
+#define ZORV_BYTE_ROW_CASES(row)                                                                                    \
+  case row##0: case row##1: case row##2: case row##3: case row##4: case row##5: case row##6: case row##7:            \
+  case row##8: case row##9: case row##A: case row##B: case row##C: case row##D: case row##E: case row##F
+
 // The punctuator that starts with the byte `first` at p, a constant, so that each
 // case of the main switch reads only the bytes that can follow it.
 #define ZORV_PUNCTUATOR(first)                                                                                  \
@@ -674,11 +685,10 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   const auto address = [](const char* a) { return reinterpret_cast<uintptr_t>(a); };
   const uintptr_t last16 = textEnd - source >= 16 ? address(textEnd - 16) : 0;
   const uint32_t indexLessOffset = run.indexLessOffset;
-  uint32_t line = run.line;
-  uint32_t lineBegins = run.lineStart;
-  // The line number and start as a token stores them, little-endian.
+  // The line number and start as a token stores them, little-endian: the line's
+  // counters in one register.
   const auto pair = [](uint32_t low, uint32_t high) { return uint64_t{low} | uint64_t{high} << 32; };
-  uint64_t lines = pair(line, lineBegins);
+  uint64_t lines = pair(run.line, run.lineStart);
   // An address a in the text has the offset o = a - source and the index o +
   // indexLessOffset, both taken modulo 2^32 from the address's low half.
   const auto low = [](const char* a) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a)); };
@@ -693,18 +703,18 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
     run.p = p;
     run.out = out;
     run.slot = slot;
-    run.line = line;
-    run.lineStart = lineBegins;
+    run.line = static_cast<uint32_t>(lines);
+    run.lineStart = static_cast<uint32_t>(lines >> 32);
   };
+  const uint32_t lineBias = indexLessOffset - sourceLow;
   const auto newLine = [&](const char* begins) {
-    ++line;
-    lineBegins = low(begins) - sourceLow + indexLessOffset;
-    lines = pair(line, lineBegins);
+    lines = pair(static_cast<uint32_t>(lines) + 1, low(begins) + lineBias);
   };
   while (slot != slotEnd) {
     const auto c = static_cast<unsigned char>(*p);
     const char* end = p + 1;
     uint32_t head = 0;  // the token's first four bytes: its type and kind
+    uint32_t text = Token::NO_TEXT;
     // Bytes after p are read only while those before them are no NUL.
     switch (c) {
       case ' ':
@@ -782,7 +792,11 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
       case '9':
         // A number in its own fixed notation; other numbers take the general path.
         end = Lexer::endOfFixedNumber(p);
-        if (end == nullptr) return stop();
+        if (end == nullptr) {
+          end = Lexer::endOfZeroEndedFraction(p);
+          if (end == nullptr) return stop();
+          text = Lexer::TRIMMED_NUMBER_TEXT;
+        }
         head = static_cast<uint32_t>(Token::Type::NumericLiteral);
         break;
       case '"':
@@ -831,9 +845,17 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
       case '?': ZORV_PUNCTUATOR('?');
       case '>': ZORV_PUNCTUATOR('>');
       // NUL (the end of the text or one inside it), other control characters, "#", "@",
-      // escapes, DEL and non-ASCII characters.
-      default:
+      // escapes, DEL and non-ASCII characters. The cases name every byte, so that the
+      // jump needs no range check.
+      case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
+      case 0x0E: case 0x0F:
+      ZORV_BYTE_ROW_CASES(0x1):
+      case '#': case '@': case '\\': case 0x7F:
+      ZORV_BYTE_ROW_CASES(0x8): ZORV_BYTE_ROW_CASES(0x9): ZORV_BYTE_ROW_CASES(0xA): ZORV_BYTE_ROW_CASES(0xB):
+      ZORV_BYTE_ROW_CASES(0xC): ZORV_BYTE_ROW_CASES(0xD): ZORV_BYTE_ROW_CASES(0xE): ZORV_BYTE_ROW_CASES(0xF):
         return stop();
+      default:
+        __builtin_unreachable();
     }
     Token* const token = slot++;
     auto* const bytes = reinterpret_cast<char*>(token);
@@ -847,14 +869,14 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
 #else
     const uint32_t startOffset = low(p) - sourceLow;
     const uint32_t endOffset = low(end) - sourceLow;
-    token->lineNumber = line;
-    token->lineStart = lineBegins;
+    token->lineNumber = static_cast<uint32_t>(lines);
+    token->lineStart = static_cast<uint32_t>(lines >> 32);
     token->startOffset = startOffset;
     token->startIndex = startOffset + indexLessOffset;
     token->endOffset = endOffset;
     token->endIndex = endOffset + indexLessOffset;
 #endif
-    token->text = Token::NO_TEXT;
+    token->text = text;
     *out++ = token;
     // One space after a token, the most frequent white space, goes without a pass
     // through the switch.
@@ -864,6 +886,7 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
 }
 
 #undef ZORV_WORD_START_CASES
+#undef ZORV_BYTE_ROW_CASES
 #undef ZORV_PUNCTUATOR
 
 }  // namespace
@@ -1090,8 +1113,12 @@ void Lexer::releaseBehind() {
   }
   // Every token still in a lane starts there or after it: the tokens remembered that
   // end before are forgotten, and the blocks of such tokens freed.
-  for (RememberedToken& r : rememberedTokens) {
-    if (r.token != nullptr && r.token->endOffset <= keptFrom) r = RememberedToken();
+  if (tokensRemembered) {
+    tokensRemembered = false;
+    for (RememberedToken& r : rememberedTokens) {
+      if (r.token != nullptr && r.token->endOffset <= keptFrom) r = RememberedToken();
+      tokensRemembered |= r.token != nullptr;
+    }
   }
   tokens.releaseBefore(keptFrom);
 }
@@ -1209,6 +1236,7 @@ const Token* Lexer::advanceRemembered() {
     throw;
   }
   slot = std::move(scanned);
+  tokensRemembered = true;
   return slot.token;
 }
 

@@ -313,6 +313,25 @@ class Lexer : public Scanner {
     }
     return endsDecimalInteger(*end) ? end : nullptr;
   }
+  // endOfFixedNumber for a decimal number of no zero value whose fraction ends in a zero
+  // ("1.0", "2.50"), ended as a decimal integer is; null for any other number. Its
+  // fixed notation is its text without the zeros that end it, and without the point
+  // where they are the whole fraction.
+  static const char* endOfZeroEndedFraction(const char* p) {
+    const char* end = p + 1;
+    bool nonZero = *p != '0';
+    if (nonZero) {
+      while (*end >= '0' && *end <= '9') ++end;
+    }
+    if (*end != '.' || end[1] < '0' || end[1] > '9') return nullptr;
+    const char* fraction = end + 1;
+    while (*fraction >= '0' && *fraction <= '9') nonZero |= *fraction++ != '0';
+    if (fraction[-1] != '0' || !nonZero) return nullptr;
+    return endsDecimalInteger(*fraction) ? fraction : nullptr;
+  }
+  // The text of a number whose value is its source text less the zeros that end its
+  // fraction (see endOfZeroEndedFraction).
+  static constexpr uint32_t TRIMMED_NUMBER_TEXT = Token::NO_TEXT - 2;
   static bool endsDecimalInteger(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
@@ -578,6 +597,8 @@ class Lexer : public Scanner {
   bool readsAlikeInBothModes(const Token& token) const;
   static constexpr size_t REMEMBERED_TOKENS = 1024;
   std::vector<RememberedToken> rememberedTokens;
+  // Some slot may hold a token: releaseBehind passes over the slots only then.
+  bool tokensRemembered = false;
   Token* makeToken(Token::Type type, Scanner::CodePos start);
   // scanTokenHere where a character follows.
   const Token* scanTokenBeforeEnd();

@@ -29,6 +29,13 @@ Token* Lexer::scanNumericLiteral() {
       moveOverAscii(end);
       return &pushToken(Token::Type::NumericLiteral, TokenKind::None, startOffset, start.index);
     }
+    if (const char* end = endOfZeroEndedFraction(pos.ptr)) {
+      const auto startOffset = static_cast<uint32_t>(pos.ptr - this->text.data());
+      moveOverAscii(end);
+      Token& token = pushToken(Token::Type::NumericLiteral, TokenKind::None, startOffset, start.index);
+      token.text = TRIMMED_NUMBER_TEXT;
+      return &token;
+    }
   }
   std::string text;
   if (nextChar != '.') {

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <ostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorv::parser {
 
 namespace {
@@ -18,6 +22,18 @@ uint32_t countCodePoints(const char* begin, const char* end) {
   const char* it = begin;
   try {
     while (it != end) {
+#if defined(__SSE2__)
+      // Sixty-four ASCII bytes at a time while they last: no byte has its top bit set.
+      while (end - it >= 64) {
+        const auto* v = reinterpret_cast<const __m128i*>(it);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+        it += 64;
+        count += 64;
+      }
+      if (it == end) break;
+#endif
       // Thirty-two ASCII bytes at a time, else eight: no byte has its top bit set.
       if (end - it >= 32) {
         uint64_t words[4];

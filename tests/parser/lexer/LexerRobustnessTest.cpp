@@ -67,7 +67,8 @@ TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
       "\n        ", "\n         x", "\n   \t ", "interface", "interfaces", "interfac", "instanceof", "continue",
       "undefined", "undefinex",
       // Numbers read as their own fixed notation, and those that are not ("1.50", "3.").
-      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05",
+      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05", "10.0", "0.00", "0.10",
+      "1.0e", "2.00x",
       // Comment text passed eight bytes at a time up to a line end, "*" or non-ASCII byte.
       "// a comment of some length\n", "/* a comment * of\r\n some ** length */", "// \xC3\xA9t\xC3\xA9 \r",
       "/*********/", "/* long \xE2\x80\xA8 text",

@@ -52,6 +52,17 @@ TEST(LiteralScanningTest, Numbers) {
       {"7", "NumericLiteral 7 [0,1) L1@0"},
       {"1234567890123456789012345", "NumericLiteral 1234567890123456789012345 [0,25) L1@0"},
       {"100 ", "NumericLiteral 100 [0,3) L1@0"},
+      // Fractions that end in zeros: the source text without them, the point going
+      // with them; a zero value keeps "0.0".
+      {"1.0", "NumericLiteral 1 [0,3) L1@0"},
+      {"10.00", "NumericLiteral 10 [0,5) L1@0"},
+      {"2.50", "NumericLiteral 2.5 [0,4) L1@0"},
+      {"120.0500 ", "NumericLiteral 120.05 [0,8) L1@0"},
+      {"0.50", "NumericLiteral 0.5 [0,4) L1@0"},
+      {"0.0", "NumericLiteral 0.0 [0,3) L1@0"},
+      {"0.00", "NumericLiteral 0.0 [0,4) L1@0"},
+      {"1.0f", "NumericLiteral 1 suffix=f [0,4) L1@0"},
+      {"1.0e1", "NumericLiteral 10.0 [0,5) L1@0"},
   };
   for (const auto& [text, token] : cases) EXPECT_EQ(single(text), token) << text;
 }

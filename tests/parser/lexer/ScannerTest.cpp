@@ -79,6 +79,8 @@ TEST(ScannerTest, RejectsEveryIllFormedTextAsInvalidUtf8) {
       "\xFF",
       "abcdefghij\xC3\x28",  // after a run of ASCII longer than eight bytes
       "abcdefg\x80" "abcdefgh",  // a stray byte within the first eight
+      std::string(64, 'a') + "\x80",  // after a run of sixty-four ASCII bytes
+      std::string(100, 'a') + "\xC3" + std::string(30, 'b'),  // within a later run
   };
   for (const auto& text : bad) {
     EXPECT_THROW(Scanner{text}, utf8::invalid_utf8) << ::testing::PrintToString(text);
@@ -97,6 +99,14 @@ TEST(ScannerTest, CountsCodePointsAcrossAsciiRunsAndSequences) {
       {"abcdefgh\xC3\xA9", 9},
       {"abcdefg\xC3\xA9" "0123456789", 18},
       {"\xF0\x9D\x84\x9E" "abcdefghijklmnop" "\xE2\x82\xAC", 18},
+      // Runs of sixty-four ASCII bytes at once: the text ending with one, a character
+      // of two bytes on either side of its edge, and within one.
+      {std::string(64, 'a'), 64},
+      {std::string(128, 'a'), 128},
+      {std::string(63, 'a') + "\xC3\xA9", 64},
+      {std::string(64, 'a') + "\xC3\xA9", 65},
+      {std::string(65, 'a') + "\xC3\xA9" + std::string(70, 'b'), 136},
+      {std::string(40, 'a') + "\xF0\x9D\x84\x9E" + std::string(100, 'b'), 141},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Scanner{c.text}.pos.codePointsLeft, c.codePoints) << ::testing::PrintToString(c.text);
