@@ -1,6 +1,7 @@
 #include "common/Name.h"
 
-#include <array>
+#include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -11,21 +12,11 @@ namespace zorv::common {
 
 const Name::Entry Name::EMPTY{finishNameHash(0x9E3779B97F4A7C15ULL), std::string()};
 
-thread_local NameTable* NameTable::installed = nullptr;
+constinit thread_local NameTable* NameTable::installed = nullptr;
+
+constinit thread_local name_cache::FrontCache name_cache::front{};
 
 namespace {
-
-// The entries this thread interned last in one table, by the low bits of the hash:
-// most names recur, and a name found here takes no lock. The entries belong to the
-// table of that serial number; numbers are never reused, so entries of a table that
-// has ended are never read.
-struct FrontCache {
-  static constexpr std::size_t SIZE = 4096;
-  std::uint64_t table = 0;
-  std::array<const Name::Entry*, SIZE> entries;
-};
-
-thread_local FrontCache front{};
 
 std::atomic<std::uint64_t> nextTableSerial{1};
 
@@ -78,53 +69,16 @@ NameTable::NameTable()
 
 NameTable::~NameTable() = default;
 
-namespace {
-
-// Whether the bytes are equal: whole words where the text is long enough (the last
-// one overlapping the one before), with no library call, so that the common path of
-// intern keeps no registers across a call. Below four bytes the first, middle and
-// last byte are all the bytes there are.
-[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t size) {
-  using name_bytes::load4;
-  using name_bytes::load8;
-  if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      if (load8(a + at) != load8(b + at)) return false;
-    }
-    return load8(a + size - 8) == load8(b + size - 8);
-  }
-  if (size >= 4) return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
-  if (size == 0) return true;
-  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
-}
-
-}  // namespace
-
-Name NameTable::intern(std::string_view text) { return intern(text, hashName(text)); }
-
-Name NameTable::intern(std::string_view text, std::uint64_t hash) {
-  const FrontCache& cache = front;
-  if (cache.table == serial) [[likely]] {
-    const Name::Entry* cached = cache.entries[hash & (FrontCache::SIZE - 1)];
-    // An entry's text is never empty, so the empty text goes on to the slow path.
-    if (cached != nullptr && cached->hash == hash && cached->text.size() == text.size() &&
-        sameBytes(cached->text.data(), text.data(), text.size())) {
-      return Name(cached);
-    }
-  }
-  return internShared(text, hash);
-}
-
 Name NameTable::internShared(std::string_view text, std::uint64_t hash) {
   if (text.empty()) return Name();
-  FrontCache& cache = front;
+  name_cache::FrontCache& cache = name_cache::front;
   if (cache.table != serial) {
-    cache.entries.fill(nullptr);
+    std::fill(std::begin(cache.entries), std::end(cache.entries), nullptr);
     cache.table = serial;
   }
   // The index of a shard uses the high bits; the slots within it use the low ones.
   Shard& shard = shards[hash >> 60 & (SHARDS - 1)];
-  const Name::Entry*& cached = cache.entries[hash & (FrontCache::SIZE - 1)];
+  const Name::Entry*& cached = cache.entries[hash & (name_cache::FrontCache::SIZE - 1)];
   std::lock_guard<std::mutex> hold(shard.lock);
   const Name::Entry* entry = shard.find(hash, text);
   if (entry == nullptr) entry = shard.add(hash, text);

@@ -32,6 +32,22 @@ inline std::uint64_t load4(const char* p) {
   std::memcpy(&word, p, sizeof word);
   return word;
 }
+
+// Whether the bytes are equal: whole words where the text is long enough (the last
+// one overlapping the one before), with no library call, so that the common path of
+// interning keeps no registers across a call. Below four bytes the first, middle and
+// last byte are all the bytes there are.
+[[gnu::always_inline]] inline bool same(const char* a, const char* b, std::size_t size) {
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (load8(a + at) != load8(b + at)) return false;
+    }
+    return load8(a + size - 8) == load8(b + size - 8);
+  }
+  if (size >= 4) return load4(a) == load4(b) && load4(a + size - 4) == load4(b + size - 4);
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
 }  // namespace name_bytes
 
 // The hash of a name as the name tables use it: whole eight-byte words (the last
@@ -168,7 +184,7 @@ class NameTable {
   struct Shard;
   static constexpr std::size_t SHARDS = 16;
 
-  static thread_local NameTable* installed;
+  static constinit thread_local NameTable* installed;
 
   // A name the thread's cache of recent names does not hold.
   Name internShared(std::string_view text, std::uint64_t hash);
@@ -177,6 +193,39 @@ class NameTable {
   // The table's number, never reused: it marks whose entries a thread's cache holds.
   std::uint64_t serial;
 };
+
+namespace name_cache {
+
+// The entries this thread interned last in one table, by the low bits of the hash:
+// most names recur, and a name found here takes no lock. The entries belong to the
+// table of that serial number; numbers are never reused, so entries of a table that
+// has ended are never read. Read inline by NameTable::intern, filled by the table.
+struct FrontCache {
+  static constexpr std::size_t SIZE = 4096;
+  std::uint64_t table = 0;
+  const Name::Entry* entries[SIZE];
+};
+
+extern constinit thread_local FrontCache front;
+
+}  // namespace name_cache
+
+inline Name NameTable::intern(std::string_view text) { return intern(text, hashName(text)); }
+
+// Inline, so that a name found in the thread's cache costs the hash, one probe and
+// one comparison at the caller, with no call.
+inline Name NameTable::intern(std::string_view text, std::uint64_t hash) {
+  const name_cache::FrontCache& cache = name_cache::front;
+  if (cache.table == serial) [[likely]] {
+    const Name::Entry* cached = cache.entries[hash & (name_cache::FrontCache::SIZE - 1)];
+    // An entry's text is never empty, so the empty text goes on to the slow path.
+    if (cached != nullptr && cached->hash == hash && cached->text.size() == text.size() &&
+        name_bytes::same(cached->text.data(), text.data(), text.size())) {
+      return Name(cached);
+    }
+  }
+  return internShared(text, hash);
+}
 
 inline Name::Name(std::string_view text) : Name(NameTable::current().intern(text)) {}
 inline Name::Name(std::string_view text, NameTable& table) : Name(table.intern(text)) {}

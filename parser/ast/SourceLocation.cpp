@@ -114,9 +114,9 @@ bool SourceFiles::isStdLib(SourceFileId file) {
 
 // ---- NodeLocation ----
 
-void NodeLocation::putInSideTable(Position start, Position end, SourceFileId file) {
-  ref = SIDE | sideTable.append({start, end, file}, SIDE_LIMIT);
-  startLine = endLine = 0;
+uint32_t NodeLocation::sideTableRef(uint32_t startLine, uint32_t startColumn, uint32_t endLine, uint32_t endColumn,
+                                    SourceFileId file) {
+  return SIDE | sideTable.append({{startLine, startColumn}, {endLine, endColumn}, file}, SIDE_LIMIT);
 }
 
 Position NodeLocation::start() const {

@@ -70,13 +70,18 @@ class NodeLocation {
  public:
   NodeLocation() = default;
   // Inline: every node made takes one; only values too wide go to the side table.
-  NodeLocation(Position start, Position end, SourceFileId file) : startLine(start.line), endLine(end.line) {
-    if (file < SIDE && start.column <= COLUMN_LIMIT && end.column <= COLUMN_LIMIT) {
+  // Every field is written once, straight from the arguments; the side table is
+  // reached through a call that takes the values alone, so that the common path needs
+  // neither the object in memory nor the positions packed for the call.
+  NodeLocation(Position start, Position end, SourceFileId file) {
+    if (file < SIDE && (start.column | end.column) <= COLUMN_LIMIT) [[likely]] {
       ref = file;
+      startLine = start.line;
+      endLine = end.line;
       startColumn = static_cast<uint16_t>(start.column);
       endColumn = static_cast<uint16_t>(end.column);
     } else {
-      putInSideTable(start, end, file);
+      ref = sideTableRef(start.line, start.column, end.line, end.column, file);
     }
   }
 
@@ -96,7 +101,10 @@ class NodeLocation {
   static constexpr uint32_t COLUMN_LIMIT = 0xFFFFu;
 
   bool inSideTable() const { return (ref & SIDE) != 0; }
-  void putInSideTable(Position start, Position end, SourceFileId file);
+  // Adds the location to the side table and gives the ref of its entry; the lines
+  // and columns of the object then stay 0.
+  [[gnu::noinline, gnu::cold]] static uint32_t sideTableRef(uint32_t startLine, uint32_t startColumn, uint32_t endLine,
+                                                             uint32_t endColumn, SourceFileId file);
 
   // A file number below SIDE, or SIDE plus the number in the side table, or NONE.
   uint32_t ref = NONE;

@@ -10,27 +10,6 @@
 
 namespace zorv::parser {
 
-namespace {
-
-template <class T>
-void link(bool enabled, Node* parent, const std::unique_ptr<T>& child) {
-  if (enabled && child) child->parent = parent;
-}
-
-template <class T>
-void link(bool enabled, Node* parent, const std::vector<std::unique_ptr<T>>& children) {
-  if (!enabled) return;
-  for (const auto& child : children)
-    if (child) child->parent = parent;
-}
-
-template <class T>
-void link(bool enabled, Node* parent, const std::unique_ptr<std::vector<std::unique_ptr<T>>>& children) {
-  if (children) link(enabled, parent, *children);
-}
-
-}  // namespace
-
 SyntaxTreeDelegate::SyntaxTreeDelegate(common::EnumBitSet<Options> options)
     : linkParents(options.test(Options::LINK_PARENTS)) {}
 
@@ -38,32 +17,10 @@ void SyntaxTreeDelegate::setParent(Node* parent, Node* child) {
   if (child && linkParents) child->parent = parent;
 }
 
-#define ZORV_LINK_CHILD(field) link(linkParents, node, node->field);
-#define ZORV_DEFINE_SET_PARENT_FOR_CHILDREN(K, ID_, BASES, COPIED, LINKED, WALKED) \
-  template <>                                                                      \
-  void SyntaxTreeDelegate::setParentForChildren<K>(K * node) {                     \
-    (void)node;                                                                    \
-    ZORV_PP_FOR_EACH_IN(ZORV_LINK_CHILD, LINKED)                                   \
-  }
-ZORV_AST_NODE_KINDS(ZORV_DEFINE_SET_PARENT_FOR_CHILDREN)
-
 namespace {
 
-// Moves each argument into the field of the same name; the callers below read as
-// the tables of fields and arguments they implement.
-template <class K>
-std::unique_ptr<K> make() {
-  return std::make_unique<K>();
-}
-
-// Moves a child, a list or a text into a field of a node just made, which still holds
-// its empty default: the value is constructed in place over it. An assignment would
-// test and free the field's old value, which the compiler cannot see is empty once the
-// argument has been written to.
-template <class F, class V>
-[[gnu::always_inline]] inline void fill(F& field, V&& value) {
-  ::new (static_cast<void*>(std::addressof(field))) F(std::forward<V>(value));
-}
+using node_making::fill;
+using node_making::make;
 
 std::vector<VarianceKind> noVariances(size_t count) { return std::vector<VarianceKind>(count, VarianceKind::NONE); }
 
@@ -84,22 +41,6 @@ std::unique_ptr<Program> SyntaxTreeDelegate::createProgram(std::vector<std::uniq
   // constructor is not used because it would prefix the line a second time.
   for (ParseError& error : errors) node->errors.push_back(std::make_unique<ParseError>(std::move(error)));
   ZORV_LINKED(node);
-}
-
-std::unique_ptr<Identifier> SyntaxTreeDelegate::createIdentifier(const common::Name& name, bool isReference) {
-  auto node = make<Identifier>();
-  node->name = name;
-  node->isReference = isReference;
-  return node;
-}
-
-std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(const common::Name& name, bool isBuiltIn,
-                                                                         bool isMemberName) {
-  auto node = make<IdentifierType>();
-  node->name = name;
-  node->isBuiltIn = isBuiltIn;
-  node->isMemberName = isMemberName;
-  return node;
 }
 
 std::unique_ptr<MemberedType> SyntaxTreeDelegate::createMemberedType(std::unique_ptr<Type> object,
@@ -160,21 +101,6 @@ std::unique_ptr<GenericInstantiationType> SyntaxTreeDelegate::createGenericInsta
   ZORV_LINKED(node);
 }
 
-std::unique_ptr<BlockStatement> SyntaxTreeDelegate::createBlockStatement(std::vector<std::unique_ptr<Statement>> body) {
-  auto node = make<BlockStatement>();
-  fill(node->body, std::move(body));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<FormalParameter> SyntaxTreeDelegate::createParameter(std::unique_ptr<Type> type,
-                                                                     std::unique_ptr<Identifier> id, bool isVariadic) {
-  auto node = make<FormalParameter>();
-  fill(node->type, std::move(type));
-  fill(node->id, std::move(id));
-  node->isVariadic = isVariadic;
-  ZORV_LINKED(node);
-}
-
 std::unique_ptr<GenericParameter> SyntaxTreeDelegate::createGenericParameter(
     std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Type>> constraints) {
   auto node = make<GenericParameter>();
@@ -194,13 +120,6 @@ std::unique_ptr<DocComment> SyntaxTreeDelegate::createDocComment(const std::stri
 std::unique_ptr<EmptyStatement> SyntaxTreeDelegate::createEmptyStatement() { return make<EmptyStatement>(); }
 
 std::unique_ptr<WrongStatement> SyntaxTreeDelegate::createWrongStatement() { return make<WrongStatement>(); }
-
-std::unique_ptr<ExpressionStatement> SyntaxTreeDelegate::createExpressionStatement(
-    std::unique_ptr<Expression> expression) {
-  auto node = make<ExpressionStatement>();
-  fill(node->expression, std::move(expression));
-  ZORV_LINKED(node);
-}
 
 std::unique_ptr<ForHeaderStatement> SyntaxTreeDelegate::createForHeaderStatement(
     std::unique_ptr<Expression> expression) {
@@ -260,12 +179,6 @@ std::unique_ptr<SwitchStatement> SyntaxTreeDelegate::createSwitchStatement(
   auto node = make<SwitchStatement>();
   fill(node->discriminant, std::move(discriminant));
   fill(node->cases, std::move(cases));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<ReturnStatement> SyntaxTreeDelegate::createReturnStatement(std::unique_ptr<Expression> argument) {
-  auto node = make<ReturnStatement>();
-  fill(node->argument, std::move(argument));
   ZORV_LINKED(node);
 }
 
@@ -419,21 +332,7 @@ std::unique_ptr<ConstructorDeclaration> SyntaxTreeDelegate::createConstructorDec
   ZORV_LINKED(node);
 }
 
-template <class T>
-std::unique_ptr<T> SyntaxTreeDelegate::createModifier(Modifiers modifier,
-                                                      std::unique_ptr<typename T::NodeType> wrapped) {
-  auto node = make<T>();
-  node->modifier = modifier;
-  fill(node->wrapped, std::move(wrapped));
-  ZORV_LINKED(node);
-}
 
-template std::unique_ptr<StatementModifier> SyntaxTreeDelegate::createModifier<StatementModifier>(
-    Modifiers, std::unique_ptr<Statement>);
-template std::unique_ptr<ExpressionModifier> SyntaxTreeDelegate::createModifier<ExpressionModifier>(
-    Modifiers, std::unique_ptr<Expression>);
-template std::unique_ptr<ParameterModifier> SyntaxTreeDelegate::createModifier<ParameterModifier>(
-    Modifiers, std::unique_ptr<Parameter>);
 
 std::unique_ptr<ModuleDeclaration> SyntaxTreeDelegate::createModuleDeclaration(
     bool wrapsNestedModule, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body) {
@@ -464,29 +363,6 @@ std::unique_ptr<FunctionDeclaration> SyntaxTreeDelegate::createFunctionDeclarati
   fill(node->body, std::move(body));
   // A function declaration always has a name; a missing one is tolerated here.
   if (node->id) node->id->isReference = false;
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<VariableDeclarator> SyntaxTreeDelegate::createVariableDeclarator(std::unique_ptr<Identifier> id,
-                                                                                 std::unique_ptr<Expression> init) {
-  auto node = make<VariableDeclarator>();
-  fill(node->id, std::move(id));
-  fill(node->init, std::move(init));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<VariableDeclaration> SyntaxTreeDelegate::createVariableDeclaration(
-    std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> type) {
-  auto node = make<VariableDeclaration>();
-  fill(node->declarators, std::move(declarators));
-  fill(node->type, std::move(type));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<VariableStatement> SyntaxTreeDelegate::createVariableStatement(
-    std::unique_ptr<VariableDeclaration> declaration) {
-  auto node = make<VariableStatement>();
-  fill(node->declaration, std::move(declaration));
   ZORV_LINKED(node);
 }
 
@@ -553,8 +429,6 @@ std::unique_ptr<CastExpression> SyntaxTreeDelegate::createCastExpression(std::un
   ZORV_LINKED(node);
 }
 
-std::unique_ptr<ThisExpression> SyntaxTreeDelegate::createThisExpression() { return make<ThisExpression>(); }
-
 std::unique_ptr<SuperExpression> SyntaxTreeDelegate::createSuperExpression() { return make<SuperExpression>(); }
 
 std::unique_ptr<ArrayExpression> SyntaxTreeDelegate::createArrayExpression(
@@ -605,53 +479,6 @@ std::unique_ptr<SequenceExpression> SyntaxTreeDelegate::createSequenceExpression
   ZORV_LINKED(node);
 }
 
-std::unique_ptr<UnaryExpression> SyntaxTreeDelegate::createUnaryExpression(UnaryExpression::Op op,
-                                                                           std::unique_ptr<Expression> argument) {
-  auto node = make<UnaryExpression>();
-  node->op = op;
-  fill(node->argument, std::move(argument));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<BinaryExpression> SyntaxTreeDelegate::createBinaryExpression(BinaryExpression::Op op,
-                                                                             std::unique_ptr<Expression> left,
-                                                                             std::unique_ptr<Expression> right) {
-  auto node = make<BinaryExpression>();
-  node->op = op;
-  fill(node->left, std::move(left));
-  fill(node->right, std::move(right));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<AssignmentExpression> SyntaxTreeDelegate::createAssignmentExpression(
-    AssignmentExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
-  auto node = make<AssignmentExpression>();
-  node->op = op;
-  fill(node->left, std::move(left));
-  fill(node->right, std::move(right));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<UpdateExpression> SyntaxTreeDelegate::createUpdateExpression(UpdateExpression::Op op,
-                                                                             std::unique_ptr<Expression> argument,
-                                                                             bool prefix) {
-  auto node = make<UpdateExpression>();
-  node->op = op;
-  fill(node->argument, std::move(argument));
-  node->prefix = prefix;
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<LogicalExpression> SyntaxTreeDelegate::createLogicalExpression(LogicalExpression::Op op,
-                                                                               std::unique_ptr<Expression> left,
-                                                                               std::unique_ptr<Expression> right) {
-  auto node = make<LogicalExpression>();
-  node->op = op;
-  fill(node->left, std::move(left));
-  fill(node->right, std::move(right));
-  ZORV_LINKED(node);
-}
-
 std::unique_ptr<Expression> SyntaxTreeDelegate::createBinaryOrLogicalExpression(const std::string& op,
                                                                                 std::unique_ptr<Expression> left,
                                                                                 std::unique_ptr<Expression> right) {
@@ -674,25 +501,6 @@ std::unique_ptr<NewExpression> SyntaxTreeDelegate::createNewExpression(
   auto node = make<NewExpression>();
   fill(node->callee, std::move(callee));
   fill(node->arguments, std::move(arguments));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<CallExpression> SyntaxTreeDelegate::createCallExpression(
-    std::unique_ptr<Expression> callee, std::vector<std::unique_ptr<Expression>> arguments) {
-  auto node = make<CallExpression>();
-  fill(node->callee, std::move(callee));
-  fill(node->arguments, std::move(arguments));
-  ZORV_LINKED(node);
-}
-
-std::unique_ptr<MemberExpression> SyntaxTreeDelegate::createMemberExpression(MemExprAccessor accessor,
-                                                                             std::unique_ptr<Expression> object,
-                                                                             std::unique_ptr<Expression> property) {
-  auto node = make<MemberExpression>();
-  fill(node->object, std::move(object));
-  fill(node->property, std::move(property));
-  node->computed = accessor == MemExprAccessor::BRACKETS;
-  node->safeNavigation = accessor == MemExprAccessor::QUESTION_DOT;
   ZORV_LINKED(node);
 }
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/EnumBitSet.h"
@@ -219,18 +221,215 @@ class SyntaxTreeDelegate {
   bool linkParents;
 };
 
-#define ZORV_DECLARE_SET_PARENT_FOR_CHILDREN(K, ...) \
-  template <>                                       \
-  void SyntaxTreeDelegate::setParentForChildren<K>(K * node);
-ZORV_AST_NODE_KINDS(ZORV_DECLARE_SET_PARENT_FOR_CHILDREN)
-#undef ZORV_DECLARE_SET_PARENT_FOR_CHILDREN
+namespace node_making {
 
-extern template std::unique_ptr<StatementModifier> SyntaxTreeDelegate::createModifier<StatementModifier>(
-    Modifiers, std::unique_ptr<Statement>);
-extern template std::unique_ptr<ExpressionModifier> SyntaxTreeDelegate::createModifier<ExpressionModifier>(
-    Modifiers, std::unique_ptr<Expression>);
-extern template std::unique_ptr<ParameterModifier> SyntaxTreeDelegate::createModifier<ParameterModifier>(
-    Modifiers, std::unique_ptr<Parameter>);
+template <class T>
+void link(bool enabled, Node* parent, const std::unique_ptr<T>& child) {
+  if (enabled && child) child->parent = parent;
+}
+
+template <class T>
+void link(bool enabled, Node* parent, const std::vector<std::unique_ptr<T>>& children) {
+  if (!enabled) return;
+  for (const auto& child : children)
+    if (child) child->parent = parent;
+}
+
+template <class T>
+void link(bool enabled, Node* parent, const std::unique_ptr<std::vector<std::unique_ptr<T>>>& children) {
+  if (children) link(enabled, parent, *children);
+}
+
+// A node of the kind with every field at its default.
+template <class K>
+std::unique_ptr<K> make() {
+  return std::make_unique<K>();
+}
+
+// Moves a child, a list or a text into a field of a node just made, which still holds
+// its empty default: the value is constructed in place over it. An assignment would
+// test and free the field's old value, which the compiler cannot see is empty once the
+// argument has been written to.
+template <class F, class V>
+[[gnu::always_inline]] inline void fill(F& field, V&& value) {
+  ::new (static_cast<void*>(std::addressof(field))) F(std::forward<V>(value));
+}
+
+}  // namespace node_making
+
+#define ZORV_LINK_CHILD(field) node_making::link(linkParents, node, node->field);
+#define ZORV_DEFINE_SET_PARENT_FOR_CHILDREN(K, ID_, BASES, COPIED, LINKED, WALKED) \
+  template <>                                                                      \
+  inline void SyntaxTreeDelegate::setParentForChildren<K>(K * node) {              \
+    (void)node;                                                                    \
+    ZORV_PP_FOR_EACH_IN(ZORV_LINK_CHILD, LINKED)                                   \
+  }
+ZORV_AST_NODE_KINDS(ZORV_DEFINE_SET_PARENT_FOR_CHILDREN)
+#undef ZORV_DEFINE_SET_PARENT_FOR_CHILDREN
+#undef ZORV_LINK_CHILD
+
+// The kinds made at almost every token are made inline at the parser's call sites:
+// the node is built in registers and handed back with no call and no return slot.
+
+inline std::unique_ptr<Identifier> SyntaxTreeDelegate::createIdentifier(const common::Name& name, bool isReference) {
+  auto node = node_making::make<Identifier>();
+  node->name = name;
+  node->isReference = isReference;
+  return node;
+}
+
+inline std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(const common::Name& name,
+                                                                                bool isBuiltIn, bool isMemberName) {
+  auto node = node_making::make<IdentifierType>();
+  node->name = name;
+  node->isBuiltIn = isBuiltIn;
+  node->isMemberName = isMemberName;
+  return node;
+}
+
+inline std::unique_ptr<BlockStatement> SyntaxTreeDelegate::createBlockStatement(
+    std::vector<std::unique_ptr<Statement>> body) {
+  auto node = node_making::make<BlockStatement>();
+  node_making::fill(node->body, std::move(body));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<ExpressionStatement> SyntaxTreeDelegate::createExpressionStatement(
+    std::unique_ptr<Expression> expression) {
+  auto node = node_making::make<ExpressionStatement>();
+  node_making::fill(node->expression, std::move(expression));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<ReturnStatement> SyntaxTreeDelegate::createReturnStatement(
+    std::unique_ptr<Expression> argument) {
+  auto node = node_making::make<ReturnStatement>();
+  node_making::fill(node->argument, std::move(argument));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<VariableDeclarator> SyntaxTreeDelegate::createVariableDeclarator(
+    std::unique_ptr<Identifier> id, std::unique_ptr<Expression> init) {
+  auto node = node_making::make<VariableDeclarator>();
+  node_making::fill(node->id, std::move(id));
+  node_making::fill(node->init, std::move(init));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<VariableDeclaration> SyntaxTreeDelegate::createVariableDeclaration(
+    std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> type) {
+  auto node = node_making::make<VariableDeclaration>();
+  node_making::fill(node->declarators, std::move(declarators));
+  node_making::fill(node->type, std::move(type));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<VariableStatement> SyntaxTreeDelegate::createVariableStatement(
+    std::unique_ptr<VariableDeclaration> declaration) {
+  auto node = node_making::make<VariableStatement>();
+  node_making::fill(node->declaration, std::move(declaration));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<ThisExpression> SyntaxTreeDelegate::createThisExpression() {
+  return node_making::make<ThisExpression>();
+}
+
+inline std::unique_ptr<UnaryExpression> SyntaxTreeDelegate::createUnaryExpression(
+    UnaryExpression::Op op, std::unique_ptr<Expression> argument) {
+  auto node = node_making::make<UnaryExpression>();
+  node->op = op;
+  node_making::fill(node->argument, std::move(argument));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<BinaryExpression> SyntaxTreeDelegate::createBinaryExpression(
+    BinaryExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
+  auto node = node_making::make<BinaryExpression>();
+  node->op = op;
+  node_making::fill(node->left, std::move(left));
+  node_making::fill(node->right, std::move(right));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<AssignmentExpression> SyntaxTreeDelegate::createAssignmentExpression(
+    AssignmentExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
+  auto node = node_making::make<AssignmentExpression>();
+  node->op = op;
+  node_making::fill(node->left, std::move(left));
+  node_making::fill(node->right, std::move(right));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<UpdateExpression> SyntaxTreeDelegate::createUpdateExpression(
+    UpdateExpression::Op op, std::unique_ptr<Expression> argument, bool prefix) {
+  auto node = node_making::make<UpdateExpression>();
+  node->op = op;
+  node_making::fill(node->argument, std::move(argument));
+  node->prefix = prefix;
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<LogicalExpression> SyntaxTreeDelegate::createLogicalExpression(
+    LogicalExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
+  auto node = node_making::make<LogicalExpression>();
+  node->op = op;
+  node_making::fill(node->left, std::move(left));
+  node_making::fill(node->right, std::move(right));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<CallExpression> SyntaxTreeDelegate::createCallExpression(
+    std::unique_ptr<Expression> callee, std::vector<std::unique_ptr<Expression>> arguments) {
+  auto node = node_making::make<CallExpression>();
+  node_making::fill(node->callee, std::move(callee));
+  node_making::fill(node->arguments, std::move(arguments));
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<MemberExpression> SyntaxTreeDelegate::createMemberExpression(
+    MemExprAccessor accessor, std::unique_ptr<Expression> object, std::unique_ptr<Expression> property) {
+  auto node = node_making::make<MemberExpression>();
+  node_making::fill(node->object, std::move(object));
+  node_making::fill(node->property, std::move(property));
+  node->computed = accessor == MemExprAccessor::BRACKETS;
+  node->safeNavigation = accessor == MemExprAccessor::QUESTION_DOT;
+  setParentForChildren(node.get());
+  return node;
+}
+
+inline std::unique_ptr<FormalParameter> SyntaxTreeDelegate::createParameter(std::unique_ptr<Type> type,
+                                                                            std::unique_ptr<Identifier> id,
+                                                                            bool isVariadic) {
+  auto node = node_making::make<FormalParameter>();
+  node_making::fill(node->type, std::move(type));
+  node_making::fill(node->id, std::move(id));
+  node->isVariadic = isVariadic;
+  setParentForChildren(node.get());
+  return node;
+}
+
+template <class T>
+inline std::unique_ptr<T> SyntaxTreeDelegate::createModifier(Modifiers modifier,
+                                                             std::unique_ptr<typename T::NodeType> wrapped) {
+  auto node = node_making::make<T>();
+  node->modifier = modifier;
+  node_making::fill(node->wrapped, std::move(wrapped));
+  setParentForChildren(node.get());
+  return node;
+}
 
 // "." , "?.", "[]", or "<ERROR>" for another value.
 std::ostream& operator<<(std::ostream& os, SyntaxTreeDelegate::MemExprAccessor accessor);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,6 +60,36 @@ TEST(NameTest, InterningWithAHashTellsCollidingTextsApart) {
     }
   }
   EXPECT_TRUE(table.intern("", SAME).empty());
+}
+
+// A thread that interns into several tables in turn gets each table's own entry
+// every time: the thread's cache of recent names never hands one table's entry to
+// another, whichever order the texts and tables come in.
+TEST(NameTest, AlternatingTablesKeepTheirOwnEntries) {
+  NameTable one;
+  NameTable other;
+  const char* texts[] = {"f", "field", "longer.dotted.name"};
+  std::vector<Name> ofOne;
+  std::vector<Name> ofOther;
+  for (const char* text : texts) {
+    ofOne.push_back(one.intern(text));
+    ofOther.push_back(other.intern(text));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      EXPECT_NE(ofOne[i].id(), ofOther[i].id()) << texts[i];
+      EXPECT_EQ(other.intern(texts[i]).id(), ofOther[i].id()) << texts[i];
+      EXPECT_EQ(one.intern(texts[i]).id(), ofOne[i].id()) << texts[i];
+      EXPECT_EQ(one.intern(texts[i], hashName(texts[i])).id(), ofOne[i].id()) << texts[i];
+      {
+        const NameTable::Use use(other);
+        EXPECT_EQ(Name(texts[i]).id(), ofOther[i].id()) << texts[i];
+      }
+      EXPECT_EQ(Name(texts[i], one).id(), ofOne[i].id()) << texts[i];
+    }
+  }
+  EXPECT_EQ(one.size(), std::size(texts));
+  EXPECT_EQ(other.size(), std::size(texts));
 }
 
 // Names of different tables compare, hash and order by their texts.
