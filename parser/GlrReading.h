@@ -31,6 +31,23 @@ class DecisionLevel {
   Parser& parser;
 };
 
+// A statement's first reading. Its error is the statement's own unless the reading
+// recorded a decision: then the error is kept in `failure` and the other readings tried.
+template <class Read>
+[[gnu::always_inline]] inline std::unique_ptr<Node> readFirst(Parser& p, const Read& read,
+                                                              std::exception_ptr& failure) {
+  ++p.glrReadingsRun;
+  try {
+    return read();
+  } catch (const ParseError&) {
+    if (p.glrDecisions.back().empty()) {
+      throw;
+    }
+    failure = std::current_exception();
+  }
+  return nullptr;
+}
+
 // parseWithGlrNodes with the first reading made by `read`, which a statement calls
 // directly; `reader` makes the readings after it. Inlined into its callers, so that a
 // statement pays no call layer for the common single reading.
@@ -49,17 +66,8 @@ template <class Read>
   Parser::ErrorsGuard errors(p);
   // The common case costs one reading and no more: a reading that met no ambiguity
   // stands as it is, and its error, if any, is the statement's.
-  ++p.glrReadingsRun;
-  std::unique_ptr<Node> reading;
   std::exception_ptr failure;
-  try {
-    reading = read();
-  } catch (const ParseError&) {
-    if (p.glrDecisions.back().empty()) {
-      throw;
-    }
-    failure = std::current_exception();
-  }
+  std::unique_ptr<Node> reading = readFirst(p, read, failure);
   if (p.glrDecisions.back().empty()) [[likely]] {
     return reading;
   }
@@ -84,17 +92,8 @@ template <class Read>
   const bool genericMode = p.lexer->genericMode;
   const bool explore = p.withinGlrBudget();
   const DecisionLevel level(p);
-  ++p.glrReadingsRun;
-  std::unique_ptr<Node> reading;
   std::exception_ptr failure;
-  try {
-    reading = read();
-  } catch (const ParseError&) {
-    if (p.glrDecisions.back().empty()) {
-      throw;
-    }
-    failure = std::current_exception();
-  }
+  std::unique_ptr<Node> reading = readFirst(p, read, failure);
   if (p.glrDecisions.back().empty()) [[likely]] {
     return reading;
   }
