@@ -98,7 +98,6 @@ namespace {
   return tracker.close(p.delegate.createVariableDeclarator(std::move(name), std::move(init)));
 }
 
-
 // The type and the declarators, closed by the tracker opened at the start.
 [[gnu::always_inline]] inline std::unique_ptr<VariableDeclaration> readVariableDeclaration(
     Parser& p, Parser::WrapTrackingFunction& tracker) {
