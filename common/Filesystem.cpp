@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wordexp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "common/StringUtils.h"
@@ -111,27 +111,6 @@ std::string makeCanonical(const std::string& word) {
   return cleanUpPath(working);
 }
 
-// The first word of the shell expansion of the path, or the path itself when
-// the expansion fails or yields no word. Command substitution is refused.
-std::string expandFirstWord(const std::string& path) {
-  wordexp_t words;
-  std::memset(&words, 0, sizeof(words));
-  const int status = ::wordexp(path.c_str(), &words, WRDE_NOCMD);
-  if (status != 0) {
-    // After WRDE_NOSPACE the partial result must still be freed.
-    if (status == WRDE_NOSPACE) {
-      ::wordfree(&words);
-    }
-    return path;
-  }
-  std::string first = path;
-  if (words.we_wordc > 0 && words.we_wordv[0] != nullptr) {
-    first = words.we_wordv[0];
-  }
-  ::wordfree(&words);
-  return first;
-}
-
 }  // namespace
 
 std::vector<std::string> Filesystem::list(std::string dir) {
@@ -158,6 +137,25 @@ std::string Filesystem::toLocalFormat(std::string path) {
 }
 
 std::string Filesystem::toNetworkFormat(const std::string& path) { return path; }
+
+std::string Filesystem::toUrlPath(const std::string& path) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  static constexpr std::string_view KEPT_PUNCTUATION = "/-._~!$&'()*+,;=:@";
+  std::string url;
+  url.reserve(path.size());
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+    if (alphanumeric || KEPT_PUNCTUATION.find(c) != std::string_view::npos) {
+      url += c;
+    } else {
+      url += '%';
+      url += HEX[byte >> 4];
+      url += HEX[byte & 0xF];
+    }
+  }
+  return url;
+}
 
 bool Filesystem::isExist(const std::string& path) {
   struct stat st;
@@ -215,11 +213,7 @@ int Filesystem::mkdirp(const std::string& path) {
 
 std::string Filesystem::toAbsolutePath(const std::string& path) { return makeCanonical(path); }
 
-std::string Filesystem::resolvePath(const std::string& path) {
-  return makeCanonical(expandFirstWord(path));
-}
-
-std::string Filesystem::resolvePathNoExpand(const std::string& path) { return makeCanonical(path); }
+std::string Filesystem::resolvePath(const std::string& path) { return makeCanonical(path); }
 
 std::string Filesystem::normalizePath(std::string path) {
   path = toLocalFormat(std::move(path));

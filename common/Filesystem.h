@@ -32,6 +32,11 @@ class Filesystem {
   static std::string toLocalFormat(std::string path);
   // The form used inside URLs; on this platform the path unchanged.
   static std::string toNetworkFormat(const std::string& path);
+  // The path as the path part of a URL: every byte other than "/", ASCII letters and
+  // digits and the characters - . _ ~ ! $ & ' ( ) * + , ; = : @ is written as "%"
+  // and two upper-case hexadecimal digits (control characters, space, "%", "#",
+  // "?", non-ASCII bytes...), so that the URL holds the path's bytes exactly.
+  static std::string toUrlPath(const std::string& path);
 
   static bool isExist(const std::string& path);
   static bool isFile(const std::string& path);
@@ -47,14 +52,10 @@ class Filesystem {
   // resolved is made absolute and cleaned up as text.
   static std::string toAbsolutePath(const std::string& path);
 
-  // Resolves a path given on the command line: expands it as a shell word
-  // (tilde, variables, arithmetic, globbing, field splitting; never commands)
-  // and takes the first word, then makes it absolute and canonical. When the
-  // expansion fails or yields no word, the path is used as given.
+  // Makes a path absolute (against the working directory) and canonical. The
+  // path is taken literally: the shell that ran the command has already expanded
+  // it, so spaces, quotes, "~", "$" and glob characters are parts of names.
   static std::string resolvePath(const std::string& path);
-  // Makes a path absolute and canonical without any shell expansion: for
-  // paths built from directory listings, whose names are taken literally.
-  static std::string resolvePathNoExpand(const std::string& path);
 
   // Backslashes turned into "/", runs of "/" collapsed, a trailing run dropped.
   static std::string normalizePath(std::string path);

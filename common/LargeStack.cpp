@@ -6,16 +6,20 @@
 #include <exception>
 #include <vector>
 
+#include "common/Guard.h"
 #include "common/Name.h"
 
 namespace zorv::common {
 namespace {
 
 thread_local bool onLargeStack = false;
+// Set while preferLargeStack runs work on a stack of its caller.
+thread_local bool largeStackRefused = false;
 
 struct Task {
   const std::function<void()>* work;
   std::exception_ptr error;
+  bool large = true;  // the thread's stack is a large one
   // The name table of the starting thread: names made by the work go where the
   // starting thread's names go.
   NameTable* names = NameTable::installedOnThisThread();
@@ -23,7 +27,7 @@ struct Task {
 
 void* runTask(void* argument) {
   auto* task = static_cast<Task*>(argument);
-  onLargeStack = true;
+  onLargeStack = task->large;
   NameTable::installOnThisThread(task->names);
   try {
     (*task->work)();
@@ -33,11 +37,14 @@ void* runTask(void* argument) {
   return nullptr;
 }
 
-// Starts a thread with a large stack that runs task; false when none could be started.
-bool startLargeStackThread(Task& task, pthread_t& thread) {
+// Starts a thread with a stack of stackBytes that runs task; false when none could be started.
+bool startThread(Task& task, pthread_t& thread, size_t stackBytes = LARGE_STACK_BYTES) {
   pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, LARGE_STACK_BYTES);
+  if (pthread_attr_init(&attributes) != 0) return false;
+  if (pthread_attr_setstacksize(&attributes, stackBytes) != 0) {
+    pthread_attr_destroy(&attributes);
+    return false;
+  }
   const int started = pthread_create(&thread, &attributes, runTask, &task);
   pthread_attr_destroy(&attributes);
   return started == 0;
@@ -45,24 +52,41 @@ bool startLargeStackThread(Task& task, pthread_t& thread) {
 
 }  // namespace
 
+LargeStackUnavailable::LargeStackUnavailable()
+    : std::runtime_error("no thread with a stack deep enough for this input can be started") {}
+
+bool runOnNewThread(size_t stackBytes, const std::function<void()>& work) {
+  Task task{&work, nullptr};
+  task.large = stackBytes >= LARGE_STACK_BYTES;
+  pthread_t thread;
+  if (!startThread(task, thread, stackBytes)) return false;
+  pthread_join(thread, nullptr);
+  if (task.error) std::rethrow_exception(task.error);
+  return true;
+}
+
 void runOnLargeStack(const std::function<void()>& work) {
   if (onLargeStack) {
     work();
     return;
   }
-  Task task{&work, nullptr};
-  pthread_t thread;
-  if (!startLargeStackThread(task, thread)) {
+  if (largeStackRefused || !runOnNewThread(LARGE_STACK_BYTES, work)) throw LargeStackUnavailable();
+}
+
+void preferLargeStack(const std::function<void()>& work) {
+  if (onLargeStack || largeStackRefused) {
     work();
     return;
   }
-  pthread_join(thread, nullptr);
-  if (task.error) std::rethrow_exception(task.error);
+  if (runOnNewThread(LARGE_STACK_BYTES, work)) return;
+  largeStackRefused = true;
+  const Guard allowAgain([] { largeStackRefused = false; });
+  work();
 }
 
 void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::function<void(size_t task)>& task) {
   if (threadCount > taskCount) threadCount = taskCount;
-  if (threadCount <= 1) {
+  if (threadCount <= 1 || largeStackRefused) {
     for (size_t i = 0; i < taskCount; ++i) task(i);
     return;
   }
@@ -77,7 +101,7 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
   std::vector<Task> workers(threadCount - 1, Task{&drain, nullptr});
   std::vector<pthread_t> threads(workers.size());
   size_t started = 0;
-  while (started < workers.size() && startLargeStackThread(workers[started], threads[started])) ++started;
+  while (started < workers.size() && startThread(workers[started], threads[started])) ++started;
   std::exception_ptr error;
   try {
     task(0);
@@ -91,6 +115,5 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
   }
   if (error) std::rethrow_exception(error);
 }
-
 
 }  // namespace zorv::common

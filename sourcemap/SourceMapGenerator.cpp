@@ -21,8 +21,51 @@ std::int32_t delta(std::int32_t value, std::int32_t previous) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(previous));
 }
 
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when none starts there.
+size_t utf8SequenceAt(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+  const auto continuation = [&](size_t i) { return byte(i) >= 0x80 && byte(i) <= 0xBF; };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    // No overlong forms (E0 needs A0..BF) and no surrogates (ED needs 80..9F).
+    const bool second = lead == 0xE0 ? byte(1) >= 0xA0 && byte(1) <= 0xBF
+                        : lead == 0xED ? byte(1) >= 0x80 && byte(1) <= 0x9F
+                                       : continuation(1);
+    return second && continuation(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    // No overlong forms (F0 needs 90..BF) and nothing beyond U+10FFFF (F4 needs 80..8F).
+    const bool second = lead == 0xF0 ? byte(1) >= 0x90 && byte(1) <= 0xBF
+                        : lead == 0xF4 ? byte(1) >= 0x80 && byte(1) <= 0x8F
+                                       : continuation(1);
+    return second && continuation(2) && continuation(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A JSON string of the text, which is valid JSON whatever the bytes: every byte that
+// is not part of a well-formed UTF-8 sequence (file names need not be UTF-8) is
+// written as U+FFFD, the replacement character.
 rapidjson::Value jsonString(const std::string& text, rapidjson::Document::AllocatorType& allocator) {
-  return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+  size_t at = 0;
+  for (size_t length = 0; at < text.size() && (length = utf8SequenceAt(text, at)) != 0;) at += length;
+  if (at == text.size()) {
+    return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+  }
+  std::string valid = text.substr(0, at);
+  while (at < text.size()) {
+    const size_t length = utf8SequenceAt(text, at);
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      valid.append(text, at, length);
+      at += length;
+    }
+  }
+  return rapidjson::Value(valid.data(), static_cast<rapidjson::SizeType>(valid.size()), allocator);
 }
 
 rapidjson::Value jsonStrings(const std::vector<std::string>& texts,

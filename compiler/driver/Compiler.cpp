@@ -74,12 +74,14 @@ class CompilerImpl final : public ICompiler {
     if (debug) debugMode = true;
     // The phases walk the trees with one call per level. A chain level takes two bytes
     // of source at least (an operator and an operand, "()", ".f"): short inputs make
-    // trees that any thread's stack can walk, longer ones get the large stack.
+    // trees that any thread's stack can walk, longer ones get the large stack. Where none
+    // can be had, a tree whose chains turn out too deep for this stack ends the compile
+    // with common::LargeStackUnavailable.
     const bool mayBeDeep = std::any_of(inputs.begin(), inputs.end(), [](const ZorvInputFile& input) {
       return input.content.size() > 2 * size_t{parser::Parser::CHAIN_DEPTH_ON_ANY_STACK};
     });
     if (mayBeDeep) {
-      common::runOnLargeStack([&] { runAllPhases(inputs, out); });
+      common::preferLargeStack([&] { runAllPhases(inputs, out); });
     } else {
       runAllPhases(inputs, out);
     }

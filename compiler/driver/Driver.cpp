@@ -1,15 +1,18 @@
 #include "compiler/driver/Driver.h"
 
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "common/Filesystem.h"
 #include "common/Guard.h"
+#include "common/LargeStack.h"
 #include "common/StringUtils.h"
 #include "common/Version.h"
 #include "compiler/diagnostics/ErrorLog.h"
@@ -18,6 +21,7 @@
 #include "compiler/driver/ConsoleStyle.h"
 #include "compiler/driver/ConsoleUtils.h"
 #include "compiler/driver/JsExecutor.h"
+#include "compiler/driver/OutputFiles.h"
 #include "sourcemap/SourceMapGenerator.h"
 
 namespace zorv::compiler {
@@ -87,46 +91,16 @@ void printInvalidInputFile(const std::string& path) {
   std::cerr << "ERROR: Invalid input file `" << path << "'" << std::endl;
 }
 
-void printOpenForWritingError(const std::string& path) {
-  std::cerr << "ERROR: Failed to open file `" << path << "' for writing. Please check if you have write access."
-            << std::endl;
-}
-
-// Paths typed on the command line are resolved with shell-style expansion;
-// paths built by the directory walk only made absolute and canonical, so that
-// a file name is never run as a command.
-void addInputFile(const std::string& path, bool typed) {
-  const std::string resolved = typed ? Filesystem::resolvePath(path) : Filesystem::resolvePathNoExpand(path);
-  if (!CLI_Args::inputFiles.insert(resolved).second) {
+// Paths on the command line, like those the directory walk builds, are taken
+// literally: the shell has expanded them already.
+void addInputFile(const std::string& path) {
+  if (!CLI_Args::inputFiles.insert(Filesystem::resolvePath(path)).second) {
     std::cout << "WARNING: Duplicate input file `" << path << "'" << std::endl;
   }
 }
 
-// Opens the file for writing (creating or emptying it) and closes it again.
-bool checkOutputWritable(const std::string& path) {
-  std::ofstream file(path);
-  if (file.is_open()) {
-    file.close();
-    if (!file.fail()) return true;
-  }
-  printOpenForWritingError(path);
-  return false;
-}
-
-// A failure while writing or closing counts like a failure to open.
-bool writeFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path);
-  if (file.is_open()) {
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    if (!file.fail()) return true;
-  }
-  printOpenForWritingError(path);
-  return false;
-}
-
 // Refuses an output path that is one of the inputs (the same file on disk, also
-// through links): creating the output would empty it.
+// through links): writing the output would replace it, and a failed run remove it.
 bool checkNotAnInput(const std::string& outputPath) {
   Filesystem::FileId output{};
   if (!Filesystem::getFileId(outputPath, &output)) return true;  // nothing there yet
@@ -155,12 +129,11 @@ Exit readOption(const std::string& arg, int argc, const char* const argv[], int&
       return 1;
     }
     const std::string path = argv[++index];
-    const std::string resolved = path.empty() ? std::string() : Filesystem::resolvePath(path);
-    if (resolved.empty()) {
+    if (path.empty()) {
       std::cerr << "ERROR: Invalid output path `" << path << "'." << std::endl;
       return 1;
     }
-    CLI_Args::output = resolved;
+    CLI_Args::output = Filesystem::resolvePath(path);
     return std::nullopt;
   }
   if (arg == "-e" || arg == "--execute") {
@@ -197,9 +170,9 @@ Exit readInput(const std::string& arg) {
       return 1;
     }
     if (Filesystem::isFile(arg)) {
-      addInputFile(arg, true);
+      addInputFile(arg);
     } else if (Filesystem::isDirectory(arg)) {
-      for (const std::string& path : ConsoleUtils::getAllZorvFiles(arg)) addInputFile(path, false);
+      for (const std::string& path : ConsoleUtils::getAllZorvFiles(arg)) addInputFile(path);
     } else {
       std::cerr << "ERROR: `" << arg << "' is not a file or directory." << std::endl;
       return 1;
@@ -239,17 +212,24 @@ Exit checkInputs() {
   return std::nullopt;
 }
 
-// Creates or empties the output (and in debug mode the map) file before
-// compiling; the map path becomes absolute once the file exists.
-Exit prepareOutputs(const std::string& outputPath, std::string& mapPath) {
+// Checks before compiling, without changing them, that the output (and in debug
+// mode the map) can be written; the map path becomes absolute and canonical.
+Exit prepareOutputs(const std::string& outputPath, std::string& mapPath, OutputFiles& outputs) {
   if (CLI_Args::execute) return std::nullopt;
   if (!checkNotAnInput(outputPath) || (CLI_Args::debug && !checkNotAnInput(mapPath))) return 1;
-  if (!checkOutputWritable(outputPath)) return 1;
+  if (outputs.add(outputPath) < 0) return 1;
   if (CLI_Args::debug) {
-    if (!checkOutputWritable(mapPath)) return 1;
-    mapPath = Filesystem::toAbsolutePath(mapPath);
+    const int map = outputs.add(mapPath);
+    if (map < 0) return 1;
+    mapPath = outputs.target(map);
   }
   return std::nullopt;
+}
+
+// Flushes the standard output; false when anything written to it was lost.
+bool standardOutputFlushed() {
+  std::cout.flush();
+  return std::fflush(stdout) == 0 && std::cout.good() && std::ferror(stdout) == 0;
 }
 
 Exit readInputFiles(std::vector<ZorvInputFile>& inputs) {
@@ -296,7 +276,9 @@ int run(int argc, const char* const argv[], Teardown teardown) {
 
   const std::string outputPath = ConsoleUtils::chooseOutputPath(CLI_Args::output, CLI_Args::inputFiles);
   std::string mapPath = outputPath + ".map";
-  if (const Exit exit = prepareOutputs(outputPath, mapPath)) return *exit;
+  // Whatever ends the run before the outputs are complete leaves none of them.
+  OutputFiles outputs(std::cerr);
+  if (const Exit exit = prepareOutputs(outputPath, mapPath, outputs)) return *exit;
 
   std::vector<ZorvInputFile> inputs;
   if (const Exit exit = readInputFiles(inputs)) return *exit;
@@ -321,12 +303,25 @@ int run(int argc, const char* const argv[], Teardown teardown) {
 
   if (CLI_Args::execute) {
     ConsoleUtils::printErrorSummary(std::cout, log, *style);
-    return executeProgram(javaScript, *style, std::cout, std::cerr) ? 0 : 1;
+    // The program's lines are written even after a lost message, so that a failure
+    // to write them is reported with its cause.
+    const bool messagesWritten = standardOutputFlushed();
+    std::cout.clear();
+    std::clearerr(stdout);
+    if (!executeProgram(javaScript, *style, std::cout, std::cerr)) return 1;
+    if (messagesWritten && standardOutputFlushed()) return 0;
+    std::cerr << "ERROR: Failed to write the standard output." << std::endl;
+    return 1;
   }
 
-  if (CLI_Args::debug) javaScript += "\n//# sourceMappingURL=" + Filesystem::toNetworkFormat(mapPath);
-  if (!writeFile(outputPath, javaScript)) return 1;
-  if (CLI_Args::debug && !writeFile(mapPath, result.second.toString())) return 1;
+  std::vector<const std::string*> contents{&javaScript};
+  std::string map;
+  if (CLI_Args::debug) {
+    javaScript += "\n//# sourceMappingURL=" + Filesystem::toUrlPath(mapPath);
+    map = result.second.toString();
+    contents.push_back(&map);
+  }
+  if (!outputs.commit(contents)) return 1;
   ConsoleUtils::printErrorSummary(std::cout, log, *style);
   return 0;
 }
@@ -338,6 +333,10 @@ int runCommandLine(int argc, const char* const argv[], Teardown teardown) { retu
 int runReportingInternalErrors(const std::function<int()>& body, std::ostream& err) {
   try {
     return body();
+  } catch (const std::bad_alloc&) {
+    err << "FATAL ERROR: Out of memory." << std::endl;
+  } catch (const common::LargeStackUnavailable& e) {
+    err << "FATAL ERROR: Out of memory: " << e.what() << "." << std::endl;
   } catch (const std::exception& e) {
     err << e.what() << std::endl;
   } catch (...) {

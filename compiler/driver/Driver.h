@@ -28,8 +28,8 @@ enum class Teardown {
 // The whole zorvc run on the process arguments; returns the exit code (0 or 1).
 int runCommandLine(int argc, const char* const argv[], Teardown teardown = Teardown::FULL);
 
-// Runs body and returns its result; an exception escaping it (an internal error)
-// is written to err as one line and gives exit code 1.
+// Runs body and returns its result; an exception escaping it (an internal error, or
+// memory running out) is written to err as one line and gives exit code 1.
 int runReportingInternalErrors(const std::function<int()>& body, std::ostream& err);
 
 }  // namespace zorv::compiler

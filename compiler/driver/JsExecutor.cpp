@@ -2,6 +2,8 @@
 
 #include <duktape.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "compiler/driver/ConsoleStyle.h"
@@ -12,10 +14,13 @@ namespace {
 // Heap-stash keys of the streams that print and alert write to.
 constexpr const char* OUT_KEY = "zorvc.out";
 constexpr const char* ERR_KEY = "zorvc.err";
+// Heap-stash key of the int that receives the error of the first line lost on out.
+constexpr const char* OUT_ERROR_KEY = "zorvc.outError";
 
 struct Streams {
   std::ostream* out;
   std::ostream* err;
+  int* outError;
 };
 
 std::ostream* stashedStream(duk_context* ctx, const char* key) {
@@ -35,8 +40,17 @@ duk_ret_t writeLine(duk_context* ctx, const char* key) {
   duk_size_t length = 0;
   const char* text = duk_get_lstring(ctx, -1, &length);
   if (std::ostream* stream = stashedStream(ctx, key)) {
+    errno = 0;
     stream->write(text, static_cast<std::streamsize>(length));
     *stream << std::endl;
+    if (!*stream && key == OUT_KEY) {
+      const int error = errno != 0 ? errno : EIO;
+      duk_push_heap_stash(ctx);
+      duk_get_prop_string(ctx, -1, OUT_ERROR_KEY);
+      auto* outError = static_cast<int*>(duk_get_pointer(ctx, -1));
+      duk_pop_2(ctx);
+      if (outError != nullptr && *outError == 0) *outError = error;
+    }
   }
   return 0;
 }
@@ -53,6 +67,8 @@ duk_ret_t installGlobals(duk_context* ctx, void* udata) {
   duk_put_prop_string(ctx, -2, OUT_KEY);
   duk_push_pointer(ctx, streams->err);
   duk_put_prop_string(ctx, -2, ERR_KEY);
+  duk_push_pointer(ctx, streams->outError);
+  duk_put_prop_string(ctx, -2, OUT_ERROR_KEY);
   duk_pop(ctx);
 
   duk_push_global_object(ctx);
@@ -77,7 +93,8 @@ JsRunResult runJavaScript(const std::string& code, std::ostream& out, std::ostre
   if (ctx == nullptr) return {JsRunResult::Status::NO_HEAP, {}};
 
   JsRunResult result;
-  Streams streams{&out, &err};
+  int outError = 0;
+  Streams streams{&out, &err, &outError};
   if (duk_safe_call(ctx, installGlobals, &streams, 0, 1) != DUK_EXEC_SUCCESS) {
     result = {JsRunResult::Status::FAILED, takeErrorText(ctx)};
   } else {
@@ -88,26 +105,28 @@ JsRunResult runJavaScript(const std::string& code, std::ostream& out, std::ostre
     }
   }
   duk_destroy_heap(ctx);
+  result.outputError = outError;
   return result;
 }
 
 bool executeProgram(const std::string& code, ConsoleStyle& style, std::ostream& out, std::ostream& err) {
   const JsRunResult result = runJavaScript(code, out, err);
-  switch (result.status) {
-    case JsRunResult::Status::SUCCEEDED:
-      return true;
-    case JsRunResult::Status::FAILED:
-      style.bg(ConsoleStyle::RED);
-      style.fg(ConsoleStyle::WHITE);
-      err << "Execution Error:";
-      style.reset();
-      err << ' ' << result.errorText << std::endl;
-      return true;
-    case JsRunResult::Status::NO_HEAP:
-      err << "ERROR: Failed to create the JavaScript engine heap." << std::endl;
-      return false;
+  if (result.status == JsRunResult::Status::NO_HEAP) {
+    err << "ERROR: Failed to create the JavaScript engine heap." << std::endl;
+    return false;
   }
-  return false;
+  if (result.status == JsRunResult::Status::FAILED) {
+    style.bg(ConsoleStyle::RED);
+    style.fg(ConsoleStyle::WHITE);
+    err << "Execution Error:";
+    style.reset();
+    err << ' ' << result.errorText << std::endl;
+  }
+  if (result.outputError != 0) {
+    err << "ERROR: Failed to write the standard output: " << std::strerror(result.outputError) << "." << std::endl;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zorv::compiler

@@ -14,6 +14,7 @@ struct JsRunResult {
   enum class Status { SUCCEEDED, FAILED, NO_HEAP };
   Status status = Status::SUCCEEDED;
   std::string errorText;  // the engine's text of the thrown value when FAILED
+  int outputError = 0;    // errno of the first line that could not be written to out; 0 when none
 };
 
 // Evaluates the program once in a fresh Duktape heap. Besides the engine's
@@ -24,8 +25,9 @@ JsRunResult runJavaScript(const std::string& code, std::ostream& out, std::ostre
 
 // Runs the program as `zorvc -e` does. A failing script gives the line
 // "Execution Error:" (white on red through the style) followed by one space
-// and the engine's text on err. A heap that cannot be made is reported on err.
-// Returns false only in that last case.
+// and the engine's text on err. A heap that cannot be made, and a line that
+// could not be written to out (with the cause), are reported on err. Returns
+// false only in those last cases.
 bool executeProgram(const std::string& code, ConsoleStyle& style, std::ostream& out, std::ostream& err);
 
 }  // namespace zorv::compiler

@@ -1,5 +1,7 @@
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <new>
 
 #include "common/LargeStack.h"
 #include "compiler/driver/Driver.h"
@@ -8,6 +10,7 @@
 #include <mimalloc.h>
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 #endif
 
@@ -45,6 +48,29 @@ void useLargePages() {
 
 }  // namespace
 
+#ifdef ZORV_MIMALLOC
+// Memory that runs out ends the run with a message: the driver catches std::bad_alloc.
+// The allocator's own operator new aborts the process instead, whatever new-handler
+// is set (its library cannot see the handler), so the throwing forms are replaced
+// here; the others, and every operator delete, stay the allocator's.
+void* operator new(std::size_t size) {
+  if (void* memory = mi_malloc(size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  if (void* memory = mi_malloc(size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (void* memory = mi_malloc_aligned(size, static_cast<std::size_t>(alignment))) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  if (void* memory = mi_malloc_aligned(size, static_cast<std::size_t>(alignment))) return memory;
+  throw std::bad_alloc();
+}
+#endif
+
 int main(int argc, char* argv[]) {
   // The sanitizer build destroys everything so that leaks stay visible; the
   // normal program leaves its trees to the ending process.
@@ -54,19 +80,30 @@ int main(int argc, char* argv[]) {
   constexpr auto teardown = zorv::compiler::Teardown::LEAVE;
 #endif
   // The whole run on one thread with the stack that deep trees need; the compile
-  // then needs no thread of its own.
+  // then needs no thread of its own. Where the address space has no room for that
+  // stack, an ordinary one serves the inputs that are not deep, and a deep input ends
+  // the compile with a message.
   int exitCode = 1;
-  zorv::common::runOnLargeStack([&] {
+  const std::function<void()> run = [&] {
 #ifdef ZORV_MIMALLOC
     useLargePages();  // the allocator's default heap is the calling thread's
 #endif
-    exitCode = zorv::compiler::runReportingInternalErrors(
-        [&] { return zorv::compiler::runCommandLine(argc, argv, teardown); }, std::cerr);
+    try {
+      exitCode = zorv::compiler::runReportingInternalErrors(
+          [&] { return zorv::compiler::runCommandLine(argc, argv, teardown); }, std::cerr);
+    } catch (const std::bad_alloc&) {
+      // Out of memory before the run could begin.
+      std::cerr << "FATAL ERROR: Out of memory." << std::endl;
+    }
 #ifndef ZORV_TEARDOWN_AT_EXIT
     // Ending the process from here skips the thread's own end, where the allocator
     // would walk every page of the compile's heap only to give it back.
     std::exit(exitCode);
 #endif
-  });
+  };
+  if (!zorv::common::runOnNewThread(zorv::common::LARGE_STACK_BYTES, run) &&
+      !zorv::common::runOnNewThread(zorv::common::ORDINARY_STACK_BYTES, run)) {
+    std::cerr << "FATAL ERROR: Out of memory." << std::endl;
+  }
   return exitCode;
 }

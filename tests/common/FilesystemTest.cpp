@@ -90,7 +90,6 @@ TEST(FilesystemPathsTest, ResolvePathCleansUpMissingPathsAsText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Filesystem::resolvePath(c.path), c.expected) << c.path;
-    EXPECT_EQ(Filesystem::resolvePathNoExpand(c.path), c.expected) << c.path;
   }
 }
 
@@ -131,50 +130,34 @@ TEST(FilesystemPathsTest, CleanUpMatchesTheStepwiseRulesOnRandomPaths) {
     if (p.find("/..") == 17 && (p.size() == 20 || p[20] == '/')) {
       continue;  // "/zorv-no-such-dir/.." exists ("/"): realpath answers instead
     }
-    ASSERT_EQ(Filesystem::resolvePathNoExpand(p), cleanUpByRepeatedReplacement(p)) << p;
+    ASSERT_EQ(Filesystem::resolvePath(p), cleanUpByRepeatedReplacement(p)) << p;
   }
 }
 
-TEST(FilesystemPathsTest, ResolvePathExpandsLikeAShellWordButNeverRunsCommands) {
-  // Texts the shell would refuse (such as "|") are used as given.
-  EXPECT_EQ(Filesystem::resolvePath("/nowhere/a|b;c"), "/nowhere/a|b;c");
-  EXPECT_EQ(Filesystem::resolvePath("/nowhere/$((1+2))"), "/nowhere/3");
-
-  const std::string missing = "zorv-missing-" + std::to_string(::getpid());
-  EXPECT_EQ(Filesystem::resolvePath(missing + "a " + missing + "b"), cwd() + "/" + missing + "a");
-  {
-    EnvVar var("ZORV_FS_TEST_VAR", "/nowhere/var");
-    EXPECT_EQ(Filesystem::resolvePath("$ZORV_FS_TEST_VAR/x"), "/nowhere/var/x");
+// A path from the command line has been expanded by the shell already: every byte
+// is part of a name, whether the file exists or not.
+TEST(FilesystemPathsTest, ResolvePathTakesMissingPathsLiterally) {
+  EnvVar home("HOME", "/nowhere/home");
+  EnvVar var("ZORV_FS_TEST_VAR", "/nowhere/var");
+  const Strings names{"notes backup.js", "x[1].js", "*.js", "$HOME/x", "~/x", "~", "$ZORV_FS_TEST_VAR",
+                      "$((1+2))", "'q'", "\"dq\"", "a|b;c", "$(touch ran)", "`touch ran`", "   "};
+  for (const auto& name : names) {
+    EXPECT_EQ(Filesystem::resolvePath("/nowhere/" + name), "/nowhere/" + name) << name;
+    EXPECT_EQ(Filesystem::resolvePath(name), cwd() + "/" + name) << name;
   }
-  {
-    EnvVar home("HOME", "/nowhere/home");
-    EXPECT_EQ(Filesystem::resolvePath("~/x"), "/nowhere/home/x");
-  }
-  {
-    // No word at all: the text is used as given.
-    EnvVar unset("ZORV_FS_TEST_UNSET", nullptr);
-    EXPECT_EQ(Filesystem::resolvePath("$ZORV_FS_TEST_UNSET"), cwd() + "/$ZORV_FS_TEST_UNSET");
-    EXPECT_EQ(Filesystem::resolvePath(""), cwd());
-    EXPECT_EQ(Filesystem::resolvePath("   "), cwd() + "/   ");
-  }
+  EXPECT_EQ(Filesystem::resolvePath(""), cwd());
+  EXPECT_FALSE(Filesystem::isExist(cwd() + "/ran"));
 }
 
-TEST_F(FilesystemTest, ResolvePathRefusesCommandSubstitution) {
-  for (const std::string& word : {"$(touch " + path("ran1") + ")", "`touch " + path("ran2") + "`"}) {
-    const std::string resolved = Filesystem::resolvePath(word);
-    EXPECT_NE(resolved.find("touch"), std::string::npos) << resolved;
-  }
-  EXPECT_FALSE(Filesystem::isExist(path("ran1")));
-  EXPECT_FALSE(Filesystem::isExist(path("ran2")));
-}
-
-TEST_F(FilesystemTest, ResolveWithoutExpansionTakesNamesLiterally) {
-  const Strings names{"my file.zorv", "$(touch ran).zorv", "~x.zorv", "*.zorv"};
+// Existing files whose names a shell would expand: with "my" and "x1.js" beside
+// them, a path expanded again would name those instead.
+TEST_F(FilesystemTest, ResolvePathTakesExistingNamesLiterally) {
+  const Strings names{"my prog.zorv", "my", "x[1].js", "x1.js", "$(touch ran).zorv", "~x.zorv", "*.zorv", "~"};
   for (const auto& name : names) {
     touch(name);
   }
   for (const auto& name : names) {
-    EXPECT_EQ(Filesystem::resolvePathNoExpand(path(name)), path(name)) << name;
+    EXPECT_EQ(Filesystem::resolvePath(path(name)), path(name)) << name;
   }
   EXPECT_FALSE(Filesystem::isExist(path("ran")));
 
@@ -183,6 +166,24 @@ TEST_F(FilesystemTest, ResolveWithoutExpansionTakesNamesLiterally) {
   fs::create_symlink(path("d"), path("link"));
   EXPECT_EQ(Filesystem::resolvePath(path("link/../d/./")), path("d"));
   EXPECT_EQ(Filesystem::toAbsolutePath(path("link")), path("d"));
+}
+
+TEST(FilesystemPathsTest, UrlPathEncodesEveryByteAUrlPathCannotHoldAsIs) {
+  struct Case {
+    std::string path, url;
+  };
+  const Case cases[] = {
+      {"/home/u/build/app.zorv.js.map", "/home/u/build/app.zorv.js.map"},
+      {"/a-b_c.d~e/!$&'()*+,;=:@/Z9", "/a-b_c.d~e/!$&'()*+,;=:@/Z9"},
+      {"/out\nx.js.map", "/out%0Ax.js.map"},
+      {"/my prog.map", "/my%20prog.map"},
+      {"/100%.map", "/100%25.map"},
+      {"/a#b?c.map", "/a%23b%3Fc.map"},
+      {"/q\"<>[\\]^`{|}.map", "/q%22%3C%3E%5B%5C%5D%5E%60%7B%7C%7D.map"},
+      {"/caf\xC3\xA9/\xFF\x7F\t.map", "/caf%C3%A9/%FF%7F%09.map"},
+      {std::string("/nul\0x", 6), "/nul%00x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Filesystem::toUrlPath(c.path), c.url) << c.path;
 }
 
 TEST(FilesystemPathsTest, PathTextOperations) {

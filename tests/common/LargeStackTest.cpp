@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/LargeStack.h"
+#include "support/Sanitizers.h"
 
 namespace zorv::common {
 namespace {
@@ -132,6 +137,59 @@ TEST(LargeStackTest, AnExceptionOfATaskReachesTheCallerAfterTheOthers) {
     if (threads == 1) EXPECT_EQ(ran, 2u);
     else EXPECT_GE(ran, 5u);
   }
+}
+
+// Runs check in a child process whose address space has no room for a large stack;
+// the child's exit code is the number of the first check that failed, 0 when none.
+int withoutRoomForALargeStack(const std::function<int()>& check) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{LARGE_STACK_BYTES / 2, LARGE_STACK_BYTES / 2};
+    _exit(setrlimit(RLIMIT_AS, &limit) != 0 ? 100 : check());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// Work that needs the large stack fails with LargeStackUnavailable rather than run on a
+// stack too small for it; work that prefers it runs on the caller's stack, where the
+// deep part then fails the same way, also when tasks would start threads of their own.
+TEST(LargeStackTest, WithoutRoomForALargeStackDeepWorkFailsInsteadOfRunning) {
+#if defined(ZORV_ADDRESS_SANITIZER) || defined(ZORV_THREAD_SANITIZER)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+  const int failedCheck = withoutRoomForALargeStack([] {
+    bool ran = false;
+    try {
+      runOnLargeStack([&] { ran = true; });
+      return 1;
+    } catch (const LargeStackUnavailable&) {
+    }
+    if (ran) return 2;
+    const pthread_t caller = pthread_self();
+    bool onCaller = false;
+    bool deepRefused = false;
+    size_t tasksOnCaller = 0;
+    preferLargeStack([&] {
+      onCaller = pthread_equal(pthread_self(), caller) != 0;
+      try {
+        runOnLargeStack([] {});
+      } catch (const LargeStackUnavailable&) {
+        deepRefused = true;
+      }
+      runTasksOnLargeStacks(4, 4, [&](size_t) { tasksOnCaller += pthread_equal(pthread_self(), caller) != 0; });
+    });
+    if (!onCaller) return 3;
+    if (!deepRefused) return 4;
+    if (tasksOnCaller != 4) return 5;
+    // Outside the preferring work nothing is refused beforehand: a thread is tried again.
+    if (runOnNewThread(LARGE_STACK_BYTES, [] {})) return 6;
+    bool ranOnOrdinary = false;
+    if (!runOnNewThread(ORDINARY_STACK_BYTES, [&] { ranOnOrdinary = true; }) || !ranOnOrdinary) return 7;
+    return 0;
+  });
+  EXPECT_EQ(failedCheck, 0);
 }
 
 }  // namespace

@@ -65,6 +65,33 @@ TEST(SourceMapGeneratorTest, WholeText) {
             R"({"version":3,"sources":["a.js"],"names":["x"],"mappings":"AAAA,KAAK;AACL;I,AAACA"})");
 }
 
+// File names need not be UTF-8, the JSON text must be: a byte outside a well-formed
+// sequence becomes U+FFFD ("\xEF\xBF\xBD"), well-formed ones stay as they are.
+TEST(SourceMapGeneratorTest, NamesThatAreNotUtf8BecomeValidJson) {
+  const std::string R = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name, written;
+  } cases[] = {
+      {"/p/caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x98\x80.zorv", "/p/caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x98\x80.zorv"},
+      {"/p/\xFF.zorv", "/p/" + R + ".zorv"},
+      {"/p/\xC3", "/p/" + R},                              // cut short at the end
+      {"/p/\xC3(", "/p/" + R + "("},                       // no continuation byte
+      {"/p/\xC0\xAF", "/p/" + R + R},                      // overlong "/"
+      {"/p/\xE0\x80\xAF", "/p/" + R + R + R},              // overlong, three bytes
+      {"/p/\xED\xA0\x80", "/p/" + R + R + R},              // a surrogate
+      {"/p/\xF4\x90\x80\x80", "/p/" + R + R + R + R},      // beyond U+10FFFF
+      {"/p/\x80\xE2\x82\xAC", "/p/" + R + "\xE2\x82\xAC"},  // a stray continuation byte
+  };
+  for (const Case& c : cases) {
+    SourceMapGenerator generator("", "", false);
+    generator.setFile(c.name);
+    generator.addMapping(from({1, 0}, {1, 0}, c.name));
+    EXPECT_EQ(generator.toString(), R"({"version":3,"file":")" + c.written + R"(","sources":[")" + c.written +
+                                        R"("],"names":[],"mappings":"AAAA"})")
+        << c.written;
+  }
+}
+
 TEST(SourceMapGeneratorTest, FileAndSourceRoot) {
   SourceMapGenerator generator("", "", false);
   generator.setFile("out.js");

@@ -231,9 +231,10 @@ TEST(DriverCli, OutputFilesAndBanner) {
       {"output in a missing directory", {"a.zorv=//a"}, {"a.zorv", "-o", "nodir/out.js"}, "",
        "ERROR: Failed to open file `$T/nodir/out.js' for writing. Please check if you have write access.\n", 1,
        {{"a.zorv", "//a"}}},
-      {"output is created before the map fails", {"a.zorv=//a", "o.js=old", "o.js.map/"}, {"-d", "a.zorv", "-o", "o.js"},
-       "", "ERROR: Failed to open file `$T/o.js.map' for writing. Please check if you have write access.\n", 1,
-       {{"a.zorv", "//a"}, {"o.js", ""}, {"o.js.map/", ""}}},
+      {"a map that cannot be written removes the earlier output", {"a.zorv=//a", "o.js=old", "o.js.map/"},
+       {"-d", "a.zorv", "-o", "o.js"}, "",
+       "ERROR: Failed to open file `$T/o.js.map' for writing. Please check if you have write access.\n", 1,
+       {{"a.zorv", "//a"}, {"o.js.map/", ""}}},
       {"output is a directory", {"a.zorv=//a", "out/"}, {"a.zorv", "-o", "out"}, "",
        "ERROR: Failed to open file `$T/out' for writing. Please check if you have write access.\n", 1,
        {{"a.zorv", "//a"}, {"out/", ""}}},
@@ -302,14 +303,67 @@ TEST(DriverCli, OutputThatIsAnInputIsRefused) {
   for (const auto& c : cases) runCase(c);
 }
 
+const std::string FULL = "': No space left on device.\n";
+
+// A write that fails names its cause, ends with exit code 1 and no summary, and
+// leaves neither output nor map: not the map of this run, whose program was not
+// written, nor those of an earlier run.
 TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
-  // The default output is a link to /dev/full: opening it succeeds, writing the
-  // source-map comment fails, which must not end in " OK " and exit code 0.
-  const CliCase c = {"write failure", {"a.zorv=//a", "a.zorv.js->/dev/full"}, {"-d", "a.zorv"},
-                     BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n",
-                     "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
-                     1, {{"a.zorv", "//a"}, {"a.zorv.js", "-> /dev/full"}, {"a.zorv.js.map", ""}}};
-  runCase(c);
+  const CliCase cases[] = {
+      // The default output is a link to /dev/full: it is written straight into, and
+      // the map, complete in its temporary file by then, is not kept.
+      {"write failure", {"a.zorv=//a", "a.zorv.js->/dev/full", "a.zorv.js.map=old map"}, {"-d", "a.zorv"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n",
+       "ERROR: Failed to write file `$T/a.zorv.js" + FULL, 1, {{"a.zorv", "//a"}, {"a.zorv.js", "-> /dev/full"}}},
+      {"/dev/full as the output", {"a.zorv=//a"}, {"a.zorv", "-o", "/dev/full"},
+       BANNER + "$T/a.zorv\n" + INDENT + "/dev/full\n", "ERROR: Failed to write file `/dev/full" + FULL, 1,
+       {{"a.zorv", "//a"}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+// A failed compile leaves no output and no map, also none of an earlier run; a
+// compile that succeeds replaces both.
+TEST(DriverCli, AFailedCompileLeavesNoOutput) {
+  const std::string failed = "Parse Error: Line 1: Unexpected end of input ($T/a.zorv)\n" + summary(1, 0);
+  const CliCase cases[] = {
+      {"errors remove an earlier output", {"a.zorv={", "a.zorv.js=old"}, {"a.zorv"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + failed, "", 1, {{"a.zorv", "{"}}},
+      {"errors in debug mode remove an earlier output and map", {"a.zorv={", "o.js=old", "o.js.map=old map"},
+       {"-d", "a.zorv", "-o", "o.js"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/o.js\n" + INDENT + "$T/o.js.map\n" + failed, "", 1, {{"a.zorv", "{"}}},
+      {"debug mode replaces an earlier output and map", {"a.zorv=//a", "o.js=old", "o.js.map=old map"},
+       {"-d", "a.zorv", "-o", "o.js"}, BANNER + "$T/a.zorv\n" + INDENT + "$T/o.js\n" + INDENT + "$T/o.js.map\n" + OK,
+       "", 0,
+       {{"a.zorv", "//a"},
+        {"o.js", PROGRAM + "\n//# sourceMappingURL=$T/o.js.map"},
+        {"o.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
+  };
+  for (const auto& c : cases) runCase(c);
+}
+
+// The shell has expanded every path already: zorvc takes each as it is written.
+TEST(DriverCli, PathsAreTakenLiterally) {
+  const CliCase cases[] = {
+      {"output with a space", {"a.zorv=//a", "notes=keep"}, {"a.zorv", "-o", "notes backup.js"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/notes backup.js\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"notes", "keep"}, {"notes backup.js", PROGRAM}}},
+      {"output with brackets", {"a.zorv=//a", "x1.js=keep"}, {"a.zorv", "-o", "x[1].js"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/x[1].js\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"x1.js", "keep"}, {"x[1].js", PROGRAM}}},
+      {"output with a star, a tilde and a dollar", {"a.zorv=//a", "b.js=keep"}, {"a.zorv", "-o", "~$HOME*.js"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/~$HOME*.js\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"b.js", "keep"}, {"~$HOME*.js", PROGRAM}}},
+      {"output with quotes", {"a.zorv=//a"}, {"a.zorv", "-o", "'q'\"d\".js"},
+       BANNER + "$T/a.zorv\n" + INDENT + "$T/'q'\"d\".js\n" + OK, "", 0,
+       {{"a.zorv", "//a"}, {"'q'\"d\".js", PROGRAM}}},
+      {"input with a space", {"my prog.zorv=//a", "my={"}, {"my prog.zorv"},
+       BANNER + "$T/my prog.zorv\n" + INDENT + "$T/my prog.zorv.js\n" + OK, "", 0,
+       {{"my prog.zorv", "//a"}, {"my", "{"}, {"my prog.zorv.js", PROGRAM}}},
+      {"input named ~", {"~=//a"}, {"~", "-o", "o.js"}, BANNER + "$T/~\n" + INDENT + "$T/o.js\n" + OK, "", 0,
+       {{"~", "//a"}, {"o.js", PROGRAM}}},
+  };
+  for (const auto& c : cases) runCase(c);
 }
 
 TEST(DriverCli, LinesReachTheStreamsInTheOrderTheyAreWritten) {
@@ -319,7 +373,7 @@ TEST(DriverCli, LinesReachTheStreamsInTheOrderTheyAreWritten) {
             "WARNING: Duplicate input file `./a.zorv'\nERROR: Invalid input file `missing.zorv'\n");
   EXPECT_EQ(runZorvc(dir.path, {"-d", "a.zorv"}, true).out,
             expand(BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + INDENT + "$T/a.zorv.js.map\n" +
-                       "ERROR: Failed to open file `$T/a.zorv.js' for writing. Please check if you have write access.\n",
+                       "ERROR: Failed to write file `$T/a.zorv.js" + FULL,
                    dir.path));
 }
 
@@ -329,14 +383,14 @@ namespace zorv::compiler {
 namespace {
 
 // Parse errors are printed at once, file by file in path order, and the
-// compilation stops with the failure summary; the created output stays empty.
+// compilation stops with the failure summary, writing no output.
 TEST(DriverCli, ParseErrorsArePrintedInPathOrder) {
   const CliCase cases[] = {
       {"unterminated block and bad encoding", {"b.zorv={\n", "a.zorv=\xff", "c.zorv={}"}, {"c.zorv", "b.zorv", "a.zorv"},
        BANNER + "$T/a.zorv, $T/b.zorv, $T/c.zorv\n" + INDENT + "app.zorv.js\n" +
            "Parse Error: Invalid file encoding. 'UTF-8' is expected ($T/a.zorv)\n"
            "Parse Error: Line 2: Unexpected end of input ($T/b.zorv)\n" + summary(2, 0),
-       "", 1, {{"a.zorv", "\xff"}, {"b.zorv", "{\n"}, {"c.zorv", "{}"}, {"app.zorv.js", ""}}},
+       "", 1, {{"a.zorv", "\xff"}, {"b.zorv", "{\n"}, {"c.zorv", "{}"}}},
   };
   for (const auto& c : cases) runCase(c);
 }
