@@ -4,6 +4,7 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/LinkedHashSet.h"
 #include "compiler/diagnostics/ErrorLog.h"
@@ -108,6 +109,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
     markOneConstructorInUsedClasses();
+    keepTestedClassesInSubclasses();
     *out = result;
   }
 
@@ -134,6 +136,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     pendingPrototypeFields.clear();
     usedVariableSymbols.clear();
     ancestorTypes.clear();
+    markedClasses.clear();
+    testedClasses.clear();
     exceptionClasses.clear();
     deferred.clear();
     depth = 0;
@@ -415,7 +419,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       return;
     }
     if (classSymbol->hasBaseClass) ++result.inheritanceCount;
-    if (phase == Phase::MARK_USED) result.markAsUsed(declaration);
+    if (phase == Phase::MARK_USED) {
+      result.markAsUsed(declaration);
+      markedClasses.push_back(classSymbol);
+    }
     markContainer(declaration->parent, {});
     addToUsedClasses(classSymbol);
     markAndVisitAnywayCompiledMethods(declaration, classSymbol);
@@ -616,7 +623,57 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!annotation::isOriginallyInstanceof(expression)) return;
     if (const auto* types = annotation::getOriginalInstanceofTypes(expression)) {
       collectStructCastInfo(types->first, types->second);
+      noteClassTest(types->first, types->second);
     }
+  }
+
+  // A run-time test of a class (an instanceof, or the check of a down-cast) reads the
+  // class in the prototype chain of the tested object. When the value's static type
+  // is a class, the casts recorded on the way keep that chain; a value typed by an
+  // interface, a generic parameter or external may be an object of any subclass that
+  // reached it unrecorded, so every used subclass keeps the tested class instead.
+  void noteClassTest(const ZorvType& value, const ZorvType& tested) {
+    if (phase != Phase::MARK_USED) return;
+    const ZorvType& testedBase = tested.getKind() == ZorvType::Kind::OPTIONAL ? tested.getOptionalBaseType() : tested;
+    if (!testedBase.isClassObject()) return;
+    const ZorvType& valueBase = value.getKind() == ZorvType::Kind::OPTIONAL ? value.getOptionalBaseType() : value;
+    if (valueBase.isClassObject()) return;
+    symbol_table::Class* testedClass = testedBase.getStructSymbol()->asClass();
+    // Exception classes are never merged into their subclasses.
+    if (!exceptionClasses.isException(testedClass)) testedClasses.insert_back(testedClass);
+  }
+
+  // Joins each used class and each tested class with its nearest tested ancestor,
+  // so that merging stops below every tested class; the answers along a chain are
+  // kept, so each chain is walked once.
+  void keepTestedClassesInSubclasses() {
+    if (testedClasses.empty()) return;
+    std::unordered_map<symbol_table::Class*, symbol_table::Class*> nearest;
+    const auto nearestTestedAncestor = [&](symbol_table::Class* start) {
+      std::vector<symbol_table::Class*> walked;
+      symbol_table::Class* found = nullptr;
+      for (symbol_table::Class* current = start;;) {
+        if (auto known = nearest.find(current); known != nearest.end()) {
+          found = known->second;
+          break;
+        }
+        walked.push_back(current);
+        if (!current->hasBaseClass || current->bases.empty()) break;
+        auto* base = static_cast<symbol_table::Class*>(current->bases.front());
+        if (testedClasses.contains(base)) {
+          found = base;
+          break;
+        }
+        current = base;
+      }
+      for (symbol_table::Class* each : walked) nearest.emplace(each, found);
+      return found;
+    };
+    const auto keep = [&](symbol_table::Class* derived) {
+      if (symbol_table::Class* tested = nearestTestedAncestor(derived)) result.addCast(derived, tested);
+    };
+    for (symbol_table::Class* used : markedClasses) keep(used);
+    for (symbol_table::Class* tested : testedClasses) keep(tested);
   }
 
   void collectInheritanceInfo(symbol_table::Struct* symbol) {
@@ -846,6 +903,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto symbol = global_annotation::getSymbolOfDecl(node->right.get());
       if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
         collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
+        noteClassTest(typeOf(node->left.get()), typeOf(node->right.get()));
       }
     } else {
       collectCastInfoOfOriginalInstanceof(node);
@@ -930,6 +988,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
   std::unordered_set<Symbol*> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
+  // The used classes in the order the marking run met them.
+  std::vector<symbol_table::Class*> markedClasses;
+  // The classes that a run-time test reads from a value not typed by a class.
+  common::LinkedHashSet<symbol_table::Class*> testedClasses;
   // Asked for every used class; base lists stay as they are during a run.
   ExceptionClassCache exceptionClasses{finder};
   // Kept across runs: UnusedExternal is raised once per declarator and compilation.

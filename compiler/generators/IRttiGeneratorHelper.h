@@ -55,6 +55,12 @@ class IRttiGeneratorHelper {
   // Marks one program's walk by the main lowering; the guard ends it. While it
   // lasts new type-information objects wait for `finish` to enter their holder.
   virtual common::Guard startAstTraverse() = 0;
+  // Marks the walk of a function: nested when it is a function expression or a
+  // free function inside a method or constructor, where `this` is not the object.
+  // There the type information of the class's own generic parameters is read
+  // through the variable that keeps the object for closures, when the method has
+  // one. The guard restores the previous mark.
+  virtual common::Guard startFunction(bool nested) = 0;
   // Hidden type-information parameters (and the fields they fill) of a
   // constructor of a generic class.
   virtual void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration* constructor) = 0;

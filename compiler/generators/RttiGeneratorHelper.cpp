@@ -60,6 +60,12 @@ common::Guard GenericRttiHelperImpl::startAstTraverse() {
   return common::Guard([this] { traversing = false; });
 }
 
+common::Guard GenericRttiHelperImpl::startFunction(bool nested) {
+  const bool previous = inNestedFunction;
+  inNestedFunction = nested;
+  return common::Guard([this, previous] { inNestedFunction = previous; });
+}
+
 void GenericRttiHelperImpl::registerRttiType(const ZorvType& type) { registeredTypes.insert_back(type); }
 
 void GenericRttiHelperImpl::finish() {
@@ -88,7 +94,12 @@ ExprPtr GenericRttiHelperImpl::createTypeInfoExpr(const ZorvType& type, const We
   auto* ownerNode = owner ? parser::dyn_cast<parser::Node>(owner->node) : nullptr;
   if (ownerNode != nullptr &&
       (ownerNode->kindId == parser::ClassDeclaration::ID || ownerNode->kindId == parser::InterfaceDeclaration::ID)) {
-    return helper.createRefToTypeInfoField(creator.createThisExpr(owner, scope), param, ownerNode->asStructure());
+    // A closure's own `this` is not the object: it reads the variable the method keeps it in.
+    ExprPtr object = inNestedFunction && declaration != nullptr &&
+                             transformation_annotation::isVarKeepingThisForClosureRequired(declaration)
+                         ? ExprPtr(helper.createRefToThisForClosure(declaration))
+                         : creator.createThisExpr(owner, scope);
+    return helper.createRefToTypeInfoField(std::move(object), param, ownerNode->asStructure());
   }
   if (ownerNode != nullptr && ownerNode->kindId == parser::FunctionDeclaration::ID) {
     const SymbolPtr rttiSymbol = transformation_annotation::getGenericParamRttiSym(param);

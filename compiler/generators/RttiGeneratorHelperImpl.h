@@ -41,6 +41,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
                         ToStringSpecializationGen& toStringGen);
 
   common::Guard startAstTraverse() override;
+  common::Guard startFunction(bool nested) override;
   void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration* constructor) override;
   void addTypeInfoParamsToFunction(parser::FunctionDeclaration* function) override;
   void addTypeInfoArgsToCall(parser::CallExpression* call, parser::Declaration* declaration) override;
@@ -102,6 +103,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   common::LinkedHashSet<ZorvType> registeredTypes;
   AstModifyHelper::QueuedTasks queuedTasks;
   bool traversing = false;
+  // In a function nested in the method or constructor given as context.
+  bool inNestedFunction = false;
   std::unordered_map<parser::InterfaceDeclaration*, SymbolPtr> interfaceFlagFields;
 };
 

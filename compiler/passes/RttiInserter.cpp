@@ -33,14 +33,23 @@ class RttiInserterImpl final : public IRttiInserter, public SkipTypeAnnotations<
   void visit(ConstructorDeclaration* node) override {
     VarGuard<ConstructorDeclaration*> saved(&currentConstructor);
     currentConstructor = node;
+    const common::Guard function = rtti.startFunction(false);
     rtti.addTypeInfoParamsToConstructor(node);
     visitChildren(node);
   }
 
   void visit(FunctionDeclaration* node) override {
     VarGuard<FunctionDeclaration*> saved(&currentMethod);
-    if (global_annotation::hasStructSymbol(node)) currentMethod = node;
+    const bool method = global_annotation::hasStructSymbol(node);
+    // A free function inside a method or constructor has a `this` of its own.
+    const common::Guard function = rtti.startFunction(!method && context() != nullptr);
+    if (method) currentMethod = node;
     rtti.addTypeInfoParamsToFunction(node);
+    visitChildren(node);
+  }
+
+  void visit(FunctionExpression* node) override {
+    const common::Guard function = rtti.startFunction(context() != nullptr);
     visitChildren(node);
   }
 

@@ -12,6 +12,7 @@
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
@@ -82,10 +83,41 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   void visit(ThisExpression* node) override { markOwner(node); }
   void visit(SuperExpression* node) override { markOwner(node); }
 
+  // A down-cast to the class's own generic parameter, and an instanceof test against
+  // it, read the parameter's type information from the object.
+  void visit(CastExpression* node) override {
+    visitChildren(node);
+    if (node->type && AstUtils::isDownCast(node)) markOwnerForTypeInfo(global_annotation::getZorvType(node->type.get()));
+  }
+  void visit(BinaryExpression* node) override {
+    visitChildren(node);
+    if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
+      markOwnerForTypeInfo(global_annotation::getZorvType(node->right.get()));
+    }
+  }
+
  private:
   void markOwner(Expression* node) {
     if (currentThisOwner == nullptr || (!insideNestedFunction && !insideClosure())) return;
     if (global_annotation::getZorvType(node).isExternal()) return;
+    transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
+  }
+
+  // Only an instance method reads its class's type information through `this`:
+  // constructors and static methods have it in parameters, which closures see.
+  // Field initialisers (the fake constructor) are read outside any method.
+  void markOwnerForTypeInfo(const ZorvType& type) {
+    if (!insideNestedFunction || currentThisOwner == nullptr || currentThisOwner->kindId != FunctionDeclaration::ID ||
+        type.getKind() != ZorvType::Kind::GENERIC_PARAMETER ||
+        modifiers.fromNode(currentThisOwner).modifiers.test(Modifiers::STATIC) ||
+        (currentClass != nullptr && currentThisOwner == annotation::getFakeConstructor(currentClass))) {
+      return;
+    }
+    const auto owner = AstUtils::getGenericParamOwnerSym(type);
+    if (owner == nullptr || (owner->kind != symbol_table::Symbol::Kind::CLASS &&
+                             owner->kind != symbol_table::Symbol::Kind::INTERFACE)) {
+      return;
+    }
     transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
   }
 

@@ -19,6 +19,7 @@
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 namespace {
@@ -214,6 +215,52 @@ TEST(DceWalk, DownCastKeepsCastExceptionConstructor) {
   ASSERT_NE(constructor, nullptr);
   EXPECT_TRUE(
       compiled.compiler->getDceResult().usedNodes.contains(dynamic_cast<parser::Node*>(constructor->node)));
+}
+
+// A run-time test of a class from a value that no class types (an interface, a
+// generic parameter, external) keeps the class in the prototype chain of every
+// used subclass: their walks of merging stop at it. A value typed by a class
+// relies on the casts recorded on its way, and exception classes are never merged.
+TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
+  const std::string hierarchy =
+      "import System;\ninterface I { }\nclass A { }\nclass B : A { }\nclass C : B, I { }\nclass D : C { }\n"
+      "class K { }\nclass E : Exception { }\nclass F : E { }\nD? d = null;\nF? f = null;\n";
+  struct Case {
+    const char* what;
+    const char* test;
+    const char* derived;
+    const char* base;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"through an interface", "I i = new C();\nbool t = i instanceof A;", "C", "A", true},
+      {"through an interface, from a class further down", "I i = new C();\nbool t = i instanceof A;", "D", "A", true},
+      {"through an interface, a class above the tested one", "I i = new C();\nbool t = i instanceof B;", "B", "A",
+       false},
+      {"two tested classes on one chain", "I i = new C();\nbool t = i instanceof A && i instanceof C;", "C", "A",
+       true},
+      {"through an interface, as a nullable value", "I? i = null;\nbool t = i instanceof B;", "D", "B", true},
+      {"through a generic parameter", "bool g<T>(T x) { return x instanceof B; }\nbool t = g(1);", "D", "B", true},
+      {"through external", "bool x(external e) { return e instanceof B; }\nbool t = x(1);", "D", "B", true},
+      {"through an unrelated class", "K k = new K();\nbool t = k instanceof B;", "D", "B", false},
+      {"through System.Object", "Object o = new K();\nbool t = o instanceof B;", "D", "B", false},
+      {"an exception class through external", "bool x(external e) { return e instanceof E; }\nbool t = x(1);", "F",
+       "E", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(hierarchy + c.test);
+    ASSERT_TRUE(compiled.ok);
+    const auto classOf = [&](const char* name) {
+      auto symbol = AstUtils::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name)));
+      return symbol != nullptr ? symbol->asClass() : nullptr;
+    };
+    symbol_table::Class* derived = classOf(c.derived);
+    symbol_table::Class* base = classOf(c.base);
+    ASSERT_NE(derived, nullptr);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(compiled.compiler->getDceResult().hasCast(derived, base), c.kept);
+  }
 }
 
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {

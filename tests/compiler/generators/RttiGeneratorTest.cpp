@@ -19,6 +19,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -58,6 +59,10 @@ class RttiWalk final : public parser::VisitorVisitChildrenByDefault {
     rtti.addTypeInfoParamsToFunction(node);
     visitChildren(node);
     method = saved;
+  }
+  void visit(parser::FunctionExpression* node) override {
+    const common::Guard function = rtti.startFunction(context() != nullptr);
+    visitChildren(node);
   }
   void visit(parser::NewExpression* node) override {
     visitChildren(node);
@@ -345,6 +350,29 @@ TEST(RttiTypeInfoParams, Shapes) {
   // A callee's type gains the parameters its call gained.
   auto* call = static_cast<parser::CallExpression*>(f.init("r1").get());
   EXPECT_EQ(ga::getZorvType(call->callee.get()).getFormalParamsNumber(), 2u);
+}
+
+// In a function expression of a method, `this` is not the object: the type
+// information of the class's parameter is read from the variable that the method
+// keeps the object in, when it keeps one, and from `this` in the method itself.
+TEST(RttiTypeInfoParams, ClassParameterInAClosureReadsTheKeptObject) {
+  RttiFixture f(
+      "import System;\n"
+      "class Box<T> {\n"
+      "  bool() kept(Object o) { bool direct = o instanceof T; return bool() { return o instanceof T; }; }\n"
+      "  bool() plain(Object o) { return bool() { return o instanceof T; }; }\n"
+      "}\n");
+  auto* kept = f.node<parser::FunctionDeclaration>("kept");
+  compiler::transformation_annotation::markAsVarKeepingThisForClosureRequired(kept);
+  f.helper.addVariableKeepingThisForClosure(kept);
+  f.walk();
+  EXPECT_EQ(f.functionText("kept"),
+            "function kept(o: Object): bool() { var t1 = this: Box; var direct = "
+            "this.t2.t3(unsafe_cast<external>(o)): bool; return function(): bool { return "
+            "t1.t4.t5(unsafe_cast<external>(o)); }; }");
+  EXPECT_EQ(f.functionText("plain"),
+            "function plain(o: Object): bool() { return function(): bool { return "
+            "this.t1.t2(unsafe_cast<external>(o)); }; }");
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   explicit RecordingRtti(std::string focus) : focus(std::move(focus)) {}
 
   common::Guard startAstTraverse() override { return {}; }
+  common::Guard startFunction(bool isNested) override {
+    const bool previous = nested;
+    nested = isNested;
+    return common::Guard([this, previous] { nested = previous; });
+  }
   void registerRttiType(const compiler::ZorvType&) override {}
   void addInterfaceFlags(symbol_table::Class*) override {}
   void finish() override {}
@@ -62,11 +67,14 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   }
 
   std::vector<std::string> log;
+  // The lines of `log` recorded while the walk was in a nested function.
+  std::vector<std::string> nestedLog;
 
  private:
   void record(Node* node, std::string line) {
     for (Node* n = node; n != nullptr; n = n->parent) {
       if ((n->kindId == ClassDeclaration::ID || n->kindId == FunctionDeclaration::ID) && nameOf(n) == focus) {
+        if (nested) nestedLog.push_back(line);
         log.push_back(std::move(line));
         return;
       }
@@ -81,10 +89,13 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   }
 
   std::string focus;
+  bool nested = false;
 };
 
-// Runs the pass with the recording generator over the user's program only.
-std::vector<std::string> recordedCalls(const std::string& text, const std::string& focus) {
+// Runs the pass with the recording generator over the user's program only; the
+// calls made in nested functions also go to `nested` when given.
+std::vector<std::string> recordedCalls(const std::string& text, const std::string& focus,
+                                       std::vector<std::string>* nested = nullptr) {
   LoweringHarness harness(text);
   harness.runThrough("conversion edits");
   auto& programs = harness.compiler().getPrograms();
@@ -95,6 +106,7 @@ std::vector<std::string> recordedCalls(const std::string& text, const std::strin
   RecordingRtti rtti(focus);
   compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti)->insert(own);
   programs[index] = std::move(own.front());
+  if (nested != nullptr) *nested = rtti.nestedLog;
   return rtti.log;
 }
 
@@ -130,6 +142,25 @@ TEST(RttiInsertion, HandsTheRunTimeTextOfAGenericParameterOverAfterTheSignature)
   const auto handed = std::find(log.begin(), log.end(), "text t1.t2 @s");
   ASSERT_NE(handed, log.end()) << ::testing::PrintToString(log);
   EXPECT_LT(params, handed) << ::testing::PrintToString(log);
+}
+
+// Function expressions and free functions inside a method or constructor are
+// walked as nested functions, where `this` is not the object; a function expression
+// in a top-level function is not.
+TEST(RttiInsertion, MarksTheWalkOfFunctionsNestedInMethodsAndConstructors) {
+  const std::string text =
+      "void f() { }\n"
+      "class C {\n"
+      "  C() { void() a = void() { f(); }; a(); }\n"
+      "  void m() { void inner() { f(); } inner(); void() b = void() { f(); }; b(); f(); }\n"
+      "}\n"
+      "void top() { void() c = void() { f(); }; c(); }\n";
+  Log nested;
+  const Log all = recordedCalls(text, "C", &nested);
+  EXPECT_EQ(nested, (Log{"args f() @constructor", "params inner", "args f() @m", "args f() @m"}))
+      << ::testing::PrintToString(all);
+  recordedCalls(text, "top", &nested);
+  EXPECT_EQ(nested, Log{});
 }
 
 TEST(RttiInsertion, GivesANewInAFieldInitialiserOutsideMethodsNoContext) {

@@ -80,6 +80,23 @@ const MarkRow MARK_ROWS[] = {
     {"function expression without this", "class C { int n = 1; int() m() { return int() { return 2; }; } }", ""},
     {"top-level function expression", "var f = function() { return this; };", ""},
     {"top-level free function holding a function expression", "void top() { var g = function() { return this; }; }", ""},
+    {"down-cast to the class's parameter in a function expression",
+     "import System;\nclass C<T> { T[] m(Object[] xs) { T[] out = []; xs.forEach(void(Object o) { out.push((T) o); }); return out; } }",
+     "m"},
+    {"instanceof the class's parameter in a function expression",
+     "import System;\nclass C<T> { bool() m(Object o) { return bool() { return o instanceof T; }; } }", "m"},
+    {"down-cast to the class's parameter in a nested free function",
+     "import System;\nclass C<T> { T m(Object o) { T inner() { return (T) o; } return inner(); } }", "m"},
+    {"down-cast to the class's parameter in the method itself",
+     "import System;\nclass C<T> { T m(Object o) { return (T) o; } }", ""},
+    {"down-cast to the method's own parameter in a function expression",
+     "import System;\nclass C { U() m<U>(Object o) { return U() { return (U) o; }; } }", ""},
+    {"down-cast to the class's parameter in a function expression of a constructor",
+     "import System;\nclass C<T> { T() f; C(Object o) { f = T() { return (T) o; }; } }", ""},
+    {"down-cast to the class's parameter in a function expression of a field initialiser",
+     "import System;\nclass C<T> { T() f = T() { return (T) new Object(); }; }", ""},
+    {"down-cast to the class's parameter in a function expression of a static method",
+     "import System;\nclass C<T> { static T() s(Object o) { return T() { return (T) o; }; } }", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransformationMarks, ::testing::ValuesIn(MARK_ROWS));
