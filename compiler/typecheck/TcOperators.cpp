@@ -47,6 +47,21 @@ ZorvType firstGenericArg(const ITypeUtils& typeUtils, const ZorvType& type) {
   return args && !args->empty() ? args->front().type : Types::NONE();
 }
 
+// The alternative an array index of a multi-choice type takes: the index is read
+// as an int, so int when it is offered, else the first alternative that converts
+// to int. A quotient offers double first, and a double index would name no
+// element. The caller has checked that the index converts to int.
+ZorvType arrayIndexAlternative(const CastChecker& castChecker, const ZorvType& indexType) {
+  if (indexType.hasTypeAsMultiChoice(Types::INT())) return Types::INT();
+  ZorvType chosen = indexType.reduceToSingleType();
+  indexType.anyAlternative([&](const ZorvType& alternative) {
+    if (!castChecker.isImplicit(alternative, Types::INT())) return false;
+    chosen = alternative;
+    return true;
+  });
+  return chosen;
+}
+
 }  // namespace
 
 // ---- Binary expressions ----
@@ -369,6 +384,9 @@ ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const
   } else if (isArray || globalSymbolFinder.isSystemArray(base)) {
     if (!castChecker->isImplicit(indexType, Types::INT())) {
       return castChecker->raiseWrongImplicitCastErr(indexType, Types::INT(), locationOf(index), errorLog);
+    }
+    if (index != nullptr && indexType.getKind() == Kind::AMBIGUOUS_INTEGRAL) {
+      global_annotation::insertType(index, arrayIndexAlternative(*castChecker, indexType));
     }
     element = isArray ? base.getArrayElementType() : firstGenericArg(typeUtils, base);
   } else {

@@ -581,6 +581,27 @@ TEST(MemberExpressions, IndexAccess) {
   }
   // The index of a multi-choice type settles on its first alternative.
   EXPECT_EQ(global_annotation::getZorvType(nodes[1]->property.get()), INT);
+  // An array index is read as an int: a quotient (double offered first) settles
+  // on int, or on the alternative that converts to int; other bases keep the first.
+  struct Settled {
+    size_t node;
+    const char* object;
+    ZorvType index;
+    ZorvType recorded;
+  } settled[] = {
+      {0, "ia", multi({Types::DOUBLE(), INT}), INT},
+      {8, "sa", multi({Types::DOUBLE(), INT}), INT},
+      {2, "ian", multi({Types::DOUBLE(), INT}), INT},
+      {0, "ia", multi({Types::DOUBLE(), Types::SHORT()}), Types::SHORT()},
+      {0, "ia", smallLiteral(), INT},
+      {3, "x", multi({Types::DOUBLE(), INT}), Types::DOUBLE()},
+  };
+  for (const Settled& row : settled) {
+    SCOPED_TRACE(row.index.toDebugString() + " on " + row.object);
+    rules.peer.element(nodes[row.node], rules.type(row.object), row.index);
+    EXPECT_EQ(global_annotation::getZorvType(nodes[row.node]->property.get()), row.recorded);
+    EXPECT_EQ(rules.diagnostics(), std::vector<std::string>{});
+  }
 
   // Bases that cannot be indexed.
   for (const ZorvType& object : {rules.type("i"), rules.type("a"), ZorvType::createEmptyArray(1),
