@@ -113,9 +113,9 @@ TEST_F(ConsoleUtilsWalk, WalkEntersALinkedDirectoryButNotACycle) {
   const std::string w = (root / "w").string();
   // up/ leads to the root, which is not being walked: it is entered, and its w/ is the
   // cycle. real/ is listed once, by whichever of alias/ and up/real/ the listing meets first.
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_TRUE(found[0] == w + "/alias/a.zorv" || found[0] == w + "/up/real/a.zorv") << found[0];
-  EXPECT_EQ(found[1], w + "/b.zorv");
+  const std::vector<std::string> byAlias{w + "/alias/a.zorv", w + "/b.zorv"};
+  const std::vector<std::string> byUp{w + "/b.zorv", w + "/up/real/a.zorv"};
+  EXPECT_TRUE(found == byAlias || found == byUp) << ::testing::PrintToString(found);
 }
 
 // Two links from each directory to the next: the paths double at every level (2^20
