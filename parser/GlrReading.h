@@ -32,15 +32,16 @@ class DecisionLevel {
 };
 
 // A statement's first reading. Its error is the statement's own unless the reading
-// recorded a decision: then the error is kept in `failure` and the other readings tried.
+// recorded a decision and met no nesting limit: then the error is kept in `failure`
+// and the other readings tried.
 template <class Read>
 [[gnu::always_inline]] inline std::unique_ptr<Node> readFirst(Parser& p, const Read& read,
                                                               std::exception_ptr& failure) {
   ++p.glrReadingsRun;
   try {
     return read();
-  } catch (const ParseError&) {
-    if (p.glrDecisions.back().empty()) {
+  } catch (const ParseError& error) {
+    if (p.glrDecisions.back().empty() || Parser::isNestingError(error)) {
       throw;
     }
     failure = std::current_exception();

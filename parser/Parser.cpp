@@ -228,6 +228,15 @@ void Parser::ErrorsGuard::restore() {
   parser.toleratedErrorCount = toleratedCount;
 }
 
+bool Parser::isNestingError(const ParseError& error) {
+  static const std::string nesting = ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH));
+  static const std::string chain = ParserUtils::format(ChainTooDeep, std::to_string(MAX_CHAIN_DEPTH));
+  const auto endsWith = [&](const std::string& end) {
+    return error.text.size() >= end.size() && error.text.compare(error.text.size() - end.size(), end.size(), end) == 0;
+  };
+  return endsWith(nesting) || endsWith(chain);
+}
+
 void Parser::throwNestingTooDeep(unsigned n) const {
   const TokenPtr at = lexer->lookahead(n);
   throwErrorAt(*at, ParserUtils::format(NestingTooDeep, std::to_string(MAX_NESTING_DEPTH)));

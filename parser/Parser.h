@@ -156,6 +156,10 @@ class Parser {
   static constexpr uint64_t GLR_WORK_PER_UNIT = 2;
   static const char* const NestingTooDeep;
   static const char* const ChainTooDeep;
+  // The error of one of the two limits above. Deep input is refused whichever reading
+  // of a fork meets a limit: the other readings would only repeat the work, and the
+  // error of one that fails otherwise would hide the limit.
+  static bool isNestingError(const ParseError& error);
 
   // Gives the node built by a parse operation the span from its first token to the
   // end of the last consumed token, with the file's path and standard-library flag.

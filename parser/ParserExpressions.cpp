@@ -12,18 +12,6 @@ using MemExprAccessor = SyntaxTreeDelegate::MemExprAccessor;
 
 bool isPunct(const Token& token, Punct punct) { return token.kind == punct.kind; }
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Deep input is refused whichever reading meets a limit, so trying the other
-// readings of a fork would only repeat the work.
-bool isNestingError(const ParseError& error) {
-  static const std::string nesting =
-      ParserUtils::format(Parser::NestingTooDeep, std::to_string(Parser::MAX_NESTING_DEPTH));
-  static const std::string chain = ParserUtils::format(Parser::ChainTooDeep, std::to_string(Parser::MAX_CHAIN_DEPTH));
-  return endsWith(error.text, nesting) || endsWith(error.text, chain);
-}
 
 // The operator of a "++" or "--" token.
 UpdateExpression::Op updateOperator(TokenKind kind) {

@@ -165,7 +165,8 @@ std::unique_ptr<Node> Parser::readOtherPaths(const GlrReader& readOne, bool stat
       failure = nullptr;
       try {
         reading = readOne();
-      } catch (const ParseError&) {
+      } catch (const ParseError& error) {
+        if (isNestingError(error)) throw;
         failure = std::current_exception();
       }
     }

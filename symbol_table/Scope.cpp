@@ -88,6 +88,7 @@ void Scope::addChild(const std::shared_ptr<Scope>& child) { children.push_back(c
 void Scope::changeParentTo(const std::shared_ptr<Scope>& newParent) {
   auto self = shared_from_this();
   parent = newParent;
+  ++changesOnThisThread;
   if (newParent) newParent->children.push_back(self);
 }
 

@@ -123,7 +123,10 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // A child of this scope, appended to children; fqn composed with the name.
   std::shared_ptr<Scope> createChildScope(const std::string& name);
   void addChild(const std::shared_ptr<Scope>& child);
-  void setMemberedSymbol(MemberedSymbol* symbol) { memberedSymbol = symbol; }
+  void setMemberedSymbol(MemberedSymbol* symbol) {
+    memberedSymbol = symbol;
+    ++changesOnThisThread;
+  }
   // Re-parents the scope; the former parent keeps it among its children.
   void changeParentTo(const std::shared_ptr<Scope>& newParent);
 

@@ -17,6 +17,12 @@ namespace zorv::symbol_table {
 
 class Symbol;
 
+// Counts the changes made on the calling thread to any symbol map's contents and to
+// any scope's place among its scopes (Scope): a reader that finds the same count
+// twice knows that nothing of the kind changed on its thread in between, without
+// looking at each map it depends on.
+inline thread_local std::uint64_t changesOnThisThread = 0;
+
 // The name table of a scope: name to shared symbol, iterated in the order in
 // which the names were first entered (declaration order), so that every walk
 // over a scope's members is the same on every run.
@@ -81,17 +87,17 @@ class SymbolMap {
       Block* copy = copyOf(other.block);
       release(block);
       block = copy;
-      ++changes;
+      changed();
     }
     return *this;
   }
-  SymbolMap(SymbolMap&& other) noexcept : block(std::exchange(other.block, nullptr)) { ++other.changes; }
+  SymbolMap(SymbolMap&& other) noexcept : block(std::exchange(other.block, nullptr)) { other.changed(); }
   SymbolMap& operator=(SymbolMap&& other) noexcept {
     if (this != &other) {
       release(block);
       block = std::exchange(other.block, nullptr);
-      ++changes;
-      ++other.changes;
+      changed();
+      other.changed();
     }
     return *this;
   }
@@ -140,7 +146,7 @@ class SymbolMap {
       append(key, symbol);
     } else {
       block->entries()[at].second = symbol;
-      ++changes;
+      changed();
     }
   }
   // Removes the entry of the name, if any.
@@ -157,12 +163,12 @@ class SymbolMap {
     while (block->used > 0 && !entries[block->used - 1].second) {
       entries[--block->used].~Entry();
     }
-    ++changes;
+    changed();
   }
   void clear() {
     release(block);
     block = nullptr;
-    ++changes;
+    changed();
   }
 
   // Makes room for `count` entries at once, so that entering them moves nothing.
@@ -235,7 +241,7 @@ class SymbolMap {
     ++block->used;
     ++block->live;
     if (block->indexed()) place(block, static_cast<std::uint32_t>(key.hash()), at);
-    ++changes;
+    changed();
   }
 
   // Room for one more entry: holes squeezed out when they are half the block or
@@ -337,6 +343,11 @@ class SymbolMap {
       }
     }
     slots[hole] = Slot{0, 0};
+  }
+
+  void changed() {
+    ++changes;
+    ++changesOnThisThread;
   }
 
   Block* block = nullptr;

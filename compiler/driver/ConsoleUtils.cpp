@@ -1,5 +1,6 @@
 #include "compiler/driver/ConsoleUtils.h"
 
+#include <set>
 #include <utility>
 
 #include "common/Filesystem.h"
@@ -18,7 +19,11 @@ size_t neededLength(const std::string& ext) { return ext.size() + (ext[0] == '.'
 
 using DirId = Filesystem::FileId;
 
-void walk(const std::string& dir, std::vector<DirId>& open, std::vector<std::string>& found) {
+// Depth first, each directory's entries in listing order. Every directory is
+// listed once, however many paths (symbolic links) lead to it: `seen` holds each
+// one entered, so a link back up the tree and links that reach one directory by
+// several ways cost nothing more.
+void walk(const std::string& dir, std::set<DirId>& seen, std::vector<std::string>& found) {
   std::vector<std::string> names;
   try {
     names = Filesystem::list(dir);
@@ -33,13 +38,8 @@ void walk(const std::string& dir, std::vector<DirId>& open, std::vector<std::str
       if (isZorvFile(path)) found.push_back(path);
     } else if (Filesystem::isDirectory(path)) {
       DirId id{};
-      if (!Filesystem::getFileId(path, &id)) continue;
-      bool cyclic = false;
-      for (const DirId& ancestor : open) cyclic = cyclic || ancestor == id;
-      if (cyclic) continue;
-      open.push_back(id);
-      walk(path, open, found);
-      open.pop_back();
+      if (!Filesystem::getFileId(path, &id) || !seen.insert(id).second) continue;
+      walk(path, seen, found);
     }
   }
 }
@@ -92,9 +92,9 @@ std::string chooseOutputPath(const Maybe<std::string>& output, const std::set<st
 
 std::vector<std::string> getAllZorvFiles(const std::string& dir) {
   std::vector<std::string> found;
-  std::vector<DirId> open;
-  if (DirId id{}; Filesystem::getFileId(dir, &id)) open.push_back(id);
-  walk(dir, open, found);
+  std::set<DirId> seen;
+  if (DirId id{}; Filesystem::getFileId(dir, &id)) seen.insert(id);
+  walk(dir, seen, found);
   return found;
 }
 

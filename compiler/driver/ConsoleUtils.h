@@ -47,10 +47,11 @@ std::string stripMultipleFileExt(const std::string& path, const std::set<std::st
 std::string chooseOutputPath(const Maybe<std::string>& output, const std::set<std::string>& inputFiles);
 
 // Depth-first walk in listing order: every regular file with a source extension
-// under dir, each path built from dir as passed. A directory that is already
-// being walked (reached again through a symbolic link) is not entered again,
-// so cyclic links cannot make the walk endless. Throws ErrListDir for the first
-// directory that cannot be listed.
+// under dir, each path built from dir as passed. A directory is entered once, by
+// the first path that reaches it: one reached again through a symbolic link (a
+// cycle, or several links to it) is not listed again, so the walk costs one
+// listing per directory. Throws ErrListDir for the first directory that cannot
+// be listed.
 std::vector<std::string> getAllZorvFiles(const std::string& dir);
 
 // " OK " or "  FAILED   " with the counts of errors (parse errors included) and warnings.

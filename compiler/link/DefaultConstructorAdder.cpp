@@ -16,8 +16,14 @@ const std::string CONSTRUCTOR_NAME = "<this>";
 void DefaultConstructorAdder::addDefaultConstructors(const std::vector<std::unique_ptr<parser::Program>>& programs) {
   using symbol_table::Symbol;
   parser::SyntaxTreeDelegate make{{parser::SyntaxTreeDelegate::Options::LINK_PARENTS}};
+  // The programs share one dictionary of all classes: it is walked once, not once
+  // for each program.
+  const linker_annotation::ClassSymbolsDict* walked = nullptr;
   for (const auto& program : programs) {
-    for (const auto& [name, classSymbol] : linker_annotation::getClassSymbolsDict(program.get())) {
+    const linker_annotation::ClassSymbolsDict& classes = linker_annotation::getClassSymbolsDict(program.get());
+    if (&classes == walked) continue;
+    walked = &classes;
+    for (const auto& [name, classSymbol] : classes) {
       auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(classSymbol->node);
       const auto& memberScope = classSymbol->scope;
       if (declaration == nullptr || !memberScope) continue;

@@ -1,5 +1,7 @@
 #include "compiler/link/DuplicationAcrossFileChecker.h"
 
+#include <algorithm>
+
 #include "common/StrictLookup.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -48,10 +50,28 @@ void DuplicationAcrossFileChecker::checkModule(parser::ModuleDeclaration* declar
   if (!declaration->symbol || declaration->symbol->kind != Symbol::Kind::MODULE) return;
   auto* module = static_cast<symbol_table::Module*>(declaration->symbol.get());
   auto found = modules.find(module->fqn);
-  if (found != modules.end()) {
-    // Copy: registering below may grow the part list.
-    const std::vector<ModuleInfo::FilePart> parts = found->second.fileParts;
-    for (const auto& part : parts) checkForDuplication(part.module.get(), module);
+  auto declaring = partsDeclaring.find(module->fqn);
+  if (found != modules.end() && declaring != partsDeclaring.end() && module->scope) {
+    // The parts before it that share a name with it, part by part and in each part
+    // the names in this module's order, as comparing with every part in turn meets them.
+    const std::vector<ModuleInfo::FilePart>& parts = found->second.fileParts;
+    std::vector<std::string> names;
+    std::vector<std::pair<uint32_t, uint32_t>> meetings;  // part, name
+    for (const auto& entry : *module->scope->symbols) {
+      const auto sharing = declaring->second.find(entry.first.str());
+      if (sharing == declaring->second.end()) continue;
+      for (uint32_t part : sharing->second) meetings.emplace_back(part, static_cast<uint32_t>(names.size()));
+      names.push_back(entry.first.str());
+    }
+    std::sort(meetings.begin(), meetings.end());
+    for (const auto& [part, name] : meetings) {
+      symbol_table::Module* first = parts[part].module.get();
+      if (first == module || !first->scope) continue;
+      // Read now: an earlier meeting may have made the member an overload set.
+      if (const std::shared_ptr<Symbol> member = module->scope->lookupLocally(names[name])) {
+        checkMember(first, module, names[name], member);
+      }
+    }
   }
   collectInfoAboutSubModules(declaration);
 }
@@ -61,27 +81,30 @@ void DuplicationAcrossFileChecker::checkForDuplication(symbol_table::Module* fir
   // Copy of the entries: turning functions into overload sets reassigns entries.
   std::vector<std::pair<std::string, std::shared_ptr<Symbol>>> members(second->scope->symbols->begin(),
                                                                        second->scope->symbols->end());
-  for (const auto& [name, secondSymbol] : members) {
-    std::shared_ptr<Symbol> firstSymbol = first->scope->lookupLocally(name);
-    if (!firstSymbol || firstSymbol == secondSymbol) continue;
-    const bool firstIsModule = firstSymbol->kind == Symbol::Kind::MODULE;
-    const bool secondIsModule = secondSymbol->kind == Symbol::Kind::MODULE;
-    if (firstIsModule && secondIsModule) {
-      checkForDuplication(static_cast<symbol_table::Module*>(firstSymbol.get()),
-                          static_cast<symbol_table::Module*>(secondSymbol.get()));
-      continue;
-    }
-    if (firstIsModule || secondIsModule || !countsAsFunction(firstSymbol) || !countsAsFunction(secondSymbol)) {
-      duplicationError(firstSymbol, secondSymbol);
-      continue;
-    }
-    // Functions of one name in different parts of a module overload each other.
-    for (auto [scope, symbol] : {std::pair{first->scope.get(), firstSymbol}, std::pair{second->scope.get(), secondSymbol}}) {
-      if (symbol->kind == Symbol::Kind::OVERLOAD) continue;
-      auto set = std::make_shared<symbol_table::Overloaded>(symbol->fqn);
-      set->localFuncs.insert_back(symbol);
-      scope->reinsertSymbol(name, set);
-    }
+  for (const auto& [name, secondSymbol] : members) checkMember(first, second, name, secondSymbol);
+}
+
+void DuplicationAcrossFileChecker::checkMember(symbol_table::Module* first, symbol_table::Module* second,
+                                               const std::string& name, const std::shared_ptr<Symbol>& secondSymbol) {
+  std::shared_ptr<Symbol> firstSymbol = first->scope->lookupLocally(name);
+  if (!firstSymbol || firstSymbol == secondSymbol) return;
+  const bool firstIsModule = firstSymbol->kind == Symbol::Kind::MODULE;
+  const bool secondIsModule = secondSymbol->kind == Symbol::Kind::MODULE;
+  if (firstIsModule && secondIsModule) {
+    checkForDuplication(static_cast<symbol_table::Module*>(firstSymbol.get()),
+                        static_cast<symbol_table::Module*>(secondSymbol.get()));
+    return;
+  }
+  if (firstIsModule || secondIsModule || !countsAsFunction(firstSymbol) || !countsAsFunction(secondSymbol)) {
+    duplicationError(firstSymbol, secondSymbol);
+    return;
+  }
+  // Functions of one name in different parts of a module overload each other.
+  for (auto [scope, symbol] : {std::pair{first->scope.get(), firstSymbol}, std::pair{second->scope.get(), secondSymbol}}) {
+    if (symbol->kind == Symbol::Kind::OVERLOAD) continue;
+    auto set = std::make_shared<symbol_table::Overloaded>(symbol->fqn);
+    set->localFuncs.insert_back(symbol);
+    scope->reinsertSymbol(name, set);
   }
 }
 
@@ -106,7 +129,12 @@ void DuplicationAcrossFileChecker::addModuleToPerFileInfoMap(const std::shared_p
   const std::string& name = module->fqn;
   auto [entry, added] = modules.try_emplace(name);
   if (added) moduleOrder.push_back(name);
+  const auto part = static_cast<uint32_t>(entry->second.fileParts.size());
   entry->second.addFilePart(module);
+  auto& declaring = partsDeclaring[name];
+  if (module->scope) {
+    for (const auto& member : *module->scope->symbols) declaring[member.first.str()].push_back(part);
+  }
   if (name.find('.') != std::string::npos) {
     common::strictAt(modules, AstUtils::getScopeName(name)).addSubmodule(name);
   }

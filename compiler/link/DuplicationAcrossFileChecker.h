@@ -6,8 +6,10 @@
 // and the class dictionary, and gives every module of several parts one merged
 // scope.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/diagnostics/ErrorLog.h"
@@ -59,6 +61,9 @@ class DuplicationAcrossFileChecker {
  private:
   void checkModule(parser::ModuleDeclaration* declaration);
   void checkForDuplication(symbol_table::Module* first, symbol_table::Module* second);
+  // One member of `second` against the same name in `first`, if declared there.
+  void checkMember(symbol_table::Module* first, symbol_table::Module* second, const std::string& name,
+                   const std::shared_ptr<symbol_table::Symbol>& secondSymbol);
   void collectInfoAboutSubModules(parser::ModuleDeclaration* declaration);
   void addModuleToPerFileInfoMap(const std::shared_ptr<symbol_table::Module>& module);
   void collectInfoAboutClasses(const symbol_table::Scope& scope);
@@ -66,6 +71,9 @@ class DuplicationAcrossFileChecker {
 
   ModuleTable modules;
   std::vector<std::string> moduleOrder;  // names in registration order, for reproducible merging
+  // For each module, each member name with the parts (indices into fileParts, ascending)
+  // that declare it: a new part meets only the parts that share a name with it.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<uint32_t>>> partsDeclaring;
   std::shared_ptr<linker_annotation::ClassSymbolsDict> classSymbolsDict;
   ErrorLog errorLog;
 };

@@ -231,14 +231,18 @@ const std::vector<Linker::Candidate>& Linker::openNameCandidates(parser::Named* 
 
 void Linker::enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
                          const SymbolPtr& symbol) {
+  const uint64_t changesBefore = symbol_table::changesOnThisThread;
   importScope->insertSymbol(name, symbol);
   if (!keepLookups) return;
-  for (uint32_t i = 0; i < symbolTables.size(); ++i) {
-    if (symbolTables[i] != nullptr && symbolTables[i]->importScope == importScope) {
-      importLookups.entered(symbolTables, i, name);
-      return;
+  if (tableOfImportScope.empty()) {
+    for (uint32_t i = 0; i < symbolTables.size(); ++i) {
+      if (symbolTables[i] != nullptr && symbolTables[i]->importScope) {
+        tableOfImportScope.try_emplace(symbolTables[i]->importScope.get(), i);
+      }
     }
   }
+  const auto table = tableOfImportScope.find(importScope.get());
+  if (table != tableOfImportScope.end()) importLookups.entered(symbolTables, table->second, name, changesBefore);
 }
 
 void Linker::recordErrorSymbol(parser::Named* named, const SymbolPtr& found) {
@@ -360,6 +364,11 @@ Linker::ImportLookups::State Linker::ImportLookups::stateOf(const symbol_table::
 }
 
 void Linker::ImportLookups::begin(const std::vector<symbol_table::SymbolTable*>& tables) {
+  // Nothing changed on this thread since the states were taken (the linker's own
+  // entries are counted in by entered()): every table's state is the same.
+  if (statesChecked && states.size() == tables.size() && checkedAt == symbol_table::changesOnThisThread) return;
+  statesChecked = true;
+  checkedAt = symbol_table::changesOnThisThread;
   bool stale = states.size() != tables.size();
   if (stale) states.assign(tables.size(), {});
   for (size_t i = 0; i < tables.size(); ++i) {
@@ -414,7 +423,9 @@ void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot
 }
 
 void Linker::ImportLookups::entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
-                                    const std::string& name) {
+                                    const std::string& name, uint64_t changesBefore) {
+  // The entry is taken into the state below: only a change besides it makes begin() look again.
+  if (statesChecked && checkedAt == changesBefore) checkedAt = symbol_table::changesOnThisThread;
   State& state = states[table];
   if (!state.direct) return;
   state.importChanges = tables[table]->importScope->symbols->changeCount();

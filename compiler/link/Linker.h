@@ -130,8 +130,10 @@ class Linker {
 
     // Starts a call: takes each table's scope layout and change counts.
     void begin(const std::vector<symbol_table::SymbolTable*>& tables);
-    // The linker entered `name` into the import scope of tables[table].
-    void entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table, const std::string& name);
+    // The linker entered `name` into the import scope of tables[table]; `changesBefore`
+    // is the thread's change count (symbol_table::changesOnThisThread) just before.
+    void entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table, const std::string& name,
+                 uint64_t changesBefore);
     // Where tables[i]->fileScope->lookupSymbol(candidate, {}) finds a symbol, for
     // the tables kept here.
     const Found& find(const std::vector<symbol_table::SymbolTable*>& tables, const std::string& candidate);
@@ -185,6 +187,10 @@ class Linker {
                               const std::vector<uint32_t>* declaring);
 
     std::vector<State> states;
+    // The thread's change count when `states` were last known to hold: while it
+    // stays, no table changed and begin() need not look at each of them.
+    bool statesChecked = false;
+    uint64_t checkedAt = 0;
     std::vector<uint32_t> cachedTables;
     std::vector<uint32_t> uncachedTables;
     std::unordered_map<std::string, Head, Hash, std::equal_to<>> heads;
@@ -238,6 +244,8 @@ class Linker {
   std::unordered_set<const symbol_table::Struct*> structsWithInheritInfo;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
+  // The first table of each import scope, made on the first import entered.
+  std::unordered_map<const symbol_table::Scope*, uint32_t> tableOfImportScope;
   mutable ImportLookups importLookups;
   bool keepLookups = false;  // a KeptLookups lives
   FileCandidates* fileCandidates = nullptr;  // while resolveRelocates runs

@@ -41,16 +41,19 @@ namespace {
 // Only declarations with locations are compared with each other.
 bool bothLocated(const Node* a, const Node* b) { return a->loc && b->loc; }
 
-// The members of an overload set, in declaration order, or the symbol itself.
-std::vector<Symbol*> membersOf(Symbol* symbol) {
-  std::vector<Symbol*> members;
-  if (symbol == nullptr) return members;
+// Calls visit with each member of an overload set, in declaration order, or with the
+// symbol itself, until visit answers true. The set is read where it is kept: a
+// declaration's checks must not copy its whole set.
+template <class Visit>
+void forEachMember(Symbol* symbol, Visit&& visit) {
+  if (symbol == nullptr) return;
   if (symbol->kind != Symbol::Kind::OVERLOAD) {
-    members.push_back(symbol);
-    return members;
+    visit(symbol);
+    return;
   }
-  for (const auto& member : symbol->getAllOverloadedFuncs()) members.push_back(member.get());
-  return members;
+  for (const auto& member : symbol->getAllOverloadedFuncs()) {
+    if (visit(member.get())) return;
+  }
 }
 
 // A leading statement of a conditionally inlined function that only names an
@@ -92,6 +95,37 @@ const ZorvType& storedType(const Node* node) {
 
 }  // namespace
 
+// ---- overload sets ----
+
+SemanticAnalysisImpl::OverloadIndex& SemanticAnalysisImpl::overloadIndex(Symbol* set) {
+  return overloadIndexes[set];
+}
+
+template <class Declaration>
+Declaration* SemanticAnalysisImpl::earlierEqualOverload(Symbol* set, Declaration* node) {
+  OverloadIndex& index = overloadIndex(set);
+  const auto& members = set->getAllOverloadedFuncs();
+  if (!index.indexed || index.indexedKind != Declaration::ID || index.members != members.size()) {
+    index.bySignature.clear();
+    for (const auto& member : members) {
+      if (auto* declaration = as<Declaration>(nodeOf(member.get()))) {
+        index.bySignature[signatureHash(declaration)].push_back(declaration);
+      }
+    }
+    index.indexed = true;
+    index.indexedKind = Declaration::ID;
+    index.members = members.size();
+  }
+  const auto bucket = index.bySignature.find(signatureHash(node));
+  if (bucket == index.bySignature.end()) return nullptr;
+  for (parser::Node* member : bucket->second) {
+    auto* other = static_cast<Declaration*>(member);
+    if (other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
+    if (eqFunctionSignature(node, other)) return other;
+  }
+  return nullptr;
+}
+
 // ---- constructors ----
 
 bool SemanticAnalysisImpl::visitRes(parser::ConstructorDeclaration* node) {
@@ -127,15 +161,16 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
     const std::shared_ptr<Symbol> set = scope ? scope->lookupLocally("<this-static>") : nullptr;
     ErrorLog::Locations locations{Utils::getLocationWithModifiers(node)};
     bool first = true;
-    for (Symbol* member : membersOf(set.get())) {
+    forEachMember(set.get(), [&](Symbol* member) {
       auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
-      if (other == nullptr || other == node || !bothLocated(node, other)) continue;
+      if (other == nullptr || other == node || !bothLocated(node, other)) return false;
       if (other->isBefore(*node)) {
         first = false;
-        break;
+        return true;
       }
       locations.push_back(Utils::getLocationWithModifiers(other));
-    }
+      return false;
+    });
     if (first) errorLog->error(ErrorCode::SeveralStaticConstructors, locations, className);
     result = false;
   } else if (AstUtils::ifInModuleFile(node)) {
@@ -153,16 +188,12 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
   const std::shared_ptr<Symbol> set = scope ? scope->lookupLocally("<this>") : nullptr;
   if (set && set->kind == Symbol::Kind::OVERLOAD) {
     if (reportedConflicts.contains(node)) return false;
-    for (Symbol* member : membersOf(set.get())) {
-      auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
-      if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
-      if (eqFunctionSignature(node, other)) {
-        errorLog->error(
-            ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
-            {{"signature1", Utils::funcSignatureAsString(node)}, {"signature2", Utils::funcSignatureAsString(other)}});
-        reportedConflicts.insert(other);
-        return false;
-      }
+    if (parser::ConstructorDeclaration* other = earlierEqualOverload(set.get(), node)) {
+      errorLog->error(
+          ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
+          {{"signature1", Utils::funcSignatureAsString(node)}, {"signature2", Utils::funcSignatureAsString(other)}});
+      reportedConflicts.insert(other);
+      return false;
     }
   }
 
@@ -250,16 +281,12 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
   if (named) {
     if (named->kind == Symbol::Kind::OVERLOAD) {
       if (reportedConflicts.contains(node)) return false;
-      for (Symbol* member : membersOf(named.get())) {
-        auto* other = as<parser::FunctionDeclaration>(nodeOf(member));
-        if (other == nullptr || other == node || !bothLocated(node, other) || node->isBefore(*other)) continue;
-        if (eqFunctionSignature(node, other)) {
-          errorLog->error(ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
-                          {{"signature1", Utils::funcSignatureAsString(node)},
-                           {"signature2", Utils::funcSignatureAsString(other)}});
-          reportedConflicts.insert(other);
-          return false;
-        }
+      if (parser::FunctionDeclaration* other = earlierEqualOverload(named.get(), node)) {
+        errorLog->error(ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
+                        {{"signature1", Utils::funcSignatureAsString(node)},
+                         {"signature2", Utils::funcSignatureAsString(other)}});
+        reportedConflicts.insert(other);
+        return false;
       }
     }
     if (named->kind == Symbol::Kind::OVERLOAD && annotation::isMarkedAsOverloaded(node)) {
@@ -274,7 +301,10 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
         [this, node, own, &result](symbol_table::Scope* visited) {
           if (visited == own) return false;
           const std::shared_ptr<Symbol> found = visited->lookupLocally(node->id->name);
-          for (Symbol* member : membersOf(found.get())) checkOverloadScopes(node, nodeOf(member), &result);
+          forEachMember(found.get(), [&](Symbol* member) {
+            checkOverloadScopes(node, nodeOf(member), &result);
+            return false;
+          });
           return false;
         },
         true);
@@ -308,15 +338,19 @@ bool SemanticAnalysisImpl::checkPropertyShape(parser::FunctionDeclaration* node)
 // A method that is no property shares its name with a property function.
 bool SemanticAnalysisImpl::checkPropertyOverloadedAsMethod(parser::FunctionDeclaration* node,
                                                            const std::shared_ptr<Symbol>& set) {
-  for (Symbol* member : membersOf(set.get())) {
-    if (parser::FunctionDeclaration* property = propertyFunction(member, nodeModifiersManager)) {
-      errorLog->error(ErrorCode::PropertyOverloadedAsMethod,
-                      {node->getLoc(), Utils::getLocationWithModifier(property, Modifiers::PROPERTY)},
-                      {{"symbol", set->fqn}});
-      return false;
+  OverloadIndex& index = overloadIndex(set.get());
+  if (!index.propertyKnown) {
+    index.propertyKnown = true;
+    for (const auto& member : set->getAllOverloadedFuncs()) {
+      index.firstProperty = propertyFunction(member.get(), nodeModifiersManager);
+      if (index.firstProperty != nullptr) break;
     }
   }
-  return true;
+  if (index.firstProperty == nullptr) return true;
+  errorLog->error(ErrorCode::PropertyOverloadedAsMethod,
+                  {node->getLoc(), Utils::getLocationWithModifier(index.firstProperty, Modifiers::PROPERTY)},
+                  {{"symbol", set->fqn}});
+  return false;
 }
 
 // The getter's type is every setter's parameter type; setters without a getter
@@ -327,16 +361,17 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
     const ZorvType& getterType = storedType(node->returnType.get());
     if (getterType == Types::ERROR()) return true;
     std::vector<SourceLocation> differing;
-    for (Symbol* member : membersOf(set.get())) {
+    forEachMember(set.get(), [&](Symbol* member) {
       parser::FunctionDeclaration* setter = propertyFunction(member, nodeModifiersManager);
-      if (setter == nullptr || setter->params.size() != 1) continue;
+      if (setter == nullptr || setter->params.size() != 1) return false;
       const parser::FormalParameter* parameter = Utils::getFormalParameter(setter->params.front().get());
       const ZorvType& parameterType = storedType(parameter != nullptr ? parameter->type.get() : nullptr);
-      if (parameterType.getKind() == ZorvType::Kind::NONE || parameterType == Types::ERROR()) continue;
+      if (parameterType.getKind() == ZorvType::Kind::NONE || parameterType == Types::ERROR()) return false;
       if (parameterType != getterType) {
         differing.push_back(Utils::getLocationWithModifier(setter, Modifiers::PROPERTY));
       }
-    }
+      return false;
+    });
     if (differing.empty()) return true;
     Utils::sortLocations(differing);
     differing.insert(differing.begin(), Utils::getLocationWithModifier(node, Modifiers::PROPERTY));
@@ -345,11 +380,12 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
   }
   if (node->params.size() != 1 || overloadChooser.getGetter(set)) return true;
   std::vector<SourceLocation> setters;
-  for (Symbol* member : membersOf(set.get())) {
+  forEachMember(set.get(), [&](Symbol* member) {
     if (parser::FunctionDeclaration* property = propertyFunction(member, nodeModifiersManager)) {
       setters.push_back(Utils::getLocationWithModifier(property, Modifiers::PROPERTY));
     }
-  }
+    return false;
+  });
   if (setters.size() < 2) return true;
   Utils::sortLocations(setters);
   errorLog->error(ErrorCode::FreeText, setters, {{"text", "Overloaded setters are not implemented yet"}});

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -35,6 +36,7 @@ class Type;
 namespace zorv::symbol_table {
 class Class;
 class Scope;
+class Symbol;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
@@ -109,6 +111,23 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   // OverloadAcrossScopes when `found`, declared in an enclosing scope, is a function.
   void checkOverloadScopes(parser::FunctionDeclaration* function, parser::Node* found, bool* result);
 
+  // What the checks of each member of an overload set ask about the whole set, found
+  // once per set: a declaration is compared only with the members whose parameter
+  // lists hash alike, and the first property function is looked for once.
+  struct OverloadIndex {
+    bool indexed = false;
+    uint32_t indexedKind = 0;  // the node kind whose members are indexed
+    size_t members = 0;        // the size of the set when it was indexed
+    std::unordered_map<size_t, std::vector<parser::Node*>> bySignature;  // each in declaration order
+    bool propertyKnown = false;
+    parser::FunctionDeclaration* firstProperty = nullptr;
+  };
+  OverloadIndex& overloadIndex(symbol_table::Symbol* set);
+  // The first member of the set, in declaration order, that is declared before `node`
+  // with an equal signature; null when none is.
+  template <class Declaration>
+  Declaration* earlierEqualOverload(symbol_table::Symbol* set, Declaration* node);
+
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;
   const IFileTypes& fileTypes;
@@ -125,6 +144,7 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   std::unique_ptr<IStructInheritanceValidator> inheritanceValidator;
   std::unique_ptr<IUnsupportedGenericValidator> unsupportedGenericValidator;
   std::unordered_set<parser::Declaration*> reportedConflicts;
+  std::unordered_map<const symbol_table::Symbol*, OverloadIndex> overloadIndexes;  // looked up, never walked
   NonExpressionAncestors nonExpressionAncestors;  // the pass leaves the trees' shape as it is
   parser::ExternalDeclarator* currentExternalDeclarator = nullptr;
   parser::VariableDeclarator* currentStaticFieldDeclarator = nullptr;

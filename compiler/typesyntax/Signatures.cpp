@@ -1,5 +1,6 @@
 #include "compiler/typesyntax/Signatures.h"
 
+#include "common/TypeNames.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -26,6 +27,20 @@ bool eqParameterLists(const Utils::ParamList& a, const Utils::ParamList& b) {
   return true;
 }
 
+size_t parameterListHash(const Utils::ParamList& list) {
+  uint32_t seed = static_cast<uint32_t>(list.size());
+  for (const auto& parameter : list) {
+    FormalParameter* formal = parameter ? Utils::getFormalParameter(parameter.get()) : nullptr;
+    if (formal == nullptr) {
+      common::hashCombine(&seed, 0);
+      continue;
+    }
+    common::hashCombine(&seed, formal->isVariadic ? 2 : 1);
+    common::hashCombine(&seed, TypeCreator::getTypeOfNode(formal, false).hashCode());
+  }
+  return seed;
+}
+
 }  // namespace
 
 bool eqFunctionSignature(parser::FunctionDeclaration* a, parser::FunctionDeclaration* b) {
@@ -35,5 +50,9 @@ bool eqFunctionSignature(parser::FunctionDeclaration* a, parser::FunctionDeclara
 bool eqFunctionSignature(parser::ConstructorDeclaration* a, parser::ConstructorDeclaration* b) {
   return eqParameterLists(a->params, b->params);
 }
+
+size_t signatureHash(parser::FunctionDeclaration* declaration) { return parameterListHash(declaration->params); }
+
+size_t signatureHash(parser::ConstructorDeclaration* declaration) { return parameterListHash(declaration->params); }
 
 }  // namespace zorv::compiler

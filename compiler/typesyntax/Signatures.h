@@ -2,6 +2,8 @@
 
 // Signatures of declarations compared by their declared parameter types.
 
+#include <cstddef>
+
 namespace zorv::parser {
 class ConstructorDeclaration;
 class FunctionDeclaration;
@@ -14,5 +16,10 @@ namespace zorv::compiler {
 // return types do not count.
 bool eqFunctionSignature(parser::FunctionDeclaration* a, parser::FunctionDeclaration* b);
 bool eqFunctionSignature(parser::ConstructorDeclaration* a, parser::ConstructorDeclaration* b);
+
+// A hash of what eqFunctionSignature compares: declarations with equal
+// signatures have equal hashes.
+size_t signatureHash(parser::FunctionDeclaration* declaration);
+size_t signatureHash(parser::ConstructorDeclaration* declaration);
 
 }  // namespace zorv::compiler

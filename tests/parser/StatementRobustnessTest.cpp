@@ -33,6 +33,22 @@ TEST(StatementRobustnessTest, DeeplyNestedStatementsStopWithAParseError) {
   }
 }
 
+// A statement whose names are unknown is read as a declaration and as an expression.
+// Where the reading as a declaration meets the nesting limit in a deep generic type,
+// the statement gets that error, as the type gets it after "new", and not the error of
+// the other reading (which met ">>>" after an operator).
+TEST(StatementRobustnessTest, DeepGenericTypesOfDeclarationsStopAtTheNestingLimit) {
+  for (const int levels : {255, 300, 498}) {
+    const std::string type = repeated("A<", levels) + "A" + repeated(">>>", levels / 3) + repeated(">", levels % 3);
+    for (const std::string& source : {type + " x;", "void f() { " + type + " x; }", "var y = new " + type + "();"}) {
+      const std::string error =
+          testing::errorOf([&] { parse(source, "deep.zorv", ParserOptions{ParserOpt::NO_SYMBOL_TABLE}); });
+      EXPECT_NE(error.find("Nesting is too deep: more than 500 levels"), std::string::npos)
+          << levels << " " << source.substr(0, 12) << ": " << error;
+    }
+  }
+}
+
 // Statement-level token soups: the parse ends with a tree or a ParseError, and in
 // tolerant mode always with a tree.
 TEST(StatementRobustnessTest, TokenSoupsEndWithATreeOrAParseError) {

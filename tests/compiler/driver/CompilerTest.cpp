@@ -381,6 +381,53 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
   }
 }
 
+// Many overloads of one name and many files of one module compile in time near linear
+// in their number. Each declaration was compared with every member of its overload set
+// (100,000 overloads did not finish in fifteen minutes), and the link stage walked the
+// class dictionary once per program, every earlier part of a module for each new part
+// and every file's scopes for each file (20,000 files took over three minutes).
+TEST(Compiler, ManyOverloadsAndManyFilesCompileInNearLinearTime) {
+  const char* const types[] = {"int", "string", "bool", "double", "int[]", "string[]", "bool[]", "double[]", "long", "byte"};
+  std::string overloads = "import System;\n";
+  for (size_t i = 0; i < 100000; ++i) {
+    overloads += "void f(";
+    for (size_t k = i, p = 0; p < 5; ++p, k /= 10) {
+      overloads += std::string(p > 0 ? ", " : "") + types[k % 10] + " p" + std::to_string(p);
+    }
+    overloads += ") { Console.log(\"" + std::to_string(i) + "\"); }\n";
+  }
+  overloads += "f(1, 2, \"s\", true, 3);\n";
+  const size_t files = 20000;
+  std::vector<ZorvInputFile> modules;
+  for (size_t i = 0; i < files; ++i) {
+    const std::string n = std::to_string(i);
+    modules.push_back({"/m" + n + ".zorv", "module M {\n  public class C" + n + " {\n    public int v = " + n + ";\n  }\n}\n", false});
+  }
+  modules.push_back({"/main.zorv", "import System;\nimport M;\nConsole.log(new C1().v + new C" +
+                                       std::to_string(files - 1) + "().v);\n", false});
+  struct Case {
+    const char* name;
+    std::vector<ZorvInputFile> inputs;
+    const char* printed;
+  } cases[] = {
+      {"overloads", {{"/a.zorv", overloads, false}}, "2100"},
+      {"files", modules, "20000"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string javaScript;
+    ICompiler::CompileResult result = ICompiler::create()->compile(c.inputs, javaScript, false);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), zorv::testing::timeBudget(30.0)) << c.name;
+    ASSERT_TRUE(result.first.getErrors().empty()) << c.name << ": " << result.first.getErrors()[0].message;
+    std::ostringstream out;
+    std::ostringstream err;
+    const JsRunResult run = runJavaScript(javaScript, out, err);
+    EXPECT_EQ(run.status, JsRunResult::Status::SUCCEEDED) << c.name << ": " << run.errorText;
+    EXPECT_EQ(out.str(), std::string(c.printed) + "\n") << c.name;
+  }
+}
+
 // What a compile leaves: the JavaScript, the diagnostics and what it printed.
 struct CompileOutcome {
   std::string javaScript;

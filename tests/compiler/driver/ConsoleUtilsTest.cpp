@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "compiler/driver/ConsoleUtils.h"
+#include "support/Sanitizers.h"
 
 namespace zorv::compiler {
 namespace {
@@ -108,8 +111,36 @@ TEST_F(ConsoleUtilsWalk, WalkEntersALinkedDirectoryButNotACycle) {
   std::vector<std::string> found = ConsoleUtils::getAllZorvFiles((root / "w").string());
   std::sort(found.begin(), found.end());
   const std::string w = (root / "w").string();
-  // up/ leads to the root, which is not being walked: it is entered, and its w/ is the cycle.
-  EXPECT_EQ(found, (std::vector<std::string>{w + "/alias/a.zorv", w + "/b.zorv", w + "/up/real/a.zorv"}));
+  // up/ leads to the root, which is not being walked: it is entered, and its w/ is the
+  // cycle. real/ is listed once, by whichever of alias/ and up/real/ the listing meets first.
+  const std::vector<std::string> byAlias{w + "/alias/a.zorv", w + "/b.zorv"};
+  const std::vector<std::string> byUp{w + "/b.zorv", w + "/up/real/a.zorv"};
+  EXPECT_TRUE(found == byAlias || found == byUp) << ::testing::PrintToString(found);
+}
+
+// Two links from each directory to the next: the paths double at every level (2^20
+// here, which took minutes), while each directory is listed once and each file found once.
+TEST_F(ConsoleUtilsWalk, WalkListsEachDirectoryOnceHoweverManyLinksLeadToIt) {
+  const int levels = 20;
+  std::vector<std::string> expected;
+  for (int i = 0; i < levels; ++i) {
+    const std::string level = "L" + std::to_string(i);
+    touch(level + "/f" + std::to_string(i) + ".zorv");
+    expected.push_back((fs::canonical(root) / level / ("f" + std::to_string(i) + ".zorv")).string());
+    if (i + 1 < levels) {
+      fs::create_directory_symlink("../L" + std::to_string(i + 1), root / level / "a");
+      fs::create_directory_symlink("../L" + std::to_string(i + 1), root / level / "b");
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::string> found = ConsoleUtils::getAllZorvFiles((root / "L0").string());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), zorv::testing::timeBudget(5.0));
+  std::vector<std::string> files;
+  for (const std::string& path : found) files.push_back(fs::canonical(path).string());
+  std::sort(files.begin(), files.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected);
 }
 
 TEST_F(ConsoleUtilsWalk, ListingFailureNamesTheDirectory) {

@@ -150,6 +150,15 @@ TEST(Functions, OverloadsWithEqualParameters) {
        {"E0109 The method signature `int A.f(int b)' conflicts with `void A.f(int a)'. Rename this method or use "
         "different parameter types @ 3:2-3:50, 2:2-2:18"}},
       {"variadic differs", "class A {\n  void f(int[] a) {}\n  void f(...int a) {}\n}\n", {}},
+      {"each repeat reports against the first of its signature, among others",
+       "class A {\n  void f(int a) {}\n  void f(string s) {}\n  void f(int b) {}\n  void f(string t) {}\n"
+       "  void f(int c) {}\n}\n",
+       {"E0109 The method signature `void A.f(int b)' conflicts with `void A.f(int a)'. Rename this method or use "
+        "different parameter types @ 4:2-4:18, 2:2-2:18",
+        "E0109 The method signature `void A.f(string t)' conflicts with `void A.f(string s)'. Rename this method or "
+        "use different parameter types @ 5:2-5:21, 3:2-3:21",
+        "E0109 The method signature `void A.f(int c)' conflicts with `void A.f(int a)'. Rename this method or use "
+        "different parameter types @ 6:2-6:18, 2:2-2:18"}},
       {"a method named like its class", "class A {\n  void A() {}\n}\n",
        {"E0209 Method cannot have the same name as class or interface @ 2:2-2:13"}},
   };
