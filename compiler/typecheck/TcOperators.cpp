@@ -423,8 +423,10 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
     if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD && !AstUtils::isCallExprCallee(node)) {
       return errorLog.error(ErrorCode::OverloadedFunctionByReference, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
     }
-    if (!checkMemberGenericUse(node, &type)) return Types::ERROR();
+    // The generic check reads the member's symbol: a called generic method
+    // leaves its type arguments to the call's inference.
     global_annotation::setSymbolNodeRefersTo(node, found.symbol);
+    if (!checkMemberGenericUse(node, &type)) return Types::ERROR();
     if (!checkMemberIsNotAType(node, type)) return Types::ERROR();
   }
   if (isNoneOrError(type)) return type;

@@ -37,6 +37,12 @@ bool isRefusedOperand(const ZorvType& type) {
   }
 }
 
+// A value of the type may be null or undefined: an optional type, null or void.
+bool mayBeMissing(const ZorvType& type) {
+  const ZorvType single = type.reduceToSingleType();
+  return single.getKind() == Kind::OPTIONAL || single.isNull() || single.isVoid();
+}
+
 parser::SourceLocation locationOf(const parser::Node* node) {
   return node != nullptr ? node->getLoc() : parser::SourceLocation::FAKE_LOCATION;
 }
@@ -156,6 +162,10 @@ ZorvType TcUtils::checkBinaryNullCoalescing(parser::BinaryExpression* expression
   if (common.getKind() == Kind::ERROR) {
     return castChecker.raiseWrongCommonCastErr(base, right, "??", locationOf(expression), log);
   }
+  // When the right operand may itself be null or absent, so may the result:
+  // every alternative of the common type is then optional, and the first one
+  // is taken, so that a further '??' (a ?? b ?? c) accepts the result.
+  if (common.getKind() == Kind::AMBIGUOUS_INTEGRAL && mayBeMissing(right)) return common.reduceToSingleType();
   return common;
 }
 

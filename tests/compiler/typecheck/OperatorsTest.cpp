@@ -342,6 +342,26 @@ TEST(BinaryOperators, CoalescingInstanceofAndErrorOperands) {
             rules.casts.getCommonTypeOf(Types::INT(), Types::INT()));
   EXPECT_EQ(rules.peer.binary(coalescing, TypeCreator::createExistent(Types::INT()), rules.type("j")),
             rules.casts.getCommonTypeOf(Types::INT(), Types::INT()));
+  // A right operand that may be null or absent leaves the result optional, as
+  // one type, so that a further '??' accepts it.
+  const ZorvType nullable = TypeCreator::createNullable(Types::INT());
+  const ZorvType existent = TypeCreator::createExistent(Types::INT());
+  const struct {
+    ZorvType left, right, expected;
+  } mayBeMissing[] = {
+      {existent, existent, existent},
+      {nullable, nullable, nullable},
+      {nullable, existent, existent},
+      {existent, nullable, nullable},
+      {nullable, Types::NULL_T(), nullable},
+      {nullable, Types::VOID(), existent},
+      {rules.type("ao"), rules.type("ae"), rules.type("ae")},
+      {rules.type("ae"), rules.type("ao"), rules.type("ao")},
+  };
+  for (const auto& row : mayBeMissing) {
+    SCOPED_TRACE(row.left.toString() + " ?? " + row.right.toString());
+    EXPECT_EQ(rules.peer.binary(coalescing, row.left, row.right).toDebugString(), row.expected.toDebugString());
+  }
   for (parser::BinaryExpression* node : rules.rows<parser::BinaryExpression>()) {
     EXPECT_EQ(rules.peer.binary(node, Types::ERROR(), Types::STRING()), ERR);
     EXPECT_EQ(rules.peer.binary(node, Types::INT(), Types::ERROR()), ERR);
