@@ -19,14 +19,14 @@ CfgGraph::CfgGraph(Builder&& builder) : pool(std::move(builder.pool)), runs(std:
   const std::size_t count = builder.blocks.size();
   // Each block's edges, sorted with the duplicates dropped.
   firstRuns.reserve(count);
-  functionStarts.assign(count, 0);
+  blockFlags.assign(count, 0);
   successorsStart.reserve(count + 1);
   successors.reserve(builder.edgePool.size());
   successorsStart.push_back(0);
   for (uint32_t id = 0; id < count; ++id) {
     const Builder::BlockEntry& block = builder.blocks[id];
     firstRuns.push_back(block.firstRun);
-    if (block.functionStart) functionStarts[id] = 1;
+    blockFlags[id] = static_cast<uint8_t>((block.functionStart ? FUNCTION_START : 0) | (block.replay ? REPLAY : 0));
     const auto first = successors.end() - successors.begin();
     for (uint32_t edge = block.firstEdge; edge != Builder::NO_EDGE; edge = builder.edgePool[edge].next) {
       successors.push_back(builder.edgePool[edge].to);
@@ -174,7 +174,7 @@ std::ostream& operator<<(std::ostream& os, const CfgGraph::Instruction& instruct
 }
 
 std::ostream& operator<<(std::ostream& os, const CfgGraph::BlockView& block) {
-  os << 'L' << block.getId() << ':';
+  os << 'L' << block.getId() << (block.isReplay() ? " (replay):" : ":");
   for (const auto& instruction : block.getInstructions()) os << '\n' << instruction;
   return os;
 }

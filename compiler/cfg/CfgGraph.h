@@ -175,22 +175,26 @@ class CfgGraph {
     uint32_t firstRun;
   };
 
-  // A graph's block read in place: its id, its instructions and whether a
-  // function body starts there.
+  // A graph's block read in place: its id, its instructions, whether a
+  // function body starts there and whether it replays a finally block.
   class BlockView {
    public:
-    BlockView(const CfgGraph& graph, uint32_t id, uint32_t firstRun, bool functionStart)
-        : graph(&graph), id(id), firstRun(firstRun), functionStart(functionStart) {}
+    BlockView(const CfgGraph& graph, uint32_t id, uint32_t firstRun, uint8_t flags)
+        : graph(&graph), id(id), firstRun(firstRun), flags(flags) {}
 
     uint32_t getId() const { return id; }
     InstructionList getInstructions() const { return {*graph, firstRun}; }
-    bool isFunctionStart() const { return functionStart; }
+    bool isFunctionStart() const { return (flags & FUNCTION_START) != 0; }
+    // A block of a replayed copy of a finally block: its instructions act on
+    // the state as usual, but what they check is checked, once for all paths,
+    // in the block's checked copy, so nothing is reported here.
+    bool isReplay() const { return (flags & REPLAY) != 0; }
 
    private:
     const CfgGraph* graph;
     uint32_t id;
     uint32_t firstRun;
-    bool functionStart;
+    uint8_t flags;
   };
 
   // Predecessor block ids, in the order the reverse post-order walk met the edges.
@@ -226,7 +230,7 @@ class CfgGraph {
   uint32_t getLastBlockId() const { return static_cast<uint32_t>(firstRuns.size()) - 1; }
   std::size_t getBlockCount() const { return firstRuns.size(); }
   // std::out_of_range for an id that is no block.
-  BlockView getBlock(uint32_t id) const { return {*this, id, firstRuns.at(id), functionStarts[id] != 0}; }
+  BlockView getBlock(uint32_t id) const { return {*this, id, firstRuns.at(id), blockFlags[id]}; }
   // The successors of a block in ascending id, the order every walk uses; none
   // for an id that is no block.
   std::span<const uint32_t> successorsOf(uint32_t id) const {
@@ -287,7 +291,10 @@ class CfgGraph {
   InstructionPool pool;
   std::vector<Run> runs;             // each block's as a list, none empty
   std::vector<uint32_t> firstRuns;   // per block
-  std::vector<uint8_t> functionStarts;  // per block, 1 where a function body starts
+  // Per block: FUNCTION_START where a function body starts, REPLAY in a replayed finally block.
+  static constexpr uint8_t FUNCTION_START = 1;
+  static constexpr uint8_t REPLAY = 2;
+  std::vector<uint8_t> blockFlags;
   // The successor lists of all blocks in one array, block after block.
   std::vector<uint32_t> successorsStart;  // one per block, and the end of the last list
   std::vector<uint32_t> successors;

@@ -21,7 +21,7 @@ Builder::~Builder() = default;
 
 uint32_t Builder::createNewBasicBlock() {
   const auto id = static_cast<uint32_t>(blocks.size());
-  blocks.emplace_back();
+  blocks.emplace_back().replay = isReplaying();
   return id;
 }
 
@@ -286,6 +286,7 @@ class CfgGraph::Builder::PostProcessor {
       // The jump ends this block; the rest continues in a new one, which takes
       // over the successors and follows this one.
       const uint32_t next = builder.createNewBasicBlock();
+      builder.blocks[next].replay = builder.blocks[current].replay;
       builder.moveAllEdges(current, next);
       builder.addEdge(current, next);
       for (uint32_t target : targets) builder.addEdge(current, target);

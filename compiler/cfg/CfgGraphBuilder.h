@@ -78,6 +78,11 @@ class CfgGraph::Builder {
   uint32_t createActiveFunctionBasicBlock(Symbol* function);
   void markCurBlockAsFunctionStart(Symbol* function);
   uint32_t getActiveBasicBlockId() const { return activeBlock; }
+  // Blocks created between startReplay and the matching endReplay are replay
+  // blocks (CfgGraph::BlockView::isReplay); replays may nest.
+  void startReplay() { ++replayDepth; }
+  void endReplay() { --replayDepth; }
+  bool isReplaying() const { return replayDepth != 0; }
   // std::out_of_range for an id that is no block.
   void setActiveBasicBlock(uint32_t id);
 
@@ -138,6 +143,7 @@ class CfgGraph::Builder {
   std::vector<uint32_t> breakTargets;
   ScopeId nextScope;
   bool scopesEnabled = true;
+  uint32_t replayDepth = 0;
   // The start block recorded for the function, or null.
   const uint32_t* findFunctionStart(Symbol* function) const;
   bool isDeclared(Symbol* symbol) const;
@@ -171,6 +177,7 @@ class CfgGraph::Builder {
     uint32_t lastRun = NO_RUN;
     uint32_t firstEdge = NO_EDGE;
     bool functionStart = false;
+    bool replay = false;
   };
   // Frees everything the blocks held.
   void release();

@@ -1,6 +1,8 @@
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/services/AstUtils.h"
@@ -389,30 +391,23 @@ void CfgGraphFromAstGen::visit(ForEachStatement* node) { visitForEach(node); }
 
 void CfgGraphFromAstGen::visit(ReturnStatement* node) {
   visitNode(node->argument.get());
-  builder.exitAllScopesUpTo(builder.getNearestFunctionScopeId());
-  haltCurrentBasicBlock();
+  leave({Jump::Kind::RETURN, 0, {}});
 }
 
 void CfgGraphFromAstGen::visit(ThrowStatement* node) {
   visitNode(node->argument.get());
-  if (options.test(Option::THROW_EXITS_ALL_SCOPES)) builder.exitAllScopes();
-  haltCurrentBasicBlock();
+  leave({Jump::Kind::THROW, 0, {}});
 }
 
-template <class Jump>
-void CfgGraphFromAstGen::visitBreakOrContinueStmt(Jump* node) {
-  const auto [cur, next] = builder.splitCurBasicBlockAtEnd();
-  uint32_t target = 0;
+template <class Statement>
+void CfgGraphFromAstGen::visitBreakOrContinueStmt(Statement* node) {
   if (node->label) {
     Symbol* label = labelOf(node->label.get());
-    builder.exitAllScopesUpTo(builder.getScopeIdOfLabel(label));
-    target = builder.getEndOfLabelBlockId(label);
+    leave({Jump::Kind::BREAK, builder.getEndOfLabelBlockId(label), builder.getScopeIdOfLabel(label)});
   } else {
-    builder.exitAllScopesUpTo(builder.getNearestScopeIdForNoArgBreakOrContinue(node));
-    target = builder.getNoArgBreakOrContinueJmpBlock(node);
+    leave({Jump::Kind::BREAK, builder.getNoArgBreakOrContinueJmpBlock(node),
+           builder.getNearestScopeIdForNoArgBreakOrContinue(node)});
   }
-  builder.connectBasicBlocks(cur, target);
-  builder.setActiveBasicBlock(next);
 }
 
 void CfgGraphFromAstGen::visit(BreakStatement* node) { visitBreakOrContinueStmt(node); }
@@ -429,6 +424,59 @@ void CfgGraphFromAstGen::visit(LabeledStatement* node) {
   builder.setActiveBasicBlock(after);
 }
 
+void CfgGraphFromAstGen::leave(const Jump& jump) {
+  // A break leaves the regions of the try statements inside its target scope.
+  size_t targetLevel = 0;
+  if (jump.kind == Jump::Kind::BREAK) {
+    const auto& scopes = builder.getScopes();
+    for (size_t i = scopes.size(); i > 0; --i) {
+      if (scopes[i - 1].first == jump.scope) {
+        targetLevel = i - 1;
+        break;
+      }
+    }
+  }
+  // Leaving the checked copy of a finally block, the jump's checks are made up
+  // to the next finally block or the target, but control goes no further: the
+  // replayed copies carry each path on.
+  bool flows = true;
+  for (size_t i = regions.size(); i > 0; --i) {
+    Region& region = regions[i - 1];
+    if (jump.kind == Jump::Kind::BREAK && region.level <= targetLevel) break;
+    if (jump.kind == Jump::Kind::THROW && region.catchesThrows) break;
+    if (region.kind == Region::Kind::CHECKED_COPY) flows = false;
+    if (region.kind != Region::Kind::FINALLY) continue;
+    const auto& scopes = builder.getScopes();
+    if (scopes.size() > region.level) builder.exitAllScopesUpTo(scopes[region.level].first);
+    if (flows) {
+      const auto known = std::find(region.jumps.begin(), region.jumps.end(), jump);
+      const auto index = static_cast<size_t>(known - region.jumps.begin());
+      if (known == region.jumps.end()) region.jumps.push_back(jump);
+      region.exits.emplace_back(builder.getActiveBasicBlockId(), index);
+    }
+    haltCurrentBasicBlock();
+    return;
+  }
+  switch (jump.kind) {
+    case Jump::Kind::RETURN:
+      builder.exitAllScopesUpTo(builder.getNearestFunctionScopeId());
+      break;
+    case Jump::Kind::THROW:
+      if (options.test(Option::THROW_EXITS_ALL_SCOPES)) builder.exitAllScopes();
+      break;
+    case Jump::Kind::BREAK: {
+      builder.exitAllScopesUpTo(jump.scope);
+      const auto [cur, next] = builder.splitCurBasicBlockAtEnd();
+      if (flows) builder.connectBasicBlocks(cur, jump.target);
+      builder.setActiveBasicBlock(next);
+      return;
+    }
+    case Jump::Kind::EXCEPTION:
+      break;
+  }
+  haltCurrentBasicBlock();
+}
+
 // ---- Exceptions ----
 
 void CfgGraphFromAstGen::visit(TryStatement* node) {
@@ -437,16 +485,9 @@ void CfgGraphFromAstGen::visit(TryStatement* node) {
   std::vector<uint32_t> handlers;
   handlers.reserve(node->handlers.size());
   for (std::size_t i = 0; i < node->handlers.size(); ++i) handlers.push_back(builder.createNewBasicBlock());
-  uint32_t exit = after;
-  uint32_t finally = 0;
-  if (node->finalizer) {
-    finally = builder.createNewBasicBlock();
-    builder.connectBasicBlocks(finally, after);
-    exit = finally;
-  }
+  // Where the try block and the handlers end normally.
+  const uint32_t exit = node->finalizer ? builder.createNewBasicBlock() : after;
   builder.connectBasicBlocks(cur, tried);
-  // An exception that no handler catches runs the finally block too.
-  if (node->finalizer && !isCompleteTryCatch(node)) builder.connectBasicBlocks(cur, finally);
   builder.connectBasicBlocks(tried, exit);
   // An exception may leave the try block at its start (cur) or its end.
   for (uint32_t handler : handlers) {
@@ -455,23 +496,106 @@ void CfgGraphFromAstGen::visit(TryStatement* node) {
     builder.connectBasicBlocks(handler, exit);
   }
 
+  const bool catchesAll = isCompleteTryCatch(node);
+  const size_t region = regions.size();
+  if (node->finalizer) {
+    regions.push_back({Region::Kind::FINALLY, builder.getScopes().size(), catchesAll, {}, {}});
+    // An exception that no handler catches runs the finally block too.
+    if (!catchesAll) {
+      regions.back().jumps.push_back({Jump::Kind::EXCEPTION, 0, {}});
+      regions.back().exits.emplace_back(cur, 0);
+    }
+  } else if (catchesAll) {
+    regions.push_back({Region::Kind::CATCH_ALL, builder.getScopes().size(), true, {}, {}});
+  }
   builder.setActiveBasicBlock(tried);
   visitNode(node->block.get());
+  // What a handler throws is not caught by its own statement.
+  if (node->finalizer) {
+    regions[region].catchesThrows = false;
+  } else if (catchesAll) {
+    regions.pop_back();
+  }
   for (std::size_t i = 0; i < handlers.size(); ++i) {
     builder.setActiveBasicBlock(handlers[i]);
     if (node->handlers[i]) visitNode(node->handlers[i]->body.get());
   }
   if (node->finalizer) {
-    builder.setActiveBasicBlock(finally);
-    visitNode(node->finalizer.get());
+    const Region finallyRegion = std::move(regions[region]);
+    regions.pop_back();
+    visitFinally(node, finallyRegion, exit, after);
   }
   builder.setActiveBasicBlock(after);
+}
+
+namespace {
+
+// The most times one finally block is visited, its copies and those of the
+// finally blocks around it multiplied; beyond, a finally block is visited once,
+// entered from everywhere (and its end leads on along every path).
+constexpr uint64_t MAX_FINALLY_VISITS = 32;
+
+}  // namespace
+
+// Paths that run a finally block go on differently after it, so it is visited
+// once per way on: a replayed copy entered normally that leads after the
+// statement, and one for each jump out of the region, which then goes on with
+// that jump. A finally block that returns or throws ends them all. The checks
+// of the finally block's code are made once, in a checked copy entered from
+// everywhere, that leads nowhere; the replayed copies, made of replay blocks,
+// report nothing.
+void CfgGraphFromAstGen::visitFinally(TryStatement* node, const Region& region, uint32_t normal, uint32_t after) {
+  // A copy of the finally block, entered from `normal` when asked and from the
+  // exits of the jumps chosen; returns the block it ends in.
+  auto copy = [&](bool replay, bool fromNormal, auto&& takesJump) {
+    if (replay) builder.startReplay();
+    const uint32_t start = builder.createNewActiveBasicBlock();
+    if (fromNormal) builder.connectBasicBlocks(normal, start);
+    for (const auto& [block, jump] : region.exits) {
+      if (takesJump(jump)) builder.connectBasicBlocks(block, start);
+    }
+    visitNode(node->finalizer.get());
+    const uint32_t end = builder.getActiveBasicBlockId();
+    if (replay) builder.endReplay();
+    return end;
+  };
+  // After the copy that ends in `end`, the jump goes on.
+  auto goOn = [&](uint32_t end, const Jump& jump) {
+    if (jump.kind == Jump::Kind::EXCEPTION) return;
+    builder.connectBasicBlocks(end, builder.createNewActiveBasicBlock());
+    leave(jump);
+  };
+
+  const bool checked = !builder.isReplaying();
+  const uint64_t copies = (checked ? 1 : 0) + 1 + region.jumps.size();
+  const uint32_t outer = finallyVisits;
+  if (outer * copies > MAX_FINALLY_VISITS) {
+    const uint32_t end = copy(false, true, [](size_t) { return true; });
+    builder.connectBasicBlocks(end, after);
+    for (const Jump& jump : region.jumps) goOn(end, jump);
+    return;
+  }
+  finallyVisits = static_cast<uint32_t>(outer * copies);
+  if (checked) {
+    regions.push_back({Region::Kind::CHECKED_COPY, region.level, false, {}, {}});
+    copy(false, true, [](size_t) { return true; });
+    regions.pop_back();
+  }
+  builder.connectBasicBlocks(copy(true, true, [](size_t) { return false; }), after);
+  for (size_t i = 0; i < region.jumps.size(); ++i) {
+    goOn(copy(true, false, [i](size_t jump) { return jump == i; }), region.jumps[i]);
+  }
+  finallyVisits = outer;
 }
 
 // ---- Functions and classes ----
 
 void CfgGraphFromAstGen::visitFunctionBody(BlockStatement* body, Symbol* function) {
-  if (body == nullptr) return;
+  // A replayed finally block leaves out the bodies declared in it: its checked
+  // copy holds them, and their jumps lead there.
+  if (body == nullptr || builder.isReplaying()) return;
+  // Jumps in the body leave none of the regions around it.
+  std::vector<Region> outerRegions = std::exchange(regions, {});
   const auto [cur, after] = builder.splitCurBasicBlockAtEnd();
   const uint32_t start = builder.createActiveFunctionBasicBlock(function);
   builder.connectBasicBlocks(cur, start);
@@ -481,6 +605,7 @@ void CfgGraphFromAstGen::visitFunctionBody(BlockStatement* body, Symbol* functio
   builder.addImplicitReturn(function);
   builder.endAndPopScope(scope);
   builder.setActiveBasicBlock(after);
+  regions = std::move(outerRegions);
 }
 
 void CfgGraphFromAstGen::visit(FunctionDeclaration* node) { visitFunctionBody(node->body.get(), node->symbol.get()); }

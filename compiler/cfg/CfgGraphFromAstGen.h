@@ -135,9 +135,50 @@ class CfgGraphFromAstGen : public parser::Visitor {
   void closeLoop(const LoopDiamond& loop);
   void visitForEach(parser::ForEach* node);
   void initForEachLhsIfNotVarDecl(parser::ForEach* node);
-  template <class Jump>
-  void visitBreakOrContinueStmt(Jump* node);
+  template <class Statement>
+  void visitBreakOrContinueStmt(Statement* node);
   static bool isDeclaredTypeExternal(parser::VariableDeclarator* node);
+
+  // A way out of the statements being visited: where control goes once every
+  // finally block on the way has run.
+  struct Jump {
+    enum class Kind : uint8_t {
+      RETURN,
+      THROW,
+      BREAK,      // break or continue: to `target`, leaving the scopes up to `scope`
+      EXCEPTION,  // thrown by the try block and caught by no handler: ends after the finally block
+    };
+    Kind kind;
+    uint32_t target = 0;
+    CfgGraph::ScopeId scope{};
+    bool operator==(const Jump&) const = default;
+  };
+  // A part of the tree that a jump may leave, innermost last in `regions`.
+  struct Region {
+    enum class Kind : uint8_t {
+      FINALLY,       // the try block or a handler of a try statement with a finally block
+      CATCH_ALL,     // the try block of one without, whose handlers catch everything
+      CHECKED_COPY,  // the checked copy of a finally block (see visitFinally)
+    };
+    Kind kind;
+    size_t level;        // the number of scopes open at the try statement
+    bool catchesThrows;  // a throw inside the region is caught where it ends
+    std::vector<Jump> jumps;  // FINALLY: the ways out taken, in the order first met
+    std::vector<std::pair<uint32_t, size_t>> exits;  // FINALLY: a block that leaves, index in `jumps`
+  };
+  // Leaves the active block by the jump: the scopes it leaves end, and the
+  // first finally block on the way takes it over; without one it reaches its
+  // target. The active block is halted.
+  void leave(const Jump& jump);
+  // Visits the finally block of a try statement whose region is given, entered
+  // from the normal end of the try block and handlers (`normal`) and from the
+  // region's exits; control continues after the statement only from the normal
+  // entry.
+  void visitFinally(parser::TryStatement* node, const Region& region, uint32_t normal, uint32_t after);
+
+  std::vector<Region> regions;
+  // How many times the innermost finally block being visited is visited in all.
+  uint32_t finallyVisits = 1;
 
   const GlobalSymbolFinder& finder;
   const IEnumUtils& enumUtils;

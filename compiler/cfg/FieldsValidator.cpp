@@ -165,10 +165,13 @@ class FieldsCfgTraversal {
       state.assign(first.begin(), first.end());
       for (size_t i = 1; i < parents.size(); ++i) flow_sets::intersect(state, states.at(parents[i]));
     }
+    const CfgGraph::BlockView block = graph.getBlock(id);
+    // The exits of a replay block count; its reads are checked in the checked copy.
+    const bool checkReads = report && !block.isReplay();
     auto markRead = [&](Symbol* field) {
-      if (report && !flow_sets::contains(state, field)) flow_sets::insert(result.reads, field);
+      if (checkReads && !flow_sets::contains(state, field)) flow_sets::insert(result.reads, field);
     };
-    for (const Instruction& instruction : graph.getBlock(id).getInstructions()) {
+    for (const Instruction& instruction : block.getInstructions()) {
       switch (instruction.getType()) {
         case Instruction::Type::USE:
           markRead(instruction.getSymbol());

@@ -138,14 +138,16 @@ void GlobalVariablesValidator::validateStaticFields(const StaticClassMembers& me
   std::vector<FlowSet> states(size_t{graph.getLastBlockId()} + 1);
   FlowSet state;
   CfgGraph::ScopeId constructorScope = CfgGraph::ScopeId::getInvalid();
-  runForwardFlow(graph, graph.getFirstBlockId(), [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
+  runForwardFlow(graph, graph.getFirstBlockId(), [&](uint32_t id, std::span<const uint32_t> parents, bool lastPass) {
+    const CfgGraph::BlockView block = graph.getBlock(id);
+    const bool report = lastPass && !block.isReplay();
     state.clear();
     if (!parents.empty()) {
       const FlowSet& first = states.at(parents.front());
       state.assign(first.begin(), first.end());
       for (size_t i = 1; i < parents.size(); ++i) flow_sets::intersect(state, states.at(parents[i]));
     }
-    for (const Instruction& instruction : graph.getBlock(id).getInstructions()) {
+    for (const Instruction& instruction : block.getInstructions()) {
       switch (instruction.getType()) {
         case Instruction::Type::USE:
           if (report && !flow_sets::contains(state, instruction.getSymbol())) raiseError(instruction.getSymbol());

@@ -225,8 +225,9 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
               {{"fqn", variable->fqn}});
   };
 
-  auto step = [&](uint32_t id, std::span<const uint32_t> parents, bool report) {
+  auto step = [&](uint32_t id, std::span<const uint32_t> parents, bool lastPass) {
     const CfgGraph::BlockView block = graph.getBlock(id);
+    const bool report = lastPass && !block.isReplay();
     if (parents.empty()) {
       state.clear();
     } else {

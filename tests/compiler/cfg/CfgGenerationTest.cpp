@@ -333,8 +333,11 @@ TEST(CfgGeneration, Switches) {
   }
 }
 
-// Handlers are entered from before and from the end of the try block; without
-// complete handlers the finally block is also entered from before it.
+// Handlers are entered from before and from the end of the try block. A finally
+// block has a checked copy entered from everywhere that leads nowhere, and replayed
+// copies: one entered normally that leads after the statement, and one per way out
+// of the try block and handlers (an exception that no handler catches, a return,
+// a throw, a break), which goes on with it.
 TEST(CfgGeneration, TryStatements) {
   const struct {
     const char* source;
@@ -343,15 +346,24 @@ TEST(CfgGeneration, TryStatements) {
       {"int x; try { x = 1; } catch (e) { } int y = x;",
        "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L1, L3"},
       {"int x; try { x = 1; } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L4, L6 / L6 (replay): / L4: / L2: INIT x JMP L3 / L3: JMP L4, L5 / L5 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0"},
       {"int x; try { x = 1; } catch (...) { x = 2; } finally { int z = x; } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: INIT x JMP L4 / L4: USE x DECL z INIT z JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: INIT x JMP L4 / L4: JMP L5, L6 / L6 (replay): USE x DECL z INIT z JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L5: USE x DECL z INIT z / L2: INIT x JMP L3, L4"},
       {"int x; try { x = 1; } catch (e) { } catch (System.Exception f) { } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3, L4 / L4: JMP L5 / L5: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L3: JMP L5 / L2: INIT x JMP L3, L4, L5"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3, L4 / L4: JMP L5 / L5: JMP L6, L7 / L7 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L6: / L3: JMP L5 / L2: INIT x JMP L3, L4, L5"},
       {"int x; try { x = 1; } catch (System.Exception f) { } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3, L4 / L4: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L3: JMP L4 / L2: INIT x JMP L3, L4"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3, L5, L7 / L7 (replay): / L5: / L3: JMP L4 / L4: JMP L5, L6 / L6 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
       {"int x; try { x = 1; } catch (e) { } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3, L4 / L4: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L3: JMP L4 / L2: INIT x JMP L3, L4"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3, L5, L7 / L7 (replay): / L5: / L3: JMP L4 / L4: JMP L5, L6 / L6 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
+      // A return runs the finally block, then leaves: nothing leads after the statement.
+      {"void f() { int x; try { return; } finally { x = 1; } int y = x; }",
+       "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL x JMP L4, L7, L9 / L9 (replay): INIT x / L7: INIT x / L4: JMP L7, L10 / L10 (replay): INIT x JMP L11 / L11: / L1: SCOPE_END 0"},
+      // A break runs the finally block, then reaches the loop's end.
+      {"bool c = true; int x; while (c) { try { break; } catch (...) { } finally { x = 1; } } int y = x;",
+       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L1, L2 / L2: JMP L4, L5 / L5: JMP L6 / L6: JMP L8, L9 / L9 (replay): INIT x JMP L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L8: INIT x / L4: JMP L8, L10 / L10 (replay): INIT x JMP L11 / L11: JMP L1"},
+      // A finally block that returns ends every path through it.
+      {"void f() { try { } catch (...) { } finally { return; } int y = 1; }",
+       "L0: SCOPE_START 0 JMP L1, L2 / L2: JMP L4, L5 / L5: JMP L6 / L6: JMP L7, L9 / L9 (replay): / L7: / L4: JMP L5, L6 / L1: SCOPE_END 0"},
   };
   for (const auto& row : rows) {
     Generated g(row.source, true);
