@@ -3,6 +3,7 @@
 // tests of variables, and the bookkeeping of converted expressions.
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "common/InternalError.h"
@@ -46,6 +47,46 @@ class ConvertedMark final : public parser::AnnotationsHolder::Annotation {
 
 bool isOneOf(const ZorvType& type, std::initializer_list<const ZorvType*> types) {
   return std::any_of(types.begin(), types.end(), [&](const ZorvType* t) { return *t == type; });
+}
+
+// The largest magnitude that an integer operand of at most 32 bits can have: the
+// value of a literal, else the bound of its type; 0 for any other operand.
+double magnitudeBound(Expression* operand) {
+  const ZorvType* type = operand != nullptr ? global_annotation::getValidZorvType(operand) : nullptr;
+  if (type == nullptr) return 0;
+  double bound = 0;
+  if (*type == Types::INT()) {
+    bound = 2147483648.0;
+  } else if (*type == Types::UNSIGNED_INT()) {
+    bound = 4294967295.0;
+  } else if (*type == Types::SHORT()) {
+    bound = 32768.0;
+  } else if (*type == Types::UNSIGNED_SHORT() || *type == Types::CHAR()) {
+    bound = 65535.0;
+  } else if (*type == Types::SIGNED_BYTE()) {
+    bound = 128.0;
+  } else if (*type == Types::BYTE()) {
+    bound = 255.0;
+  } else {
+    return 0;
+  }
+  const Expression* literal = operand;
+  if (const auto* negated = parser::dyn_cast<UnaryExpression>(operand);
+      negated != nullptr && negated->op == UnaryExpression::Op::MINUS) {
+    literal = negated->argument.get();
+  }
+  if (literal == nullptr || literal->kindId != parser::NumericLiteral::ID) return bound;
+  return std::min(bound, std::fabs(static_cast<double>(AstUtils::getNumericLiteralValue(operand))));
+}
+
+// A product of 32-bit integers that a double may not hold exactly (beyond 2^53):
+// there `x | 0` would cut the rounded value, not the product.
+bool isInexact32BitProduct(const Expression& expression) {
+  const auto* product = parser::dyn_cast<BinaryExpression>(&expression);
+  if (product == nullptr || product->op != BinaryExpression::Op::MUL) return false;
+  const double left = magnitudeBound(product->left.get());
+  const double right = magnitudeBound(product->right.get());
+  return left != 0 && right != 0 && left * right > 9007199254740992.0;
 }
 
 }  // namespace
@@ -142,9 +183,32 @@ void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type
   auto found = converters.find(type);
   if (found == converters.end() || !expr) return;
   parser::Node* parent = expr->parent;
-  expr = found->second(std::move(expr));
+  if ((type == Types::INT() || type == Types::UNSIGNED_INT()) && isInexact32BitProduct(*expr)) {
+    // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
+    expr = multiplyAs32Bit(std::move(expr));
+    if (type == Types::UNSIGNED_INT()) expr = found->second(std::move(expr));
+  } else {
+    expr = found->second(std::move(expr));
+  }
   expr->parent = parent;
   recordConverted(expr.get());
+}
+
+void ConversionGeneratorImpl::convertInexactProduct(ExprPtr& expr) {
+  const ZorvType* type = expr ? global_annotation::getValidZorvType(expr.get()) : nullptr;
+  if (type == nullptr || (*type != Types::INT() && *type != Types::UNSIGNED_INT())) return;
+  if (isInexact32BitProduct(*expr)) applyConverter(expr, *type);
+}
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::multiplyAs32Bit(ExprPtr product) {
+  auto* binary = static_cast<BinaryExpression*>(product.get());
+  const ScopePtr scope = product->scope.lock();
+  auto host = astCreator.createIdentifier("Math", true, scope, Types::EXTERNAL(), nullptr);
+  auto imul = astCreator.createMemberExpression(std::move(host), "imul", Types::EXTERNAL());
+  std::vector<ExprPtr> arguments;
+  arguments.push_back(std::move(binary->left));
+  arguments.push_back(std::move(binary->right));
+  return astCreator.createCallExpression(std::move(imul), std::move(arguments), Types::INT());
 }
 
 bool ConversionGeneratorImpl::isConvertiblePrimitive(const ZorvType& type) const {
