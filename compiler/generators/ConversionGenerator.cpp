@@ -49,9 +49,37 @@ bool isOneOf(const ZorvType& type, std::initializer_list<const ZorvType*> types)
   return std::any_of(types.begin(), types.end(), [&](const ZorvType* t) { return *t == type; });
 }
 
-// The largest magnitude that an integer operand of at most 32 bits can have: the
-// value of a literal, else the bound of its type; 0 for any other operand.
-double magnitudeBound(Expression* operand) {
+// A bound of the magnitude of a value within cap: a literal's own, through signs,
+// conditionals and the int conversion "| 0" that keep it; cap otherwise.
+double valueBound(const Expression* value, double cap) {
+  if (value == nullptr) return cap;
+  switch (value->kindId) {
+    case parser::NumericLiteral::ID:
+      return std::min(cap, std::fabs(static_cast<double>(
+                               AstUtils::getNumericLiteralValue(const_cast<Expression*>(value)))));
+    case parser::UnaryExpression::ID: {
+      const auto* unary = static_cast<const UnaryExpression*>(value);
+      if (unary->op != UnaryExpression::Op::MINUS && unary->op != UnaryExpression::Op::PLUS) return cap;
+      return valueBound(unary->argument.get(), cap);
+    }
+    case parser::BinaryExpression::ID: {
+      const auto* binary = static_cast<const BinaryExpression*>(value);
+      const auto* zero = parser::dyn_cast<parser::NumericLiteral>(binary->right.get());
+      if (binary->op != BinaryExpression::Op::BIT_OR || zero == nullptr || zero->value != "0") return cap;
+      return valueBound(binary->left.get(), cap);
+    }
+    case parser::ConditionalExpression::ID: {
+      const auto* conditional = static_cast<const parser::ConditionalExpression*>(value);
+      return std::max(valueBound(conditional->consequent.get(), cap), valueBound(conditional->alternate.get(), cap));
+    }
+    default:
+      return cap;
+  }
+}
+
+// The largest magnitude that an integer operand of at most 32 bits can have; 0 for
+// any other operand.
+double magnitudeBound(const Expression* operand) {
   const ZorvType* type = operand != nullptr ? global_annotation::getValidZorvType(operand) : nullptr;
   if (type == nullptr) return 0;
   double bound = 0;
@@ -70,13 +98,7 @@ double magnitudeBound(Expression* operand) {
   } else {
     return 0;
   }
-  const Expression* literal = operand;
-  if (const auto* negated = parser::dyn_cast<UnaryExpression>(operand);
-      negated != nullptr && negated->op == UnaryExpression::Op::MINUS) {
-    literal = negated->argument.get();
-  }
-  if (literal == nullptr || literal->kindId != parser::NumericLiteral::ID) return bound;
-  return std::min(bound, std::fabs(static_cast<double>(AstUtils::getNumericLiteralValue(operand))));
+  return valueBound(operand, bound);
 }
 
 // A product of 32-bit integers that a double may not hold exactly (beyond 2^53):
@@ -86,7 +108,7 @@ bool isInexact32BitProduct(const Expression& expression) {
   if (product == nullptr || product->op != BinaryExpression::Op::MUL) return false;
   const double left = magnitudeBound(product->left.get());
   const double right = magnitudeBound(product->right.get());
-  return left != 0 && right != 0 && left * right > 9007199254740992.0;
+  return left * right > 9007199254740992.0;
 }
 
 }  // namespace

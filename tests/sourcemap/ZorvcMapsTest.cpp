@@ -145,7 +145,7 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
   };
   const Case cases[] = {
       {"functions", "function square(", "functions.zorv", "int square(int x)", ""},
-      {"functions", "return(x*x|0)", "functions.zorv", "return x * x", ""},
+      {"functions", "return(Math.imul(x,x))", "functions.zorv", "return x * x", ""},
       {"functions", "if(n<=1)", "functions.zorv", "if (n <= 1)", ""},
       {"functions", "factorial(n-1)", "functions.zorv", "factorial(n - 1)", "factorial"},
       {"functions", "say(greet(", "functions.zorv", "say(greet(", "say"},
