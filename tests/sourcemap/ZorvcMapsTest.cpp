@@ -154,7 +154,7 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
       {"classes", "this.legs=legs", "classes.zorv", "this.legs = legs", ""},
       {"classes", "return(\"Animalia\")", "classes.zorv", "return \"Animalia\"", ""},
       {"classes", "function Dog(", "classes.zorv", "Dog(string name)", ""},
-      {"inheritance", "return(this.w*this.h|0)", "inheritance.zorv", "return w * h", ""},
+      {"inheritance", "return(Math.imul(this.w,this.h))", "inheritance.zorv", "return w * h", ""},
       {"inheritance", "Shape.call(this,\"rect\")", "inheritance.zorv", "super(\"rect\")", ""},
       {"inheritance", "Rect.call(this,s,s)", "inheritance.zorv", "super(s, s)", ""},
       {"inheritance", "this.name=\"square\"", "inheritance.zorv", "name = \"square\"", ""},
