@@ -85,6 +85,7 @@ bool DceResult::hasCast(symbol_table::Struct* first, symbol_table::Struct* secon
 void DceResult::clear() {
   inheritanceCount = 0;
   hasOwnPropertyUsed = false;
+  dictionaryMakerUsed = false;
   usedNodes.clear();
   hostNamesRead.clear();
   structCasts.clear();

@@ -54,6 +54,9 @@ class DceResult {
 
   uint32_t inheritanceCount = 0;
   bool hasOwnPropertyUsed = false;
+  // Kept code builds a dictionary: the output defines the function that makes
+  // their backing objects.
+  bool dictionaryMakerUsed = false;
   std::unordered_set<parser::Node*> usedNodes;
   // The names under which the kept code reads globals of the host: externals
   // declared without initialiser, and names that the compiler wrote without a

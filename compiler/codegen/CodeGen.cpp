@@ -199,8 +199,8 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
   // A stream that failed before generation starts stays failed.
   if (!targetStream) out.setstate(std::ios::badbit);
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
-  // The frame's object-creation function reads the host's Object.
-  if (dceResult.inheritanceCount != 0) idGenerator.addHostName(HOST_OBJECT);
+  // The frame's object-creation function and dictionary maker read the host's Object.
+  if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
 }
 
 CodeGenImpl::~CodeGenImpl() {
@@ -282,6 +282,13 @@ void CodeGenImpl::generate() {
         << "function(p){function f(){}f.prototype=p;return new f();}" << ';';
   }
   if (dceResult.hasOwnPropertyUsed) out << "var " << idGenerator.getCachedHasOwnPropertyName() << "={}.hasOwnProperty;";
+  if (dceResult.dictionaryMakerUsed) {
+    // Keys and values alternate in the arguments. Without a prototype, every key
+    // text ("__proto__", "constructor", ...) names an own property only.
+    dictionaryMakerName = idGenerator.getUniqIdName();
+    out << "function " << dictionaryMakerName << "(){var d=" << HOST_OBJECT
+        << ".create(null);for(var i=0;i<arguments.length;i+=2)d[arguments[i]]=arguments[i+1];return d;}";
+  }
 
   generateDeclarations();
   generateMainFileCode();

@@ -213,6 +213,8 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   // Writes the statements before the returned value of an auxiliary fully inlined call.
   void generateAuxInlinedBody(parser::Expression* init);
   common::Guard wrapByGroupExprIf(bool condition);
+  // A dictionary's backing object (CodeGenLiterals.cpp).
+  void writeDictionaryBacking(parser::ObjectExpression* node);
 
  public:
   const bool debugMode;
@@ -248,6 +250,8 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   // Set while the members of a class are visited after its constructor.
   bool classMembersFlag = false;
   std::string objectCreateFuncName;
+  // The function that makes dictionaries' backing objects; empty when the output has none.
+  std::string dictionaryMakerName;
   std::unordered_set<const parser::Node*> emittedDeclarations;
 
   // Set while the property of a dotted member access is written.

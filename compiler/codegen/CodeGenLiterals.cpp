@@ -7,6 +7,7 @@
 
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "parser/lexer/Scanner.h"
@@ -161,6 +162,10 @@ void CodeGenImpl::visit(Property* node) {
 }
 
 void CodeGenImpl::visit(ObjectExpression* node) {
+  if (!dictionaryMakerName.empty() && annotation::isMarkedAsDictionaryBacking(node)) {
+    writeDictionaryBacking(node);
+    return;
+  }
   // A "{" at the start of a statement would open a block.
   common::Guard parens = wrapByGroupExprIf(!isSafeParentForObject(node->parent));
   common::Guard bracket = callNodeListener(node);
@@ -172,6 +177,31 @@ void CodeGenImpl::visit(ObjectExpression* node) {
     if (property) visit(property.get());
   }
   out << "}";
+}
+
+// A dictionary's backing object: the maker's call with each key, as a string, and
+// its value. A literal would give "__proto__" its special meaning, and the object
+// would inherit Object.prototype's members.
+void CodeGenImpl::writeDictionaryBacking(ObjectExpression* node) {
+  common::Guard bracket = callNodeListener(node);
+  out << dictionaryMakerName << "(";
+  ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
+  bool first = true;
+  for (auto& property : node->properties) {
+    if (!property) continue;
+    if (!first) out << ",";
+    first = false;
+    common::Guard propertyBracket = callNodeListener(property.get());
+    if (const auto* name = dyn_cast<Identifier>(property->key.get())) {
+      common::Guard keyBracket = callNodeListener(property->key.get());
+      out << '"' << name->name << '"';
+    } else {
+      visitNode(property->key);
+    }
+    out << ",";
+    visitNode(property->value);
+  }
+  out << ")";
 }
 
 void CodeGenImpl::visit(FunctionExpression* node) {

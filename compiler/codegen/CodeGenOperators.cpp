@@ -7,6 +7,7 @@
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -118,8 +119,10 @@ void CodeGenImpl::visit(BinaryExpression* node) {
   }
 
   if (node->op == BinaryExpression::Op::IN && node->right) {
+    // A dictionary's key test; its right operand may have become the backing object.
     const ZorvType* rightType = global_annotation::getValidZorvType(node->right.get());
-    if (rightType != nullptr && !rightType->isExternalLike() && wrapperManager.isDictLike(*rightType)) {
+    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE ||
+        (rightType != nullptr && !rightType->isExternalLike() && wrapperManager.isDictLike(*rightType))) {
       common::Guard parens = wrapByGroupExprIfNeeded(own);
       out << idGenerator.getCachedHasOwnPropertyName() << ".call(";
       {

@@ -877,7 +877,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
   void visit(parser::Property* node) override { visitNode(node->value.get()); }
-  void visit(parser::ObjectExpression* node) override { visitChildren(node); }
+  void visit(parser::ObjectExpression* node) override {
+    if (annotation::isMarkedAsDictionaryBacking(node)) result.dictionaryMakerUsed = true;
+    visitChildren(node);
+  }
   void visit(parser::GroupExpression* node) override { visitChildren(node); }
   void visit(parser::SequenceExpression* node) override { visitChildren(node); }
   void visit(parser::UpdateExpression* node) override { visitChildren(node); }

@@ -3,6 +3,7 @@
 // tests of variables, and the bookkeeping of converted expressions.
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "common/InternalError.h"
@@ -46,6 +47,68 @@ class ConvertedMark final : public parser::AnnotationsHolder::Annotation {
 
 bool isOneOf(const ZorvType& type, std::initializer_list<const ZorvType*> types) {
   return std::any_of(types.begin(), types.end(), [&](const ZorvType* t) { return *t == type; });
+}
+
+// A bound of the magnitude of a value within cap: a literal's own, through signs,
+// conditionals and the int conversion "| 0" that keep it; cap otherwise.
+double valueBound(const Expression* value, double cap) {
+  if (value == nullptr) return cap;
+  switch (value->kindId) {
+    case parser::NumericLiteral::ID:
+      return std::min(cap, std::fabs(static_cast<double>(
+                               AstUtils::getNumericLiteralValue(const_cast<Expression*>(value)))));
+    case parser::UnaryExpression::ID: {
+      const auto* unary = static_cast<const UnaryExpression*>(value);
+      if (unary->op != UnaryExpression::Op::MINUS && unary->op != UnaryExpression::Op::PLUS) return cap;
+      return valueBound(unary->argument.get(), cap);
+    }
+    case parser::BinaryExpression::ID: {
+      const auto* binary = static_cast<const BinaryExpression*>(value);
+      const auto* zero = parser::dyn_cast<parser::NumericLiteral>(binary->right.get());
+      if (binary->op != BinaryExpression::Op::BIT_OR || zero == nullptr || zero->value != "0") return cap;
+      return valueBound(binary->left.get(), cap);
+    }
+    case parser::ConditionalExpression::ID: {
+      const auto* conditional = static_cast<const parser::ConditionalExpression*>(value);
+      return std::max(valueBound(conditional->consequent.get(), cap), valueBound(conditional->alternate.get(), cap));
+    }
+    default:
+      return cap;
+  }
+}
+
+// The largest magnitude that an integer operand of at most 32 bits can have; 0 for
+// any other operand.
+double magnitudeBound(const Expression* operand) {
+  const ZorvType* type = operand != nullptr ? global_annotation::getValidZorvType(operand) : nullptr;
+  if (type == nullptr) return 0;
+  double bound = 0;
+  if (*type == Types::INT()) {
+    bound = 2147483648.0;
+  } else if (*type == Types::UNSIGNED_INT()) {
+    bound = 4294967295.0;
+  } else if (*type == Types::SHORT()) {
+    bound = 32768.0;
+  } else if (*type == Types::UNSIGNED_SHORT() || *type == Types::CHAR()) {
+    bound = 65535.0;
+  } else if (*type == Types::SIGNED_BYTE()) {
+    bound = 128.0;
+  } else if (*type == Types::BYTE()) {
+    bound = 255.0;
+  } else {
+    return 0;
+  }
+  return valueBound(operand, bound);
+}
+
+// A product of 32-bit integers that a double may not hold exactly (beyond 2^53):
+// there `x | 0` would cut the rounded value, not the product.
+bool isInexact32BitProduct(const Expression& expression) {
+  const auto* product = parser::dyn_cast<BinaryExpression>(&expression);
+  if (product == nullptr || product->op != BinaryExpression::Op::MUL) return false;
+  const double left = magnitudeBound(product->left.get());
+  const double right = magnitudeBound(product->right.get());
+  return left * right > 9007199254740992.0;
 }
 
 }  // namespace
@@ -142,9 +205,32 @@ void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type
   auto found = converters.find(type);
   if (found == converters.end() || !expr) return;
   parser::Node* parent = expr->parent;
-  expr = found->second(std::move(expr));
+  if ((type == Types::INT() || type == Types::UNSIGNED_INT()) && isInexact32BitProduct(*expr)) {
+    // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
+    expr = multiplyAs32Bit(std::move(expr));
+    if (type == Types::UNSIGNED_INT()) expr = found->second(std::move(expr));
+  } else {
+    expr = found->second(std::move(expr));
+  }
   expr->parent = parent;
   recordConverted(expr.get());
+}
+
+void ConversionGeneratorImpl::convertInexactProduct(ExprPtr& expr) {
+  const ZorvType* type = expr ? global_annotation::getValidZorvType(expr.get()) : nullptr;
+  if (type == nullptr || (*type != Types::INT() && *type != Types::UNSIGNED_INT())) return;
+  if (isInexact32BitProduct(*expr)) applyConverter(expr, *type);
+}
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::multiplyAs32Bit(ExprPtr product) {
+  auto* binary = static_cast<BinaryExpression*>(product.get());
+  const ScopePtr scope = product->scope.lock();
+  auto host = astCreator.createIdentifier("Math", true, scope, Types::EXTERNAL(), nullptr);
+  auto imul = astCreator.createMemberExpression(std::move(host), "imul", Types::EXTERNAL());
+  std::vector<ExprPtr> arguments;
+  arguments.push_back(std::move(binary->left));
+  arguments.push_back(std::move(binary->right));
+  return astCreator.createCallExpression(std::move(imul), std::move(arguments), Types::INT());
 }
 
 bool ConversionGeneratorImpl::isConvertiblePrimitive(const ZorvType& type) const {

@@ -147,6 +147,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
   }
 
   if (globalSymbolFinder.isSystemDictionary(target) && e->kindId == parser::ObjectExpression::ID) {
+    annotation::markAsDictionaryBacking(static_cast<parser::ObjectExpression*>(e));
     expr = astModifyHelper.wrapByCastViaConstr(std::move(expr), Types::EXTERNAL(), target);
     return;
   }

@@ -50,6 +50,7 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   void autobox(ExprPtr& expr, const ZorvType& wrapperType) override;
   void unbox(ExprPtr& expr) override;
   void applyConverter(ExprPtr& expr, const ZorvType& type) override;
+  void convertInexactProduct(ExprPtr& expr) override;
   bool isConvertiblePrimitive(const ZorvType& type) const override;
   parser::Expression* getUnconvertedExpr(parser::Expression* expression) const override;
   void finish() override;
@@ -63,6 +64,8 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
                          const std::function<void(ExprPtr&, const ZorvType&)>& inner);
   void convertViaRule(ExprPtr& expr, const ZorvType& source, const ZorvType& target);
   std::unique_ptr<parser::Statement> createEnumRangeCheck(parser::Expression* value, const ZorvType& target);
+  // Math.imul(a, b) of the product a * b, typed int.
+  ExprPtr multiplyAs32Bit(ExprPtr product);
 
   // ---- Synthesised functions ----
   void convertArrayViaFunction(ExprPtr& expr, const ZorvType& arrayType);

@@ -57,6 +57,10 @@ class IConversionGenerator {
   virtual void autobox(std::unique_ptr<parser::Expression>& expr, const ZorvType& wrapperType) = 0;
   virtual void unbox(std::unique_ptr<parser::Expression>& expr) = 0;
   virtual void applyConverter(std::unique_ptr<parser::Expression>& expr, const ZorvType& type) = 0;
+  // A product of its own type int or unsigned int whose exact value may be beyond
+  // 2^53 is multiplied as 32-bit integers (Math.imul, then >>> 0 for unsigned int),
+  // as applyConverter does; any other expression stays as it is.
+  virtual void convertInexactProduct(std::unique_ptr<parser::Expression>& expr) = 0;
   virtual bool isConvertiblePrimitive(const ZorvType& type) const = 0;
   virtual parser::Expression* getUnconvertedExpr(parser::Expression* expression) const = 0;
   virtual void finish() = 0;

@@ -101,6 +101,7 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     visitChildren(node);
     if (!finder.isSystemDictionary(global_annotation::getZorvType(node))) return;
     auto backing = creator.createEmptyObjectExpression(node->scope.lock());
+    annotation::markAsDictionaryBacking(backing.get());
     backing->parent = node;
     node->arguments.insert(node->arguments.begin(), std::move(backing));
     if (node->callee) {

@@ -171,6 +171,20 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
     values.lowerUnary(node);
   }
 
+  // A key test reads the dictionary's backing object, as an element access does;
+  // the element type recorded on the test keeps it an own-property test.
+  // A product of 32-bit integers inside a larger expression wraps as well: a double
+  // would round it before the conversion of the whole.
+  void visit(BinaryExpression* node) override {
+    visitChildren(node);
+    if (node->op == BinaryExpression::Op::MUL) {
+      if (auto* slot = ownSlot(node)) conversions.convertInexactProduct(*slot);
+      return;
+    }
+    if (node->op != BinaryExpression::Op::IN || !node->right) return;
+    if (finder.isSystemDictionary(global_annotation::getZorvType(node->right.get()))) conversions.unbox(node->right);
+  }
+
   void visit(CastExpression* node) override {
     if (node->type) node->type->accept(this);
     visitNode(node->expression);

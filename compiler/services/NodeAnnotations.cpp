@@ -90,6 +90,14 @@ bool isMarkedAsRequiringUnaryConversion(parser::UnaryExpression* expression) {
   return record && record->requiringUnaryConversion;
 }
 
+void markAsDictionaryBacking(parser::ObjectExpression* literal) {
+  literal->setAnnotationFieldTo(&ExpressionInfo::dictionaryBacking, true);
+}
+bool isMarkedAsDictionaryBacking(const parser::ObjectExpression* literal) {
+  const auto* record = find<ExpressionInfo>(literal);
+  return record && record->dictionaryBacking;
+}
+
 void setLeftRightTypes(parser::BinaryExpression* expression, const ZorvType& left, const ZorvType& right) {
   // The arguments may live in this very record: copy them before it is touched.
   TypePair types(left, right);

@@ -17,6 +17,7 @@ class Node;
 class Expression;
 class CallExpression;
 class UnaryExpression;
+class ObjectExpression;
 class BinaryExpression;
 class VariableDeclarator;
 class VariableDeclaration;
@@ -51,6 +52,7 @@ class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
   std::unique_ptr<Annotation> clone() const override;
 
   bool requiringUnaryConversion = false;
+  bool dictionaryBacking = false;  // an object literal that holds a dictionary's entries
 };
 
 class BinExprInfo : public parser::AnnotationsHolder::Annotation {
@@ -119,6 +121,10 @@ bool isMarkAsDceFlagCall(const parser::CallExpression* call);
 
 void markAsRequiringUnaryConversion(parser::UnaryExpression* expression);
 bool isMarkedAsRequiringUnaryConversion(parser::UnaryExpression* expression);
+// The literal is written as a dictionary's backing object: one without a prototype,
+// so that every key text names an own property only.
+void markAsDictionaryBacking(parser::ObjectExpression* literal);
+bool isMarkedAsDictionaryBacking(const parser::ObjectExpression* literal);
 
 void setLeftRightTypes(parser::BinaryExpression* expression, const ZorvType& left, const ZorvType& right);
 // Null without record.

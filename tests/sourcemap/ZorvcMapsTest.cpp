@@ -145,7 +145,7 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
   };
   const Case cases[] = {
       {"functions", "function square(", "functions.zorv", "int square(int x)", ""},
-      {"functions", "return(x*x|0)", "functions.zorv", "return x * x", ""},
+      {"functions", "return(Math.imul(x,x))", "functions.zorv", "return x * x", ""},
       {"functions", "if(n<=1)", "functions.zorv", "if (n <= 1)", ""},
       {"functions", "factorial(n-1)", "functions.zorv", "factorial(n - 1)", "factorial"},
       {"functions", "say(greet(", "functions.zorv", "say(greet(", "say"},
@@ -154,7 +154,7 @@ TEST(ZorvcMapsTest, GeneratedStatementsLeadToTheirSourceStatements) {
       {"classes", "this.legs=legs", "classes.zorv", "this.legs = legs", ""},
       {"classes", "return(\"Animalia\")", "classes.zorv", "return \"Animalia\"", ""},
       {"classes", "function Dog(", "classes.zorv", "Dog(string name)", ""},
-      {"inheritance", "return(this.w*this.h|0)", "inheritance.zorv", "return w * h", ""},
+      {"inheritance", "return(Math.imul(this.w,this.h))", "inheritance.zorv", "return w * h", ""},
       {"inheritance", "Shape.call(this,\"rect\")", "inheritance.zorv", "super(\"rect\")", ""},
       {"inheritance", "Rect.call(this,s,s)", "inheritance.zorv", "super(s, s)", ""},
       {"inheritance", "this.name=\"square\"", "inheritance.zorv", "name = \"square\"", ""},

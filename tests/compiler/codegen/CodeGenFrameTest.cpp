@@ -19,6 +19,9 @@ const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
 const std::string FALLBACK_BODY =
     "=(Object.hasOwnProperty('create'))?Object.create:function(p){function f(){}f.prototype=p;return new f();};";
 
+const std::string DICTIONARY_MAKER_BODY =
+    "(){var d=Object.create(null);for(var i=0;i<arguments.length;i+=2)d[arguments[i]]=arguments[i+1];return d;}";
+
 TEST(CodeGenFrame, EmptyProgram) {
   for (const bool debug : {false, true}) {
     EmptyGenerator g(DceResult(), debug);
@@ -33,18 +36,25 @@ TEST(CodeGenFrame, PreludeHelpersInOrder) {
     uint32_t inheritanceCount;
     bool hasOwnProperty;
     bool fallback;
-  } cases[] = {{0, true, false}, {2, false, true}, {1, true, true}};
+    bool dictionaryMaker;
+  } cases[] = {{0, true, false, false}, {2, false, true, false}, {1, true, true, true}, {0, false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inheritanceCount);
     DceResult result;
     result.inheritanceCount = c.inheritanceCount;
     result.hasOwnPropertyUsed = c.hasOwnProperty;
+    result.dictionaryMakerUsed = c.dictionaryMaker;
     EmptyGenerator g(std::move(result));
     g.generator->generate();
     const std::string name = g.generator->getObjectCreateFuncName();
     EXPECT_EQ(name.empty(), !c.fallback);
     std::string prelude = c.fallback ? "var " + name + FALLBACK_BODY : "";
     if (c.hasOwnProperty) prelude += "var " + g.impl->idGenerator.getCachedHasOwnPropertyName() + "={}.hasOwnProperty;";
+    if (c.dictionaryMaker) {
+      // The maker takes the next short name after the helpers before it.
+      const std::string maker(1, static_cast<char>('a' + (c.fallback ? 1 : 0) + (c.hasOwnProperty ? 1 : 0)));
+      prelude += "function " + maker + DICTIONARY_MAKER_BODY;
+    }
     EXPECT_EQ(g.text(), HEADER + "!function(){" + prelude + "!function(){}();}();");
   }
 }

@@ -157,6 +157,35 @@ TEST(EmitLiterals, TextsAsWritten) {
   });
 }
 
+// A dictionary's backing object is made by a function that the program defines
+// once, with keys (bare ones as strings) and values alternating in its arguments:
+// its object has no prototype, so "__proto__" is an entry like any other. A key
+// test on a dictionary kept as an object tests its backing object. A program
+// without dictionaries has no such function, and object literals stay literals.
+TEST(EmitLiterals, DictionariesAreMadeWithoutAPrototype) {
+  const std::string maker =
+      "(){var d=Object.create(null);for(var i=0;i<arguments.length;i+=2)d[arguments[i]]=arguments[i+1];return d;}";
+  const std::string text = compile(
+      "import System;\nexternal f;\nDictionary<int> d = {a: 1, \"__proto__\": 2, 3: 4};\n"
+      "Dictionary<int> e = new Dictionary<int>();\nd[\"k\"] = 5;\nObject o = e;\nf(\"k\" in e, \"k\" in d);");
+  const size_t at = text.find(maker);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(maker, at + 1), std::string::npos) << text;
+  const size_t start = text.rfind("function ", at);
+  ASSERT_NE(start, std::string::npos) << text;
+  const std::string name = text.substr(start + 9, at - start - 9);
+  const std::vector<std::string> parts = {"," + name + "(\"a\",1,\"__proto__\",2,3,4));", "," + name + "());",
+                                         ".call(e.mData,\"k\"),", ".call(d.mData,\"k\"))"};
+  for (const std::string& part : parts) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+  EXPECT_EQ(compile("import System;\nexternal f;\nDictionary<int> d = {a: 1};\nf(\"k\" in d, {b: {}});"),
+            "!function(){var g={}.hasOwnProperty;function h" + maker +
+                "!function(){var d=h(\"a\",1);f(g.call(d,\"k\"),({b:{}}));}();}();");
+  const std::string plain = compile("external f;\nf({a: 1}, {});");
+  EXPECT_EQ(plain.find("Object.create"), std::string::npos) << plain;
+}
+
 TEST(EmitLiterals, StringsStayOnOneLine) {
   expectBodies({
       // A line continuation adds nothing to the value and is dropped.

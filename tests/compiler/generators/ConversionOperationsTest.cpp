@@ -78,6 +78,48 @@ TEST(ConversionConverters, EachPrimitiveTypeHasItsOperatorForm) {
   }
 }
 
+// A product of 32-bit integers that may be beyond 2^53, where a double would round
+// it, is multiplied modulo 2^32; a product that a double holds exactly, or one of
+// other types, keeps the converter's form. convertInexactProduct changes only the
+// former and reads the product's own type.
+TEST(ConversionConverters, InexactIntProductsMultiplyAs32BitIntegers) {
+  ConversionFixture f(
+      "int x = 1; unsigned int u = 1; short h = 1; byte y = 1; double d = 1.5;\n"
+      "int p1 = x * x; unsigned int p2 = u * u; int p3 = x * 3; int p4 = x * 16777619; int p5 = x * h;\n"
+      "int p6 = 123456789 * 987654321; int p7 = x * 4194304; int p8 = x * -4194305;\n"
+      "byte p10 = y * y; long p11 = x * u; int p12 = (x + 1) * x;\n");
+  const struct {
+    const char* variable;
+    ZorvType type;
+    const char* converted;
+    bool product;  // changed by convertInexactProduct too
+  } cases[] = {
+      {"p1", Types::INT(), "Math.imul(x, x)", true},
+      {"p2", Types::UNSIGNED_INT(), "Math.imul(u, u) >>> 0", true},
+      {"p3", Types::INT(), "(x * 3) | 0", false},
+      {"p4", Types::INT(), "Math.imul(x, 16777619)", true},
+      {"p5", Types::INT(), "(x * h) | 0", false},
+      {"p6", Types::INT(), "Math.imul(123456789, 987654321)", true},
+      {"p7", Types::INT(), "(x * 4194304) | 0", false},
+      {"p8", Types::INT(), "Math.imul(x, -4194305)", true},
+      {"p10", Types::BYTE(), "(y * y) & 255", false},
+      {"p11", Types::LONG(), "x * u", false},
+      {"p12", Types::INT(), "Math.imul((x + 1), x)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    auto& slot = f.init(c.variable);
+    parser::Node* parent = slot->parent;
+    const std::string before = printTree(slot.get());
+    f.generator->convertInexactProduct(slot);
+    EXPECT_EQ(printTree(slot.get()), c.product ? c.converted : before);
+    if (!c.product) f.generator->applyConverter(slot, c.type);
+    EXPECT_EQ(printTree(slot.get()), c.converted);
+    EXPECT_EQ(slot->parent, parent);
+    EXPECT_EQ(compiler::global_annotation::getZorvType(slot.get()), c.type);
+  }
+}
+
 // A type without a converter leaves the value alone and does not record it: a
 // forced conversion to its own type still applies the converter afterwards.
 TEST(ConversionConverters, TypesWithoutConverterAreNeitherChangedNorRecorded) {

@@ -68,6 +68,12 @@ TEST(ValueLoweringStores, SmallIntegersWrapAroundAndCompoundsAreSpelledOut) {
       {"default value of a declarator", "int z; z = 1;", "{ var z = 0 | 0: int; z = 1 | 0; }"},
       {"a marked unary operand is converted", "y = +str; y = -c;", "{ y = +(str | 0) | 0; y = -(c | 0) | 0; }"},
       {"an external declarator stays without initialiser", "var v; v = 1;", "{ var v: external; v = 1; }"},
+      {"int products beyond 2^53 multiply as 32-bit integers, also inside expressions and compounds",
+       "x = x * y; u *= u; x *= y; y = x * y + 1; d = x * y;",
+       "{ x = Math.imul(x, y); u = Math.imul(u, u) >>> 0; x = Math.imul(x, y); y = (Math.imul(x, y) + 1) | 0; d = +Math.imul(x, y); }"},
+      {"products that a double holds exactly keep the wrap-around of the whole",
+       "x = x * 3; x = x * h; x = x * 4194304; b *= b; l = l * x;",
+       "{ x = (x * 3) | 0; x = (x * h) | 0; x = (x * 4194304) | 0; b = (b * b) & 255; l = l * x; }"},
   });
 }
 
@@ -100,7 +106,7 @@ TEST(ValueLoweringStores, CompoundStoresUseTheOldValueReadBeforeTheValue) {
 }
 
 TEST(ValueLoweringStores, ReturnsAreConvertedToTheDeclaredType) {
-  expectCases({{"return of an int", "return x * y;", "{ return (x * y) | 0; }"}, {"return of a literal", "return 7;", "{ return 7 | 0; }"}}, "int");
+  expectCases({{"return of an int", "return x - y;", "{ return (x - y) | 0; }"}, {"return of an int product", "return x * y;", "{ return Math.imul(x, y); }"}, {"return of a literal", "return 7;", "{ return 7 | 0; }"}}, "int");
   expectCases({{"return of a byte", "return b;", "{ return b & 255; }"}}, "byte");
 }
 
@@ -187,6 +193,7 @@ TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {
       {"static property store through its class", "S.sp = y;", "{ var t1 = y: int; t2(t1 | 0); }"},
       {"static method through its class", "y = S.m();", "{ y = t1() | 0; }"},
       {"a cast unwraps an int+ element; a store and an update are not converted", "y = (int) a[x]; a[x] = 5; a[y]++;", "{ var t1 = a[x]: int+; if (t1 == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(t1), 'int'); } var t2 = (int)(t1 | 0): int; y = t2 | 0; (x < new t3(a).length()) && (x >= 0) ? (a[x] = 5) : 5; var t4 = y | 0: int; if (a[t4] != null) { a[t4] = (a[t4] + 1) | 0; } }"},
+      {"a dictionary key test reads the backing object", "c = \"k\" in dict;", "{ c = !!(\"k\" in dict.valueOf()); }"},
       {"dictionary index unboxes first", "y = (int) dict[\"k\"];", "{ var t1 = dict.valueOf()[\"k\"]: int+; if (t1 == null) { throw System.Internal.createNullCastErrException(unsafe_cast<string>(t1), 'int'); } var t2 = (int)(t1 | 0): int; y = t2 | 0; }"},
       {"a method used as a value becomes a closure", "int() g = o.get;", "{ var g = function(t1: K): int() { return function(): int { return t1.get(); }; }(o): int(); }"},
       {"a primitive member access is boxed", "str = x.toString();", "{ str = new t1(x).toString() + ''; }"},

@@ -128,6 +128,7 @@ class CallsAsConversions final : public compiler::IConversionGenerator {
   void autobox(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
   void unbox(std::unique_ptr<Expression>&) override {}
   void applyConverter(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
+  void convertInexactProduct(std::unique_ptr<Expression>&) override {}
   bool isConvertiblePrimitive(const compiler::ZorvType&) const override { return false; }
   Expression* getUnconvertedExpr(Expression* expression) const override {
     if (expression->kindId != CallExpression::ID) return nullptr;

@@ -258,9 +258,9 @@ TEST(Inliner, WrittenJavaScript) {
        "print(@A.call(b,1,2)|0);"},
       {"field of a new object", "print(new Box(6).get());", "print(6|0);"},
       {"field of a new object deep in an expression", "print(x + -(new Box(6).get() * (x > 1 ? 2 : new Box(x).get())));",
-       "print(x+ -((6|0)*(x>1?2:x|0)));"},
+       "print(x+ -Math.imul(6|0,x>1?2:x|0));"},
       {"conditional method: twin, then inlined through it", "print(new Box(x).scaled(x));\nprint(new Box(x).scaled(2));",
-       "function @S(@V,@K){@V=@V|0;@K=@K|0;if(@K<0||@K>20)~print(@S(x,x)|0);print(x*2|0);"},
+       "function @S(@V,@K){@V=@V|0;@K=@K|0;if(@K<0||@K>20)~print(@S(x,x)|0);print(Math.imul(x,2)|0);"},
       {"methods calling each other", "print(new Box(x).ping(3));\nprint(b.ping(1));",
        "function @PM(n){return(@P(this.value,n));}~function @P(@V,@N){@V=@V|0;@N=@N|0;return((@N<=0?@V:@Q(@V,@N-1)|0)|0);}"
        "function @Q(@W,@L){@W=@W|0;@L=@L|0;return((@L<=0?0-@W:@P(@W,@L-1)|0)|0);}~print(@P(x,3)|0);print(@PM.call(b,1)|0);"},
@@ -269,13 +269,13 @@ TEST(Inliner, WrittenJavaScript) {
       {"class without instance fields", "print(new NoFields().outer());", "print((@I.call(new Lib.NoFields())|0)+1|0);"},
       {"fully inlined dictionary", "System.Dictionary<int> d = new System.Dictionary<int>();\nd.remove(\"a\");\n"
        "print(d.contains(\"a\"), d.keys().length);",
-       "function @K(@D){var owns=~var d={};delete d[\"a\"];print(!!({}).hasOwnProperty.call(d,\"a\"),@K(d).length|0);"},
+       "function @M(){var d=Object.create(null);~function @K(@D){var owns=~var d=@M();delete d[\"a\"];print(!!({}).hasOwnProperty.call(d,\"a\"),@K(d).length|0);"},
       {"dictionary used as an object",
        "System.Dictionary<int> d = new System.Dictionary<int>();\nSystem.Object o = d;\nprint(d.contains(\"a\"));",
-       "var d=new System.Dictionary(@R,({}));var o=d;print(!!({}).hasOwnProperty.call(d.mData,\"a\"));"},
+       "var d=new System.Dictionary(@R,@M());var o=d;print(!!({}).hasOwnProperty.call(d.mData,\"a\"));"},
       {"fully inlined dictionary deep in an expression", "System.Dictionary<int> d = new System.Dictionary<int>();\n"
        "print(x + (x > 1 ? d.keys() : [\"b\"]).length * -(d.contains(\"a\") ? 1 : 2));",
-       "var d={};print(x+((x>1?@K(d):[\"b\"]).length|0)* -(!!({}).hasOwnProperty.call(d,\"a\")?1:2));"},
+       "var d=@M();print(x+((x>1?@K(d):[\"b\"]).length|0)* -(!!({}).hasOwnProperty.call(d,\"a\")?1:2));"},
   };
   for (const auto& row : rows) {
     const Compiled compiled = compile(std::string(PRELUDE) + row.statements, row.beforeInlining);
