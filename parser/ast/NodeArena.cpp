@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstdlib>
@@ -92,7 +93,11 @@ struct ArenaAccess {
   // whose pages never carved stay untouched. (An aligned request to the allocator
   // would leave unused room around each block.) The caller holds the arena's lock.
   static uintptr_t newChunk(NodeArena& arena) {
-    arena.chunks.reserve(arena.chunks.size() + 1);
+    // Room for the entry first, so that a failed allocation leaves no chunk unrecorded;
+    // the list grows by doubling, so that many chunks cost linear time.
+    if (arena.chunks.size() == arena.chunks.capacity()) {
+      arena.chunks.reserve(std::max<size_t>(64, 2 * arena.chunks.capacity()));
+    }
     uintptr_t chunk = allocatedChunk();
     if (chunk != 0) {
       reinterpret_cast<uintptr_t*>(chunk)[1] = ALLOCATED;
