@@ -203,10 +203,25 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
     if (auto* slot = ownSlot(node)) values.lowerMember(slot, enclosingDeclaration());
   }
 
+  // ---- Literals: their elements are stored as they are ----
+
+  void visit(ArrayExpression* node) override {
+    visitChildren(node);
+    for (auto& element : node->elements) values.truncateQuotient(element);
+  }
+
+  void visit(ObjectExpression* node) override {
+    visitChildren(node);
+    for (auto& property : node->properties) {
+      if (property) values.truncateQuotient(property->value);
+    }
+  }
+
   // ---- Calls, try statements, externals, parameters ----
 
   void visit(CallExpression* node) override {
     visitChildren(node);
+    values.lowerArguments(node->callee.get(), node->arguments);
     variadics->packVariadicCallArgs(node);
     if (node->callee && finder.isSystemFunction(global_annotation::getZorvType(node->callee.get()))) {
       conversions.unbox(node->callee);

@@ -10,12 +10,14 @@
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/services/WrapperManager.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -336,6 +338,8 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
   if (!member->object) return;
 
   if (member->computed) {
+    // Nothing converts an index before it selects the element.
+    truncateQuotient(member->property);
     const ZorvType& objectType = global_annotation::getZorvType(member->object.get());
     if (wrappers.isWrapper(objectType) || finder.isSystemDictionary(objectType)) conversions.unbox(member->object);
     const ZorvType& indexed = global_annotation::getZorvType(member->object.get());
@@ -369,6 +373,34 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
   } else if (closures.isClosureRequired(member)) {
     closures.generateClosure(member, owner, slot);
   }
+}
+
+// ---- Integer quotients ----
+
+void MainAstTransformValues::lowerArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
+  if (callee == nullptr) return;
+  // A native method becomes a call of the host's method and a forced-inline one is
+  // copied into the call: neither keeps a body that converts its parameters.
+  auto* function = tree_steps::nodeAs<FunctionDeclaration>(global_annotation::getSymbolOfDecl(callee).get());
+  if (function == nullptr || !(annotation::isMarkedAsNative(function) || annotation::isMarkedAsForceInline(function))) {
+    return;
+  }
+  for (auto& argument : arguments) truncateQuotient(argument);
+}
+
+void MainAstTransformValues::truncateQuotient(std::unique_ptr<Expression>& expression) {
+  Expression* value = expression.get();
+  if (value == nullptr) return;
+  if (auto* conditional = dyn_cast<ConditionalExpression>(value)) {
+    truncateQuotient(conditional->consequent);
+    truncateQuotient(conditional->alternate);
+    return;
+  }
+  // int / int is computed as a double; the type checker typed this one as an integer.
+  auto* binary = dyn_cast<BinaryExpression>(value);
+  if (binary == nullptr || binary->op != BinaryExpression::Op::DIV) return;
+  const ZorvType type = global_annotation::getZorvType(binary);
+  if (isSmallIntegerType(type)) forceConvert(expression, type);
 }
 
 }  // namespace zorv::compiler

@@ -62,6 +62,11 @@ class MainAstTransformValues {
   // `owner` is the method, or else the constructor, the access is in; it owns the
   // this of a closure made from a method reference.
   void lowerMember(ExprSlot slot, parser::Declaration* owner);
+  // The arguments of a call whose callee converts no parameter on entry.
+  void lowerArguments(parser::Expression* callee, std::vector<std::unique_ptr<parser::Expression>>& arguments);
+  // A quotient typed as a small integer, in a place that stores it without
+  // converting it, is truncated there; so are those in the branches of a conditional.
+  void truncateQuotient(std::unique_ptr<parser::Expression>& expression);
 
   static bool isSmallIntegerType(const ZorvType& type);
 

@@ -200,6 +200,25 @@ TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {
   });
 }
 
+// A quotient of ints typed int is truncated where it is used without being
+// stored: as an index, as an argument of a library method that keeps no body of
+// its own, as an element of a literal. Stores and methods with bodies convert it.
+TEST(ValueLoweringReads, IntegerQuotientsAreTruncatedWhereNothingConvertsThem) {
+  expectCases({
+      {"index compared", "c = a[x / 2] == 3;", "{ c = !!(a[(x / 2) | 0] == 3); }"},
+      {"index declared", "int+ k = a[x / 2];", "{ var k = a[(x / 2) | 0]: int+; }"},
+      {"index in a conditional", "c = a[c2 ? x / 2 : y] == 3;", "{ c = !!(a[c2 ? (x / 2) | 0 : y] == 3); }"},
+      {"index of a double store", "ds[x / 2] = 1.5;", "{ var t1 = (x / 2) | 0: int; (t1 < new t2(ds).length()) && (t1 >= 0) ? (ds[t1] = 1.5) : 1.5; }"},
+      {"index of a loop target", "foreach (a[x / 2] in [1, 2]) { }", "{ var t1 = [1, 2]: int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var t4 = t3: int; a[(x / 2) | 0] = t4 | 0; } }"},
+      {"native method", "a.push(x / 2); a = a.slice(x / 2, y / 2);", "{ new t1(a).push((x / 2) | 0) | 0; a = new t1(a).slice((x / 2) | 0, (y / 2) | 0); }"},
+      {"native method of a small integer", "bytes.push(b / b);", "{ new t1(bytes).push((b / b) & 255) | 0; }"},
+      {"literal elements", "a = [x / 2, y]; dict = {\"k\": x / 2};", "{ a = [(x / 2) | 0, y]; dict = (System.Dictionary<int>)(new t1({ \"k\": (x / 2) | 0 })); }"},
+      {"a double quotient stays", "d = x / 2; ds = [x / 2];", "{ d = +(x / 2); ds = [x / 2]; }"},
+      {"stores convert once", "y = x / 2; int k = x / 2;", "{ y = (x / 2) | 0; var k = (x / 2) | 0: int; }"},
+      {"a method with a body converts on entry", "str = x.toString(x / 2);", "{ str = new t1(x).toString(x / 2) + ''; }"},
+  });
+}
+
 // Inside its class a property is read and written by its bare name.
 TEST(ValueLoweringReads, BarePropertyNamesInsideTheClass) {
   const std::string source =
