@@ -619,6 +619,22 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
+  // A generic function called without type arguments: the types inferred for its
+  // parameters join the parameters as written ones do.
+  void collectCastInfoForInferredGenericArgs(parser::CallExpression* call) {
+    const ZorvType::GenericArgList* args = annotation::getInferredGenericArgs(call);
+    if (args == nullptr) return;
+    const auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
+    if (nodeAs<parser::FunctionDeclaration>(symbol.get()) == nullptr) return;
+    const auto* params = AstUtils::getGenericParameterNodesBlock(symbol.get());
+    if (params == nullptr) return;
+    for (std::size_t i = 0; i < args->size() && i < params->size(); ++i) {
+      auto paramSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
+      if (paramSymbol == nullptr) continue;
+      collectStructCastInfo((*args)[i].type, TypeCreator::createFromSymbol(paramSymbol));
+    }
+  }
+
   void collectCastInfoOfOriginalInstanceof(parser::Expression* expression) {
     if (!annotation::isOriginallyInstanceof(expression)) return;
     if (const auto* types = annotation::getOriginalInstanceofTypes(expression)) {
@@ -947,6 +963,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     visitChildren(node);
     const ZorvType& callee = typeOf(node->callee.get());
     if (callee.getKind() == ZorvType::Kind::CALLABLE) argumentReports(node->arguments, callee);
+    collectCastInfoForInferredGenericArgs(node);
   }
 
   void visit(parser::MemberExpression* node) override {

@@ -229,6 +229,11 @@ void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, 
   const ZorvType calleeType = recordedType(call->callee.get());
   if (calleeType.getKind() != ZorvType::Kind::CALLABLE) return;
   if (calleeType.hasGenericArgs() && calleeType.getGenericArgs()) {
+    // The callee's new type drops the arguments: inferred ones are kept on the call,
+    // as written ones are in the callee.
+    if (call->callee->kindId != parser::GenericInstantiation::ID) {
+      annotation::setInferredGenericArgs(call, calleeType.getGenericArgs());
+    }
     const ZorvType::GenericArgList args = *calleeType.getGenericArgs();
     addTypeInfoArgs(call, call->callee.get(), call->arguments, args, declaration);
   }

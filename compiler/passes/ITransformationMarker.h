@@ -12,6 +12,7 @@ class Program;
 
 namespace zorv::compiler {
 
+class GlobalSymbolFinder;
 class IClosureGenerator;
 class NodeModifiersManager;
 
@@ -19,7 +20,8 @@ class ITransformationMarker {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  static std::unique_ptr<ITransformationMarker> create(const NodeModifiersManager& modifiers,
+  static std::unique_ptr<ITransformationMarker> create(const GlobalSymbolFinder& finder,
+                                                       const NodeModifiersManager& modifiers,
                                                        const IClosureGenerator& closures);
   virtual ~ITransformationMarker() = default;
 

@@ -5,10 +5,13 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/ITransformationMarker.h"
 #include "compiler/services/AstUtils.h"
+#include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -28,8 +31,9 @@ using common::VarGuard;
 class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   using SkipTypeAnnotations::visit;
-  TransformationMarkerVisitor(const NodeModifiersManager& modifiers, const IClosureGenerator& closures)
-      : modifiers(modifiers), closures(closures) {}
+  TransformationMarkerVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                              const IClosureGenerator& closures)
+      : finder(finder), modifiers(modifiers), closures(closures) {}
 
   void visit(ClassDeclaration* node) override {
     VarGuard<ClassDeclaration*> saved(&currentClass);
@@ -83,16 +87,51 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   void visit(ThisExpression* node) override { markOwner(node); }
   void visit(SuperExpression* node) override { markOwner(node); }
 
-  // A down-cast to the class's own generic parameter, and an instanceof test against
-  // it, read the parameter's type information from the object.
+  // The run-time test of a down-cast or an instanceof against the class's own generic
+  // parameter, or against a generic instance with it as a type argument, reads the
+  // parameter's type information from the object.
   void visit(CastExpression* node) override {
     visitChildren(node);
-    if (node->type && AstUtils::isDownCast(node)) markOwnerForTypeInfo(global_annotation::getZorvType(node->type.get()));
+    if (node->type && AstUtils::isDownCast(node)) markOwnerForTestOf(global_annotation::getZorvType(node->type.get()));
   }
   void visit(BinaryExpression* node) override {
     visitChildren(node);
     if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
-      markOwnerForTypeInfo(global_annotation::getZorvType(node->right.get()));
+      markOwnerForTestOf(global_annotation::getZorvType(node->right.get()));
+    }
+  }
+  // So do the type arguments passed to a constructor or a generic function, those of
+  // a static method's class (written, or the class's own when the call is unqualified)
+  // and the receiver of `toString` on a value that may be anything.
+  void visit(NewExpression* node) override {
+    visitChildren(node);
+    markOwnerForArgsOf(global_annotation::getZorvType(node));
+  }
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    if (!insideNestedFunction || !node->callee) return;
+    Expression* callee = node->callee.get();
+    const ZorvType& calleeType = global_annotation::getZorvType(callee);
+    if (calleeType.getKind() == ZorvType::Kind::CALLABLE) markOwnerForArgsOf(calleeType);
+    if (callee->kindId == GenericInstantiation::ID) {
+      callee = static_cast<GenericInstantiation*>(callee)->expression.get();
+    }
+    const bool staticOfGeneric = isStaticMethodOfGenericStruct(callee);
+    if (callee->kindId == MemberExpression::ID) {
+      auto* member = static_cast<MemberExpression*>(callee);
+      if (member->computed || !member->object) return;
+      const ZorvType& object = global_annotation::getZorvType(member->object.get());
+      if (staticOfGeneric) {
+        markOwnerForArgsOf(object);
+      } else if (isToStringOfLooseValue(member, object)) {
+        markOwnerForTypeInfo(object);
+      }
+    } else if (callee->kindId == Identifier::ID && staticOfGeneric && currentClass != nullptr) {
+      // An unqualified call passes the caller's class's own parameters.
+      const auto classSymbol = AstUtils::getSymbolOfNode(currentClass);
+      for (const ZorvType& param : AstUtils::getGenericParametersAsTypes(classSymbol.get())) {
+        markOwnerForTypeInfo(param);
+      }
     }
   }
 
@@ -101,6 +140,46 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
     if (currentThisOwner == nullptr || (!insideNestedFunction && !insideClosure())) return;
     if (global_annotation::getZorvType(node).isExternal()) return;
     transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
+  }
+
+  void markOwnerForTestOf(const ZorvType& type) {
+    const ZorvType& tested = type.getKind() == ZorvType::Kind::OPTIONAL ? type.getOptionalBaseType() : type;
+    markOwnerForTypeInfo(tested);
+    markOwnerForArgsOf(tested);
+  }
+
+  void markOwnerForArgsOf(const ZorvType& type) {
+    if (!insideNestedFunction || !type.hasGenericArgs() || type.getGenericArgs() == nullptr) return;
+    for (const auto& argument : *type.getGenericArgs()) markOwnerForTypeInfo(argument.type);
+  }
+
+  // A static method of a generic class or interface receives the type information of
+  // its class's arguments.
+  bool isStaticMethodOfGenericStruct(Expression* callee) const {
+    const auto symbol = global_annotation::getSymbolOfDecl(callee);
+    auto* function = symbol ? dyn_cast<FunctionDeclaration>(symbol->node) : nullptr;
+    if (function == nullptr || !modifiers.fromNode(function).modifiers.test(Modifiers::STATIC) ||
+        annotation::isMarkedAsNoGenericRttiParams(function)) {
+      return false;
+    }
+    const auto* owner = global_annotation::getStructSymbol(function);
+    return owner != nullptr && *owner && AstUtils::hasGenericParams(owner->get());
+  }
+
+  // x.toString() on a value of a generic parameter that may hold anything (constrained
+  // by `*`, an enumeration or a function) reads the parameter's type information.
+  bool isToStringOfLooseValue(MemberExpression* member, const ZorvType& object) const {
+    if (object.getKind() != ZorvType::Kind::GENERIC_PARAMETER || !member->property ||
+        member->property->kindId != Identifier::ID ||
+        static_cast<Identifier*>(member->property.get())->name != "toString") {
+      return false;
+    }
+    for (const ZorvType& constraint : genericParameterConstraintTypes(object, finder)) {
+      if (constraint.isConstraintAny() || constraint.isConstraintEnum() || constraint.isConstraintFunction()) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // Only an instance method reads its class's type information through `this`:
@@ -138,6 +217,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
     Closure closure;
   };
 
+  const GlobalSymbolFinder& finder;
   const NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
   ClassDeclaration* currentClass = nullptr;
@@ -149,24 +229,27 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
 
 class TransformationMarkerImpl final : public ITransformationMarker {
  public:
-  TransformationMarkerImpl(const NodeModifiersManager& modifiers, const IClosureGenerator& closures)
-      : modifiers(modifiers), closures(closures) {}
+  TransformationMarkerImpl(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+                           const IClosureGenerator& closures)
+      : finder(finder), modifiers(modifiers), closures(closures) {}
 
   void mark(Programs& programs) override {
-    TransformationMarkerVisitor visitor(modifiers, closures);
+    TransformationMarkerVisitor visitor(finder, modifiers, closures);
     for (auto& program : programs) visitor.visitNode(program.get());
   }
 
  private:
+  const GlobalSymbolFinder& finder;
   const NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
 };
 
 }  // namespace
 
-std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const NodeModifiersManager& modifiers,
+std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const GlobalSymbolFinder& finder,
+                                                                     const NodeModifiersManager& modifiers,
                                                                      const IClosureGenerator& closures) {
-  return std::make_unique<TransformationMarkerImpl>(modifiers, closures);
+  return std::make_unique<TransformationMarkerImpl>(finder, modifiers, closures);
 }
 
 }  // namespace zorv::compiler

@@ -340,11 +340,34 @@ bool AstUtils::isFunctionLikeNode(symbol_table::NodeBase* node) {
   }
 }
 
+namespace {
+
+// A cast from a generic parameter to a class or interface can fail unless the target
+// is one of the parameter's class or interface constraints or an ancestor of one, or
+// the root class.
+bool isDownCastFromGenericParam(const ZorvType& target, const ZorvType& source) {
+  const auto symbol = source.getGenericParameterSymbol();
+  auto* declaration = symbol ? parser::dyn_cast<GenericParameter>(symbol->node) : nullptr;
+  if (declaration != nullptr) {
+    for (const auto& constraint : declaration->constraints) {
+      const ZorvType& bound = global_annotation::getZorvType(constraint.get());
+      if (bound == target || target.isBaseOf(bound)) return false;
+    }
+  }
+  const auto& targetSymbol = target.getStructSymbol();
+  return targetSymbol->kind != symbol_table::Symbol::Kind::CLASS || targetSymbol->hasBaseClass;
+}
+
+}  // namespace
+
 bool AstUtils::isDownCast(CastExpression* cast) {
   const ZorvType* target = global_annotation::getValidZorvType(cast->type.get());
   const ZorvType* source = global_annotation::getValidZorvType(cast->expression.get());
   if (target == nullptr || source == nullptr) return false;
   const auto targetKind = target->getKind();
+  if (targetKind == ZorvType::Kind::STRUCT && source->getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+    return isDownCastFromGenericParam(*target, *source);
+  }
   if ((targetKind != ZorvType::Kind::STRUCT && targetKind != ZorvType::Kind::GENERIC_PARAMETER) ||
       source->getKind() != ZorvType::Kind::STRUCT) {
     return false;

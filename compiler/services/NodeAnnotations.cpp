@@ -16,6 +16,7 @@ const std::string BinExprInfo::KEY = "bin-expr-info";
 const std::string DeclarationInfo::KEY = "declaration-node-info";
 const std::string ClassInfo::KEY = "class-info";
 const std::string OperatorInfo::KEY = "operator-info";
+const std::string CallInfo::KEY = "call-info";
 const std::string ModuleInfo::KEY = "module-info";
 
 std::unique_ptr<AnnotationsHolder::Annotation> NodeInfo::clone() const { return std::make_unique<NodeInfo>(*this); }
@@ -41,6 +42,7 @@ std::unique_ptr<AnnotationsHolder::Annotation> ClassInfo::clone() const { return
 std::unique_ptr<AnnotationsHolder::Annotation> OperatorInfo::clone() const {
   return std::make_unique<OperatorInfo>(*this);
 }
+std::unique_ptr<AnnotationsHolder::Annotation> CallInfo::clone() const { return std::make_unique<CallInfo>(*this); }
 std::unique_ptr<AnnotationsHolder::Annotation> ModuleInfo::clone() const {
   return std::make_unique<ModuleInfo>(*this);
 }
@@ -120,6 +122,14 @@ bool isOriginallyInstanceof(parser::Expression* expression) {
 const TypePair* getOriginalInstanceofTypes(parser::Expression* expression) {
   const auto* record = find<BinExprInfo>(expression);
   return record ? record->originalInstanceofTypes.get() : nullptr;
+}
+
+void setInferredGenericArgs(parser::CallExpression* call, ZorvType::GenericArgListPtr args) {
+  findOrMake<CallInfo>(call)->inferredGenericArgs = std::move(args);
+}
+const ZorvType::GenericArgList* getInferredGenericArgs(const parser::CallExpression* call) {
+  const auto* record = find<CallInfo>(call);
+  return record ? record->inferredGenericArgs.get() : nullptr;
 }
 
 // ---- Declarations ----

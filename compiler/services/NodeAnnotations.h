@@ -2,8 +2,9 @@
 
 // Records of the link stage, the type checker and the later passes: made-up
 // nodes, the library's marker calls, coercion and instanceof types of binary
-// expressions, dictionary element types, declarators targeted by dead-code
-// elimination, fake constructors and main module declarations.
+// expressions, inferred type arguments of calls, dictionary element types,
+// declarators targeted by dead-code elimination, fake constructors and main
+// module declarations.
 
 #include <memory>
 #include <string>
@@ -99,6 +100,17 @@ class OperatorInfo : public parser::AnnotationsHolder::Annotation {
   ZorvType systemDictElementType;
 };
 
+class CallInfo : public parser::AnnotationsHolder::Annotation {
+ public:
+  static const std::string KEY;  // "call-info"
+
+  std::unique_ptr<Annotation> clone() const override;
+
+  // The type arguments inferred for the called generic function, kept when the
+  // callee's type no longer carries them.
+  ZorvType::GenericArgListPtr inferredGenericArgs;
+};
+
 class ModuleInfo : public parser::AnnotationsHolder::Annotation {
  public:
   static const std::string KEY;  // "module-info"
@@ -133,6 +145,10 @@ void markAsOriginallyInstanceof(parser::Expression* expression, const ZorvType& 
 bool isOriginallyInstanceof(parser::Expression* expression);
 // Null unless markAsOriginallyInstanceof stored types.
 const TypePair* getOriginalInstanceofTypes(parser::Expression* expression);
+
+void setInferredGenericArgs(parser::CallExpression* call, ZorvType::GenericArgListPtr args);
+// Null without record.
+const ZorvType::GenericArgList* getInferredGenericArgs(const parser::CallExpression* call);
 
 void markAsTargetedByDce(parser::VariableDeclarator* declarator);
 bool isMarkedAsTargetedByDce(const parser::VariableDeclarator* declarator);

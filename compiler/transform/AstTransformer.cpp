@@ -106,7 +106,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("nullable types");
     INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs);
     step("transformation marks");
-    ITransformationMarker::create(modifiers, *closures)->mark(*programs);
+    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs);
     step("main lowering");
     IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti, *closures,
                                    *internalFuncs, *conversions)

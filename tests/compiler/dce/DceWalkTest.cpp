@@ -220,7 +220,8 @@ TEST(DceWalk, DownCastKeepsCastExceptionConstructor) {
 // A run-time test of a class from a value that no class types (an interface, a
 // generic parameter, external) keeps the class in the prototype chain of every
 // used subclass: their walks of merging stop at it. A value typed by a class
-// relies on the casts recorded on its way, and exception classes are never merged.
+// relies on the casts recorded on its way (a type argument inferred for a generic
+// call among them), and exception classes are never merged.
 TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
   const std::string hierarchy =
       "import System;\ninterface I { }\nclass A { }\nclass B : A { }\nclass C : B, I { }\nclass D : C { }\n"
@@ -246,6 +247,10 @@ TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
       {"through System.Object", "Object o = new K();\nbool t = o instanceof B;", "D", "B", false},
       {"an exception class through external", "bool x(external e) { return e instanceof E; }\nbool t = x(1);", "F",
        "E", false},
+      {"through System.Object after an inferred generic call",
+       "Object up<T : Object>(T x) { return x; }\nbool t = up(new D()) instanceof B;", "D", "B", true},
+      {"through a base class after an inferred generic call",
+       "A up<T : A>(T x) { return x; }\nbool t = up(new D()) instanceof B;", "D", "B", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

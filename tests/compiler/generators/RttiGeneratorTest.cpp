@@ -352,6 +352,28 @@ TEST(RttiTypeInfoParams, Shapes) {
   EXPECT_EQ(ga::getZorvType(call->callee.get()).getFormalParamsNumber(), 2u);
 }
 
+// The callee of a generic call loses its type arguments when it gains the
+// type-information parameters: inferred ones stay on the call for the dead-code
+// elimination, written ones stand in the callee.
+TEST(RttiTypeInfoParams, InferredTypeArgumentsStayOnTheCall) {
+  RttiFixture f(
+      "class C {}\n"
+      "C c = new C();\n"
+      "int f<T, U>(T x, U y) { return 0; }\n"
+      "int inferred = f(c, true);\n"
+      "int written = f<C, bool>(c, true);\n");
+  f.walk();
+  auto* inferred = static_cast<parser::CallExpression*>(f.init("inferred").get());
+  auto* written = static_cast<parser::CallExpression*>(f.init("written").get());
+  EXPECT_FALSE(ga::getZorvType(inferred->callee.get()).hasGenericArgs());
+  const auto* args = compiler::annotation::getInferredGenericArgs(inferred);
+  ASSERT_NE(args, nullptr);
+  ASSERT_EQ(args->size(), 2u);
+  EXPECT_EQ(args->at(0).type, f.typeOf("c"));
+  EXPECT_EQ(args->at(1).type, Types::BOOLEAN());
+  EXPECT_EQ(compiler::annotation::getInferredGenericArgs(written), nullptr);
+}
+
 // In a function expression of a method, `this` is not the object: the type
 // information of the class's parameter is read from the variable that the method
 // keeps the object in, when it keeps one, and from `this` in the method itself.

@@ -134,6 +134,24 @@ TEST(ValueLoweringCasts, DownCastToAGenericParameterInAMethod) {
             "class G { function t1(): void {} public function conv(v: A): T { if (!(v instanceof t2)) { throw System.Internal.createDownCastErrException(v.t3, t4.t5); } var t6 = (T)(v): G.T; return t6; } constructor() { super(); } }");
 }
 
+// A value of a generic parameter may be of any class its constraints admit: a cast to
+// a class or interface below them is checked as a down-cast from a class is, while a
+// cast to a constraint or an ancestor of one cannot fail.
+TEST(ValueLoweringCasts, CastsFromAGenericParameterBelowItsConstraintsAreChecked) {
+  const std::string source = DECLARATIONS +
+                             "interface I { }\n"
+                             "class G<T : A> { public B down(T v) { return (B) v; }\n"
+                             "  public I other(T v) { return (I) v; }\n"
+                             "  public A up(T v) { return (A) v; } public Object top(T v) { return (Object) v; } }\n"
+                             "void test() { G<B> g = new G<B>(); }\n";
+  EXPECT_EQ(loweredClass(source, "G"),
+            "class G { function t1(): void {} public function down(v: T): B { if (!(v instanceof B)) { throw "
+            "System.Internal.createDownCastErrException(v.t2, 'B'); } var t3 = (B)(v): B; return t3; } public function "
+            "other(v: T): I { if (!(v instanceof I)) { throw System.Internal.createDownCastErrException(v.t4, 'I'); } var "
+            "t5 = (I)(v): I; return t5; } public function up(v: T): A { return (A)(v); } public function top(v: T): "
+            "Object { return (Object)(v); } constructor() { super(); } }");
+}
+
 // Generic methods and the static methods of generic classes receive their
 // type-information parameters after the main lowering: the failure message of a
 // down-cast to a generic parameter reads the parameter they received, and an

@@ -66,6 +66,7 @@ TEST(RecordKeys, AreFixedTexts) {
       {&annotation::DeclarationInfo::KEY, "declaration-node-info"},
       {&annotation::ClassInfo::KEY, "class-info"},
       {&annotation::OperatorInfo::KEY, "operator-info"},
+      {&annotation::CallInfo::KEY, "call-info"},
       {&annotation::ModuleInfo::KEY, "module-info"},
       {&annotation::FunctionInfo::KEY, "func-info"},
   };
@@ -94,6 +95,7 @@ TEST_F(Records, BareNodeReadsDefaultsAndGainsNoRecord) {
   EXPECT_FALSE(annotation::isOriginallyInstanceof(sum()));
   EXPECT_FALSE(annotation::isMarkedAsFake(f));
   EXPECT_FALSE(annotation::isMarkAsUnsafeCast(call()));
+  EXPECT_EQ(annotation::getInferredGenericArgs(call()), nullptr);
   EXPECT_FALSE(annotation::isMarkedAsOverloaded(f));
   EXPECT_FALSE(annotation::hasOrigFuncType(f));
   EXPECT_TRUE(annotation::getClassesMethodWasCopiedTo(f).empty());
@@ -234,6 +236,7 @@ TEST_F(Records, MarkersThatWriteTwoRecords) {
   EXPECT_TRUE(annotation::isMarkAsDceFlagCall(call()));
   EXPECT_TRUE(ga::isTransparentCall(call()));
   EXPECT_FALSE(annotation::isMarkAsUnsafeCast(call()));
+  EXPECT_EQ(annotation::getInferredGenericArgs(call()), nullptr);
   EXPECT_FALSE(annotation::isMarkAsAllowPrivate(call()));
   EXPECT_EQ(call()->annotationCount(), 2u);
 
