@@ -205,10 +205,12 @@ void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type
   auto found = converters.find(type);
   if (found == converters.end() || !expr) return;
   parser::Node* parent = expr->parent;
-  if ((type == Types::INT() || type == Types::UNSIGNED_INT()) && isInexact32BitProduct(*expr)) {
+  // `type` may be the expression's own annotation, gone once the expression is replaced.
+  const bool isUnsigned = type == Types::UNSIGNED_INT();
+  if ((isUnsigned || type == Types::INT()) && isInexact32BitProduct(*expr)) {
     // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
     expr = multiplyAs32Bit(std::move(expr));
-    if (type == Types::UNSIGNED_INT()) expr = found->second(std::move(expr));
+    if (isUnsigned) expr = found->second(std::move(expr));
   } else {
     expr = found->second(std::move(expr));
   }
