@@ -281,6 +281,11 @@ std::size_t NodeArena::chunkCount() const {
   return chunks.size();
 }
 
+std::size_t NodeArena::chunkListCapacity() const {
+  const std::lock_guard<std::mutex> lock(guard);
+  return chunks.capacity();
+}
+
 bool NodeArena::holds(const void* block) const { return pool::arenaOf(block) == this; }
 
 std::size_t NodeArena::compilationChunks() { return chunksOfCompilations.load(std::memory_order_relaxed); }
@@ -295,6 +300,7 @@ NodeArena::~NodeArena() = default;
 NodeArena::Use::Use(NodeArena&) {}
 NodeArena::Use::~Use() = default;
 std::size_t NodeArena::chunkCount() const { return 0; }
+std::size_t NodeArena::chunkListCapacity() const { return 0; }
 bool NodeArena::holds(const void*) const { return false; }
 std::size_t NodeArena::compilationChunks() { return 0; }
 

@@ -55,6 +55,8 @@ class NodeArena {
   // The chunks the arena holds, and those all arenas but the process-wide one hold
   // together; for tests.
   std::size_t chunkCount() const;
+  // The room of the list that records the chunks; for tests of its growth.
+  std::size_t chunkListCapacity() const;
   static std::size_t compilationChunks();
   // Whether the block, taken from the pool, comes from this arena's chunks.
   bool holds(const void* block) const;

@@ -196,4 +196,26 @@ TEST(NodeArenaTest, ArenasGiveTheirChunksBack) {
   }
 }
 
+// The list that records the chunks grows by doubling: growing it by one entry per
+// chunk copied the whole list each time, a cost quadratic in the chunks of a large
+// compilation. Counts the list's growths while hundreds of chunks are taken.
+TEST(NodeArenaTest, ManyChunksGrowTheChunkListLogarithmically) {
+  SKIP_WITHOUT_POOL();
+  NodeArena arena;
+  const NodeArena::Use use(arena);
+  Nodes nodes;
+  size_t growths = 0;
+  size_t capacity = arena.chunkListCapacity();
+  while (arena.chunkCount() < 600) {
+    nodes.push_back(std::make_unique<Identifier>());
+    if (arena.chunkListCapacity() != capacity) {
+      capacity = arena.chunkListCapacity();
+      ++growths;
+    }
+  }
+  // 64, 128, 256, 512 and 1,024 entries.
+  EXPECT_LE(growths, 5u);
+  EXPECT_LE(capacity, 2 * arena.chunkCount());
+}
+
 }  // namespace
