@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Times zorvc on generated programs; scripts/bench runs it.
 
-For every program (the empty one and the generated sizes) and every stage it
+The programs: the empty one; the plain classes of genprog.py, used one in ten
+and, as (a), every class and method used; and (b), the type-rich units of
+genrich.py. (a) and (b) are also split over 100 module files and a main file,
+and (a) is written once more at a large size.
+
+For every program and every stage it
 runs the command several times in a fresh process and prints the median wall
 time, CPU time, cores used (CPU time over wall time), lines per second and peak
 resident set size (measured with GNU time, /usr/bin/time). A stage is one way
@@ -19,6 +24,11 @@ compile phase (the inclusive cost of the driver's phase functions).
 
 Every run is checked: zorvc must accept the program with no error and no
 warning, and tsc with no diagnostic.
+
+--check times nothing: it writes every generated program at small sizes (10
+and 200 units, in one file and split over module files), compiles each with
+zorvc and with both TypeScript compilers, runs every output in node and
+fails unless all of them print the same text.
 """
 
 import argparse
@@ -37,14 +47,41 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leaves no cache folder in the source tree
 import genprog  # noqa: E402
+import genrich  # noqa: E402
 
-# Programs: (label, number of classes, large, module files); None is the empty program.
-# A large program runs --large-runs times and is left out of callgrind unless
-# --instructions-all asks for it (it takes minutes there). A program with module files
-# is split over that many files and a main file (genprog --modules), the same split in
-# both languages, and every file is given to the compiler.
-PROGRAMS = [("empty", None, False, None), ("100 classes", 100, False, None), ("2,500 classes", 2500, False, None),
-            ("2,500 in 101", 2500, False, 100), ("10,000 classes", 10000, True, None)]
+# The generated programs, by kind: "tenth" is genprog's program whose main part uses one
+# class in ten, "all" (a) genprog's program with every class and method used, "rich" (b)
+# genrich's type-rich program; None is the empty program.
+KINDS = {
+    "tenth": ("classes, one in ten used", lambda n, lang: genprog.program(n, lang, "tenth"),
+              lambda n, m, lang: genprog.split_program(n, m, lang, "tenth")),
+    "all": ("classes, all used", lambda n, lang: genprog.program(n, lang, "all"),
+            lambda n, m, lang: genprog.split_program(n, m, lang, "all")),
+    "rich": ("rich units", genrich.program, genrich.split_program),
+}
+# Module files of a split program: 100 and a main file, fewer when there are fewer units.
+MODULES = 100
+
+
+def programs(units, large_units):
+    """The timed programs: (label, kind, units, large, module files). A large program runs
+    --large-runs times and is left out of callgrind unless --instructions-all asks for it
+    (it takes minutes there). A program with module files is split over that many files and
+    a main file (--modules of the generators), the same split in both languages, and every
+    file is given to the compiler."""
+    split = min(MODULES, units)
+    rows = [(None, 0, False, None), ("tenth", units, False, None),
+            ("all", units, False, None), ("all", units, False, split),
+            ("rich", units, False, None), ("rich", units, False, split),
+            ("all", large_units, True, None)]
+    return [(program_label(kind, n, modules), kind, n, large, modules) for kind, n, large, modules in rows]
+
+
+def program_label(kind, units, modules):
+    if kind is None:
+        return "empty"
+    label = f"{units:,} {KINDS[kind][0]}"
+    return label if modules is None else f"{label}, {modules + 1} files"
 
 GNU_TIME = "/usr/bin/time"
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
@@ -98,8 +135,9 @@ class Stage:
     """One command measured on every program. command(program files, scratch folder)
     gives the argv; check(exit code, output) tells whether it accepted the program cleanly."""
 
-    def __init__(self, name, lang, command, check):
+    def __init__(self, name, lang, command, check, prefix=None):
         self.name, self.lang, self.command, self.check = name, lang, command, check
+        self.prefix = prefix  # a tsc's command without its options, for --check
 
 
 def zorvc_check(rc, out):
@@ -186,8 +224,12 @@ def tsc_stage(scratch, subfolder, package, kind):
     def command(srcs, tmp):
         return prefix + TSC_FLAGS + ["--outDir", os.path.join(tmp, f"{subfolder}-out"), *srcs]
 
+    return Stage(f"tsc {version} full compile", "ts", command, tsc_check, prefix)
+
+
+def tsc_check(rc, out):
     # tsc prints nothing and exits with 0 when the program has no error.
-    return Stage(f"tsc {version} full compile", "ts", command, lambda rc, out: rc == 0 and out.strip() == "")
+    return rc == 0 and out.strip() == ""
 
 
 def output_folder():
@@ -201,21 +243,21 @@ def output_folder():
     return tempfile.mkdtemp(prefix="zorv-bench-out-")
 
 
-def write_program(folder, classes, lang, modules=None):
+def write_program(folder, kind, units, lang, modules=None):
     """Writes the program; returns (its files, its lines)."""
     ext = "zorv" if lang == "zorv" else "ts"
     if modules is not None:
-        split = os.path.join(folder, f"split{classes}-{modules}-{ext}")
+        split = os.path.join(folder, f"{kind}{units}-{modules}-{ext}")
         os.makedirs(split, exist_ok=True)
         paths, lines = [], 0
-        for name, text in genprog.split_program(classes, modules, lang):
+        for name, text in KINDS[kind][2](units, modules, lang):
             paths.append(os.path.join(split, name))
             with open(paths[-1], "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
             lines += text.count("\n")
         return paths, lines
-    path = os.path.join(folder, f"prog{classes if classes is not None else 'empty'}.{ext}")
-    text = "" if classes is None else genprog.program(classes, lang)
+    path = os.path.join(folder, f"{kind}{units}.{ext}" if kind else f"empty.{ext}")
+    text = "" if kind is None else KINDS[kind][1](units, lang)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
     return [path], text.count("\n")
@@ -302,21 +344,79 @@ def print_instructions(rows):
     print()
     print("zorvc instructions (callgrind, user space; phases: inclusive cost of the driver's phase functions, M)")
     names = [name for name, _ in PHASES]
-    print(f"{'program':<15} {'lines':>7} {'total':>9} {'per line':>9} " + " ".join(f"{n:>8}" for n in names)
+    w = max(len("program"), *(len(row[0]) for row in rows))
+    print(f"{'program':<{w}} {'lines':>7} {'total':>9} {'per line':>9} " + " ".join(f"{n:>8}" for n in names)
           + f" {'other':>8}")
     for label, lines, total, phases in rows:
         known = [v for v in phases.values() if v is not None]
         other = total - sum(known) if len(known) == len(phases) else None
         per_line = f"{total / lines / 1e3:.1f} k" if lines else "-"
         cells = [f"{v / 1e6:>8.1f}" if v is not None else f"{'-':>8}" for v in phases.values()]
-        print(f"{label:<15} {lines:>7} {fmt_instr(total):>9} {per_line:>9} " + " ".join(cells)
+        print(f"{label:<{w}} {lines:>7} {fmt_instr(total):>9} {per_line:>9} " + " ".join(cells)
               + (f" {other / 1e6:>8.1f}" if other is not None else f" {'-':>8}"))
         if total:
-            print(f"{'':<15} {'':>7} {'':>9} {'':>9} "
+            print(f"{'':<{w}} {'':>7} {'':>9} {'':>9} "
                   + " ".join(f"{v / total * 100:>7.1f}%" if v is not None else f"{'':>8}" for v in phases.values())
                   + (f" {other / total * 100:>7.1f}%" if other is not None else ""))
     print("(parse excludes the library load; dce is both runs; other is start-up, reading and writing files"
           " and the rest outside the phases)")
+
+
+# --check: the sizes written, and the module files of each when split.
+CHECK_UNITS = [10, 200]
+# tsc's output runs in node as CommonJS modules, which find their imports without the
+# file extension that the generated TypeScript imports leave out.
+CHECK_TSC_FLAGS = TSC_FLAGS + ["--module", "commonjs"]
+
+
+def node_output(script, folder):
+    rc, out, err = run_group(["node", script], folder, timeout=300, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if rc != 0:
+        raise BenchError(f"node {script} exited with {rc}:\n{err.decode('utf-8', 'replace').rstrip()}")
+    return out.decode("utf-8", "replace")
+
+
+def check_programs(zorvc, tscs, folder):
+    """Compiles every generated program at the check sizes with zorvc and every tsc, runs
+    each output in node and fails unless each compiler accepts the program cleanly and
+    every output prints the same non-empty text."""
+    w = max(len(program_label(kind, units, None if split else min(MODULES, units)))
+            for kind in KINDS for units in CHECK_UNITS for split in (False, True))
+    print(f"{'program':<{w}} {'lines':>7}  compilers and node output")
+    for kind in KINDS:
+        for units in CHECK_UNITS:
+            for modules in (None, min(MODULES, units)):
+                label = program_label(kind, units, modules)
+                place = os.path.join(folder, "check", f"{kind}{units}-{modules or 1}")
+                os.makedirs(place, exist_ok=True)
+                srcs, lines = write_program(place, kind, units, "zorv", modules)
+                js = os.path.join(place, "zorv-out.js")
+                rc, out, _ = run_group([zorvc, *srcs, "-o", js], place,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                text = out.decode("utf-8", "replace")
+                if not zorvc_check(rc, text):
+                    raise BenchError(f"{label}: zorvc did not accept {' '.join(srcs)} cleanly (exit code {rc}):\n"
+                                     + text)
+                expected = node_output(js, place)
+                if not expected.strip():
+                    raise BenchError(f"{label}: zorvc's output printed nothing")
+                ts_srcs, _ = write_program(place, kind, units, "ts", modules)
+                for tsc in tscs:
+                    out_dir = os.path.join(place, f"{tsc.name.split()[1]}-out")
+                    rc, out, _ = run_group(tsc.prefix + CHECK_TSC_FLAGS + ["--outDir", out_dir, *ts_srcs], place,
+                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                    if not tsc_check(rc, out.decode("utf-8", "replace")):
+                        raise BenchError(f"{label}: {tsc.name} did not accept {' '.join(ts_srcs)} cleanly"
+                                         f" (exit code {rc}):\n" + out.decode("utf-8", "replace"))
+                    # The main file (the one file, or main.ts) is the last one given.
+                    entry = os.path.join(out_dir, os.path.splitext(os.path.basename(ts_srcs[-1]))[0] + ".js")
+                    got = node_output(entry, place)
+                    if got != expected:
+                        raise BenchError(f"{label}: node prints different text for the outputs of zorvc and of"
+                                         f" {tsc.name}:\nzorvc:\n{expected}{tsc.name}:\n{got}")
+                checksum = next((line for line in expected.splitlines() if line.startswith("checksum")), "")
+                print(f"{label:<{w}} {lines:>7}  zorvc and {len(tscs)} tsc accept it; node prints the same"
+                      f" ({checksum})", flush=True)
 
 
 def load_average():
@@ -338,7 +438,11 @@ def main():
     parser = argparse.ArgumentParser(prog="scripts/bench", description="Times zorvc on generated programs.")
     parser.add_argument("--runs", type=int, default=5, help="runs of each measurement (default 5)")
     parser.add_argument("--large-runs", type=int, default=1,
-                        help="runs of each measurement on the 10,000-class program (default 1; 0 leaves it out)")
+                        help="runs of each measurement on the large program (default 1; 0 leaves it out)")
+    parser.add_argument("--units", type=int, default=2500,
+                        help="classes or units of the generated programs (default 2,500)")
+    parser.add_argument("--large-units", type=int, default=10000,
+                        help="classes of the large program (default 10,000)")
     parser.add_argument("--zorvc", default=os.path.join(ROOT, "build", "release", "zorvc"),
                         help="the zorvc to time (default: the release build)")
     parser.add_argument("--with-tsc", action="store_true",
@@ -346,16 +450,22 @@ def main():
     parser.add_argument("--tsc-dir", default=os.path.join(tempfile.gettempdir(), "zorv-bench-tsc"),
                         help="scratch folder for the typescript packages (outside the repository)")
     parser.add_argument("--instructions", action="store_true",
-                        help="also count zorvc's instructions with callgrind (not on the 10,000-class program)")
+                        help="also count zorvc's instructions with callgrind (on the programs in one file"
+                        " but the large one)")
     parser.add_argument("--instructions-all", action="store_true",
-                        help="like --instructions, also on the 10,000-class program (minutes)")
+                        help="like --instructions, also on the split programs and the large one (minutes)")
+    parser.add_argument("--check", action="store_true",
+                        help="time nothing: check at small sizes that zorvc and both tsc accept every generated"
+                        " program and that node prints the same for every output")
     parser.add_argument("--keep", help="write the programs into this folder and keep them")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
     if args.large_runs < 0:
         parser.error("--large-runs cannot be negative")
-    if not os.access(GNU_TIME, os.X_OK):
+    if args.units < 1 or args.large_units < 1:
+        parser.error("--units and --large-units must be at least 1")
+    if not args.check and not os.access(GNU_TIME, os.X_OK):
         sys.exit("bench: needs GNU time (Debian package time) at /usr/bin/time")
     if not os.access(args.zorvc, os.X_OK):
         sys.exit(f"bench: {args.zorvc} not found; build it with scripts/build")
@@ -371,17 +481,24 @@ def main():
     outputs = folder if args.keep else output_folder()
     try:
         stages = zorvc_stages(zorvc)
-        if args.with_tsc:
+        if args.with_tsc or args.check:
             stages += [tsc_stage(args.tsc_dir, *compiler) for compiler in TSC_COMPILERS]
+        if args.check:
+            if shutil.which("node") is None:
+                raise BenchError("--check needs node")
+            check_programs(zorvc, stages[1:], folder)
+            return
+        rows = programs(args.units, args.large_units)
+        w = max(len(row[0]) for row in rows)
         print(f"Machine: {os.cpu_count()} cores, load average {load_average()} at the start", flush=True)
-        print(f"{'program':<15} {'lines':>7}  {'stage':<24} {'wall':>9} {'CPU':>9} {'cores':>5} {'lines/s':>9}"
+        print(f"{'program':<{w}} {'lines':>7}  {'stage':<24} {'wall':>9} {'CPU':>9} {'cores':>5} {'lines/s':>9}"
               f" {'peak RSS':>9}  {'vs zorvc':<13}")
         counted = []
-        for label, classes, large, modules in PROGRAMS:
+        for label, kind, units, large, modules in rows:
             runs = args.large_runs if large else args.runs
             if runs == 0:
                 continue
-            sources = [write_program(folder, classes, stage.lang, modules) for stage in stages]
+            sources = [write_program(folder, kind, units, stage.lang, modules) for stage in stages]
             samples = [([], [], []) for _ in stages]
             for _ in range(runs):
                 for stage, (srcs, _), (walls, cpus, rss) in zip(stages, sources, samples):
@@ -398,14 +515,14 @@ def main():
                 cpu = statistics.median(cpus)
                 base = base or median
                 ratio = "" if stage is stages[0] else fmt_ratio(median, base)
-                print(f"{label:<15} {lines:>7}  {stage.name:<24} {median * 1000:>6.0f} ms {cpu * 1000:>6.0f} ms"
+                print(f"{label:<{w}} {lines:>7}  {stage.name:<24} {median * 1000:>6.0f} ms {cpu * 1000:>6.0f} ms"
                       f" {cpu / median:>5.1f} {fmt_rate(lines, median):>9}"
                       f" {statistics.median(rss) / 1024:>6.1f} MB  {ratio}", flush=True)
             if count and ((not large and modules is None) or args.instructions_all):
                 srcs, lines = sources[0]
                 counted.append((label, lines) + count_instructions(zorvc, srcs, folder))
-        large_note = (f"{args.large_runs} on the 10,000-class program" if args.large_runs
-                      else "the 10,000-class program left out")
+        large_note = (f"{args.large_runs} on the large program" if args.large_runs
+                      else "the large program left out")
         print(f"(medians of {args.runs} runs, {large_note}, the stages alternating;"
               " wall and CPU (user + system, 10 ms steps) time and peak RSS of the whole process; cores is CPU time"
               " over wall time; lines per second by wall time"

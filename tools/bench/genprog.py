@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Writes a benchmark program of N classes, in Zorv or in TypeScript.
 
-    genprog.py CLASSES [--lang zorv|ts] [-o FILE]
-    genprog.py CLASSES --modules M [--lang zorv|ts] -o FOLDER
+    genprog.py CLASSES [--used tenth|all] [--lang zorv|ts] [-o FILE]
+    genprog.py CLASSES --modules M [--used tenth|all] [--lang zorv|ts] -o FOLDER
 
 Every class has fields, a constructor, methods with loops, calls into the
 previous class, string building and array use; the main part at the end makes
-an object of every tenth class and prints a figure. The same CLASSES give the
+an object of every tenth class and prints a figure. With --used all it makes
+an object of every class instead and calls its methods, each object's step
+taking the object of the class before, so that every class and every method is
+used; it prints the figure and the count of the last class's objects. The same
+CLASSES give the
 same program in both languages, statement for statement, so that both
 compilers read programs of the same shape. The text depends only on the
 arguments.
@@ -109,6 +113,9 @@ LANGUAGES = {
         "param": "Node{p} other",
         "open": "import System;",
         "main": ["int checksum = 0;", "System.Console.log(\"checksum \" + checksum.toString());"],
+        # The main part of --used all: an object of class {i} and the use of all its methods.
+        "use": ["Node{i} n{i} = new Node{i}({start});", "checksum += n{i}.sum() + n{i}.step({other});"],
+        "count": "System.Console.log(\"created \" + Node{i}.created.toString());",
         "ext": "zorv",
         # In a module file: the module's classes are public and the module is opened and closed.
         "export": "public ",
@@ -120,6 +127,8 @@ LANGUAGES = {
         "param": "other: Node{p}",
         "open": "",
         "main": ["let checksum: number = 0;", "console.log(\"checksum \" + checksum.toString());"],
+        "use": ["const n{i}: Node{i} = new Node{i}({start});", "checksum += n{i}.sum() + n{i}.step({other});"],
+        "count": "console.log(\"created \" + Node{i}.created.toString());",
         "ext": "ts",
         "export": "export ",
         "module": ("", ""),
@@ -137,15 +146,31 @@ def class_text(forms, i, export):
         parts='this.describe("a")' if first else 'this.describe("a"), other.describe("b")')
 
 
-def main_lines(forms, classes):
+# What the main part uses: "tenth" makes an object of every tenth class and sums it,
+# "all" uses every class and every method.
+USED = ("tenth", "all")
+
+
+def used_classes(classes, used):
+    """The classes that the main part names, in order."""
+    return list(range(classes)) if used == "all" else list(range(0, classes, 10))
+
+
+def main_lines(forms, classes, used):
     lines = [forms["main"][0]]
-    for i in range(0, classes, 10):
-        lines.append(f"checksum += new Node{i}({i % 5}).sum();")
+    if used == "all":
+        for i in range(classes):
+            lines += [line.format(i=i, start=i % 5, other="" if i == 0 else f"n{i - 1}") for line in forms["use"]]
+    else:
+        for i in range(0, classes, 10):
+            lines.append(f"checksum += new Node{i}({i % 5}).sum();")
     lines.append(forms["main"][1])
+    if used == "all" and classes:
+        lines.append(forms["count"].format(i=classes - 1))
     return lines
 
 
-def program(classes, lang):
+def program(classes, lang, used="tenth"):
     forms = LANGUAGES[lang]
     # TypeScript classes are exported in the one-file program too: that keeps it a module.
     export = forms["export"] if lang == "ts" else ""
@@ -153,7 +178,7 @@ def program(classes, lang):
     for i in range(classes):
         out.append(class_text(forms, i, export))
     out.append("")
-    out += main_lines(forms, classes)
+    out += main_lines(forms, classes, used)
     return "\n".join(out) + "\n"
 
 
@@ -161,7 +186,7 @@ def import_line(forms, k, names):
     return forms["import"].format(k=k, names=", ".join(f"Node{i}" for i in names))
 
 
-def split_program(classes, modules, lang):
+def split_program(classes, modules, lang, used="tenth"):
     """The program split over module files and a main file: a list of (file name, text),
     the module files in order and the main file last."""
     forms = LANGUAGES[lang]
@@ -185,11 +210,11 @@ def split_program(classes, modules, lang):
     if forms["open"]:
         out.append(forms["open"])
     for k in range(modules):
-        used = [i for i in range(bounds[k], bounds[k + 1]) if i % 10 == 0]
-        if lang == "zorv" or used:
-            out.append(import_line(forms, k, used))
+        names = [i for i in used_classes(classes, used) if bounds[k] <= i < bounds[k + 1]]
+        if lang == "zorv" or names:
+            out.append(import_line(forms, k, names))
     out.append("")
-    out += main_lines(forms, classes)
+    out += main_lines(forms, classes, used)
     files.append((f"main.{ext}", "\n".join(out) + "\n"))
     return files
 
@@ -199,6 +224,8 @@ def main():
     parser.add_argument("classes", type=int)
     parser.add_argument("--lang", choices=sorted(LANGUAGES), default="zorv")
     parser.add_argument("--modules", type=int, help="split the classes over this many module files")
+    parser.add_argument("--used", choices=USED, default="tenth",
+                        help="what the main part uses: every tenth class (default) or every class and method")
     parser.add_argument("-o", "--output", help="the file to write (with --modules: the folder)")
     args = parser.parse_args()
     if args.classes < 0:
@@ -209,11 +236,11 @@ def main():
         if not args.output:
             parser.error("--modules needs -o FOLDER")
         os.makedirs(args.output, exist_ok=True)
-        for name, text in split_program(args.classes, args.modules, args.lang):
+        for name, text in split_program(args.classes, args.modules, args.lang, args.used):
             with open(os.path.join(args.output, name), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
         return
-    text = program(args.classes, args.lang)
+    text = program(args.classes, args.lang, args.used)
     if args.output:
         with open(args.output, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
