@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/ErrorMessages.h"
@@ -28,7 +29,7 @@ const std::string YELLOW_WARNING_TAG = "\033[33m[ WARNING ]\033[0m";
 const std::string EXPECT_MARK = "// expect: ";
 
 const std::regex& expectationForm() {
-  static const std::regex form(R"(^(W?)(\d{4}) @(\d+):(\d+)((?: \+\d+:\d+)*)(?: \{(.*)\})?\s*$)");
+  static const std::regex form(R"(^(W?)(\d{4}) @(\d+)((?: \+\d+:\d+)*)(?: \{(.*)\})?(?: #(\d+))?\s*$)");
   return form;
 }
 
@@ -51,13 +52,24 @@ std::vector<std::string> placeholders(const std::string& text) {
   return names;
 }
 
+// An expectation as written: the line it concerns and its text after "// expect: ".
+struct Written {
+  size_t line = 0;
+  std::string text;
+};
+
+// An expectation read: its place, its position when given, and its printed text.
 struct Expectation {
   bool warning = false;
-  std::string line;  // the printed line(s), newline included
+  size_t line = 0;
+  size_t column = 0;
+  size_t position = 0;  // N of "#N": the Nth printed of its kind; 0 without
+  std::string text;     // the printed line(s), newline included
 };
 
 // One expectation as zorvc prints it.
-Expectation expand(const std::string& written) {
+Expectation expand(const Written& expectation) {
+  const std::string& written = expectation.text;
   std::smatch match;
   if (!std::regex_match(written, match, expectationForm())) throw std::invalid_argument("bad expectation: " + written);
   Expectation result;
@@ -68,8 +80,8 @@ Expectation expand(const std::string& written) {
   if (message == table.end()) throw std::invalid_argument("unknown code: " + written);
   const std::vector<std::string> names = placeholders(message->second);
   std::vector<std::string> values;
-  if (match[6].matched) {
-    const std::string text = match[6];
+  if (match[5].matched) {
+    const std::string text = match[5];
     if (names.size() == 1) {
       values.push_back(text);
     } else {
@@ -90,25 +102,65 @@ Expectation expand(const std::string& written) {
                            compiler::ErrorLog::createErrMsg(code, table, params);
   const std::string indent(tag.size() + head.size(), ' ');
   std::string text = (result.warning ? YELLOW_WARNING_TAG : RED_ERROR_TAG) + head;
-  text += " at line " + std::string(match[3]) + " char " + std::string(match[4]) + " at t.zorv";
+  text += " at line " + std::to_string(expectation.line) + " char " + std::string(match[3]) + " at t.zorv";
   static const std::regex further(R"(\+(\d+):(\d+))");
-  const std::string rest = match[5];
+  const std::string rest = match[4];
   for (std::sregex_iterator it(rest.begin(), rest.end(), further), end; it != end; ++it) {
     text += "\n" + indent + " at line " + std::string((*it)[1]) + " char " + std::string((*it)[2]) + " at t.zorv";
   }
-  result.line = text + "\n";
+  result.line = expectation.line;
+  result.column = std::stoul(match[3]);
+  if (match[6].matched) {
+    result.position = std::stoul(match[6]);
+    if (result.position == 0) throw std::invalid_argument("positions count from #1: " + written);
+  }
+  result.text = text + "\n";
   return result;
 }
 
-// The text after "// expect: " of every expectation line, in order.
-std::vector<std::string> expectationsOf(const std::string& source) {
-  std::vector<std::string> result;
+// Every expectation of the source in order, with the line it concerns: its own
+// line when text stands before the mark, else the nearest line above that holds
+// more than an expectation.
+std::vector<Written> expectationsOf(const std::string& source) {
+  std::vector<Written> result;
   std::istringstream lines(source);
+  size_t number = 0, concerned = 0;
   for (std::string line; std::getline(lines, line);) {
+    ++number;
     const size_t at = line.find(EXPECT_MARK);
-    if (at != std::string::npos) result.push_back(line.substr(at + EXPECT_MARK.size()));
+    const bool alone = at != std::string::npos && line.find_first_not_of(" \t") == at;
+    if (!alone) concerned = number;
+    if (at == std::string::npos) continue;
+    if (concerned == 0) throw std::invalid_argument("expectation above every line: " + line);
+    result.push_back({concerned, line.substr(at + EXPECT_MARK.size())});
   }
   return result;
+}
+
+// The diagnostics of one kind in the order zorvc prints them: each with "#N" as
+// the Nth, the others in the places left, in the order of their places (line, then
+// column; as written at one place).
+std::string inPrintedOrder(std::vector<Expectation> kind) {
+  std::stable_sort(kind.begin(), kind.end(), [](const Expectation& a, const Expectation& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
+  std::vector<const Expectation*> slots(kind.size(), nullptr);
+  for (const Expectation& e : kind) {
+    if (e.position == 0) continue;
+    if (e.position > slots.size() || slots[e.position - 1] != nullptr) {
+      throw std::invalid_argument("position #" + std::to_string(e.position) + " out of range or taken twice");
+    }
+    slots[e.position - 1] = &e;
+  }
+  size_t free = 0;
+  for (const Expectation& e : kind) {
+    if (e.position != 0) continue;
+    while (slots[free] != nullptr) ++free;
+    slots[free] = &e;
+  }
+  std::string out;
+  for (const Expectation* e : slots) out += e->text;
+  return out;
 }
 
 struct ExpectedRun {
@@ -119,23 +171,24 @@ struct ExpectedRun {
 // What zorvc prints for the expectations when it compiles dir/t.zorv, and its exit
 // code; std::invalid_argument for an expectation of the wrong form, an unknown code
 // or the wrong number of values.
-ExpectedRun expectedRun(const std::vector<std::string>& expectations, const fs::path& dir) {
-  std::vector<std::string> warnings, errors;
-  for (const std::string& written : expectations) {
+ExpectedRun expectedRun(const std::vector<Written>& expectations, const fs::path& dir) {
+  std::vector<Expectation> warnings, errors;
+  for (const Written& written : expectations) {
     Expectation e = expand(written);
-    (e.warning ? warnings : errors).push_back(std::move(e.line));
+    (e.warning ? warnings : errors).push_back(std::move(e));
   }
   std::string out = BANNER + (dir / "t.zorv").string() + "\n" + INDENT + (dir / "t.zorv.js").string() + "\n";
-  for (const auto& w : warnings) out += w;
-  for (const auto& e : errors) out += e;
+  out += inPrintedOrder(warnings);
+  out += inPrintedOrder(errors);
   out += summary(errors.size(), warnings.size());
   return {out, errors.empty() ? 0 : 1};
 }
 
-// One case file, checked as checkCaseFolder describes.
-void checkCaseFile(const fs::path& file) {
+}  // namespace
+
+void checkCaseFile(const fs::path& file) try {
   const std::string source = readFile(file);
-  const std::vector<std::string> expectations = expectationsOf(source);
+  const std::vector<Written> expectations = expectationsOf(source);
   TempDir dir;
   std::ofstream(dir.path / "t.zorv", std::ios::binary) << source;
   const ExpectedRun expected = expectedRun(expectations, dir.path);
@@ -147,9 +200,9 @@ void checkCaseFile(const fs::path& file) {
   if (expected.code == 0) {
     EXPECT_TRUE(fs::is_regular_file(dir.path / "t.zorv.js"));
   }
+} catch (const std::invalid_argument& e) {
+  ADD_FAILURE() << file.filename().string() << ": " << e.what();
 }
-
-}  // namespace
 
 void checkCaseFolder(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -160,11 +213,7 @@ void checkCaseFolder(const fs::path& folder) {
   ASSERT_FALSE(files.empty()) << folder;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    try {
-      checkCaseFile(file);
-    } catch (const std::invalid_argument& e) {
-      ADD_FAILURE() << e.what();
-    }
+    checkCaseFile(file);
   }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
+#include "support/SymbolTableFixtures.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
 namespace zorv::symbol_table {

@@ -4,7 +4,7 @@
 
 #include "symbol_table/StructAncestors.h"
 
-#include "Fixtures.h"
+#include "support/SymbolTableFixtures.h"
 
 namespace zorv::symbol_table {
 namespace {

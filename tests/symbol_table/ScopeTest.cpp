@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Fixtures.h"
+#include "support/SymbolTableFixtures.h"
 #include "symbol_table/SymbolMap.h"
 
 namespace zorv::symbol_table {

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "Fixtures.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
+#include "support/SymbolTableFixtures.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
 namespace zorv::symbol_table {

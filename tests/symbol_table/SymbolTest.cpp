@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "Fixtures.h"
+#include "support/SymbolTableFixtures.h"
 
 namespace zorv::symbol_table {
 namespace {

@@ -12,11 +12,11 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/TransformFixture.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
-#include "compiler/transform/TransformFixture.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 
 namespace zorv::testing {

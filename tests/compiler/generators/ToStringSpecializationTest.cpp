@@ -9,10 +9,10 @@
 
 #include "common/DirectedGraph.h"
 #include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/TransformFixture.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/services/GlobalSymbolFinder.h"
-#include "compiler/transform/TransformFixture.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "compiler/astedit/TransformFixture.h"
 #include "compiler/passes/SlotInParent.h"
-#include "compiler/transform/TransformFixture.h"
 #include "parser/ast/Nodes.h"
 #include "support/TreePrinter.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/TransformFixture.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/services/TransformationAnnotations.h"
-#include "compiler/transform/TransformFixture.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "support/Compilation.h"
 #include "support/TreePrinter.h"

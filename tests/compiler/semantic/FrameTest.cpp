@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "SemanticFixture.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
+#include "support/SemanticFixture.h"
 
 namespace zorv::compiler {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "LocatedDiagnostics.h"
-#include "SemanticFixture.h"
+#include "support/LocatedDiagnostics.h"
+#include "support/SemanticFixture.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::testing {

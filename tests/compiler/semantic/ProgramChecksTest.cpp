@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SemanticFixture.h"
+#include "support/SemanticFixture.h"
 
 namespace zorv::testing {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "TypeFixtures.h"
 #include "compiler/types/DoubleTypeVisitor.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "support/Compilation.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler {
 namespace {

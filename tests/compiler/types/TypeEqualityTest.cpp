@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TypeFixtures.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "TypeFixtures.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "TypeFixtures.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
 namespace {

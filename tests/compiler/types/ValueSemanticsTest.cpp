@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "TypeFixtures.h"
 #include "compiler/types/TypeContainers.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
 namespace {

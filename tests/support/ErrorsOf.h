@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SemanticFixture.h"
+#include "support/SemanticFixture.h"
 
 namespace zorv::testing {
 

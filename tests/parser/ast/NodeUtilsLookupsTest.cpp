@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
 #include "parser/ast/NodeUtils.h"
+#include "support/SymbolTableFixtures.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
 namespace zorv::symbol_table {

@@ -1,4 +1,4 @@
-#include "Fixtures.h"
+#include "support/SymbolTableFixtures.h"
 
 #include "common/StringUtils.h"
 #include "parser/Parser.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "TypeFixtures.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/WrapperManager.h"
@@ -13,6 +12,7 @@
 #include "parser/ast/NodeUtils.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler {
 namespace {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "SemanticFixture.h"
+#include "support/SemanticFixture.h"
 
 namespace zorv::testing {
 

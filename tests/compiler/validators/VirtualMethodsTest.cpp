@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "HierarchyCodes.h"
-#include "SemanticFixture.h"
-#include "compiler/validators/MethodTable.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/validators/MethodTable.h"
 #include "support/Compilation.h"
+#include "support/SemanticFixture.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::testing {

@@ -1,4 +1,4 @@
-#include "SemanticFixture.h"
+#include "support/SemanticFixture.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TypeFixtures.h"
+#include "support/TypeFixtures.h"
 
 #include <ostream>
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "LocatedDiagnostics.h"
-#include "SemanticFixture.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -17,6 +15,8 @@
 #include "compiler/validators/ModifiersValidator.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
+#include "support/LocatedDiagnostics.h"
+#include "support/SemanticFixture.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::testing {

@@ -1,4 +1,4 @@
-#include "LocatedDiagnostics.h"
+#include "support/LocatedDiagnostics.h"
 
 #include <sstream>
 

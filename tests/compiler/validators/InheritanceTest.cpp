@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HierarchyCodes.h"
-#include "SemanticFixture.h"
+#include "support/SemanticFixture.h"
 
 namespace zorv::testing {
 namespace {

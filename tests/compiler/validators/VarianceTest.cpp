@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ErrorsOf.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "parser/ast/Visitor.h"
+#include "support/ErrorsOf.h"
 
 namespace zorv::testing {
 namespace {

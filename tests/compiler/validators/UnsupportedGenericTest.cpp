@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorsOf.h"
+#include "support/ErrorsOf.h"
 
 namespace zorv::testing {
 namespace {
