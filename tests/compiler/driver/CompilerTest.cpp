@@ -11,8 +11,8 @@
 
 #include "common/InternalError.h"
 #include "common/Name.h"
-#include "compiler/dce/LibraryProgramReach.h"
-#include "compiler/dce/UserDeclarationReach.h"
+#include "compiler/prune/LibraryProgramReach.h"
+#include "compiler/prune/UserDeclarationReach.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
 #include "compiler/driver/JsExecutor.h"
