@@ -25,7 +25,7 @@
 #include "compiler/prune/LibraryProgramReach.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/prune/UserDeclarationReach.h"
-#include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/ExternalNames.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
 #include "compiler/link/DefaultConstructorAdder.h"
