@@ -193,6 +193,8 @@ class CompilerImpl final : public ICompiler {
     return &linked();
   }
 
+  // The phases that scripts/bench measures are kept out of line, so that each one's
+  // instructions fall under its own function.
   bool allPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) {
     if (!analyse(inputs)) return false;
     // The whole compilation runs: the lowering need not see what elimination drops.
@@ -219,7 +221,7 @@ class CompilerImpl final : public ICompiler {
     return !hasErrors();
   }
 
-  bool parse(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) {
+  [[gnu::noinline]] bool parse(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) {
     for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
     const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
     if (threads > 1) return parseFilesInParallel(inputs, options, threads);
@@ -239,7 +241,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   // The link stage, which makes the services of the later phases.
-  void linkPrograms(LeaveOut unreachableLibrary) {
+  [[gnu::noinline]] void linkPrograms(LeaveOut unreachableLibrary) {
     if (programs.empty()) return;
     link::Options options;
     options.stdLib = stdLibEnabled;
@@ -281,7 +283,7 @@ class CompilerImpl final : public ICompiler {
 
   // The lowering up to dead-code elimination; false when there is no program (nothing
   // to transform or generate) or errors were logged.
-  bool lower(LeaveOut unreachable) {
+  [[gnu::noinline]] bool lower(LeaveOut unreachable) {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
     if (linkedServices == nullptr) return false;
     ensureTransformer(*linkedServices);
@@ -307,7 +309,7 @@ class CompilerImpl final : public ICompiler {
     dce->markAllUsedFunctions(linkedServices->fileTypes().getMainProgram(), programs, &dceResult);
   }
 
-  bool lowerAfterDce() {
+  [[gnu::noinline]] bool lowerAfterDce() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
     if (linkedServices == nullptr) return false;
     ensureTransformer(*linkedServices);
@@ -316,7 +318,7 @@ class CompilerImpl final : public ICompiler {
     return !hasErrors();
   }
 
-  std::string writeJavaScript() {
+  [[gnu::noinline]] std::string writeJavaScript() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
     if (linkedServices == nullptr) return {};
     const Maybe<parser::Program*> mainProgram = linkedServices->fileTypes().getMainProgram();
