@@ -10,6 +10,7 @@
 #include "common/DirectedGraph.h"
 #include "common/StringUtils.h"
 #include "common/Version.h"
+#include "compiler/casts/CompilationServices.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/services/AstUtils.h"
@@ -93,6 +94,11 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
   IBuilder& setNodeModifiersManager(const NodeModifiersManager& modifiersManager) override {
     settings.nodeModifiersManager = &modifiersManager;
     return *this;
+  }
+  IBuilder& setServices(const CompilationServices& services) override {
+    return setGlobalSymbolFinder(services.finder())
+        .setWrapperManager(services.wrappers())
+        .setNodeModifiersManager(services.modifiers());
   }
   IBuilder& setErrorLog(ErrorLog& errorLog) override {
     this->errorLog = &errorLog;

@@ -26,6 +26,7 @@ class Symbol;
 
 namespace zorv::compiler {
 
+class CompilationServices;
 class DceResult;
 class ErrorLog;
 class GlobalSymbolFinder;
@@ -68,6 +69,8 @@ class ICodeGen {
     virtual IBuilder& setGlobalSymbolFinder(const GlobalSymbolFinder& finder) = 0;
     virtual IBuilder& setWrapperManager(const WrapperManager& wrapperManager) = 0;
     virtual IBuilder& setNodeModifiersManager(const NodeModifiersManager& modifiersManager) = 0;
+    // The finder, the wrapper manager and the modifiers manager of the record.
+    virtual IBuilder& setServices(const CompilationServices& services) = 0;
     virtual IBuilder& setErrorLog(ErrorLog& errorLog) = 0;
     virtual IBuilder& setMultiImplInterfaceInfo(const MultiImplInterfaceInfo& info) = 0;
 

@@ -22,23 +22,16 @@
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/SourceMapBuilder.h"
 #include "compiler/dce/Dce.h"
-#include "compiler/dce/LibraryProgramReach.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
-#include "compiler/dce/UserDeclarationReach.h"
-#include "compiler/driver/GlobalInfo.h"
-#include "compiler/link/CastGlrResolver.h"
-#include "compiler/link/DeclarationInfoCollector.h"
-#include "compiler/link/DefaultConstructorAdder.h"
-#include "compiler/link/DuplicationAcrossFileChecker.h"
 #include "compiler/link/FileTypes.h"
-#include "compiler/link/Linker.h"
+#include "compiler/link/Link.h"
+#include "compiler/prune/Prune.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
-#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ParseError.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeArena.h"
@@ -70,7 +63,6 @@ class CompilerImpl final : public ICompiler {
   static constexpr size_t MAX_SOURCE_BYTES_FOR_LIBRARY_REACH = 256 * 1024;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
-    const parser::NodeArena::Use inArena(*arena);
     if (debug) debugMode = true;
     // The phases walk the trees with one call per level. A chain level takes two bytes
     // of source at least (an operator and an operand, "()", ".f"): short inputs make
@@ -80,10 +72,11 @@ class CompilerImpl final : public ICompiler {
     const bool mayBeDeep = std::any_of(inputs.begin(), inputs.end(), [](const ZorvInputFile& input) {
       return input.content.size() > 2 * size_t{parser::Parser::CHAIN_DEPTH_ON_ANY_STACK};
     });
+    const auto run = [&] { inArena([&] { return allPhases(inputs, out); }); };
     if (mayBeDeep) {
-      common::preferLargeStack([&] { runAllPhases(inputs, out); });
+      common::preferLargeStack(run);
     } else {
-      runAllPhases(inputs, out);
+      run();
     }
     CompileResult result{std::move(errorLog), std::move(sourceMapGenerator)};
     errorLog.clear();
@@ -122,194 +115,39 @@ class CompilerImpl final : public ICompiler {
     return *this;
   }
 
+  // The phases one by one, for an embedding program. Each entry runs its phase inside
+  // the compilation's arena; the phases call one another directly. Called alone,
+  // prepareTransform keeps the user declarations that nothing reaches: only the whole
+  // compilation, which runs every later phase, takes them out.
   bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (!parseAndAnalyse(inputs)) return false;
-    // The whole compilation runs: the lowering need not see what elimination drops.
-    leaveOutUnreachableDeclarations = true;
-    {
-      common::Guard reset([this] { leaveOutUnreachableDeclarations = false; });
-      if (!prepareTransform()) return false;
-    }
-    runDce();
-    if (!transformAfterDce()) return false;
-    runDce();
-    out = generateCode();
-    return true;
+    return inArena([&] { return allPhases(inputs, out); });
   }
-
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
-    const parser::NodeArena::Use inArena(*arena);
-    const bool parsed = parseFiles(inputs, {});
-    releaseOwnedInputText();
-    if (!parsed) return false;
-    // Library programs that nothing can reach are neither linked, checked nor
-    // lowered: they hold no diagnostic and dead-code elimination would drop all of
-    // them.
-    leaveOutUnreachableLibrary = userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH;
-    buildGlobalInfoAndLink();
-    leaveOutUnreachableLibrary = false;
-    typeCheck();
-    runSemanticAnalysis();
-    if (hasErrors()) return false;
-    validateInitialization();
-    return !hasErrors();
+    return inArena([&] { return analyse(inputs); });
   }
-
   bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) override {
-    const parser::NodeArena::Use inArena(*arena);
-    for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
-    const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
-    if (threads > 1) return parseFilesInParallel(inputs, options, threads);
-    bool failed = false;
-    for (const ZorvInputFile& input : inputs) {
-      try {
-        programs.push_back(parseFile(input, addToFileTable(input)));
-      } catch (const parser::ParseError& e) {
-        failed = true;
-        reportParseError(e, input, options);
-      }
-    }
-    if (failed) return false;
-    if (!stdLibEnabled) return true;
-    appendStandardLibrary(loadStandardLibrary());
-    return true;
+    return inArena([&] { return parse(inputs, options); });
   }
-
   void buildGlobalInfoAndLink() override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (programs.empty()) return;
-    IFileTypes::Options fileTypeOptions;
-    if (mainFileRequired) fileTypeOptions.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
-    std::unique_ptr<IFileTypes> fileTypes = IFileTypes::create(fileTypeOptions);
-    for (const auto& program : programs) {
-      if (!program->symbolTable) continue;
-      for (const std::string& name : program->symbolTable->usedIdentifiers) reservedNames.insert(name);
-    }
-    fileTypes->classify(errorLog, programs);
-    {
-      DuplicationAcrossFileChecker checker;
-      for (const auto& program : programs) {
-        if (fileTypes->getType(program.get()) == IFileTypes::Type::MODULE) checker.checkSymbolTable(program.get());
-      }
-      if (auto main = fileTypes->getMainProgram(); main && (*main)->symbolTable) {
-        checker.collectInfoAboutMainFileScopeClasses(*(*main)->symbolTable);
-      }
-      checker.saveClassesInfoIntoAsts(programs);
-      DefaultConstructorAdder::addDefaultConstructors(programs);
-      errorLog.mergeErrorsFrom(checker.takeErrors());
-      // The services made over a finder before are dropped with it.
-      services.reset();
-      globalSymbolFinder =
-          std::make_unique<GlobalSymbolFinder>(checker.addInfoAboutModulesInOtherFiles(), stdLibEnabled,
-                                               TypeCreator::declarationTyper());
-    }
-    collectExternalNames(programs, externalNames);
-    link();
-    services = std::make_unique<CompilationServices>(*globalSymbolFinder, std::move(fileTypes));
+    inArena([&] { linkPrograms(LeaveOut::NOTHING); });
   }
-
   void typeCheck() override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (!hasPrograms()) return;
-    ITypeChecker::create(errorLog, linked())->check(programs);
+    inArena([&] { check(); });
   }
-
   void runSemanticAnalysis() override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (!hasPrograms()) return;
-    const CompilationServices& linkedServices = linked();
-    // From here on the modifiers of function declarations are cached like all others.
-    linkedServices.modifiers().cacheFunctionModifiers = true;
-    ISemanticAnalysis::create(linkedServices, &dependencyGraph, &staticConstructors, &errorLog)->analyze(programs);
+    inArena([&] { analyseSemantics(); });
   }
-
   bool prepareTransform() override {
-    const parser::NodeArena::Use inArena(*arena);
-    // Returns false when there is no program: nothing to transform or generate.
-    if (!hasPrograms() || hasErrors()) return false;
-    const CompilationServices& linkedServices = linked();
-    ensureTransformer(linkedServices);
-    // In a whole compilation, declarations of user programs that nothing can reach
-    // are not lowered, nor are library programs that nothing can reach (those that
-    // only such declarations named included): dead-code elimination would drop all
-    // of them. Without a main program elimination keeps nothing, and nothing is
-    // taken out.
-    if (leaveOutUnreachableDeclarations && linkedServices.fileTypes().getMainProgram()) {
-      UserDeclarationReach::Opts options;
-      if (debugMode) options.set(UserDeclarationReach::Opt::FILE_CLASSES_WITH_FIELDS_STAY);
-      unreachableDeclarations = UserDeclarationReach::takeUnreachable(programs, firstLibraryProgram, options);
-    }
-    if (userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH) {
-      unreachableLibrary = LibraryProgramReach::takeUnreachable(
-          &programs, firstLibraryProgram, linkedServices.finder(), staticConstructors, uncheckedLibrary);
-    }
-    multiImplInterfaceInfo = transformer->transform(&programs);
-    return !hasErrors();
+    return inArena([&] { return lower(LeaveOut::NOTHING); });
   }
-
   void runDce() override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (!hasPrograms() || hasErrors()) return;
-    const CompilationServices& linkedServices = linked();
-    ensureDce(linkedServices);
-    dce->markAllUsedFunctions(linkedServices.fileTypes().getMainProgram(), programs, &dceResult);
+    inArena([&] { eliminateDeadCode(); });
   }
-
   bool transformAfterDce() override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (!hasPrograms() || hasErrors()) return false;
-    ensureTransformer(linked());
-    transformer->transformAfterDce(&programs, &dceResult);
-    helpersHolder = transformer->takeHelpersHolder();
-    return !hasErrors();
+    return inArena([&] { return lowerAfterDce(); });
   }
-
   std::string generateCode() override {
-    const parser::NodeArena::Use inArena(*arena);
-    if (!hasPrograms() || hasErrors()) return {};
-    const CompilationServices& linkedServices = linked();
-    const Maybe<parser::Program*> mainProgram = linkedServices.fileTypes().getMainProgram();
-    parser::Program* main = mainProgram.valueOr(nullptr);
-    // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
-    // with the main program of the file classification.
-    if (!javaScriptAstTransformDisabled && helpersHolder) {
-      IJavaScriptAstTransformer::create(linkedServices.modifiers(), *helpersHolder, &dceResult)
-          ->transform(&programs, mainProgram);
-    }
-    const auto& reserved = parser::Utils::getJavaScriptReservedWord();
-    reservedNames.insert(reserved.begin(), reserved.end());
-    std::stringstream text;
-    // The transformation driver hands over the record of interfaces implemented several
-    // times; a compilation that skipped it writes with an empty record.
-    if (!multiImplInterfaceInfo) {
-      multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(linkedServices.finder());
-    }
-    auto builder = ICodeGen::IBuilder::create();
-    builder->setOutputStream(text)
-        .setReservedNames(&reservedNames)
-        .setFileScopeNames(&externalNames)
-        .setDebugMode(debugMode)
-        .setMainProgram(main)
-        .setPrograms(programs)
-        .setDependencyGraph(dependencyGraph)
-        .setDceResult(std::move(dceResult))
-        .setGlobalSymbolFinder(linkedServices.finder())
-        .setWrapperManager(linkedServices.wrappers())
-        .setNodeModifiersManager(linkedServices.modifiers())
-        .setErrorLog(errorLog)
-        .setMultiImplInterfaceInfo(*multiImplInterfaceInfo);
-    dceResult.clear();
-    if (compactOutput) builder->setCompactDebugMode();
-    std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
-    if (debugMode) {
-      sourceMapBuilder = std::make_unique<SourceMapBuilder>();
-      builder->setNodeListener(sourceMapBuilder.get());
-    }
-    builder->build()->generate();
-    if (hasErrors()) return {};
-    if (sourceMapBuilder) sourceMapGenerator = std::move(sourceMapBuilder->generator);
-    return text.str();
+    return inArena([&] { return writeJavaScript(); });
   }
 
   Programs& getPrograms() override { return programs; }
@@ -336,6 +174,194 @@ class CompilerImpl final : public ICompiler {
   }
 
  private:
+  // Whether a phase leaves out what nothing reaches.
+  enum class LeaveOut { NOTHING, UNREACHABLE };
+
+  // Runs phase inside the compilation's arena, which the calling thread enters here.
+  template <class Phase>
+  auto inArena(const Phase& phase) -> decltype(phase()) {
+    const parser::NodeArena::Use use(*arena);
+    return phase();
+  }
+
+  // The services of a phase after linking, or null when it has nothing to do: there is
+  // no program, or errors were logged and the phase is one that errors stop. Called with
+  // programs before linking, it throws (linked()).
+  enum class OnErrors { RUN, STOP };
+  const CompilationServices* servicesToRun(OnErrors onErrors) const {
+    if (programs.empty() || (onErrors == OnErrors::STOP && hasErrors())) return nullptr;
+    return &linked();
+  }
+
+  // The phases that scripts/bench measures are kept out of line, so that each one's
+  // instructions fall under its own function.
+  bool allPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) {
+    if (!analyse(inputs)) return false;
+    // The whole compilation runs: the lowering need not see what elimination drops.
+    if (!lower(LeaveOut::UNREACHABLE)) return false;
+    eliminateDeadCode();
+    if (!lowerAfterDce()) return false;
+    eliminateDeadCode();
+    out = writeJavaScript();
+    return true;
+  }
+
+  bool analyse(const std::vector<ZorvInputFile>& inputs) {
+    const bool parsed = parse(inputs, {});
+    releaseOwnedInputText();
+    if (!parsed) return false;
+    // Library programs that nothing can reach are neither linked, checked nor
+    // lowered: they hold no diagnostic and dead-code elimination would drop all of
+    // them.
+    linkPrograms(userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH ? LeaveOut::UNREACHABLE : LeaveOut::NOTHING);
+    check();
+    analyseSemantics();
+    if (hasErrors()) return false;
+    validateInitialization();
+    return !hasErrors();
+  }
+
+  [[gnu::noinline]] bool parse(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) {
+    for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
+    const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
+    if (threads > 1) return parseFilesInParallel(inputs, options, threads);
+    bool failed = false;
+    for (const ZorvInputFile& input : inputs) {
+      try {
+        programs.push_back(parseFile(input, addToFileTable(input)));
+      } catch (const parser::ParseError& e) {
+        failed = true;
+        reportParseError(e, input, options);
+      }
+    }
+    if (failed) return false;
+    if (!stdLibEnabled) return true;
+    appendStandardLibrary(loadStandardLibrary());
+    return true;
+  }
+
+  // The link stage, which makes the services of the later phases.
+  [[gnu::noinline]] void linkPrograms(LeaveOut unreachableLibrary) {
+    if (programs.empty()) return;
+    link::Options options;
+    options.stdLib = stdLibEnabled;
+    options.requireMainFile = mainFileRequired;
+    options.firstLibraryProgram = firstLibraryProgram;
+    options.leaveOutUnreachableLibrary = unreachableLibrary == LeaveOut::UNREACHABLE;
+    // The services made over a finder before are dropped with it.
+    services.reset();
+    link::LinkedProgram linkedProgram = link::linkProgram(programs, errorLog, options);
+    reservedNames.merge(linkedProgram.reservedNames);
+    externalNames.merge(linkedProgram.externalNames);
+    uncheckedLibrary = std::move(linkedProgram.uncheckedLibrary);
+    globalSymbolFinder = std::move(linkedProgram.finder);
+    services = std::make_unique<CompilationServices>(*globalSymbolFinder, std::move(linkedProgram.fileTypes));
+  }
+
+  void check() {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
+    if (linkedServices == nullptr) return;
+    ITypeChecker::create(errorLog, *linkedServices)->check(programs);
+  }
+
+  void analyseSemantics() {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
+    if (linkedServices == nullptr) return;
+    // From here on the modifiers of function declarations are cached like all others.
+    linkedServices->modifiers().cacheFunctionModifiers = true;
+    ISemanticAnalysis::create(*linkedServices, &dependencyGraph, &staticConstructors, &errorLog)->analyze(programs);
+  }
+
+  void validateInitialization() {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
+    if (linkedServices == nullptr) return;
+    std::vector<parser::Program*> all;
+    all.reserve(programs.size());
+    for (const auto& program : programs) all.push_back(program.get());
+    IInitializationValidator::create(*linkedServices, errorLog)->validate(all);
+  }
+
+  // The lowering up to dead-code elimination; false when there is no program (nothing
+  // to transform or generate) or errors were logged.
+  [[gnu::noinline]] bool lower(LeaveOut unreachable) {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
+    if (linkedServices == nullptr) return false;
+    ensureTransformer(*linkedServices);
+    // Declarations of user programs that nothing can reach are not lowered, nor are
+    // library programs that nothing can reach (those that only such declarations named
+    // included): dead-code elimination would drop all of them. Without a main program
+    // elimination keeps nothing, and no declaration is taken out.
+    prune::Options pruneOptions;
+    pruneOptions.userDeclarations =
+        unreachable == LeaveOut::UNREACHABLE && linkedServices->fileTypes().getMainProgram();
+    if (debugMode) pruneOptions.userDeclarationOptions.set(UserDeclarationReach::Opt::FILE_CLASSES_WITH_FIELDS_STAY);
+    pruneOptions.libraryPrograms = userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH;
+    pruned.push_back(prune::pruneBeforeLowering(&programs, firstLibraryProgram, linkedServices->finder(),
+                                                staticConstructors, uncheckedLibrary, pruneOptions));
+    multiImplInterfaceInfo = transformer->transform(&programs);
+    return !hasErrors();
+  }
+
+  void eliminateDeadCode() {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
+    if (linkedServices == nullptr) return;
+    ensureDce(*linkedServices);
+    dce->markAllUsedFunctions(linkedServices->fileTypes().getMainProgram(), programs, &dceResult);
+  }
+
+  [[gnu::noinline]] bool lowerAfterDce() {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
+    if (linkedServices == nullptr) return false;
+    ensureTransformer(*linkedServices);
+    transformer->transformAfterDce(&programs, &dceResult);
+    helpersHolder = transformer->takeHelpersHolder();
+    return !hasErrors();
+  }
+
+  [[gnu::noinline]] std::string writeJavaScript() {
+    const CompilationServices* linkedServices = servicesToRun(OnErrors::STOP);
+    if (linkedServices == nullptr) return {};
+    const Maybe<parser::Program*> mainProgram = linkedServices->fileTypes().getMainProgram();
+    parser::Program* main = mainProgram.valueOr(nullptr);
+    // Unless javaScriptAstTransformDisabled: IJavaScriptAstTransformer over the output tree
+    // with the main program of the file classification.
+    if (!javaScriptAstTransformDisabled && helpersHolder) {
+      IJavaScriptAstTransformer::create(linkedServices->modifiers(), *helpersHolder, &dceResult)
+          ->transform(&programs, mainProgram);
+    }
+    const auto& reserved = parser::Utils::getJavaScriptReservedWord();
+    reservedNames.insert(reserved.begin(), reserved.end());
+    std::stringstream text;
+    // The transformation driver hands over the record of interfaces implemented several
+    // times; a compilation that skipped it writes with an empty record.
+    if (!multiImplInterfaceInfo) {
+      multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(linkedServices->finder());
+    }
+    auto builder = ICodeGen::IBuilder::create();
+    builder->setOutputStream(text)
+        .setReservedNames(&reservedNames)
+        .setFileScopeNames(&externalNames)
+        .setDebugMode(debugMode)
+        .setMainProgram(main)
+        .setPrograms(programs)
+        .setDependencyGraph(dependencyGraph)
+        .setDceResult(std::move(dceResult))
+        .setServices(*linkedServices)
+        .setErrorLog(errorLog)
+        .setMultiImplInterfaceInfo(*multiImplInterfaceInfo);
+    dceResult.clear();
+    if (compactOutput) builder->setCompactDebugMode();
+    std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
+    if (debugMode) {
+      sourceMapBuilder = std::make_unique<SourceMapBuilder>();
+      builder->setNodeListener(sourceMapBuilder.get());
+    }
+    builder->build()->generate();
+    if (hasErrors()) return {};
+    if (sourceMapBuilder) sourceMapGenerator = std::move(sourceMapBuilder->generator);
+    return text.str();
+  }
+
   // The number of threads that share taskCount tasks: the count set, or else one for
   // a small input and the processors this process may run on for a larger one,
   // never more than there are tasks.
@@ -458,39 +484,6 @@ class CompilerImpl final : public ICompiler {
     for (auto& program : library) programs.push_back(std::move(program));
   }
 
-  // Resolves names across files with a linker that lives for this step only.
-  void link() {
-    std::vector<symbol_table::SymbolTable*> tables;
-    for (const auto& program : programs) tables.push_back(program->symbolTable.get());
-    Linker::Opts options;
-    if (!stdLibEnabled) options.set(Linker::Opt::NO_STD_LIB);
-    Linker linker(tables, *globalSymbolFinder, errorLog, options);
-    tables.clear();
-    ICastGlrResolver::create(linker)->resolve(programs);
-    for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
-    if (leaveOutUnreachableLibrary && firstLibraryProgram < programs.size()) {
-      for (size_t i = 0; i < firstLibraryProgram; ++i) linker.resolveAndCheckRelocate(programs[i].get());
-      // The names of a library program are resolved when the walk reaches it.
-      uncheckedLibrary = LibraryProgramReach::takeUnreachableBeforeChecks(
-          &programs, firstLibraryProgram, *globalSymbolFinder,
-          [&linker](parser::Program* program) { linker.resolveAndCheckRelocate(program); });
-    } else {
-      for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
-    }
-    linker.simplifyRequiredAstNodes();
-    DeclarationInfoCollector::collect(programs);
-  }
-
-  void validateInitialization() {
-    if (!hasPrograms()) return;
-    std::vector<parser::Program*> all;
-    all.reserve(programs.size());
-    for (const auto& program : programs) all.push_back(program.get());
-    IInitializationValidator::create(linked(), errorLog)->validate(all);
-  }
-
-  bool hasPrograms() const { return !programs.empty(); }
-
   // The services that linking made. The phases after linking run only over
   // programs, and linking makes the services whenever there are programs: a phase
   // that finds programs but no services was called before linking.
@@ -530,24 +523,17 @@ class CompilerImpl final : public ICompiler {
   bool mainFileRequired = false;
   size_t threadCount = 0;  // 0: chosen by chooseThreadCount
   Programs programs;
-  // Library programs taken out before the lowering; kept as long as the trees, as
-  // symbols still point into them.
-  Programs unreachableLibrary;
-  // Declarations of user programs taken out before the lowering, for the same reason.
-  std::vector<std::unique_ptr<parser::Statement>> unreachableDeclarations;
-  // Library programs taken out before linking, for the same reason.
+  // What each preparation of the lowering took out; kept as long as the trees, as
+  // symbols still point into it.
+  std::vector<prune::Pruned> pruned;
+  // Library programs taken out before the checks, for the same reason.
   Programs uncheckedLibrary;
-  // Set while runAllPhases prepares the lowering: the user declarations nothing
-  // reaches are taken out.
-  bool leaveOutUnreachableDeclarations = false;
-  // Set while parseAndAnalyse links: the library programs nothing reaches are taken out.
-  bool leaveOutUnreachableLibrary = false;
   // Where the library's programs start in programs; past the end without them.
   size_t firstLibraryProgram = SIZE_MAX;
   // The size of every input given to parseFiles.
   size_t userSourceBytes = 0;
-  // Made by buildGlobalInfoAndLink when there are programs: the finder before
-  // linking, the record of the services over it after linking.
+  // Made by the link stage when there are programs: the finder, and the record of the
+  // services over it.
   std::unique_ptr<GlobalSymbolFinder> globalSymbolFinder;
   std::unique_ptr<CompilationServices> services;
   // Filled by semantic analysis; read by the transformer, dead-code elimination and the code generator.

@@ -280,19 +280,19 @@ def fmt_ratio(wall, base):
 
 
 # The driver's phase functions (their symbols in the release binary) and the phase each
-# one's inclusive cost stands for. The library is loaded inside parseFiles: parsing is
-# parseFiles less the library load. Both dead-code runs fall under one function.
+# one's inclusive cost stands for. The library is loaded inside parse: parsing is
+# parse less the library load. Both dead-code runs fall under one function.
 PHASES = [
-    ("parse", "CompilerImpl::parseFiles("),
+    ("parse", "CompilerImpl::parse("),
     ("library", "Loader::StdLib::getBuiltInAsts("),
-    ("link", "CompilerImpl::buildGlobalInfoAndLink("),
+    ("link", "CompilerImpl::linkPrograms("),
     ("check", "TypeCheckerImpl::check("),
     ("semantic", "SemanticAnalysisImpl::analyze("),
     ("init", "InitializationValidatorImpl::validate("),
-    ("lower", "CompilerImpl::prepareTransform("),
+    ("lower", "CompilerImpl::lower("),
     ("dce", "Dce::markAllUsedFunctions("),
-    ("post-dce", "CompilerImpl::transformAfterDce("),
-    ("codegen", "CompilerImpl::generateCode("),
+    ("post-dce", "CompilerImpl::lowerAfterDce("),
+    ("codegen", "CompilerImpl::writeJavaScript("),
 ]
 ANNOTATE_LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(.*)$")
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/ExternalNames.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/NodeUtils.h"
 #include "support/Compilation.h"

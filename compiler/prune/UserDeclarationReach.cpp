@@ -1,4 +1,4 @@
-#include "compiler/dce/UserDeclarationReach.h"
+#include "compiler/prune/UserDeclarationReach.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/TypeNames.h"
-#include "compiler/dce/ReachRules.h"
+#include "compiler/prune/ReachRules.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"

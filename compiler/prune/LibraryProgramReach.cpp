@@ -1,4 +1,4 @@
-#include "compiler/dce/LibraryProgramReach.h"
+#include "compiler/prune/LibraryProgramReach.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/TypeNames.h"
-#include "compiler/dce/ReachRules.h"
+#include "compiler/prune/ReachRules.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"

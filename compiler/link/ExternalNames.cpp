@@ -1,4 +1,4 @@
-#include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/ExternalNames.h"
 
 #include <deque>
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compiler/driver/GlobalInfo.h"
+#include "compiler/link/ExternalNames.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 
 namespace zorv::compiler {

@@ -1,0 +1,67 @@
+#pragma once
+
+// The link stage in one call. It turns separately parsed programs, each with its own
+// symbol table, into one linked program: it classifies the files and picks the main
+// file, checks modules declared in several files and merges their scopes, adds
+// default constructors, makes the symbol finder over the module table, gathers the
+// names the code generator must keep, resolves the parser's forked readings, enters
+// the bases of classes and interfaces and resolves names across files.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "compiler/link/FileTypes.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+
+namespace zorv::parser {
+class Program;
+}
+
+namespace zorv::compiler {
+
+class ErrorLog;
+
+namespace link {
+
+using Programs = std::vector<std::unique_ptr<parser::Program>>;
+
+struct Options {
+  // The library's programs follow the user programs (a finder without the library
+  // otherwise, and the linker told so).
+  bool stdLib = true;
+  // REQUIRE_MAIN_FILE of the file classification.
+  bool requireMainFile = false;
+  // Where the library's programs start in the list; past the end without them.
+  size_t firstLibraryProgram = SIZE_MAX;
+  // Library programs that nothing reaches are taken out before their names are
+  // resolved: they are neither linked, checked nor lowered.
+  bool leaveOutUnreachableLibrary = false;
+};
+
+// What the later phases need of the link stage.
+struct LinkedProgram {
+  std::unique_ptr<IFileTypes> fileTypes;
+  // Made over the module table; null only when there was no program.
+  std::unique_ptr<GlobalSymbolFinder> finder;
+  // The identifier names every program uses: generated names avoid them.
+  std::unordered_set<std::string> reservedNames;
+  // The external declarators without initialiser at file level or in a module at
+  // any depth: the code generator keeps these names at file scope.
+  std::unordered_set<std::string> externalNames;
+  // Library programs taken out by leaveOutUnreachableLibrary, in their former order.
+  // Kept as long as the trees, as symbols still point into them.
+  Programs uncheckedLibrary;
+};
+
+// Runs the whole link stage over programs (the user programs, then the library's),
+// logging into log. Every step runs whatever earlier steps logged; the order of the
+// diagnostics is the classification's, the cross-file checker's, the linker's.
+// Without programs it does nothing and returns an empty record.
+LinkedProgram linkProgram(Programs& programs, ErrorLog& log, const Options& options);
+
+}  // namespace link
+}  // namespace zorv::compiler
