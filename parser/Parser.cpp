@@ -71,7 +71,13 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
     }
   };
   if (deepestChain > Parser::CHAIN_DEPTH_ON_ANY_STACK) {
-    common::runOnLargeStack(finish);
+    // The thread reads and adds locations in the tables of this one.
+    SourceTables* const sources = SourceTables::installedOnThisThread();
+    common::runOnLargeStack([&] {
+      if (sources == nullptr) return finish();
+      const SourceTables::Use inTables(*sources);
+      finish();
+    });
   } else {
     finish();
   }

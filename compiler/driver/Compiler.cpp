@@ -13,6 +13,7 @@
 #include "common/DirectedGraph.h"
 #include "common/Guard.h"
 #include "common/LargeStack.h"
+#include "common/Name.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
@@ -44,6 +45,7 @@
 #include "parser/ast/NodeArena.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "parser/ast/SourceLocation.h"
 #include "symbol_table/SymbolTable.h"
 
 namespace zorv::symbol_table {
@@ -57,6 +59,8 @@ namespace {
 // the program-wide services they share.
 class CompilerImpl final : public ICompiler {
  public:
+  CompilerImpl() { errorLog.keepSources(sources); }
+
   // The default thread count is the number of processors, up to this: parsing gains
   // little beyond, as the longest file and the library load bound it.
   static constexpr size_t MAX_DEFAULT_THREADS = 16;
@@ -117,8 +121,16 @@ class CompilerImpl final : public ICompiler {
     mainFileRequired = true;
     return *this;
   }
+  ICompiler& allowMissingMainFile() override {
+    mainFileRequired = false;
+    return *this;
+  }
   ICompiler& setThreadCount(size_t count) override {
     threadCount = count;
+    return *this;
+  }
+  ICompiler& setTransformStepListener(StepListener listener) override {
+    stepListener = std::move(listener);
     return *this;
   }
 
@@ -180,7 +192,7 @@ class CompilerImpl final : public ICompiler {
     const parser::NodeArena::Use inArena(*arena);
     if (programs.empty()) return;
     IFileTypes::Options fileTypeOptions;
-    if (mainFileRequired) fileTypeOptions.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
+    if (!mainFileRequired) fileTypeOptions.set(IFileTypes::Option::MAIN_FILE_OPTIONAL);
     std::unique_ptr<IFileTypes> fileTypes = IFileTypes::create(fileTypeOptions);
     for (const auto& program : programs) {
       if (!program->symbolTable) continue;
@@ -510,9 +522,33 @@ class CompilerImpl final : public ICompiler {
   void ensureTransformer(const CompilationServices& linkedServices) {
     if (transformer) return;
     ensureDce(linkedServices);
-    transformer = IAstTransformer::create(linkedServices, &dependencyGraph, *dce);
+    // The transformer asks for the listener set at the time of each step.
+    transformer = IAstTransformer::create(linkedServices, &dependencyGraph, *dce, [this](std::string_view step) {
+      if (stepListener) stepListener(step);
+    });
   }
 
+  // Makes the calling thread work for this compilation while it lives: its nodes come
+  // from the arena, its names go to the name table, its files and wide locations to
+  // the source tables.
+  class Entered {
+   public:
+    explicit Entered(CompilerImpl& compiler)
+        : inArena(*compiler.arena), inNames(compiler.names), inSources(*compiler.sources) {}
+
+   private:
+    const parser::NodeArena::Use inArena;
+    const common::NameTable::Use inNames;
+    const parser::SourceTables::Use inSources;
+  };
+
+  // The names and the source tables of the compilation go after everything that
+  // refers to them. The names go to the table installed on the thread that made the
+  // compiler (NameTable::Use), where the caller keeps them, else to one of its own.
+  std::unique_ptr<common::NameTable> ownNames =
+      common::NameTable::installedOnThisThread() != nullptr ? nullptr : std::make_unique<common::NameTable>();
+  common::NameTable& names = ownNames ? *ownNames : *common::NameTable::installedOnThisThread();
+  std::shared_ptr<parser::SourceTables> sources = std::make_shared<parser::SourceTables>();
   // Declaration order is the reverse of destruction order: the trees go last, the
   // finder after the services made over it, and everything made over the services
   // (dce, transformer, multiImplInterfaceInfo, helpersHolder) before them.
@@ -527,8 +563,9 @@ class CompilerImpl final : public ICompiler {
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
   bool stdLibEnabled = true;
-  bool mainFileRequired = false;
+  bool mainFileRequired = true;
   size_t threadCount = 0;  // 0: chosen by chooseThreadCount
+  StepListener stepListener;
   Programs programs;
   // Library programs taken out before the lowering; kept as long as the trees, as
   // symbols still point into them.

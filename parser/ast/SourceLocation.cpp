@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -42,8 +43,8 @@ class AppendOnlyTable {
   // The index of the new entry; indices below `limit` only.
   uint32_t append(T value, uint32_t limit) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (count >= limit) throw std::length_error("Internal Error: too many source locations to record");
-    const uint32_t index = count;
+    const uint32_t index = count.load(std::memory_order_relaxed);
+    if (index >= limit) throw std::length_error("Internal Error: too many source locations to record");
     const auto [segment, offset] = locate(index);
     T* entries = segments[segment].load(std::memory_order_relaxed);
     if (entries == nullptr) {
@@ -51,14 +52,18 @@ class AppendOnlyTable {
       segments[segment].store(entries, std::memory_order_release);
     }
     entries[offset] = std::move(value);
-    ++count;
+    count.store(index + 1, std::memory_order_release);
     return index;
   }
 
   const T& operator[](uint32_t index) const {
+    assert(index < size() && "a location read outside the tables that made it");
     const auto [segment, offset] = locate(index);
     return segments[segment].load(std::memory_order_acquire)[offset];
   }
+
+  // The number of entries.
+  std::size_t size() const { return count.load(std::memory_order_acquire); }
 
  private:
   struct Place {
@@ -73,7 +78,7 @@ class AppendOnlyTable {
 
   std::atomic<T*> segments[32] = {};
   std::mutex mutex;
-  uint32_t count = 0;
+  std::atomic<uint32_t> count = 0;
 };
 
 struct FileEntry {
@@ -91,50 +96,82 @@ struct WholeLocation {
 constexpr SourceFileId FIRST_ENTRY = 2;
 constexpr uint32_t SIDE_LIMIT = 0x7FFFFFFFu;
 
-AppendOnlyTable<FileEntry> fileTable;
-AppendOnlyTable<WholeLocation> sideTable;
 const std::shared_ptr<std::string> noPath;
 
 }  // namespace
+
+// ---- SourceTables ----
+
+struct SourceTables::Entries {
+  AppendOnlyTable<FileEntry> files;
+  AppendOnlyTable<WholeLocation> wide;
+};
+
+constinit thread_local SourceTables* SourceTables::installed = nullptr;
+
+SourceTables::SourceTables() : entries(std::make_unique<Entries>()) {}
+
+SourceTables::~SourceTables() = default;
+
+SourceTables& SourceTables::process() {
+  // Never destroyed: locations in static storage may be read while the process ends.
+  static SourceTables* const tables = new SourceTables();
+  return *tables;
+}
+
+std::size_t SourceTables::fileCount() const { return entries->files.size(); }
+
+std::size_t SourceTables::wideLocationCount() const { return entries->wide.size(); }
 
 // ---- SourceFiles ----
 
 SourceFileId SourceFiles::add(std::shared_ptr<std::string> path, bool isStdLib) {
   if (!path) return isStdLib ? NO_PATH_STD_LIB : NO_PATH;
-  return FIRST_ENTRY + fileTable.append({std::move(path), isStdLib}, 0xFFFFFFFFu - FIRST_ENTRY);
+  return FIRST_ENTRY +
+         SourceTables::current().entries->files.append({std::move(path), isStdLib}, 0xFFFFFFFFu - FIRST_ENTRY);
 }
 
 const std::shared_ptr<std::string>& SourceFiles::sharedPath(SourceFileId file) {
-  return file < FIRST_ENTRY ? noPath : fileTable[file - FIRST_ENTRY].path;
+  return file < FIRST_ENTRY ? noPath : SourceTables::current().entries->files[file - FIRST_ENTRY].path;
 }
 
 bool SourceFiles::isStdLib(SourceFileId file) {
-  return file < FIRST_ENTRY ? file == NO_PATH_STD_LIB : fileTable[file - FIRST_ENTRY].isStdLib;
+  return file < FIRST_ENTRY ? file == NO_PATH_STD_LIB
+                            : SourceTables::current().entries->files[file - FIRST_ENTRY].isStdLib;
 }
 
 // ---- NodeLocation ----
 
+namespace {
+
+const WholeLocation& wideLocation(uint32_t index) { return SourceTables::current().entries->wide[index]; }
+
+}  // namespace
+
 uint32_t NodeLocation::sideTableRef(uint32_t startLine, uint32_t startColumn, uint32_t endLine, uint32_t endColumn,
                                     SourceFileId file) {
-  return SIDE | sideTable.append({{startLine, startColumn}, {endLine, endColumn}, file}, SIDE_LIMIT);
+  return SIDE |
+         SourceTables::current().entries->wide.append({{startLine, startColumn}, {endLine, endColumn}, file}, SIDE_LIMIT);
 }
 
 Position NodeLocation::start() const {
-  return inSideTable() ? sideTable[ref & ~SIDE].start : Position{startLine, startColumn};
+  return inSideTable() ? wideLocation(ref & ~SIDE).start : Position{startLine, startColumn};
 }
 
 Position NodeLocation::end() const {
-  return inSideTable() ? sideTable[ref & ~SIDE].end : Position{endLine, endColumn};
+  return inSideTable() ? wideLocation(ref & ~SIDE).end : Position{endLine, endColumn};
 }
 
-SourceFileId NodeLocation::file() const { return inSideTable() ? sideTable[ref & ~SIDE].file : ref; }
+SourceFileId NodeLocation::file() const { return inSideTable() ? wideLocation(ref & ~SIDE).file : ref; }
 
 SourceLocation NodeLocation::get() const {
   if (ref == NONE) return SourceLocation::FAKE_LOCATION;
   SourceLocation location;
   SourceFileId file = ref;
+  // Read once: a location names entries of the tables current where it is read.
+  SourceTables::Entries& tables = *SourceTables::current().entries;
   if (inSideTable()) {
-    const WholeLocation& whole = sideTable[ref & ~SIDE];
+    const WholeLocation& whole = tables.wide[ref & ~SIDE];
     location.start = whole.start;
     location.end = whole.end;
     file = whole.file;
@@ -145,7 +182,7 @@ SourceLocation NodeLocation::get() const {
   if (file < FIRST_ENTRY) {
     location.isStdLib = file == SourceFiles::NO_PATH_STD_LIB;
   } else {
-    const FileEntry& entry = fileTable[file - FIRST_ENTRY];
+    const FileEntry& entry = tables.files[file - FIRST_ENTRY];
     location.path = entry.path.get();
     location.isStdLib = entry.isStdLib;
   }
