@@ -74,7 +74,7 @@ class CompilerImpl final : public ICompiler {
   static constexpr size_t MAX_SOURCE_BYTES_FOR_LIBRARY_REACH = 256 * 1024;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (debug) debugMode = true;
     // The phases walk the trees with one call per level. A chain level takes two bytes
     // of source at least (an operator and an operand, "()", ".f"): short inputs make
@@ -135,7 +135,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (!parseAndAnalyse(inputs)) return false;
     // The whole compilation runs: the lowering need not see what elimination drops.
     leaveOutUnreachableDeclarations = true;
@@ -151,7 +151,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     const bool parsed = parseFiles(inputs, {});
     releaseOwnedInputText();
     if (!parsed) return false;
@@ -169,7 +169,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
     const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
     if (threads > 1) return parseFilesInParallel(inputs, options, threads);
@@ -189,7 +189,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   void buildGlobalInfoAndLink() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (programs.empty()) return;
     IFileTypes::Options fileTypeOptions;
     if (!mainFileRequired) fileTypeOptions.set(IFileTypes::Option::MAIN_FILE_OPTIONAL);
@@ -222,13 +222,13 @@ class CompilerImpl final : public ICompiler {
   }
 
   void typeCheck() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (!hasPrograms()) return;
     ITypeChecker::create(errorLog, linked())->check(programs);
   }
 
   void runSemanticAnalysis() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (!hasPrograms()) return;
     const CompilationServices& linkedServices = linked();
     // From here on the modifiers of function declarations are cached like all others.
@@ -237,7 +237,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool prepareTransform() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     // Returns false when there is no program: nothing to transform or generate.
     if (!hasPrograms() || hasErrors()) return false;
     const CompilationServices& linkedServices = linked();
@@ -261,7 +261,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   void runDce() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (!hasPrograms() || hasErrors()) return;
     const CompilationServices& linkedServices = linked();
     ensureDce(linkedServices);
@@ -269,7 +269,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   bool transformAfterDce() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (!hasPrograms() || hasErrors()) return false;
     ensureTransformer(linked());
     transformer->transformAfterDce(&programs, &dceResult);
@@ -278,7 +278,7 @@ class CompilerImpl final : public ICompiler {
   }
 
   std::string generateCode() override {
-    const parser::NodeArena::Use inArena(*arena);
+    const Entered inCompilation(*this);
     if (!hasPrograms() || hasErrors()) return {};
     const CompilationServices& linkedServices = linked();
     const Maybe<parser::Program*> mainProgram = linkedServices.fileTypes().getMainProgram();
@@ -396,7 +396,7 @@ class CompilerImpl final : public ICompiler {
       if (i != longest) tasks.push_back(i);
     }
     common::runTasksOnLargeStacks(tasks.size(), threads, [&](size_t task) {
-      const parser::NodeArena::Use inArena(*arena);
+      const Entered inCompilation(*this);
       const size_t input = tasks[task];
       if (input == LIBRARY_TASK) {
         try {
