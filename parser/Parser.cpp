@@ -8,6 +8,7 @@
 
 #include "common/LargeStack.h"
 #include "parser/ast/NestedModuleCorrector.h"
+#include "parser/ast/SourceTables.h"
 #include "parser/lexer/ParserUtils.h"
 #include "symbol_table/SymbolTableBuilder.h"
 

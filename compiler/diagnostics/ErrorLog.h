@@ -15,6 +15,7 @@
 namespace zorv::parser {
 class Node;
 class Named;
+class SourceTables;
 }  // namespace zorv::parser
 
 namespace zorv::compiler {

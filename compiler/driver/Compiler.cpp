@@ -45,7 +45,7 @@
 #include "parser/ast/NodeArena.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
-#include "parser/ast/SourceLocation.h"
+#include "parser/ast/SourceTables.h"
 #include "symbol_table/SymbolTable.h"
 
 namespace zorv::symbol_table {

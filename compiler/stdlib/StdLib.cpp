@@ -10,6 +10,7 @@
 #include "common/Name.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeArena.h"
+#include "parser/ast/SourceTables.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"

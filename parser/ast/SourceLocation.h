@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -27,56 +26,10 @@ std::ostream& operator<<(std::ostream& os, Position position);
 // The number of a file in the file table.
 using SourceFileId = uint32_t;
 
-// The files that the node locations of one compilation refer to, and the locations too
-// wide to fit in a node. Entries are added under a lock and never move, so that a
-// location is read from any thread while other threads add entries; they are released
-// with the tables. A compilation makes its own and installs it (Use) on every thread
-// that works for it; a thread that has none installed uses the process's tables, which
-// live as long as the process and serve parses outside a compilation and whatever
-// outlives one. File numbers and wide locations mean something only in the tables
-// that made them.
-class SourceTables {
- public:
-  SourceTables();
-  SourceTables(const SourceTables&) = delete;
-  SourceTables& operator=(const SourceTables&) = delete;
-  ~SourceTables();
-
-  // The tables of this thread: the ones a Use installed, else the process's.
-  static SourceTables& current() { return installed != nullptr ? *installed : process(); }
-  static SourceTables& process();
-
-  // Makes the tables the current ones of this thread for the guard's lifetime.
-  class Use {
-   public:
-    explicit Use(SourceTables& tables) : previous(installed) { installed = &tables; }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-    ~Use() { installed = previous; }
-
-   private:
-    SourceTables* previous;
-  };
-
-  // The tables a Use installed on this thread, or null; for handing them to other threads.
-  static SourceTables* installedOnThisThread() { return installed; }
-
-  // The files and the wide locations held.
-  std::size_t fileCount() const;
-  std::size_t wideLocationCount() const;
-
- private:
-  friend class SourceFiles;
-  friend class NodeLocation;
-  struct Entries;
-
-  static constinit thread_local SourceTables* installed;
-
-  std::unique_ptr<Entries> entries;
-};
-
-// The file table of the current SourceTables: each entry holds a path object and
-// whether the file belongs to the standard library, so a node keeps only the number.
+// The file table of the current SourceTables (SourceTables.h): each entry holds a path
+// object and whether the file belongs to the standard library, so a node keeps only the
+// number. Entries are added under a lock and never move: a location is read from any
+// thread while other threads add files. They are released with their tables.
 class SourceFiles {
  public:
   // The files without a path, outside and inside the standard library; they need no entry.
