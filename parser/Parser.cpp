@@ -8,6 +8,7 @@
 
 #include "common/LargeStack.h"
 #include "parser/ast/NestedModuleCorrector.h"
+#include "parser/ast/SourceTables.h"
 #include "parser/lexer/ParserUtils.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
@@ -71,7 +72,13 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
     }
   };
   if (deepestChain > Parser::CHAIN_DEPTH_ON_ANY_STACK) {
-    common::runOnLargeStack(finish);
+    // The thread reads and adds locations in the tables of this one.
+    SourceTables* const sources = SourceTables::installedOnThisThread();
+    common::runOnLargeStack([&] {
+      if (sources == nullptr) return finish();
+      const SourceTables::Use inTables(*sources);
+      finish();
+    });
   } else {
     finish();
   }

@@ -74,7 +74,9 @@ ErrorLog::ErrorLog(ErrorLog&& other) noexcept
       warnings(std::move(other.warnings)),
       suppressedWarnings(std::move(other.suppressedWarnings)),
       lastLocations(std::move(other.lastLocations)),
-      suppressAllErrors(other.suppressAllErrors) {
+      suppressAllErrors(other.suppressAllErrors),
+      // Shared: the log moved from may go on recording locations of the same files.
+      sources(other.sources) {
   other.errors.clear();
   other.warnings.clear();
   other.suppressedWarnings.clear();
@@ -88,6 +90,7 @@ ErrorLog& ErrorLog::operator=(ErrorLog&& other) noexcept {
     suppressedWarnings = std::move(other.suppressedWarnings);
     lastLocations = std::move(other.lastLocations);
     suppressAllErrors = other.suppressAllErrors;
+    sources = other.sources;
     other.errors.clear();
     other.warnings.clear();
     other.suppressedWarnings.clear();
@@ -188,6 +191,7 @@ void ErrorLog::mergeErrorsFrom(ErrorLog&& other) {
   warnings.insert(warnings.end(), std::make_move_iterator(other.warnings.begin()),
                   std::make_move_iterator(other.warnings.end()));
   for (auto& [code, locations] : other.lastLocations) lastLocations.try_emplace(code, std::move(locations));
+  if (!sources) sources = other.sources;
   other.clear();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace zorv::parser {
 class Node;
 class Named;
+class SourceTables;
 }  // namespace zorv::parser
 
 namespace zorv::compiler {
@@ -97,12 +99,17 @@ class ErrorLog {
   // The template of the code with every "@key" of params filled in.
   static std::string createErrMsg(uint32_t code, const MessageTable& templates, const Params& params);
 
+  // Keeps the tables that the paths of the locations point into as long as the log,
+  // or a log that takes its entries, lives: a compilation's log outlives its trees.
+  void keepSources(std::shared_ptr<const parser::SourceTables> tables) { sources = std::move(tables); }
+
  private:
   std::vector<Err> errors;
   std::vector<Err> warnings;
   std::unordered_map<uint32_t, Locations> suppressedWarnings;
   std::unordered_map<uint32_t, Locations> lastLocations;
   bool suppressAllErrors = false;
+  std::shared_ptr<const parser::SourceTables> sources;
 };
 
 std::ostream& operator<<(std::ostream& out, ErrorLog::ErrType type);

@@ -13,6 +13,7 @@
 #include "common/DirectedGraph.h"
 #include "common/Guard.h"
 #include "common/LargeStack.h"
+#include "common/Name.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
@@ -37,6 +38,7 @@
 #include "parser/ast/NodeArena.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "parser/ast/SourceTables.h"
 #include "symbol_table/SymbolTable.h"
 
 namespace zorv::symbol_table {
@@ -50,6 +52,8 @@ namespace {
 // the program-wide services they share.
 class CompilerImpl final : public ICompiler {
  public:
+  CompilerImpl() { errorLog.keepSources(sources); }
+
   // The default thread count is the number of processors, up to this: parsing gains
   // little beyond, as the longest file and the library load bound it.
   static constexpr size_t MAX_DEFAULT_THREADS = 16;
@@ -72,7 +76,7 @@ class CompilerImpl final : public ICompiler {
     const bool mayBeDeep = std::any_of(inputs.begin(), inputs.end(), [](const ZorvInputFile& input) {
       return input.content.size() > 2 * size_t{parser::Parser::CHAIN_DEPTH_ON_ANY_STACK};
     });
-    const auto run = [&] { inArena([&] { return allPhases(inputs, out); }); };
+    const auto run = [&] { inCompilation([&] { return allPhases(inputs, out); }); };
     if (mayBeDeep) {
       common::preferLargeStack(run);
     } else {
@@ -110,8 +114,16 @@ class CompilerImpl final : public ICompiler {
     mainFileRequired = true;
     return *this;
   }
+  ICompiler& allowMissingMainFile() override {
+    mainFileRequired = false;
+    return *this;
+  }
   ICompiler& setThreadCount(size_t count) override {
     threadCount = count;
+    return *this;
+  }
+  ICompiler& setTransformStepListener(StepListener listener) override {
+    stepListener = std::move(listener);
     return *this;
   }
 
@@ -120,34 +132,34 @@ class CompilerImpl final : public ICompiler {
   // prepareTransform keeps the user declarations that nothing reaches: only the whole
   // compilation, which runs every later phase, takes them out.
   bool runAllPhases(const std::vector<ZorvInputFile>& inputs, std::string& out) override {
-    return inArena([&] { return allPhases(inputs, out); });
+    return inCompilation([&] { return allPhases(inputs, out); });
   }
   bool parseAndAnalyse(const std::vector<ZorvInputFile>& inputs) override {
-    return inArena([&] { return analyse(inputs); });
+    return inCompilation([&] { return analyse(inputs); });
   }
   bool parseFiles(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) override {
-    return inArena([&] { return parse(inputs, options); });
+    return inCompilation([&] { return parse(inputs, options); });
   }
   void buildGlobalInfoAndLink() override {
-    inArena([&] { linkPrograms(LeaveOut::NOTHING); });
+    inCompilation([&] { linkPrograms(LeaveOut::NOTHING); });
   }
   void typeCheck() override {
-    inArena([&] { check(); });
+    inCompilation([&] { check(); });
   }
   void runSemanticAnalysis() override {
-    inArena([&] { analyseSemantics(); });
+    inCompilation([&] { analyseSemantics(); });
   }
   bool prepareTransform() override {
-    return inArena([&] { return lower(LeaveOut::NOTHING); });
+    return inCompilation([&] { return lower(LeaveOut::NOTHING); });
   }
   void runDce() override {
-    inArena([&] { eliminateDeadCode(); });
+    inCompilation([&] { eliminateDeadCode(); });
   }
   bool transformAfterDce() override {
-    return inArena([&] { return lowerAfterDce(); });
+    return inCompilation([&] { return lowerAfterDce(); });
   }
   std::string generateCode() override {
-    return inArena([&] { return writeJavaScript(); });
+    return inCompilation([&] { return writeJavaScript(); });
   }
 
   Programs& getPrograms() override { return programs; }
@@ -177,10 +189,11 @@ class CompilerImpl final : public ICompiler {
   // Whether a phase leaves out what nothing reaches.
   enum class LeaveOut { NOTHING, UNREACHABLE };
 
-  // Runs phase inside the compilation's arena, which the calling thread enters here.
+  // Runs phase on the calling thread for this compilation: inside its arena, its name
+  // table and its source tables, which the thread enters here.
   template <class Phase>
-  auto inArena(const Phase& phase) -> decltype(phase()) {
-    const parser::NodeArena::Use use(*arena);
+  auto inCompilation(const Phase& phase) -> decltype(phase()) {
+    const Entered entered(*this);
     return phase();
   }
 
@@ -410,7 +423,7 @@ class CompilerImpl final : public ICompiler {
       if (i != longest) tasks.push_back(i);
     }
     common::runTasksOnLargeStacks(tasks.size(), threads, [&](size_t task) {
-      const parser::NodeArena::Use inArena(*arena);
+      const Entered inCompilation(*this);
       const size_t input = tasks[task];
       if (input == LIBRARY_TASK) {
         try {
@@ -503,9 +516,33 @@ class CompilerImpl final : public ICompiler {
   void ensureTransformer(const CompilationServices& linkedServices) {
     if (transformer) return;
     ensureDce(linkedServices);
-    transformer = IAstTransformer::create(linkedServices, &dependencyGraph, *dce);
+    // The transformer asks for the listener set at the time of each step.
+    transformer = IAstTransformer::create(linkedServices, &dependencyGraph, *dce, [this](std::string_view step) {
+      if (stepListener) stepListener(step);
+    });
   }
 
+  // Makes the calling thread work for this compilation while it lives: its nodes come
+  // from the arena, its names go to the name table, its files and wide locations to
+  // the source tables.
+  class Entered {
+   public:
+    explicit Entered(CompilerImpl& compiler)
+        : inArena(*compiler.arena), inNames(compiler.names), inSources(*compiler.sources) {}
+
+   private:
+    const parser::NodeArena::Use inArena;
+    const common::NameTable::Use inNames;
+    const parser::SourceTables::Use inSources;
+  };
+
+  // The names and the source tables of the compilation go after everything that
+  // refers to them. The names go to the table installed on the thread that made the
+  // compiler (NameTable::Use), where the caller keeps them, else to one of its own.
+  std::unique_ptr<common::NameTable> ownNames =
+      common::NameTable::installedOnThisThread() != nullptr ? nullptr : std::make_unique<common::NameTable>();
+  common::NameTable& names = ownNames ? *ownNames : *common::NameTable::installedOnThisThread();
+  std::shared_ptr<parser::SourceTables> sources = std::make_shared<parser::SourceTables>();
   // Declaration order is the reverse of destruction order: the trees go last, the
   // finder after the services made over it, and everything made over the services
   // (dce, transformer, multiImplInterfaceInfo, helpersHolder) before them.
@@ -520,8 +557,9 @@ class CompilerImpl final : public ICompiler {
   bool compactOutput = false;
   bool javaScriptAstTransformDisabled = false;
   bool stdLibEnabled = true;
-  bool mainFileRequired = false;
+  bool mainFileRequired = true;
   size_t threadCount = 0;  // 0: chosen by chooseThreadCount
+  StepListener stepListener;
   Programs programs;
   // What each preparation of the lowering took out; kept as long as the trees, as
   // symbols still point into it.

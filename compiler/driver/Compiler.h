@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,11 +56,19 @@ class ICompiler {
   virtual ICompiler& enableCompactOutput() = 0;
   virtual ICompiler& disableJavaScriptAstTransform() = 0;
   virtual ICompiler& disableStdLib() = 0;
+  // A compilation without main program reports NoMainFile (the default), or, once
+  // allowMissingMainFile was called, nothing: for embedding programs and tests that
+  // check module files alone.
   virtual ICompiler& requireMainFile() = 0;
+  virtual ICompiler& allowMissingMainFile() = 0;
   // The threads that parse the inputs and load the library together: 1 parses them one
   // after the other on the calling thread, 0 (the default) takes the machine's hardware
   // threads. The output and the diagnostics are the same for every count.
   virtual ICompiler& setThreadCount(size_t count) = 0;
+  // Called with the name of each step of the transformations just before it runs; an
+  // empty function (the default) calls nothing. May be replaced between phases.
+  using StepListener = std::function<void(std::string_view step)>;
+  virtual ICompiler& setTransformStepListener(StepListener listener) = 0;
 
   // The phases, in the order in which runAllPhases calls them. An embedding
   // program that calls them one by one keeps that order. buildGlobalInfoAndLink

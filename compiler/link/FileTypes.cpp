@@ -5,7 +5,6 @@
 
 #include "common/StrictLookup.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/link/Testing.h"
 #include "compiler/services/AstUtils.h"
 #include "parser/ast/Nodes.h"
 
@@ -17,7 +16,7 @@ using parser::Statement;
 
 class FileTypesImpl final : public IFileTypes {
  public:
-  explicit FileTypesImpl(Options options) : mainFileRequired(options.test(Option::REQUIRE_MAIN_FILE)) {}
+  explicit FileTypesImpl(Options options) : mainFileRequired(!options.test(Option::MAIN_FILE_OPTIONAL)) {}
 
   void classify(ErrorLog& log, const Programs& programs) override {
     for (const auto& program : programs) types[program.get()] = kindOf(*program);
@@ -102,7 +101,7 @@ class FileTypesImpl final : public IFileTypes {
       }
     }
     if (candidates.empty()) {
-      if (!TESTING || mainFileRequired) log.error(ErrorCode::NoMainFile, {});
+      if (mainFileRequired) log.error(ErrorCode::NoMainFile, {});
       return;
     }
     mainProgram = candidates.front();

@@ -29,7 +29,7 @@ class IFileTypes {
     EMPTY = 3,               // imports, empty statements, uninitialised externals
   };
   enum class Option : uint32_t {
-    REQUIRE_MAIN_FILE = 0,  // a missing main file is reported also in tests
+    MAIN_FILE_OPTIONAL = 0,  // a missing main file is not reported (module files checked alone)
   };
   using Options = common::EnumBitSet<Option>;
   using Programs = std::vector<std::unique_ptr<parser::Program>>;

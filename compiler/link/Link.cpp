@@ -20,7 +20,7 @@ namespace {
 void collectGlobalInformation(const Programs& programs, ErrorLog& log, const Options& options,
                               LinkedProgram& linked) {
   IFileTypes::Options fileTypeOptions;
-  if (options.requireMainFile) fileTypeOptions.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
+  if (!options.requireMainFile) fileTypeOptions.set(IFileTypes::Option::MAIN_FILE_OPTIONAL);
   linked.fileTypes = IFileTypes::create(fileTypeOptions);
   for (const auto& program : programs) {
     if (!program->symbolTable) continue;

@@ -33,8 +33,9 @@ struct Options {
   // The library's programs follow the user programs (a finder without the library
   // otherwise, and the linker told so).
   bool stdLib = true;
-  // REQUIRE_MAIN_FILE of the file classification.
-  bool requireMainFile = false;
+  // A program without a main file is an error unless this is off (MAIN_FILE_OPTIONAL
+  // of the file classification).
+  bool requireMainFile = true;
   // Where the library's programs start in the list; past the end without them.
   size_t firstLibraryProgram = SIZE_MAX;
   // Library programs that nothing reaches are taken out before their names are

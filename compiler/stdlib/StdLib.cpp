@@ -1,5 +1,6 @@
 #include "compiler/stdlib/StdLib.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "common/Name.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeArena.h"
+#include "parser/ast/SourceTables.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -34,13 +36,18 @@ const std::unordered_set<std::string> FAKE_NAMES = {
 };
 
 // The symbol of each intrinsic name requested so far, with the program that declares
-// it, which must live as long as the symbol is used.
-using FakeSymbolCache =
-    std::unordered_map<std::string, std::pair<std::shared_ptr<symbol_table::Symbol>, std::unique_ptr<parser::Program>>>;
+// it, which must live as long as the symbol is used. Compilations on several threads
+// share it: the lock guards every look-up and the making of an entry.
+struct FakeSymbolCache {
+  std::mutex lock;
+  std::unordered_map<std::string, std::pair<std::shared_ptr<symbol_table::Symbol>, std::unique_ptr<parser::Program>>>
+      entries;
+};
 
 FakeSymbolCache& fakeSymbolCache() {
-  static FakeSymbolCache cache;
-  return cache;
+  // Never destroyed: symbols handed out may be read while the process ends.
+  static FakeSymbolCache* const cache = new FakeSymbolCache();
+  return *cache;
 }
 
 }  // namespace
@@ -55,21 +62,23 @@ bool StdLib::isFakeStdLibNode(const parser::Named* named) {
 
 std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& name) {
   FakeSymbolCache& cache = fakeSymbolCache();
-  if (auto hit = cache.find(name); hit != cache.end()) return hit->second.first;
+  const std::lock_guard<std::mutex> locked(cache.lock);
+  if (auto hit = cache.entries.find(name); hit != cache.entries.end()) return hit->second.first;
   // Only the intrinsic names: any other text would be parsed as source.
   if (!FAKE_NAMES.contains(name)) throw std::invalid_argument("Not an intrinsic name of the standard library: " + name);
 
   // The cache outlives every compilation: its names go to the process table, its
-  // nodes to the process-wide arena.
+  // nodes to the process-wide arena, their locations to the process's tables.
   const common::NameTable::Use processNames(common::NameTable::process());
   const parser::NodeArena::Use processNodes(parser::NodeArena::process());
+  const parser::SourceTables::Use processSources(parser::SourceTables::process());
   auto program = parser::parse("external " + name + ";", std::shared_ptr<std::string>(),
                                {parser::ParserOpt::STD_LIB});
   std::shared_ptr<symbol_table::Symbol> symbol;
   if (program->symbolTable && program->symbolTable->fileScope)
     symbol = program->symbolTable->fileScope->lookupLocally(name);
   if (!symbol) throw std::runtime_error("Internal Error: no symbol was declared for the intrinsic name " + name + ".");
-  cache.emplace(name, std::make_pair(symbol, std::move(program)));
+  cache.entries.emplace(name, std::make_pair(symbol, std::move(program)));
   return symbol;
 }
 

@@ -36,20 +36,12 @@ namespace zorv::compiler {
 
 namespace {
 
-IAstTransformer::StepListener& stepListener() {
-  static IAstTransformer::StepListener listener;
-  return listener;
-}
-
-void step(std::string_view name) {
-  if (const auto& listener = stepListener()) listener(name);
-}
-
 class AstTransformerImpl final : public IAstTransformer {
  public:
   AstTransformerImpl(const CompilationServices& services, DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                     Dce& dce)
-      : finder(&services.finder()),
+                     Dce& dce, StepListener stepListener)
+      : stepListener(std::move(stepListener)),
+        finder(&services.finder()),
         wrappers(services.wrappers()),
         modifiers(services.modifiers()),
         fileTypes(services.fileTypes()),
@@ -147,6 +139,11 @@ class AstTransformerImpl final : public IAstTransformer {
   std::unique_ptr<AstTransformerHelpersHolder> takeHelpersHolder() override { return std::move(helpersHolder); }
 
  private:
+  void step(std::string_view name) const {
+    if (stepListener) stepListener(name);
+  }
+
+  const StepListener stepListener;
   GlobalSymbolFinder* finder;
   const WrapperManager& wrappers;
   const NodeModifiersManager& modifiers;
@@ -179,12 +176,8 @@ AstTransformerHelpersHolder::~AstTransformerHelpersHolder() {
 
 std::unique_ptr<IAstTransformer> IAstTransformer::create(const CompilationServices& services,
                                                          DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                                                         Dce& dce) {
-  return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce);
-}
-
-IAstTransformer::StepListener IAstTransformer::setStepListener(StepListener listener) {
-  return std::exchange(stepListener(), std::move(listener));
+                                                         Dce& dce, StepListener stepListener) {
+  return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce, std::move(stepListener));
 }
 
 }  // namespace zorv::compiler

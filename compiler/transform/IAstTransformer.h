@@ -55,10 +55,16 @@ class IAstTransformer {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
+  // Called with the name of each driver step just before it runs (steps of both
+  // operations, in order), so that a test can see that each one is reached.
+  using StepListener = std::function<void(std::string_view step)>;
+
   // Nothing runs; the holder and its helpers are made. All arguments must outlive
-  // the transformer; the graph is handed to the modify helper only.
+  // the transformer; the graph is handed to the modify helper only. The listener,
+  // when not empty, hears the steps of this transformer.
   static std::unique_ptr<IAstTransformer> create(const CompilationServices& services,
-                                                 DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce);
+                                                 DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce,
+                                                 StepListener stepListener = {});
   virtual ~IAstTransformer() = default;
 
   // The passes before dead-code elimination, in their fixed order; the list grows
@@ -68,12 +74,6 @@ class IAstTransformer {
   virtual void transformAfterDce(Programs* programs, DceResult* dceResult) = 0;
   // Hands the helpers over; null on every later call.
   virtual std::unique_ptr<AstTransformerHelpersHolder> takeHelpersHolder() = 0;
-
-  // Called with the name of each driver step just before it runs (steps of both
-  // operations, in order), so that a test can see that each one is reached.
-  using StepListener = std::function<void(std::string_view step)>;
-  // Replaces the process-wide listener (an empty one turns it off); returns the old one.
-  static StepListener setStepListener(StepListener listener);
 };
 
 // The hook for a transformation of the final trees just before code generation.

@@ -1,10 +1,16 @@
 #include "parser/ast/SourceLocation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
+
+#include "parser/ast/SourceTables.h"
 
 namespace zorv::parser {
 
@@ -26,36 +32,57 @@ std::ostream& operator<<(std::ostream& os, const SourceLocation& location) {
 
 namespace {
 
-// A list that only grows, read without a lock while one writer at a time appends.
-// Segment s holds 2^s entries, so an entry never moves once written; a reader holds
-// an index only after the append that made it, which orders the write before the read.
+// A list of slots, read without a lock while one writer at a time places or frees
+// entries. Segment s holds 2^s slots, so a slot never moves once made; a reader holds
+// an index only after the placing that filled it, which orders the write before the
+// read. Freed slots are filled again, the lowest first, so that the list grows only as
+// far as the entries held at once need.
 template <class T>
-class AppendOnlyTable {
+class SlotTable {
  public:
-  constexpr AppendOnlyTable() = default;
-  AppendOnlyTable(const AppendOnlyTable&) = delete;
-  AppendOnlyTable& operator=(const AppendOnlyTable&) = delete;
-  ~AppendOnlyTable() {
+  constexpr SlotTable() = default;
+  SlotTable(const SlotTable&) = delete;
+  SlotTable& operator=(const SlotTable&) = delete;
+  ~SlotTable() {
     for (auto& segment : segments) delete[] segment.load(std::memory_order_relaxed);
   }
 
-  // The index of the new entry; indices below `limit` only.
-  uint32_t append(T value, uint32_t limit) {
+  // The index of the slot the value now fills; indices below `limit` only.
+  uint32_t place(T value, uint32_t limit) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (count >= limit) throw std::length_error("Internal Error: too many source locations to record");
-    const uint32_t index = count;
-    const auto [segment, offset] = locate(index);
-    T* entries = segments[segment].load(std::memory_order_relaxed);
-    if (entries == nullptr) {
-      entries = new T[size_t{1} << segment];
-      segments[segment].store(entries, std::memory_order_release);
+    uint32_t index;
+    if (!freed.empty()) {
+      std::pop_heap(freed.begin(), freed.end(), std::greater<>());
+      index = freed.back();
+      freed.pop_back();
+    } else {
+      index = count.load(std::memory_order_relaxed);
+      if (index >= limit) throw std::length_error("Internal Error: too many source locations to record");
     }
-    entries[offset] = std::move(value);
-    ++count;
+    const auto [segment, offset] = locate(index);
+    T* slots = segments[segment].load(std::memory_order_relaxed);
+    if (slots == nullptr) {
+      slots = new T[size_t{1} << segment];
+      segments[segment].store(slots, std::memory_order_release);
+    }
+    slots[offset] = std::move(value);
+    if (index == count.load(std::memory_order_relaxed)) count.store(index + 1, std::memory_order_release);
     return index;
   }
 
+  // Empties the slots for later entries; nothing reads them any more.
+  void free(const std::vector<uint32_t>& indices) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const uint32_t index : indices) {
+      const auto [segment, offset] = locate(index);
+      segments[segment].load(std::memory_order_relaxed)[offset] = T{};
+      freed.push_back(index);
+      std::push_heap(freed.begin(), freed.end(), std::greater<>());
+    }
+  }
+
   const T& operator[](uint32_t index) const {
+    assert(index < count.load(std::memory_order_acquire) && "a slot that was never made");
     const auto [segment, offset] = locate(index);
     return segments[segment].load(std::memory_order_acquire)[offset];
   }
@@ -73,7 +100,9 @@ class AppendOnlyTable {
 
   std::atomic<T*> segments[32] = {};
   std::mutex mutex;
-  uint32_t count = 0;
+  // The slots made so far; the freed ones among them, as a heap of the lowest first.
+  std::atomic<uint32_t> count = 0;
+  std::vector<uint32_t> freed;
 };
 
 struct FileEntry {
@@ -91,50 +120,106 @@ struct WholeLocation {
 constexpr SourceFileId FIRST_ENTRY = 2;
 constexpr uint32_t SIDE_LIMIT = 0x7FFFFFFFu;
 
-AppendOnlyTable<FileEntry> fileTable;
-AppendOnlyTable<WholeLocation> sideTable;
+// The slots of every SourceTables: a location is read the same way on every thread,
+// whichever tables are current there.
+SlotTable<FileEntry> fileSlotTable;
+SlotTable<WholeLocation> wideSlotTable;
+
+SlotTable<FileEntry>& fileSlots() { return fileSlotTable; }
+SlotTable<WholeLocation>& wideSlots() { return wideSlotTable; }
 const std::shared_ptr<std::string> noPath;
 
 }  // namespace
+
+// ---- SourceTables ----
+
+// The slots the tables filled, given back when they end.
+struct SourceTables::Entries {
+  std::mutex mutex;
+  std::vector<uint32_t> files;
+  std::vector<uint32_t> wide;
+};
+
+struct SourceTablesAccess {
+  // Record a slot filled for the current tables.
+  static void ownFile(uint32_t index) { own(&SourceTables::Entries::files, index); }
+  static void ownWideLocation(uint32_t index) { own(&SourceTables::Entries::wide, index); }
+
+ private:
+  static void own(std::vector<uint32_t> SourceTables::Entries::*list, uint32_t index) {
+    SourceTables::Entries& entries = *SourceTables::current().entries;
+    std::lock_guard<std::mutex> lock(entries.mutex);
+    (entries.*list).push_back(index);
+  }
+};
+
+constinit thread_local SourceTables* SourceTables::installed = nullptr;
+
+SourceTables::SourceTables() : entries(std::make_unique<Entries>()) {}
+
+SourceTables::~SourceTables() {
+  fileSlots().free(entries->files);
+  wideSlots().free(entries->wide);
+}
+
+SourceTables& SourceTables::process() {
+  // Never destroyed: locations in static storage may be read while the process ends.
+  static SourceTables* const tables = new SourceTables();
+  return *tables;
+}
+
+std::size_t SourceTables::fileCount() const {
+  std::lock_guard<std::mutex> lock(entries->mutex);
+  return entries->files.size();
+}
+
+std::size_t SourceTables::wideLocationCount() const {
+  std::lock_guard<std::mutex> lock(entries->mutex);
+  return entries->wide.size();
+}
 
 // ---- SourceFiles ----
 
 SourceFileId SourceFiles::add(std::shared_ptr<std::string> path, bool isStdLib) {
   if (!path) return isStdLib ? NO_PATH_STD_LIB : NO_PATH;
-  return FIRST_ENTRY + fileTable.append({std::move(path), isStdLib}, 0xFFFFFFFFu - FIRST_ENTRY);
+  const uint32_t index = fileSlots().place({std::move(path), isStdLib}, 0xFFFFFFFFu - FIRST_ENTRY);
+  SourceTablesAccess::ownFile(index);
+  return FIRST_ENTRY + index;
 }
 
 const std::shared_ptr<std::string>& SourceFiles::sharedPath(SourceFileId file) {
-  return file < FIRST_ENTRY ? noPath : fileTable[file - FIRST_ENTRY].path;
+  return file < FIRST_ENTRY ? noPath : fileSlots()[file - FIRST_ENTRY].path;
 }
 
 bool SourceFiles::isStdLib(SourceFileId file) {
-  return file < FIRST_ENTRY ? file == NO_PATH_STD_LIB : fileTable[file - FIRST_ENTRY].isStdLib;
+  return file < FIRST_ENTRY ? file == NO_PATH_STD_LIB : fileSlots()[file - FIRST_ENTRY].isStdLib;
 }
 
 // ---- NodeLocation ----
 
 uint32_t NodeLocation::sideTableRef(uint32_t startLine, uint32_t startColumn, uint32_t endLine, uint32_t endColumn,
                                     SourceFileId file) {
-  return SIDE | sideTable.append({{startLine, startColumn}, {endLine, endColumn}, file}, SIDE_LIMIT);
+  const uint32_t index = wideSlots().place({{startLine, startColumn}, {endLine, endColumn}, file}, SIDE_LIMIT);
+  SourceTablesAccess::ownWideLocation(index);
+  return SIDE | index;
 }
 
 Position NodeLocation::start() const {
-  return inSideTable() ? sideTable[ref & ~SIDE].start : Position{startLine, startColumn};
+  return inSideTable() ? wideSlots()[ref & ~SIDE].start : Position{startLine, startColumn};
 }
 
 Position NodeLocation::end() const {
-  return inSideTable() ? sideTable[ref & ~SIDE].end : Position{endLine, endColumn};
+  return inSideTable() ? wideSlots()[ref & ~SIDE].end : Position{endLine, endColumn};
 }
 
-SourceFileId NodeLocation::file() const { return inSideTable() ? sideTable[ref & ~SIDE].file : ref; }
+SourceFileId NodeLocation::file() const { return inSideTable() ? wideSlots()[ref & ~SIDE].file : ref; }
 
 SourceLocation NodeLocation::get() const {
   if (ref == NONE) return SourceLocation::FAKE_LOCATION;
   SourceLocation location;
   SourceFileId file = ref;
   if (inSideTable()) {
-    const WholeLocation& whole = sideTable[ref & ~SIDE];
+    const WholeLocation& whole = wideSlots()[ref & ~SIDE];
     location.start = whole.start;
     location.end = whole.end;
     file = whole.file;
@@ -145,7 +230,7 @@ SourceLocation NodeLocation::get() const {
   if (file < FIRST_ENTRY) {
     location.isStdLib = file == SourceFiles::NO_PATH_STD_LIB;
   } else {
-    const FileEntry& entry = fileTable[file - FIRST_ENTRY];
+    const FileEntry& entry = fileSlots()[file - FIRST_ENTRY];
     location.path = entry.path.get();
     location.isStdLib = entry.isStdLib;
   }

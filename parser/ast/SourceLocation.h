@@ -26,10 +26,10 @@ std::ostream& operator<<(std::ostream& os, Position position);
 // The number of a file in the file table.
 using SourceFileId = uint32_t;
 
-// The table of the files that node locations refer to: each entry holds a path object
-// and whether the file belongs to the standard library, so a node keeps only the number.
-// Entries are added under a lock, never move and live until the process ends: a location
-// is read from any thread while other threads add files.
+// The file table of the current SourceTables (SourceTables.h): each entry holds a path
+// object and whether the file belongs to the standard library, so a node keeps only the
+// number. Entries are added under a lock and never move: a location is read from any
+// thread while other threads add files. They are released with their tables.
 class SourceFiles {
  public:
   // The files without a path, outside and inside the standard library; they need no entry.
@@ -64,8 +64,8 @@ struct SourceLocation {
 std::ostream& operator<<(std::ostream& os, const SourceLocation& location);
 
 // The location held inside a node, in 16 bytes: the file number, the lines and the
-// columns. A location whose columns or file number do not fit is kept whole in a side
-// table and the node holds its number there instead. Empty by default.
+// columns. A location whose columns or file number do not fit is kept whole in the
+// current SourceTables and the node holds its number there instead. Empty by default.
 class NodeLocation {
  public:
   NodeLocation() = default;

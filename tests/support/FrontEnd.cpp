@@ -4,8 +4,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/Guard.h"
-#include "compiler/link/Testing.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 
 namespace zorv::testing {
@@ -36,10 +34,7 @@ FrontEnd::FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib, bool r
     names.push_back(snippet.name);
   }
   if (!withStdLib) instance->disableStdLib();
-  if (requireMainFile) instance->requireMainFile();
-  const bool testing = compiler::TESTING;
-  compiler::TESTING = true;
-  common::Guard restore([testing] { compiler::TESTING = testing; });
+  if (!requireMainFile) instance->allowMissingMainFile();
   if (!instance->parseFiles(inputs, {})) throw std::runtime_error("snippets do not parse");
   instance->buildGlobalInfoAndLink();
   if (typeCheck) instance->typeCheck();

@@ -61,11 +61,11 @@ void LoweringHarness::runThrough(std::string_view step) {
   if (found == all.end()) throw std::invalid_argument("no driver step \"" + std::string(step) + "\"");
   // The step after the requested one is where the driver is left.
   const std::string stopAt = found + 1 == all.end() ? std::string() : *(found + 1);
-  auto previous = compiler::IAstTransformer::setStepListener([this, stopAt](std::string_view name) {
+  instance->setTransformStepListener([this, stopAt](std::string_view name) {
     if (hook && name == hookStep) hook();
     if (name == stopAt) throw StopHere{};
   });
-  common::Guard restore([&previous] { compiler::IAstTransformer::setStepListener(std::move(previous)); });
+  common::Guard restore([this] { instance->setTransformStepListener({}); });
   const bool beforeDce = found - all.begin() <= std::find(all.begin(), all.end(), LAST_STEP_BEFORE_DCE) - all.begin();
   try {
     if (!instance->prepareTransform()) {

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "ModifyHelperFixture.h"
-#include "common/Guard.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
-#include "compiler/link/Testing.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -193,14 +191,12 @@ TEST(Holders, WithoutMainProgramOnlyTheGlobalHolderAndMainFileRequestsThrow) {
   EXPECT_FALSE(task);
 }
 
-// A compilation without main program (testing mode, main file not required): the
+// A compilation without main program (main file not required): the
 // driver makes only the global holder, and main reports a request for the
 // main-file holder as an internal error with exit code 1.
 TEST(Holders, MissingMainFileHolderIsReportedByMain) {
-  const bool testing = compiler::TESTING;
-  compiler::TESTING = true;
-  common::Guard restore([testing] { compiler::TESTING = testing; });
   auto compiler = compiler::ICompiler::create();
+  compiler->allowMissingMainFile();
   ASSERT_TRUE(compiler->parseAndAnalyse({{"/virtual/m.zorv", "module Shapes { class Square { } }\n", false}}));
   ASSERT_TRUE(compiler->prepareTransform());
   compiler->runDce();

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/InternalError.h"
@@ -18,6 +20,7 @@
 #include "compiler/stdlib/StdLib.h"
 #include "parser/ast/NodeArena.h"
 #include "parser/ast/Nodes.h"
+#include "parser/ast/SourceTables.h"
 #include "support/Sanitizers.h"
 
 namespace zorv::compiler {
@@ -348,6 +351,105 @@ TEST(Compiler, NamesOfACompileGoToTheTableOfItsThread) {
     EXPECT_EQ(common::NameTable::process().size(), before) << threads;
     EXPECT_GT(table.size(), 100u) << threads;
   }
+}
+
+// Programs that differ in every table a compile fills: several files, a statement
+// past the columns a node holds (a wide location), diagnostics in two files.
+std::vector<std::vector<ZorvInputFile>> independentPrograms() {
+  return {
+      {{"/m/main.zorv", "import System;\nimport A;\nConsole.log(A.f1(3));\n", false},
+       {"/m/a.zorv", moduleOf("A", 3), false}},
+      {{"/w/main.zorv", "import System;\n" + std::string(70000, ' ') + "Console.log(\"far\");\n", false}},
+      {{"/e/main.zorv", "import B;\n" + std::string(70000, ' ') + "int n = \"text\";\nB.g();\n", false},
+       {"/e/b.zorv", "module B { public void g() { string s = 1; } }\n", false}},
+  };
+}
+
+// All that a compile hands back, read after its compiler is gone: the JavaScript, the
+// source map and every diagnostic with its code, message, lines, columns and file.
+std::string compileWhole(const std::vector<ZorvInputFile>& inputs, size_t threads) {
+  std::string javaScript;
+  std::optional<ICompiler::CompileResult> result;
+  {
+    std::unique_ptr<ICompiler> compiler = ICompiler::create();
+    compiler->setThreadCount(threads);
+    result.emplace(compiler->compile(inputs, javaScript, true));
+  }
+  std::ostringstream out;
+  out << javaScript << "\n" << result->second.toString() << "\n" << result->first;
+  return out.str();
+}
+
+// The same through the phases one by one, with `between` run after the analysis.
+std::string compileInPhases(const std::vector<ZorvInputFile>& inputs, const std::function<void()>& between) {
+  std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  compiler->enableDebugMode();
+  std::string javaScript;
+  if (compiler->parseAndAnalyse(inputs)) {
+    between();
+    if (compiler->prepareTransform()) {
+      compiler->runDce();
+      if (compiler->transformAfterDce()) {
+        compiler->runDce();
+        javaScript = compiler->generateCode();
+      }
+    }
+  }
+  std::ostringstream out;
+  out << javaScript << "\n" << compiler->takeSourceMapGenerator().toString() << "\n" << compiler->getErrorLog();
+  return out.str();
+}
+
+// What a compile leaves in the process: the names and the source tables that outlive it.
+struct ProcessTables {
+  size_t names = common::NameTable::process().size();
+  size_t files = parser::SourceTables::process().fileCount();
+  size_t wideLocations = parser::SourceTables::process().wideLocationCount();
+  bool operator==(const ProcessTables&) const = default;
+};
+
+// Compilations one after the other, and one run between the phases of another, give
+// each exactly what it gives alone, diagnostics with their files included, and leave
+// none of their names, files or locations behind.
+TEST(Compiler, CompilationsOneAfterAnotherShareNothing) {
+  const auto programs = independentPrograms();
+  // A first round leaves in the process tables what stays there for good (the
+  // library's intrinsic names).
+  std::vector<std::string> alone;
+  for (const auto& inputs : programs) alone.push_back(compileWhole(inputs, 1));
+  ASSERT_NE(alone[2].find("2:70008"), std::string::npos) << alone[2];
+  ASSERT_NE(alone[2].find("/e/b.zorv"), std::string::npos) << alone[2];
+  const ProcessTables before;
+  for (size_t i = programs.size(); i-- > 0;) EXPECT_EQ(compileWhole(programs[i], 1), alone[i]) << i;
+  for (size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(compileWhole(programs[i], 3), alone[i]) << i;
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string expected = compileInPhases(programs[i], [] {});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(compileInPhases(programs[i],
+                              [&] { EXPECT_EQ(compileWhole(programs[1 - i], 1), alone[1 - i]) << "inside " << i; }),
+              expected)
+        << i;
+  }
+  EXPECT_EQ(ProcessTables(), before);
+}
+
+// Compilations on several threads at once, on one thread or with threads of their
+// own, give each exactly what it gives alone and leave nothing in the process tables.
+TEST(Compiler, CompilationsOnSeveralThreadsAtOnceShareNothing) {
+  const auto programs = independentPrograms();
+  std::vector<std::string> alone;
+  for (const auto& inputs : programs) alone.push_back(compileWhole(inputs, 1));
+  const ProcessTables before;
+  for (size_t round = 0; round < 2; ++round) {
+    std::vector<std::string> outputs(programs.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < programs.size(); ++i) {
+      threads.emplace_back([&, i] { outputs[i] = compileWhole(programs[i], (i + round) % 2 == 0 ? 1 : 2); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(outputs[i], alone[i]) << "round " << round << ", " << i;
+  }
+  EXPECT_EQ(ProcessTables(), before);
 }
 
 // Every node of a compile, parsed on whichever thread or loaded from the library,

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/Guard.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
-#include "compiler/link/Testing.h"
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
 
@@ -24,18 +22,14 @@ struct Classified {
 };
 
 // Files "f0.zorv", "f1.zorv", ... classified in order.
-std::unique_ptr<Classified> classify(const std::vector<std::string>& sources, bool testing = false,
-                                     bool requireMainFile = false) {
+std::unique_ptr<Classified> classify(const std::vector<std::string>& sources, bool mainFileOptional = false) {
   auto result = std::make_unique<Classified>();
   for (size_t i = 0; i < sources.size(); ++i) {
     result->programs.push_back(parser::parse(sources[i], "f" + std::to_string(i) + ".zorv", {}));
   }
   IFileTypes::Options options;
-  if (requireMainFile) options.set(IFileTypes::Option::REQUIRE_MAIN_FILE);
+  if (mainFileOptional) options.set(IFileTypes::Option::MAIN_FILE_OPTIONAL);
   result->types = IFileTypes::create(options);
-  const bool before = TESTING;
-  TESTING = testing;
-  common::Guard restore([before] { TESTING = before; });
   result->types->classify(result->log, result->programs);
   return result;
 }
@@ -91,10 +85,11 @@ TEST(FileTypes, KindsAndMainProgram) {
   }
 }
 
-TEST(FileTypes, TestingSilencesTheMissingMainFileUnlessRequired) {
+TEST(FileTypes, AMissingMainFileIsReportedUnlessOptional) {
   EXPECT_EQ(codes(classify({"module M { }"}, true)->log), "");
-  EXPECT_EQ(codes(classify({"module M { }"}, true, true)->log), "301@0");
-  EXPECT_EQ(codes(classify({"module M { }"}, false, true)->log), "301@0");
+  EXPECT_EQ(codes(classify({"module M { }"}, false)->log), "301@0");
+  // Optional only when missing: two main files are reported all the same.
+  EXPECT_EQ(codes(classify({"int a;", "int b;"}, true)->log), "302@2");
 }
 
 TEST(FileTypes, UnknownProgramsAndStatementsAllowedInModuleFiles) {

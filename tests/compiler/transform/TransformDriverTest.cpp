@@ -8,13 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
-#include "compiler/link/Testing.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "parser/ast/Nodes.h"
@@ -38,16 +36,12 @@ const std::vector<std::string> ALL_STEPS = {
     "inlining", "parameter conversions", "conversion edits", "type information", "bridge methods",
     "string folding", "release", "class merging", "overloaded constructors", "field initialisation"};
 
-// Records the driver's steps while it lives.
-class StepRecorder {
- public:
-  StepRecorder()
-      : previous(IAstTransformer::setStepListener([this](std::string_view step) { steps.emplace_back(step); })) {}
-  ~StepRecorder() { IAstTransformer::setStepListener(std::move(previous)); }
+// Records the driver's steps of the compilers it listens to.
+struct StepRecorder {
+  ICompiler& listenTo(ICompiler& compiler) {
+    return compiler.setTransformStepListener([this](std::string_view step) { steps.emplace_back(step); });
+  }
   std::vector<std::string> steps;
-
- private:
-  IAstTransformer::StepListener previous;
 };
 
 // The archive of the trees, and every node's address, kind and scope: equal
@@ -66,11 +60,9 @@ std::string print(const ICompiler::Programs& programs) {
 std::vector<ZorvInputFile> inputs(const char* text) { return {{"/virtual/main.zorv", text, false}}; }
 
 TEST(TransformDriver, WithoutMainProgramEveryStepRuns) {
-  const bool testing = TESTING;
-  TESTING = true;
-  common::Guard restore([testing] { TESTING = testing; });
   StepRecorder recorder;
   auto compiler = ICompiler::create();
+  recorder.listenTo(*compiler).allowMissingMainFile();
   std::string out = "untouched";
   const ICompiler::CompileResult result = compiler->compile(inputs(MODULE_ONLY), out, false);
   for (const auto& e : result.first.getErrors()) ADD_FAILURE() << e.id << ' ' << e.message;
@@ -81,11 +73,12 @@ TEST(TransformDriver, WithoutMainProgramEveryStepRuns) {
 TEST(TransformDriver, NoProgramsOrErrorsRunNoStep) {
   StepRecorder recorder;
   auto erroneous = ICompiler::create();
+  recorder.listenTo(*erroneous);
   EXPECT_FALSE(erroneous->parseAndAnalyse(inputs("int x = \"text\";\n")));
   EXPECT_FALSE(erroneous->prepareTransform());
   EXPECT_FALSE(erroneous->transformAfterDce());
   auto empty = ICompiler::create();
-  empty->disableStdLib();
+  recorder.listenTo(*empty).disableStdLib();
   empty->parseAndAnalyse({});
   EXPECT_FALSE(empty->prepareTransform());
   EXPECT_FALSE(empty->transformAfterDce());

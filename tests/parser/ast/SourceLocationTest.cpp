@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -8,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
+#include "parser/ast/SourceTables.h"
 
 using namespace zorv::parser;
 
@@ -275,4 +278,83 @@ TEST(SourceFilesTest, FilesAddedFromSeveralThreadsKeepTheirEntries) {
       ASSERT_EQ(SourceFiles::isStdLib(file), i % 2 == 1);
     }
   }
+}
+
+// A thread adds files and wide locations to the tables it installed, nested Uses
+// included, and every thread reads them back; the process's tables, which serve
+// threads without tables, gain nothing. Tables that end let go of their paths, and
+// later tables take the places they held instead of new ones.
+TEST(SourceTablesTest, EntriesBelongToTheInstalledTablesAndEndWithThem) {
+  SourceTables& process = SourceTables::process();
+  const size_t processFiles = process.fileCount();
+  const size_t processWide = process.wideLocationCount();
+  auto pathA = std::make_shared<std::string>("a.zorv");
+  auto pathB = std::make_shared<std::string>("b.zorv");
+  const std::weak_ptr<std::string> heldByA = pathA;
+  SourceFileId fileA = 0;
+  SourceFileId fileB = 0;
+  {
+    SourceTables a;
+    SourceTables b;
+    {
+      const SourceTables::Use inA(a);
+      fileA = SourceFiles::add(pathA, false);
+      const NodeLocation wideA({1, 70000}, {1, 70005}, fileA);
+      {
+        const SourceTables::Use inB(b);
+        fileB = SourceFiles::add(pathB, true);
+        const NodeLocation wideB({3, 80000}, {3, 80001}, fileB);
+        EXPECT_EQ(wideB.get(), (SourceLocation{{3, 80000}, {3, 80001}, pathB.get(), true}));
+        EXPECT_TRUE(wideB.get().isStdLib);
+      }
+      EXPECT_EQ(SourceFiles::sharedPath(fileA), pathA);
+      // Read on another thread, which has no tables installed.
+      SourceLocation seen;
+      std::thread([&] { seen = wideA.get(); }).join();
+      EXPECT_EQ(seen, (SourceLocation{{1, 70000}, {1, 70005}, pathA.get(), false}));
+      EXPECT_FALSE(seen.isStdLib);
+    }
+    EXPECT_EQ(a.fileCount(), 1u);
+    EXPECT_EQ(a.wideLocationCount(), 1u);
+    EXPECT_EQ(b.fileCount(), 1u);
+    EXPECT_EQ(b.wideLocationCount(), 1u);
+    EXPECT_EQ(process.fileCount(), processFiles);
+    EXPECT_EQ(process.wideLocationCount(), processWide);
+    pathA.reset();
+    EXPECT_FALSE(heldByA.expired());
+  }
+  EXPECT_TRUE(heldByA.expired());
+  {
+    SourceTables later;
+    const SourceTables::Use inLater(later);
+    EXPECT_LE(SourceFiles::add(std::make_shared<std::string>("c.zorv"), false), std::max(fileA, fileB));
+  }
+  // A thread without tables adds to the process's.
+  SourceFiles::add(pathB, false);
+  static_cast<void>(NodeLocation({1, 70000}, {1, 70001}, SourceFiles::NO_PATH));
+  EXPECT_EQ(process.fileCount(), processFiles + 1);
+  EXPECT_EQ(process.wideLocationCount(), processWide + 1);
+}
+
+// A tree whose chains are too deep for any stack is finished on a large stack of its
+// own, which works in the tables of the parsing thread.
+TEST(SourceTablesTest, AParseFinishedOnALargeStackKeepsTheTablesOfItsThread) {
+  SourceTables& process = SourceTables::process();
+  const size_t processFiles = process.fileCount();
+  const size_t processWide = process.wideLocationCount();
+  std::string text = "module A { module B { int f() { return 0; } } }\nint x = 1";
+  for (unsigned i = 0; i <= Parser::CHAIN_DEPTH_ON_ANY_STACK; ++i) text += " + 1";
+  text += ";\n" + std::string(70000, ' ') + "int y = A.B.f();\n";
+  SourceTables tables;
+  const SourceTables::Use inTables(tables);
+  const std::unique_ptr<Program> program = parse(text, "deep.zorv", {});
+  ASSERT_FALSE(program->body.empty());
+  EXPECT_EQ(*program->getLoc().path, "deep.zorv");
+  const SourceLocation last = program->body.back()->getLoc();
+  EXPECT_EQ(last.path, program->getLoc().path);
+  EXPECT_EQ(last.start, (Position{3, 70000}));
+  EXPECT_EQ(tables.fileCount(), 1u);
+  EXPECT_GT(tables.wideLocationCount(), 0u);
+  EXPECT_EQ(process.fileCount(), processFiles);
+  EXPECT_EQ(process.wideLocationCount(), processWide);
 }

@@ -1,7 +1,0 @@
-#include "compiler/link/Testing.h"
-
-namespace zorv::compiler {
-
-bool TESTING = false;
-
-}  // namespace zorv::compiler
