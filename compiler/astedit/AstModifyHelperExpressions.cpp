@@ -82,7 +82,8 @@ std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
 // else the enclosing class.
 std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
   if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
-  if (auto* function = as<FunctionDeclaration>(decl)) return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
+  if (auto* function = as<FunctionDeclaration>(decl))
+    return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
   if (auto* constructor = as<ConstructorDeclaration>(decl)) {
     return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   }
@@ -401,8 +402,9 @@ bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
 
 void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<Statement>>* out) {
   auto* call = as<CallExpression>(slot->get());
-  auto* function = call != nullptr ? as<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
-                                   : nullptr;
+  auto* function = call != nullptr
+                       ? as<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
+                       : nullptr;
   if (function == nullptr || !function->body || function->body->body.empty()) return;
   auto& statements = function->body->body;
   auto* ret = as<ReturnStatement>(statements.back().get());
@@ -465,7 +467,9 @@ Maybe<long long> AstModifyHelper::getIntValue(NumericLiteral* literal) {
   return Maybe<long long>(value);
 }
 
-long long AstModifyHelper::getNumericLiteralValue(Expression* expr) { return astutils::expressions::getNumericLiteralValue(expr); }
+long long AstModifyHelper::getNumericLiteralValue(Expression* expr) {
+  return astutils::expressions::getNumericLiteralValue(expr);
+}
 
 std::shared_ptr<symbol_table::Scope> AstModifyHelper::getTopElementsScope(Program* program) {
   if (program->body.empty()) {

@@ -119,7 +119,8 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     }
 
     if (checkRange && !typer.isValueInRange(running, underlyingType)) {
-      const auto enumeratorSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
+      const auto enumeratorSymbol =
+          astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
       const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name.str() : "";
       errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
                      {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});

@@ -51,8 +51,8 @@ class GlobalVarsActionChooser : public cfg_support::VirtualCallChooser {
 
   CfgGraphFromAstGen::MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* node) const override {
     const auto symbol = global_annotation::getSymbolOfDecl(node);
-    const bool counts = symbol != nullptr && (tracked.count(symbol.get()) != 0 ||
-                                              astutils::expressions::isFunctionLikeNode(symbol->node));
+    const bool counts = symbol != nullptr &&
+                        (tracked.count(symbol.get()) != 0 || astutils::expressions::isFunctionLikeNode(symbol->node));
     return counts ? CfgGraphFromAstGen::MemberUseAction::USE_MEMBER_AND_VISIT_OBJECT
                   : CfgGraphFromAstGen::MemberUseAction::VISIT_OBJECT;
   }

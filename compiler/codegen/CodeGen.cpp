@@ -369,7 +369,8 @@ void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, sy
 
 void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
   markEmitted(module);
-  symbol_table::Symbol* symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(module)).get();
+  symbol_table::Symbol* symbol =
+      astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(module)).get();
   const std::string fqn = symbol != nullptr ? symbol->fqn : std::string();
 
   std::function<void()> previousHook = memberSeparatorHook;
@@ -429,7 +430,8 @@ void CodeGenImpl::generateExternal(parser::ExternalDeclarator* declarator) {
   generateAuxInlinedBody(declarator->init.get());
   {
     common::Guard guard = callNodeListener(declarator);
-    symbol_table::Symbol* symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
+    symbol_table::Symbol* symbol =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
     if (symbol == nullptr || !parser::Utils::isMemberedId(symbol->fqn)) out << "var ";
     {
       common::Guard idGuard = callNodeListener(declarator->id.get());

@@ -106,7 +106,8 @@ void CodeGenImpl::generatePrototypeMethod(parser::FunctionDeclaration* method, s
   if (!isUsedNode(method)) return;
   const NodeModifiers::Set modifiers = nodeModifiersManager.fromNode(method).modifiers;
   if (modifiers.test(parser::Modifiers::VIRTUAL)) {
-    symbol_table::Symbol* methodSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(method)).get();
+    symbol_table::Symbol* methodSymbol =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(method)).get();
     const bool dispatched = modifiers.test(parser::Modifiers::OVERRIDE) ||
                             (methodSymbol != nullptr && astutils::declarations::wasMethodOverridden(methodSymbol)) ||
                             astutils::declarations::isDefaultToString(method) ||

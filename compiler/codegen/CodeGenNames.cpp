@@ -95,7 +95,8 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == FunctionDeclaration::ID) {
     auto* function = static_cast<FunctionDeclaration*>(declaration);
-    if (astutils::declarations::ifStructMethod(symbol) && !Utils::hasStaticModifier(static_cast<Declaration*>(function))) {
+    if (astutils::declarations::ifStructMethod(symbol) &&
+        !Utils::hasStaticModifier(static_cast<Declaration*>(function))) {
       if (memberPropertyFlag) {
         out << idGenerator.getAbiName(function, receiverType);
       } else {
@@ -153,7 +154,8 @@ void CodeGenImpl::visit(MemberExpression* node) {
   };
 
   // An external reached through its module: the external's own output name.
-  if (!node->computed && astutils::expressions::isIdentifierExpression(node) && symbol && astutils::declarations::ifExternalStatement(symbol)) {
+  if (!node->computed && astutils::expressions::isIdentifierExpression(node) && symbol &&
+      astutils::declarations::ifExternalStatement(symbol)) {
     if (property != nullptr && astutils::expressions::getMemberName(symbol->fqn) == property->name) {
       out << idGenerator.getAbiFqn(symbol.get(), ZorvType());
     } else {

@@ -43,7 +43,8 @@ bool isLiteral(const Node* node) {
 bool isEffectFree(Expression* operand) {
   Expression* inner = astutils::expressions::unpackGroupExpressions(operand);
   if (inner == nullptr) return true;
-  return inner->kindId == ThisExpression::ID || isLiteral(inner) || astutils::expressions::isIdentifierExpression(inner);
+  return inner->kindId == ThisExpression::ID || isLiteral(inner) ||
+         astutils::expressions::isIdentifierExpression(inner);
 }
 
 // The symbol of the target is a variable that dead-code elimination removed.

@@ -229,7 +229,8 @@ class ClassMerger::PImpl {
 
   void copyPrototypeField(parser::Statement* member, const ClassPtr& base) {
     std::unique_ptr<parser::Node> copy = member->clone();
-    auto* statement = as<parser::VariableStatement>(astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
+    auto* statement =
+        as<parser::VariableStatement>(astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       return;
     }

@@ -206,7 +206,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
       if (constructor == nullptr) continue;
       if (auto* declaration = enclosingClass(constructor)) {
-        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) addToUsedClasses(classSymbol.get());
+        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration))
+          addToUsedClasses(classSymbol.get());
       }
       markAsUsedAndVisit(constructor);
       drain();
@@ -291,7 +292,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     while (current != nullptr && current->kindId == parser::StatementModifier::ID) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
-      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) markClassAsUsed(declaration, classSymbol.get());
+      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration))
+        markClassAsUsed(declaration, classSymbol.get());
     } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
@@ -616,7 +618,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const auto* params = astutils::symbols::getGenericParameterNodesBlock(generic.get());
     if (params == nullptr) return;
     for (std::size_t i = 0; i < arguments.size() && i < params->size(); ++i) {
-      auto paramSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
+      auto paramSymbol =
+          astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
       if (paramSymbol == nullptr) continue;
       collectStructCastInfo(typeOf(arguments[i].get()), TypeCreator::createFromSymbol(paramSymbol));
     }
@@ -632,7 +635,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const auto* params = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
     if (params == nullptr) return;
     for (std::size_t i = 0; i < args->size() && i < params->size(); ++i) {
-      auto paramSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
+      auto paramSymbol =
+          astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
       if (paramSymbol == nullptr) continue;
       collectStructCastInfo((*args)[i].type, TypeCreator::createFromSymbol(paramSymbol));
     }

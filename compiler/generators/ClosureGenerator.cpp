@@ -139,7 +139,8 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
     const ZorvType outerType = TypeCreator::createFunctionTypeParamsByValue(type, std::move(params), {""}, -1);
     auto body = [this, &type, &method](FunctionExpression* outer, const AstModifyHelper::WeakScopePtr& weakScope) {
       const auto bodyScope = weakScope.lock();
-      auto bound = creator->createIdentifier(astutils::node_symbols::getSymbolOfNode(outer->params.front().get()), bodyScope);
+      auto bound =
+          creator->createIdentifier(astutils::node_symbols::getSymbolOfNode(outer->params.front().get()), bodyScope);
       auto inner = createCallingFunction(type, method, std::move(bound), bodyScope);
       std::vector<std::unique_ptr<Statement>> statements;
       statements.push_back(creator->createReturnStmt(std::move(inner), bodyScope, Types::NONE()));

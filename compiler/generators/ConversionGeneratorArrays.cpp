@@ -61,8 +61,10 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverter
     applyConverter(length, Types::INT());
     auto lengthVar = astCreator.createUniqIdVarDeclarator(std::move(length), Types::INT(), nullptr);
     auto indexVar = astCreator.createUniqIdVarDeclarator(std::move(zero), Types::INT(), nullptr);
-    const SymbolPtr lengthSym = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(lengthVar.get()));
-    const SymbolPtr indexSym = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(indexVar.get()));
+    const SymbolPtr lengthSym =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(lengthVar.get()));
+    const SymbolPtr indexSym =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(indexVar.get()));
     std::vector<std::unique_ptr<parser::VariableDeclarator>> declarators;
     declarators.push_back(std::move(indexVar));
     declarators.push_back(std::move(lengthVar));

@@ -21,7 +21,9 @@ using parser::BinaryExpression;
 using parser::Expression;
 using Kind = ZorvType::Kind;
 
-std::unique_ptr<Expression> cloneExpr(const Expression& expression) { return astutils::expressions::cloneExpression(expression); }
+std::unique_ptr<Expression> cloneExpr(const Expression& expression) {
+  return astutils::expressions::cloneExpression(expression);
+}
 
 bool isCallbackNotReturningExternal(const ZorvType& type) {
   return type.getKind() == Kind::CALLABLE && !type.getReturnType().isExternalOrExternalFunc();

@@ -208,7 +208,8 @@ ExprPtr GenericRttiHelperImpl::createRttiObjectInstanceFunc(const ZorvType& type
         const ScopePtr s = weakScope.lock();
         std::vector<std::unique_ptr<parser::Statement>> statements;
         if (type.isStructOrOptionalStruct()) {
-          ExprPtr value = creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), s);
+          ExprPtr value =
+              creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), s);
           ExprPtr test = createInstanceofTest(value, type, nullptr);
           statements.push_back(creator.createReturnStmt(std::move(test), s, Types::NONE()));
         } else {

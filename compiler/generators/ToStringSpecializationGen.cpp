@@ -277,7 +277,8 @@ SymbolPtr ToStringSpecializationGen::createStaticToStringFor(const ZorvType& typ
     arguments.push_back(std::move(value));
     arguments.push_back(nodeCreator.createMemberExpression(converter, scope));
     if (kind == Kind::JOIN) {
-      arguments.push_back(nodeCreator.createIdentifier(astutils::node_symbols::getSymbolOfNode(method->params.at(1).get()), scope));
+      arguments.push_back(
+          nodeCreator.createIdentifier(astutils::node_symbols::getSymbolOfNode(method->params.at(1).get()), scope));
     }
     auto call = nodeCreator.createCallExpressionOfSym(helper, std::move(arguments), scope, Types::NONE());
     std::vector<std::unique_ptr<Statement>> statements;

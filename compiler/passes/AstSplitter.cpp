@@ -38,7 +38,9 @@ enum class Mode : uint32_t {
   FULL = 1,    // every expression of the statements
 };
 
-std::unique_ptr<Expression> cloneExpr(const Expression* expression) { return astutils::expressions::cloneExpression(*expression); }
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
+  return astutils::expressions::cloneExpression(*expression);
+}
 
 // The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
@@ -269,7 +271,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     FlagGuard guard(splitting);
     visitNode(node->callee);
     auto* member = as<MemberExpression>(astutils::expressions::unwrapNopExpr(
-        node->callee.get(), astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+        node->callee.get(),
+        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) {
       for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
       return;
@@ -402,7 +405,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (toSplit(slot.get())) {
       if (is<ExternalDeclarator>(owner)) {
         wrapIntoCall(slot, global_annotation::getZorvType(slot.get()));
-      } else if (auto* declarator = as<VariableDeclarator>(owner); declarator && astutils::declarations::ifClassField(declarator)) {
+      } else if (auto* declarator = as<VariableDeclarator>(owner);
+                 declarator && astutils::declarations::ifClassField(declarator)) {
         wrapIntoCall(slot, declaredType(declarator, slot.get()));
       }
     }

@@ -21,7 +21,8 @@ using UnOp = UnaryExpression::Op;
 
 // The expression without transparent calls, parentheses and casts around it.
 Expression* unwrapped(Expression* expression) {
-  return expression ? astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST}) : nullptr;
+  return expression ? astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST})
+                    : nullptr;
 }
 
 bool isIntLiteral(Expression* expression, long long value) {

@@ -67,8 +67,9 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
       for (auto& declarator : declaration->declarators) {
         if (declarator->init && parser::isa<IllegalExpression>(declarator->init.get())) continue;
         if (!dceResult.isUsed(static_cast<Node*>(declarator.get()))) continue;
-        auto target = creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
-                                                     astutils::node_symbols::getSymbolOfNode(declarator.get()), Types::NONE());
+        auto target =
+            creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
+                                           astutils::node_symbols::getSymbolOfNode(declarator.get()), Types::NONE());
         std::unique_ptr<Expression> value;
         if (declarator->init) {
           if (global_annotation::isAuxFullInlineFuncCall(declarator->init.get())) {

@@ -32,7 +32,9 @@ using ConversionOpt = IConversionGenerator::ConversionOpt;
 
 namespace {
 
-std::unique_ptr<Expression> cloneOf(const Expression& expression) { return astutils::expressions::cloneExpression(expression); }
+std::unique_ptr<Expression> cloneOf(const Expression& expression) {
+  return astutils::expressions::cloneExpression(expression);
+}
 
 // A reference made from the symbol of a compiler-made variable takes the declared
 // name, which keeps dumps readable (output names come from the symbol).

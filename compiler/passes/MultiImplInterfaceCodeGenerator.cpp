@@ -53,7 +53,8 @@ using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 std::vector<FunctionDeclaration*> methodsOf(parser::Structure* structure) {
   std::vector<FunctionDeclaration*> methods;
   for (const auto& member : structure->body) {
-    if (auto* method = as<FunctionDeclaration>(astutils::declarations::getModified(member.get()))) methods.push_back(method);
+    if (auto* method = as<FunctionDeclaration>(astutils::declarations::getModified(member.get())))
+      methods.push_back(method);
   }
   return methods;
 }
@@ -151,7 +152,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
 
   void createGenericParamMethodFor(InterfaceDeclaration* interface, FunctionDeclaration* method,
                                    const std::shared_ptr<symbol_table::Class>& classSymbol) {
-    const auto* genericParams = astutils::symbols::getGenericParameterNodesBlock(astutils::node_symbols::getSymbolOfNode(interface).get());
+    const auto* genericParams =
+        astutils::symbols::getGenericParameterNodesBlock(astutils::node_symbols::getSymbolOfNode(interface).get());
     const size_t typeInfoCount = genericParams != nullptr ? genericParams->size() : 0;
     const ZorvType methodType = TypeCreator::createFromSymbol(method->symbol);
     const uint32_t paramCount = methodType.getFormalParamsNumber();
@@ -162,7 +164,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     }
     SymbolPtr& interfaceFork = forkMethods[method->symbol.get()];
     if (!interfaceFork) {
-      interfaceFork = helper.createInterfaceMethodWithUniqId(forkType, astutils::node_symbols::getSymbolOfNode(interface));
+      interfaceFork =
+          helper.createInterfaceMethodWithUniqId(forkType, astutils::node_symbols::getSymbolOfNode(interface));
     }
     FunctionDeclaration* interfaceForkDecl = functionOf(interfaceFork.get());
     auto body = [this, method, classSymbol, paramCount](FunctionDeclaration* fork, const AstModifyHelper::WeakScopePtr& scope) {

@@ -31,7 +31,9 @@ using ExprSlot = std::unique_ptr<Expression>;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using Kind = ZorvType::Kind;
 
-std::unique_ptr<Expression> cloneExpr(const Expression* expression) { return astutils::expressions::cloneExpression(*expression); }
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
+  return astutils::expressions::cloneExpression(*expression);
+}
 
 // The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
@@ -156,7 +158,8 @@ class NullableTransformerImpl final : public INullableTransformer,
   void visit(CallExpression* node) override {
     visitChildren(node);
     auto* member = as<MemberExpression>(astutils::expressions::unwrapNopExpr(
-        node->callee.get(), astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+        node->callee.get(),
+        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) return;
     ExprSlot* slot = slotOf(node);
     if (slot == nullptr) return;

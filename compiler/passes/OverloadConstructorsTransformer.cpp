@@ -205,7 +205,7 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
   void convertConstructor(ClassDeclaration* node, ConstructorDeclaration* constructor) {
     const ZorvType type = initFuncTypeOf(TypeCreator::getTypeOfNode(constructor));
     const auto holder = astutils::declarations::ifInModuleFile(node) ? AstModifyHelper::HolderType::GLOBAL
-                                                       : AstModifyHelper::HolderType::MAIN_FILE;
+                                                                     : AstModifyHelper::HolderType::MAIN_FILE;
     tasks.emplace_back();
     FunctionDeclaration* function =
         helper.createFreeEmptyBodyInternalFunc(holder, type, Maybe<DceResult*>(dceResult), &tasks.back());
@@ -332,7 +332,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
 
     auto scope = node->scope.lock();
     std::vector<std::unique_ptr<Expression>> arguments;
-    arguments.push_back(creator.createNewExpr(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(noArg)), {}, scope));
+    arguments.push_back(
+        creator.createNewExpr(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(noArg)), {}, scope));
     for (auto& argument : node->arguments) arguments.push_back(std::move(argument));
     auto call = creator.createCallExpression(
         creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope),
@@ -355,7 +356,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
         }
       }
       const bool isSuper = node->callee->kindId == SuperExpression::ID;
-      auto callee = creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
+      auto callee =
+          creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
       callee->parent = node;
       node->callee = std::move(callee);
       auto object = objectUnderConstruction(node, scope);
@@ -370,7 +372,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
     auto callee = creator.createMemberExpression(creator.createIdentifier(symbol, scope), "call", type);
     callee->parent = node;
     node->callee = std::move(callee);
-    auto self = creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(currentInitFunc->params.at(0).get()), scope);
+    auto self =
+        creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(currentInitFunc->params.at(0).get()), scope);
     self->parent = node;
     node->arguments.insert(node->arguments.begin(), std::move(self));
   }
@@ -381,7 +384,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
     for (Node* up = node->parent; up != nullptr; up = up->parent) {
       if (up->kindId == FunctionDeclaration::ID) {
         auto* function = static_cast<FunctionDeclaration*>(up);
-        if (isInitFunc(function)) return creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), scope);
+        if (isInitFunc(function))
+          return creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), scope);
         return thisOf(function, scope);
       }
       if (up->kindId == ConstructorDeclaration::ID) return thisOf(static_cast<ConstructorDeclaration*>(up), scope);

@@ -177,7 +177,8 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
     if (first) errorLog->error(ErrorCode::SeveralStaticConstructors, locations, className);
     result = false;
   } else if (astutils::declarations::ifInModuleFile(node)) {
-    if (const std::shared_ptr<Symbol> symbol = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
+    if (const std::shared_ptr<Symbol> symbol =
+            astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
       staticConstructors->push_back(symbol.get());
     }
     staticDependencyValidator->setStaticConstructorDependencies(node);
@@ -207,7 +208,8 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
     if (targetNode == nullptr) {
       result = false;
     } else if (is<parser::SuperExpression>(call->callee.get())) {
-      const SourceLocation& location = call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
+      const SourceLocation& location =
+          call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
       result = modifiersValidator->validateMemberAccessLevel(call, targetNode, target->fqn, location);
     } else {
       result = checkConstructorCallChain(node);
@@ -273,7 +275,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
     if (ownerName != nullptr && node->id && ownerName->name == node->id->name)
       errorLog->error(ErrorCode::MethodNamedAsClass, {node->getLoc()});
   }
-  if (!cyclicDependencyReported && symbol && astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) {
+  if (!cyclicDependencyReported && symbol &&
+      astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) {
     staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
   }
   if (isMethod) result = modifiersValidator->validateMethodModifiers(node, modifiers) && result;

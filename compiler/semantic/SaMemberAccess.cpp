@@ -84,7 +84,8 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   } else if (auto* external = as<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
     if (!checkExternalUseBeforeDeclaration(node, external)) return false;
   } else if (isStruct(declaration)) {
-    if (!checkClassOrder(node, declaration, astutils::expressions::identifierNodeToStr(static_cast<parser::Expression*>(node)))) {
+    if (!checkClassOrder(node, declaration,
+                         astutils::expressions::identifierNodeToStr(static_cast<parser::Expression*>(node)))) {
       return false;
     }
   }

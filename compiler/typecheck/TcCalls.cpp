@@ -354,7 +354,8 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
       return Types::ERROR();
     }
     if (call->callee->kindId == parser::SuperExpression::ID) {
-      parser::Type* base = astutils::symbols::getOfClassInheritIdNode(as<parser::ClassDeclaration>(declaringNode(owner->get())));
+      parser::Type* base =
+          astutils::symbols::getOfClassInheritIdNode(as<parser::ClassDeclaration>(declaringNode(owner->get())));
       if (base == nullptr) {
         getArgumentTypes(call->arguments);
         return Types::ERROR();

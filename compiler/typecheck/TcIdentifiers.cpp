@@ -324,8 +324,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::CastExpression* node) {
   // "this" to external gives the plain JavaScript "this" of that function.
   const ZorvType* writtenTarget = node->type ? global_annotation::getValidZorvType(node->type.get()) : nullptr;
   if ((inClassBody || inConstructor || inMethod) && inNestedFunction && !returnTypes.empty() &&
-      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() &&
-      node->expression && is<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
+      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() && node->expression &&
+      is<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
     for (parser::Expression* step = node->expression.get(); step != nullptr;) {
       global_annotation::insertType(step, Types::EXTERNAL());
       auto* group = as<parser::GroupExpression>(step);

@@ -94,8 +94,9 @@ std::string TcUtils::calleeToString(Expression* callee) const {
   const ZorvType& type = global_annotation::getZorvType(callee);
   if (type.getKind() == Kind::STRUCT) return type.toString();
   if (callee->kindId == MemberExpression::ID) {
-    return astutils::expressions::isStringifiableExpression(callee) ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
-                                                      : std::string();
+    return astutils::expressions::isStringifiableExpression(callee)
+               ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
+               : std::string();
   }
   if (auto* id = as<parser::Identifier>(callee)) return id->name;
   return {};

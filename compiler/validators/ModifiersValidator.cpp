@@ -272,7 +272,8 @@ bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration
   }
   if (astutils::expressions::isSuperModuleOf(declaringScope, analysis.getCurrentScopeName())) {
     if (isProtected) return true;
-  } else if (isProtected && astutils::declarations::ifStructMember(declaration) && validateAccessFromSubclass(user, declaration)) {
+  } else if (isProtected && astutils::declarations::ifStructMember(declaration) &&
+             validateAccessFromSubclass(user, declaration)) {
     return true;
   }
   return reportAccess(declaration, fqn, declaringScope, location.isFake() ? user->getLoc() : location);
@@ -447,7 +448,8 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
   const bool isAbstract = has.test(Modifiers::ABSTRACT);
   const bool hasBody = function->body != nullptr;
   if (isAbstract == hasBody) {
-    const std::shared_ptr<Symbol> symbol = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(function));
+    const std::shared_ptr<Symbol> symbol =
+        astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(function));
     const ErrorLog::Params params{
         {"method_or_property", has.test(Modifiers::PROPERTY) ? "property" : "method"},
         {"fqn", symbol ? symbol->fqn : std::string()},

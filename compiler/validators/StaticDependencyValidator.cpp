@@ -53,7 +53,8 @@ void addStaticField(DependencySet& set, const SymbolPtr& symbol, parser::Variabl
 SymbolPtr enclosingModuleOrClass(const Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
     if (auto* module = as<parser::ModuleDeclaration>(p)) return astutils::symbols::getMainModuleSymbolOfNode(module);
-    if (auto* declaration = as<parser::ClassDeclaration>(p)) return astutils::node_symbols::getSymbolOfNode(declaration);
+    if (auto* declaration = as<parser::ClassDeclaration>(p))
+      return astutils::node_symbols::getSymbolOfNode(declaration);
   }
   return nullptr;
 }
@@ -90,7 +91,8 @@ class _DependencyCollector final : public parser::Visitor {
         if (astutils::declarations::ifInModuleFile(declaration)) dependencies.insert_back(symbol);
         break;
       case parser::ModuleDeclaration::ID:
-        if (auto main = astutils::symbols::getMainModuleSymbolOfNode(static_cast<parser::ModuleDeclaration*>(declaration))) {
+        if (auto main =
+                astutils::symbols::getMainModuleSymbolOfNode(static_cast<parser::ModuleDeclaration*>(declaration))) {
           dependencies.insert_back(main);
         }
         break;

@@ -362,7 +362,8 @@ TEST(ClassMerging, CopiesAreLinkedAndScoped) {
   parser::Statement* copy = b->body[members + 1].get();
   EXPECT_EQ(copy->parent, b);
   EXPECT_NE(copy, a->body.back().get());
-  EXPECT_TRUE(m.modifiers->fromNode(astutils::declarations::getModified(copy)).modifiers.test(parser::Modifiers::PROTOTYPE));
+  EXPECT_TRUE(
+      m.modifiers->fromNode(astutils::declarations::getModified(copy)).modifiers.test(parser::Modifiers::PROTOTYPE));
   auto* declarator = static_cast<parser::VariableStatement*>(astutils::declarations::getModified(copy))
                          ->declaration->declarators.front()
                          .get();

@@ -95,14 +95,18 @@ TEST(MultiImplInterfaceInfo, FollowsOverridesButNotThroughForkMethods) {
   auto *im = methods[0], *bm = methods[1], *dm = methods[2], *free = methods[3];
   auto structOf = [&](const std::string& name) {
     for (auto* i : c.nodes<parser::InterfaceDeclaration>()) {
-      if (testing::nameOf(i) == name) return std::static_pointer_cast<symbol_table::Struct>(astutils::node_symbols::getSymbolOfNode(i));
+      if (testing::nameOf(i) == name)
+        return std::static_pointer_cast<symbol_table::Struct>(astutils::node_symbols::getSymbolOfNode(i));
     }
-    return std::static_pointer_cast<symbol_table::Struct>(astutils::node_symbols::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)));
+    return std::static_pointer_cast<symbol_table::Struct>(
+        astutils::node_symbols::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)));
   };
   global_annotation::setStructSymbol(im, structOf("I"));
   global_annotation::setStructSymbol(bm, structOf("B"));
   global_annotation::setStructSymbol(dm, structOf("D"));
-  auto symbolOf = [](parser::FunctionDeclaration* f) { return astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(f)); };
+  auto symbolOf = [](parser::FunctionDeclaration* f) {
+    return astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(f));
+  };
   global_annotation::addParentOverrideMethod(bm, symbolOf(im));
   global_annotation::addParentOverrideMethod(dm, symbolOf(bm));
 

@@ -194,7 +194,8 @@ TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
     auto* wrapper = dynamic_cast<parser::StatementModifier*>(field->parent->parent->parent);
     ASSERT_NE(wrapper, nullptr);
     wrapper->modifier = parser::Modifiers::PROTOTYPE;
-    global_annotation::setNameSameAs(field, astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
+    global_annotation::setNameSameAs(
+        field, astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
 
     const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
     NodeModifiersManager modifiers(finder);
@@ -257,7 +258,8 @@ TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
     Compiled compiled(hierarchy + c.test);
     ASSERT_TRUE(compiled.ok);
     const auto classOf = [&](const char* name) {
-      auto symbol = astutils::node_symbols::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name)));
+      auto symbol =
+          astutils::node_symbols::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name)));
       return symbol != nullptr ? symbol->asClass() : nullptr;
     };
     symbol_table::Class* derived = classOf(c.derived);

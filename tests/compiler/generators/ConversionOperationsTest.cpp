@@ -179,7 +179,9 @@ TEST(ConversionDefaults, DefaultValueByType) {
       {f.typeOf("box"), "null"},
       {f.typeOf("arr"), "[]"},
       {f.typeOf("color"), "0 | 0"},
-      {TypeCreator::createEnum(compiler::astutils::node_symbols::getSymbolOfNode(f.node<parser::EnumDeclaration>("Five"))), "5 | 0"},
+      {TypeCreator::createEnum(
+           compiler::astutils::node_symbols::getSymbolOfNode(f.node<parser::EnumDeclaration>("Five"))),
+       "5 | 0"},
       {TypeCreator::createFunctionTypeParamsByValue(Types::INT(), {}, {}, -1), "undefined"},
   };
   for (const auto& [type, expected] : cases) {

@@ -51,7 +51,8 @@ const char* const ENUMS =
     "int n1 = n; int n2 = n; int n3 = n; int n4 = n; int n5 = n; int n6 = n; int n7 = n; int n8 = n;\n";
 
 ZorvType enumType(ConversionFixture& f, const std::string& name) {
-  return TypeCreator::createEnum(compiler::astutils::node_symbols::getSymbolOfNode(f.node<parser::EnumDeclaration>(name)));
+  return TypeCreator::createEnum(
+      compiler::astutils::node_symbols::getSymbolOfNode(f.node<parser::EnumDeclaration>(name)));
 }
 
 parser::FunctionDeclaration* checkFunctionOf(ConversionFixture& f, parser::Statement* check) {

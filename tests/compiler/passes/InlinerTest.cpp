@@ -363,7 +363,8 @@ TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
         }
         ++marked;
         const std::string obstacle = inliningObstacle(function);
-        if (!obstacle.empty()) obstacles += compiler::astutils::node_symbols::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
+        if (!obstacle.empty())
+          obstacles += compiler::astutils::node_symbols::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
       }
     }
   });

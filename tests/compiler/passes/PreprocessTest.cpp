@@ -131,7 +131,8 @@ TEST(Preprocess, ConversionRuleReferenceStaysBare) {
     }
     ASSERT_NE(rule, nullptr);
     method = edit.find<FunctionDeclaration>("f");
-    auto reference = edit.creator.createIdentifier(compiler::astutils::node_symbols::getSymbolOfNode(rule), method->body->scope.lock());
+    auto reference = edit.creator.createIdentifier(compiler::astutils::node_symbols::getSymbolOfNode(rule),
+                                                   method->body->scope.lock());
     auto statement = edit.creator.createExprStmt(std::move(reference));
     statement->parent = method->body.get();
     method->body->body.insert(method->body->body.begin(), std::move(statement));

@@ -37,8 +37,8 @@ TEST(AstUtilsStatements, Shape) {
     EXPECT_TRUE(astutils::declarations::isAllowedInModuleFile(body.at(i).get())) << i;
   }
   EXPECT_FALSE(astutils::declarations::isAllowedBeforeImport(body.at(5).get()));  // a module
-  EXPECT_TRUE(astutils::declarations::isAllowedInModuleFile(body.at(5).get()));    // through its wrapper
-  EXPECT_FALSE(astutils::declarations::isAllowedInModuleFile(body.at(6).get()));   // a class
+  EXPECT_TRUE(astutils::declarations::isAllowedInModuleFile(body.at(5).get()));   // through its wrapper
+  EXPECT_FALSE(astutils::declarations::isAllowedInModuleFile(body.at(6).get()));  // a class
   EXPECT_FALSE(astutils::declarations::isAllowedInModuleFile(wrapped));
 
   EXPECT_TRUE(astutils::declarations::hasAtLeastOneInit(static_cast<ExternalStatement*>(body.at(1).get())));
@@ -80,7 +80,7 @@ TEST_F(Positions, FileModuleAndClass) {
   auto* w = program.node<VariableDeclarator>("w");
   auto* k = program.node<ClassDeclaration>("K");
 
-  EXPECT_TRUE(astutils::declarations::ifParentScopeIsFile(f));  // a bare block is passed
+  EXPECT_TRUE(astutils::declarations::ifParentScopeIsFile(f));   // a bare block is passed
   EXPECT_FALSE(astutils::declarations::ifParentScopeIsFile(g));  // the module is a declaration
   EXPECT_FALSE(astutils::declarations::ifParentScopeIsFile(k));
   EXPECT_FALSE(astutils::declarations::ifParentScopeIsFile(program.file()));
@@ -188,16 +188,19 @@ TEST_F(Members, Methods) {
   EXPECT_FALSE(astutils::declarations::ifStructMember(local));
   EXPECT_FALSE(astutils::declarations::isMemberOfSpecifiedStruct(local->symbol.get(), structOf("C")));
   EXPECT_TRUE(astutils::declarations::isMemberOfSpecifiedStruct(m->symbol.get(), structOf("C")));
-  EXPECT_TRUE(astutils::declarations::isMemberOfSpecifiedStruct(program.node<VariableDeclarator>("f")->symbol.get(), structOf("C")));
-  EXPECT_FALSE(astutils::declarations::isMemberOfSpecifiedStruct(program.node<VariableDeclarator>("n")->symbol.get(), structOf("C")));
-  EXPECT_TRUE(astutils::declarations::isMemberOfSpecifiedStruct(program.node<VariableDeclarator>("n")->symbol.get(), structOf("N")));
+  EXPECT_TRUE(astutils::declarations::isMemberOfSpecifiedStruct(program.node<VariableDeclarator>("f")->symbol.get(),
+                                                                structOf("C")));
+  EXPECT_FALSE(astutils::declarations::isMemberOfSpecifiedStruct(program.node<VariableDeclarator>("n")->symbol.get(),
+                                                                 structOf("C")));
+  EXPECT_TRUE(astutils::declarations::isMemberOfSpecifiedStruct(program.node<VariableDeclarator>("n")->symbol.get(),
+                                                                structOf("N")));
   EXPECT_TRUE(astutils::declarations::isMemberOfSpecifiedStruct(structOf("N"), structOf("C")));
   EXPECT_FALSE(astutils::declarations::isMemberOfSpecifiedStruct(structOf("D"), structOf("C")));
   EXPECT_FALSE(astutils::declarations::isMemberOfSpecifiedStruct(nullptr, structOf("C")));
 
   // Nothing is compiled as a global object but methods and fields.
-  EXPECT_FALSE(astutils::declarations::isCompiledAsGlobalObject(static_cast<symbol_table::NodeBase*>(program.node<ClassDeclaration>("N")),
-                                                  modifiers));
+  EXPECT_FALSE(astutils::declarations::isCompiledAsGlobalObject(
+      static_cast<symbol_table::NodeBase*>(program.node<ClassDeclaration>("N")), modifiers));
   EXPECT_FALSE(astutils::declarations::isCompiledAsGlobalObject(static_cast<Symbol*>(nullptr), modifiers));
 }
 
@@ -215,7 +218,8 @@ TEST_F(Members, StructMembers) {
       {program.node<FunctionDeclaration>("local"), false},
       {program.node<Enumerator>(), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(astutils::declarations::ifStructMember(c.node), c.member) << c.node->getAstNodeName();
+  for (const auto& c : cases)
+    EXPECT_EQ(astutils::declarations::ifStructMember(c.node), c.member) << c.node->getAstNodeName();
   EXPECT_TRUE(astutils::declarations::ifClassMember(program.node<EnumDeclaration>("E")));
   EXPECT_FALSE(astutils::declarations::ifClassMember(program.node<EnumDeclaration>("F")));
 
@@ -296,7 +300,8 @@ TEST(AstUtilsFields, ClassFields) {
 
   EXPECT_TRUE(astutils::declarations::ifStaticClassField(s));
   EXPECT_TRUE(astutils::declarations::ifStaticClassField(static_cast<VariableDeclaration*>(s->parent)));
-  EXPECT_TRUE(astutils::declarations::ifStaticClassField(static_cast<VariableStatement*>(astutils::declarations::getModified(statementOf(s)))));
+  EXPECT_TRUE(astutils::declarations::ifStaticClassField(
+      static_cast<VariableStatement*>(astutils::declarations::getModified(statementOf(s)))));
   EXPECT_FALSE(astutils::declarations::ifStaticClassField(i));
   EXPECT_TRUE(astutils::declarations::ifNonStaticClassField(i));
   EXPECT_TRUE(astutils::declarations::ifNonStaticClassField(i->symbol));
@@ -349,7 +354,8 @@ TEST(AstUtilsGlobalObjects, DependencyGraph) {
   EXPECT_TRUE(in(program.node<ClassDeclaration>("D", 1)));
   EXPECT_FALSE(in(program.node<FunctionDeclaration>("free", 1)));
 
-  EXPECT_TRUE(astutils::declarations::isPresentInDependencyGraph(program.node<VariableDeclarator>("s")->symbol.get(), modifiers));
+  EXPECT_TRUE(astutils::declarations::isPresentInDependencyGraph(program.node<VariableDeclarator>("s")->symbol.get(),
+                                                                 modifiers));
   EXPECT_TRUE(astutils::declarations::isCompiledAsGlobalObject(program.node<VariableDeclarator>("s", 1), modifiers));
   EXPECT_FALSE(astutils::declarations::isCompiledAsGlobalObject(program.node<VariableDeclarator>("i"), modifiers));
   Symbol withoutNode(Symbol::Kind::TYPED, nullptr);

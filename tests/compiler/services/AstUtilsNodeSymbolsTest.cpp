@@ -27,10 +27,14 @@ TEST(AstUtilsNodeSymbols, EnclosingClassOfMembers) {
   EXPECT_EQ(constructorClass, outer);
   EXPECT_EQ(constructorSymbol, outer->symbol);
   // A function inside a method is enclosed by the method's class.
-  EXPECT_EQ(std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("inner"))), outer);
-  EXPECT_EQ(std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("m"))), nested);
+  EXPECT_EQ(
+      std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("inner"))),
+      outer);
+  EXPECT_EQ(std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("m"))),
+            nested);
   for (const char* name : {"declared", "free"}) {
-    const auto [node, symbol] = astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>(name));
+    const auto [node, symbol] =
+        astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>(name));
     EXPECT_EQ(node, nullptr) << name;
     EXPECT_EQ(symbol, nullptr) << name;
   }
@@ -48,7 +52,8 @@ TEST(AstUtilsNodeSymbols, SymbolsOfDeclarations) {
   EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(e), e->symbol);
   EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(static_cast<const Symboled*>(f)), f->symbol);
   EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(f->params[0].get()), program.node<FormalParameter>("p")->symbol);
-  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(program.node<FormalParameter>("q")), program.node<FormalParameter>("q")->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(program.node<FormalParameter>("q")),
+            program.node<FormalParameter>("q")->symbol);
 
   // A symbol of another kind is not handed out as a class, interface or enumeration.
   c->symbol = std::make_shared<Symbol>(Symbol::Kind::ERROR, c);

@@ -67,7 +67,8 @@ TEST_F(Inheritance, BaseClassEntry) {
   EXPECT_EQ(astutils::symbols::getOfClassInheritIdNode(c), c->inherits.at(1).get());
   ASSERT_TRUE(c->inherits.at(1)->loc);
   EXPECT_EQ(astutils::symbols::getLocationOfClassInheritId(c), c->inherits.at(1)->getLoc());
-  EXPECT_EQ(astutils::symbols::getLocationOfClassInheritId(program.node<ConstructorDeclaration>()), c->inherits.at(1)->getLoc());
+  EXPECT_EQ(astutils::symbols::getLocationOfClassInheritId(program.node<ConstructorDeclaration>()),
+            c->inherits.at(1)->getLoc());
 
   for (const char* name : {"N", "U", "B"}) {
     EXPECT_EQ(astutils::symbols::getOfClassInheritIdNode(classNamed(name)), nullptr) << name;
@@ -82,7 +83,8 @@ TEST_F(Inheritance, EntriesNamingAStruct) {
             (std::vector<Type*>{t->inherits.at(0).get(), t->inherits.at(1).get()}));
   EXPECT_EQ(astutils::symbols::getInheritNodesList(i.get(), structOf(classNamed("C")).get()),
             std::vector<Type*>{classNamed("C")->inherits.at(0).get()});
-  EXPECT_TRUE(astutils::symbols::getInheritNodesList(structOf(classNamed("B")).get(), structOf(classNamed("N")).get()).empty());
+  EXPECT_TRUE(
+      astutils::symbols::getInheritNodesList(structOf(classNamed("B")).get(), structOf(classNamed("N")).get()).empty());
 
   EXPECT_EQ(&astutils::symbols::getInheritNodesBlock(structOf(t).get()), &t->inherits);
   const symbol_table::Class detached(nullptr, symbol_table::Scope::createLonelyScope());
@@ -99,7 +101,8 @@ TEST(AstUtilsSymbols, OwnerOfMember) {
   const auto f = program.node<VariableDeclarator>("f")->symbol;
 
   EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(f.get()), structOf(c));
-  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(program.node<VariableDeclarator>("inner")->symbol.get()), structOf(c));
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(program.node<VariableDeclarator>("inner")->symbol.get()),
+            structOf(c));
   // Functions answer with the recorded owner only.
   EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(m->symbol.get()), nullptr);
   global_annotation::setStructSymbol(m, structOf(c));
@@ -151,9 +154,12 @@ TEST(AstUtilsGenerics, Parameters) {
   EXPECT_EQ(astutils::symbols::getGenericParametersAsTypes(g->symbol.get()),
             (std::vector<ZorvType>{TypeCreator::createGenericParameter(program.node<GenericParameter>("T")->symbol),
                                    TypeCreator::createGenericParameter(program.node<GenericParameter>("S")->symbol)}));
-  EXPECT_EQ(astutils::symbols::getGenericParametersAsTypes(program.node<FunctionDeclaration>("f")->symbol.get()).at(0).getKind(),
+  EXPECT_EQ(astutils::symbols::getGenericParametersAsTypes(program.node<FunctionDeclaration>("f")->symbol.get())
+                .at(0)
+                .getKind(),
             ZorvType::Kind::GENERIC_PARAMETER);
-  EXPECT_TRUE(astutils::symbols::getGenericParametersAsTypes(program.node<ClassDeclaration>("P")->symbol.get()).empty());
+  EXPECT_TRUE(
+      astutils::symbols::getGenericParametersAsTypes(program.node<ClassDeclaration>("P")->symbol.get()).empty());
 
   // Class types ask the same question.
   EXPECT_TRUE(TypeCreator::createStruct(structOf(g)).isGeneric());

@@ -286,7 +286,8 @@ TEST(AstUtilsExpressions, UnwrapNoOpWrappers) {
   Expression* x = cast.program.node<Identifier>("x");
   EXPECT_EQ(astutils::expressions::unwrapNopExpr(cast.get(), {}), cast.get());
   EXPECT_EQ(astutils::expressions::unwrapNopExpr(cast.get(), {astutils::expressions::UnwrapNopExprOpt::CAST}), x);
-  EXPECT_EQ(astutils::expressions::unpackGroupExpressions(static_cast<CastExpression*>(cast.get())->expression.get()), x);
+  EXPECT_EQ(astutils::expressions::unpackGroupExpressions(static_cast<CastExpression*>(cast.get())->expression.get()),
+            x);
 
   auto* transparent = static_cast<CallExpression*>(call.get());
   EXPECT_EQ(astutils::expressions::unwrapNopExpr(transparent, {}), transparent);
@@ -337,7 +338,8 @@ TEST(AstUtilsExpressions, OptionalUnwrap) {
   EXPECT_TRUE(astutils::expressions::isOptionalUnwrap(nullableInt, Types::INT()));
   EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(nullableInt, nullableInt));
   EXPECT_TRUE(astutils::expressions::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::EXISTENT)));
-  EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::NULLABLE_AND_EXISTENT)));
+  EXPECT_FALSE(
+      astutils::expressions::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::NULLABLE_AND_EXISTENT)));
   EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(nullableInt, Types::EXTERNAL()));
   EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(Types::INT(), Types::INT()));
 }

@@ -29,7 +29,8 @@ TEST(Mangling, FunctionNames) {
   };
   for (const auto& c : cases) {
     Compilation program({c.declaration}, false);
-    EXPECT_EQ(astutils::mangling::getMangledFunctionName(program.node<FunctionDeclaration>()), c.mangled) << c.declaration;
+    EXPECT_EQ(astutils::mangling::getMangledFunctionName(program.node<FunctionDeclaration>()), c.mangled)
+        << c.declaration;
   }
 }
 

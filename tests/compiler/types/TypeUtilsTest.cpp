@@ -97,7 +97,8 @@ class TypeUtilsTest : public ::testing::Test {
   // The generic parameters of a class, interface or function.
   static ZorvType param(const std::string& owner, size_t index = 0) {
     if (owner == "f") {
-      return astutils::symbols::getGenericParametersAsTypes(program->node<FunctionDeclaration>("f")->symbol.get()).at(index);
+      return astutils::symbols::getGenericParametersAsTypes(program->node<FunctionDeclaration>("f")->symbol.get())
+          .at(index);
     }
     return astutils::symbols::getGenericParametersAsTypes(symbol(owner).get()).at(index);
   }
