@@ -82,8 +82,9 @@ std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
 // else the enclosing class.
 std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
   if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
-  if (auto* function = as<FunctionDeclaration>(decl))
+  if (auto* function = as<FunctionDeclaration>(decl)) {
     return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
+  }
   if (auto* constructor = as<ConstructorDeclaration>(decl)) {
     return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   }

@@ -103,8 +103,9 @@ std::string IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {
-  if (astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager))
+  if (astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager)) {
     return getAbiName(function, receiverType);
+  }
   if (!astutils::declarations::ifStructMethod(static_cast<const FunctionDeclaration*>(function))) {
     std::string scope = getAbiNodeScopeFqn(function);
     std::string name = getAbiName(function, receiverType);

@@ -206,8 +206,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
       if (constructor == nullptr) continue;
       if (auto* declaration = enclosingClass(constructor)) {
-        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration))
+        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
           addToUsedClasses(classSymbol.get());
+        }
       }
       markAsUsedAndVisit(constructor);
       drain();
@@ -292,8 +293,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     while (current != nullptr && current->kindId == parser::StatementModifier::ID) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
-      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration))
+      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
         markClassAsUsed(declaration, classSymbol.get());
+      }
     } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);

@@ -53,8 +53,9 @@ using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 std::vector<FunctionDeclaration*> methodsOf(parser::Structure* structure) {
   std::vector<FunctionDeclaration*> methods;
   for (const auto& member : structure->body) {
-    if (auto* method = as<FunctionDeclaration>(astutils::declarations::getModified(member.get())))
+    if (auto* method = as<FunctionDeclaration>(astutils::declarations::getModified(member.get()))) {
       methods.push_back(method);
+    }
   }
   return methods;
 }

@@ -384,8 +384,9 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
     for (Node* up = node->parent; up != nullptr; up = up->parent) {
       if (up->kindId == FunctionDeclaration::ID) {
         auto* function = static_cast<FunctionDeclaration*>(up);
-        if (isInitFunc(function))
+        if (isInitFunc(function)) {
           return creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), scope);
+        }
         return thisOf(function, scope);
       }
       if (up->kindId == ConstructorDeclaration::ID) return thisOf(static_cast<ConstructorDeclaration*>(up), scope);

@@ -95,8 +95,9 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   // parameter's type information from the object.
   void visit(CastExpression* node) override {
     visitChildren(node);
-    if (node->type && astutils::expressions::isDownCast(node))
+    if (node->type && astutils::expressions::isDownCast(node)) {
       markOwnerForTestOf(global_annotation::getZorvType(node->type.get()));
+    }
   }
   void visit(BinaryExpression* node) override {
     visitChildren(node);

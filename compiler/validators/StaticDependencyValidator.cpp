@@ -53,8 +53,9 @@ void addStaticField(DependencySet& set, const SymbolPtr& symbol, parser::Variabl
 SymbolPtr enclosingModuleOrClass(const Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
     if (auto* module = as<parser::ModuleDeclaration>(p)) return astutils::symbols::getMainModuleSymbolOfNode(module);
-    if (auto* declaration = as<parser::ClassDeclaration>(p))
+    if (auto* declaration = as<parser::ClassDeclaration>(p)) {
       return astutils::node_symbols::getSymbolOfNode(declaration);
+    }
   }
   return nullptr;
 }

@@ -244,8 +244,9 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
   std::vector<Pair> pairs;
   for (const auto parentId : inheritanceGraph.nodesIdList()) {
     Struct* base = inheritanceGraph.getNodeValue(parentId);
-    if (base == nullptr || base->kind == Symbol::Kind::INTERFACE || !astutils::declarations::ifInModuleFile(base))
+    if (base == nullptr || base->kind == Symbol::Kind::INTERFACE || !astutils::declarations::ifInModuleFile(base)) {
       continue;
+    }
     const auto from = dependencyGraph->getNodeId(base);
     const auto& childSet = inheritanceGraph.childNodes(parentId);
     std::vector<DirectedGraphBase::NodeId> children(childSet.begin(), childSet.end());

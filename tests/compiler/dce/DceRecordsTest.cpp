@@ -95,8 +95,9 @@ TEST(MultiImplInterfaceInfo, FollowsOverridesButNotThroughForkMethods) {
   auto *im = methods[0], *bm = methods[1], *dm = methods[2], *free = methods[3];
   auto structOf = [&](const std::string& name) {
     for (auto* i : c.nodes<parser::InterfaceDeclaration>()) {
-      if (testing::nameOf(i) == name)
+      if (testing::nameOf(i) == name) {
         return std::static_pointer_cast<symbol_table::Struct>(astutils::node_symbols::getSymbolOfNode(i));
+      }
     }
     return std::static_pointer_cast<symbol_table::Struct>(
         astutils::node_symbols::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)));

@@ -363,8 +363,9 @@ TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
         }
         ++marked;
         const std::string obstacle = inliningObstacle(function);
-        if (!obstacle.empty())
+        if (!obstacle.empty()) {
           obstacles += compiler::astutils::node_symbols::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
+        }
       }
     }
   });

@@ -218,8 +218,9 @@ TEST_F(Members, StructMembers) {
       {program.node<FunctionDeclaration>("local"), false},
       {program.node<Enumerator>(), false},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(astutils::declarations::ifStructMember(c.node), c.member) << c.node->getAstNodeName();
+  }
   EXPECT_TRUE(astutils::declarations::ifClassMember(program.node<EnumDeclaration>("E")));
   EXPECT_FALSE(astutils::declarations::ifClassMember(program.node<EnumDeclaration>("F")));
 
