@@ -10,7 +10,9 @@
 #include "compiler/astedit/DceResult.h"
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/astedit/IScopeUpdater.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -172,7 +174,7 @@ parser::FunctionDeclaration* AstModifyHelper::createFreeEmptyBodyInternalFunc(Ho
   ScopePtr scope = transformUtils.getInternalScopeOf(holderDecl);
   auto body = nodeCreator->createBlockStmt({}, scope->createChildScope(""));
   std::unique_ptr<parser::FunctionDeclaration> function = nodeCreator->createFuncDecl(type, std::move(body), scope);
-  global_annotation::setStructSymbol(function.get(), StructPtr(AstUtils::getSymbolOfNode(holderDecl)));
+  global_annotation::setStructSymbol(function.get(), StructPtr(astutils::node_symbols::getSymbolOfNode(holderDecl)));
   parser::FunctionDeclaration* declaration = function.get();
   SymbolPtr symbol = function->symbol;
   queueFreeMember(holder, std::move(function), declaration, symbol, dceResult, task);
@@ -281,7 +283,7 @@ AstModifyHelper::SymbolPtr AstModifyHelper::convertToStaticMethod(parser::Conver
   classDecl->body.push_back(std::move(member));
   // The code generator writes a static method of a module file's class only in the
   // dependency order, after its class; one of a main-file class stays in the class.
-  if (AstUtils::ifInModuleFile(classDecl)) dependencyGraph->addNodesAndEdge(owner.get(), symbol.get());
+  if (astutils::declarations::ifInModuleFile(classDecl)) dependencyGraph->addNodesAndEdge(owner.get(), symbol.get());
   return symbol;
 }
 
@@ -326,7 +328,7 @@ void AstModifyHelper::addParamToSymAssignment(const SymbolPtr& fieldSymbol, cons
                                                   nc.createIdentifier(paramSymbol, scope), Types::NONE());
   std::unique_ptr<Statement> statement = nc.createExprStmt(std::move(assignment));
   nc.setParent(body, statement.get());
-  const size_t index = AstUtils::getAnotherConstrCall(constructor) != nullptr ? 1 : 0;
+  const size_t index = astutils::expressions::getAnotherConstrCall(constructor) != nullptr ? 1 : 0;
   body->body.insert(body->body.begin() + static_cast<std::ptrdiff_t>(index), std::move(statement));
 }
 

@@ -11,7 +11,9 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/astedit/FakeIdGen.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -80,9 +82,11 @@ std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
 // else the enclosing class.
 std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
   if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
-  if (auto* function = as<FunctionDeclaration>(decl)) return std::get<1>(AstUtils::getParentClassNodeAndSymbol(function));
+  if (auto* function = as<FunctionDeclaration>(decl)) {
+    return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
+  }
   if (auto* constructor = as<ConstructorDeclaration>(decl)) {
-    return std::get<1>(AstUtils::getParentClassNodeAndSymbol(constructor));
+    return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   }
   return nullptr;
 }
@@ -310,7 +314,7 @@ std::unique_ptr<Expression> AstModifyHelper::createDefaultValue(const ZorvType& 
 // ---- References and fields ----
 
 std::unique_ptr<Expression> AstModifyHelper::createRefToParam(Parameter* param, const WeakScopePtr& scope) {
-  return nodeCreator->createIdentifier(AstUtils::getSymbolOfNode(param), scope.lock());
+  return nodeCreator->createIdentifier(astutils::node_symbols::getSymbolOfNode(param), scope.lock());
 }
 
 std::unique_ptr<Expression> AstModifyHelper::createRefToTypeInfoField(std::unique_ptr<Expression> object,
@@ -361,7 +365,7 @@ void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
   size_t index = 0;
   if (auto* constructor = as<ConstructorDeclaration>(decl)) {
     // After the call of another constructor, before which `this` is not usable.
-    if (AstUtils::getAnotherConstrCallStmtIndex(constructor) == 0) index = 1;
+    if (astutils::expressions::getAnotherConstrCallStmtIndex(constructor) == 0) index = 1;
   }
   statement->parent = body;
   body->body.insert(body->body.begin() + static_cast<std::ptrdiff_t>(index), std::move(statement));
@@ -399,8 +403,9 @@ bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
 
 void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<Statement>>* out) {
   auto* call = as<CallExpression>(slot->get());
-  auto* function = call != nullptr ? as<FunctionExpression>(AstUtils::unpackGroupExpressions(call->callee.get()))
-                                   : nullptr;
+  auto* function = call != nullptr
+                       ? as<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
+                       : nullptr;
   if (function == nullptr || !function->body || function->body->body.empty()) return;
   auto& statements = function->body->body;
   auto* ret = as<ReturnStatement>(statements.back().get());
@@ -424,7 +429,7 @@ SymbolPtr AstModifyHelper::createNonStaticMethodFromStatic(const SymbolPtr& stat
   const auto classSymbol = (*owner)->asClassShared();
   const auto paramTypes = TypeCreator::createFromSymbol(staticMethod).getParamTypes(-1);
   // Fails before anything is made when the class has no instance field.
-  const SymbolPtr field = AstUtils::getSingleField(classSymbol.get(), modifiersManager);
+  const SymbolPtr field = astutils::symbols::getSingleField(classSymbol.get(), modifiersManager);
   const ZorvType firstParamType = paramTypes->at(0);
   const ZorvType type = TypeCreator::createFunctionTypeByRemovingParam(TypeCreator::getTypeOfNode(declaration), 0);
 
@@ -440,7 +445,7 @@ SymbolPtr AstModifyHelper::createNonStaticMethodFromStatic(const SymbolPtr& stat
     std::vector<std::unique_ptr<Expression>> arguments;
     arguments.push_back(std::move(receiver));
     for (const auto& param : method->params) {
-      arguments.push_back(nodeCreator->createIdentifier(AstUtils::getSymbolOfNode(param.get()), scope));
+      arguments.push_back(nodeCreator->createIdentifier(astutils::node_symbols::getSymbolOfNode(param.get()), scope));
     }
     auto call = nodeCreator->createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
     std::vector<std::unique_ptr<Statement>> statements;
@@ -463,7 +468,9 @@ Maybe<long long> AstModifyHelper::getIntValue(NumericLiteral* literal) {
   return Maybe<long long>(value);
 }
 
-long long AstModifyHelper::getNumericLiteralValue(Expression* expr) { return AstUtils::getNumericLiteralValue(expr); }
+long long AstModifyHelper::getNumericLiteralValue(Expression* expr) {
+  return astutils::expressions::getNumericLiteralValue(expr);
+}
 
 std::shared_ptr<symbol_table::Scope> AstModifyHelper::getTopElementsScope(Program* program) {
   if (program->body.empty()) {

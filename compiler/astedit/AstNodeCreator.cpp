@@ -4,7 +4,9 @@
 
 #include "common/InternalError.h"
 #include "common/StringUtils.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/NodeUtils.h"
 
@@ -792,11 +794,11 @@ std::shared_ptr<symbol_table::Scope> scopeOrFirstArg(const std::shared_ptr<symbo
 std::shared_ptr<Symbol> qualifierSymbol(Node* declaration) {
   switch (declaration->kindId) {
     case ClassDeclaration::ID:
-      return AstUtils::getSymbolOfNode(static_cast<ClassDeclaration*>(declaration));
+      return astutils::node_symbols::getSymbolOfNode(static_cast<ClassDeclaration*>(declaration));
     case InterfaceDeclaration::ID:
-      return AstUtils::getSymbolOfNode(static_cast<InterfaceDeclaration*>(declaration));
+      return astutils::node_symbols::getSymbolOfNode(static_cast<InterfaceDeclaration*>(declaration));
     case ModuleDeclaration::ID:
-      return AstUtils::getMainModuleSymbolOfNode(static_cast<ModuleDeclaration*>(declaration));
+      return astutils::symbols::getMainModuleSymbolOfNode(static_cast<ModuleDeclaration*>(declaration));
     default:
       return nullptr;
   }
@@ -812,7 +814,7 @@ Node* nearestDeclarationAbove(Node* node) {
 }  // namespace
 
 std::unique_ptr<Expression> AstNodeCreator::createMemberExpression(const SymbolPtr& symbol, const ScopePtr& scope) {
-  if (AstUtils::isCompiledAsGlobalObject(symbol.get(), modifiers)) return createIdentifier(symbol, scope);
+  if (astutils::declarations::isCompiledAsGlobalObject(symbol.get(), modifiers)) return createIdentifier(symbol, scope);
   std::vector<std::string> parts = common::split(symbol->fqn, '.');
   if (parts.empty()) return createIdentifier(symbol, scope);
 
@@ -906,13 +908,13 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createRefToField(const SymbolP
   Node* up = static_cast<Node*>(fieldSymbol->node);
   while (up != nullptr && up->kindId != ClassDeclaration::ID) up = up->parent;
   if (up == nullptr) throw std::invalid_argument("node factory: the field is not declared in a class");
-  SymbolPtr classSymbol = AstUtils::getSymbolOfNode(static_cast<ClassDeclaration*>(up));
+  SymbolPtr classSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<ClassDeclaration*>(up));
   return createMemberExpression(createThisExpr(classSymbol, scope), fieldSymbol, Types::NONE());
 }
 
 std::unique_ptr<MemberExpression> AstNodeCreator::createRefToSingleField(
     const std::shared_ptr<symbol_table::Class>& classSymbol, const ScopePtr& scope) {
-  SymbolPtr field = AstUtils::getSingleField(classSymbol.get(), modifiers);
+  SymbolPtr field = astutils::symbols::getSingleField(classSymbol.get(), modifiers);
   return createMemberExpression(createThisExpr(classSymbol, scope), field, Types::NONE());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "parser/ast/Nodes.h"
@@ -158,7 +158,7 @@ bool ConditionalInlineChecker::isEligible(parser::FunctionDeclaration* function,
     paramIndex = 1;
   }
   if (!tested || tested->params.size() <= paramIndex) return false;
-  auto symbol = AstUtils::getSymbolOfNode(tested->params[paramIndex].get());
+  auto symbol = astutils::node_symbols::getSymbolOfNode(tested->params[paramIndex].get());
   parser::IfStatement* ifStatement = getConditionalFuncIfStmt(tested);
   if (!symbol || !ifStatement || !ifStatement->test) return false;
 

@@ -7,7 +7,8 @@
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IEnumeratorTyper.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -65,7 +66,7 @@ class EnumUtilsImpl final : public IEnumUtils {
   }
   int64_t getEnumeratorValue(Enumerator* enumerator) const override {
     if (!enumerator->value) throw std::out_of_range("enumerator without value");
-    return AstUtils::getNumericLiteralValue(enumerator->value.get());
+    return astutils::expressions::getNumericLiteralValue(enumerator->value.get());
   }
 
  private:
@@ -84,7 +85,7 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
       declaration->underlyingType ? global_annotation::getValidZorvType(declaration->underlyingType.get()) : nullptr;
   const ZorvType underlyingType = recordedUnderlying ? *recordedUnderlying : Types::ERROR();
   const bool checkRange = integerTypes().contains(underlyingType);
-  const auto symbol = AstUtils::getSymbolOfNode(declaration);
+  const auto symbol = astutils::node_symbols::getSymbolOfNode(declaration);
   const ZorvType enumType = symbol ? TypeCreator::createEnum(symbol) : Types::ERROR();
 
   int64_t running = -1;
@@ -114,11 +115,12 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
         global_annotation::insertType(enumerator.get(), Types::ERROR());
         continue;
       }
-      running = AstUtils::getNumericLiteralValue(enumerator->value.get());
+      running = astutils::expressions::getNumericLiteralValue(enumerator->value.get());
     }
 
     if (checkRange && !typer.isValueInRange(running, underlyingType)) {
-      const auto enumeratorSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
+      const auto enumeratorSymbol =
+          astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
       const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name.str() : "";
       errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
                      {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
@@ -147,7 +149,7 @@ void EnumUtilsImpl::assignDefaultValues(EnumDeclaration* declaration) {
     const ZorvType::Kind kind = global_annotation::getZorvType(enumerator.get()).getKind();
     if (kind == ZorvType::Kind::NONE || kind == ZorvType::Kind::ERROR) continue;
     if (enumerator->value) {
-      running = AstUtils::getNumericLiteralValue(enumerator->value.get());
+      running = astutils::expressions::getNumericLiteralValue(enumerator->value.get());
       continue;
     }
     running = next(running);

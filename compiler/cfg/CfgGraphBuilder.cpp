@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/StrictLookup.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -260,7 +260,7 @@ class CfgGraph::Builder::PostProcessor {
           continue;
         }
         Symbol* symbol = instruction.getSymbol();
-        if (!instruction.isUse() || symbol == nullptr || !AstUtils::isFunctionLikeNode(symbol->node)) {
+        if (!instruction.isUse() || symbol == nullptr || !astutils::expressions::isFunctionLikeNode(symbol->node)) {
           if (builder.isDeclared(symbol)) instructions[write++] = instruction;
           continue;
         }

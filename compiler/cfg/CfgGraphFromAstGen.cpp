@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "compiler/casts/IEnumUtils.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionExpressionsCollector.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -126,7 +127,7 @@ bool CfgGraphFromAstGen::isCompleteEnumSwitchCase(SwitchStatement* node, EnumDec
   std::set<int64_t> missing = enumUtils.getValues(enumeration);
   for (const auto& switchCase : node->cases) {
     if (!switchCase || !switchCase->test) continue;
-    Symbol* symbol = symbolOf(AstUtils::unpackGroupExpressions(switchCase->test.get()));
+    Symbol* symbol = symbolOf(astutils::expressions::unpackGroupExpressions(switchCase->test.get()));
     auto* enumerator = symbol != nullptr ? parser::dyn_cast<Enumerator>(symbol->node) : nullptr;
     if (enumerator != nullptr) missing.erase(enumUtils.getEnumeratorValue(enumerator));
   }
@@ -617,7 +618,7 @@ void CfgGraphFromAstGen::visit(FunctionExpression* node) { visitFunctionBody(nod
 
 void CfgGraphFromAstGen::visit(ClassDeclaration* node) {
   for (auto& member : node->body) {
-    Statement* statement = AstUtils::getModified(member.get());
+    Statement* statement = astutils::declarations::getModified(member.get());
     if (auto* constructor = as<ConstructorDeclaration>(statement)) {
       visitFunctionBody(constructor->body.get(), constructor->symbol.get());
     } else if (auto* method = as<FunctionDeclaration>(statement)) {

@@ -11,7 +11,8 @@
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -34,7 +35,7 @@ constexpr uint32_t UNKNOWN_BLOCK = 0xFFFFFFFFu;
 using cfg_support::symbolOfNode;
 
 bool isThisOrSuper(Expression* expression) {
-  Expression* unpacked = AstUtils::unpackGroupExpressions(expression);
+  Expression* unpacked = astutils::expressions::unpackGroupExpressions(expression);
   return is<ThisExpression>(unpacked) || is<SuperExpression>(unpacked);
 }
 
@@ -247,7 +248,7 @@ void FieldsValidator::validate(Program* program) { visitNode(program); }
 FieldsValidator::ClassMembers FieldsValidator::collectClassMembers(ClassDeclaration* node) const {
   ClassMembers members;
   for (const auto& statement : node->body) {
-    Statement* member = AstUtils::getModified(statement.get());
+    Statement* member = astutils::declarations::getModified(statement.get());
     if (member == nullptr || is<EmptyStatement>(member)) continue;
     const auto found = modifiers.fromNode(member).modifiers;
     if (found.test(Modifiers::STATIC) || found.test(Modifiers::VIRTUAL)) continue;

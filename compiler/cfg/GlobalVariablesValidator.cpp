@@ -9,7 +9,8 @@
 #include "compiler/cfg/ForwardFlow.h"
 #include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -50,8 +51,8 @@ class GlobalVarsActionChooser : public cfg_support::VirtualCallChooser {
 
   CfgGraphFromAstGen::MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* node) const override {
     const auto symbol = global_annotation::getSymbolOfDecl(node);
-    const bool counts = symbol != nullptr && (tracked.count(symbol.get()) != 0 ||
-                                              AstUtils::isFunctionLikeNode(symbol->node));
+    const bool counts = symbol != nullptr &&
+                        (tracked.count(symbol.get()) != 0 || astutils::expressions::isFunctionLikeNode(symbol->node));
     return counts ? CfgGraphFromAstGen::MemberUseAction::USE_MEMBER_AND_VISIT_OBJECT
                   : CfgGraphFromAstGen::MemberUseAction::VISIT_OBJECT;
   }
@@ -65,7 +66,7 @@ class GlobalVarsActionChooser : public cfg_support::VirtualCallChooser {
   }
   // Queues every function reached, of any class or module.
   void onAddUse(Symbol* symbol) override {
-    if (symbol == nullptr || !AstUtils::isFunctionLikeNode(symbol->node)) return;
+    if (symbol == nullptr || !astutils::expressions::isFunctionLikeNode(symbol->node)) return;
     if (queued.insert(symbol).second) pending->push_back(symbol);
   }
 
@@ -89,7 +90,7 @@ GlobalVariablesValidator::StaticClassMembers GlobalVariablesValidator::collectSt
     ClassDeclaration* node) const {
   StaticClassMembers members;
   for (const auto& statement : node->body) {
-    Statement* member = AstUtils::getModified(statement.get());
+    Statement* member = astutils::declarations::getModified(statement.get());
     auto* constructor = as<ConstructorDeclaration>(member);
     auto* variables = as<VariableStatement>(member);
     if (constructor == nullptr && variables == nullptr) continue;

@@ -15,7 +15,6 @@
 #include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
-#include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"

@@ -1,6 +1,6 @@
 #include "compiler/cfg/ValidatorSupport.h"
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -14,7 +14,7 @@ using symbol_table::Symbol;
 
 Symbol* symbolOfNode(parser::Node* node) {
   auto* symboled = node != nullptr ? node->asSymboled() : nullptr;
-  return symboled != nullptr ? AstUtils::getSymbolOfNode(symboled).get() : nullptr;
+  return symboled != nullptr ? astutils::node_symbols::getSymbolOfNode(symboled).get() : nullptr;
 }
 
 Symbol* escapingStructure(parser::Expression* thisOrSuper) {

@@ -13,7 +13,9 @@
 #include "compiler/casts/CompilationServices.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -348,12 +350,12 @@ void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, sy
     symbol_table::Struct* base = classSymbol->bases.front();
     auto* baseDeclaration = as<parser::ClassDeclaration>(nodeOf(base));
     if (baseDeclaration != nullptr && base->kind == symbol_table::Symbol::Kind::CLASS &&
-        AstUtils::ifInModuleFile(baseDeclaration) && !isEmitted(baseDeclaration)) {
+        astutils::declarations::ifInModuleFile(baseDeclaration) && !isEmitted(baseDeclaration)) {
       // Its modules come first, outermost first, as the order would have them.
       std::vector<parser::ModuleDeclaration*> modules;
       for (auto* module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(baseDeclaration); module != nullptr;
            module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(module)) {
-        auto mainSymbol = AstUtils::getMainModuleSymbolOfNode(module);
+        auto mainSymbol = astutils::symbols::getMainModuleSymbolOfNode(module);
         auto* main = as<parser::ModuleDeclaration>(nodeOf(mainSymbol.get()));
         modules.push_back(main != nullptr ? main : module);
       }
@@ -373,7 +375,8 @@ void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, sy
 
 void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
   markEmitted(module);
-  symbol_table::Symbol* symbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(module)).get();
+  symbol_table::Symbol* symbol =
+      astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(module)).get();
   const std::string fqn = symbol != nullptr ? symbol->fqn : std::string();
 
   std::function<void()> previousHook = memberSeparatorHook;
@@ -409,7 +412,7 @@ void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
           }
           continue;
         }
-        if (AstUtils::isPresentInDependencyGraph(member.get(), nodeModifiersManager)) continue;
+        if (astutils::declarations::isPresentInDependencyGraph(member.get(), nodeModifiersManager)) continue;
         if (parser::Node* node = nodeOf(member.get())) node->accept(this);
       }
     }
@@ -433,7 +436,8 @@ void CodeGenImpl::generateExternal(parser::ExternalDeclarator* declarator) {
   generateAuxInlinedBody(declarator->init.get());
   {
     common::Guard guard = callNodeListener(declarator);
-    symbol_table::Symbol* symbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
+    symbol_table::Symbol* symbol =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
     if (symbol == nullptr || !parser::Utils::isMemberedId(symbol->fqn)) out << "var ";
     {
       common::Guard idGuard = callNodeListener(declarator->id.get());

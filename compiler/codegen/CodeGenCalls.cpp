@@ -5,7 +5,7 @@
 // ".apply" that passes the arguments on, or as itself.
 
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -111,8 +111,8 @@ void CodeGenImpl::visit(CallExpression* node) {
     target = static_cast<GenericInstantiation*>(target)->expression.get();
   }
   if (symbol && symbol->node != nullptr && symbol->node->kindId == FunctionDeclaration::ID &&
-      AstUtils::ifNonStaticStructMethod(symbol) &&
-      (!AstUtils::wasMethodOverridden(symbol.get()) || callsParentVersion(target))) {
+      astutils::declarations::ifNonStaticStructMethod(symbol) &&
+      (!astutils::declarations::wasMethodOverridden(symbol.get()) || callsParentVersion(target))) {
     auto* member = target != nullptr && target->kindId == MemberExpression::ID ? static_cast<MemberExpression*>(target)
                                                                                  : nullptr;
     const ZorvType& receiverType = member != nullptr && member->object ? storedTypeOf(member->object.get())

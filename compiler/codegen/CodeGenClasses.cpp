@@ -5,7 +5,8 @@
 #include <ostream>
 
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -54,9 +55,9 @@ void CodeGenImpl::visit(parser::ConstructorDeclaration* node) {
 void CodeGenImpl::generateConstructor(parser::ConstructorDeclaration* constructor) {
   if (!isUsedNode(constructor) || markEmitted(constructor)) return;
   const bool isStatic = parser::Utils::hasStaticModifier(constructor);
-  const bool inModuleObject = AstUtils::ifParentScopeIsModule(constructor) && memberSeparatorHook;
+  const bool inModuleObject = astutils::declarations::ifParentScopeIsModule(constructor) && memberSeparatorHook;
   if (inModuleObject) memberSeparatorHook();
-  const bool assigned = AstUtils::ifInModuleFile(constructor) && !isStatic;
+  const bool assigned = astutils::declarations::ifInModuleFile(constructor) && !isStatic;
   {
     common::Guard guard;
     if (assigned || inModuleObject) {
@@ -105,11 +106,12 @@ void CodeGenImpl::generatePrototypeMethod(parser::FunctionDeclaration* method, s
   if (!isUsedNode(method)) return;
   const NodeModifiers::Set modifiers = nodeModifiersManager.fromNode(method).modifiers;
   if (modifiers.test(parser::Modifiers::VIRTUAL)) {
-    symbol_table::Symbol* methodSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(method)).get();
+    symbol_table::Symbol* methodSymbol =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(method)).get();
     const bool dispatched = modifiers.test(parser::Modifiers::OVERRIDE) ||
-                            (methodSymbol != nullptr && AstUtils::wasMethodOverridden(methodSymbol)) ||
-                            AstUtils::isDefaultToString(method) ||
-                            AstUtils::isExceptionGetMessage(method, globalSymbolFinder);
+                            (methodSymbol != nullptr && astutils::declarations::wasMethodOverridden(methodSymbol)) ||
+                            astutils::declarations::isDefaultToString(method) ||
+                            astutils::declarations::isExceptionGetMessage(method, globalSymbolFinder);
     auto* classDeclaration = as<parser::ClassDeclaration>(nodeOf(classSymbol));
     if (dispatched && classDeclaration != nullptr) {
       out << idGenerator.getAbiFqn(classDeclaration) << ".prototype." << idGenerator.getAbiName(method) << '='
@@ -120,10 +122,10 @@ void CodeGenImpl::generatePrototypeMethod(parser::FunctionDeclaration* method, s
 }
 
 void CodeGenImpl::generatePrototypeFields(parser::ClassDeclaration* declaration) {
-  symbol_table::Symbol* classSymbol = AstUtils::getSymbolOfNode(declaration).get();
+  symbol_table::Symbol* classSymbol = astutils::node_symbols::getSymbolOfNode(declaration).get();
   if (classSymbol == nullptr) return;
   for (auto& member : declaration->body) {
-    auto* statement = as<parser::VariableStatement>(AstUtils::getModified(member.get()));
+    auto* statement = as<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       continue;
     }
@@ -146,9 +148,9 @@ void CodeGenImpl::generatePrototypeFields(parser::ClassDeclaration* declaration)
 
 void CodeGenImpl::visit(parser::ClassDeclaration* node) {
   if (classMembersFlag) return;
-  std::shared_ptr<symbol_table::Class> classSymbol = AstUtils::getSymbolOfNode(node);
+  std::shared_ptr<symbol_table::Class> classSymbol = astutils::node_symbols::getSymbolOfNode(node);
   if (!isUsedNode(node)) {
-    if (!AstUtils::ifParentScopeIsFile(node)) return;
+    if (!astutils::declarations::ifParentScopeIsFile(node)) return;
     for (auto& member : node->body) parser::Visitor::visitNode(member);
     if (auto* staticConstructor = staticConstructorOf(classSymbol.get())) generateStaticConstructor(staticConstructor);
     return;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
@@ -31,10 +31,10 @@ const ZorvType& typeOf(parser::Node* node) {
 
 void CodeGenImpl::generateFunction(parser::FunctionDeclaration* function) {
   if (!isUsedNode(function) || markEmitted(function)) return;
-  const bool isMethod = AstUtils::ifStructMethod(function);
+  const bool isMethod = astutils::declarations::ifStructMethod(function);
   const bool isStatic = parser::Utils::hasStaticModifier(function);
-  const bool isGlobalObject = AstUtils::isCompiledAsGlobalObject(function, nodeModifiersManager);
-  const bool inModuleObject = AstUtils::ifParentScopeIsModule(function) && memberSeparatorHook;
+  const bool isGlobalObject = astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager);
+  const bool inModuleObject = astutils::declarations::ifParentScopeIsModule(function) && memberSeparatorHook;
   if (inModuleObject) memberSeparatorHook();
   {
     common::Guard guard;
@@ -104,7 +104,7 @@ void CodeGenImpl::generateVariable(symbol_table::Symbol* symbol) {
   auto* declarator = as<parser::VariableDeclarator>(nodeOf(symbol));
   if (declarator == nullptr || !isUsedNode(declarator) || markEmitted(declarator)) return;
   generateAuxInlinedBody(declarator->init.get());
-  if (AstUtils::isCompiledAsGlobalObject(symbol, nodeModifiersManager)) out << "var ";
+  if (astutils::declarations::isCompiledAsGlobalObject(symbol, nodeModifiersManager)) out << "var ";
   {
     common::Guard guard = callNodeListener(declarator);
     {

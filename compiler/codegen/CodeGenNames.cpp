@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/NodeUtils.h"
@@ -78,7 +79,7 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == VariableDeclarator::ID) {
     auto* declarator = static_cast<VariableDeclarator*>(declaration);
-    if (!AstUtils::ifClassField(declarator)) {
+    if (!astutils::declarations::ifClassField(declarator)) {
       out << idGenerator.getAbiName(declarator);
     } else if (Utils::hasStaticModifier(declarator)) {
       out << (memberPropertyFlag ? idGenerator.getAbiName(declarator) : idGenerator.getAbiFqn(declarator));
@@ -94,7 +95,8 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == FunctionDeclaration::ID) {
     auto* function = static_cast<FunctionDeclaration*>(declaration);
-    if (AstUtils::ifStructMethod(symbol) && !Utils::hasStaticModifier(static_cast<Declaration*>(function))) {
+    if (astutils::declarations::ifStructMethod(symbol) &&
+        !Utils::hasStaticModifier(static_cast<Declaration*>(function))) {
       if (memberPropertyFlag) {
         out << idGenerator.getAbiName(function, receiverType);
       } else {
@@ -152,8 +154,9 @@ void CodeGenImpl::visit(MemberExpression* node) {
   };
 
   // An external reached through its module: the external's own output name.
-  if (!node->computed && AstUtils::isIdentifierExpression(node) && symbol && AstUtils::ifExternalStatement(symbol)) {
-    if (property != nullptr && AstUtils::getMemberName(symbol->fqn) == property->name) {
+  if (!node->computed && astutils::expressions::isIdentifierExpression(node) && symbol &&
+      astutils::declarations::ifExternalStatement(symbol)) {
+    if (property != nullptr && astutils::expressions::getMemberName(symbol->fqn) == property->name) {
       out << idGenerator.getAbiFqn(symbol.get(), ZorvType());
     } else {
       writeDotted();
@@ -189,7 +192,7 @@ void CodeGenImpl::visit(MemberExpression* node) {
     return;
   }
 
-  if (AstUtils::isCompiledAsGlobalObject(symbol.get(), nodeModifiersManager)) {
+  if (astutils::declarations::isCompiledAsGlobalObject(symbol.get(), nodeModifiersManager)) {
     const ZorvType* objectType = node->object ? global_annotation::getValidZorvType(node->object.get()) : nullptr;
     out << idGenerator.getAbiFqn(symbol.get(), objectType != nullptr ? *objectType : Types::NONE());
     return;

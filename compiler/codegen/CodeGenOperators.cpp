@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"
@@ -41,9 +41,10 @@ bool isLiteral(const Node* node) {
 
 // Reading the operand has no effect: "typeof" may leave it out.
 bool isEffectFree(Expression* operand) {
-  Expression* inner = AstUtils::unpackGroupExpressions(operand);
+  Expression* inner = astutils::expressions::unpackGroupExpressions(operand);
   if (inner == nullptr) return true;
-  return inner->kindId == ThisExpression::ID || isLiteral(inner) || AstUtils::isIdentifierExpression(inner);
+  return inner->kindId == ThisExpression::ID || isLiteral(inner) ||
+         astutils::expressions::isIdentifierExpression(inner);
 }
 
 // The symbol of the target is a variable that dead-code elimination removed.

@@ -4,7 +4,8 @@
 // has ended.
 
 #include "compiler/codegen/CodeGenImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "parser/ast/Nodes.h"
@@ -236,7 +237,7 @@ void CodeGenImpl::visit(DebuggerStatement* node) {
 
 void CodeGenImpl::visit(VariableStatement* node) {
   bool staticField = false;
-  if (AstUtils::ifClassField(node)) {
+  if (astutils::declarations::ifClassField(node)) {
     // Instance fields live in the constructor and on the prototype; only a static
     // field reached outside the class members is written here.
     if (classMembersFlag) return;
@@ -255,10 +256,10 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
   if (first != nullptr && first->init && first->init->kindId == ILLEGAL_EXPRESSION_ID) return;
   if (!dceResult.isUsed(static_cast<const VariableDeclaration*>(node))) return;
   common::Guard bracket = callNodeListener(node);
-  if (AstUtils::ifStaticClassField(node)) {
+  if (astutils::declarations::ifStaticClassField(node)) {
     for (auto& declarator : node->declarators) {
       if (!declarator) continue;
-      std::shared_ptr<symbol_table::Symbol> symbol = AstUtils::getSymbolOfNode(declarator.get());
+      std::shared_ptr<symbol_table::Symbol> symbol = astutils::node_symbols::getSymbolOfNode(declarator.get());
       if (symbol) generateVariable(symbol.get());
     }
     return;
@@ -294,8 +295,8 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
 
 void CodeGenImpl::visit(FunctionDeclaration* node) {
   if (!node->body) return;
-  if (AstUtils::isPresentInDependencyGraph(node, nodeModifiersManager)) return;
-  if (AstUtils::ifNonStaticStructMethod(node)) {
+  if (astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) return;
+  if (astutils::declarations::ifNonStaticStructMethod(node)) {
     if (!classMembersFlag) return;
     const global_annotation::StructPtr* owner = global_annotation::getStructSymbol(node);
     if (owner != nullptr && *owner) generatePrototypeMethod(node, (*owner)->asClass());
@@ -310,7 +311,7 @@ void CodeGenImpl::visit(FunctionDeclarationLink* node) {
   while (ancestor != nullptr && ancestor->kindId != ClassDeclaration::ID) ancestor = ancestor->parent;
   if (ancestor == nullptr) return;
   std::shared_ptr<symbol_table::Class> classSymbol =
-      AstUtils::getSymbolOfNode(static_cast<const ClassDeclaration*>(ancestor));
+      astutils::node_symbols::getSymbolOfNode(static_cast<const ClassDeclaration*>(ancestor));
   if (classSymbol) generatePrototypeMethod(node->target, classSymbol.get());
 }
 

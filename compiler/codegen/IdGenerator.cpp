@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsMangling.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -49,13 +50,13 @@ std::string IdGenerator::getTmpVarName() { return getUniqIdName(); }
 std::string IdGenerator::genUniqNameBased(const std::string& name, parser::Node* node) {
   std::string result = name;
   while (reservedNames->contains(result)) result += '$';
-  if (AstUtils::ifParentScopeIsFile(node)) fileScopeNames->insert(result);
+  if (astutils::declarations::ifParentScopeIsFile(node)) fileScopeNames->insert(result);
   reservedNames->insert(result);
   return result;
 }
 
 std::string IdGenerator::getMangledOverloadedSymbolName(parser::FunctionDeclaration* function) {
-  return genUniqNameBased(AstUtils::getMangledFunctionName(function), function);
+  return genUniqNameBased(astutils::mangling::getMangledFunctionName(function), function);
 }
 
 template <class Decl>

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "compiler/codegen/IdGenerator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -44,7 +45,7 @@ VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
 
 std::string IdGenerator::getAbiName(ClassDeclaration* declaration) {
   if (auto found = declarationNameCache.find(declaration); found != declarationNameCache.end()) return found->second;
-  std::string name = AstUtils::shouldApplyMangling(declaration)
+  std::string name = astutils::declarations::shouldApplyMangling(declaration)
                          ? _getMangledFileScopedSymbolName(declaration, sourceName(declaration))
                          : sourceName(declaration);
   return declarationNameCache.emplace(declaration, std::move(name)).first->second;
@@ -52,7 +53,7 @@ std::string IdGenerator::getAbiName(ClassDeclaration* declaration) {
 
 std::string IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
   if (!isStaticConstructor(constructor, nodeModifiersManager)) {
-    ClassDeclaration* owner = std::get<0>(AstUtils::getParentClassNodeAndSymbol(constructor));
+    ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
     if (owner != nullptr) return getAbiName(owner);
   }
   if (auto found = declarationNameCache.find(constructor); found != declarationNameCache.end()) return found->second;
@@ -62,7 +63,7 @@ std::string IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
 
 std::string IdGenerator::getAbiName(ExternalDeclarator* declarator) {
   if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
-  std::string name = declarator->init && AstUtils::shouldApplyMangling(declarator)
+  std::string name = declarator->init && astutils::declarations::shouldApplyMangling(declarator)
                          ? _getMangledFileScopedSymbolName(declarator, sourceName(declarator))
                          : sourceName(declarator);
   return declarationNameCache.emplace(declarator, std::move(name)).first->second;
@@ -70,11 +71,11 @@ std::string IdGenerator::getAbiName(ExternalDeclarator* declarator) {
 
 std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
   const std::string name = sourceName(declarator);
-  if (isFakeOrArguments(name) || AstUtils::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
+  if (isFakeOrArguments(name) || astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
     return getUniqIdName();
   }
   // An instance field is a property; every other variable is bound in a scope.
-  return AstUtils::ifClassField(declarator) ? name : hostSafeName(name);
+  return astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name);
 }
 
 std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
@@ -131,7 +132,7 @@ std::string IdGenerator::getAbiName(ModuleDeclaration* module) {
 }
 
 bool IdGenerator::shouldApplyFullyRandomizedMangling(FunctionDeclaration* function) const {
-  return AstUtils::isCompiledAsGlobalObject(function, nodeModifiersManager);
+  return astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager);
 }
 
 bool IdGenerator::shouldApplyFullyRandomizedMangling(const ConstructorDeclaration* constructor) const {
@@ -144,7 +145,7 @@ bool IdGenerator::shouldApplyFullyRandomizedMangling(const FormalParameter* para
 
 bool IdGenerator::shouldApplyFullyRandomizedMangling(VariableDeclarator* declarator) const {
   return isFakeOrArguments(sourceName(declarator)) ||
-         AstUtils::isCompiledAsGlobalObject(declarator, nodeModifiersManager);
+         astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager);
 }
 
 bool IdGenerator::shouldApplyFullyRandomizedMangling(Node* node) const {

@@ -5,7 +5,8 @@
 #include <tuple>
 
 #include "compiler/codegen/IdGenerator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
@@ -49,7 +50,7 @@ std::string IdGenerator::getAbiNodeScopeFqn(FunctionDeclaration* function) {
 }
 
 std::string IdGenerator::getAbiNodeScopeFqn(ConstructorDeclaration* constructor) {
-  ClassDeclaration* owner = std::get<0>(AstUtils::getParentClassNodeAndSymbol(constructor));
+  ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   return owner != nullptr ? getAbiNodeScopeFqn(owner) : std::string();
 }
 
@@ -85,7 +86,7 @@ std::string IdGenerator::getAbiFqn(ClassDeclaration* declaration) { return calcF
 
 std::string IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
   if (!shouldApplyFullyRandomizedMangling(constructor)) {
-    ClassDeclaration* owner = std::get<0>(AstUtils::getParentClassNodeAndSymbol(constructor));
+    ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
     if (owner != nullptr) return getAbiFqn(owner);
   }
   return getAbiName(constructor);
@@ -102,8 +103,10 @@ std::string IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {
-  if (AstUtils::isCompiledAsGlobalObject(function, nodeModifiersManager)) return getAbiName(function, receiverType);
-  if (!AstUtils::ifStructMethod(static_cast<const FunctionDeclaration*>(function))) {
+  if (astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager)) {
+    return getAbiName(function, receiverType);
+  }
+  if (!astutils::declarations::ifStructMethod(static_cast<const FunctionDeclaration*>(function))) {
     std::string scope = getAbiNodeScopeFqn(function);
     std::string name = getAbiName(function, receiverType);
     return scope.empty() ? name : scope + "." + name;

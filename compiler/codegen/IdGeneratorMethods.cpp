@@ -9,7 +9,8 @@
 #include "common/Guard.h"
 #include "compiler/codegen/IdGenerator.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsMangling.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -90,23 +91,23 @@ std::string IdGenerator::getMethodAbiName(FunctionDeclaration* function, const Z
 std::string IdGenerator::computeMethodAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
   const std::string source = sourceName(function);
   auto decide = [&]() -> std::string {
-    if (AstUtils::isDefaultToString(function)) return source;
+    if (astutils::declarations::isDefaultToString(function)) return source;
     const auto key = getMultiImplKey(function, receiverType);
     std::string inherited = tryGetParentOverrideNameAbi(function, key ? key->receiverType : receiverType);
     if (!inherited.empty()) return inherited;
     if (global_annotation::isOverloadManglingRequired(function)) {
-      return genUniqNameBased(AstUtils::getMangledFunctionName(function), function);
+      return genUniqNameBased(astutils::mangling::getMangledFunctionName(function), function);
     }
     if (isFakeName(source)) return getUniqIdName();
-    if (AstUtils::shouldApplyMangling(function)) return _getMangledFileScopedSymbolName(function, source);
-    if (AstUtils::isCompiledAsGlobalObject(function, nodeModifiersManager)) return getUniqIdName();
+    if (astutils::declarations::shouldApplyMangling(function)) return _getMangledFileScopedSymbolName(function, source);
+    if (astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager)) return getUniqIdName();
     if (nodeModifiersManager.fromNode(function).modifiers.test(parser::Modifiers::OVERWRITE)) {
       return genUniqNameBased(source, function);
     }
     // Methods and module members are properties; a function declared in a
     // function's body is bound in its scope.
-    if (AstUtils::ifStructMethod(static_cast<const FunctionDeclaration*>(function)) ||
-        AstUtils::ifParentScopeIsModule(function)) {
+    if (astutils::declarations::ifStructMethod(static_cast<const FunctionDeclaration*>(function)) ||
+        astutils::declarations::ifParentScopeIsModule(function)) {
       return source;
     }
     return hostSafeName(source);

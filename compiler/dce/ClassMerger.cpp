@@ -7,7 +7,9 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/DceResult.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -140,7 +142,7 @@ class ClassMerger::PImpl {
     if (baseDecl == nullptr) return entry->second;
     const parser::FunctionDeclaration* fakeConstructor = annotation::getFakeConstructor(baseDecl);
     for (const auto& member : baseDecl->body) {
-      parser::Statement* inner = AstUtils::getModified(member.get());
+      parser::Statement* inner = astutils::declarations::getModified(member.get());
       parser::FunctionDeclaration* method = nullptr;
       if (auto* variable = as<parser::VariableStatement>(inner)) {
         if (has(variable, Modifiers::PROTOTYPE)) entry->second.push_back({member.get(), nullptr, false});
@@ -227,7 +229,8 @@ class ClassMerger::PImpl {
 
   void copyPrototypeField(parser::Statement* member, const ClassPtr& base) {
     std::unique_ptr<parser::Node> copy = member->clone();
-    auto* statement = as<parser::VariableStatement>(AstUtils::getModified(static_cast<parser::Statement*>(copy.get())));
+    auto* statement =
+        as<parser::VariableStatement>(astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       return;
     }
@@ -271,12 +274,12 @@ class ClassMerger::PImpl {
     const auto* owner = global_annotation::getStructSymbol(called);
     step.owner = owner != nullptr ? owner->get() : nullptr;
     if (step.owner == nullptr) return step;
-    if (AstUtils::getAnotherConstrCall(called) != nullptr) {
+    if (astutils::expressions::getAnotherConstrCall(called) != nullptr) {
       step.leadingCall = called->body->body.front().get();
       step.calledNext = calledWithoutArguments(step.leadingCall);
     }
     auto [fields, asked] = hasInstanceFields.try_emplace(step.owner, false);
-    if (asked) fields->second = AstUtils::hasNonStaticFields(step.owner, modifiers);
+    if (asked) fields->second = astutils::symbols::hasNonStaticFields(step.owner, modifiers);
     step.empty = !fields->second && (called->body == nullptr || called->body->body.empty() ||
                                      (called->body->body.size() == 1 && step.leadingCall != nullptr));
     return step;
@@ -289,7 +292,7 @@ class ClassMerger::PImpl {
     auto [entry, added] = instanceConstructors.try_emplace(declaration);
     if (added) {
       for (auto& member : declaration->body) {
-        auto* constructor = as<parser::ConstructorDeclaration>(AstUtils::getModified(member.get()));
+        auto* constructor = as<parser::ConstructorDeclaration>(astutils::declarations::getModified(member.get()));
         if (constructor != nullptr && !has(constructor, Modifiers::STATIC)) entry->second.push_back(constructor);
       }
     }

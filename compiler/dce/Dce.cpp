@@ -8,7 +8,10 @@
 
 #include "common/LinkedHashSet.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/ExceptionClassCache.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -184,7 +187,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
             markAsUsedAndVisit(declarator.get(), false);
             drain();
           }
-        } else if (!AstUtils::isAllowedBeforeImport(statement.get())) {
+        } else if (!astutils::declarations::isAllowedBeforeImport(statement.get())) {
           break;
         }
       }
@@ -203,7 +206,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
       if (constructor == nullptr) continue;
       if (auto* declaration = enclosingClass(constructor)) {
-        if (auto classSymbol = AstUtils::getSymbolOfNode(declaration)) addToUsedClasses(classSymbol.get());
+        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
+          addToUsedClasses(classSymbol.get());
+        }
       }
       markAsUsedAndVisit(constructor);
       drain();
@@ -288,7 +293,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     while (current != nullptr && current->kindId == parser::StatementModifier::ID) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
-      if (auto classSymbol = AstUtils::getSymbolOfNode(declaration)) markClassAsUsed(declaration, classSymbol.get());
+      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
+        markClassAsUsed(declaration, classSymbol.get());
+      }
     } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
@@ -327,14 +334,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   bool isInterfaceMethod(parser::FunctionDeclaration* function) const {
-    if (!AstUtils::ifStructMethod(function)) return false;
+    if (!astutils::declarations::ifStructMethod(function)) return false;
     const auto* owner = global_annotation::getStructSymbol(function);
     return owner != nullptr && *owner != nullptr && (*owner)->kind == Symbol::Kind::INTERFACE;
   }
 
   void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, MarkOpts options) {
     if (!visited.insert(function).second) return;
-    if (AstUtils::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
+    if (astutils::declarations::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
     const bool inlinedIntrinsic = annotation::isMarkedAsForceInline(function) &&
                                   (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function));
     if (!inlinedIntrinsic && !isInterfaceMethod(function)) {
@@ -370,7 +377,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (visited.contains(declarator)) return;
     if (annotation::isMarkedAsForceInline(declarator)) return;
     visited.insert(declarator);
-    if (auto symbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
+    if (auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
       usedVariableSymbols.insert(symbol.get());
       visitUnvisitedAssociatedSymbols(symbol.get());
     }
@@ -387,7 +394,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!visited.insert(constructor).second) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
-        declaration != nullptr ? AstUtils::getSymbolOfNode(declaration) : nullptr;
+        declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
     const bool isStatic = modifiersManager.fromNode(constructor).modifiers.test(Modifiers::STATIC);
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
       markClassAsUsed(declaration, classSymbol.get());
@@ -510,14 +517,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
     for (const auto& member : declaration->body) {
-      auto* statement = parser::dyn_cast<parser::VariableStatement>(AstUtils::getModified(member.get()));
+      auto* statement = parser::dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
       if (statement == nullptr || statement->declaration == nullptr ||
           !hasModifier(statement, Modifiers::PROTOTYPE)) {
         continue;
       }
       auto sameName = global_annotation::getSymbolOfSameNameDecl(statement->declaration.get());
       if (sameName == nullptr || statement->declaration->declarators.empty()) continue;
-      auto field = AstUtils::getSymbolOfNode(
+      auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;
       if (usedVariableSymbols.contains(sameName.get())) {
@@ -610,10 +617,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         (type.getKind() != ZorvType::Kind::CALLABLE && type.getKind() != ZorvType::Kind::STRUCT)) {
       return;
     }
-    const auto* params = AstUtils::getGenericParameterNodesBlock(generic.get());
+    const auto* params = astutils::symbols::getGenericParameterNodesBlock(generic.get());
     if (params == nullptr) return;
     for (std::size_t i = 0; i < arguments.size() && i < params->size(); ++i) {
-      auto paramSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
+      auto paramSymbol =
+          astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
       if (paramSymbol == nullptr) continue;
       collectStructCastInfo(typeOf(arguments[i].get()), TypeCreator::createFromSymbol(paramSymbol));
     }
@@ -626,10 +634,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (args == nullptr) return;
     const auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
     if (nodeAs<parser::FunctionDeclaration>(symbol.get()) == nullptr) return;
-    const auto* params = AstUtils::getGenericParameterNodesBlock(symbol.get());
+    const auto* params = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
     if (params == nullptr) return;
     for (std::size_t i = 0; i < args->size() && i < params->size(); ++i) {
-      auto paramSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
+      auto paramSymbol =
+          astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>((*params)[i].get()));
       if (paramSymbol == nullptr) continue;
       collectStructCastInfo((*args)[i].type, TypeCreator::createFromSymbol(paramSymbol));
     }
@@ -704,7 +713,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     std::vector<Frame> stack{{symbol, 0}};
     while (!stack.empty()) {
       Frame& frame = stack.back();
-      const auto& inherits = AstUtils::getInheritNodesBlock(frame.symbol);
+      const auto& inherits = astutils::symbols::getInheritNodesBlock(frame.symbol);
       if (frame.next < inherits.size()) {
         const ZorvType& base = typeOf(inherits[frame.next].get());
         if (base.getKind() != ZorvType::Kind::STRUCT || base.getStructSymbol() == nullptr) {
@@ -770,12 +779,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
     if (auto* variable = parser::dyn_cast<parser::VariableDeclarator>(declaration)) {
-      if (!AstUtils::ifStaticClassField(variable)) return;
+      if (!astutils::declarations::ifStaticClassField(variable)) return;
     }
-    if (AstUtils::ifNonStaticStructMethod(symbol)) {
+    if (astutils::declarations::ifNonStaticStructMethod(symbol)) {
       if (auto* inClass = enclosingClass(node)) {
         auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration);
-        auto classSymbol = AstUtils::getSymbolOfNode(inClass);
+        auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
         if (method != nullptr) {
           markNonStaticMethodAsUsedDueToCall(method, classSymbol.get());
           return;
@@ -829,11 +838,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     visitChildren(node);
   }
   void visit(parser::InterfaceDeclaration* node) override {
-    if (auto symbol = AstUtils::getSymbolOfNode(node)) collectInheritanceInfo(symbol.get());
+    if (auto symbol = astutils::node_symbols::getSymbolOfNode(node)) collectInheritanceInfo(symbol.get());
   }
   void visit(parser::ClassDeclaration* node) override {
     if (annotation::isMarkedAsForceInline(node)) return;
-    auto classSymbol = AstUtils::getSymbolOfNode(node);
+    auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     if (classSymbol == nullptr) return;
     collectInheritanceInfo(classSymbol.get());
     auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;
@@ -874,7 +883,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (node->expression != nullptr && node->type != nullptr) {
       conversionReport(node->expression.get(), typeOf(node->type.get()));
     }
-    if (AstUtils::isDownCast(node)) markAndVisitCastException();
+    if (astutils::expressions::isDownCast(node)) markAndVisitCastException();
   }
   void visitThisOrSuper(parser::Expression* node) {
     if (typeOf(node).getKind() != ZorvType::Kind::CALLABLE) return;
@@ -980,7 +989,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (!hasModifier(variable, Modifiers::STATIC) && !annotation::isMarkedAsTargetedByDce(variable)) return;
     }
     const ZorvType& objectType = typeOf(node->object.get());
-    if (objectType.getKind() == ZorvType::Kind::STRUCT && AstUtils::ifNonStaticStructMethod(symbol)) {
+    if (objectType.getKind() == ZorvType::Kind::STRUCT && astutils::declarations::ifNonStaticStructMethod(symbol)) {
       if (auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration)) {
         markNonStaticMethodAsUsedDueToCall(method, objectType.getStructSymbol().get());
         return;

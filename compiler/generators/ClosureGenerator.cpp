@@ -3,7 +3,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IClosureGenerator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
@@ -118,7 +118,7 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
       const auto bodyScope = weakScope.lock();
       std::vector<std::unique_ptr<Expression>> arguments;
       for (const auto& param : function->params) {
-        arguments.push_back(creator->createIdentifier(AstUtils::getSymbolOfNode(param.get()), bodyScope));
+        arguments.push_back(creator->createIdentifier(astutils::node_symbols::getSymbolOfNode(param.get()), bodyScope));
       }
       auto call = creator->createMethodCall(std::move(receiver), method, std::move(arguments));
       if (type.hasVariadicParam()) records::markAsVariadicParamPassing(call.get());
@@ -139,7 +139,8 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
     const ZorvType outerType = TypeCreator::createFunctionTypeParamsByValue(type, std::move(params), {""}, -1);
     auto body = [this, &type, &method](FunctionExpression* outer, const AstModifyHelper::WeakScopePtr& weakScope) {
       const auto bodyScope = weakScope.lock();
-      auto bound = creator->createIdentifier(AstUtils::getSymbolOfNode(outer->params.front().get()), bodyScope);
+      auto bound =
+          creator->createIdentifier(astutils::node_symbols::getSymbolOfNode(outer->params.front().get()), bodyScope);
       auto inner = createCallingFunction(type, method, std::move(bound), bodyScope);
       std::vector<std::unique_ptr<Statement>> statements;
       statements.push_back(creator->createReturnStmt(std::move(inner), bodyScope, Types::NONE()));

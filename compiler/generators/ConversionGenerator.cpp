@@ -12,7 +12,8 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -56,7 +57,7 @@ double valueBound(const Expression* value, double cap) {
   switch (value->kindId) {
     case parser::NumericLiteral::ID:
       return std::min(cap, std::fabs(static_cast<double>(
-                               AstUtils::getNumericLiteralValue(const_cast<Expression*>(value)))));
+                               astutils::expressions::getNumericLiteralValue(const_cast<Expression*>(value)))));
     case parser::UnaryExpression::ID: {
       const auto* unary = static_cast<const UnaryExpression*>(value);
       if (unary->op != UnaryExpression::Op::MINUS && unary->op != UnaryExpression::Op::PLUS) return cap;
@@ -304,7 +305,7 @@ void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique
         break;
       case Mode::GUARDED: {
         ScopePtr scope = entryScope();
-        auto test = createValueTypeTest(AstUtils::getSymbolOfNode(param.get()), type, scope);
+        auto test = createValueTypeTest(astutils::node_symbols::getSymbolOfNode(param.get()), type, scope);
         applyConverter(value, type);
         auto fallback = createDefaultValue(type, scope);
         value = astCreator.createConditionalExpression(std::move(test), std::move(value), std::move(fallback), type);
@@ -357,7 +358,7 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createDefaultValue(con
   auto* declaration =
       enumSymbol ? parser::dyn_cast<parser::EnumDeclaration>(enumSymbol->node) : nullptr;
   if (declaration != nullptr && !declaration->enumerators.empty() && declaration->enumerators.front()->value) {
-    first = AstUtils::getNumericLiteralValue(declaration->enumerators.front()->value.get());
+    first = astutils::expressions::getNumericLiteralValue(declaration->enumerators.front()->value.get());
   }
   ExprPtr value = astCreator.createNumericLiteral(first, scope, underlying);
   applyConverter(value, underlying);

@@ -5,7 +5,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 
@@ -25,7 +25,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverter
       TypeCreator::createFunctionTypeParamsByValue(arrayType, {Types::EXTERNAL()}, {}, -1));
   const ScopePtr scope = astTransformUtils.getInternalScopeOf(converter->body.get());
   const uint32_t depth = arrayType.countArrayDepth();
-  SymbolPtr current = AstUtils::getSymbolOfNode(converter->params.front().get());
+  SymbolPtr current = astutils::node_symbols::getSymbolOfNode(converter->params.front().get());
   parser::BlockStatement* block = converter->body.get();
 
   auto id = [&](const SymbolPtr& symbol) { return astCreator.createIdentifier(symbol, scope); };
@@ -61,8 +61,10 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverter
     applyConverter(length, Types::INT());
     auto lengthVar = astCreator.createUniqIdVarDeclarator(std::move(length), Types::INT(), nullptr);
     auto indexVar = astCreator.createUniqIdVarDeclarator(std::move(zero), Types::INT(), nullptr);
-    const SymbolPtr lengthSym = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(lengthVar.get()));
-    const SymbolPtr indexSym = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(indexVar.get()));
+    const SymbolPtr lengthSym =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(lengthVar.get()));
+    const SymbolPtr indexSym =
+        astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(indexVar.get()));
     std::vector<std::unique_ptr<parser::VariableDeclarator>> declarators;
     declarators.push_back(std::move(indexVar));
     declarators.push_back(std::move(lengthVar));
@@ -102,7 +104,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverter
 
   auto param = astModifyHelper.createRefToParam(converter->params.front().get(), scope);
   append(converter->body.get(), astCreator.createReturnStmt(std::move(param), scope, Types::NONE()));
-  return AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(converter));
+  return astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(converter));
 }
 
 }  // namespace zorv::compiler::conversion_detail

@@ -6,7 +6,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -52,7 +52,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createCallbackConver
   const ZorvType wrapperType = TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1);
 
   ScopePtr scope = astTransformUtils.getInternalScopeOf(converter->body.get());
-  SymbolPtr value = AstUtils::getSymbolOfNode(converter->params.front().get());
+  SymbolPtr value = astutils::node_symbols::getSymbolOfNode(converter->params.front().get());
   parser::BlockStatement* current = converter->body.get();
   ZorvType callback = callbackType;
   parser::BlockStatement* wrapperBody = nullptr;
@@ -99,7 +99,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createCallbackConver
                                                        Types::NONE());
   }
   append(wrapperBody, astCreator.createReturnStmt(std::move(converted), scope, returnType));
-  return AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(converter));
+  return astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(converter));
 }
 
 }  // namespace zorv::compiler::conversion_detail

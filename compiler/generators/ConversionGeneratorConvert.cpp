@@ -5,7 +5,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -21,7 +21,9 @@ using parser::BinaryExpression;
 using parser::Expression;
 using Kind = ZorvType::Kind;
 
-std::unique_ptr<Expression> cloneExpr(const Expression& expression) { return AstUtils::cloneExpression(expression); }
+std::unique_ptr<Expression> cloneExpr(const Expression& expression) {
+  return astutils::expressions::cloneExpression(expression);
+}
 
 bool isCallbackNotReturningExternal(const ZorvType& type) {
   return type.getKind() == Kind::CALLABLE && !type.getReturnType().isExternalOrExternalFunc();

@@ -6,7 +6,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
@@ -29,7 +29,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumRangeCheckFun
   const std::set<int64_t>& values = enumUtils.getValues(declaration);
   const Maybe<IEnumUtils::Range> range = enumUtils.getRange(declaration);
   const ScopePtr scope = astTransformUtils.getInternalScopeOf(check->body.get());
-  const SymbolPtr param = AstUtils::getSymbolOfNode(check->params.front().get());
+  const SymbolPtr param = astutils::node_symbols::getSymbolOfNode(check->params.front().get());
   auto p = [&]() -> ExprPtr { return astCreator.createIdentifier(param, scope); };
   auto literal = [&](int64_t value, const ZorvType& type) {
     return astCreator.createNumericLiteral(value, scope, type);
@@ -82,7 +82,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumRangeCheckFun
   check->body->body.push_back(std::move(statement));
   if (forceInline) annotation::markAsForceInline(check);
 
-  entry = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(check));
+  entry = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(check));
   return entry;
 }
 

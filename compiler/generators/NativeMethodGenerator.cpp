@@ -5,7 +5,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/INativeMethodGenerator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -32,7 +32,7 @@ class NativeMethodGeneratorImpl final : public INativeMethodGenerator {
 
   void generateNativeMethodBody(parser::FunctionDeclaration* function) override {
     parser::BlockStatement* body = function->body.get();
-    if (body == nullptr || !function->id || !AstUtils::ifStructMethod(function)) return;
+    if (body == nullptr || !function->id || !astutils::declarations::ifStructMethod(function)) return;
     const bool isStatic = modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC);
     const auto scope = body->body.empty() ? body->scope.lock() : body->body.front()->scope.lock();
     const auto* owner = global_annotation::getStructSymbol(function);

@@ -5,7 +5,8 @@
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/TransformationAnnotations.h"
@@ -90,7 +91,7 @@ ExprPtr GenericRttiHelperImpl::createTypeInfoExpr(const ZorvType& type, const We
   if (declaration != nullptr) {
     if (ExprPtr reference = createTypeInfoParamRef(declaration, type, scope)) return reference;
   }
-  const auto owner = AstUtils::getGenericParamOwnerSym(type);
+  const auto owner = astutils::symbols::getGenericParamOwnerSym(type);
   auto* ownerNode = owner ? parser::dyn_cast<parser::Node>(owner->node) : nullptr;
   if (ownerNode != nullptr &&
       (ownerNode->kindId == parser::ClassDeclaration::ID || ownerNode->kindId == parser::InterfaceDeclaration::ID)) {
@@ -207,7 +208,8 @@ ExprPtr GenericRttiHelperImpl::createRttiObjectInstanceFunc(const ZorvType& type
         const ScopePtr s = weakScope.lock();
         std::vector<std::unique_ptr<parser::Statement>> statements;
         if (type.isStructOrOptionalStruct()) {
-          ExprPtr value = creator.createIdentifier(AstUtils::getSymbolOfNode(function->params.at(0).get()), s);
+          ExprPtr value =
+              creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), s);
           ExprPtr test = createInstanceofTest(value, type, nullptr);
           statements.push_back(creator.createReturnStmt(std::move(test), s, Types::NONE()));
         } else {
@@ -224,7 +226,7 @@ ExprPtr GenericRttiHelperImpl::createRttiObjectToString(const ZorvType& type, co
       toStringType,
       [&](parser::FunctionExpression* function, const WeakScope& weakScope) {
         const ScopePtr s = weakScope.lock();
-        const SymbolPtr param = AstUtils::getSymbolOfNode(function->params.at(0).get());
+        const SymbolPtr param = astutils::node_symbols::getSymbolOfNode(function->params.at(0).get());
         std::vector<std::unique_ptr<parser::Statement>> statements;
         ExprPtr value = creator.createIdentifier(param, s);
         ZorvType valueType = type;

@@ -6,7 +6,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -116,11 +116,11 @@ ExprPtr GenericRttiHelperImpl::createGenericInstanceTest(ExprPtr tested, const Z
                                                          parser::Declaration* declaration) {
   const ScopePtr scope = tested->scope.lock();
   const auto& structSymbol = type.getStructSymbol();
-  const GenericParams* params = AstUtils::getGenericParameterNodesBlock(structSymbol.get());
+  const GenericParams* params = astutils::symbols::getGenericParameterNodesBlock(structSymbol.get());
   const auto& args = type.getGenericArgs();
   const size_t count = args ? args->size() : 0;
   if (count == 0 || params == nullptr || params->size() != count) return creator.createBoolLiteral(false, scope);
-  parser::Structure* structure = AstUtils::getStructNode(structSymbol.get());
+  parser::Structure* structure = astutils::symbols::getStructNode(structSymbol.get());
 
   std::vector<ExprPtr> conditions;
   if (admitsNull(recordedType(tested.get()))) {
@@ -171,7 +171,7 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::getInterfaceFlagField(pa
 
 void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) {
   if (classSymbol == nullptr) return;
-  parser::Structure* classDecl = AstUtils::getStructNode(classSymbol);
+  parser::Structure* classDecl = astutils::symbols::getStructNode(classSymbol);
   if (classDecl == nullptr) return;
   // The copies to add, in the order of the walk; an entry is never replaced.
   // A NONE type stands for the flag value true.
@@ -184,7 +184,7 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
   classSymbol->visitAllInheritance({}, [&](symbol_table::Struct* ancestor, const symbol_table::Struct::VisitInfo&) {
     parser::InterfaceDeclaration* interface = interfaceDeclOf(ancestor);
     if (interface == nullptr) return common::OnVisitRes::SKIP;
-    const GenericParams* params = AstUtils::getGenericParameterNodesBlock(ancestor);
+    const GenericParams* params = astutils::symbols::getGenericParameterNodesBlock(ancestor);
     if (params == nullptr) {
       const SymbolPtr flag = getInterfaceFlagField(interface);
       if (seen.insert(flag.get()).second) copies.emplace_back(flag, Types::NONE());

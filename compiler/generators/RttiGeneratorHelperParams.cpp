@@ -3,7 +3,7 @@
 
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -70,7 +70,7 @@ void GenericRttiHelperImpl::addTypeInfoParamsToFunction(parser::FunctionDeclarat
     return;
   }
   const auto owner = structOf(function);
-  if (const GenericParams* params = owner ? AstUtils::getGenericParameterNodesBlock(owner.get()) : nullptr) {
+  if (const GenericParams* params = owner ? astutils::symbols::getGenericParameterNodesBlock(owner.get()) : nullptr) {
     addTypeInfoParams(function, *params);
   }
 }
@@ -78,9 +78,9 @@ void GenericRttiHelperImpl::addTypeInfoParamsToFunction(parser::FunctionDeclarat
 void GenericRttiHelperImpl::addTypeInfoParamsToConstructor(parser::ConstructorDeclaration* constructor) {
   if (constructor == nullptr || !constructor->body) return;
   const auto owner = structOf(constructor);
-  const GenericParams* params = owner ? AstUtils::getGenericParameterNodesBlock(owner.get()) : nullptr;
+  const GenericParams* params = owner ? astutils::symbols::getGenericParameterNodesBlock(owner.get()) : nullptr;
   if (params == nullptr || params->empty()) return;
-  parser::Structure* classDecl = AstUtils::getStructNode(owner.get());
+  parser::Structure* classDecl = astutils::symbols::getStructNode(owner.get());
   for (size_t k = params->size(); k-- > 0;) {
     parser::GenericParameter* param = params->at(k).get();
     const SymbolPtr symbol = helper.addUniqNameParamTo(constructor, Types::EXTERNAL());
@@ -142,7 +142,7 @@ void GenericRttiHelperImpl::addTypeInfoArgsToNew(parser::NewExpression* newExpr,
   auto* node = constructor ? parser::dyn_cast<parser::Node>(constructor->node) : nullptr;
   if (node == nullptr || node->kindId != parser::ConstructorDeclaration::ID) return;
   const auto owner = structOf(static_cast<parser::ConstructorDeclaration*>(node));
-  if (!owner || !AstUtils::hasGenericParams(owner.get())) return;
+  if (!owner || !astutils::symbols::hasGenericParams(owner.get())) return;
   const auto& args = recordedType(newExpr).getGenericArgs();
   if (!args) return;
   addTypeInfoArgs(newExpr, newExpr->callee.get(), newExpr->arguments, *args, declaration);
@@ -166,17 +166,17 @@ bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* ca
       }
     }
     if (!base && owner->hasBaseClass) base = owner->getBaseClassShared();
-    if (!base || !AstUtils::hasGenericParams(base.get())) return false;
+    if (!base || !astutils::symbols::hasGenericParams(base.get())) return false;
     const auto maps = typeUtils.buildGenericArgsMapsFromAncestor(base.get(), owner.get());
     if (maps.empty() || !maps.front()) throw std::out_of_range("unordered_map::at: key not found");
-    for (const ZorvType& param : AstUtils::getGenericParametersAsTypes(base.get())) {
+    for (const ZorvType& param : astutils::symbols::getGenericParametersAsTypes(base.get())) {
       const auto found = maps.front()->find(param);
       if (found == maps.front()->end()) throw std::out_of_range("unordered_map::at: key not found");
       passed.push_back(found->second.type);
     }
   } else {
-    if (!AstUtils::hasGenericParams(owner.get())) return false;
-    passed = AstUtils::getGenericParametersAsTypes(owner.get());
+    if (!astutils::symbols::hasGenericParams(owner.get())) return false;
+    passed = astutils::symbols::getGenericParametersAsTypes(owner.get());
   }
 
   ZorvType calleeType = recordedType(call->callee.get());
@@ -202,7 +202,7 @@ void GenericRttiHelperImpl::addTypeInfoArgsToStaticMethodCall(parser::CallExpres
     return;
   }
   const auto owner = structOf(function);
-  if (!owner || !AstUtils::hasGenericParams(owner.get())) return;
+  if (!owner || !astutils::symbols::hasGenericParams(owner.get())) return;
   Expression* callee = call->callee.get();
   if (callee->kindId == parser::GenericInstantiation::ID) {
     callee = static_cast<parser::GenericInstantiation*>(callee)->expression.get();

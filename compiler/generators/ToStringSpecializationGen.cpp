@@ -7,7 +7,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -270,14 +270,15 @@ SymbolPtr ToStringSpecializationGen::createStaticToStringFor(const ZorvType& typ
     const ScopePtr scope = weakScope.lock();
     std::vector<std::unique_ptr<Expression>> arguments;
     std::unique_ptr<Expression> value =
-        nodeCreator.createIdentifier(AstUtils::getSymbolOfNode(method->params.at(0).get()), scope);
+        nodeCreator.createIdentifier(astutils::node_symbols::getSymbolOfNode(method->params.at(0).get()), scope);
     if (records::getZorvType(value.get()) != helperFirstParam) {
       value = astModifyHelper.wrapByUnsafeCast(std::move(value), helperFirstParam);
     }
     arguments.push_back(std::move(value));
     arguments.push_back(nodeCreator.createMemberExpression(converter, scope));
     if (kind == Kind::JOIN) {
-      arguments.push_back(nodeCreator.createIdentifier(AstUtils::getSymbolOfNode(method->params.at(1).get()), scope));
+      arguments.push_back(
+          nodeCreator.createIdentifier(astutils::node_symbols::getSymbolOfNode(method->params.at(1).get()), scope));
     }
     auto call = nodeCreator.createCallExpressionOfSym(helper, std::move(arguments), scope, Types::NONE());
     std::vector<std::unique_ptr<Statement>> statements;
@@ -309,7 +310,7 @@ SymbolPtr ToStringSpecializationGen::createEnumStaticToStringForType(const ZorvT
   auto body = [this, optional, base](parser::FunctionDeclaration* method,
                                      const AstModifyHelper::WeakScopePtr& weakScope) {
     const ScopePtr scope = weakScope.lock();
-    const SymbolPtr param = AstUtils::getSymbolOfNode(method->params.at(0).get());
+    const SymbolPtr param = astutils::node_symbols::getSymbolOfNode(method->params.at(0).get());
     std::vector<std::unique_ptr<Statement>> statements;
     if (optional) statements.push_back(astModifyHelper.createIfOptionalReturnOptString(param, scope));
     statements.push_back(generateSwitchEnumToStringStmt(nodeCreator.createIdentifier(param, scope), base, scope));
@@ -362,7 +363,7 @@ SymbolPtr ToStringSpecializationGen::createCallbackStaticToStringForType(const Z
     std::vector<std::unique_ptr<Statement>> statements;
     if (optional) {
       statements.push_back(astModifyHelper.createIfOptionalReturnOptString(
-          AstUtils::getSymbolOfNode(method->params.at(0).get()), scope));
+          astutils::node_symbols::getSymbolOfNode(method->params.at(0).get()), scope));
     }
     statements.push_back(
         nodeCreator.createReturnStmt(generateSystemFunctionToStringResLiteral(base, scope), scope, Types::NONE()));

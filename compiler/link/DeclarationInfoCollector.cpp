@@ -1,7 +1,7 @@
 #include "compiler/link/DeclarationInfoCollector.h"
 
 #include "common/Guard.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -20,8 +20,12 @@ class _Visitor : public parser::VisitorNothingByDefault {
   void visit(parser::Program* node) override { visitChildren(node); }
   void visit(parser::ModuleDeclaration* node) override { visitChildren(node); }
   void visit(parser::StatementModifier* node) override { visitChildren(node); }
-  void visit(parser::ClassDeclaration* node) override { visitStruct(node, AstUtils::getSymbolOfNode(node)); }
-  void visit(parser::InterfaceDeclaration* node) override { visitStruct(node, AstUtils::getSymbolOfNode(node)); }
+  void visit(parser::ClassDeclaration* node) override {
+    visitStruct(node, astutils::node_symbols::getSymbolOfNode(node));
+  }
+  void visit(parser::InterfaceDeclaration* node) override {
+    visitStruct(node, astutils::node_symbols::getSymbolOfNode(node));
+  }
 
   // Members record the innermost enclosing struct; their bodies are not walked.
   void visit(parser::ConstructorDeclaration* node) override { global_annotation::setStructSymbol(node, currentStruct); }

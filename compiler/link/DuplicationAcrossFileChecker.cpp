@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "common/StrictLookup.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -39,7 +40,7 @@ DuplicationAcrossFileChecker::~DuplicationAcrossFileChecker() = default;
 
 void DuplicationAcrossFileChecker::checkSymbolTable(parser::Program* program) {
   for (const auto& entry : program->body) {
-    parser::Statement* statement = AstUtils::getModified(entry.get());
+    parser::Statement* statement = astutils::declarations::getModified(entry.get());
     if (statement != nullptr && statement->kindId == parser::ModuleDeclaration::ID) {
       checkModule(static_cast<parser::ModuleDeclaration*>(statement));
     }
@@ -112,7 +113,7 @@ void DuplicationAcrossFileChecker::collectInfoAboutSubModules(parser::ModuleDecl
   if (!declaration->symbol || declaration->symbol->kind != Symbol::Kind::MODULE) return;
   addModuleToPerFileInfoMap(declaration->symbol->asModuleShared());
   for (const auto& entry : declaration->body) {
-    parser::Statement* statement = AstUtils::getModified(entry.get());
+    parser::Statement* statement = astutils::declarations::getModified(entry.get());
     if (statement == nullptr) continue;
     if (statement->kindId == parser::ClassDeclaration::ID) {
       auto* classDeclaration = static_cast<parser::ClassDeclaration*>(statement);
@@ -136,7 +137,7 @@ void DuplicationAcrossFileChecker::addModuleToPerFileInfoMap(const std::shared_p
     for (const auto& member : *module->scope->symbols) declaring[member.first.str()].push_back(part);
   }
   if (name.find('.') != std::string::npos) {
-    common::strictAt(modules, AstUtils::getScopeName(name)).addSubmodule(name);
+    common::strictAt(modules, astutils::expressions::getScopeName(name)).addSubmodule(name);
   }
 }
 

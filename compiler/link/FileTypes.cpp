@@ -5,7 +5,7 @@
 
 #include "common/StrictLookup.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -30,7 +30,7 @@ class FileTypesImpl final : public IFileTypes {
   }
 
   bool isAllowedInModuleFile(Statement* statement) const override {
-    Statement* inner = AstUtils::getModified(statement);
+    Statement* inner = astutils::declarations::getModified(statement);
     if (inner == nullptr) return false;
     switch (inner->kindId) {
       case parser::ModuleDeclaration::ID:
@@ -56,7 +56,7 @@ class FileTypesImpl final : public IFileTypes {
   Type kindOf(const Program& program) const {
     Type kind = Type::EMPTY;
     for (const auto& entry : program.body) {
-      Statement* statement = AstUtils::getModified(entry.get());
+      Statement* statement = astutils::declarations::getModified(entry.get());
       if (statement == nullptr) continue;
       switch (statement->kindId) {
         case parser::ModuleDeclaration::ID:

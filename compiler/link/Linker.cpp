@@ -6,7 +6,8 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -97,7 +98,7 @@ const Linker::ImportList& Linker::getImportedModulesList(parser::Program* progra
     if (entry == nullptr || entry->kindId != parser::ImportStatement::ID) continue;
     auto* statement = static_cast<parser::ImportStatement*>(entry.get());
     if (statement->expression == nullptr) continue;
-    const std::string name = AstUtils::identifierExpressionToString(statement->expression.get());
+    const std::string name = astutils::expressions::identifierExpressionToString(statement->expression.get());
     if (!globalSymbolFinder.hasModule(name)) {
       bool declared = false;
       for (symbol_table::SymbolTable* table : symbolTables) {
@@ -277,7 +278,7 @@ std::string Linker::getModuleScopeName(parser::Node* node) const {
   std::string name = scope ? scope->fqn : std::string();
   while (!name.empty()) {
     if (globalSymbolFinder.hasModule(name)) return name;
-    name = AstUtils::getScopeName(name);
+    name = astutils::expressions::getScopeName(name);
   }
   return name;
 }
@@ -308,7 +309,7 @@ std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* nam
     if (!module.empty()) candidates.emplace_back(module + "." + name, false);
     if (!headsLongerName) {
       if (found) return;
-      if (AstUtils::getMemberName(module) == name) {
+      if (astutils::expressions::getMemberName(module) == name) {
         found = true;
         candidates.emplace_back(module, true);
       }
@@ -609,7 +610,7 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
     if (hits.empty()) continue;
     const SymbolPtr& imported = hits.front().first;
     if ((imported->kind == Symbol::Kind::CLASS || imported->kind == Symbol::Kind::INTERFACE) &&
-        AstUtils::isMemberOfSpecifiedStruct(declared.get(), imported->asStruct())) {
+        astutils::declarations::isMemberOfSpecifiedStruct(declared.get(), imported->asStruct())) {
       continue;
     }
     const ErrorLog::Locations locations{identifier->getLoc(), declarationLocation(imported)};

@@ -2,7 +2,7 @@
 // name and the struct it denotes is recorded on the class's symbol.
 
 #include "compiler/link/Linker.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
@@ -63,7 +63,7 @@ bool Linker::saveInheritInfoIntoClassSymbol(parser::Program* program, parser::De
     if (structsWithInheritInfo.contains(baseStruct)) continue;
     auto* baseNode = parser::dyn_cast<parser::Node>(baseStruct->node);
     parser::Structure* baseStructure = baseNode != nullptr ? baseNode->asStructure() : nullptr;
-    parser::Program* baseProgram = baseNode != nullptr ? AstUtils::getProgramNode(baseNode) : nullptr;
+    parser::Program* baseProgram = baseNode != nullptr ? astutils::declarations::getProgramNode(baseNode) : nullptr;
     if (baseStructure != nullptr && baseProgram != nullptr) {
       saveInheritInfoIntoClassSymbol(baseProgram, parser::dyn_cast<parser::Declaration>(baseNode), baseStructure);
     }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
@@ -34,7 +34,7 @@ class _AssignedParamsCollector final : public VisitorVisitChildrenByDefault {
 
  private:
   void note(Expression* target) {
-    target = AstUtils::unpackGroupExpressions(target);
+    target = astutils::expressions::unpackGroupExpressions(target);
     if (!is<Identifier>(target)) return;
     const auto symbol = global_annotation::getSymbolOfDecl(target);
     if (is<FormalParameter>(tree_steps::nodeOf(symbol.get()))) params.insert(symbol.get());

@@ -10,7 +10,8 @@
 #include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ExprToSplitMarker.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -37,7 +38,9 @@ enum class Mode : uint32_t {
   FULL = 1,    // every expression of the statements
 };
 
-std::unique_ptr<Expression> cloneExpr(const Expression* expression) { return AstUtils::cloneExpression(*expression); }
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
+  return astutils::expressions::cloneExpression(*expression);
+}
 
 // The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
@@ -267,8 +270,9 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (annotation::isMarkAsUnsafeCast(node) || !enter(node)) return visitChildren(node);
     FlagGuard guard(splitting);
     visitNode(node->callee);
-    auto* member = as<MemberExpression>(AstUtils::unwrapNopExpr(
-        node->callee.get(), AstUtils::UnwrapNopExprOpts{AstUtils::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+    auto* member = as<MemberExpression>(astutils::expressions::unwrapNopExpr(
+        node->callee.get(),
+        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) {
       for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
       return;
@@ -401,7 +405,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (toSplit(slot.get())) {
       if (is<ExternalDeclarator>(owner)) {
         wrapIntoCall(slot, global_annotation::getZorvType(slot.get()));
-      } else if (auto* declarator = as<VariableDeclarator>(owner); declarator && AstUtils::ifClassField(declarator)) {
+      } else if (auto* declarator = as<VariableDeclarator>(owner);
+                 declarator && astutils::declarations::ifClassField(declarator)) {
         wrapIntoCall(slot, declaredType(declarator, slot.get()));
       }
     }
@@ -542,7 +547,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     }
     auto* body = as<BlockStatement>(statement->parent);
     auto* constructor = body != nullptr ? as<ConstructorDeclaration>(body->parent) : nullptr;
-    if (constructor == nullptr || AstUtils::getAnotherConstrCall(constructor) != expression) return;
+    if (constructor == nullptr || astutils::expressions::getAnotherConstrCall(constructor) != expression) return;
     auto* call = static_cast<CallExpression*>(expression);
     const ZorvType& calleeType = global_annotation::getZorvType(call->callee.get());
     ZorvType::TypeListPtr params;

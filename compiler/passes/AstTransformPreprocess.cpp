@@ -7,7 +7,8 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/SlotInParent.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -69,7 +70,7 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
       default:
         break;
     }
-    if (!AstUtils::ifStructMember(declaration)) return;
+    if (!astutils::declarations::ifStructMember(declaration)) return;
     if (modifiers.fromNode(declaration).modifiers.test(Modifiers::STATIC)) return;
     std::unique_ptr<Expression>* slot = slotInParent(node);
     if (slot == nullptr) return;
@@ -119,14 +120,14 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   }
 
   void visit(ClassDeclaration* node) override {
-    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
     addFakeConstructor(node);
     visitChildren(node);
   }
 
   void visit(InterfaceDeclaration* node) override {
-    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
     visitChildren(node);
   }
@@ -145,7 +146,7 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   // An empty method, first in the class body, that later passes fill with code to
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {
-    auto classSymbol = AstUtils::getSymbolOfNode(node);
+    auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     auto symbol = helper.createMethodWithUniqId(
         Types::VOID_NO_ARG_CB(), classSymbol,
         [this](FunctionDeclaration* /*method*/, const AstModifyHelper::WeakScopePtr& scope) {

@@ -5,7 +5,8 @@
 #include "common/Guard.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/passes/SlotInParent.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
@@ -35,13 +36,13 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   using SkipTypeAnnotations::visit;
 
   void visit(ClassDeclaration* node) override {
-    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
     visitChildren(node);
   }
 
   void visit(InterfaceDeclaration* node) override {
-    auto saved = std::exchange(currentStruct, AstUtils::getSymbolOfNode(node));
+    auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
     visitChildren(node);
   }
@@ -92,7 +93,7 @@ class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<Vis
     visitChildren(node);
     if (!node->body) return;
     // After a leading this(...) or super(...), which must stay the first statement.
-    const size_t position = AstUtils::getAnotherConstrCall(node) != nullptr ? 1 : 0;
+    const size_t position = astutils::expressions::getAnotherConstrCall(node) != nullptr ? 1 : 0;
     conversions.convertParamsOnEntry(node->params, node->body.get(), position, {});
   }
 

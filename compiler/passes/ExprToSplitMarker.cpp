@@ -8,7 +8,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/AssignedParameters.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -186,7 +186,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
       markRoot();
     } else if (node->computed) {
       if (finder.isStdLibUsed() && finder.isSystemDictionary(typeOf(node->object.get())) &&
-          !AstUtils::isPureLeftHandSide(node)) {
+          !astutils::expressions::isPureLeftHandSide(node)) {
         markRoot();
       }
     } else if (closures.isClosureRequired(node) && !isSimple(node->object.get())) {
@@ -274,7 +274,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     const ZorvType& to = target != nullptr ? *target : typeOf(cast);
     const ZorvType& from = typeOf(cast->expression.get());
     // These lowerings put a check before the statement, whatever the operand.
-    if (AstUtils::isOptionalUnwrap(from, to) || AstUtils::isDownCast(cast) ||
+    if (astutils::expressions::isOptionalUnwrap(from, to) || astutils::expressions::isDownCast(cast) ||
         (from.isPrimitive() && to.getKind() == Kind::ENUM)) {
       return true;
     }
@@ -298,7 +298,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
       return true;
     }
     const bool property = modifiers.isRefToProperty(left);
-    if (property && (compound || AstUtils::isResultUsed(node))) return true;
+    if (property && (compound || astutils::expressions::isResultUsed(node))) return true;
     // The value of a plain store to a property goes into a variable before the
     // setter call: an object that the value could change, or whose evaluation
     // could change the value, is evaluated before it.
@@ -310,7 +310,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     if (compound && !is<Identifier>(left) && isSmallIntegerType(leftType) && hasComplexParts(left)) return true;
     // A compound assignment that the main lowering spells out leaves statements
     // before the statement when its value is used.
-    if (compound && AstUtils::isResultUsed(node)) {
+    if (compound && astutils::expressions::isResultUsed(node)) {
       const ZorvType unwrapped = helper.getWrapperManager().unwrapIfWrapper(leftType);
       if (isSmallIntegerType(unwrapped) || unwrapped == Types::BOOLEAN() ||
           (unwrapped == Types::DOUBLE() && typeOf(node->right.get()).isExternal())) {
@@ -324,7 +324,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     if (typeOf(node).getKind() == Kind::OPTIONAL) return true;
     Expression* argument = node->argument.get();
     const bool complex = !is<Identifier>(argument) && hasComplexParts(argument);
-    const bool used = AstUtils::isResultUsed(node);
+    const bool used = astutils::expressions::isResultUsed(node);
     const bool property = modifiers.isRefToProperty(argument);
     if ((complex || (!node->prefix && used)) && (isSmallIntegerType(typeOf(argument)) || property)) return true;
     // The setter call of a used prefix update goes before the statement.

@@ -3,7 +3,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/SlotInParent.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
@@ -21,7 +21,8 @@ using UnOp = UnaryExpression::Op;
 
 // The expression without transparent calls, parentheses and casts around it.
 Expression* unwrapped(Expression* expression) {
-  return expression ? AstUtils::unwrapNopExpr(expression, {AstUtils::UnwrapNopExprOpt::CAST}) : nullptr;
+  return expression ? astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST})
+                    : nullptr;
 }
 
 bool isIntLiteral(Expression* expression, long long value) {

@@ -6,7 +6,8 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/passes/IFieldsInitializationInserter.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -46,7 +47,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
  private:
   void rewriteClass(ClassDeclaration* node) {
     if (!dceResult.isUsed(static_cast<Node*>(node))) return;
-    auto classSymbol = AstUtils::getSymbolOfNode(node);
+    auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     if (!classSymbol) return;
     Node* kept = dceResult.getUsedConstructor(classSymbol.get());
     if (kept == nullptr || kept->kindId != ConstructorDeclaration::ID) return;
@@ -58,7 +59,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
 
     Statements inits;
     for (auto& member : node->body) {
-      Statement* statement = AstUtils::getModified(member.get());
+      Statement* statement = astutils::declarations::getModified(member.get());
       if (statement == nullptr || statement->kindId != VariableStatement::ID) continue;
       if (modifiers.fromNode(statement).modifiers.test(Modifiers::STATIC)) continue;
       auto* declaration = static_cast<VariableStatement*>(statement)->declaration.get();
@@ -66,8 +67,9 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
       for (auto& declarator : declaration->declarators) {
         if (declarator->init && parser::isa<IllegalExpression>(declarator->init.get())) continue;
         if (!dceResult.isUsed(static_cast<Node*>(declarator.get()))) continue;
-        auto target = creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
-                                                     AstUtils::getSymbolOfNode(declarator.get()), Types::NONE());
+        auto target =
+            creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
+                                           astutils::node_symbols::getSymbolOfNode(declarator.get()), Types::NONE());
         std::unique_ptr<Expression> value;
         if (declarator->init) {
           if (global_annotation::isAuxFullInlineFuncCall(declarator->init.get())) {

@@ -8,7 +8,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/IInternalFuncGenerator.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -112,7 +112,7 @@ class FuncSpecializedRefReplacer::PImpl final
     if (member->computed) return;
     // Read in place; a replacement below is the last use of the record.
     const SymbolPtr& symbol = records::getSymbolOfDecl(member);
-    if (!symbol || !AstUtils::ifStructMethod(symbol)) return;
+    if (!symbol || !astutils::declarations::ifStructMethod(symbol)) return;
     const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
       if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(member, specialised);

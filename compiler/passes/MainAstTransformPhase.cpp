@@ -16,7 +16,8 @@
 #include "compiler/generators/IVariadicParametersOptimizeGenerator.h"
 #include "compiler/passes/IMainAstTransformPhase.h"
 #include "compiler/passes/MainAstTransformValues.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -95,7 +96,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
       if (type) type->accept(this);
     }
     walkList(node->body, node);
-    if (auto symbol = AstUtils::getSymbolOfNode(node)) rtti.addInterfaceFlags(symbol.get());
+    if (auto symbol = astutils::node_symbols::getSymbolOfNode(node)) rtti.addInterfaceFlags(symbol.get());
   }
 
   void visit(FunctionDeclaration* node) override {
@@ -142,7 +143,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   void visit(VariableDeclarator* node) override {
     VarGuard<FunctionDeclaration*> savedMethod(&currentMethod);
     if (currentClass != nullptr && !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) &&
-        AstUtils::ifClassField(node)) {
+        astutils::declarations::ifClassField(node)) {
       currentMethod = annotation::getFakeConstructor(currentClass);
     }
     visitChildren(node);

@@ -9,7 +9,9 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -30,7 +32,9 @@ using ConversionOpt = IConversionGenerator::ConversionOpt;
 
 namespace {
 
-std::unique_ptr<Expression> cloneOf(const Expression& expression) { return AstUtils::cloneExpression(expression); }
+std::unique_ptr<Expression> cloneOf(const Expression& expression) {
+  return astutils::expressions::cloneExpression(expression);
+}
 
 // A reference made from the symbol of a compiler-made variable takes the declared
 // name, which keeps dumps readable (output names come from the symbol).
@@ -123,7 +127,7 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
                             (unwrapped == Types::DOUBLE() && rightType.isExternal()) ||
                             unwrapped == Types::BOOLEAN() || property || oldValue;
     if (spelledOut) {
-      const bool used = AstUtils::isResultUsed(node);
+      const bool used = astutils::expressions::isResultUsed(node);
       const auto binaryOp = Utils::getBinaryOperatorFromAssignment(node->op);
       const ZorvType resultType = utils.getBinExprResType(binaryOp, targetType, rightType);
       node->op = AssignmentExpression::Op::ASSIGN;
@@ -151,7 +155,7 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
   if (!property) return;
 
   Node* parent = node->parent;
-  const bool used = AstUtils::isResultUsed(node);
+  const bool used = astutils::expressions::isResultUsed(node);
   std::unique_ptr<Expression> kept;
   if (used) {
     if (node->right->kindId != Identifier::ID) extract(node->right, Types::NONE());
@@ -184,7 +188,7 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
   Node* parent = node->parent;
   std::unique_ptr<Expression> replacement;
 
-  if (!node->prefix && AstUtils::isResultUsed(node)) {
+  if (!node->prefix && astutils::expressions::isResultUsed(node)) {
     // The old value is kept in a variable that takes the expression's place.
     auto [declaration, old] = creator.createUniqNamedVarStmtAndId(std::move(copy), argType, nullptr);
     nameAfter(old.get(), declaration.get());
@@ -202,7 +206,7 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
     pending.push_back(creator.createExprStmt(std::move(store)));
     replacement = std::move(old);
   } else {
-    const bool used = AstUtils::isResultUsed(node);
+    const bool used = astutils::expressions::isResultUsed(node);
     convert(copy, unwrapped);
     std::unique_ptr<Expression> store =
         creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(copy), unwrapped);
@@ -236,7 +240,7 @@ void MainAstTransformValues::lowerDeclarator(VariableDeclarator* declarator) {
   if (declared == nullptr) return;
   if (declarator->init) {
     forceConvert(declarator->init, *declared);
-  } else if (AstUtils::isDefaultInitRequired(declarator)) {
+  } else if (astutils::symbols::isDefaultInitRequired(declarator)) {
     declarator->init = conversions.createDefaultValue(*declared, declarator->scope);
     if (declarator->init) declarator->init->parent = declarator;
   }
@@ -297,14 +301,14 @@ void MainAstTransformValues::lowerCast(CastExpression* cast, Declaration* owner)
   const ZorvType* annotated = cast->type ? global_annotation::getValidZorvType(cast->type.get()) : nullptr;
   if (annotated != nullptr) {
     const ZorvType target = *annotated;
-    if (AstUtils::isDownCast(cast)) {
+    if (astutils::expressions::isDownCast(cast)) {
       extractCastOperand(cast);
       auto test = creator.createUnaryExpression(
           UnaryExpression::Op::NOT, helper.createInstanceOfWithType(cloneOf(*cast->expression), target));
       auto fail = createCastErrorThrow(cast, target, true, owner);
       pending.push_back(creator.createIfStmt(std::move(test), std::move(fail), nullptr));
     }
-    if (AstUtils::isOptionalUnwrap(global_annotation::getZorvType(cast->expression.get()), target)) {
+    if (astutils::expressions::isOptionalUnwrap(global_annotation::getZorvType(cast->expression.get()), target)) {
       extractCastOperand(cast);
       auto value = cloneOf(*cast->expression);
       std::unique_ptr<Expression> test;
@@ -330,7 +334,7 @@ void MainAstTransformValues::lowerCast(CastExpression* cast, Declaration* owner)
 
 void MainAstTransformValues::lowerIdentifier(ExprSlot slot) {
   Expression* identifier = slot->get();
-  if (isProperty(identifier) && !AstUtils::isLeftHandSide(identifier)) helper.transformGetterToCall(slot);
+  if (isProperty(identifier) && !astutils::expressions::isLeftHandSide(identifier)) helper.transformGetterToCall(slot);
 }
 
 void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
@@ -346,7 +350,7 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     const auto kind = indexed.getKind();
     const bool array =
         kind == ZorvType::Kind::MIXED_ARRAY || kind == ZorvType::Kind::EMPTY_ARRAY || indexed.isNonEmptyTypedArray();
-    if (array && !AstUtils::isLeftHandSide(member)) {
+    if (array && !astutils::expressions::isLeftHandSide(member)) {
       // The element read is brought into its element type.
       conversions.convert(*slot, global_annotation::getZorvType(member), &pending, {ConversionOpt::UNTRUSTED_VALUE});
     }
@@ -354,7 +358,7 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
   }
 
   const auto symbol = global_annotation::getSymbolOfDecl(member);
-  if (symbol && AstUtils::isCompiledAsGlobalObject(symbol.get(), modifiers)) {
+  if (symbol && astutils::declarations::isCompiledAsGlobalObject(symbol.get(), modifiers)) {
     // A static member is one global object: the class before it disappears.
     const ZorvType objectType = global_annotation::getZorvType(member->object.get());
     auto identifier =
@@ -368,7 +372,7 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     return;
   }
   if (wrappers.isAutoBoxingRequired(member)) conversions.autobox(member->object, Types::NONE());
-  if (isProperty(member) && !AstUtils::isLeftHandSide(member)) {
+  if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);
   } else if (closures.isClosureRequired(member)) {
     closures.generateClosure(member, owner, slot);

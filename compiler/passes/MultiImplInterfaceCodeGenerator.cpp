@@ -18,7 +18,9 @@
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IMultiImplInterfaceCodeGenerator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -51,7 +53,9 @@ using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 std::vector<FunctionDeclaration*> methodsOf(parser::Structure* structure) {
   std::vector<FunctionDeclaration*> methods;
   for (const auto& member : structure->body) {
-    if (auto* method = as<FunctionDeclaration>(AstUtils::getModified(member.get()))) methods.push_back(method);
+    if (auto* method = as<FunctionDeclaration>(astutils::declarations::getModified(member.get()))) {
+      methods.push_back(method);
+    }
   }
   return methods;
 }
@@ -149,7 +153,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
 
   void createGenericParamMethodFor(InterfaceDeclaration* interface, FunctionDeclaration* method,
                                    const std::shared_ptr<symbol_table::Class>& classSymbol) {
-    const auto* genericParams = AstUtils::getGenericParameterNodesBlock(AstUtils::getSymbolOfNode(interface).get());
+    const auto* genericParams =
+        astutils::symbols::getGenericParameterNodesBlock(astutils::node_symbols::getSymbolOfNode(interface).get());
     const size_t typeInfoCount = genericParams != nullptr ? genericParams->size() : 0;
     const ZorvType methodType = TypeCreator::createFromSymbol(method->symbol);
     const uint32_t paramCount = methodType.getFormalParamsNumber();
@@ -160,7 +165,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     }
     SymbolPtr& interfaceFork = forkMethods[method->symbol.get()];
     if (!interfaceFork) {
-      interfaceFork = helper.createInterfaceMethodWithUniqId(forkType, AstUtils::getSymbolOfNode(interface));
+      interfaceFork =
+          helper.createInterfaceMethodWithUniqId(forkType, astutils::node_symbols::getSymbolOfNode(interface));
     }
     FunctionDeclaration* interfaceForkDecl = functionOf(interfaceFork.get());
     auto body = [this, method, classSymbol, paramCount](FunctionDeclaration* fork, const AstModifyHelper::WeakScopePtr& scope) {

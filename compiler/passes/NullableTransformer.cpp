@@ -9,7 +9,8 @@
 #include "compiler/astedit/NewStmtsInserterVisitor.h"
 #include "compiler/passes/IAstSplitter.h"
 #include "compiler/passes/SlotInParent.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
@@ -30,7 +31,9 @@ using ExprSlot = std::unique_ptr<Expression>;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using Kind = ZorvType::Kind;
 
-std::unique_ptr<Expression> cloneExpr(const Expression* expression) { return AstUtils::cloneExpression(*expression); }
+std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
+  return astutils::expressions::cloneExpression(*expression);
+}
 
 // The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
@@ -101,7 +104,7 @@ VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
   VariableDeclaration* declaration = statement->declaration.get();
   if (declaration == nullptr || declaration->declarators.size() != 1) return nullptr;
   VariableDeclarator* declarator = declaration->declarators.front().get();
-  if (declarator == nullptr || AstUtils::ifClassField(declarator)) return nullptr;
+  if (declarator == nullptr || astutils::declarations::ifClassField(declarator)) return nullptr;
   Expression* init = declarator->init.get();
   return is<AssignmentExpression>(init) || is<UpdateExpression>(init) ? declarator : nullptr;
 }
@@ -154,8 +157,9 @@ class NullableTransformerImpl final : public INullableTransformer,
   // ---- Expressions, innermost first ----
   void visit(CallExpression* node) override {
     visitChildren(node);
-    auto* member = as<MemberExpression>(AstUtils::unwrapNopExpr(
-        node->callee.get(), AstUtils::UnwrapNopExprOpts{AstUtils::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+    auto* member = as<MemberExpression>(astutils::expressions::unwrapNopExpr(
+        node->callee.get(),
+        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) return;
     ExprSlot* slot = slotOf(node);
     if (slot == nullptr) return;
@@ -169,11 +173,11 @@ class NullableTransformerImpl final : public INullableTransformer,
   void visit(MemberExpression* node) override {
     visitChildren(node);
     const bool guarded = node->computed ? isOptional(node->object.get())
-                                        : node->safeNavigation && !AstUtils::isCallExprCallee(node);
+                                        : node->safeNavigation && !astutils::expressions::isCallExprCallee(node);
     if (!guarded) return;
     ExprSlot* slot = slotOf(node);
     // A written member cannot become a conditional; the statement hook guards the stores it sees.
-    if (slot == nullptr || AstUtils::isLeftHandSide(node)) {
+    if (slot == nullptr || astutils::expressions::isLeftHandSide(node)) {
       node->safeNavigation = false;
       return;
     }

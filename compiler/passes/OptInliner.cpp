@@ -4,7 +4,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/passes/OptInlinerImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -211,14 +211,14 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
     const auto& structSymbol = type.getStructSymbol();
     if (!structSymbol || structSymbol->kind != symbol_table::Symbol::Kind::CLASS) return nullptr;
     // A class without instance fields wraps nothing.
-    auto fields = AstUtils::getNonStaticFieldsList(structSymbol.get(), modifiers);
+    auto fields = astutils::symbols::getNonStaticFieldsList(structSymbol.get(), modifiers);
     if (fields.empty()) return nullptr;
     field = fields.front();
   }
   // Only an instance method of the class that declares the field can read the
   // wrapped value through it; an inherited method or a static one stays a call.
   const auto* owner = global_annotation::getStructSymbol(function);
-  if (owner == nullptr || !*owner || *owner != AstUtils::getStructSymbolOfMember(field.get())) return nullptr;
+  if (owner == nullptr || !*owner || *owner != astutils::symbols::getStructSymbolOfMember(field.get())) return nullptr;
   if (modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC)) return nullptr;
   return field;
 }

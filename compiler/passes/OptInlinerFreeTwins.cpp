@@ -6,7 +6,8 @@
 #include "common/Guard.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -30,7 +31,7 @@ using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 namespace {
 
 SymbolPtr paramSymbol(FunctionDeclaration* function, size_t index) {
-  return AstUtils::getSymbolOfNode(function->params.at(index).get());
+  return astutils::node_symbols::getSymbolOfNode(function->params.at(index).get());
 }
 
 // m's type with the field's type and name in front of its parameters.
@@ -248,7 +249,7 @@ void _SameClassMethodToFreeFuncConverter::visit(CallExpression* node) {
     return;
   }
   // A class without instance fields has no wrapped value: the call stays.
-  const auto fields = AstUtils::getNonStaticFieldsList(ownerClass, modifiers);
+  const auto fields = astutils::symbols::getNonStaticFieldsList(ownerClass, modifiers);
   if (fields.empty()) return;
   const SymbolPtr& field = fields.front();
   SymbolPtr twin = transformation_annotation::getOptimizationFreeFuncSym(function);

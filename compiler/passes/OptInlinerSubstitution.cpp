@@ -7,7 +7,7 @@
 
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -84,7 +84,7 @@ class _ReturnedExpressionScan final : public parser::SkipTypeAnnotations<parser:
 };
 
 SymbolPtr paramSymbol(FunctionDeclaration* function, size_t index) {
-  return AstUtils::getSymbolOfNode(function->params.at(index).get());
+  return astutils::node_symbols::getSymbolOfNode(function->params.at(index).get());
 }
 
 // Binds the call's arguments to the function's parameters, moving them out of

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "compiler/generators/IConversionGenerator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
@@ -49,7 +51,7 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     FormalParameter* param = Utils::getFormalParameter(constructor->params[added].get());
     if (param == nullptr) return;
 
-    const auto fields = AstUtils::getNonStaticFieldsList(owner->get(), modifiers);
+    const auto fields = astutils::symbols::getNonStaticFieldsList(owner->get(), modifiers);
     if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
 
     const auto& statements = constructor->body->body;
@@ -59,7 +61,7 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     auto* assignment = static_cast<AssignmentExpression*>(expression);
     if (assignment->op != AssignmentExpression::Op::ASSIGN || !assignment->left || !assignment->right) return;
 
-    Expression* value = AstUtils::unwrapNopExpr(assignment->right.get(), {});
+    Expression* value = astutils::expressions::unwrapNopExpr(assignment->right.get(), {});
     SymbolPtr valueSymbol = value != nullptr ? global_annotation::getSymbolOfDecl(value) : nullptr;
     if (!valueSymbol && value != nullptr) {
       // A conversion that keeps the parameter's type still stores the parameter.
@@ -67,7 +69,7 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
         valueSymbol = global_annotation::getSymbolOfDecl(unconverted);
       }
     }
-    const SymbolPtr paramSymbol = AstUtils::getSymbolOfNode(static_cast<const Symboled*>(param));
+    const SymbolPtr paramSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<const Symboled*>(param));
     if (!valueSymbol || valueSymbol != paramSymbol) return;
 
     const SymbolPtr field = global_annotation::getSymbolOfDecl(assignment->left.get());

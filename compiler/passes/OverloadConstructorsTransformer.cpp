@@ -9,7 +9,8 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/passes/IOverloadConstructorsTransformer.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -156,7 +157,7 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
 
   void convertClass(ClassDeclaration* node) {
     if (!isUsed(node)) return;
-    auto classSymbol = AstUtils::getSymbolOfNode(node);
+    auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     if (!classSymbol) return;
     // A class's own constructors only: a base's are converted with the base.
     SymbolPtr overloads = classSymbol->lookupPropertyLocally(CONSTRUCTOR_NAME);
@@ -185,7 +186,7 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
       constructor->parent = node;
       node->body.push_back(std::move(constructor));
       auto* set = static_cast<symbol_table::Overloaded*>(overloads.get());
-      SymbolPtr symbol = AstUtils::getSymbolOfNode(static_cast<Symboled*>(noArg));
+      SymbolPtr symbol = astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(noArg));
       set->localFuncs.insert_back(symbol);  // no effect when present
       dceResult->markAsUsed(noArg);
     } else if (!isUsed(noArg)) {
@@ -203,8 +204,8 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
 
   void convertConstructor(ClassDeclaration* node, ConstructorDeclaration* constructor) {
     const ZorvType type = initFuncTypeOf(TypeCreator::getTypeOfNode(constructor));
-    const auto holder = AstUtils::ifInModuleFile(node) ? AstModifyHelper::HolderType::GLOBAL
-                                                       : AstModifyHelper::HolderType::MAIN_FILE;
+    const auto holder = astutils::declarations::ifInModuleFile(node) ? AstModifyHelper::HolderType::GLOBAL
+                                                                     : AstModifyHelper::HolderType::MAIN_FILE;
     tasks.emplace_back();
     FunctionDeclaration* function =
         helper.createFreeEmptyBodyInternalFunc(holder, type, Maybe<DceResult*>(dceResult), &tasks.back());
@@ -216,10 +217,10 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
 
     SymbolReplacer::ParamsMap paramsMap;
     for (size_t i = 1; i < function->params.size() && i - 1 < constructor->params.size(); ++i) {
-      paramsMap.emplace(AstUtils::getSymbolOfNode(constructor->params[i - 1].get()),
-                        AstUtils::getSymbolOfNode(function->params[i].get()));
+      paramsMap.emplace(astutils::node_symbols::getSymbolOfNode(constructor->params[i - 1].get()),
+                        astutils::node_symbols::getSymbolOfNode(function->params[i].get()));
     }
-    const SymbolPtr self = AstUtils::getSymbolOfNode(function->params.at(0).get());
+    const SymbolPtr self = astutils::node_symbols::getSymbolOfNode(function->params.at(0).get());
     SymbolReplacer replacer(&paramsMap, &self, creator);
     replacer.visitChildren(block);
 
@@ -331,10 +332,11 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
 
     auto scope = node->scope.lock();
     std::vector<std::unique_ptr<Expression>> arguments;
-    arguments.push_back(creator.createNewExpr(AstUtils::getSymbolOfNode(static_cast<Symboled*>(noArg)), {}, scope));
+    arguments.push_back(
+        creator.createNewExpr(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(noArg)), {}, scope));
     for (auto& argument : node->arguments) arguments.push_back(std::move(argument));
     auto call = creator.createCallExpression(
-        creator.createIdentifier(AstUtils::getSymbolOfNode(static_cast<Symboled*>(function)), scope),
+        creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope),
         std::move(arguments), global_annotation::getZorvType(node));
     call->parent = node->parent;
     *exprSlots.back() = std::move(call);  // destroys the new expression
@@ -354,7 +356,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
         }
       }
       const bool isSuper = node->callee->kindId == SuperExpression::ID;
-      auto callee = creator.createIdentifier(AstUtils::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
+      auto callee =
+          creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
       callee->parent = node;
       node->callee = std::move(callee);
       auto object = objectUnderConstruction(node, scope);
@@ -369,7 +372,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
     auto callee = creator.createMemberExpression(creator.createIdentifier(symbol, scope), "call", type);
     callee->parent = node;
     node->callee = std::move(callee);
-    auto self = creator.createIdentifier(AstUtils::getSymbolOfNode(currentInitFunc->params.at(0).get()), scope);
+    auto self =
+        creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(currentInitFunc->params.at(0).get()), scope);
     self->parent = node;
     node->arguments.insert(node->arguments.begin(), std::move(self));
   }
@@ -380,7 +384,9 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
     for (Node* up = node->parent; up != nullptr; up = up->parent) {
       if (up->kindId == FunctionDeclaration::ID) {
         auto* function = static_cast<FunctionDeclaration*>(up);
-        if (isInitFunc(function)) return creator.createIdentifier(AstUtils::getSymbolOfNode(function->params.at(0).get()), scope);
+        if (isInitFunc(function)) {
+          return creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), scope);
+        }
         return thisOf(function, scope);
       }
       if (up->kindId == ConstructorDeclaration::ID) return thisOf(static_cast<ConstructorDeclaration*>(up), scope);
@@ -401,7 +407,7 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
                                     const AstNodeCreator::ScopePtr& scope) {
     auto found = info->classToNoArgCtor.find(classOf(constructor));
     if (found == info->classToNoArgCtor.end()) return;
-    SymbolPtr noArg = AstUtils::getSymbolOfNode(static_cast<Symboled*>(found->second));
+    SymbolPtr noArg = astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(found->second));
     const ZorvType type = initFuncTypeOf(TypeCreator::createFromSymbol(noArg));
     auto callee = creator.createMemberExpression(creator.createIdentifier(noArg, scope), "call", type);
     std::vector<std::unique_ptr<Expression>> arguments;

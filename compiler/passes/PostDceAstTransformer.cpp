@@ -6,7 +6,7 @@
 
 #include "compiler/astedit/DceResult.h"
 #include "compiler/dce/ClassMerger.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -45,7 +45,7 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
     std::unordered_map<const symbol_table::Struct*, int64_t> indexOf;
     std::vector<symbol_table::Struct*> symbols(count, nullptr);
     for (size_t i = 0; i < count; ++i) {
-      symbols[i] = AstUtils::getSymbolOfNode(classes[i]).get();
+      symbols[i] = astutils::node_symbols::getSymbolOfNode(classes[i]).get();
       if (symbols[i] != nullptr) indexOf.emplace(symbols[i], static_cast<int64_t>(i));
     }
     // The class itself when collected, else its nearest collected ancestor; -1 when none.
@@ -102,7 +102,7 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   }
 
   void mergeAncestors(parser::ClassDeclaration* declaration) {
-    if (auto symbol = AstUtils::getSymbolOfNode(declaration)) merger.mergeAncestors(symbol);
+    if (auto symbol = astutils::node_symbols::getSymbolOfNode(declaration)) merger.mergeAncestors(symbol);
   }
 
   DceResult& dceResult;

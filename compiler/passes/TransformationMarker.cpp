@@ -4,7 +4,10 @@
 #include "common/Guard.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/ITransformationMarker.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -67,7 +70,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   void visit(VariableDeclarator* node) override {
     if (!node->init) return;
     VarGuard<Declaration*> saved(&currentThisOwner);
-    if (!modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) && AstUtils::ifClassField(node)) {
+    if (!modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) && astutils::declarations::ifClassField(node)) {
       // Without a class or a fake constructor there is no owner to mark.
       currentThisOwner = currentClass != nullptr ? annotation::getFakeConstructor(currentClass) : nullptr;
     }
@@ -92,7 +95,9 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   // parameter's type information from the object.
   void visit(CastExpression* node) override {
     visitChildren(node);
-    if (node->type && AstUtils::isDownCast(node)) markOwnerForTestOf(global_annotation::getZorvType(node->type.get()));
+    if (node->type && astutils::expressions::isDownCast(node)) {
+      markOwnerForTestOf(global_annotation::getZorvType(node->type.get()));
+    }
   }
   void visit(BinaryExpression* node) override {
     visitChildren(node);
@@ -128,8 +133,8 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
       }
     } else if (callee->kindId == Identifier::ID && staticOfGeneric && currentClass != nullptr) {
       // An unqualified call passes the caller's class's own parameters.
-      const auto classSymbol = AstUtils::getSymbolOfNode(currentClass);
-      for (const ZorvType& param : AstUtils::getGenericParametersAsTypes(classSymbol.get())) {
+      const auto classSymbol = astutils::node_symbols::getSymbolOfNode(currentClass);
+      for (const ZorvType& param : astutils::symbols::getGenericParametersAsTypes(classSymbol.get())) {
         markOwnerForTypeInfo(param);
       }
     }
@@ -163,7 +168,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
       return false;
     }
     const auto* owner = global_annotation::getStructSymbol(function);
-    return owner != nullptr && *owner && AstUtils::hasGenericParams(owner->get());
+    return owner != nullptr && *owner && astutils::symbols::hasGenericParams(owner->get());
   }
 
   // x.toString() on a value of a generic parameter that may hold anything (constrained
@@ -192,7 +197,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
         (currentClass != nullptr && currentThisOwner == annotation::getFakeConstructor(currentClass))) {
       return;
     }
-    const auto owner = AstUtils::getGenericParamOwnerSym(type);
+    const auto owner = astutils::symbols::getGenericParamOwnerSym(type);
     if (owner == nullptr || (owner->kind != symbol_table::Symbol::Kind::CLASS &&
                              owner->kind != symbol_table::Symbol::Kind::INTERFACE)) {
       return;

@@ -10,7 +10,7 @@
 
 #include "common/TypeNames.h"
 #include "compiler/prune/ReachRules.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
@@ -53,7 +53,7 @@ bool isAlwaysRead(const parser::Statement* declaration) {
   if (node == nullptr) return false;
   if (!node->inherits.empty()) return true;
   // Before the type check a class has no symbol; there is nothing to prune then.
-  const std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(node);
+  const std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
   if (symbol == nullptr) return true;
   return symbol->scope != nullptr && declaresStaticConstructor(*symbol->scope);
 }
@@ -160,7 +160,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   void addMembers(parser::Statement* declaration) {
     auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
     if (node == nullptr) return;
-    const std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(node);
+    const std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
     if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol.get())) return;
     for (const auto& member : node->body) {
       if (!isMethodWalkedWhenNamed(member.get(), *symbol->scope)) continue;

@@ -1,7 +1,9 @@
 #include <stdexcept>
 
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
@@ -31,7 +33,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Enumerator* node) {
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::InterfaceDeclaration* node) {
-  std::shared_ptr<symbol_table::Interface> symbol = AstUtils::getSymbolOfNode(node);
+  std::shared_ptr<symbol_table::Interface> symbol = astutils::node_symbols::getSymbolOfNode(node);
   checkDeclaration(node, node->id.get());
   if (checkRedeclaration(node, node->id.get())) {
     inheritanceValidator->validateInheritance(node);
@@ -48,10 +50,10 @@ bool SemanticAnalysisImpl::visitRes(parser::ClassDeclaration* node) {
   symbol_table::Class* savedClass = currentClass;
   common::Guard restoreClass([this, savedClass] { currentClass = savedClass; });
   currentClass = node->symbol && node->symbol->kind == Symbol::Kind::CLASS ? node->symbol->asClass() : nullptr;
-  std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(node);
+  std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
   checkDeclaration(node, node->id.get());
   if (checkRedeclaration(node, node->id.get())) {
-    if (!cyclicDependencyReported && AstUtils::ifInModuleFile(node)) {
+    if (!cyclicDependencyReported && astutils::declarations::ifInModuleFile(node)) {
       staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
     }
     inheritanceValidator->validateInheritance(node);
@@ -80,7 +82,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ModuleDeclaration* node) {
       // Only the module's main part enters it; parts in other files add nothing.
       if (!info.fileParts.empty() && info.fileParts.front().node == tree_steps::nodeOf(module.get())) {
         const auto id = dependencyGraph->addNodeIfNotExist(module.get());
-        const std::string parent = AstUtils::getScopeName(module->fqn);
+        const std::string parent = astutils::expressions::getScopeName(module->fqn);
         if (!parent.empty()) {
           // The enclosing module's main part may live in a file analysed later.
           const auto parentId = dependencyGraph->addNodeIfNotExist(globalSymbolFinder.getMainModuleSymbol(parent).get());

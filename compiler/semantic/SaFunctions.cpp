@@ -8,7 +8,10 @@
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -173,8 +176,9 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
     });
     if (first) errorLog->error(ErrorCode::SeveralStaticConstructors, locations, className);
     result = false;
-  } else if (AstUtils::ifInModuleFile(node)) {
-    if (const std::shared_ptr<Symbol> symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
+  } else if (astutils::declarations::ifInModuleFile(node)) {
+    if (const std::shared_ptr<Symbol> symbol =
+            astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
       staticConstructors->push_back(symbol.get());
     }
     staticDependencyValidator->setStaticConstructorDependencies(node);
@@ -198,13 +202,14 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
   }
 
   bool result = true;
-  if (parser::CallExpression* call = AstUtils::getAnotherConstrCall(node)) {
+  if (parser::CallExpression* call = astutils::expressions::getAnotherConstrCall(node)) {
     const std::shared_ptr<Symbol> target = global_annotation::getSymbolOfDecl(call->callee.get());
     Node* targetNode = nodeOf(target.get());
     if (targetNode == nullptr) {
       result = false;
     } else if (is<parser::SuperExpression>(call->callee.get())) {
-      const SourceLocation& location = call->loc ? call->getLoc() : AstUtils::getLocationOfClassInheritId(node);
+      const SourceLocation& location =
+          call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
       result = modifiersValidator->validateMemberAccessLevel(call, targetNode, target->fqn, location);
     } else {
       result = checkConstructorCallChain(node);
@@ -221,7 +226,7 @@ bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclarat
   std::vector<parser::ConstructorDeclaration*> chain{node};
   std::unordered_set<parser::ConstructorDeclaration*> visited{node};
   for (parser::ConstructorDeclaration* current = node;;) {
-    parser::CallExpression* call = AstUtils::getAnotherConstrCall(current);
+    parser::CallExpression* call = astutils::expressions::getAnotherConstrCall(current);
     if (call == nullptr || !is<parser::ThisExpression>(call->callee.get())) return true;
     auto* next = as<parser::ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(call->callee.get()).get()));
     if (next == nullptr || node->isBefore(*next)) return true;
@@ -242,7 +247,7 @@ bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclarat
 
 bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
   const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
-  const bool isMethod = AstUtils::ifStructMethod(node);
+  const bool isMethod = astutils::declarations::ifStructMethod(node);
   const bool isStaticMethod = isMethod && modifiers.modifiers.test(Modifiers::STATIC);
   const bool isProperty = modifiers.modifiers.test(Modifiers::PROPERTY);
   common::VarGuard<bool> restoreStatic(&inStaticContext);
@@ -252,7 +257,7 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
   inConstructor = false;
   if (isStaticMethod) staticMemberKind = StaticMemberKind::METHOD;
   bool result = true;
-  const std::shared_ptr<Symbol> symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(node));
+  const std::shared_ptr<Symbol> symbol = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node));
 
   if (node->genericParams && symbol) {
     genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
@@ -270,7 +275,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
     if (ownerName != nullptr && node->id && ownerName->name == node->id->name)
       errorLog->error(ErrorCode::MethodNamedAsClass, {node->getLoc()});
   }
-  if (!cyclicDependencyReported && symbol && AstUtils::isPresentInDependencyGraph(node, nodeModifiersManager)) {
+  if (!cyclicDependencyReported && symbol &&
+      astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) {
     staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
   }
   if (isMethod) result = modifiersValidator->validateMethodModifiers(node, modifiers) && result;

@@ -5,7 +5,7 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
@@ -29,7 +29,7 @@ using tree_steps::nodeOf;
 
 namespace {
 
-// Object kinds of AstUtils::getKindOfNodeDecl.
+// Object kinds of astutils::expressions::getKindOfNodeDecl.
 constexpr uint32_t NAMES_CLASS_OR_INTERFACE = 1;
 
 bool isStruct(const Node* declaration) {
@@ -63,7 +63,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
 
   auto* function = as<parser::FunctionDeclaration>(declaration);
   auto* variable = as<parser::VariableDeclarator>(declaration);
-  const bool stringifiable = AstUtils::isStringifiableExpression(node);
+  const bool stringifiable = astutils::expressions::isStringifiableExpression(node);
   const ZorvType& accessType = global_annotation::getExistingZorvType(node);
 
   if (function != nullptr && accessType.hasGenericArgs()) {
@@ -84,7 +84,8 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   } else if (auto* external = as<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
     if (!checkExternalUseBeforeDeclaration(node, external)) return false;
   } else if (isStruct(declaration)) {
-    if (!checkClassOrder(node, declaration, AstUtils::identifierNodeToStr(static_cast<parser::Expression*>(node)))) {
+    if (!checkClassOrder(node, declaration,
+                         astutils::expressions::identifierNodeToStr(static_cast<parser::Expression*>(node)))) {
       return false;
     }
   }
@@ -103,7 +104,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   if (function != nullptr || variable != nullptr) {
     const bool isStatic = function != nullptr ? parser::Utils::hasStaticModifier(static_cast<parser::Declaration*>(function))
                                               : parser::Utils::hasStaticModifier(variable);
-    const bool namesStruct = AstUtils::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
+    const bool namesStruct = astutils::expressions::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
     if (namesStruct && !isStatic) {
       errorLog->error(ErrorCode::NonStaticWithoutInstance, {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;

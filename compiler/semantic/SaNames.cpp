@@ -1,6 +1,8 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NonExpressionAncestors.h"
 #include "compiler/types/TreeSteps.h"
@@ -43,7 +45,7 @@ T* selfOrAncestor(Node* context) {
   return tree_steps::nearestAncestor<T>(context);
 }
 
-// AstUtils::ifParentScopeIsClass of a use with this context.
+// astutils::declarations::ifParentScopeIsClass of a use with this context.
 bool contextScopeIsClass(Node* context) {
   if (context == nullptr) return false;
   switch (context->kindId) {
@@ -53,7 +55,7 @@ bool contextScopeIsClass(Node* context) {
     case parser::VariableDeclaration::ID:
     case parser::VariableStatement::ID:
     case parser::StatementModifier::ID:
-      return AstUtils::ifParentScopeIsClass(context);
+      return astutils::declarations::ifParentScopeIsClass(context);
     default:
       return false;
   }
@@ -94,9 +96,9 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
 
   auto* variable = as<parser::VariableDeclarator>(declaration);
   auto* function = as<parser::FunctionDeclaration>(declaration);
-  const bool classField = variable != nullptr && AstUtils::ifClassField(variable);
+  const bool classField = variable != nullptr && astutils::declarations::ifClassField(variable);
   const bool instanceMember = (classField && !parser::Utils::hasStaticModifier(variable)) ||
-                              (function != nullptr && AstUtils::ifNonStaticStructMethod(function));
+                              (function != nullptr && astutils::declarations::ifNonStaticStructMethod(function));
 
   if (function != nullptr) {
     const ZorvType& type = global_annotation::getZorvType(node);
@@ -121,7 +123,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
   } else if (variable != nullptr) {
     ok = checkVariableUseBeforeDeclaration(node, variable) && ok;
   } else if (declaresStruct(declaration)) {
-    ok = checkClassOrder(node, declaration, AstUtils::identifierNodeToStr(node)) && ok;
+    ok = checkClassOrder(node, declaration, astutils::expressions::identifierNodeToStr(node)) && ok;
   } else if (auto* external = as<parser::ExternalDeclarator>(declaration)) {
     ok = checkExternalUseBeforeDeclaration(node, external) && ok;
   }
@@ -140,7 +142,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
 }
 
 bool SemanticAnalysisImpl::checkClassOrder(Node* user, Node* declaration, const std::string& text) {
-  if (!isForwardUse(user, declaration) || AstUtils::ifInModuleFile(declaration)) {
+  if (!isForwardUse(user, declaration) || astutils::declarations::ifInModuleFile(declaration)) {
     return true;
   }
   errorLog->raiseNotFoundError(user, text);
@@ -151,7 +153,7 @@ bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declarati
   if (!isForwardUse(user, declaration)) return true;
   auto* expression = parser::dyn_cast<parser::Expression>(user);
   errorLog->raiseNotFoundError(user, expression != nullptr
-                                         ? AstUtils::identifierExpressionWithThisSuperToString(expression)
+                                         ? astutils::expressions::identifierExpressionWithThisSuperToString(expression)
                                          : std::string());
   return false;
 }
@@ -167,7 +169,7 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
   }
   if (is<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
   const bool useInFieldInitialiser = contextScopeIsClass(context);
-  const bool declaredAsField = AstUtils::ifParentScopeIsClass(declarator);
+  const bool declaredAsField = astutils::declarations::ifParentScopeIsClass(declarator);
   if (!useInFieldInitialiser) return declaredAsField || checkUseBeforeDeclaration(user, declarator);
   const bool initialisedIsStatic = initialisesStaticField(context);
   if (!declaredAsField) return true;
@@ -178,7 +180,7 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
       member != nullptr && !initialisedIsStatic && !is<parser::ThisExpression>(member->object.get())) {
     return true;
   }
-  if (AstUtils::ifInModuleFile(declarator) && !(initialisedIsStatic && declaredStatic) &&
+  if (astutils::declarations::ifInModuleFile(declarator) && !(initialisedIsStatic && declaredStatic) &&
       selfOrAncestor<parser::ClassDeclaration>(context) !=
           tree_steps::nearestAncestor<parser::ClassDeclaration>(declarator)) {
     return true;
@@ -195,7 +197,7 @@ bool SemanticAnalysisImpl::checkExternalUseBeforeDeclaration(Node* user, parser:
   }
   if (is<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
   if (!contextScopeIsClass(context)) {
-    return AstUtils::ifParentScopeIsClass(declarator) || checkUseBeforeDeclaration(user, declarator);
+    return astutils::declarations::ifParentScopeIsClass(declarator) || checkUseBeforeDeclaration(user, declarator);
   }
   return !initialisesStaticField(context) || checkUseBeforeDeclaration(user, declarator);
 }
@@ -204,7 +206,7 @@ bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_
   Node* declaration = nodeOf(symbol.get());
   bool ok = true;
   if (declaresStruct(declaration)) {
-    ok = checkClassOrder(type, declaration, AstUtils::identifierNodeToStr(type));
+    ok = checkClassOrder(type, declaration, astutils::expressions::identifierNodeToStr(type));
   } else if (!is<parser::EnumDeclaration>(declaration) && !is<parser::ModuleDeclaration>(declaration)) {
     return true;
   }
@@ -218,7 +220,7 @@ bool SemanticAnalysisImpl::visitRes(parser::IdentifierType* node) {
   const ZorvType& type = global_annotation::getZorvType(node);
   if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER && currentClass != nullptr &&
       (staticMemberKind == StaticMemberKind::CONSTRUCTOR || staticMemberKind == StaticMemberKind::FIELD) &&
-      AstUtils::getGenericParamOwnerSym(type).get() == static_cast<Symbol*>(currentClass)) {
+      astutils::symbols::getGenericParamOwnerSym(type).get() == static_cast<Symbol*>(currentClass)) {
     errorLog->error(ErrorCode::GenericParameterInStaticContext, {node->getLoc()});
   }
   std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);

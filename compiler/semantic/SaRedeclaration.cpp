@@ -1,6 +1,7 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
@@ -81,12 +82,12 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
     return;
   }
   const bool member = (is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration)) &&
-                      AstUtils::getScopeName(own) == shadowed->fqn;
+                      astutils::expressions::getScopeName(own) == shadowed->fqn;
   // A method named like its class is judged by the function visit.
   if (is<parser::FunctionDeclaration>(node) && member) return;
   // Parameters may be named like fields.
   if (is<parser::FormalParameter>(node) && is<parser::VariableDeclarator>(declaration) &&
-      AstUtils::ifClassField(static_cast<parser::VariableDeclarator*>(declaration))) {
+      astutils::declarations::ifClassField(static_cast<parser::VariableDeclarator*>(declaration))) {
     return;
   }
   if ((is<parser::ClassDeclaration>(node) || is<parser::VariableDeclarator>(node)) && member) {

@@ -2,7 +2,7 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -33,7 +33,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclaration* node) {
 
 bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
   const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
-  const bool staticField = AstUtils::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
+  const bool staticField = astutils::declarations::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
   const bool savedStatic = inStaticContext;
   parser::VariableDeclarator* savedField = currentStaticFieldDeclarator;
   common::Guard restore([this, savedStatic, savedField] {
@@ -52,7 +52,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
   if (node->id) node->id->accept(this);
   if (staticField && !cyclicDependencyReported) {
     parser::Node* declaration = nodeOf(node->symbol.get());
-    if (declaration != nullptr && AstUtils::ifInModuleFile(declaration)) {
+    if (declaration != nullptr && astutils::declarations::ifInModuleFile(declaration)) {
       staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());
     }
   }
@@ -66,7 +66,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ExternalDeclarator* node) {
   if (!cyclicDependencyReported) {
     auto* declaration = tree_steps::as<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
     if (declaration != nullptr && declaration->init) {
-      if (AstUtils::ifInModuleFile(declaration)) {
+      if (astutils::declarations::ifInModuleFile(declaration)) {
         staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());
       } else {
         dependencyGraph->addNodeIfNotExist(node->symbol.get());

@@ -4,7 +4,7 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/validators/IStructInheritanceValidator.h"
@@ -101,7 +101,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
   if (fileTypes.getType(node) == IFileTypes::Type::MODULE) {
     ErrorLog::Locations misplaced;
     for (const auto& statement : node->body) {
-      if (!AstUtils::isAllowedInModuleFile(statement.get())) misplaced.push_back(statement->getLoc());
+      if (!astutils::declarations::isAllowedInModuleFile(statement.get())) misplaced.push_back(statement->getLoc());
     }
     if (!misplaced.empty()) {
       const auto& path = misplaced.front().path;

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
@@ -8,21 +8,21 @@
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/Scope.h"
 
-namespace zorv::compiler {
+namespace zorv::compiler::astutils::declarations {
 
 using namespace zorv::parser;
 using namespace zorv::compiler::tree_steps;
 using symbol_table::Symbol;
 
-std::ostream& operator<<(std::ostream& os, AstUtils::FileType type) {
+std::ostream& operator<<(std::ostream& os, FileType type) {
   switch (type) {
-    case AstUtils::FileType::MODULE:
+    case FileType::MODULE:
       return os << "MODULE";
-    case AstUtils::FileType::MAIN:
+    case FileType::MAIN:
       return os << "MAIN";
-    case AstUtils::FileType::INIT_EXTERNAL_DECL:
+    case FileType::INIT_EXTERNAL_DECL:
       return os << "INIT_EXTERNAL_DECL";
-    case AstUtils::FileType::EMPTY:
+    case FileType::EMPTY:
       return os << "EMPTY";
   }
   return os << "<ERROR>";
@@ -40,23 +40,23 @@ bool isStructDeclaration(const Node* node) { return is<ClassDeclaration>(node) |
 
 // ---- Statement shape ----
 
-Statement* AstUtils::getModified(Statement* statement) {
+Statement* getModified(Statement* statement) {
   while (auto* wrapper = as<StatementModifier>(statement)) statement = wrapper->wrapped.get();
   return statement;
 }
 
-bool AstUtils::isAllowedBeforeImport(Node* node) {
+bool isAllowedBeforeImport(Node* node) {
   return is<ExternalStatement>(node) || is<ImportStatement>(node) || is<EmptyStatement>(node);
 }
 
-bool AstUtils::isAllowedInModuleFile(Node* node) {
+bool isAllowedInModuleFile(Node* node) {
   while (auto* wrapper = as<StatementModifier>(node)) node = wrapper->wrapped.get();
   return is<ModuleDeclaration>(node) || isAllowedBeforeImport(node);
 }
 
-Program* AstUtils::getProgramNode(Node* node) { return nearestAncestor<Program>(node); }
+Program* getProgramNode(Node* node) { return nearestAncestor<Program>(node); }
 
-bool AstUtils::hasAtLeastOneInit(const ExternalStatement* statement) {
+bool hasAtLeastOneInit(const ExternalStatement* statement) {
   if (statement == nullptr) return false;
   for (const auto& declarator : statement->declarators) {
     if (declarator && declarator->init) return true;
@@ -66,7 +66,7 @@ bool AstUtils::hasAtLeastOneInit(const ExternalStatement* statement) {
 
 // ---- Scope position ----
 
-bool AstUtils::ifInModuleFile(Node* node) {
+bool ifInModuleFile(Node* node) {
   const auto scope = node != nullptr ? node->scope.lock() : nullptr;
   if (!scope) return false;
   return scope->visitAllNestedScopes(
@@ -76,9 +76,9 @@ bool AstUtils::ifInModuleFile(Node* node) {
       false);
 }
 
-bool AstUtils::ifInModuleFile(Symbol* symbol) { return ifInModuleFile(nodeOf(firstIfOverload(symbol))); }
+bool ifInModuleFile(Symbol* symbol) { return ifInModuleFile(nodeOf(firstIfOverload(symbol))); }
 
-bool AstUtils::ifParentScopeIsModule(Node* node) {
+bool ifParentScopeIsModule(Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
     switch (p->kindId) {
       case StatementModifier::ID:
@@ -99,12 +99,12 @@ bool AstUtils::ifParentScopeIsModule(Node* node) {
   return false;
 }
 
-bool AstUtils::ifParentScopeIsModule(ConstructorDeclaration* constructor) {
+bool ifParentScopeIsModule(ConstructorDeclaration* constructor) {
   auto* owner = nearestAncestor<ClassDeclaration>(constructor);
   return owner != nullptr && ifParentScopeIsModule(static_cast<Node*>(owner));
 }
 
-bool AstUtils::ifParentScopeIsFile(Node* node) {
+bool ifParentScopeIsFile(Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
     if (is<Program>(p)) return true;
     if (!parser::isa<Statement>(p) || parser::isa<Declaration>(p)) return false;
@@ -112,12 +112,12 @@ bool AstUtils::ifParentScopeIsFile(Node* node) {
   return false;
 }
 
-bool AstUtils::ifParentScopeIsFile(ConstructorDeclaration* constructor) {
+bool ifParentScopeIsFile(ConstructorDeclaration* constructor) {
   auto* owner = nearestAncestor<ClassDeclaration>(constructor);
   return owner != nullptr && ifParentScopeIsFile(static_cast<Node*>(owner));
 }
 
-bool AstUtils::ifParentScopeIsClass(Node* node) {
+bool ifParentScopeIsClass(Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
     switch (p->kindId) {
       case VariableDeclarator::ID:
@@ -135,110 +135,110 @@ bool AstUtils::ifParentScopeIsClass(Node* node) {
   return false;
 }
 
-bool AstUtils::ifTopScopeIsModule(Node* node) { return nearestAncestor<ModuleDeclaration>(node) != nullptr; }
+bool ifTopScopeIsModule(Node* node) { return nearestAncestor<ModuleDeclaration>(node) != nullptr; }
 
-bool AstUtils::ifInSameModule(Node* a, Node* b) {
+bool ifInSameModule(Node* a, Node* b) {
   return nearestAncestor<ModuleDeclaration>(a) == nearestAncestor<ModuleDeclaration>(b);
 }
 
-bool AstUtils::ifInSameClass(Node* a, Node* b) {
+bool ifInSameClass(Node* a, Node* b) {
   return nearestAncestor<ClassDeclaration>(a) == nearestAncestor<ClassDeclaration>(b);
 }
 
-bool AstUtils::shouldApplyMangling(ExternalDeclarator* declarator) {
+bool shouldApplyMangling(ExternalDeclarator* declarator) {
   Node* statement = declarator != nullptr ? declarator->parent : nullptr;
   return statement != nullptr && ifParentScopeIsFile(statement);
 }
 
-bool AstUtils::shouldApplyMangling(FunctionDeclaration* function) {
+bool shouldApplyMangling(FunctionDeclaration* function) {
   return ifParentScopeIsFile(static_cast<Node*>(function));
 }
 
-bool AstUtils::shouldApplyMangling(ClassDeclaration* declaration) {
+bool shouldApplyMangling(ClassDeclaration* declaration) {
   return ifParentScopeIsFile(static_cast<Node*>(declaration));
 }
 
-bool AstUtils::shouldApplyMangling(ConstructorDeclaration* constructor) {
+bool shouldApplyMangling(ConstructorDeclaration* constructor) {
   if (constructor == nullptr) return false;
   return Utils::hasStaticModifier(constructor) || ifParentScopeIsFile(constructor);
 }
 
 // ---- Members ----
 
-bool AstUtils::ifStructMethod(const FunctionDeclaration* function) {
+bool ifStructMethod(const FunctionDeclaration* function) {
   return function != nullptr && isStructDeclaration(firstNonModifierAncestor(function));
 }
 
-bool AstUtils::ifStructMethod(const std::shared_ptr<Symbol>& symbol) {
+bool ifStructMethod(const std::shared_ptr<Symbol>& symbol) {
   return ifStructMethod(as<FunctionDeclaration>(nodeOf(symbol.get())));
 }
 
-bool AstUtils::ifNonStaticStructMethod(FunctionDeclaration* function) {
+bool ifNonStaticStructMethod(FunctionDeclaration* function) {
   return ifStructMethod(function) && !Utils::hasStaticModifier(function);
 }
 
-bool AstUtils::ifNonStaticStructMethod(const std::shared_ptr<Symbol>& symbol) {
+bool ifNonStaticStructMethod(const std::shared_ptr<Symbol>& symbol) {
   return ifNonStaticStructMethod(as<FunctionDeclaration>(nodeOf(symbol.get())));
 }
 
-bool AstUtils::isInterfaceMethod(const FunctionDeclaration* function) {
+bool isInterfaceMethod(const FunctionDeclaration* function) {
   if (function == nullptr || !global_annotation::hasStructSymbol(function)) return false;
   const auto* owner = global_annotation::getStructSymbol(function);
   return *owner != nullptr && (*owner)->kind == Symbol::Kind::INTERFACE;
 }
 
-bool AstUtils::isInterfaceMethod(Symbol* symbol) { return isInterfaceMethod(as<FunctionDeclaration>(nodeOf(symbol))); }
+bool isInterfaceMethod(Symbol* symbol) { return isInterfaceMethod(as<FunctionDeclaration>(nodeOf(symbol))); }
 
-bool AstUtils::ifClassField(VariableStatement* statement) {
+bool ifClassField(VariableStatement* statement) {
   return statement != nullptr && is<ClassDeclaration>(firstNonModifierAncestor(statement));
 }
 
-bool AstUtils::ifClassField(VariableDeclaration* declaration) {
+bool ifClassField(VariableDeclaration* declaration) {
   return declaration != nullptr && ifClassField(as<VariableStatement>(declaration->parent));
 }
 
-bool AstUtils::ifClassField(VariableDeclarator* declarator) { return ifClassField(statementOfDeclarator(declarator)); }
+bool ifClassField(VariableDeclarator* declarator) { return ifClassField(statementOfDeclarator(declarator)); }
 
-bool AstUtils::ifClassField(Identifier* identifier) {
+bool ifClassField(Identifier* identifier) {
   const auto scope = identifier != nullptr ? identifier->scope.lock() : nullptr;
   if (!scope) return false;
   const auto symbol = scope->lookupLocally(identifier->name);
   return ifClassField(as<VariableDeclarator>(nodeOf(symbol.get())));
 }
 
-bool AstUtils::ifStaticClassField(VariableStatement* statement) {
+bool ifStaticClassField(VariableStatement* statement) {
   return ifClassField(statement) && Utils::hasStaticModifier(statement);
 }
 
-bool AstUtils::ifStaticClassField(VariableDeclaration* declaration) {
+bool ifStaticClassField(VariableDeclaration* declaration) {
   return ifClassField(declaration) && Utils::hasStaticModifier(declaration);
 }
 
-bool AstUtils::ifStaticClassField(VariableDeclarator* declarator) {
+bool ifStaticClassField(VariableDeclarator* declarator) {
   return ifClassField(declarator) && Utils::hasStaticModifier(declarator);
 }
 
-bool AstUtils::ifNonStaticClassField(VariableDeclarator* declarator) {
+bool ifNonStaticClassField(VariableDeclarator* declarator) {
   return ifClassField(declarator) && !Utils::hasStaticModifier(declarator);
 }
 
-bool AstUtils::ifNonStaticClassField(const std::shared_ptr<Symbol>& symbol) {
+bool ifNonStaticClassField(const std::shared_ptr<Symbol>& symbol) {
   return ifNonStaticClassField(as<VariableDeclarator>(nodeOf(symbol.get())));
 }
 
-ClassDeclaration* AstUtils::getTopClassOfField(VariableStatement* statement) {
+ClassDeclaration* getTopClassOfField(VariableStatement* statement) {
   return statement != nullptr ? as<ClassDeclaration>(firstNonModifierAncestor(statement)) : nullptr;
 }
 
-ClassDeclaration* AstUtils::getTopClassOfField(VariableDeclaration* declaration) {
+ClassDeclaration* getTopClassOfField(VariableDeclaration* declaration) {
   return declaration != nullptr ? getTopClassOfField(as<VariableStatement>(declaration->parent)) : nullptr;
 }
 
-ClassDeclaration* AstUtils::getTopClassOfField(VariableDeclarator* declarator) {
+ClassDeclaration* getTopClassOfField(VariableDeclarator* declarator) {
   return getTopClassOfField(statementOfDeclarator(declarator));
 }
 
-bool AstUtils::ifStructMember(Node* node) {
+bool ifStructMember(Node* node) {
   if (node == nullptr) return false;
   switch (node->kindId) {
     case EnumDeclaration::ID:
@@ -255,16 +255,16 @@ bool AstUtils::ifStructMember(Node* node) {
   }
 }
 
-bool AstUtils::ifStructMember(Symbol* symbol) {
+bool ifStructMember(Symbol* symbol) {
   if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
   return ifStructMember(nodeOf(symbol));
 }
 
-bool AstUtils::ifClassMember(EnumDeclaration* declaration) {
+bool ifClassMember(EnumDeclaration* declaration) {
   return declaration != nullptr && is<ClassDeclaration>(firstNonModifierAncestor(declaration));
 }
 
-bool AstUtils::isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* structure) {
+bool isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* structure) {
   Node* node = nodeOf(firstIfOverload(symbol));
   if (node == nullptr || structure == nullptr) return false;
   Node* owner = nullptr;
@@ -285,52 +285,52 @@ bool AstUtils::isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* s
   return isStructDeclaration(owner) && static_cast<symbol_table::NodeBase*>(owner) == structure->node;
 }
 
-bool AstUtils::ifExternalStatement(const std::shared_ptr<Symbol>& symbol) {
+bool ifExternalStatement(const std::shared_ptr<Symbol>& symbol) {
   return is<ExternalDeclarator>(nodeOf(symbol.get()));
 }
 
-bool AstUtils::isDefaultToString(FunctionDeclaration* function) {
+bool isDefaultToString(FunctionDeclaration* function) {
   return function != nullptr && function->id && function->id->name == "toString" && function->params.empty() &&
          ifStructMethod(function);
 }
 
-bool AstUtils::isExceptionGetMessage(FunctionDeclaration* function, const GlobalSymbolFinder& finder) {
+bool isExceptionGetMessage(FunctionDeclaration* function, const GlobalSymbolFinder& finder) {
   if (function == nullptr || !global_annotation::hasStructSymbol(function)) return false;
   if (!function->id || function->id->name != "getMessage") return false;
   return finder.isSystemException(*global_annotation::getStructSymbol(function));
 }
 
-bool AstUtils::wasMethodOverridden(FunctionDeclaration* function) {
+bool wasMethodOverridden(FunctionDeclaration* function) {
   return function != nullptr && !global_annotation::getChildrenOverrideMethods(function).empty();
 }
 
-bool AstUtils::wasMethodOverridden(Symbol* symbol) {
+bool wasMethodOverridden(Symbol* symbol) {
   return wasMethodOverridden(as<FunctionDeclaration>(nodeOf(symbol)));
 }
 
 // ---- Static members and global objects ----
 
-bool AstUtils::isCompiledAsGlobalObject(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
+bool isCompiledAsGlobalObject(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
   return ifStructMethod(function) && isStaticInFullSet(function, modifiers);
 }
 
-bool AstUtils::isCompiledAsGlobalObject(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
+bool isCompiledAsGlobalObject(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
   return ifClassField(declarator) && isStaticInFullSet(declarator, modifiers);
 }
 
-bool AstUtils::isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
+bool isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
   auto* astNode = parser::dyn_cast<Node>(node);
   if (auto* function = as<FunctionDeclaration>(astNode)) return isCompiledAsGlobalObject(function, modifiers);
   if (auto* declarator = as<VariableDeclarator>(astNode)) return isCompiledAsGlobalObject(declarator, modifiers);
   return false;
 }
 
-bool AstUtils::isCompiledAsGlobalObject(Symbol* symbol, const NodeModifiersManager& modifiers) {
+bool isCompiledAsGlobalObject(Symbol* symbol, const NodeModifiersManager& modifiers) {
   Node* node = nodeOf(symbol);
   return node != nullptr && isCompiledAsGlobalObject(static_cast<symbol_table::NodeBase*>(node), modifiers);
 }
 
-bool AstUtils::isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
+bool isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
   auto* astNode = parser::dyn_cast<Node>(node);
   if (astNode == nullptr) return false;
   switch (astNode->kindId) {
@@ -349,21 +349,21 @@ bool AstUtils::isPresentInDependencyGraph(symbol_table::NodeBase* node, const No
   }
 }
 
-bool AstUtils::isPresentInDependencyGraph(Symbol* symbol, const NodeModifiersManager& modifiers) {
+bool isPresentInDependencyGraph(Symbol* symbol, const NodeModifiersManager& modifiers) {
   Node* node = nodeOf(symbol);
   return node != nullptr && isPresentInDependencyGraph(static_cast<symbol_table::NodeBase*>(node), modifiers);
 }
 
-bool AstUtils::isPresentInDependencyGraph(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
+bool isPresentInDependencyGraph(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
   return ifStructMethod(function) && ifInModuleFile(function) && isStaticInFullSet(function, modifiers);
 }
 
-bool AstUtils::isPresentInDependencyGraph(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
+bool isPresentInDependencyGraph(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
   return ifClassField(declarator) && ifInModuleFile(declarator) && isStaticInFullSet(declarator, modifiers);
 }
 
-bool AstUtils::isPresentInDependencyGraph(ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers) {
+bool isPresentInDependencyGraph(ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers) {
   return constructor != nullptr && isStaticInFullSet(constructor, modifiers) && ifInModuleFile(constructor);
 }
 
-}  // namespace zorv::compiler
+}  // namespace zorv::compiler::astutils::declarations

@@ -2,14 +2,14 @@
 
 #include "common/InternalError.h"
 #include "common/StringUtils.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
-namespace zorv::compiler {
+namespace zorv::compiler::astutils::expressions {
 
 using namespace zorv::parser;
 
@@ -29,26 +29,26 @@ bool is(const Node* node) {
 
 // ---- Dotted names ----
 
-std::string AstUtils::getRootName(const std::string& name) {
+std::string getRootName(const std::string& name) {
   const auto dot = name.find('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string AstUtils::getScopeName(const std::string& name) {
+std::string getScopeName(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
 
-std::string AstUtils::getMemberName(const std::string& name) {
+std::string getMemberName(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
-bool AstUtils::isSuperModuleOf(const std::string& a, const std::string& b) {
+bool isSuperModuleOf(const std::string& a, const std::string& b) {
   return b.size() >= a.size() + 2 && b.starts_with(a) && b[a.size()] == '.';
 }
 
-std::string AstUtils::getCommonFqnPrefix(const std::string& a, const std::string& b) {
+std::string getCommonFqnPrefix(const std::string& a, const std::string& b) {
   if (a.size() > b.size()) return getCommonFqnPrefix(b, a);
   std::string prefix = common::getCommonPrefix(a, b);
   if (prefix.empty()) return prefix;
@@ -90,35 +90,35 @@ std::string chainText(Expression* expression) {
 
 }  // namespace
 
-std::string AstUtils::identifierNodeToStr(Identifier* id) { return id->name; }
+std::string identifierNodeToStr(Identifier* id) { return id->name; }
 
-std::string AstUtils::identifierNodeToStr(Expression* expression) {
+std::string identifierNodeToStr(Expression* expression) {
   if (auto* id = as<Identifier>(expression)) return id->name;
   return identifierExpressionWithThisSuperToString(expression);
 }
 
-std::string AstUtils::identifierNodeToStr(Type* type) { return Utils::annotationTypeToString(type); }
+std::string identifierNodeToStr(Type* type) { return Utils::annotationTypeToString(type); }
 
-bool AstUtils::isIdentifierExpression(Expression* expression) { return isNameChain(expression, false); }
+bool isIdentifierExpression(Expression* expression) { return isNameChain(expression, false); }
 
-bool AstUtils::isStringifiableExpression(Expression* expression) { return isNameChain(expression, true); }
+bool isStringifiableExpression(Expression* expression) { return isNameChain(expression, true); }
 
-std::string AstUtils::identifierExpressionToString(Expression* expression) {
+std::string identifierExpressionToString(Expression* expression) {
   if (!isIdentifierExpression(expression)) common::internalerror(1);
   return chainText(expression);
 }
 
-std::string AstUtils::identifierExpressionWithThisSuperToString(Expression* expression) {
+std::string identifierExpressionWithThisSuperToString(Expression* expression) {
   if (!isStringifiableExpression(expression)) common::internalerror(4);
   return chainText(expression);
 }
 
-bool AstUtils::isSuperMemberNonComputeExpression(Expression* expression) {
+bool isSuperMemberNonComputeExpression(Expression* expression) {
   auto* member = as<MemberExpression>(expression);
   return member != nullptr && isSuperMemberNonComputeExpression(member);
 }
 
-bool AstUtils::isSuperMemberNonComputeExpression(MemberExpression* expression) {
+bool isSuperMemberNonComputeExpression(MemberExpression* expression) {
   for (MemberExpression* member = expression; member != nullptr;) {
     if (member->computed) return false;
     Expression* object = member->object.get();
@@ -130,7 +130,7 @@ bool AstUtils::isSuperMemberNonComputeExpression(MemberExpression* expression) {
 
 // ---- Literals ----
 
-bool AstUtils::isNonNullLiteral(Expression* expression) {
+bool isNonNullLiteral(Expression* expression) {
   switch (expression->kindId) {
     case ArrayExpression::ID:
     case ObjectExpression::ID:
@@ -144,17 +144,17 @@ bool AstUtils::isNonNullLiteral(Expression* expression) {
   }
 }
 
-bool AstUtils::isUnsuffixedPositiveNumber(Expression* expression) {
+bool isUnsuffixedPositiveNumber(Expression* expression) {
   auto* literal = as<NumericLiteral>(expression);
   return literal != nullptr && literal->suffix.empty();
 }
 
-bool AstUtils::isUnsuffixedNegativeNumber(Expression* expression) {
+bool isUnsuffixedNegativeNumber(Expression* expression) {
   auto* unary = as<UnaryExpression>(expression);
   return unary != nullptr && unary->op == UnaryExpression::Op::MINUS && isUnsuffixedPositiveNumber(unary->argument.get());
 }
 
-bool AstUtils::isUnsuffixedNumericExpression(Expression* expression) {
+bool isUnsuffixedNumericExpression(Expression* expression) {
   return isUnsuffixedPositiveNumber(expression) || isUnsuffixedNegativeNumber(expression);
 }
 
@@ -214,7 +214,7 @@ Expression* withoutGroups(Expression* expression) {
 
 }  // namespace
 
-int64_t AstUtils::getNumericLiteralValue(Expression* expression) {
+int64_t getNumericLiteralValue(Expression* expression) {
   expression = withoutGroups(expression);
   if (auto* unary = as<UnaryExpression>(expression)) {
     if (unary->op != UnaryExpression::Op::MINUS) return getNumericLiteralValue(unary->argument.get());
@@ -233,12 +233,12 @@ int64_t AstUtils::getNumericLiteralValue(Expression* expression) {
 
 // ---- Position of an expression in its parent ----
 
-bool AstUtils::isLeftHandSideOfAssignExpr(Expression* expression) {
+bool isLeftHandSideOfAssignExpr(Expression* expression) {
   auto* assignment = as<AssignmentExpression>(expression->parent);
   return assignment != nullptr && assignment->left.get() == expression;
 }
 
-bool AstUtils::isLeftHandSideOfForEach(Expression* expression) {
+bool isLeftHandSideOfForEach(Expression* expression) {
   // Only the expression of the loop's own left-hand statement is its target, not
   // one inside the iterated expression or a body statement.
   Node* parent = expression->parent;
@@ -248,12 +248,12 @@ bool AstUtils::isLeftHandSideOfForEach(Expression* expression) {
   return false;
 }
 
-bool AstUtils::isLeftHandSide(Expression* expression) {
+bool isLeftHandSide(Expression* expression) {
   return is<UpdateExpression>(expression->parent) || isLeftHandSideOfAssignExpr(expression) ||
          isLeftHandSideOfForEach(expression);
 }
 
-bool AstUtils::isPureLeftHandSide(Expression* expression) {
+bool isPureLeftHandSide(Expression* expression) {
   auto* assignment = as<AssignmentExpression>(expression->parent);
   if (assignment != nullptr && assignment->left.get() == expression) {
     return assignment->op == AssignmentExpression::Op::ASSIGN;
@@ -261,14 +261,14 @@ bool AstUtils::isPureLeftHandSide(Expression* expression) {
   return isLeftHandSideOfForEach(expression);
 }
 
-bool AstUtils::isLeftAndRightHandSide(Expression* expression) {
+bool isLeftAndRightHandSide(Expression* expression) {
   if (is<UpdateExpression>(expression->parent)) return true;
   auto* assignment = as<AssignmentExpression>(expression->parent);
   return assignment != nullptr && assignment->left.get() == expression &&
          assignment->op != AssignmentExpression::Op::ASSIGN;
 }
 
-bool AstUtils::isRightHandSide(Expression* expression) {
+bool isRightHandSide(Expression* expression) {
   Node* node = expression;
   Node* parent = expression->parent;
   while (is<GroupExpression>(parent)) {
@@ -280,14 +280,14 @@ bool AstUtils::isRightHandSide(Expression* expression) {
          assignment->right.get() == node;
 }
 
-bool AstUtils::isResultUsed(Expression* expression) {
+bool isResultUsed(Expression* expression) {
   Node* parent = expression->parent;
   if (is<ExpressionStatement>(parent)) return false;
   auto* loop = as<ForStatement>(parent);
   return loop == nullptr || loop->update.get() != expression;
 }
 
-bool AstUtils::isCallExprCallee(Expression* expression) {
+bool isCallExprCallee(Expression* expression) {
   Node* node = expression;
   Node* parent = expression->parent;
   for (;; node = parent, parent = parent->parent) {
@@ -303,13 +303,13 @@ bool AstUtils::isCallExprCallee(Expression* expression) {
 
 // ---- Other expression queries ----
 
-Expression* AstUtils::unpackGroupExpressions(Expression* expression) { return withoutGroups(expression); }
+Expression* unpackGroupExpressions(Expression* expression) { return withoutGroups(expression); }
 
-std::unique_ptr<Expression> AstUtils::cloneExpression(const Expression& expression) {
+std::unique_ptr<Expression> cloneExpression(const Expression& expression) {
   return std::unique_ptr<Expression>(static_cast<Expression*>(expression.clone().release()));
 }
 
-Expression* AstUtils::unwrapNopExpr(Expression* expression, UnwrapNopExprOpts options) {
+Expression* unwrapNopExpr(Expression* expression, UnwrapNopExprOpts options) {
   for (;;) {
     if (auto* call = as<CallExpression>(expression)) {
       if (!global_annotation::isTransparentCall(call) || call->arguments.empty()) return expression;
@@ -327,7 +327,7 @@ Expression* AstUtils::unwrapNopExpr(Expression* expression, UnwrapNopExprOpts op
   }
 }
 
-bool AstUtils::isFunctionLikeNode(symbol_table::NodeBase* node) {
+bool isFunctionLikeNode(symbol_table::NodeBase* node) {
   if (node == nullptr) return false;
   switch (node->kindId) {
     case ConstructorDeclaration::ID:
@@ -360,7 +360,7 @@ bool isDownCastFromGenericParam(const ZorvType& target, const ZorvType& source) 
 
 }  // namespace
 
-bool AstUtils::isDownCast(CastExpression* cast) {
+bool isDownCast(CastExpression* cast) {
   const ZorvType* target = global_annotation::getValidZorvType(cast->type.get());
   const ZorvType* source = global_annotation::getValidZorvType(cast->expression.get());
   if (target == nullptr || source == nullptr) return false;
@@ -378,14 +378,14 @@ bool AstUtils::isDownCast(CastExpression* cast) {
   return false;
 }
 
-bool AstUtils::isOptionalUnwrap(const ZorvType& from, const ZorvType& to) {
+bool isOptionalUnwrap(const ZorvType& from, const ZorvType& to) {
   if (from.getKind() != ZorvType::Kind::OPTIONAL || to.isExternal()) return false;
   if (to.getKind() != ZorvType::Kind::OPTIONAL) return true;
   if (to.getOptionalKind() == ZorvType::OptionalKind::NULLABLE_AND_EXISTENT) return false;
   return from.getOptionalKind() != to.getOptionalKind();
 }
 
-bool AstUtils::isDictIndexOp(const Expression* expression, const GlobalSymbolFinder& finder) {
+bool isDictIndexOp(const Expression* expression, const GlobalSymbolFinder& finder) {
   if (expression->kindId != MemberExpression::ID) return false;
   const auto* member = static_cast<const MemberExpression*>(expression);
   return member->computed && finder.isSystemDictionary(global_annotation::getExistingZorvType(member->object.get()));
@@ -412,14 +412,14 @@ uint32_t kindCodeOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
 
 }  // namespace
 
-uint32_t AstUtils::getKindOfNodeDecl(Expression* expression) {
+uint32_t getKindOfNodeDecl(Expression* expression) {
   if (is<ThisExpression>(expression) || is<SuperExpression>(expression)) return 0;
   return kindCodeOf(global_annotation::getSymbolOfDecl(expression));
 }
 
-uint32_t AstUtils::getKindOfNodeDecl(Type* type) { return kindCodeOf(global_annotation::getSymbolOfDecl(type)); }
+uint32_t getKindOfNodeDecl(Type* type) { return kindCodeOf(global_annotation::getSymbolOfDecl(type)); }
 
-CallExpression* AstUtils::getAnotherConstrCall(ConstructorDeclaration* constructor) {
+CallExpression* getAnotherConstrCall(ConstructorDeclaration* constructor) {
   if (!constructor->body || constructor->body->body.empty()) return nullptr;
   auto* statement = as<ExpressionStatement>(constructor->body->body.front().get());
   auto* call = statement ? as<CallExpression>(statement->expression.get()) : nullptr;
@@ -428,8 +428,8 @@ CallExpression* AstUtils::getAnotherConstrCall(ConstructorDeclaration* construct
   return is<ThisExpression>(callee) || is<SuperExpression>(callee) ? call : nullptr;
 }
 
-int32_t AstUtils::getAnotherConstrCallStmtIndex(ConstructorDeclaration* constructor) {
+int32_t getAnotherConstrCallStmtIndex(ConstructorDeclaration* constructor) {
   return getAnotherConstrCall(constructor) ? 0 : -1;
 }
 
-}  // namespace zorv::compiler
+}  // namespace zorv::compiler::astutils::expressions

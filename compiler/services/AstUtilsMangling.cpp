@@ -4,12 +4,12 @@
 
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsMangling.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
-namespace zorv::compiler {
+namespace zorv::compiler::astutils::mangling {
 
 using namespace zorv::parser;
 
@@ -108,13 +108,13 @@ std::string mangleFunctionName(const std::string& name, Type* returnType, const 
 
 }  // namespace
 
-std::string AstUtils::getMangledFunctionName(FunctionDeclaration* function) {
+std::string getMangledFunctionName(FunctionDeclaration* function) {
   const std::string name = function->id ? function->id->name : std::string();
   return mangleFunctionName(name, function->returnType.get(), function->params);
 }
 
-std::string AstUtils::getMangledFunctionName(ConstructorDeclaration* constructor) {
+std::string getMangledFunctionName(ConstructorDeclaration* constructor) {
   return mangleFunctionName(Utils::getConstructorClassName(constructor), nullptr, constructor->params);
 }
 
-}  // namespace zorv::compiler
+}  // namespace zorv::compiler::astutils::mangling

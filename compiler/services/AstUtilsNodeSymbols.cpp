@@ -1,11 +1,11 @@
 // The symbols of declarations, and the class that encloses a member.
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
-namespace zorv::compiler {
+namespace zorv::compiler::astutils::node_symbols {
 
 using namespace zorv::parser;
 using symbol_table::Symbol;
@@ -22,7 +22,7 @@ std::shared_ptr<Symbol> symbolOfKind(const Symboled* node, Symbol::Kind kind) {
 }  // namespace
 
 template <class T>
-std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::getParentClassNodeAndSymbol(T* node) {
+std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(T* node) {
   for (Node* ancestor = node != nullptr ? node->parent : nullptr; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->kindId == ClassDeclaration::ID) {
       auto* declaration = static_cast<ClassDeclaration*>(ancestor);
@@ -32,34 +32,34 @@ std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::ge
   return {nullptr, nullptr};
 }
 
-template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::getParentClassNodeAndSymbol(
+template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(
     FunctionDeclaration* node);
-template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> AstUtils::getParentClassNodeAndSymbol(
+template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(
     ConstructorDeclaration* node);
 
-std::shared_ptr<symbol_table::Class> AstUtils::getSymbolOfNode(const ClassDeclaration* node) {
+std::shared_ptr<symbol_table::Class> getSymbolOfNode(const ClassDeclaration* node) {
   const auto symbol = symbolOfKind(node, Symbol::Kind::CLASS);
   return symbol ? symbol->asClassShared() : nullptr;
 }
 
-std::shared_ptr<symbol_table::Interface> AstUtils::getSymbolOfNode(const InterfaceDeclaration* node) {
+std::shared_ptr<symbol_table::Interface> getSymbolOfNode(const InterfaceDeclaration* node) {
   const auto symbol = symbolOfKind(node, Symbol::Kind::INTERFACE);
   return symbol ? symbol->asInterfaceShared() : nullptr;
 }
 
-std::shared_ptr<symbol_table::Enum> AstUtils::getSymbolOfNode(const EnumDeclaration* node) {
+std::shared_ptr<symbol_table::Enum> getSymbolOfNode(const EnumDeclaration* node) {
   const auto symbol = symbolOfKind(node, Symbol::Kind::ENUM);
   return symbol ? symbol->asEnumShared() : nullptr;
 }
 
-std::shared_ptr<Symbol> AstUtils::getSymbolOfNode(const Symboled* node) { return node ? node->symbol : nullptr; }
+std::shared_ptr<Symbol> getSymbolOfNode(const Symboled* node) { return node ? node->symbol : nullptr; }
 
-std::shared_ptr<Symbol> AstUtils::getSymbolOfNode(const FormalParameter* node) {
+std::shared_ptr<Symbol> getSymbolOfNode(const FormalParameter* node) {
   return node ? node->symbol : nullptr;
 }
 
-std::shared_ptr<Symbol> AstUtils::getSymbolOfNode(const Parameter* node) {
+std::shared_ptr<Symbol> getSymbolOfNode(const Parameter* node) {
   return getSymbolOfNode(Utils::getFormalParameter(node));
 }
 
-}  // namespace zorv::compiler
+}  // namespace zorv::compiler::astutils::node_symbols

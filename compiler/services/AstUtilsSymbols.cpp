@@ -1,6 +1,7 @@
 #include <stdexcept>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/types/TreeSteps.h"
@@ -9,7 +10,7 @@
 #include "parser/ast/NodeUtils.h"
 #include "symbol_table/Scope.h"
 
-namespace zorv::compiler {
+namespace zorv::compiler::astutils::symbols {
 
 using namespace zorv::parser;
 using namespace zorv::compiler::tree_steps;
@@ -32,13 +33,13 @@ const Structure* structureOf(const symbol_table::Struct* symbol) {
 
 // ---- Symbols of declarations ----
 
-std::shared_ptr<symbol_table::Module> AstUtils::getMainModuleSymbolOfNode(const ModuleDeclaration* declaration) {
+std::shared_ptr<symbol_table::Module> getMainModuleSymbolOfNode(const ModuleDeclaration* declaration) {
   const ModuleDeclaration* main = declaration != nullptr ? annotation::getMainModuleNode(declaration) : nullptr;
   if (main == nullptr || !main->symbol || main->symbol->kind != Symbol::Kind::MODULE) return nullptr;
   return std::static_pointer_cast<symbol_table::Module>(main->symbol);
 }
 
-std::shared_ptr<symbol_table::Struct> AstUtils::getStructSymbolOfMember(Symbol* symbol) {
+std::shared_ptr<symbol_table::Struct> getStructSymbolOfMember(Symbol* symbol) {
   if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) {
     symbol = symbol->asGetterAndSetter()->getter.get();
   }
@@ -64,12 +65,12 @@ std::shared_ptr<symbol_table::Struct> AstUtils::getStructSymbolOfMember(Symbol* 
   return nullptr;
 }
 
-Structure* AstUtils::getStructNode(symbol_table::Struct* symbol) {
+Structure* getStructNode(symbol_table::Struct* symbol) {
   Node* node = nodeOf(symbol);
   return node != nullptr ? node->asStructure() : nullptr;
 }
 
-std::shared_ptr<Symbol> AstUtils::getGenericParamOwnerSym(const ZorvType& type) {
+std::shared_ptr<Symbol> getGenericParamOwnerSym(const ZorvType& type) {
   const auto parameter = type.getGenericParameterSymbol();
   const Node* declaration = nodeOf(parameter.get());
   const Node* owner = declaration != nullptr ? declaration->parent : nullptr;
@@ -89,13 +90,13 @@ std::shared_ptr<Symbol> AstUtils::getGenericParamOwnerSym(const ZorvType& type) 
 
 // ---- Inheritance lists ----
 
-const std::vector<std::unique_ptr<Type>>& AstUtils::getInheritNodesBlock(const symbol_table::Struct* symbol) {
+const std::vector<std::unique_ptr<Type>>& getInheritNodesBlock(const symbol_table::Struct* symbol) {
   static const std::vector<std::unique_ptr<Type>> none;
   const Structure* structure = structureOf(symbol);
   return structure != nullptr ? structure->inherits : none;
 }
 
-std::vector<Type*> AstUtils::getInheritNodesList(const symbol_table::Struct* a, const symbol_table::Struct* b) {
+std::vector<Type*> getInheritNodesList(const symbol_table::Struct* a, const symbol_table::Struct* b) {
   std::vector<Type*> entries;
   for (const auto& type : getInheritNodesBlock(b)) {
     if (type && global_annotation::getSymbolOfDecl(type.get()).get() == a) entries.push_back(type.get());
@@ -103,7 +104,7 @@ std::vector<Type*> AstUtils::getInheritNodesList(const symbol_table::Struct* a, 
   return entries;
 }
 
-Type* AstUtils::getOfClassInheritIdNode(ClassDeclaration* declaration) {
+Type* getOfClassInheritIdNode(ClassDeclaration* declaration) {
   if (declaration == nullptr) return nullptr;
   for (const auto& type : declaration->inherits) {
     if (!type) continue;
@@ -113,24 +114,24 @@ Type* AstUtils::getOfClassInheritIdNode(ClassDeclaration* declaration) {
   return nullptr;
 }
 
-SourceLocation AstUtils::getLocationOfClassInheritId(ClassDeclaration* declaration) {
+SourceLocation getLocationOfClassInheritId(ClassDeclaration* declaration) {
   const Type* base = getOfClassInheritIdNode(declaration);
   return base != nullptr ? base->getLoc() : SourceLocation::FAKE_LOCATION;
 }
 
-SourceLocation AstUtils::getLocationOfClassInheritId(ConstructorDeclaration* constructor) {
+SourceLocation getLocationOfClassInheritId(ConstructorDeclaration* constructor) {
   return getLocationOfClassInheritId(nearestAncestor<ClassDeclaration>(constructor));
 }
 
 // ---- Generic parameters ----
 
-bool AstUtils::hasGenericParams(const Symbol* symbol) { return getGenericParameterNodesBlock(symbol) != nullptr; }
+bool hasGenericParams(const Symbol* symbol) { return getGenericParameterNodesBlock(symbol) != nullptr; }
 
-std::vector<std::unique_ptr<GenericParameter>>* AstUtils::getGenericParameterNodesBlock(const Symbol* symbol) {
+std::vector<std::unique_ptr<GenericParameter>>* getGenericParameterNodesBlock(const Symbol* symbol) {
   return genericParameterBlock(symbol);
 }
 
-std::vector<ZorvType> AstUtils::getGenericParametersAsTypes(const Symbol* symbol) {
+std::vector<ZorvType> getGenericParametersAsTypes(const Symbol* symbol) {
   std::vector<ZorvType> types;
   const auto* block = getGenericParameterNodesBlock(symbol);
   if (block == nullptr) return types;
@@ -141,7 +142,7 @@ std::vector<ZorvType> AstUtils::getGenericParametersAsTypes(const Symbol* symbol
 
 // ---- Instance fields ----
 
-std::vector<std::shared_ptr<Symbol>> AstUtils::getNonStaticFieldsList(symbol_table::Struct* symbol,
+std::vector<std::shared_ptr<Symbol>> getNonStaticFieldsList(symbol_table::Struct* symbol,
                                                                       const NodeModifiersManager& /*modifiers*/) {
   std::vector<std::shared_ptr<Symbol>> fields;
   if (symbol == nullptr || symbol->kind == Symbol::Kind::INTERFACE || !symbol->scope || !symbol->scope->symbols) {
@@ -154,17 +155,17 @@ std::vector<std::shared_ptr<Symbol>> AstUtils::getNonStaticFieldsList(symbol_tab
   return fields;
 }
 
-bool AstUtils::hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& modifiers) {
+bool hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& modifiers) {
   return !getNonStaticFieldsList(symbol, modifiers).empty();
 }
 
-std::shared_ptr<Symbol> AstUtils::getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& modifiers) {
+std::shared_ptr<Symbol> getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& modifiers) {
   auto fields = getNonStaticFieldsList(symbol, modifiers);
   if (fields.empty()) throw std::out_of_range("getSingleField: the class has no instance field");
   return fields.front();
 }
 
-bool AstUtils::isDefaultInitRequired(VariableDeclarator* declarator) {
+bool isDefaultInitRequired(VariableDeclarator* declarator) {
   auto* declaration = declarator != nullptr ? as<VariableDeclaration>(declarator->parent) : nullptr;
   if (declaration == nullptr || !is<VariableStatement>(declaration->parent)) return false;
   // Without a recorded type no default value can be made.
@@ -173,7 +174,7 @@ bool AstUtils::isDefaultInitRequired(VariableDeclarator* declarator) {
   const auto kind = type->getKind();
   if (kind == ZorvType::Kind::CALLABLE || kind == ZorvType::Kind::GENERIC_PARAMETER) return false;
   if (!type->isExternal()) return true;
-  return ifClassField(declarator);
+  return declarations::ifClassField(declarator);
 }
 
-}  // namespace zorv::compiler
+}  // namespace zorv::compiler::astutils::symbols

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "common/StrictLookup.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/types/TypeFactory.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -58,19 +58,21 @@ parser::ModuleDeclaration* GlobalSymbolFinder::getMainModuleNode(const std::stri
 }
 
 GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getSymbolByFqnOrNull(const std::string& fqn) const {
-  const ModulePtr root = getMainModuleSymbolOrNull(AstUtils::getRootName(fqn));
+  const ModulePtr root = getMainModuleSymbolOrNull(astutils::expressions::getRootName(fqn));
   return root ? root->lookupMemberedProperty(fqn) : nullptr;
 }
 
 GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getValidSymbolByFqn(const std::string& fqn) const {
-  const ModulePtr& root = getMainModuleSymbol(AstUtils::getRootName(fqn));
+  const ModulePtr& root = getMainModuleSymbol(astutils::expressions::getRootName(fqn));
   return root ? root->lookupMemberedProperty(fqn) : nullptr;
 }
 
 void GlobalSymbolFinder::addNewModuleInfo(parser::ModuleDeclaration* declaration) {
   const ModulePtr module = declaration->symbol->asModuleShared();
   const std::string& name = module->fqn;
-  if (parser::Utils::isMemberedId(name)) common::strictAt(modules, AstUtils::getScopeName(name)).addSubmodule(name);
+  if (parser::Utils::isMemberedId(name)) {
+    common::strictAt(modules, astutils::expressions::getScopeName(name)).addSubmodule(name);
+  }
   if (!modules.contains(name)) modules[name].addFilePart(module);
 }
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -258,11 +258,11 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getToStringSymOf(const ZorvTyp
 
 GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getPolyfill(const std::string& name) const {
   if (!WrapperManager::POLYFILLED_METHODS.contains(name)) return nullptr;
-  const ClassPtr owner = getSystemClassSymbolByName(AstUtils::getRootName(name));
+  const ClassPtr owner = getSystemClassSymbolByName(astutils::expressions::getRootName(name));
   if (!owner) return nullptr;
 
   auto& known = polyfills[owner.get()];
-  const std::string member = AstUtils::getMemberName(name);
+  const std::string member = astutils::expressions::getMemberName(name);
   if (auto it = known.find(member); it != known.end()) return it->second;
 
   // "indexOf" has the polyfill "_polyfillIndexOf".

@@ -9,7 +9,7 @@
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/IGenericArgsInferencer.h"
 #include "compiler/types/DoubleTypeVisitor.h"
@@ -129,7 +129,7 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
     if (calleeType.getKind() != Kind::CALLABLE || call == nullptr || !call->callee) return;
     std::shared_ptr<Symbol> function = global_annotation::getSymbolOfDecl(call->callee.get());
     if (!function || function->node == nullptr || function->node->kindId != parser::FunctionDeclaration::ID) return;
-    if (!calleeType.hasGenericArgs() || !AstUtils::hasGenericParams(function.get())) return;
+    if (!calleeType.hasGenericArgs() || !astutils::symbols::hasGenericParams(function.get())) return;
     bool anyUnmapped = false;
     for (const GenericArgType& arg : *calleeType.getGenericArgs()) anyUnmapped |= arg.type.isUnmappedFuncGenericParam();
     if (!anyUnmapped) return;

@@ -8,7 +8,8 @@
 
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -169,7 +170,7 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
       argumentTypes, candidates, [this, &map, instantiation](ZorvType* type, Symbol* symbol) {
         if (hasEntries(map)) *type = typeUtils.substituteGenericParamsByMap(*type, map);
         parser::FunctionDeclaration* declaration = functionDeclarationOf(symbol);
-        if (declaration == nullptr || !AstUtils::hasGenericParams(symbol)) return;
+        if (declaration == nullptr || !astutils::symbols::hasGenericParams(symbol)) return;
         *type = instantiation != nullptr ? typeUtils.instantiateWithGenericArgNodes(*type, instantiation)
                                          : typeUtils.instantiateWithUnmappedGenericParams(*type, declaration);
       });
@@ -307,7 +308,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
 
   if (calleeType.isGeneric()) {
     parser::FunctionDeclaration* function = functionDeclarationOf(symbol.get());
-    if (function != nullptr && AstUtils::hasGenericParams(symbol.get())) {
+    if (function != nullptr && astutils::symbols::hasGenericParams(symbol.get())) {
       calleeType = typeUtils.instantiateWithUnmappedGenericParams(calleeType, function);
     }
   }
@@ -353,7 +354,8 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
       return Types::ERROR();
     }
     if (call->callee->kindId == parser::SuperExpression::ID) {
-      parser::Type* base = AstUtils::getOfClassInheritIdNode(as<parser::ClassDeclaration>(declaringNode(owner->get())));
+      parser::Type* base =
+          astutils::symbols::getOfClassInheritIdNode(as<parser::ClassDeclaration>(declaringNode(owner->get())));
       if (base == nullptr) {
         getArgumentTypes(call->arguments);
         return Types::ERROR();
@@ -415,9 +417,9 @@ ZorvType TypeCheckerImpl::visitRes(NewExpression* node) {
   if (calleeType.isExternalOrExternalFunc()) return Types::EXTERNAL();
   const parser::SourceLocation& at = callee != nullptr ? callee->getLoc() : node->getLoc();
   if (calleeType.getKind() == Kind::CALLABLE) return errorLog.error(ErrorCode::NonExternalFunctionInstantiation, {at});
-  if (callee != nullptr && AstUtils::isStringifiableExpression(callee)) {
+  if (callee != nullptr && astutils::expressions::isStringifiableExpression(callee)) {
     return errorLog.error(ErrorCode::NotInstantiable, {at},
-                          {{"symbol", AstUtils::identifierExpressionWithThisSuperToString(callee)}});
+                          {{"symbol", astutils::expressions::identifierExpressionWithThisSuperToString(callee)}});
   }
   return errorLog.error(ErrorCode::NewExpressionCallee, {at});
 }

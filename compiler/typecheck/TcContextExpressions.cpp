@@ -7,7 +7,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CommonTypeCache.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
@@ -35,7 +35,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if ((inClassBody || inConstructor || inMethod) && currentStruct) {
     global_annotation::setSymbolNodeRefersTo(node, currentStruct);
-    if (AstUtils::hasGenericParams(currentStruct.get())) return typeUtils.getThisType(currentStruct);
+    if (astutils::symbols::hasGenericParams(currentStruct.get())) return typeUtils.getThisType(currentStruct);
     return currentStructType;
   }
   // An external function may use the JavaScript meaning of this.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
@@ -128,7 +128,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ConstructorDeclaration* node) {
   }
 
   const bool hasBaseClass = currentStruct && currentStruct->kind == Symbol::Kind::CLASS && currentStruct->hasBaseClass;
-  if (!isStatic && hasBaseClass && node->body && AstUtils::getAnotherConstrCall(node) == nullptr) {
+  if (!isStatic && hasBaseClass && node->body && astutils::expressions::getAnotherConstrCall(node) == nullptr) {
     insertImplicitSuperCall(node);
   }
   if (node->body) visitNode(node->body.get());

@@ -13,7 +13,9 @@
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -78,7 +80,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
 
   const bool property = nodeModifiersManager.isProperty(symbol.get());
   if (!is<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
-      !AstUtils::isCallExprCallee(node)) {
+      !astutils::expressions::isCallExprCallee(node)) {
     return fail(ErrorCode::OverloadedFunctionByReference);
   }
 
@@ -95,8 +97,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
       if (!functions.empty()) referred = &*functions.begin();
     }
   } else {
-    const bool written = AstUtils::isLeftHandSide(node);
-    const bool readToo = written && AstUtils::isLeftAndRightHandSide(node);
+    const bool written = astutils::expressions::isLeftHandSide(node);
+    const bool readToo = written && astutils::expressions::isLeftAndRightHandSide(node);
     std::shared_ptr<Symbol> accessor;
     std::shared_ptr<Symbol> getter;
     bool setterCalled = false;
@@ -111,7 +113,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
       accessor = overloadChooser->getGetter(symbol);
       if (!accessor) {
         std::shared_ptr<Symbol> setter =
-            AstUtils::isCallExprCallee(node) ? overloadChooser->getSetter(symbol) : nullptr;
+            astutils::expressions::isCallExprCallee(node) ? overloadChooser->getSetter(symbol) : nullptr;
         if (!setter) return fail(ErrorCode::NoGetter);
         // Calling a property with its value assigns it through the setter.
         chosen = std::move(setter);
@@ -142,8 +144,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
 
   // A member inherited from a generic base is seen with the arguments that the
   // current class passes along its inheritance.
-  if (currentStruct && AstUtils::ifStructMember(referred->get())) {
-    const std::shared_ptr<symbol_table::Struct> owner = AstUtils::getStructSymbolOfMember(referred->get());
+  if (currentStruct && astutils::declarations::ifStructMember(referred->get())) {
+    const std::shared_ptr<symbol_table::Struct> owner = astutils::symbols::getStructSymbolOfMember(referred->get());
     if (owner && owner != currentStruct && currentStruct->isChildOf(owner.get())) {
       return typeUtils.substituteGenericParams(
           type, typeUtils.buildGenericArgsMapsFromAncestor(owner.get(), currentStruct.get()));
@@ -322,8 +324,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::CastExpression* node) {
   // "this" to external gives the plain JavaScript "this" of that function.
   const ZorvType* writtenTarget = node->type ? global_annotation::getValidZorvType(node->type.get()) : nullptr;
   if ((inClassBody || inConstructor || inMethod) && inNestedFunction && !returnTypes.empty() &&
-      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() &&
-      node->expression && is<parser::ThisExpression>(AstUtils::unpackGroupExpressions(node->expression.get()))) {
+      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() && node->expression &&
+      is<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
     for (parser::Expression* step = node->expression.get(); step != nullptr;) {
       global_annotation::insertType(step, Types::EXTERNAL());
       auto* group = as<parser::GroupExpression>(step);

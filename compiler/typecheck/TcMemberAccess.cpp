@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -81,7 +81,7 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
     // The class and interface constraints in their order; every value has a
     // toString to call, whatever its keyword constraint.
     const bool calledToString =
-        access != nullptr && memberName == "toString" && AstUtils::isCallExprCallee(access);
+        access != nullptr && memberName == "toString" && astutils::expressions::isCallExprCallee(access);
     for (const ZorvType& constraint : genericParameterConstraintTypes(t, globalSymbolFinder)) {
       if (calledToString &&
           (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum())) {
@@ -123,7 +123,7 @@ ZorvType TypeCheckerImpl::substituteObjectGenericArgs(const ZorvType& type, cons
 MemberAccessResult TypeCheckerImpl::typeOfMemberAccess(const std::string& memberName, parser::MemberedType* node,
                                                        const ZorvType& objectType) {
   parser::Type* object = node->object.get();
-  const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
+  const uint32_t declKind = object != nullptr ? astutils::expressions::getKindOfNodeDecl(object) : 0;
   const NamedMemberSearch search =
       searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
                         object, nullptr);

@@ -8,7 +8,7 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -401,7 +401,7 @@ ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const
   if (objectType.getKind() == Kind::OPTIONAL) {
     element = TypeCreator::createOptional(element, objectType.getOptionalKind());
   }
-  if (AstUtils::isLeftHandSideOfAssignExpr(node) || AstUtils::isLeftHandSideOfForEach(node)) {
+  if (astutils::expressions::isLeftHandSideOfAssignExpr(node) || astutils::expressions::isLeftHandSideOfForEach(node)) {
     // The assignment makes its target and result existent once it has checked them.
     pendingAssignOptionalKind = OptionalKind::EXISTENT;
     return element;
@@ -420,7 +420,7 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
     // The member search answers with an overload set only when that set is not a
     // property (a property answers with its accessor): no second property test.
     const bool exported = node->parent != nullptr && node->parent->kindId == parser::ExportStatement::ID;
-    if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD && !AstUtils::isCallExprCallee(node)) {
+    if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD && !astutils::expressions::isCallExprCallee(node)) {
       return errorLog.error(ErrorCode::OverloadedFunctionByReference, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
     }
     // The generic check reads the member's symbol: a called generic method
@@ -440,7 +440,7 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
     return errorLog.error(ErrorCode::DotOnOptional, {node->getLoc()}, {{"objectType", objectType.toString()}});
   }
   const OptionalKind kind = optionalObject ? objectType.getOptionalKind() : OptionalKind::NULLABLE;
-  if (AstUtils::isCallExprCallee(node)) {
+  if (astutils::expressions::isCallExprCallee(node)) {
     // The call makes its own result optional.
     pendingCallOptionalKind = kind;
     return type;
@@ -455,7 +455,7 @@ MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& mem
                                                           parser::MemberExpression* node,
                                                           const ZorvType& objectType) {
   parser::Expression* object = node->object.get();
-  const uint32_t declKind = object != nullptr ? AstUtils::getKindOfNodeDecl(object) : 0;
+  const uint32_t declKind = object != nullptr ? astutils::expressions::getKindOfNodeDecl(object) : 0;
   NamedMemberSearch search =
       searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
                         object, node);
@@ -482,8 +482,8 @@ MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpres
   auto errorAt = [&](ErrorCode code) {
     return MemberLookupResult{nullptr, errorLog.error(code, {node->getLoc()}, {{"fqn", member->fqn}})};
   };
-  if (AstUtils::isLeftHandSide(node)) {
-    const bool readToo = AstUtils::isLeftAndRightHandSide(node);
+  if (astutils::expressions::isLeftHandSide(node)) {
+    const bool readToo = astutils::expressions::isLeftAndRightHandSide(node);
     const std::shared_ptr<Symbol> setter = overloadChooser->getSetter(member);
     const std::shared_ptr<Symbol> getter = readToo ? overloadChooser->getGetter(member) : nullptr;
     if (!setter) return errorAt(ErrorCode::IllegalAssignment);
@@ -498,7 +498,7 @@ MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpres
   }
   const std::shared_ptr<Symbol> getter = overloadChooser->getGetter(member);
   if (!getter) {
-    if (AstUtils::isCallExprCallee(node)) {
+    if (astutils::expressions::isCallExprCallee(node)) {
       // Calling a setter is the call's to judge.
       if (std::shared_ptr<Symbol> setter = overloadChooser->getSetter(member)) return {setter, Types::VOID()};
     }

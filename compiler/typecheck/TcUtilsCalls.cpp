@@ -8,7 +8,8 @@
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
@@ -44,7 +45,7 @@ parser::SourceLocation noOverloadLocation(T* expression) {
         (callee->kindId == parser::ThisExpression::ID || callee->kindId == parser::SuperExpression::ID)) {
       for (parser::Node* n = expression->parent; n != nullptr; n = n->parent) {
         if (auto* constructor = as<parser::ConstructorDeclaration>(n)) {
-          return AstUtils::getLocationOfClassInheritId(constructor);
+          return astutils::symbols::getLocationOfClassInheritId(constructor);
         }
       }
     }
@@ -77,7 +78,7 @@ bool TcUtils::expectCallable(CallExpression* call, const ZorvType& calleeType, E
   }
   const std::string text = calleeToString(callee);
   if (callee->kindId == parser::Identifier::ID ||
-      (callee->kindId == MemberExpression::ID && AstUtils::isStringifiableExpression(callee))) {
+      (callee->kindId == MemberExpression::ID && astutils::expressions::isStringifiableExpression(callee))) {
     log.error(ErrorCode::NotCallable, {callee->getLoc()}, {{"symbol", text}});
   } else {
     log.error(ErrorCode::CalleeNotCallable, {callee->getLoc()});
@@ -93,8 +94,9 @@ std::string TcUtils::calleeToString(Expression* callee) const {
   const ZorvType& type = global_annotation::getZorvType(callee);
   if (type.getKind() == Kind::STRUCT) return type.toString();
   if (callee->kindId == MemberExpression::ID) {
-    return AstUtils::isStringifiableExpression(callee) ? AstUtils::identifierExpressionWithThisSuperToString(callee)
-                                                      : std::string();
+    return astutils::expressions::isStringifiableExpression(callee)
+               ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
+               : std::string();
   }
   if (auto* id = as<parser::Identifier>(callee)) return id->name;
   return {};
@@ -131,7 +133,7 @@ std::string TcUtils::symboledCalleeToString(Expression* callee, const std::share
     if (i != 0) text += ", ";
     text += (*args)[i].toString();
   }
-  return text + ">." + AstUtils::getMemberName(symbol->fqn);
+  return text + ">." + astutils::expressions::getMemberName(symbol->fqn);
 }
 
 bool TcUtils::typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,

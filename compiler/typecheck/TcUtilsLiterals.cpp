@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -143,7 +143,7 @@ ZorvType TcUtils::getIntegralType(parser::NumericLiteral* literal, bool negative
 }
 
 uint32_t TcUtils::checkInitExpression(const ZorvType& target, parser::Expression* init, ErrorLog& log) const {
-  if (init == nullptr || !AstUtils::isUnsuffixedNumericExpression(init)) return INIT_NOT_APPLICABLE;
+  if (init == nullptr || !astutils::expressions::isUnsuffixedNumericExpression(init)) return INIT_NOT_APPLICABLE;
   const Range* range = initialiserRange(target);
   if (range == nullptr) return INIT_NOT_APPLICABLE;
   double value = 0;

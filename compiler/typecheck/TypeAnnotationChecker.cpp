@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/TreeSteps.h"
@@ -132,7 +132,7 @@ ZorvType TypeAnnotationChecker::validateType(parser::GenericInstantiationType* n
                           {{"symbol", parser::Utils::annotationTypeToString(node->genericType.get())}});
   }
   global_annotation::setSymbolNodeRefersTo(static_cast<Type*>(node), symbol);
-  const auto* parameters = AstUtils::getGenericParameterNodesBlock(symbol.get());
+  const auto* parameters = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
   if (parameters == nullptr)
     return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()}, {{"symbol", symbol->fqn}});
   if (parameters->size() != typed) {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/typecheck/ITypeChecker.h"
@@ -55,7 +56,7 @@ ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInst
   }
   if (argumentFailed || baseType.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
 
-  if (baseType.getKind() == ZorvType::Kind::OVERLOAD && AstUtils::isCallExprCallee(node)) {
+  if (baseType.getKind() == ZorvType::Kind::OVERLOAD && astutils::expressions::isCallExprCallee(node)) {
     // The call chooses the function first and then has the check run again.
     tc_annotation::markAsPostponedGenericCheck(node);
     global_annotation::setSymbolNodeRefersTo(static_cast<Expression*>(node), symbol);
@@ -72,7 +73,7 @@ ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInst
     return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()}, {{"symbol", baseType.toString()}});
   // A name of generic type that declares no parameter list itself (a variable
   // of a generic function type) cannot be instantiated.
-  const auto* parameters = AstUtils::getGenericParameterNodesBlock(symbol.get());
+  const auto* parameters = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
   if (parameters == nullptr)
     return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()}, {{"symbol", baseType.toString()}});
   if (parameters->size() != arguments->size()) {
@@ -118,7 +119,7 @@ bool TypeAnnotationChecker::validateGenericTypeWithoutInstantiation(Expression* 
   if (!type->isGeneric() || isGenericInstantiated(node)) return true;
   const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
   auto* function = as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
-  if (function != nullptr && AstUtils::isCallExprCallee(node)) {
+  if (function != nullptr && astutils::expressions::isCallExprCallee(node)) {
     // The call infers the function's own generic parameters from its arguments.
     *type = typeUtils.instantiateWithUnmappedGenericParams(*type, function);
     return true;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/EnumObj.h"
 #include "compiler/types/GenericParameter.h"
@@ -88,7 +88,7 @@ ZorvType _getTypeOfFormalParameter(const FormalParameter* parameter) {
 
 // Returns the class's own type, without generic arguments.
 ZorvType _getTypeOfConstructor(ConstructorDeclaration* constructor) {
-  const auto symbol = std::get<1>(AstUtils::getParentClassNodeAndSymbol(constructor));
+  const auto symbol = std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   if (!symbol) return Types::NONE();
   int variadicIndex = -1;
   if (!findVariadicIndex(constructor->params, &variadicIndex)) return Types::ERROR();
@@ -143,7 +143,7 @@ ZorvType typeOfVariableDeclarator(const VariableDeclarator* declarator) {
 ZorvType typeOfEnumerator(const Enumerator* enumerator) {
   const Node* parent = enumerator->parent;
   if (parent == nullptr || parent->kindId != EnumDeclaration::ID) return Types::NONE();
-  const auto symbol = AstUtils::getSymbolOfNode(static_cast<const EnumDeclaration*>(parent));
+  const auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const EnumDeclaration*>(parent));
   return symbol ? TypeCreator::createEnum(symbol) : Types::NONE();
 }
 

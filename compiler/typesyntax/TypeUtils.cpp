@@ -14,7 +14,9 @@
 #include "common/Guard.h"
 #include "common/OnVisitRes.h"
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -187,7 +189,7 @@ class TypeUtilsImpl final : public ITypeUtils {
 // ---- Simple queries ----
 
 bool TypeUtilsImpl::isStructOutsideModule(const ZorvType& type) const {
-  return type.isStructOrOptionalStruct() && !AstUtils::ifInModuleFile(type.getStructSymbol().get());
+  return type.isStructOrOptionalStruct() && !astutils::declarations::ifInModuleFile(type.getStructSymbol().get());
 }
 
 bool TypeUtilsImpl::canGenericParamBeStruct(const ZorvType& type) const {
@@ -222,12 +224,12 @@ ZorvType::GenericArgListPtr TypeUtilsImpl::getTypeGenericArgs(const ZorvType& ty
 }
 
 ZorvType TypeUtilsImpl::getSuperType(parser::ClassDeclaration* declaration) const {
-  const auto symbol = AstUtils::getSymbolOfNode(declaration);
+  const auto symbol = astutils::node_symbols::getSymbolOfNode(declaration);
   if (!symbol || !symbol->hasBaseClass) return Types::NONE();
   const auto base = symbol->getBaseClassShared();
-  if (AstUtils::hasGenericParams(base.get())) {
+  if (astutils::symbols::hasGenericParams(base.get())) {
     // The base as written, with its arguments; without a clause naming it, its plain type.
-    if (parser::Type* clause = AstUtils::getOfClassInheritIdNode(declaration)) {
+    if (parser::Type* clause = astutils::symbols::getOfClassInheritIdNode(declaration)) {
       return records::getExistingZorvType(clause);
     }
   }
@@ -253,7 +255,7 @@ GenericParamSet TypeUtilsImpl::collectGenericParams(const ZorvType& type) const 
 
 std::shared_ptr<GenericParamsVarianceMap> TypeUtilsImpl::buildGenericParamsVarianceMap(const ZorvType& type) const {
   if (type.getKind() != Kind::STRUCT || !type.getGenericArgs()) return nullptr;
-  const auto params = AstUtils::getGenericParametersAsTypes(type.getStructSymbol().get());
+  const auto params = astutils::symbols::getGenericParametersAsTypes(type.getStructSymbol().get());
   const ZorvType::GenericArgList& args = *type.getGenericArgs();
   if (params.size() != args.size()) return nullptr;
   auto variances = std::make_shared<GenericParamsVarianceMap>();
@@ -328,7 +330,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeConstraintsMap(const ZorvType& param) co
 // resolved through them.
 GenericArgsMapPtr TypeUtilsImpl::computeStructMap(const ZorvType& type) const {
   Struct* symbol = type.getStructSymbol().get();
-  const auto* block = AstUtils::getGenericParameterNodesBlock(symbol);
+  const auto* block = astutils::symbols::getGenericParameterNodesBlock(symbol);
   if (block == nullptr) return nullptr;
   const ZorvType::GenericArgList& args = *type.getGenericArgs();
   auto map = std::make_shared<GenericArgsMap>();
@@ -354,7 +356,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeStructMap(const ZorvType& type) const {
 GenericArgsMapPtr TypeUtilsImpl::computeSingleArgMap(const std::shared_ptr<symbol_table::Class>& symbol,
                                                      const ZorvType& arg) const {
   if (!symbol) return nullptr;
-  const auto params = AstUtils::getGenericParametersAsTypes(symbol.get());
+  const auto params = astutils::symbols::getGenericParametersAsTypes(symbol.get());
   if (params.size() != 1) return nullptr;
   auto map = std::make_shared<GenericArgsMap>();
   map->emplace(params.front(), GenericArgType(arg, VarianceKind::NONE));
@@ -412,7 +414,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::buildGenericArgsMapsFromAncestor(c
 
 std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* ancestor,
                                                                   const Struct* descendant) const {
-  const std::vector<ZorvType> params = AstUtils::getGenericParametersAsTypes(ancestor);
+  const std::vector<ZorvType> params = astutils::symbols::getGenericParametersAsTypes(ancestor);
   // keys[k]: what stands for the ancestor's parameter k in the terms of the struct reached.
   auto mapOf = [&params](const std::vector<ZorvType>& keys) {
     auto map = std::make_shared<GenericArgsMap>();
@@ -423,7 +425,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* 
 
   if (ancestor == descendant) return {mapOf(params)};
   const std::vector<const Struct*> chain = ancestor->getInheritChainToChild(descendant);
-  if (chain.size() < 2 || chain.front() != ancestor || !AstUtils::hasGenericParams(ancestor)) return {};
+  if (chain.size() < 2 || chain.front() != ancestor || !astutils::symbols::hasGenericParams(ancestor)) return {};
 
   struct PathState {
     size_t level;  // the position in the chain of the next struct to enter
@@ -443,7 +445,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* 
       continue;
     }
     const Struct* next = chain[state.level];
-    const std::vector<parser::Type*> clauses = AstUtils::getInheritNodesList(state.reached, next);
+    const std::vector<parser::Type*> clauses = astutils::symbols::getInheritNodesList(state.reached, next);
     bool allInstantiations = true;
     for (const parser::Type* clause : clauses) allInstantiations &= clause->kindId == parser::GenericInstantiationType::ID;
     // Inherited without arguments: the keys are final as they are.
@@ -562,7 +564,7 @@ TypeUtilsImpl::Substituted TypeUtilsImpl::substituteStruct(const ZorvType& type,
   // A generic class named without arguments gets its own parameters, each
   // replaced when the map holds it; this counts as a change even when none is.
   ZorvType::GenericArgList args;
-  for (ZorvType& param : AstUtils::getGenericParametersAsTypes(type.getStructSymbol().get())) {
+  for (ZorvType& param : astutils::symbols::getGenericParametersAsTypes(type.getStructSymbol().get())) {
     if (const auto arg = map.find(param); arg != map.end()) {
       args.push_back(arg->second);
     } else {

@@ -5,7 +5,7 @@
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -71,7 +71,7 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
                        const std::function<ZorvType(size_t)>& argumentType) {
     if (target == nullptr) return;
     if (targetType.getKind() != Kind::CALLABLE && targetType.getKind() != Kind::STRUCT) return;
-    const auto* params = AstUtils::getGenericParameterNodesBlock(target);
+    const auto* params = astutils::symbols::getGenericParameterNodesBlock(target);
     if (params == nullptr) return;
     const size_t count = std::min(params->size(), argumentCount);
     const TargetInfo targetInfo{targetType, location};

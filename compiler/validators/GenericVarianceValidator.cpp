@@ -3,7 +3,7 @@
 #include "common/Guard.h"
 #include "common/StrictLookup.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
@@ -143,9 +143,9 @@ void GenericVarianceValidatorImpl::validateIndexOperatorUse(const parser::Member
   // The position queries take a mutable node but only read the tree.
   auto* expression = const_cast<parser::MemberExpression*>(member);
   ErrorCode code;
-  if (variance == VarianceKind::COVARIANCE && AstUtils::isLeftHandSide(expression)) {
+  if (variance == VarianceKind::COVARIANCE && astutils::expressions::isLeftHandSide(expression)) {
     code = ErrorCode::CovarianceForbidsIndexWrite;
-  } else if (variance == VarianceKind::CONTRAVARIANCE && AstUtils::isRightHandSide(expression)) {
+  } else if (variance == VarianceKind::CONTRAVARIANCE && astutils::expressions::isRightHandSide(expression)) {
     code = ErrorCode::ContravarianceForbidsIndexRead;
   } else {
     return;

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -50,9 +50,9 @@ void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& str
     }
     if (present) continue;
     ElType copy{element.method, element.structType.isGeneric() ? structType : element.structType};
-    if (AstUtils::isInterfaceMethod(element.method)) {
+    if (astutils::declarations::isInterfaceMethod(element.method)) {
       methods.push_back(std::move(copy));
-    } else if (methods.empty() || AstUtils::isInterfaceMethod(methods.front().method)) {
+    } else if (methods.empty() || astutils::declarations::isInterfaceMethod(methods.front().method)) {
       methods.insert(methods.begin(), std::move(copy));
     }
   }

@@ -8,7 +8,10 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -95,12 +98,12 @@ bool ModifiersValidator::isConstructor(Statement* statement) { return is<parser:
 
 bool ModifiersValidator::isField(Statement* statement) {
   auto* variables = as<parser::VariableStatement>(statement);
-  return variables != nullptr && AstUtils::ifClassField(variables);
+  return variables != nullptr && astutils::declarations::ifClassField(variables);
 }
 
 bool ModifiersValidator::isClassOrInterfaceMethod(Statement* statement) {
   auto* function = as<parser::FunctionDeclaration>(statement);
-  return function != nullptr && AstUtils::ifStructMethod(function);
+  return function != nullptr && astutils::declarations::ifStructMethod(function);
 }
 
 bool ModifiersValidator::validateAccessModified(StatementModifier* wrapper, Statement* modified) {
@@ -260,16 +263,17 @@ bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration
   const NodeModifiers::Set access = modifiers.fromNode(declaration).modifiers;
   if (access.test(Modifiers::PUBLIC)) return true;
   const bool isProtected = access.test(Modifiers::PROTECTED);
-  if (AstUtils::ifParentScopeIsModule(declaration)) {
+  if (astutils::declarations::ifParentScopeIsModule(declaration)) {
     parser::ModuleDeclaration* module = analysis.getCurrentModule();
     if (module != nullptr) {
-      const auto symbol = AstUtils::getMainModuleSymbolOfNode(module);
+      const auto symbol = astutils::symbols::getMainModuleSymbolOfNode(module);
       if (symbol && symbol->fqn == declaringScope) return true;
     }
   }
-  if (AstUtils::isSuperModuleOf(declaringScope, analysis.getCurrentScopeName())) {
+  if (astutils::expressions::isSuperModuleOf(declaringScope, analysis.getCurrentScopeName())) {
     if (isProtected) return true;
-  } else if (isProtected && AstUtils::ifStructMember(declaration) && validateAccessFromSubclass(user, declaration)) {
+  } else if (isProtected && astutils::declarations::ifStructMember(declaration) &&
+             validateAccessFromSubclass(user, declaration)) {
     return true;
   }
   return reportAccess(declaration, fqn, declaringScope, location.isFake() ? user->getLoc() : location);
@@ -281,8 +285,8 @@ bool ModifiersValidator::validateAccessFromSubclass(Node* user, Node* declaratio
   auto* userClass = tree_steps::nearestAncestor<parser::ClassDeclaration>(user);
   auto* declaringClass = tree_steps::nearestAncestor<parser::ClassDeclaration>(declaration);
   if (userClass == nullptr || declaringClass == nullptr) return false;
-  const auto userSymbol = AstUtils::getSymbolOfNode(userClass);
-  const auto declaringSymbol = AstUtils::getSymbolOfNode(declaringClass);
+  const auto userSymbol = astutils::node_symbols::getSymbolOfNode(userClass);
+  const auto declaringSymbol = astutils::node_symbols::getSymbolOfNode(declaringClass);
   return userSymbol && declaringSymbol && userSymbol->isChildOf(declaringSymbol.get());
 }
 
@@ -335,7 +339,7 @@ bool isStaticDeclaration(Node* node) {
 bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::Identifier* identifier,
                                                                 const std::shared_ptr<Symbol>& symbol,
                                                                 const ZorvType&) {
-  if (!modifiers.isProperty(symbol.get()) || !AstUtils::isLeftAndRightHandSide(identifier)) return true;
+  if (!modifiers.isProperty(symbol.get()) || !astutils::expressions::isLeftAndRightHandSide(identifier)) return true;
   const std::shared_ptr<Symbol> getter = pairedGetter(identifier);
   Node* declaration = nodeOf(getter.get());
   if (declaration == nullptr) return true;
@@ -350,13 +354,13 @@ bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::Identifi
 bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::MemberExpression* member,
                                                                 const std::shared_ptr<Symbol>& symbol,
                                                                 const ZorvType&) {
-  if (!modifiers.isProperty(symbol.get()) || !AstUtils::isLeftAndRightHandSide(member)) return true;
+  if (!modifiers.isProperty(symbol.get()) || !astutils::expressions::isLeftAndRightHandSide(member)) return true;
   const std::shared_ptr<Symbol> getter = pairedGetter(member);
   Node* declaration = nodeOf(getter.get());
   if (declaration == nullptr || !member->object) return true;
   bool ok = validateMemberAccessLevel(member, declaration, getter->fqn, SourceLocation::FAKE_LOCATION);
   const bool isStatic = isStaticDeclaration(declaration);
-  const bool namesStruct = AstUtils::getKindOfNodeDecl(member->object.get()) == 1;
+  const bool namesStruct = astutils::expressions::getKindOfNodeDecl(member->object.get()) == 1;
   if (namesStruct && !isStatic) {
     errorLog->error(ErrorCode::NonStaticWithoutInstance, {member->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;
@@ -444,7 +448,8 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
   const bool isAbstract = has.test(Modifiers::ABSTRACT);
   const bool hasBody = function->body != nullptr;
   if (isAbstract == hasBody) {
-    const std::shared_ptr<Symbol> symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(function));
+    const std::shared_ptr<Symbol> symbol =
+        astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(function));
     const ErrorLog::Params params{
         {"method_or_property", has.test(Modifiers::PROPERTY) ? "property" : "method"},
         {"fqn", symbol ? symbol->fqn : std::string()},
@@ -472,7 +477,7 @@ bool ModifiersValidator::validateConversionRuleModifiers(parser::ConversionRule*
     return false;
   }
   const auto* owner = global_annotation::getStructSymbol(rule);
-  if (owner != nullptr && *owner && AstUtils::hasGenericParams(owner->get())) {
+  if (owner != nullptr && *owner && astutils::symbols::hasGenericParams(owner->get())) {
     errorLog->error(ErrorCode::FreeText, {rule->getLoc()},
                     {{"text", "static methods in generic classes are not supported yet"}});
     return false;

@@ -3,7 +3,10 @@
 #include <unordered_set>
 
 #include "compiler/casts/CastChecker.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/ClassFieldsGetter.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -29,7 +32,7 @@ bool isStaticField(const NodeModifiersManager& modifiers, parser::VariableDeclar
 
 // The single static constructor of the class; null when it has none or several.
 SymbolPtr singleStaticConstructor(parser::ClassDeclaration* declaration) {
-  std::shared_ptr<symbol_table::Class> symbol = AstUtils::getSymbolOfNode(declaration);
+  std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(declaration);
   if (!symbol) return nullptr;
   SymbolPtr constructor = symbol->lookupPropertyLocally("<this-static>");
   if (!constructor || constructor->kind == Symbol::Kind::OVERLOAD) return nullptr;
@@ -49,8 +52,10 @@ void addStaticField(DependencySet& set, const SymbolPtr& symbol, parser::Variabl
 // class of the node, searched from its parent; null when there is none.
 SymbolPtr enclosingModuleOrClass(const Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (auto* module = as<parser::ModuleDeclaration>(p)) return AstUtils::getMainModuleSymbolOfNode(module);
-    if (auto* declaration = as<parser::ClassDeclaration>(p)) return AstUtils::getSymbolOfNode(declaration);
+    if (auto* module = as<parser::ModuleDeclaration>(p)) return astutils::symbols::getMainModuleSymbolOfNode(module);
+    if (auto* declaration = as<parser::ClassDeclaration>(p)) {
+      return astutils::node_symbols::getSymbolOfNode(declaration);
+    }
   }
   return nullptr;
 }
@@ -84,10 +89,11 @@ class _DependencyCollector final : public parser::Visitor {
     if (declaration == nullptr) return;
     switch (declaration->kindId) {
       case parser::ClassDeclaration::ID:
-        if (AstUtils::ifInModuleFile(declaration)) dependencies.insert_back(symbol);
+        if (astutils::declarations::ifInModuleFile(declaration)) dependencies.insert_back(symbol);
         break;
       case parser::ModuleDeclaration::ID:
-        if (auto main = AstUtils::getMainModuleSymbolOfNode(static_cast<parser::ModuleDeclaration*>(declaration))) {
+        if (auto main =
+                astutils::symbols::getMainModuleSymbolOfNode(static_cast<parser::ModuleDeclaration*>(declaration))) {
           dependencies.insert_back(main);
         }
         break;
@@ -95,7 +101,7 @@ class _DependencyCollector final : public parser::Visitor {
         if (static_cast<parser::ExternalDeclarator*>(declaration)->init) dependencies.insert_back(symbol);
         break;
       case parser::ConstructorDeclaration::ID: {
-        if (!AstUtils::ifInModuleFile(declaration)) break;
+        if (!astutils::declarations::ifInModuleFile(declaration)) break;
         addParentModuleOrClass(symbol.get());
         // Constructing the object runs the initialisers of its instance fields.
         if (auto* owner = tree_steps::nearestAncestor<parser::ClassDeclaration>(declaration)) {
@@ -111,14 +117,14 @@ class _DependencyCollector final : public parser::Visitor {
         declaration->accept(this);
         break;
       case parser::ConversionRule::ID:
-        if (!AstUtils::ifInModuleFile(declaration)) break;
+        if (!astutils::declarations::ifInModuleFile(declaration)) break;
         addParentModuleOrClass(symbol.get());
         declaration->accept(this);
         break;
       case parser::VariableDeclarator::ID: {
         auto* declarator = static_cast<parser::VariableDeclarator*>(declaration);
-        parser::ClassDeclaration* owner = AstUtils::getTopClassOfField(declarator);
-        if (owner == nullptr || !AstUtils::ifInModuleFile(declarator)) break;
+        parser::ClassDeclaration* owner = astutils::declarations::getTopClassOfField(declarator);
+        if (owner == nullptr || !astutils::declarations::ifInModuleFile(declarator)) break;
         if (isStaticField(modifiers, declarator)) {
           addStaticField(dependencies, symbol, declarator, owner);
         } else {
@@ -207,7 +213,7 @@ class _DependencyCollector final : public parser::Visitor {
 
   void handle(parser::MemberExpression* node) {
     visitNode(node->object);
-    if (AstUtils::isStringifiableExpression(node)) {
+    if (astutils::expressions::isStringifiableExpression(node)) {
       collectIfDeclared(global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(node)));
     } else {
       visitNode(node->property);
@@ -270,12 +276,12 @@ void StaticDependencyValidator::validateAndUpdateGraph(const SymbolPtr& symbol) 
   parser::Identifier* id = nullptr;
   parser::Expression* init = nullptr;
   if (external != nullptr) {
-    dependent = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(external));
+    dependent = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(external));
     id = external->id.get();
     init = external->init.get();
   } else if (field != nullptr) {
-    if (!AstUtils::ifInModuleFile(field)) return;
-    dependent = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(field));
+    if (!astutils::declarations::ifInModuleFile(field)) return;
+    dependent = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(field));
     id = field->id.get();
     init = field->init.get();
   } else {
@@ -287,7 +293,7 @@ void StaticDependencyValidator::validateAndUpdateGraph(const SymbolPtr& symbol) 
 }
 
 void StaticDependencyValidator::setStaticConstructorDependencies(parser::ConstructorDeclaration* constructor) {
-  SymbolPtr symbol = AstUtils::getSymbolOfNode(static_cast<parser::Symboled*>(constructor));
+  SymbolPtr symbol = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(constructor));
   if (!symbol) return;
   setDependencyOnParentModuleOrClass(constructor, symbol.get());
   DependencySet dependencies = collectAllDependencies(symbol);
@@ -316,17 +322,17 @@ DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr&
   if (declaration == nullptr) return {};
   switch (declaration->kindId) {
     case parser::ClassDeclaration::ID:
-      if (AstUtils::ifInModuleFile(declaration)) return DependencySet{symbol};
+      if (astutils::declarations::ifInModuleFile(declaration)) return DependencySet{symbol};
       return {};
     case parser::ConstructorDeclaration::ID:
     case parser::ConversionRule::ID: {
-      if (!AstUtils::ifInModuleFile(declaration)) return {};
+      if (!astutils::declarations::ifInModuleFile(declaration)) return {};
       _DependencyCollector collector(modifiers, castChecker);
       collector.collectSymbolDependencies(symbol);
       return collector.takeResult();
     }
     case parser::ModuleDeclaration::ID: {
-      auto main = AstUtils::getMainModuleSymbolOfNode(static_cast<parser::ModuleDeclaration*>(declaration));
+      auto main = astutils::symbols::getMainModuleSymbolOfNode(static_cast<parser::ModuleDeclaration*>(declaration));
       if (!main) return {};
       return DependencySet{SymbolPtr(main)};
     }
@@ -349,9 +355,9 @@ DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr&
 DependencySet StaticDependencyValidator::collectAllDependenciesOfVarDeclarator(const SymbolPtr& symbol) {
   auto* declarator = as<parser::VariableDeclarator>(nodeOf(symbol.get()));
   if (declarator == nullptr) return {};
-  parser::ClassDeclaration* owner = AstUtils::getTopClassOfField(declarator);
+  parser::ClassDeclaration* owner = astutils::declarations::getTopClassOfField(declarator);
   if (owner == nullptr) return {};
-  if (!isStaticField(modifiers, declarator) || !AstUtils::ifInModuleFile(declarator)) return {};
+  if (!isStaticField(modifiers, declarator) || !astutils::declarations::ifInModuleFile(declarator)) return {};
   DependencySet result;
   addStaticField(result, symbol, declarator, owner);
   return result;

@@ -9,7 +9,8 @@
 #include "common/DirectedGraph.h"
 #include "common/Hash.h"
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -217,7 +218,7 @@ bool InheritanceValidatorImpl::validateCyclicInheritance() {
     for (const auto id : ids) members.insert(inheritanceGraph.getNodeValue(id));
     std::vector<SourceLocation> locations;
     for (const auto id : ids) {
-      for (const auto& entry : AstUtils::getInheritNodesBlock(inheritanceGraph.getNodeValue(id))) {
+      for (const auto& entry : astutils::symbols::getInheritNodesBlock(inheritanceGraph.getNodeValue(id))) {
         if (!entry) continue;
         const auto base = global_annotation::getSymbolOfDecl(entry.get());
         if (isStructKind(base.get()) && members.contains(base->asStruct())) locations.push_back(entry->getLoc());
@@ -243,14 +244,16 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
   std::vector<Pair> pairs;
   for (const auto parentId : inheritanceGraph.nodesIdList()) {
     Struct* base = inheritanceGraph.getNodeValue(parentId);
-    if (base == nullptr || base->kind == Symbol::Kind::INTERFACE || !AstUtils::ifInModuleFile(base)) continue;
+    if (base == nullptr || base->kind == Symbol::Kind::INTERFACE || !astutils::declarations::ifInModuleFile(base)) {
+      continue;
+    }
     const auto from = dependencyGraph->getNodeId(base);
     const auto& childSet = inheritanceGraph.childNodes(parentId);
     std::vector<DirectedGraphBase::NodeId> children(childSet.begin(), childSet.end());
     std::sort(children.begin(), children.end());
     for (const auto childId : children) {
       Struct* derived = inheritanceGraph.getNodeValue(childId);
-      if (derived == nullptr || !AstUtils::ifInModuleFile(derived)) continue;
+      if (derived == nullptr || !astutils::declarations::ifInModuleFile(derived)) continue;
       const auto to = dependencyGraph->getNodeId(derived);
       // A class whose declaration visit stopped early has no node; its pair adds nothing.
       if (from == DependencyGraph::NO_NODE || to == DependencyGraph::NO_NODE) continue;
@@ -303,7 +306,7 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
 void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
   if (interfaceTypesCache.contains(symbol)) return;
   interfaceTypesCache.try_emplace(symbol);
-  for (const auto& entry : AstUtils::getInheritNodesBlock(symbol)) {
+  for (const auto& entry : astutils::symbols::getInheritNodesBlock(symbol)) {
     if (!entry) continue;
     const auto base = global_annotation::getSymbolOfDecl(entry.get());
     if (!isStructKind(base.get())) continue;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "compiler/diagnostics/ErrorLog.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -103,7 +104,7 @@ template <class Decl>
 void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
   if (declaration == nullptr || methodTables.contains(declaration)) return;
   methodTables.try_emplace(declaration);
-  const auto symbol = AstUtils::getSymbolOfNode(declaration);
+  const auto symbol = astutils::node_symbols::getSymbolOfNode(declaration);
   if (!symbol) return;
   const ZorvType ownType = TypeCreator::createFromSymbol(symbol.get());
 
@@ -210,7 +211,7 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
       if (!modifiersOf(tree_steps::nodeOf(element.method)).test(Modifiers::ABSTRACT)) implemented = true;
     }
     if (implemented || record.methods.empty()) continue;
-    if (abstractClass && !AstUtils::isInterfaceMethod(record.methods.front().method)) continue;
+    if (abstractClass && !astutils::declarations::isInterfaceMethod(record.methods.front().method)) continue;
     const auto* first = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(record.methods.front().method));
     if (record.methods.size() == 1 && first != nullptr && ownerOf(first) == symbol) {
       ownAbstract.push_back(parser::Utils::getLocationWithModifier(first, Modifiers::ABSTRACT));
@@ -245,7 +246,7 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
                    {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", kindWord(child)}});
     return;
   }
-  if (AstUtils::isInterfaceMethod(child)) return;
+  if (astutils::declarations::isInterfaceMethod(child)) return;
   errorLog.error(ErrorCode::OverrideNonExistent, {overrideSite(child)},
                  {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
 }
@@ -256,7 +257,7 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
   if (parentNode == nullptr) return false;
   const Set c = modifiersOf(child);
   const Set p = modifiersOf(parentNode);
-  const bool interfaceParent = AstUtils::isInterfaceMethod(parentNode);
+  const bool interfaceParent = astutils::declarations::isInterfaceMethod(parentNode);
 
   if (!(c.test(Modifiers::ABSTRACT) && interfaceParent) && !c.test(Modifiers::OVERRIDE) &&
       !c.test(Modifiers::OVERWRITE)) {
@@ -373,7 +374,7 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration*
                                                             FunctionDeclaration* parent) const {
   const ErrorLog::Locations locations{parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
                                       markedLocation(parent)};
-  if (AstUtils::isInterfaceMethod(parent)) {
+  if (astutils::declarations::isInterfaceMethod(parent)) {
     errorLog.error(ErrorCode::OverwriteInterfaceMember, locations, {{"parentSignature", signatureOf(parent)}});
   } else {
     errorLog.error(ErrorCode::OverwriteAbstract, locations,

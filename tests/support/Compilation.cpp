@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "common/StrictLookup.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/Parser.h"
@@ -49,7 +49,7 @@ void registerModule(ModuleDeclaration* declaration, ModuleTable& table) {
     const std::string name = symbol->fqn;
     table[name].addFilePart(symbol->asModuleShared());
     if (Utils::isMemberedId(name)) {
-      common::strictAt(table, compiler::AstUtils::getScopeName(name)).addSubmodule(name);
+      common::strictAt(table, compiler::astutils::expressions::getScopeName(name)).addSubmodule(name);
     }
   }
   for (const auto& member : declaration->body) {

@@ -7,7 +7,7 @@
 
 #include "TransformFixture.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "parser/ast/Nodes.h"
 
@@ -90,7 +90,7 @@ TEST(Eligibility, PureAliasBindsTheTwinsSecondParameter) {
       "Radix r = new Radix();\nr.ok(10);\nr.ok(1);\n");
   auto* method = fixture.node<parser::FunctionDeclaration>("ok");
   auto* twin = fixture.node<parser::FunctionDeclaration>("twin");
-  auto twinSymbol = AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(twin));
+  auto twinSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(twin));
   ASSERT_NE(twinSymbol, nullptr);
   // The two calls of ok are the last ones (the default constructor calls super()).
   auto all = fixture.nodes<parser::CallExpression>();

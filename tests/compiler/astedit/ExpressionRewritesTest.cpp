@@ -13,7 +13,7 @@
 #include "common/DirectedGraph.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -411,7 +411,7 @@ TEST_F(ExpressionRewrites, ClosureVariablePlacement) {
   std::vector<ConstructorDeclaration*> constructors = nodesOf<ConstructorDeclaration>(fixture->program());
   ConstructorDeclaration* delegating = nullptr;
   for (auto* constructor : constructors) {
-    if (compiler::AstUtils::getAnotherConstrCallStmtIndex(constructor) == 0 &&
+    if (compiler::astutils::expressions::getAnotherConstrCallStmtIndex(constructor) == 0 &&
         printTree(constructor->body->body.front().get()) == "this(1);") {
       delegating = constructor;
     }

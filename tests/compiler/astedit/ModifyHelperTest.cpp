@@ -16,7 +16,7 @@
 #include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/transform/IAstTransformer.h"
@@ -326,7 +326,7 @@ class Methods : public ::testing::Test {
           "class E { public E() { } }\n") {}
 
   std::shared_ptr<symbol_table::Class> classSymbol(const std::string& name) {
-    return compiler::AstUtils::getSymbolOfNode(h.f.node<ClassDeclaration>(name));
+    return compiler::astutils::node_symbols::getSymbolOfNode(h.f.node<ClassDeclaration>(name));
   }
   ClassDeclaration* classDecl(const std::string& name) { return h.f.node<ClassDeclaration>(name); }
   // The class's constructors in member order.
@@ -399,7 +399,7 @@ TEST_F(Methods, OverrideAndInterfaceMethods) {
             std::vector<symbol_table::Symbol*>{symbol.get()});
 
   auto* interface = h.f.node<InterfaceDeclaration>("I");
-  auto interfaceSymbol = compiler::AstUtils::getSymbolOfNode(interface);
+  auto interfaceSymbol = compiler::astutils::node_symbols::getSymbolOfNode(interface);
   auto method = h.helper.createInterfaceMethodWithUniqId(funcType({Types::BOOLEAN()}), interfaceSymbol);
   EXPECT_EQ(renumbered(printTree(interface->body.back().get())), "function t1(t2: bool): void;");
   EXPECT_EQ(interface->body.back()->parent, interface);
@@ -441,7 +441,7 @@ TEST(ConvertToStaticMethod, ModuleClassesGiveTheMethodAnEdgeFromItsClass) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     ModifyHelperFixture h(c.source);
-    auto klass = compiler::AstUtils::getSymbolOfNode(h.f.node<ClassDeclaration>("K"));
+    auto klass = compiler::astutils::node_symbols::getSymbolOfNode(h.f.node<ClassDeclaration>("K"));
     auto method = h.helper.convertToStaticMethod(h.f.node<ConversionRule>());
     const Graph::NodeId classId = h.graph.getNodeId(klass.get());
     const Graph::NodeId methodId = h.graph.getNodeId(method.get());
@@ -484,8 +484,8 @@ TEST_F(Methods, AddUniqNameParamPutsTheNewestFirstAndKeepsTheOriginalType) {
   auto first = h.helper.addUniqNameParamTo(constructor, Types::EXTERNAL());
   auto second = h.helper.addUniqNameParamTo(constructor, Types::EXTERNAL());
   ASSERT_EQ(constructor->params.size(), original.getFormalParamsNumber() + 2);
-  EXPECT_EQ(compiler::AstUtils::getSymbolOfNode(constructor->params[0].get()), second);
-  EXPECT_EQ(compiler::AstUtils::getSymbolOfNode(constructor->params[1].get()), first);
+  EXPECT_EQ(compiler::astutils::node_symbols::getSymbolOfNode(constructor->params[0].get()), second);
+  EXPECT_EQ(compiler::astutils::node_symbols::getSymbolOfNode(constructor->params[1].get()), first);
   EXPECT_EQ(constructor->params[0]->parent, constructor);
   EXPECT_EQ(compiler::annotation::getOrigFuncType(constructor), original);
   const ZorvType now = compiler::global_annotation::getZorvType(constructor);

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "compiler/services/AstUtils.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "parser/ast/Visitor.h"
 #include "support/AnnotationTyping.h"

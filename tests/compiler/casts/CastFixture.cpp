@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -80,8 +80,8 @@ CastEnv::CastEnv()
     named.emplace(fqn, structType(fqn));
   }
   named.emplace("Color", TypeCreator::createEnum(symbol("M.Color")->asEnumShared()));
-  named.emplace("Holder.T", AstUtils::getGenericParametersAsTypes(symbol("M.Holder").get()).at(0));
-  named.emplace("Free.U", AstUtils::getGenericParametersAsTypes(symbol("M.Free").get()).at(0));
+  named.emplace("Holder.T", astutils::symbols::getGenericParametersAsTypes(symbol("M.Holder").get()).at(0));
+  named.emplace("Free.U", astutils::symbols::getGenericParametersAsTypes(symbol("M.Free").get()).at(0));
 
   const ZorvType& base = named.at("Base");
   const ZorvType& derived = named.at("Derived");

@@ -22,7 +22,7 @@
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphBuilder.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -71,7 +71,7 @@ class TestEnumUtils : public IEnumUtils {
 
  private:
   static int64_t valueOf(Enumerator* enumerator, int64_t previous) {
-    return enumerator->value ? AstUtils::getNumericLiteralValue(enumerator->value.get()) : previous + 1;
+    return enumerator->value ? astutils::expressions::getNumericLiteralValue(enumerator->value.get()) : previous + 1;
   }
   mutable std::map<const EnumDeclaration*, std::set<int64_t>> cache;
 };

@@ -9,7 +9,7 @@
 
 #include "NamingFixture.h"
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsMangling.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -78,7 +78,7 @@ class MethodNames : public ::testing::Test {
 TEST_F(MethodNames, OverridingMethodsTakeTheirBaseMethodsName) {
   // The base first: an overload-mangled name.
   const std::string mangled = n.ids.getAbiName(method("Base", "over", 0));
-  EXPECT_EQ(mangled, AstUtils::getMangledFunctionName(method("Base", "over", 0)));
+  EXPECT_EQ(mangled, astutils::mangling::getMangledFunctionName(method("Base", "over", 0)));
   EXPECT_EQ(n.ids.getAbiName(method("Derived", "over")), mangled);
   // The overriding method first: the '$'-suffixed name of the top of the chain,
   // decided once and recorded for every method of the chain.
@@ -104,13 +104,13 @@ TEST_F(MethodNames, EachKindOfFunctionByItsRule) {
       {"overloaded parameterless toString", [&] { return n.ids.getAbiName(method("Base", "toString")); },
        is("toString")},
       {"overloaded toString with a parameter", [&] { return n.ids.getAbiName(method("Base", "toString", 1)); },
-       is(AstUtils::getMangledFunctionName(method("Base", "toString", 1)))},
+       is(astutils::mangling::getMangledFunctionName(method("Base", "toString", 1)))},
       {"overwrite method", [&] { return n.ids.getAbiName(method("Base", "ow")); }, is("ow$")},
       {"static method", [&] { return n.ids.getAbiName(method("Base", "st")); },
        [&](const std::string& name) { return n.isShortName(name); }},
       {"instance method", [&] { return n.ids.getAbiName(method("Base", "plain")); }, is("plain")},
       {"overloaded function", [&] { return n.ids.getAbiName(overloaded(1)); },
-       is(AstUtils::getMangledFunctionName(overloaded(1)))},
+       is(astutils::mangling::getMangledFunctionName(overloaded(1)))},
       {"file-level function", [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "single")); },
        is("single")},
   };
@@ -173,7 +173,7 @@ TEST_F(MultiImplNames, EachInstantiationHasItsOwnKey) {
   // A method of another class has no key whatever the receiver.
   EXPECT_FALSE(n.ids.getMultiImplKey(n.method("main", "Box", "other"), ofInt).has_value());
 
-  const std::string mangled = AstUtils::getMangledFunctionName(put);
+  const std::string mangled = astutils::mangling::getMangledFunctionName(put);
   EXPECT_EQ(n.ids.getAbiName(put, ofInt), mangled);
   EXPECT_EQ(n.ids.getOnlyCachedNodeName(put, ofString), "");
   EXPECT_EQ(n.ids.getOnlyCachedNodeName(put, Types::NONE()), "");

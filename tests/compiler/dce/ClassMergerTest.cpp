@@ -19,7 +19,9 @@
 #include "compiler/dce/ClassMerger.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/passes/PostDceAstTransformer.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -104,7 +106,7 @@ class Merging {
 
   // A snippet class by name, or a library class by its qualified name.
   ClassPtr symbol(const std::string& name) const {
-    if (ClassDeclaration* node = declaration(name)) return AstUtils::getSymbolOfNode(node);
+    if (ClassDeclaration* node = declaration(name)) return astutils::node_symbols::getSymbolOfNode(node);
     auto found = compiler->getGlobalSymbolFinder()->getSymbolByFqnOrNull(name);
     return found != nullptr ? found->asClassShared() : nullptr;
   }
@@ -138,7 +140,7 @@ class Merging {
   }
 
   std::string member(parser::Statement* statement) const {
-    parser::Statement* inner = AstUtils::getModified(statement);
+    parser::Statement* inner = astutils::declarations::getModified(statement);
     if (auto* link = dynamic_cast<parser::FunctionDeclarationLink*>(inner)) {
       const auto* owner = global_annotation::getStructSymbol(link->target);
       return "->" + (owner != nullptr && *owner ? (*owner)->fqn : "?") + "." + link->target->id->name;
@@ -154,7 +156,7 @@ class Merging {
       for (size_t at; (at = body.find("<SuperExpression>")) != std::string::npos;) body.replace(at, 17, "super");
       std::string text = "(" + params + ") " + body;
       // The class whose constructor the leading this(...) or super(...) calls.
-      if (parser::CallExpression* call = AstUtils::getAnotherConstrCall(constructor)) {
+      if (parser::CallExpression* call = astutils::expressions::getAnotherConstrCall(constructor)) {
         auto callee = global_annotation::getSymbolOfDecl(call->callee.get());
         auto* called = dynamic_cast<parser::Declaration*>(callee ? dynamic_cast<parser::Node*>(callee->node) : nullptr);
         const auto* owner = called != nullptr ? global_annotation::getStructSymbol(called) : nullptr;
@@ -350,7 +352,7 @@ TEST(ClassMerging, CopiesAreLinkedAndScoped) {
 
   auto* link = dynamic_cast<parser::FunctionDeclarationLink*>(b->body[members].get());
   ASSERT_NE(link, nullptr);
-  auto* method = static_cast<parser::FunctionDeclaration*>(AstUtils::getModified(a->body.front().get()));
+  auto* method = static_cast<parser::FunctionDeclaration*>(astutils::declarations::getModified(a->body.front().get()));
   EXPECT_EQ(link->target, method);
   EXPECT_EQ(link->parent, b);
   EXPECT_EQ(link->scope.lock(), scope);
@@ -360,8 +362,9 @@ TEST(ClassMerging, CopiesAreLinkedAndScoped) {
   parser::Statement* copy = b->body[members + 1].get();
   EXPECT_EQ(copy->parent, b);
   EXPECT_NE(copy, a->body.back().get());
-  EXPECT_TRUE(m.modifiers->fromNode(AstUtils::getModified(copy)).modifiers.test(parser::Modifiers::PROTOTYPE));
-  auto* declarator = static_cast<parser::VariableStatement*>(AstUtils::getModified(copy))
+  EXPECT_TRUE(
+      m.modifiers->fromNode(astutils::declarations::getModified(copy)).modifiers.test(parser::Modifiers::PROTOTYPE));
+  auto* declarator = static_cast<parser::VariableStatement*>(astutils::declarations::getModified(copy))
                          ->declaration->declarators.front()
                          .get();
   ASSERT_NE(declarator->symbol, nullptr);

@@ -9,7 +9,7 @@
 #include "compiler/astedit/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -21,7 +21,7 @@ namespace zorv::compiler {
 namespace {
 
 symbol_table::Class* classNamed(const testing::Compilation& c, const std::string& name) {
-  return AstUtils::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)).get();
+  return astutils::node_symbols::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)).get();
 }
 
 TEST(DceResult, CastsJoinTransitivelyAndClearRestartsIds) {
@@ -95,14 +95,19 @@ TEST(MultiImplInterfaceInfo, FollowsOverridesButNotThroughForkMethods) {
   auto *im = methods[0], *bm = methods[1], *dm = methods[2], *free = methods[3];
   auto structOf = [&](const std::string& name) {
     for (auto* i : c.nodes<parser::InterfaceDeclaration>()) {
-      if (testing::nameOf(i) == name) return std::static_pointer_cast<symbol_table::Struct>(AstUtils::getSymbolOfNode(i));
+      if (testing::nameOf(i) == name) {
+        return std::static_pointer_cast<symbol_table::Struct>(astutils::node_symbols::getSymbolOfNode(i));
+      }
     }
-    return std::static_pointer_cast<symbol_table::Struct>(AstUtils::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)));
+    return std::static_pointer_cast<symbol_table::Struct>(
+        astutils::node_symbols::getSymbolOfNode(c.node<parser::ClassDeclaration>(name)));
   };
   global_annotation::setStructSymbol(im, structOf("I"));
   global_annotation::setStructSymbol(bm, structOf("B"));
   global_annotation::setStructSymbol(dm, structOf("D"));
-  auto symbolOf = [](parser::FunctionDeclaration* f) { return AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(f)); };
+  auto symbolOf = [](parser::FunctionDeclaration* f) {
+    return astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(f));
+  };
   global_annotation::addParentOverrideMethod(bm, symbolOf(im));
   global_annotation::addParentOverrideMethod(dm, symbolOf(bm));
 

@@ -12,7 +12,7 @@
 #include "compiler/dce/Dce.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -194,7 +194,8 @@ TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
     auto* wrapper = dynamic_cast<parser::StatementModifier*>(field->parent->parent->parent);
     ASSERT_NE(wrapper, nullptr);
     wrapper->modifier = parser::Modifiers::PROTOTYPE;
-    global_annotation::setNameSameAs(field, AstUtils::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
+    global_annotation::setNameSameAs(
+        field, astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
 
     const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
     NodeModifiersManager modifiers(finder);
@@ -257,7 +258,8 @@ TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
     Compiled compiled(hierarchy + c.test);
     ASSERT_TRUE(compiled.ok);
     const auto classOf = [&](const char* name) {
-      auto symbol = AstUtils::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name)));
+      auto symbol =
+          astutils::node_symbols::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name)));
       return symbol != nullptr ? symbol->asClass() : nullptr;
     };
     symbol_table::Class* derived = classOf(c.derived);

@@ -4,7 +4,6 @@
 
 #include "ConversionFixture.h"
 #include "compiler/astedit/AstNodeCreator.h"
-#include "compiler/services/AstUtils.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"

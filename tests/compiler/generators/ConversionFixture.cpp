@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "support/TreePrinter.h"
@@ -29,7 +29,7 @@ Maybe<compiler::IEnumUtils::Range> LiteralEnumUtils::getRange(const parser::Enum
 
 int64_t LiteralEnumUtils::getEnumeratorValue(parser::Enumerator* enumerator) const {
   if (!enumerator->value) throw std::out_of_range("enumerator without a value");
-  return compiler::AstUtils::getNumericLiteralValue(enumerator->value.get());
+  return compiler::astutils::expressions::getNumericLiteralValue(enumerator->value.get());
 }
 
 ConversionFixture::ConversionFixture(const std::string& text)

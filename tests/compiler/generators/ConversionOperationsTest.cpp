@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ConversionFixture.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -179,7 +179,9 @@ TEST(ConversionDefaults, DefaultValueByType) {
       {f.typeOf("box"), "null"},
       {f.typeOf("arr"), "[]"},
       {f.typeOf("color"), "0 | 0"},
-      {TypeCreator::createEnum(compiler::AstUtils::getSymbolOfNode(f.node<parser::EnumDeclaration>("Five"))), "5 | 0"},
+      {TypeCreator::createEnum(
+           compiler::astutils::node_symbols::getSymbolOfNode(f.node<parser::EnumDeclaration>("Five"))),
+       "5 | 0"},
       {TypeCreator::createFunctionTypeParamsByValue(Types::INT(), {}, {}, -1), "undefined"},
   };
   for (const auto& [type, expected] : cases) {

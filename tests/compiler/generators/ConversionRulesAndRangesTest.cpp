@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "ConversionFixture.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -51,7 +51,8 @@ const char* const ENUMS =
     "int n1 = n; int n2 = n; int n3 = n; int n4 = n; int n5 = n; int n6 = n; int n7 = n; int n8 = n;\n";
 
 ZorvType enumType(ConversionFixture& f, const std::string& name) {
-  return TypeCreator::createEnum(compiler::AstUtils::getSymbolOfNode(f.node<parser::EnumDeclaration>(name)));
+  return TypeCreator::createEnum(
+      compiler::astutils::node_symbols::getSymbolOfNode(f.node<parser::EnumDeclaration>(name)));
 }
 
 parser::FunctionDeclaration* checkFunctionOf(ConversionFixture& f, parser::Statement* check) {

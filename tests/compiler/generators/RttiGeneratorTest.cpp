@@ -14,7 +14,7 @@
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -137,7 +137,7 @@ class RttiFixture : public TransformFixture {
   std::string classText(const std::string& name) { return printed(node<parser::ClassDeclaration>(name)); }
   std::string functionText(const std::string& name) { return printed(node<parser::FunctionDeclaration>(name)); }
   std::shared_ptr<symbol_table::Class> classSymbol(const std::string& name) {
-    return compiler::AstUtils::getSymbolOfNode(node<parser::ClassDeclaration>(name));
+    return compiler::astutils::node_symbols::getSymbolOfNode(node<parser::ClassDeclaration>(name));
   }
 
   std::unique_ptr<compiler::ITypeUtils> typeUtils;

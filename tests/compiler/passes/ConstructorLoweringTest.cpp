@@ -18,7 +18,7 @@
 #include "compiler/driver/Compiler.h"
 #include "compiler/passes/IFieldsInitializationInserter.h"
 #include "compiler/passes/IOverloadConstructorsTransformer.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/transform/IAstTransformer.h"
@@ -169,7 +169,7 @@ TEST(ConstructorLowering, InitFunctionsGoToTheHolderOfTheClassesFile) {
 std::unique_ptr<Expression> auxInlinedCall(TreeEdit& edit, std::unique_ptr<Expression> value) {
   auto& creator = edit.creator;
   auto scope = value->scope.lock();
-  auto count = compiler::AstUtils::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
+  auto count = compiler::astutils::node_symbols::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
   std::vector<std::unique_ptr<Statement>> statements;
   statements.push_back(creator.createExprStmt(creator.createCallExpressionOfSym(count, {}, scope, compiler::Types::NONE())));
   statements.push_back(creator.createReturnStmt(std::move(value), scope, compiler::Types::NONE()));
@@ -191,7 +191,7 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
       if (node->kindId == ReturnStatement::ID && isInside(node, constructor)) exit = static_cast<ReturnStatement*>(node);
     }
     ASSERT_NE(exit, nullptr);
-    auto k = compiler::AstUtils::getSymbolOfNode(constructor->params.at(0).get());
+    auto k = compiler::astutils::node_symbols::getSymbolOfNode(constructor->params.at(0).get());
     exit->argument = edit.creator.createIdentifier(k, exit->scope.lock());
     exit->argument->parent = exit;
   });
@@ -248,7 +248,7 @@ TEST(ConstructorLowering, FieldInitialisationOrderAndFieldsLeftAlone) {
     fake = compiler::annotation::getFakeConstructor(declaration);
     ASSERT_NE(fake, nullptr);
     auto scope = fake->body->scope.lock();
-    auto count = compiler::AstUtils::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
+    auto count = compiler::astutils::node_symbols::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
     fake->body->body.push_back(
         edit.creator.createExprStmt(edit.creator.createCallExpressionOfSym(count, {}, scope, compiler::Types::NONE())));
     fake->body->body.back()->parent = fake->body.get();

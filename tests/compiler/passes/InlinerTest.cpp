@@ -13,7 +13,7 @@
 
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/JsExecutor.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
@@ -363,7 +363,9 @@ TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
         }
         ++marked;
         const std::string obstacle = inliningObstacle(function);
-        if (!obstacle.empty()) obstacles += compiler::AstUtils::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
+        if (!obstacle.empty()) {
+          obstacles += compiler::astutils::node_symbols::getSymbolOfNode(function)->fqn + ": " + obstacle + "\n";
+        }
       }
     }
   });

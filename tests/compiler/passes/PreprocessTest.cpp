@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "compiler/driver/Compiler.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "parser/ast/Nodes.h"
@@ -73,7 +74,7 @@ TEST(Preprocess, EveryClassGetsOneFakeConstructorFirst) {
     }
     ASSERT_NE(declaration, nullptr) << name;
     ASSERT_FALSE(declaration->body.empty());
-    Statement* first = compiler::AstUtils::getModified(declaration->body.front().get());
+    Statement* first = compiler::astutils::declarations::getModified(declaration->body.front().get());
     ASSERT_EQ(first->kindId, FunctionDeclaration::ID) << name;
     auto* fake = static_cast<FunctionDeclaration*>(first);
     EXPECT_EQ(compiler::annotation::getFakeConstructor(declaration), fake) << name;
@@ -83,7 +84,7 @@ TEST(Preprocess, EveryClassGetsOneFakeConstructorFirst) {
     EXPECT_TRUE(fake->params.empty()) << name;
     size_t fakes = 0;
     for (auto& member : declaration->body) {
-      Statement* statement = compiler::AstUtils::getModified(member.get());
+      Statement* statement = compiler::astutils::declarations::getModified(member.get());
       if (statement->kindId == FunctionDeclaration::ID && compiler::annotation::isMarkedAsFake(statement)) ++fakes;
     }
     EXPECT_EQ(fakes, 1u) << name;
@@ -100,14 +101,14 @@ TEST(Preprocess, DictionaryConstructorTakesTheBackingObject) {
     for (Node* node : allNodes(program.get())) {
       if (node->kindId != ClassDeclaration::ID || nameOf(node) != "Dictionary") continue;
       for (auto& member : static_cast<ClassDeclaration*>(node)->body) {
-        Statement* statement = compiler::AstUtils::getModified(member.get());
+        Statement* statement = compiler::astutils::declarations::getModified(member.get());
         if (statement->kindId == ConstructorDeclaration::ID) constructor = static_cast<ConstructorDeclaration*>(statement);
       }
     }
   }
   ASSERT_NE(constructor, nullptr);
   ASSERT_EQ(constructor->params.size(), 1u);
-  auto param = compiler::AstUtils::getSymbolOfNode(constructor->params.front().get());
+  auto param = compiler::astutils::node_symbols::getSymbolOfNode(constructor->params.front().get());
   ASSERT_GE(constructor->body->body.size(), 2u);
   const std::string stored = LoweringHarness::dump(constructor->body->body[1].get());
   EXPECT_EQ(stored, "this.mData = t1;");
@@ -130,7 +131,8 @@ TEST(Preprocess, ConversionRuleReferenceStaysBare) {
     }
     ASSERT_NE(rule, nullptr);
     method = edit.find<FunctionDeclaration>("f");
-    auto reference = edit.creator.createIdentifier(compiler::AstUtils::getSymbolOfNode(rule), method->body->scope.lock());
+    auto reference = edit.creator.createIdentifier(compiler::astutils::node_symbols::getSymbolOfNode(rule),
+                                                   method->body->scope.lock());
     auto statement = edit.creator.createExprStmt(std::move(reference));
     statement->parent = method->body.get();
     method->body->body.insert(method->body->body.begin(), std::move(statement));

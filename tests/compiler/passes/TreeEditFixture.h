@@ -11,7 +11,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
@@ -47,7 +47,7 @@ class TreeEdit {
   // The constructor of the class with that many parameters.
   parser::ConstructorDeclaration* constructorOf(const std::string& className, size_t params) {
     for (auto& member : find<parser::ClassDeclaration>(className)->body) {
-      parser::Statement* statement = compiler::AstUtils::getModified(member.get());
+      parser::Statement* statement = compiler::astutils::declarations::getModified(member.get());
       if (statement->kindId == parser::ConstructorDeclaration::ID &&
           static_cast<parser::ConstructorDeclaration*>(statement)->params.size() == params) {
         return static_cast<parser::ConstructorDeclaration*>(statement);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <tuple>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
 
@@ -23,14 +23,18 @@ TEST(AstUtilsNodeSymbols, EnclosingClassOfMembers) {
   auto* nested = program.node<ClassDeclaration>("Nested");
 
   const auto [constructorClass, constructorSymbol] =
-      AstUtils::getParentClassNodeAndSymbol(program.node<ConstructorDeclaration>());
+      astutils::node_symbols::getParentClassNodeAndSymbol(program.node<ConstructorDeclaration>());
   EXPECT_EQ(constructorClass, outer);
   EXPECT_EQ(constructorSymbol, outer->symbol);
   // A function inside a method is enclosed by the method's class.
-  EXPECT_EQ(std::get<0>(AstUtils::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("inner"))), outer);
-  EXPECT_EQ(std::get<0>(AstUtils::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("m"))), nested);
+  EXPECT_EQ(
+      std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("inner"))),
+      outer);
+  EXPECT_EQ(std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>("m"))),
+            nested);
   for (const char* name : {"declared", "free"}) {
-    const auto [node, symbol] = AstUtils::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>(name));
+    const auto [node, symbol] =
+        astutils::node_symbols::getParentClassNodeAndSymbol(program.node<FunctionDeclaration>(name));
     EXPECT_EQ(node, nullptr) << name;
     EXPECT_EQ(symbol, nullptr) << name;
   }
@@ -43,18 +47,19 @@ TEST(AstUtilsNodeSymbols, SymbolsOfDeclarations) {
   auto* e = program.node<EnumDeclaration>("E");
   auto* f = program.node<FunctionDeclaration>("f");
 
-  EXPECT_EQ(AstUtils::getSymbolOfNode(c), c->symbol);
-  EXPECT_EQ(AstUtils::getSymbolOfNode(i), i->symbol);
-  EXPECT_EQ(AstUtils::getSymbolOfNode(e), e->symbol);
-  EXPECT_EQ(AstUtils::getSymbolOfNode(static_cast<const Symboled*>(f)), f->symbol);
-  EXPECT_EQ(AstUtils::getSymbolOfNode(f->params[0].get()), program.node<FormalParameter>("p")->symbol);
-  EXPECT_EQ(AstUtils::getSymbolOfNode(program.node<FormalParameter>("q")), program.node<FormalParameter>("q")->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(c), c->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(i), i->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(e), e->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(static_cast<const Symboled*>(f)), f->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(f->params[0].get()), program.node<FormalParameter>("p")->symbol);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(program.node<FormalParameter>("q")),
+            program.node<FormalParameter>("q")->symbol);
 
   // A symbol of another kind is not handed out as a class, interface or enumeration.
   c->symbol = std::make_shared<Symbol>(Symbol::Kind::ERROR, c);
-  EXPECT_EQ(AstUtils::getSymbolOfNode(c), nullptr);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(c), nullptr);
   i->symbol = nullptr;
-  EXPECT_EQ(AstUtils::getSymbolOfNode(i), nullptr);
+  EXPECT_EQ(astutils::node_symbols::getSymbolOfNode(i), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
@@ -64,30 +64,32 @@ class Inheritance : public ::testing::Test {
 
 TEST_F(Inheritance, BaseClassEntry) {
   ClassDeclaration* c = classNamed("C");
-  EXPECT_EQ(AstUtils::getOfClassInheritIdNode(c), c->inherits.at(1).get());
+  EXPECT_EQ(astutils::symbols::getOfClassInheritIdNode(c), c->inherits.at(1).get());
   ASSERT_TRUE(c->inherits.at(1)->loc);
-  EXPECT_EQ(AstUtils::getLocationOfClassInheritId(c), c->inherits.at(1)->getLoc());
-  EXPECT_EQ(AstUtils::getLocationOfClassInheritId(program.node<ConstructorDeclaration>()), c->inherits.at(1)->getLoc());
+  EXPECT_EQ(astutils::symbols::getLocationOfClassInheritId(c), c->inherits.at(1)->getLoc());
+  EXPECT_EQ(astutils::symbols::getLocationOfClassInheritId(program.node<ConstructorDeclaration>()),
+            c->inherits.at(1)->getLoc());
 
   for (const char* name : {"N", "U", "B"}) {
-    EXPECT_EQ(AstUtils::getOfClassInheritIdNode(classNamed(name)), nullptr) << name;
-    EXPECT_TRUE(AstUtils::getLocationOfClassInheritId(classNamed(name)).isFake()) << name;
+    EXPECT_EQ(astutils::symbols::getOfClassInheritIdNode(classNamed(name)), nullptr) << name;
+    EXPECT_TRUE(astutils::symbols::getLocationOfClassInheritId(classNamed(name)).isFake()) << name;
   }
 }
 
 TEST_F(Inheritance, EntriesNamingAStruct) {
   const auto i = structOf(program.node<InterfaceDeclaration>("I"));
   ClassDeclaration* t = classNamed("T");
-  EXPECT_EQ(AstUtils::getInheritNodesList(i.get(), structOf(t).get()),
+  EXPECT_EQ(astutils::symbols::getInheritNodesList(i.get(), structOf(t).get()),
             (std::vector<Type*>{t->inherits.at(0).get(), t->inherits.at(1).get()}));
-  EXPECT_EQ(AstUtils::getInheritNodesList(i.get(), structOf(classNamed("C")).get()),
+  EXPECT_EQ(astutils::symbols::getInheritNodesList(i.get(), structOf(classNamed("C")).get()),
             std::vector<Type*>{classNamed("C")->inherits.at(0).get()});
-  EXPECT_TRUE(AstUtils::getInheritNodesList(structOf(classNamed("B")).get(), structOf(classNamed("N")).get()).empty());
+  EXPECT_TRUE(
+      astutils::symbols::getInheritNodesList(structOf(classNamed("B")).get(), structOf(classNamed("N")).get()).empty());
 
-  EXPECT_EQ(&AstUtils::getInheritNodesBlock(structOf(t).get()), &t->inherits);
+  EXPECT_EQ(&astutils::symbols::getInheritNodesBlock(structOf(t).get()), &t->inherits);
   const symbol_table::Class detached(nullptr, symbol_table::Scope::createLonelyScope());
-  EXPECT_TRUE(AstUtils::getInheritNodesBlock(&detached).empty());
-  EXPECT_EQ(AstUtils::getStructNode(structOf(t).get()), static_cast<Structure*>(t));
+  EXPECT_TRUE(astutils::symbols::getInheritNodesBlock(&detached).empty());
+  EXPECT_EQ(astutils::symbols::getStructNode(structOf(t).get()), static_cast<Structure*>(t));
 }
 
 // ---- Symbols of declarations ----
@@ -98,30 +100,31 @@ TEST(AstUtilsSymbols, OwnerOfMember) {
   auto* m = program.node<FunctionDeclaration>("m");
   const auto f = program.node<VariableDeclarator>("f")->symbol;
 
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(f.get()), structOf(c));
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(program.node<VariableDeclarator>("inner")->symbol.get()), structOf(c));
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(f.get()), structOf(c));
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(program.node<VariableDeclarator>("inner")->symbol.get()),
+            structOf(c));
   // Functions answer with the recorded owner only.
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(m->symbol.get()), nullptr);
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(m->symbol.get()), nullptr);
   global_annotation::setStructSymbol(m, structOf(c));
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(m->symbol.get()), structOf(c));
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(m->symbol.get()), structOf(c));
 
   // A pair answers for its getter.
   symbol_table::GetterAndSetter pair(f, program.node<ConstructorDeclaration>()->symbol);
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(&pair), structOf(c));
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(&pair), structOf(c));
 
   Symbol withoutNode(Symbol::Kind::TYPED, nullptr);
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(&withoutNode), nullptr);
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(nullptr), nullptr);
-  EXPECT_EQ(AstUtils::getStructSymbolOfMember(structOf(c).get()), nullptr);  // a top-level class has no owner
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(&withoutNode), nullptr);
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(nullptr), nullptr);
+  EXPECT_EQ(astutils::symbols::getStructSymbolOfMember(structOf(c).get()), nullptr);  // a top-level class has no owner
 }
 
 TEST(AstUtilsSymbols, MainModule) {
   Compilation program({"module M { }", "module M { }"}, false);
   auto* first = program.node<ModuleDeclaration>("M", 0);
   auto* second = program.node<ModuleDeclaration>("M", 1);
-  EXPECT_EQ(AstUtils::getMainModuleSymbolOfNode(second), nullptr);
+  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(second), nullptr);
   annotation::setMainModuleNode(second, first);
-  EXPECT_EQ(AstUtils::getMainModuleSymbolOfNode(second), first->symbol);
+  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(second), first->symbol);
   EXPECT_NE(first->symbol, second->symbol);
 }
 
@@ -144,16 +147,19 @@ TEST(AstUtilsGenerics, Parameters) {
       {nullptr, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AstUtils::hasGenericParams(c.symbol), c.generic) << (c.symbol ? c.symbol->fqn : "null");
-    EXPECT_EQ(AstUtils::getGenericParameterNodesBlock(c.symbol) != nullptr, c.generic);
+    EXPECT_EQ(astutils::symbols::hasGenericParams(c.symbol), c.generic) << (c.symbol ? c.symbol->fqn : "null");
+    EXPECT_EQ(astutils::symbols::getGenericParameterNodesBlock(c.symbol) != nullptr, c.generic);
   }
-  EXPECT_EQ(AstUtils::getGenericParameterNodesBlock(g->symbol.get()), g->genericParams.get());
-  EXPECT_EQ(AstUtils::getGenericParametersAsTypes(g->symbol.get()),
+  EXPECT_EQ(astutils::symbols::getGenericParameterNodesBlock(g->symbol.get()), g->genericParams.get());
+  EXPECT_EQ(astutils::symbols::getGenericParametersAsTypes(g->symbol.get()),
             (std::vector<ZorvType>{TypeCreator::createGenericParameter(program.node<GenericParameter>("T")->symbol),
                                    TypeCreator::createGenericParameter(program.node<GenericParameter>("S")->symbol)}));
-  EXPECT_EQ(AstUtils::getGenericParametersAsTypes(program.node<FunctionDeclaration>("f")->symbol.get()).at(0).getKind(),
+  EXPECT_EQ(astutils::symbols::getGenericParametersAsTypes(program.node<FunctionDeclaration>("f")->symbol.get())
+                .at(0)
+                .getKind(),
             ZorvType::Kind::GENERIC_PARAMETER);
-  EXPECT_TRUE(AstUtils::getGenericParametersAsTypes(program.node<ClassDeclaration>("P")->symbol.get()).empty());
+  EXPECT_TRUE(
+      astutils::symbols::getGenericParametersAsTypes(program.node<ClassDeclaration>("P")->symbol.get()).empty());
 
   // Class types ask the same question.
   EXPECT_TRUE(TypeCreator::createStruct(structOf(g)).isGeneric());
@@ -162,16 +168,16 @@ TEST(AstUtilsGenerics, Parameters) {
 
 TEST(AstUtilsGenerics, OwnerOfAGenericParameter) {
   Compilation program({"class G<T> {} void f<V>() {}"}, false);
-  EXPECT_EQ(AstUtils::getGenericParamOwnerSym(genericParameterType(program.node<GenericParameter>("T"))),
+  EXPECT_EQ(astutils::symbols::getGenericParamOwnerSym(genericParameterType(program.node<GenericParameter>("T"))),
             program.node<ClassDeclaration>("G")->symbol);
-  EXPECT_EQ(AstUtils::getGenericParamOwnerSym(genericParameterType(program.node<GenericParameter>("V"))),
+  EXPECT_EQ(astutils::symbols::getGenericParamOwnerSym(genericParameterType(program.node<GenericParameter>("V"))),
             program.node<FunctionDeclaration>("f")->symbol);
-  EXPECT_EQ(AstUtils::getGenericParamOwnerSym(Types::INT()), nullptr);
+  EXPECT_EQ(astutils::symbols::getGenericParamOwnerSym(Types::INT()), nullptr);
 
   // A parameter detached from its declaration.
   GenericParameter detached;
   detached.symbol = std::make_shared<Symbol>(Symbol::Kind::GENERIC_PARAM, &detached);
-  EXPECT_EQ(AstUtils::getGenericParamOwnerSym(genericParameterType(&detached)), nullptr);
+  EXPECT_EQ(astutils::symbols::getGenericParamOwnerSym(genericParameterType(&detached)), nullptr);
 }
 
 // ---- Instance fields ----
@@ -182,20 +188,20 @@ TEST(AstUtilsFieldLists, InstanceFields) {
   auto* c = program.node<ClassDeclaration>("C")->symbol->asClass();
   const std::vector<std::shared_ptr<Symbol>> expected = {program.node<VariableDeclarator>("a")->symbol,
                                                          program.node<VariableDeclarator>("b")->symbol};
-  EXPECT_EQ(AstUtils::getNonStaticFieldsList(c, modifiers), expected);
-  EXPECT_TRUE(AstUtils::hasNonStaticFields(c, modifiers));
-  EXPECT_EQ(AstUtils::getSingleField(c, modifiers), expected.front());
+  EXPECT_EQ(astutils::symbols::getNonStaticFieldsList(c, modifiers), expected);
+  EXPECT_TRUE(astutils::symbols::hasNonStaticFields(c, modifiers));
+  EXPECT_EQ(astutils::symbols::getSingleField(c, modifiers), expected.front());
 
   auto* s = program.node<ClassDeclaration>("S")->symbol->asClass();
-  EXPECT_TRUE(AstUtils::getNonStaticFieldsList(s, modifiers).empty());
-  EXPECT_FALSE(AstUtils::hasNonStaticFields(s, modifiers));
-  EXPECT_THROW(AstUtils::getSingleField(s, modifiers), std::out_of_range);
+  EXPECT_TRUE(astutils::symbols::getNonStaticFieldsList(s, modifiers).empty());
+  EXPECT_FALSE(astutils::symbols::hasNonStaticFields(s, modifiers));
+  EXPECT_THROW(astutils::symbols::getSingleField(s, modifiers), std::out_of_range);
 
   // An interface has none, even when its scope holds a variable.
   auto* i = program.node<InterfaceDeclaration>("I")->symbol->asStruct();
   i->scope->insertSymbol("a", expected.front());
-  EXPECT_TRUE(AstUtils::getNonStaticFieldsList(i, modifiers).empty());
-  EXPECT_TRUE(AstUtils::getNonStaticFieldsList(nullptr, modifiers).empty());
+  EXPECT_TRUE(astutils::symbols::getNonStaticFieldsList(i, modifiers).empty());
+  EXPECT_TRUE(astutils::symbols::getNonStaticFieldsList(nullptr, modifiers).empty());
 }
 
 TEST(AstUtilsFieldLists, DefaultInitialisation) {
@@ -217,10 +223,10 @@ TEST(AstUtilsFieldLists, DefaultInitialisation) {
     if (c.type != nullptr) global_annotation::insertType(static_cast<VariableDeclaration*>(declarator->parent)->type.get(), *c.type);
   }
   for (const auto& c : cases) {
-    EXPECT_EQ(AstUtils::isDefaultInitRequired(program.node<VariableDeclarator>(c.name)), c.required) << c.name;
+    EXPECT_EQ(astutils::symbols::isDefaultInitRequired(program.node<VariableDeclarator>(c.name)), c.required) << c.name;
   }
   VariableDeclarator detached;
-  EXPECT_FALSE(AstUtils::isDefaultInitRequired(&detached));
+  EXPECT_FALSE(astutils::symbols::isDefaultInitRequired(&detached));
 }
 
 }  // namespace

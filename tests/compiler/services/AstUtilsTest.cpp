@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/Optional.h"
@@ -25,12 +25,12 @@ using testing::Compilation;
 // ---- Dotted names ----
 
 TEST(AstUtilsNames, Components) {
-  EXPECT_EQ(AstUtils::getRootName("System.Exceptions.CastException"), "System");
-  EXPECT_EQ(AstUtils::getScopeName("System.Exceptions.CastException"), "System.Exceptions");
-  EXPECT_EQ(AstUtils::getMemberName("System.Exceptions.CastException"), "CastException");
-  EXPECT_EQ(AstUtils::getRootName("System"), "System");
-  EXPECT_EQ(AstUtils::getScopeName("System"), "");
-  EXPECT_EQ(AstUtils::getMemberName("System"), "System");
+  EXPECT_EQ(astutils::expressions::getRootName("System.Exceptions.CastException"), "System");
+  EXPECT_EQ(astutils::expressions::getScopeName("System.Exceptions.CastException"), "System.Exceptions");
+  EXPECT_EQ(astutils::expressions::getMemberName("System.Exceptions.CastException"), "CastException");
+  EXPECT_EQ(astutils::expressions::getRootName("System"), "System");
+  EXPECT_EQ(astutils::expressions::getScopeName("System"), "");
+  EXPECT_EQ(astutils::expressions::getMemberName("System"), "System");
 }
 
 TEST(AstUtilsNames, CommonPrefixEndsAtAComponentBoundaryInBoth) {
@@ -49,18 +49,18 @@ TEST(AstUtilsNames, CommonPrefixEndsAtAComponentBoundaryInBoth) {
       {"", "System", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AstUtils::getCommonFqnPrefix(c.a, c.b), c.prefix) << c.a << " / " << c.b;
-    EXPECT_EQ(AstUtils::getCommonFqnPrefix(c.b, c.a), c.prefix) << c.b << " / " << c.a;
+    EXPECT_EQ(astutils::expressions::getCommonFqnPrefix(c.a, c.b), c.prefix) << c.a << " / " << c.b;
+    EXPECT_EQ(astutils::expressions::getCommonFqnPrefix(c.b, c.a), c.prefix) << c.b << " / " << c.a;
   }
 }
 
 TEST(AstUtilsNames, SuperModule) {
-  EXPECT_TRUE(AstUtils::isSuperModuleOf("System", "System.Exceptions"));
-  EXPECT_TRUE(AstUtils::isSuperModuleOf("System", "System.Exceptions.CastException"));
-  EXPECT_FALSE(AstUtils::isSuperModuleOf("System", "System"));
-  EXPECT_FALSE(AstUtils::isSuperModuleOf("System", "System."));
-  EXPECT_FALSE(AstUtils::isSuperModuleOf("System.Exception", "System.Exceptions"));
-  EXPECT_FALSE(AstUtils::isSuperModuleOf("System.Exceptions", "System"));
+  EXPECT_TRUE(astutils::expressions::isSuperModuleOf("System", "System.Exceptions"));
+  EXPECT_TRUE(astutils::expressions::isSuperModuleOf("System", "System.Exceptions.CastException"));
+  EXPECT_FALSE(astutils::expressions::isSuperModuleOf("System", "System"));
+  EXPECT_FALSE(astutils::expressions::isSuperModuleOf("System", "System."));
+  EXPECT_FALSE(astutils::expressions::isSuperModuleOf("System.Exception", "System.Exceptions"));
+  EXPECT_FALSE(astutils::expressions::isSuperModuleOf("System.Exceptions", "System"));
 }
 
 // ---- Identifier expressions ----
@@ -79,25 +79,25 @@ class Chains : public ::testing::Test {
 
 TEST_F(Chains, StringsOfNameChains) {
   Expression* thisChain = statement(0);
-  EXPECT_EQ(AstUtils::identifierExpressionWithThisSuperToString(thisChain), "this.a.b");
-  EXPECT_EQ(AstUtils::identifierNodeToStr(thisChain), "this.a.b");
-  EXPECT_FALSE(AstUtils::isIdentifierExpression(thisChain));
+  EXPECT_EQ(astutils::expressions::identifierExpressionWithThisSuperToString(thisChain), "this.a.b");
+  EXPECT_EQ(astutils::expressions::identifierNodeToStr(thisChain), "this.a.b");
+  EXPECT_FALSE(astutils::expressions::isIdentifierExpression(thisChain));
   try {
-    AstUtils::identifierExpressionToString(thisChain);
+    astutils::expressions::identifierExpressionToString(thisChain);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(),
                  "Internal Error 1: Tried to convert identifier to string but received invalid identifier expression.");
   }
 
-  EXPECT_EQ(AstUtils::identifierExpressionToString(statement(1)), "a.b.c");
-  EXPECT_EQ(AstUtils::identifierExpressionToString(statement(5)), "x");
+  EXPECT_EQ(astutils::expressions::identifierExpressionToString(statement(1)), "a.b.c");
+  EXPECT_EQ(astutils::expressions::identifierExpressionToString(statement(5)), "x");
 
   Expression* computed = statement(2);
-  EXPECT_FALSE(AstUtils::isStringifiableExpression(computed));
-  EXPECT_FALSE(AstUtils::isIdentifierExpression(computed));
+  EXPECT_FALSE(astutils::expressions::isStringifiableExpression(computed));
+  EXPECT_FALSE(astutils::expressions::isIdentifierExpression(computed));
   try {
-    AstUtils::identifierExpressionWithThisSuperToString(computed);
+    astutils::expressions::identifierExpressionWithThisSuperToString(computed);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(),
@@ -106,10 +106,10 @@ TEST_F(Chains, StringsOfNameChains) {
 }
 
 TEST_F(Chains, MembersOfSuper) {
-  EXPECT_TRUE(AstUtils::isSuperMemberNonComputeExpression(statement(3)));
-  EXPECT_FALSE(AstUtils::isSuperMemberNonComputeExpression(statement(4)));
-  EXPECT_FALSE(AstUtils::isSuperMemberNonComputeExpression(statement(1)));
-  EXPECT_FALSE(AstUtils::isSuperMemberNonComputeExpression(statement(5)));
+  EXPECT_TRUE(astutils::expressions::isSuperMemberNonComputeExpression(statement(3)));
+  EXPECT_FALSE(astutils::expressions::isSuperMemberNonComputeExpression(statement(4)));
+  EXPECT_FALSE(astutils::expressions::isSuperMemberNonComputeExpression(statement(1)));
+  EXPECT_FALSE(astutils::expressions::isSuperMemberNonComputeExpression(statement(5)));
 }
 
 // ---- Literals ----
@@ -144,7 +144,7 @@ TEST(AstUtilsLiterals, NumericValues) {
   };
   for (const auto& c : cases) {
     Value value(c.text);
-    EXPECT_EQ(AstUtils::getNumericLiteralValue(value.get()), c.value) << c.text;
+    EXPECT_EQ(astutils::expressions::getNumericLiteralValue(value.get()), c.value) << c.text;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(AstUtilsLiterals, TextsTheFactoryMayKeep) {
   auto* literal = static_cast<NumericLiteral*>(value.get());
   for (const auto& c : cases) {
     literal->value = c.text;
-    EXPECT_EQ(AstUtils::getNumericLiteralValue(literal), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(astutils::expressions::getNumericLiteralValue(literal), c.value) << '"' << c.text << '"';
   }
 }
 
@@ -179,16 +179,16 @@ TEST(AstUtilsLiterals, Kinds) {
   Value plain("5");
   Value character("`c`");
   Value array("[1]");
-  EXPECT_TRUE(AstUtils::isUnsuffixedPositiveNumber(plain.get()));
-  EXPECT_TRUE(AstUtils::isUnsuffixedNumericExpression(negative.get()));
-  EXPECT_TRUE(AstUtils::isUnsuffixedNegativeNumber(negative.get()));
-  EXPECT_FALSE(AstUtils::isUnsuffixedNegativeNumber(plain.get()));
-  EXPECT_FALSE(AstUtils::isUnsuffixedNumericExpression(suffixed.get()));
-  EXPECT_FALSE(AstUtils::isUnsuffixedNumericExpression(negativeSuffixed.get()));
-  EXPECT_TRUE(AstUtils::isNonNullLiteral(array.get()));
-  EXPECT_TRUE(AstUtils::isNonNullLiteral(plain.get()));
-  EXPECT_FALSE(AstUtils::isNonNullLiteral(character.get()));
-  EXPECT_FALSE(AstUtils::isNonNullLiteral(negative.get()));
+  EXPECT_TRUE(astutils::expressions::isUnsuffixedPositiveNumber(plain.get()));
+  EXPECT_TRUE(astutils::expressions::isUnsuffixedNumericExpression(negative.get()));
+  EXPECT_TRUE(astutils::expressions::isUnsuffixedNegativeNumber(negative.get()));
+  EXPECT_FALSE(astutils::expressions::isUnsuffixedNegativeNumber(plain.get()));
+  EXPECT_FALSE(astutils::expressions::isUnsuffixedNumericExpression(suffixed.get()));
+  EXPECT_FALSE(astutils::expressions::isUnsuffixedNumericExpression(negativeSuffixed.get()));
+  EXPECT_TRUE(astutils::expressions::isNonNullLiteral(array.get()));
+  EXPECT_TRUE(astutils::expressions::isNonNullLiteral(plain.get()));
+  EXPECT_FALSE(astutils::expressions::isNonNullLiteral(character.get()));
+  EXPECT_FALSE(astutils::expressions::isNonNullLiteral(negative.get()));
 }
 
 // ---- Positions ----
@@ -218,11 +218,11 @@ TEST(AstUtilsPositions, ReadAndWritten) {
   for (const auto& c : cases) {
     Compilation program({c.source}, false);
     Expression* e = program.node<Identifier>(c.name);
-    EXPECT_EQ(AstUtils::isLeftHandSideOfAssignExpr(e), c.assignTarget) << c.source << " " << c.name;
-    EXPECT_EQ(AstUtils::isLeftHandSide(e), c.leftHandSide) << c.source << " " << c.name;
-    EXPECT_EQ(AstUtils::isPureLeftHandSide(e), c.pure) << c.source << " " << c.name;
-    EXPECT_EQ(AstUtils::isLeftAndRightHandSide(e), c.leftAndRight) << c.source << " " << c.name;
-    EXPECT_EQ(AstUtils::isRightHandSide(e), c.rightHandSide) << c.source << " " << c.name;
+    EXPECT_EQ(astutils::expressions::isLeftHandSideOfAssignExpr(e), c.assignTarget) << c.source << " " << c.name;
+    EXPECT_EQ(astutils::expressions::isLeftHandSide(e), c.leftHandSide) << c.source << " " << c.name;
+    EXPECT_EQ(astutils::expressions::isPureLeftHandSide(e), c.pure) << c.source << " " << c.name;
+    EXPECT_EQ(astutils::expressions::isLeftAndRightHandSide(e), c.leftAndRight) << c.source << " " << c.name;
+    EXPECT_EQ(astutils::expressions::isRightHandSide(e), c.rightHandSide) << c.source << " " << c.name;
   }
 }
 
@@ -238,10 +238,10 @@ TEST(AstUtilsPositions, ParenthesisedTarget) {
   assignment->left = std::move(group);
 
   Expression* x = program.node<Identifier>("x");
-  EXPECT_FALSE(AstUtils::isLeftHandSideOfAssignExpr(x));
-  EXPECT_FALSE(AstUtils::isLeftHandSide(x));
-  EXPECT_FALSE(AstUtils::isRightHandSide(x));
-  EXPECT_TRUE(AstUtils::isRightHandSide(program.node<Identifier>("y")));
+  EXPECT_FALSE(astutils::expressions::isLeftHandSideOfAssignExpr(x));
+  EXPECT_FALSE(astutils::expressions::isLeftHandSide(x));
+  EXPECT_FALSE(astutils::expressions::isRightHandSide(x));
+  EXPECT_TRUE(astutils::expressions::isRightHandSide(program.node<Identifier>("y")));
 }
 
 TEST(AstUtilsPositions, Callee) {
@@ -258,7 +258,7 @@ TEST(AstUtilsPositions, Callee) {
   };
   for (const auto& c : cases) {
     Compilation program({c.source}, false);
-    EXPECT_EQ(AstUtils::isCallExprCallee(program.node<Identifier>("f")), c.callee) << c.source;
+    EXPECT_EQ(astutils::expressions::isCallExprCallee(program.node<Identifier>("f")), c.callee) << c.source;
   }
 }
 
@@ -274,7 +274,7 @@ TEST(AstUtilsPositions, ResultUsed) {
   };
   for (const auto& c : cases) {
     Compilation program({c.source}, false);
-    EXPECT_EQ(AstUtils::isResultUsed(program.node<UpdateExpression>()), c.used) << c.source;
+    EXPECT_EQ(astutils::expressions::isResultUsed(program.node<UpdateExpression>()), c.used) << c.source;
   }
 }
 
@@ -284,31 +284,32 @@ TEST(AstUtilsExpressions, UnwrapNoOpWrappers) {
   Value cast("(int) ((x))");
   Value call("f(y, (x))");
   Expression* x = cast.program.node<Identifier>("x");
-  EXPECT_EQ(AstUtils::unwrapNopExpr(cast.get(), {}), cast.get());
-  EXPECT_EQ(AstUtils::unwrapNopExpr(cast.get(), {AstUtils::UnwrapNopExprOpt::CAST}), x);
-  EXPECT_EQ(AstUtils::unpackGroupExpressions(static_cast<CastExpression*>(cast.get())->expression.get()), x);
+  EXPECT_EQ(astutils::expressions::unwrapNopExpr(cast.get(), {}), cast.get());
+  EXPECT_EQ(astutils::expressions::unwrapNopExpr(cast.get(), {astutils::expressions::UnwrapNopExprOpt::CAST}), x);
+  EXPECT_EQ(astutils::expressions::unpackGroupExpressions(static_cast<CastExpression*>(cast.get())->expression.get()),
+            x);
 
   auto* transparent = static_cast<CallExpression*>(call.get());
-  EXPECT_EQ(AstUtils::unwrapNopExpr(transparent, {}), transparent);
+  EXPECT_EQ(astutils::expressions::unwrapNopExpr(transparent, {}), transparent);
   global_annotation::markAsTransparentCall(transparent);
-  EXPECT_EQ(AstUtils::unwrapNopExpr(transparent, {}), call.program.node<Identifier>("x"));
+  EXPECT_EQ(astutils::expressions::unwrapNopExpr(transparent, {}), call.program.node<Identifier>("x"));
 }
 
 TEST(AstUtilsExpressions, KindOfWhatANodeNames) {
   Compilation program({"x; this;"}, false);
   Expression* x = program.node<Identifier>("x");
-  EXPECT_EQ(AstUtils::getKindOfNodeDecl(x), 0u);
+  EXPECT_EQ(astutils::expressions::getKindOfNodeDecl(x), 0u);
   const std::pair<Symbol::Kind, uint32_t> cases[] = {
       {Symbol::Kind::CLASS, 1},  {Symbol::Kind::INTERFACE, 1},     {Symbol::Kind::ENUM, 2},
       {Symbol::Kind::MODULE, 3}, {Symbol::Kind::GENERIC_PARAM, 4}, {Symbol::Kind::TYPED, 0},
   };
   for (const auto& [kind, code] : cases) {
     global_annotation::setSymbolNodeRefersTo(x, std::make_shared<Symbol>(kind, nullptr));
-    EXPECT_EQ(AstUtils::getKindOfNodeDecl(x), code) << kind;
+    EXPECT_EQ(astutils::expressions::getKindOfNodeDecl(x), code) << kind;
   }
   auto* self = program.node<ThisExpression>();
   global_annotation::setSymbolNodeRefersTo(self, std::make_shared<Symbol>(Symbol::Kind::CLASS, nullptr));
-  EXPECT_EQ(AstUtils::getKindOfNodeDecl(self), 0u);
+  EXPECT_EQ(astutils::expressions::getKindOfNodeDecl(self), 0u);
 }
 
 TEST(AstUtilsExpressions, CallOfAnotherConstructor) {
@@ -321,12 +322,12 @@ TEST(AstUtilsExpressions, CallOfAnotherConstructor) {
                       false);
   auto constructors = program.nodes<ConstructorDeclaration>();
   ASSERT_EQ(constructors.size(), 4u);
-  EXPECT_EQ(AstUtils::getAnotherConstrCall(constructors[0]), program.nodes<CallExpression>()[0]);
-  EXPECT_EQ(AstUtils::getAnotherConstrCallStmtIndex(constructors[1]), 0);
-  EXPECT_EQ(AstUtils::getAnotherConstrCall(constructors[2]), nullptr);
-  EXPECT_EQ(AstUtils::getAnotherConstrCallStmtIndex(constructors[3]), -1);
-  EXPECT_TRUE(AstUtils::isFunctionLikeNode(constructors[0]));
-  EXPECT_FALSE(AstUtils::isFunctionLikeNode(program.node<ClassDeclaration>()));
+  EXPECT_EQ(astutils::expressions::getAnotherConstrCall(constructors[0]), program.nodes<CallExpression>()[0]);
+  EXPECT_EQ(astutils::expressions::getAnotherConstrCallStmtIndex(constructors[1]), 0);
+  EXPECT_EQ(astutils::expressions::getAnotherConstrCall(constructors[2]), nullptr);
+  EXPECT_EQ(astutils::expressions::getAnotherConstrCallStmtIndex(constructors[3]), -1);
+  EXPECT_TRUE(astutils::expressions::isFunctionLikeNode(constructors[0]));
+  EXPECT_FALSE(astutils::expressions::isFunctionLikeNode(program.node<ClassDeclaration>()));
 }
 
 TEST(AstUtilsExpressions, OptionalUnwrap) {
@@ -334,12 +335,13 @@ TEST(AstUtilsExpressions, OptionalUnwrap) {
     return ZorvType(std::make_shared<type::Optional>(Types::INT(), kind));
   };
   const ZorvType nullableInt = optional(ZorvType::OptionalKind::NULLABLE);
-  EXPECT_TRUE(AstUtils::isOptionalUnwrap(nullableInt, Types::INT()));
-  EXPECT_FALSE(AstUtils::isOptionalUnwrap(nullableInt, nullableInt));
-  EXPECT_TRUE(AstUtils::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::EXISTENT)));
-  EXPECT_FALSE(AstUtils::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::NULLABLE_AND_EXISTENT)));
-  EXPECT_FALSE(AstUtils::isOptionalUnwrap(nullableInt, Types::EXTERNAL()));
-  EXPECT_FALSE(AstUtils::isOptionalUnwrap(Types::INT(), Types::INT()));
+  EXPECT_TRUE(astutils::expressions::isOptionalUnwrap(nullableInt, Types::INT()));
+  EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(nullableInt, nullableInt));
+  EXPECT_TRUE(astutils::expressions::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::EXISTENT)));
+  EXPECT_FALSE(
+      astutils::expressions::isOptionalUnwrap(nullableInt, optional(ZorvType::OptionalKind::NULLABLE_AND_EXISTENT)));
+  EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(nullableInt, Types::EXTERNAL()));
+  EXPECT_FALSE(astutils::expressions::isOptionalUnwrap(Types::INT(), Types::INT()));
 }
 
 // Casts between the types of "class A {} class B : A {} interface I {}".
@@ -365,10 +367,10 @@ TEST(AstUtilsExpressions, DownCasts) {
     global_annotation::insertType(casts[i]->type.get(),
                                   std::string(c.target) == "int" ? Types::INT() : typeOf(c.target));
     global_annotation::insertType(casts[i]->expression.get(), typeOf(c.source));
-    EXPECT_EQ(AstUtils::isDownCast(casts[i]), c.down) << c.target << " from " << c.source;
+    EXPECT_EQ(astutils::expressions::isDownCast(casts[i]), c.down) << c.target << " from " << c.source;
   }
   Value unchecked("(B) a");
-  EXPECT_FALSE(AstUtils::isDownCast(unchecked.program.node<CastExpression>()));
+  EXPECT_FALSE(astutils::expressions::isDownCast(unchecked.program.node<CastExpression>()));
 }
 
 TEST(AstUtilsExpressions, DictionaryIndexing) {
@@ -376,14 +378,14 @@ TEST(AstUtilsExpressions, DictionaryIndexing) {
   auto members = program.nodes<MemberExpression>();
   ASSERT_EQ(members.size(), 2u);
   const auto& finder = program.finder();
-  EXPECT_FALSE(AstUtils::isDictIndexOp(members[0], finder));  // nothing recorded on d
+  EXPECT_FALSE(astutils::expressions::isDictIndexOp(members[0], finder));  // nothing recorded on d
   auto args = std::make_shared<const ZorvType::GenericArgList>(
       ZorvType::GenericArgList{GenericArgType(Types::INT(), VarianceKind::NONE)});
   const ZorvType dict(ZorvType::Kind::STRUCT,
                       std::make_shared<type::StructObj>(finder.getSystemDictionarySymbol(), args));
   for (auto* member : members) global_annotation::insertType(member->object.get(), dict);
-  EXPECT_TRUE(AstUtils::isDictIndexOp(members[0], finder));
-  EXPECT_FALSE(AstUtils::isDictIndexOp(members[1], finder));
+  EXPECT_TRUE(astutils::expressions::isDictIndexOp(members[0], finder));
+  EXPECT_FALSE(astutils::expressions::isDictIndexOp(members[1], finder));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsMangling.h"
 #include "compiler/typesyntax/Signatures.h"
 #include "support/AnnotationTyping.h"
 #include "support/Compilation.h"
@@ -29,22 +29,23 @@ TEST(Mangling, FunctionNames) {
   };
   for (const auto& c : cases) {
     Compilation program({c.declaration}, false);
-    EXPECT_EQ(AstUtils::getMangledFunctionName(program.node<FunctionDeclaration>()), c.mangled) << c.declaration;
+    EXPECT_EQ(astutils::mangling::getMangledFunctionName(program.node<FunctionDeclaration>()), c.mangled)
+        << c.declaration;
   }
 }
 
 TEST(Mangling, ReturnTypeTellsOverloadsApart) {
   Compilation program({"class C { void f(int a) {} int f(int b) {} }"}, false);
   auto functions = program.nodes<FunctionDeclaration>("f");
-  EXPECT_EQ(AstUtils::getMangledFunctionName(functions.at(0)), "void_f_PB_int_PE");
-  EXPECT_EQ(AstUtils::getMangledFunctionName(functions.at(1)), "int_f_PB_int_PE");
+  EXPECT_EQ(astutils::mangling::getMangledFunctionName(functions.at(0)), "void_f_PB_int_PE");
+  EXPECT_EQ(astutils::mangling::getMangledFunctionName(functions.at(1)), "int_f_PB_int_PE");
 }
 
 TEST(Mangling, ConstructorNames) {
   Compilation program({"class Foo { Foo() {} Foo(int a, ...Foo[] b) {} }"}, false);
   auto constructors = program.nodes<ConstructorDeclaration>();
-  EXPECT_EQ(AstUtils::getMangledFunctionName(constructors.at(0)), "_Foo_PB_PE");
-  EXPECT_EQ(AstUtils::getMangledFunctionName(constructors.at(1)), "_Foo_PB_int_VFoo_AR1_PE");
+  EXPECT_EQ(astutils::mangling::getMangledFunctionName(constructors.at(0)), "_Foo_PB_PE");
+  EXPECT_EQ(astutils::mangling::getMangledFunctionName(constructors.at(1)), "_Foo_PB_int_VFoo_AR1_PE");
 }
 
 TEST(Mangling, UnprintableTypeNames) {
@@ -53,7 +54,7 @@ TEST(Mangling, UnprintableTypeNames) {
   auto* function = program.node<FunctionDeclaration>("f");
   static_cast<IdentifierType*>(function->returnType.get())->name = "<ERROR>";
   static_cast<IdentifierType*>(static_cast<FormalParameter*>(function->params.at(1).get())->type.get())->name = "";
-  EXPECT_EQ(AstUtils::getMangledFunctionName(function), "a_f_PB_int_a_PE");
+  EXPECT_EQ(astutils::mangling::getMangledFunctionName(function), "a_f_PB_int_a_PE");
 }
 
 // ---- Signatures ----
@@ -85,7 +86,7 @@ TEST(Signatures, ParameterListsOfFunctions) {
   }
   // Equal signatures, different output names.
   auto f = program.nodes<FunctionDeclaration>("f");
-  EXPECT_NE(AstUtils::getMangledFunctionName(f[0]), AstUtils::getMangledFunctionName(f[1]));
+  EXPECT_NE(astutils::mangling::getMangledFunctionName(f[0]), astutils::mangling::getMangledFunctionName(f[1]));
 }
 
 TEST(Signatures, ParameterListsOfConstructors) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CheckerFixture.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/typecheck/TcAnnotations.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
@@ -343,7 +343,7 @@ TEST(OverloadChoice, OverloadedGenericCalleeWaitsForTheChoiceThenIsInstantiated)
 TEST(ConstructorCalls, GenericSuperCallOutsideAConstructorIsRefusedSilently) {
   CallFixture f("class G<T> { G(int a) { } }\nclass K : G<int> { void m() { super(2); } }");
   // The base class clause typed as the generic class without arguments.
-  parser::Type* clause = AstUtils::getOfClassInheritIdNode(f.node<parser::ClassDeclaration>("K"));
+  parser::Type* clause = astutils::symbols::getOfClassInheritIdNode(f.node<parser::ClassDeclaration>("K"));
   ASSERT_NE(clause, nullptr);
   global_annotation::insertType(clause, f.classType("G"));
   CallExpression* c = f.call(0);

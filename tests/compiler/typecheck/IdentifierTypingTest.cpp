@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CheckerFixture.h"
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -137,7 +137,7 @@ std::string memberUseType(testing::CheckerFixture& f, parser::Identifier* use, p
   use->rmAnnotation(global_annotation::SymbolInfo::KEY);
   global_annotation::removeType(use);
   std::shared_ptr<symbol_table::Struct> symbol;
-  if (current != nullptr) symbol = AstUtils::getSymbolOfNode(current);
+  if (current != nullptr) symbol = astutils::node_symbols::getSymbolOfNode(current);
   auto restorer = f.peer.setCurrentStruct(symbol ? TypeCreator::createStruct(symbol) : Types::NONE(), symbol);
   f.peer.visit(use);
   return f.peer.result().toString();

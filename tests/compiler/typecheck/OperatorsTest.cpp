@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "compiler/casts/CastChecker.h"
-#include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"

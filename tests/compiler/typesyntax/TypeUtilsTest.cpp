@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/services/AstUtils.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/WrapperManager.h"
 #include "compiler/typesyntax/ITypeUtils.h"
@@ -97,9 +97,10 @@ class TypeUtilsTest : public ::testing::Test {
   // The generic parameters of a class, interface or function.
   static ZorvType param(const std::string& owner, size_t index = 0) {
     if (owner == "f") {
-      return AstUtils::getGenericParametersAsTypes(program->node<FunctionDeclaration>("f")->symbol.get()).at(index);
+      return astutils::symbols::getGenericParametersAsTypes(program->node<FunctionDeclaration>("f")->symbol.get())
+          .at(index);
     }
-    return AstUtils::getGenericParametersAsTypes(symbol(owner).get()).at(index);
+    return astutils::symbols::getGenericParametersAsTypes(symbol(owner).get()).at(index);
   }
   static ZorvType variable(const std::string& name) {
     auto* declaration = static_cast<VariableDeclaration*>(program->node<VariableDeclarator>(name)->parent);
