@@ -38,7 +38,8 @@ std::string summary(int errors, int warnings) {
 }
 const std::string OK = summary(0, 0);
 // What a compilation without any used declaration and main-file statement writes.
-const std::string PROGRAM = "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){}();}();";
+const std::string PROGRAM =
+    "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){}();}();";
 
 using zorv::testing::runZorvc;
 using zorv::testing::TempDir;
@@ -153,7 +154,8 @@ TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
       {"--version", {}, {"--version"}, "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
       {"-h", {}, {"-h"}, helpText(), "", 0, {}},
       {"--help stops reading", {}, {"--help", "--bogus", "missing.zorv"}, helpText(), "", 0, {}},
-      {"-v before a missing file", {}, {"-v", "missing.zorv"}, "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
+      {"-v before a missing file", {}, {"-v", "missing.zorv"},
+       "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
       {"missing file before -v", {}, {"missing.zorv", "-v"}, "",
        "ERROR: Invalid input file `missing.zorv'\n", 1, {}},
       {"unknown option before -h", {}, {"--bogus", "-h"}, "Unknown option --bogus\n", "", 1, {}},

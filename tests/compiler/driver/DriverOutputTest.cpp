@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 namespace zorv::testing {
 namespace {
 
-const std::string PROGRAM = "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){}();}();";
+const std::string PROGRAM =
+    "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){}();}();";
 
 // How the child's streams and limits are set up: standard output and error into the
 // files named (the null device when empty); address-space and stack limits in bytes.

@@ -590,7 +590,8 @@ TEST(HolderOutput, ConsoleProgramIsUnchangedAndRunsUnderNode) {
   std::ifstream in(dir.path / "out.js", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){console.log(\"hi\");}();}();");
+  EXPECT_EQ(text.str(), "// Compiled with Zorv v." + std::string(zorv::common::VERSION) +
+                            "\n\n!function(){!function(){console.log(\"hi\");}();}();");
   if (std::system("command -v node > /dev/null 2>&1") != 0) GTEST_SKIP() << "node not found";
   const std::string command = "cd '" + dir.path.string() + "' && node out.js > node.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
