@@ -48,28 +48,7 @@ void useLargePages() {
 
 }  // namespace
 
-#ifdef ZORV_MIMALLOC
-// Memory that runs out ends the run with a message: the driver catches std::bad_alloc.
-// The allocator's own operator new aborts the process instead, whatever new-handler
-// is set (its library cannot see the handler), so the throwing forms are replaced
-// here; the others, and every operator delete, stay the allocator's.
-void* operator new(std::size_t size) {
-  if (void* memory = mi_malloc(size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* memory = mi_malloc(size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  if (void* memory = mi_malloc_aligned(size, static_cast<std::size_t>(alignment))) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  if (void* memory = mi_malloc_aligned(size, static_cast<std::size_t>(alignment))) return memory;
-  throw std::bad_alloc();
-}
-#endif
+// The throwing forms of operator new that go with the allocator: MimallocNew.cpp.
 
 int main(int argc, char* argv[]) {
   // The sanitizer build destroys everything so that leaks stay visible; the

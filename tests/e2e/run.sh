@@ -12,7 +12,8 @@
 # Every written program must parse as ECMAScript 5 (acorn --ecma5), and every name it
 # calls by a bare identifier must be declared in it or defined by the host, also on
 # paths the run does not take (called.js). node, acorn and source-map are optional:
-# what is missing is skipped with a message.
+# what is missing is skipped with a message, unless CI or ZORV_E2E_REQUIRE_TOOLS is
+# set (scripts/test --ci sets it): then each missing tool is a failure.
 # scripts/install-deps puts acorn and source-map into $ZORV_JS_TOOLS.
 set -uo pipefail
 zorvc=${1:?usage: run.sh ZORVC [NAME...]}
@@ -23,21 +24,33 @@ tools=${ZORV_JS_TOOLS:-/tmp/zorv-js-tools}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+missing_tools=0
+require_tools=${ZORV_E2E_REQUIRE_TOOLS:-${CI:-}}
+# A tool that is missing: skipped with the message, or a failure when tools are required.
+missing() {
+  if [ -n "$require_tools" ]; then
+    echo "FAIL e2e: $1 not found (scripts/install-deps installs it)"
+    missing_tools=$((missing_tools + 1))
+  else
+    echo "e2e: $1 not found; $2 skipped (scripts/install-deps installs it)"
+  fi
+}
+
 node=$(command -v node || true)
 acorn="$tools/node_modules/acorn/bin/acorn"
-[ -n "$node" ] || echo "e2e: node not found; the node runs, syntax and map checks are skipped"
+[ -n "$node" ] || missing node "the node runs, syntax and map checks are"
 if [ -n "$node" ] && [ ! -f "$acorn" ]; then
-  echo "e2e: acorn not found in $tools; the syntax check is skipped (scripts/install-deps installs it)"
+  missing "acorn in $tools" "the syntax check is"
   acorn=""
 fi
 maps_ok=""
 if [ -n "$node" ] && [ -d "$tools/node_modules/source-map" ]; then
   maps_ok=1
 elif [ -n "$node" ]; then
-  echo "e2e: source-map not found in $tools; the map checks are skipped (scripts/install-deps installs it)"
+  missing "source-map in $tools" "the map checks are"
 fi
 
-failures=0
+failures=$missing_tools
 fail() {
   echo "FAIL $1: $2"
   failures=$((failures + 1))

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Version.h"
+
 namespace zorv::testing {
 
 struct ZorvcRun {
@@ -59,7 +61,7 @@ class TempDir {
 ZorvcRun runZorvcOn(const TempDir& dir, const std::vector<SourceFile>& files);
 
 // The first lines of every written program.
-inline const std::string WRITTEN_HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+inline const std::string WRITTEN_HEADER = "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n";
 
 // The text with each "|" made a line feed: tables of source texts write lines so.
 std::string withLineFeeds(std::string text);

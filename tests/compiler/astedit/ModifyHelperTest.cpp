@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ModifyHelperFixture.h"
+#include "common/Version.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
@@ -585,7 +586,8 @@ TEST(HolderOutput, ConsoleProgramIsUnchangedAndRunsUnderNode) {
   std::ifstream in(dir.path / "out.js", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "// Compiled with Zorv v.0.9.0\n\n!function(){!function(){console.log(\"hi\");}();}();");
+  EXPECT_EQ(text.str(), "// Compiled with Zorv v." + std::string(zorv::common::VERSION) +
+                            "\n\n!function(){!function(){console.log(\"hi\");}();}();");
   if (std::system("command -v node > /dev/null 2>&1") != 0) GTEST_SKIP() << "node not found";
   const std::string command = "cd '" + dir.path.string() + "' && node out.js > node.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

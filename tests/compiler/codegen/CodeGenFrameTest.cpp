@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GeneratorFixture.h"
+#include "common/Version.h"
 #include "support/Compilation.h"
 #include "parser/ast/Nodes.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using testing::EmptyGenerator;
 
-const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+const std::string HEADER = "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n";
 const std::string FALLBACK_BODY =
     "=(Object.hasOwnProperty('create'))?Object.create:function(p){function f(){}f.prototype=p;return new f();};";
 

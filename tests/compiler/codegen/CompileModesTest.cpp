@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "common/Version.h"
 #include "compiler/driver/Compiler.h"
 
 namespace zorv::compiler {
 namespace {
 
 const std::string SOURCE = "external console;\nvoid f(external s) { console.log(s); }\nf(1);\n";
-const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+const std::string HEADER = "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n";
 
 struct Compiled {
   std::string text;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Version.h"
 #include "compiler/driver/Compiler.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using zorv::compiler::ICompiler;
 using zorv::compiler::ZorvInputFile;
 
-const std::string HEADER = "// Compiled with Zorv v.0.9.0\n\n";
+const std::string HEADER = "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n";
 
 // The program line of the source compiled as the main file; the diagnostics
 // instead when the compilation failed.

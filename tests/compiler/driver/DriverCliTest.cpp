@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/Version.h"
 #include "support/ZorvcProcess.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,8 @@ std::string summary(int errors, int warnings) {
 }
 const std::string OK = summary(0, 0);
 // What a compilation without any used declaration and main-file statement writes.
-const std::string PROGRAM = "// Compiled with Zorv v.0.9.0\n\n!function(){!function(){}();}();";
+const std::string PROGRAM =
+    "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){}();}();";
 
 using zorv::testing::runZorvc;
 using zorv::testing::TempDir;
@@ -120,7 +122,7 @@ void runCase(const CliCase& c) {
 }
 
 std::string helpText() {
-  return "Zorv(tm) v.0.9.0\n"
+  return "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n"
          "Copyright (c) " +
          std::to_string(currentYear()) +
          " The Zorv Project\n"
@@ -148,11 +150,12 @@ const std::string FATAL = "FATAL ERROR: Only one of '-e' and '-o' flags can be s
 TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
   const CliCase cases[] = {
       {"no arguments", {}, {}, "", NO_INPUT, 1, {}},
-      {"-v", {}, {"-v"}, "Zorv(tm) v.0.9.0\n", "", 0, {}},
-      {"--version", {}, {"--version"}, "Zorv(tm) v.0.9.0\n", "", 0, {}},
+      {"-v", {}, {"-v"}, "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
+      {"--version", {}, {"--version"}, "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
       {"-h", {}, {"-h"}, helpText(), "", 0, {}},
       {"--help stops reading", {}, {"--help", "--bogus", "missing.zorv"}, helpText(), "", 0, {}},
-      {"-v before a missing file", {}, {"-v", "missing.zorv"}, "Zorv(tm) v.0.9.0\n", "", 0, {}},
+      {"-v before a missing file", {}, {"-v", "missing.zorv"},
+       "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
       {"missing file before -v", {}, {"missing.zorv", "-v"}, "",
        "ERROR: Invalid input file `missing.zorv'\n", 1, {}},
       {"unknown option before -h", {}, {"--bogus", "-h"}, "Unknown option --bogus\n", "", 1, {}},

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Version.h"
 #include "support/Sanitizers.h"
 #include "support/ZorvcProcess.h"
 
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 namespace zorv::testing {
 namespace {
 
-const std::string PROGRAM = "// Compiled with Zorv v.0.9.0\n\n!function(){!function(){}();}();";
+const std::string PROGRAM =
+    "// Compiled with Zorv v." + std::string(zorv::common::VERSION) + "\n\n!function(){!function(){}();}();";
 
 // How the child's streams and limits are set up: standard output and error into the
 // files named (the null device when empty); address-space and stack limits in bytes.
