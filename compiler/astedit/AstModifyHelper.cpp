@@ -37,14 +37,14 @@ constexpr int NO_GLOBAL_HOLDER = 61;
 // there is none.
 parser::ModuleDeclaration* enclosingModule(Node* node) {
   for (; node != nullptr; node = node->parent) {
-    if (node->kindId == parser::ModuleDeclaration::ID) return static_cast<parser::ModuleDeclaration*>(node);
+    if (parser::isa<parser::ModuleDeclaration>(node)) return static_cast<parser::ModuleDeclaration*>(node);
   }
   return nullptr;
 }
 
 bool isLeadingNonCode(const Statement* statement) {
-  return statement->kindId == parser::ExternalStatement::ID || statement->kindId == parser::ImportStatement::ID ||
-         statement->kindId == parser::EmptyStatement::ID;
+  return parser::isa<parser::ExternalStatement>(statement) || parser::isa<parser::ImportStatement>(statement) ||
+         parser::isa<parser::EmptyStatement>(statement);
 }
 
 // A reference to a variable whose symbol is in no scope (and so has no name of
@@ -346,7 +346,7 @@ std::unique_ptr<parser::VariableStatement> AstModifyHelper::transformParamToVarS
 
 BlockStatement* AstModifyHelper::toBlockStmt(std::unique_ptr<Statement>* slot) {
   Statement* statement = slot->get();
-  if (statement->kindId == BlockStatement::ID) return static_cast<BlockStatement*>(statement);
+  if (isa<BlockStatement>(statement)) return static_cast<BlockStatement*>(statement);
   Node* parent = statement->parent;
   ScopePtr scope = statement->scope.lock();
   std::vector<std::unique_ptr<Statement>> only;

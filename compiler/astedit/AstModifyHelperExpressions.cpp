@@ -323,7 +323,7 @@ SymbolPtr AstModifyHelper::createGenericTypeInfoField(Structure* structure, Gene
   if (SymbolPtr existing = transformation_annotation::getGenericParamRttiSym(param)) return existing;
   const SymbolPtr field =
       nodeCreator->createField(Types::EXTERNAL(), structure, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
-  if (structure->node()->kindId == InterfaceDeclaration::ID) {
+  if (isa<InterfaceDeclaration>(structure->node())) {
     if (auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(field.get()))) {
       annotation::markAsTargetedByDce(declarator);
     }

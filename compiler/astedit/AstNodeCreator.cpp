@@ -391,7 +391,7 @@ std::unique_ptr<IfStatement> AstNodeCreator::createIfStmt(std::unique_ptr<Expres
                                                           std::unique_ptr<Statement> alternate) {
   ScopePtr s = scopeOf(test.get());
   auto asBlock = [&](std::unique_ptr<Statement> branch) -> std::unique_ptr<Statement> {
-    if (!branch || branch->kindId == BlockStatement::ID) return branch;
+    if (!branch || isa<BlockStatement>(branch)) return branch;
     std::vector<std::unique_ptr<Statement>> one;
     one.push_back(std::move(branch));
     return createBlockStmt(std::move(one), s);
@@ -820,7 +820,7 @@ std::unique_ptr<Expression> AstNodeCreator::createMemberExpression(const SymbolP
   // is no qualifier, so its walk starts at the variable statement.
   std::vector<SymbolPtr> chain{symbol};
   Node* walk = static_cast<Node*>(symbol->node);
-  if (walk != nullptr && walk->kindId == VariableDeclarator::ID) {
+  if (isa<VariableDeclarator>(walk)) {
     walk = walk->parent != nullptr ? walk->parent->parent : nullptr;
   }
   while (chain.size() < parts.size()) {
@@ -904,7 +904,7 @@ std::unique_ptr<ThisExpression> AstNodeCreator::createExternalThisExpr(const Sco
 std::unique_ptr<MemberExpression> AstNodeCreator::createRefToField(const SymbolPtr& fieldSymbol,
                                                                    const ScopePtr& scope) {
   Node* up = static_cast<Node*>(fieldSymbol->node);
-  while (up != nullptr && up->kindId != ClassDeclaration::ID) up = up->parent;
+  while (up != nullptr && !isa<ClassDeclaration>(up)) up = up->parent;
   if (up == nullptr) throw std::invalid_argument("node factory: the field is not declared in a class");
   SymbolPtr classSymbol = AstUtils::getSymbolOfNode(static_cast<ClassDeclaration*>(up));
   return createMemberExpression(createThisExpr(classSymbol, scope), fieldSymbol, Types::NONE());

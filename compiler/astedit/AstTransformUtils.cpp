@@ -77,7 +77,7 @@ ZorvType AstTransformUtils::getBinExprResType(Op op, const ZorvType& left, const
 }
 
 bool AstTransformUtils::isNonPropertyId(parser::Expression* expression) const {
-  if (!expression || expression->kindId != parser::Identifier::ID) return false;
+  if (!expression || !parser::isa<parser::Identifier>(expression)) return false;
   auto symbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Identifier*>(expression));
   if (!symbol) return true;
   return !modifiers.isProperty(symbol.get());
@@ -86,7 +86,7 @@ bool AstTransformUtils::isNonPropertyId(parser::Expression* expression) const {
 bool AstTransformUtils::isPlainAssignToArray(parser::AssignmentExpression* assignment) const {
   if (assignment->op != parser::AssignmentExpression::Op::ASSIGN) return false;
   parser::Expression* target = assignment->left.get();
-  if (!target || target->kindId != parser::MemberExpression::ID) return false;
+  if (!target || !parser::isa<parser::MemberExpression>(target)) return false;
   auto* member = static_cast<parser::MemberExpression*>(target);
   if (!member->computed) return false;
   const ZorvType& type = recordedType(member->object.get());

@@ -36,13 +36,13 @@ const std::unordered_set<ZorvType>& integerTypes() {
 
 // A numeric literal under any chain of unary plus and minus signs.
 bool isSignedNumericLiteral(Expression* expression) {
-  while (expression->kindId == UnaryExpression::ID) {
+  while (isa<UnaryExpression>(expression)) {
     auto* unary = static_cast<UnaryExpression*>(expression);
     if (unary->op != UnaryExpression::Op::PLUS && unary->op != UnaryExpression::Op::MINUS) return false;
     if (!unary->argument) return false;
     expression = unary->argument.get();
   }
-  return expression->kindId == NumericLiteral::ID;
+  return isa<NumericLiteral>(expression);
 }
 
 // The value after v; the largest value is followed by the smallest.

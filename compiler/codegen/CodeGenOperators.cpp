@@ -26,13 +26,13 @@ using Op = ExprOrder::Op;
 bool isValueDiscarded(const Expression* expression) {
   const Node* child = expression;
   const Node* parent = expression->parent;
-  while (parent != nullptr && parent->kindId == GroupExpression::ID) {
+  while (isa<GroupExpression>(parent)) {
     child = parent;
     parent = parent->parent;
   }
   if (parent == nullptr) return false;
-  if (parent->kindId == ExpressionStatement::ID || parent->kindId == ForHeaderStatement::ID) return true;
-  return parent->kindId == ForStatement::ID && static_cast<const ForStatement*>(parent)->update.get() == child;
+  if (isa<ExpressionStatement>(parent) || isa<ForHeaderStatement>(parent)) return true;
+  return isa<ForStatement>(parent) && static_cast<const ForStatement*>(parent)->update.get() == child;
 }
 
 bool isLiteral(const Node* node) {
@@ -43,14 +43,14 @@ bool isLiteral(const Node* node) {
 bool isEffectFree(Expression* operand) {
   Expression* inner = AstUtils::unpackGroupExpressions(operand);
   if (inner == nullptr) return true;
-  return inner->kindId == ThisExpression::ID || isLiteral(inner) || AstUtils::isIdentifierExpression(inner);
+  return isa<ThisExpression>(inner) || isLiteral(inner) || AstUtils::isIdentifierExpression(inner);
 }
 
 // The symbol of the target is a variable that dead-code elimination removed.
 bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult& dceResult) {
   if (!node->left) return false;
   std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(node->left.get());
-  return symbol && symbol->node != nullptr && symbol->node->kindId == VariableDeclarator::ID &&
+  return symbol && isa<VariableDeclarator>(symbol->node) &&
          !dceResult.isUsed(static_cast<const Node*>(static_cast<const VariableDeclarator*>(symbol->node)));
 }
 

@@ -28,7 +28,7 @@ bool isReturnOfAuxInlinedBody(const ReturnStatement* node) {
   const Node* block = node->parent;
   const Node* function = block != nullptr ? block->parent : nullptr;
   const Node* call = function != nullptr ? function->parent : nullptr;
-  return call != nullptr && call->kindId == CallExpression::ID &&
+  return isa<CallExpression>(call) &&
          global_annotation::isAuxFullInlineFuncCall(static_cast<const CallExpression*>(call));
 }
 
@@ -37,7 +37,7 @@ bool isReturnOfAuxInlinedBody(const ReturnStatement* node) {
 constexpr uint32_t ILLEGAL_EXPRESSION_ID = 80;
 
 bool isAuxInlinedCall(const Expression* init) {
-  return init != nullptr && init->kindId == CallExpression::ID && global_annotation::isAuxFullInlineFuncCall(init);
+  return isa<CallExpression>(init) && global_annotation::isAuxFullInlineFuncCall(init);
 }
 
 }  // namespace
@@ -307,7 +307,7 @@ void CodeGenImpl::visit(FunctionDeclaration* node) {
 void CodeGenImpl::visit(FunctionDeclarationLink* node) {
   if (!classMembersFlag || node->target == nullptr) return;
   Node* ancestor = node->parent;
-  while (ancestor != nullptr && ancestor->kindId != ClassDeclaration::ID) ancestor = ancestor->parent;
+  while (ancestor != nullptr && !isa<ClassDeclaration>(ancestor)) ancestor = ancestor->parent;
   if (ancestor == nullptr) return;
   std::shared_ptr<symbol_table::Class> classSymbol =
       AstUtils::getSymbolOfNode(static_cast<const ClassDeclaration*>(ancestor));

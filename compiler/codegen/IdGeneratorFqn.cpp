@@ -22,7 +22,7 @@ namespace {
 // The first ancestor that is no modifier wrapper; null at the Program or the root.
 Node* enclosingNode(const Node* node) {
   Node* ancestor = tree_steps::firstNonModifierAncestor(node);
-  return ancestor != nullptr && ancestor->kindId != Program::ID ? ancestor : nullptr;
+  return ancestor != nullptr && !isa<Program>(ancestor) ? ancestor : nullptr;
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code,
 bool ErrorLog::isAutoCreatedArgumentsRef(const parser::Node* node, const std::string& name) {
   if (name != "arguments" || node == nullptr) return false;
   for (const parser::Node* n = node->parent; n != nullptr; n = n->parent) {
-    if (n->kindId == parser::FunctionDeclaration::ID || n->kindId == parser::FunctionExpression::ID)
+    if (parser::isa<parser::FunctionDeclaration>(n) || parser::isa<parser::FunctionExpression>(n))
       return true;
   }
   return false;

@@ -34,7 +34,7 @@ bool admitsNull(const ZorvType& type) {
 
 parser::InterfaceDeclaration* interfaceDeclOf(const symbol_table::Struct* symbol) {
   auto* node = symbol != nullptr ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
-  if (node == nullptr || node->kindId != parser::InterfaceDeclaration::ID) return nullptr;
+  if (node == nullptr || !parser::isa<parser::InterfaceDeclaration>(node)) return nullptr;
   return static_cast<parser::InterfaceDeclaration*>(node);
 }
 
@@ -227,7 +227,7 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
 
 void GenericRttiHelperImpl::adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) {
   if (call == nullptr || !call->arguments.empty() || !call->callee ||
-      call->callee->kindId != parser::MemberExpression::ID) {
+      !parser::isa<parser::MemberExpression>(call->callee)) {
     return;
   }
   auto* member = static_cast<parser::MemberExpression*>(call->callee.get());

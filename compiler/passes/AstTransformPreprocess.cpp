@@ -167,11 +167,11 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
       throw std::out_of_range("dictionary constructor: no second statement");
     }
     auto* statement = node->body->body.at(1).get();
-    if (statement->kindId != ExpressionStatement::ID) {
+    if (!isa<ExpressionStatement>(statement)) {
       throw std::out_of_range("dictionary constructor: the second statement is no assignment");
     }
     auto* expression = static_cast<ExpressionStatement*>(statement)->expression.get();
-    if (expression == nullptr || expression->kindId != AssignmentExpression::ID) {
+    if (expression == nullptr || !isa<AssignmentExpression>(expression)) {
       throw std::out_of_range("dictionary constructor: the second statement is no assignment");
     }
     auto* assignment = static_cast<AssignmentExpression*>(expression);
@@ -182,12 +182,12 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
   // xs.map<string>(f) becomes xs.map(f), the method reference typed as instantiated.
   void dropArrayMethodInstantiation(CallExpression* node) {
-    if (!node->callee || node->callee->kindId != GenericInstantiation::ID) return;
+    if (!node->callee || !isa<GenericInstantiation>(node->callee)) return;
     auto* instantiation = static_cast<GenericInstantiation*>(node->callee.get());
     auto symbol = global_annotation::getSymbolOfDecl(instantiation);
     if (!symbol || symbol->node == nullptr) return;
     auto* declaration = static_cast<Node*>(symbol->node);
-    if (declaration->kindId != FunctionDeclaration::ID) return;
+    if (!isa<FunctionDeclaration>(declaration)) return;
     auto* function = static_cast<FunctionDeclaration*>(declaration);
     if (!global_annotation::hasStructSymbol(function)) return;
     const auto* owner = global_annotation::getStructSymbol(function);

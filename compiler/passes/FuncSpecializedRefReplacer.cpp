@@ -102,7 +102,7 @@ class FuncSpecializedRefReplacer::PImpl final
       argument = std::move(converted);
     }
     const SymbolPtr target = isLog ? logOfStrings : errorOfStrings;
-    if (!target || call->callee->kindId != MemberExpression::ID) return;
+    if (!target || !isa<MemberExpression>(call->callee)) return;
     replaceFuncRefTo(static_cast<MemberExpression*>(call->callee.get()), target);
     records::insertType(call->callee.get(), TypeCreator::createFunctionTypeParamsByValue(
                                                 Types::VOID(), {Types::STRING()}, {"messages"}, 0));

@@ -95,7 +95,7 @@ bool _CallInlineVisitor::usesThisOnlyThroughField(FunctionDeclaration* method, c
   collector.visit(method->body.get());
   for (Expression* use : collector.uses) {
     auto* member = as<MemberExpression>(use->parent);
-    if (use->kindId != parser::ThisExpression::ID || member == nullptr || member->object.get() != use) return false;
+    if (!parser::isa<parser::ThisExpression>(use) || member == nullptr || member->object.get() != use) return false;
     if (!member->computed && global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)) == field) {
       continue;
     }

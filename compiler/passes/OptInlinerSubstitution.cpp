@@ -296,7 +296,7 @@ class _SubstitutingCopier {
           result = substitute(expression, parent, *found);
         }
       }
-    } else if (expression->kindId == parser::ThisExpression::ID || expression->kindId == parser::SuperExpression::ID) {
+    } else if (parser::isa<parser::ThisExpression>(expression) || parser::isa<parser::SuperExpression>(expression)) {
       if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
     } else if (auto* member = as<MemberExpression>(expression);
                member != nullptr && as<parser::ThisExpression>(member->object.get()) != nullptr) {
@@ -343,7 +343,7 @@ class _SubstitutingCopier {
       default:
         break;
     }
-    if (hasThisReplacement && expression->kindId == CallExpression::ID) {
+    if (hasThisReplacement && isa<CallExpression>(expression)) {
       // The receiver's type arguments, built at the first call that needs them.
       if (!builtThisGenericArgs) {
         thisGenericArgs = typeUtils.buildGenericArgsMap(thisType);

@@ -17,12 +17,12 @@ namespace {
 
 template <class T>
 T* as(Node* node) {
-  return node != nullptr && node->kindId == T::ID ? static_cast<T*>(node) : nullptr;
+  return isa<T>(node) ? static_cast<T*>(node) : nullptr;
 }
 
 template <class T>
 bool is(const Node* node) {
-  return node != nullptr && node->kindId == T::ID;
+  return isa<T>(node);
 }
 
 }  // namespace
@@ -386,7 +386,7 @@ bool AstUtils::isOptionalUnwrap(const ZorvType& from, const ZorvType& to) {
 }
 
 bool AstUtils::isDictIndexOp(const Expression* expression, const GlobalSymbolFinder& finder) {
-  if (expression->kindId != MemberExpression::ID) return false;
+  if (!isa<MemberExpression>(expression)) return false;
   const auto* member = static_cast<const MemberExpression*>(expression);
   return member->computed && finder.isSystemDictionary(global_annotation::getExistingZorvType(member->object.get()));
 }

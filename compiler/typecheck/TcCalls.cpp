@@ -296,7 +296,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
         const ZorvType element = elements && !elements->empty() ? elements->front().type : Types::VOID();
         return errorLog.error(ErrorCode::SortWithoutComparable, {node->getLoc()}, {{"class", element.toString()}});
       }
-    } else if (callee->kindId == parser::Identifier::ID) {
+    } else if (parser::isa<parser::Identifier>(callee)) {
       parser::FunctionDeclaration* method = functionDeclarationOf(symbol.get());
       if (method != nullptr && global_annotation::hasStructSymbol(method) && currentStruct) {
         const GenericArgsMapPtr map = typeUtils.buildGenericArgsMapFromInheritance(currentStruct.get());
@@ -352,7 +352,7 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
       getArgumentTypes(call->arguments);
       return Types::ERROR();
     }
-    if (call->callee->kindId == parser::SuperExpression::ID) {
+    if (parser::isa<parser::SuperExpression>(call->callee)) {
       parser::Type* base = AstUtils::getOfClassInheritIdNode(as<parser::ClassDeclaration>(declaringNode(owner->get())));
       if (base == nullptr) {
         getArgumentTypes(call->arguments);

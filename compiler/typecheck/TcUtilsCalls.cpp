@@ -41,7 +41,7 @@ parser::SourceLocation noOverloadLocation(T* expression) {
   if constexpr (std::is_same_v<T, CallExpression>) {
     parser::Node* callee = expression->callee.get();
     if (callee != nullptr &&
-        (callee->kindId == parser::ThisExpression::ID || callee->kindId == parser::SuperExpression::ID)) {
+        (parser::isa<parser::ThisExpression>(callee) || parser::isa<parser::SuperExpression>(callee))) {
       for (parser::Node* n = expression->parent; n != nullptr; n = n->parent) {
         if (auto* constructor = as<parser::ConstructorDeclaration>(n)) {
           return AstUtils::getLocationOfClassInheritId(constructor);
@@ -76,8 +76,8 @@ bool TcUtils::expectCallable(CallExpression* call, const ZorvType& calleeType, E
     return false;
   }
   const std::string text = calleeToString(callee);
-  if (callee->kindId == parser::Identifier::ID ||
-      (callee->kindId == MemberExpression::ID && AstUtils::isStringifiableExpression(callee))) {
+  if (parser::isa<parser::Identifier>(callee) ||
+      (isa<MemberExpression>(callee) && AstUtils::isStringifiableExpression(callee))) {
     log.error(ErrorCode::NotCallable, {callee->getLoc()}, {{"symbol", text}});
   } else {
     log.error(ErrorCode::CalleeNotCallable, {callee->getLoc()});
@@ -92,7 +92,7 @@ std::string TcUtils::calleeToString(Expression* callee) const {
   }
   const ZorvType& type = global_annotation::getZorvType(callee);
   if (type.getKind() == Kind::STRUCT) return type.toString();
-  if (callee->kindId == MemberExpression::ID) {
+  if (isa<MemberExpression>(callee)) {
     return AstUtils::isStringifiableExpression(callee) ? AstUtils::identifierExpressionWithThisSuperToString(callee)
                                                       : std::string();
   }

@@ -29,7 +29,7 @@ bool is(const parser::Node* node) {
 // The first ancestor that is no StatementModifier; null when the root is passed.
 inline parser::Node* firstNonModifierAncestor(const parser::Node* node) {
   parser::Node* p = node != nullptr ? node->parent : nullptr;
-  while (p != nullptr && p->kindId == parser::StatementModifier::ID) p = p->parent;
+  while (parser::isa<parser::StatementModifier>(p)) p = p->parent;
   return p;
 }
 
@@ -37,7 +37,7 @@ inline parser::Node* firstNonModifierAncestor(const parser::Node* node) {
 template <class T>
 T* nearestAncestor(const parser::Node* node) {
   for (parser::Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (p->kindId == T::ID) return static_cast<T*>(p);
+    if (isa<T>(p)) return static_cast<T*>(p);
   }
   return nullptr;
 }

@@ -29,7 +29,7 @@ class Snippet {
   std::vector<T*> nodes() {
     std::vector<T*> found;
     for (parser::Node* n : allNodes(front.program("main"))) {
-      if (n->kindId == T::ID) found.push_back(static_cast<T*>(n));
+      if (isa<T>(n)) found.push_back(static_cast<T*>(n));
     }
     return found;
   }

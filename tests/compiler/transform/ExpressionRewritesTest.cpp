@@ -88,7 +88,7 @@ class ExpressionRewrites : public ::testing::Test {
   template <class T = Expression>
   static T* find(const std::string& text) {
     for (Node* node : allNodes(fixture->program())) {
-      if (node->kindId == T::ID && printTree(node) == text) return static_cast<T*>(node);
+      if (isa<T>(node) && printTree(node) == text) return static_cast<T*>(node);
     }
     throw std::out_of_range("no expression " + text);
   }
@@ -298,7 +298,7 @@ TEST_F(ExpressionRewrites, NullAndUndefinedTests) {
   for (const Row& row : rows) {
     auto test = row.build(helper, creator.createIdentifier("x", true, scope, nullable, nullptr));
     EXPECT_EQ(show(test.get()), row.expected) << row.name;
-    if (test->kindId == BinaryExpression::ID && std::string(row.name).starts_with("instanceof")) {
+    if (isa<BinaryExpression>(test) && std::string(row.name).starts_with("instanceof")) {
       EXPECT_EQ(records::getZorvType(test.get()), Types::BOOLEAN()) << row.name;
     }
   }

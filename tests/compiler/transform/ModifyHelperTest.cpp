@@ -90,7 +90,7 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   for (size_t i = 2; i < globalHolder->body.size(); ++i) {
     ASSERT_EQ(globalHolder->body[i]->kindId, StatementModifier::ID) << shape(globalHolder->body[i].get());
     auto* wrapped = static_cast<StatementModifier*>(globalHolder->body[i].get())->wrapped.get();
-    if (wrapped->kindId == FunctionDeclaration::ID) {
+    if (isa<FunctionDeclaration>(wrapped)) {
       twins.push_back(static_cast<FunctionDeclaration*>(wrapped)->symbol.get());
       members.push_back(twins.back());
       continue;
@@ -341,8 +341,8 @@ class Methods : public ::testing::Test {
     std::vector<ConstructorDeclaration*> found;
     for (auto& member : declaration->body) {
       Node* node = member.get();
-      while (node->kindId == StatementModifier::ID) node = static_cast<StatementModifier*>(node)->wrapped.get();
-      if (node->kindId == ConstructorDeclaration::ID) found.push_back(static_cast<ConstructorDeclaration*>(node));
+      while (isa<StatementModifier>(node)) node = static_cast<StatementModifier*>(node)->wrapped.get();
+      if (isa<ConstructorDeclaration>(node)) found.push_back(static_cast<ConstructorDeclaration*>(node));
     }
     return found;
   }

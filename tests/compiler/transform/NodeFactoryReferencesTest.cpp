@@ -26,7 +26,7 @@ using Factory = NodeFactoryTest;
 std::shared_ptr<symbol_table::Symbol> constructorOf(const std::shared_ptr<symbol_table::Symbol>& classSymbol) {
   auto* declaration = static_cast<ClassDeclaration*>(static_cast<Node*>(classSymbol->node));
   for (const auto& member : declaration->body) {
-    if (member->kindId == ConstructorDeclaration::ID) return static_cast<ConstructorDeclaration*>(member.get())->symbol;
+    if (isa<ConstructorDeclaration>(member)) return static_cast<ConstructorDeclaration*>(member.get())->symbol;
   }
   throw std::out_of_range("no constructor");
 }
