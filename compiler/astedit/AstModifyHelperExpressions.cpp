@@ -29,7 +29,6 @@
 namespace zorv::compiler {
 
 using namespace parser;
-using tree_steps::as;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 namespace records = global_annotation;
 
@@ -62,9 +61,9 @@ bool isNumericType(const ZorvType& type) {
 
 // The body block of a function or constructor declaration.
 BlockStatement* bodyOf(Declaration* decl) {
-  if (auto* function = as<FunctionDeclaration>(decl)) {
+  if (auto* function = dyn_cast<FunctionDeclaration>(decl)) {
     if (function->body) return function->body.get();
-  } else if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+  } else if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     if (constructor->body) return constructor->body.get();
   }
   throw std::logic_error("the this-variable of closures needs a function or constructor with a body");
@@ -80,8 +79,8 @@ std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
 // else the enclosing class.
 std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
   if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
-  if (auto* function = as<FunctionDeclaration>(decl)) return std::get<1>(AstUtils::getParentClassNodeAndSymbol(function));
-  if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+  if (auto* function = dyn_cast<FunctionDeclaration>(decl)) return std::get<1>(AstUtils::getParentClassNodeAndSymbol(function));
+  if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     return std::get<1>(AstUtils::getParentClassNodeAndSymbol(constructor));
   }
   return nullptr;
@@ -324,7 +323,7 @@ SymbolPtr AstModifyHelper::createGenericTypeInfoField(Structure* structure, Gene
   const SymbolPtr field =
       nodeCreator->createField(Types::EXTERNAL(), structure, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
   if (isa<InterfaceDeclaration>(structure->node())) {
-    if (auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(field.get()))) {
+    if (auto* declarator = dyn_cast<VariableDeclarator>(tree_steps::nodeOf(field.get()))) {
       annotation::markAsTargetedByDce(declarator);
     }
   }
@@ -359,7 +358,7 @@ void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
   auto [statement, symbol] = nodeCreator->createVarStmtAndSym(std::move(self), type, scope);
   closureThisVars[decl] = symbol;
   size_t index = 0;
-  if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+  if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     // After the call of another constructor, before which `this` is not usable.
     if (AstUtils::getAnotherConstrCallStmtIndex(constructor) == 0) index = 1;
   }
@@ -373,7 +372,7 @@ std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declarati
     // The variable is in no scope and so has no qualified name: the reference
     // takes the declarator's placeholder name.
     const SymbolPtr& variable = found->second;
-    auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(variable.get()));
+    auto* declarator = dyn_cast<VariableDeclarator>(tree_steps::nodeOf(variable.get()));
     const std::string name = declarator != nullptr ? declarator->id->name : std::string();
     return nodeCreator->createIdentifier(name, true, scope, TypeCreator::createFromSymbol(variable), variable);
   }
@@ -386,7 +385,7 @@ std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declarati
 
 bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
   const SymbolPtr symbol = records::getSymbolOfDecl(call->callee.get());
-  auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+  auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
   if (function == nullptr) return false;
   if (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function)) return false;
   if (annotation::isMarkedAsForceInline(function)) return true;
@@ -398,12 +397,12 @@ bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
 }
 
 void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<Statement>>* out) {
-  auto* call = as<CallExpression>(slot->get());
-  auto* function = call != nullptr ? as<FunctionExpression>(AstUtils::unpackGroupExpressions(call->callee.get()))
+  auto* call = dyn_cast<CallExpression>(slot->get());
+  auto* function = call != nullptr ? dyn_cast<FunctionExpression>(AstUtils::unpackGroupExpressions(call->callee.get()))
                                    : nullptr;
   if (function == nullptr || !function->body || function->body->body.empty()) return;
   auto& statements = function->body->body;
-  auto* ret = as<ReturnStatement>(statements.back().get());
+  auto* ret = dyn_cast<ReturnStatement>(statements.back().get());
   if (ret == nullptr) return;
   if (!ret->argument) {
     ret->argument = nodeCreator->createUndefinedLiteral(ret->scope.lock());

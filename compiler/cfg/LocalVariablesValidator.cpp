@@ -192,8 +192,8 @@ using cfg_support::symbolOfNode;
 // Whether reaching the end of the function's body is an error.
 bool mustReturnValue(Symbol* function) {
   Node* node = nodeOf(function);
-  if (node == nullptr || is<ConstructorDeclaration>(node)) return false;
-  if (is<ConversionRule>(node)) return true;
+  if (node == nullptr || isa<ConstructorDeclaration>(node)) return false;
+  if (isa<ConversionRule>(node)) return true;
   auto* declaration = node->asFunction();
   if (declaration == nullptr || !declaration->returnType) return false;
   const ZorvType* type = global_annotation::getValidZorvType(declaration->returnType.get());

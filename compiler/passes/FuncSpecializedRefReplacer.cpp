@@ -113,7 +113,7 @@ class FuncSpecializedRefReplacer::PImpl final
     // Read in place; a replacement below is the last use of the record.
     const SymbolPtr& symbol = records::getSymbolOfDecl(member);
     if (!symbol || !AstUtils::ifStructMethod(symbol)) return;
-    const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+    const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
       if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(member, specialised);
       return;

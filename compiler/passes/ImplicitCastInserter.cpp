@@ -20,7 +20,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::is;
 using Kind = ZorvType::Kind;
 
 const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
@@ -33,7 +32,7 @@ bool castRequired(Expression* expression, const ZorvType& source, const ZorvType
   if (annotation::isMarkedAsFake(expression)) return false;
   if (source.isExternalOrExternalFunc() && target == Types::STRING()) return true;
   if (source.isExternalOrExternalFunc() && target.getKind() == Kind::OPTIONAL) return true;
-  if (isStruct(target) && is<ObjectExpression>(expression)) return true;
+  if (isStruct(target) && isa<ObjectExpression>(expression)) return true;
   if (!isStruct(source)) return isStruct(target);
   if (!isStruct(target)) return true;
   // Both are class or interface types: only an upcast (or the same type) stays implicit.

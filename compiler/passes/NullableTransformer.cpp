@@ -24,8 +24,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
-using tree_steps::is;
 using ExprSlot = std::unique_ptr<Expression>;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using Kind = ZorvType::Kind;
@@ -66,27 +64,27 @@ std::unique_ptr<Expression> oldValueOf(AstNodeCreator& creator, const Expression
 
 // The target of an assignment or the argument of an update; null for anything else.
 Expression* targetOf(Expression* expression) {
-  if (auto* assignment = as<AssignmentExpression>(expression)) return assignment->left.get();
-  if (auto* update = as<UpdateExpression>(expression)) return update->argument.get();
+  if (auto* assignment = dyn_cast<AssignmentExpression>(expression)) return assignment->left.get();
+  if (auto* update = dyn_cast<UpdateExpression>(expression)) return update->argument.get();
   return nullptr;
 }
 
 // The member whose object is optional that the assignment or update writes.
 MemberExpression* optionalObjectTarget(Expression* expression) {
-  auto* member = as<MemberExpression>(targetOf(expression));
+  auto* member = dyn_cast<MemberExpression>(targetOf(expression));
   return member != nullptr && isOptional(member->object.get()) ? member : nullptr;
 }
 
 bool isCompoundOrUpdate(Expression* expression) {
-  if (auto* assignment = as<AssignmentExpression>(expression)) {
+  if (auto* assignment = dyn_cast<AssignmentExpression>(expression)) {
     return assignment->op != AssignmentExpression::Op::ASSIGN &&
            assignment->op != AssignmentExpression::Op::COALESCE_ASSIGN;
   }
-  return is<UpdateExpression>(expression);
+  return isa<UpdateExpression>(expression);
 }
 
 bool isCoalesceAssign(Expression* expression) {
-  auto* assignment = as<AssignmentExpression>(expression);
+  auto* assignment = dyn_cast<AssignmentExpression>(expression);
   return assignment != nullptr && assignment->op == AssignmentExpression::Op::COALESCE_ASSIGN;
 }
 
@@ -103,7 +101,7 @@ VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
   VariableDeclarator* declarator = declaration->declarators.front().get();
   if (declarator == nullptr || AstUtils::ifClassField(declarator)) return nullptr;
   Expression* init = declarator->init.get();
-  return is<AssignmentExpression>(init) || is<UpdateExpression>(init) ? declarator : nullptr;
+  return isa<AssignmentExpression>(init) || isa<UpdateExpression>(init) ? declarator : nullptr;
 }
 
 class NullableTransformerImpl final : public INullableTransformer,
@@ -154,7 +152,7 @@ class NullableTransformerImpl final : public INullableTransformer,
   // ---- Expressions, innermost first ----
   void visit(CallExpression* node) override {
     visitChildren(node);
-    auto* member = as<MemberExpression>(AstUtils::unwrapNopExpr(
+    auto* member = dyn_cast<MemberExpression>(AstUtils::unwrapNopExpr(
         node->callee.get(), AstUtils::UnwrapNopExprOpts{AstUtils::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) return;
     ExprSlot* slot = slotOf(node);
@@ -208,8 +206,8 @@ class NullableTransformerImpl final : public INullableTransformer,
 
   // ---- The statement hook ----
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
-    if (is<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
-    if (auto* statement = as<VariableStatement>(slot->get())) return processVariableStatement(statement, inserter);
+    if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
+    if (auto* statement = dyn_cast<VariableStatement>(slot->get())) return processVariableStatement(statement, inserter);
     return 1;
   }
 
@@ -364,7 +362,7 @@ class NullableTransformerImpl final : public INullableTransformer,
   // the array is skipped and yields the stored value.
   void boundsCheckedStore(AssignmentExpression* node) {
     ExprSlot* slot = slotOf(node);
-    auto* member = as<MemberExpression>(node->left.get());
+    auto* member = dyn_cast<MemberExpression>(node->left.get());
     if (slot == nullptr || member == nullptr || !member->computed) return;
     auto scope = node->scope.lock();
     const Expression* array = member->object.get();
@@ -423,11 +421,11 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   void blockIfRewritten(std::unique_ptr<Statement>& body) {
-    if (!body || is<BlockStatement>(body.get())) return;
+    if (!body || isa<BlockStatement>(body.get())) return;
     bool rewritten = false;
-    if (auto* statement = as<ExpressionStatement>(body.get())) {
+    if (auto* statement = dyn_cast<ExpressionStatement>(body.get())) {
       rewritten = isRewrittenExpression(statement->expression.get());
-    } else if (auto* statement = as<VariableStatement>(body.get())) {
+    } else if (auto* statement = dyn_cast<VariableStatement>(body.get())) {
       VariableDeclarator* declarator = singleAssigningDeclarator(statement);
       rewritten = declarator != nullptr && isRewrittenExpression(declarator->init.get());
     }

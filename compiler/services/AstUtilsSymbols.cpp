@@ -55,7 +55,7 @@ std::shared_ptr<symbol_table::Struct> AstUtils::getStructSymbolOfMember(Symbol* 
       break;
   }
   for (Node* p = node->parent; p != nullptr; p = p->parent) {
-    if (is<ClassDeclaration>(p) || is<InterfaceDeclaration>(p)) {
+    if (isa<ClassDeclaration>(p) || isa<InterfaceDeclaration>(p)) {
       const auto& owner = p->asStructure()->symbol;
       const bool isStruct = owner && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE);
       return isStruct ? std::static_pointer_cast<symbol_table::Struct>(owner) : nullptr;
@@ -148,7 +148,7 @@ std::vector<std::shared_ptr<Symbol>> AstUtils::getNonStaticFieldsList(symbol_tab
     return fields;
   }
   for (const auto& [name, member] : *symbol->scope->symbols) {
-    auto* declarator = as<VariableDeclarator>(nodeOf(member.get()));
+    auto* declarator = dyn_cast<VariableDeclarator>(nodeOf(member.get()));
     if (declarator != nullptr && !Utils::hasStaticModifier(declarator)) fields.push_back(member);
   }
   return fields;
@@ -165,8 +165,8 @@ std::shared_ptr<Symbol> AstUtils::getSingleField(symbol_table::Class* symbol, co
 }
 
 bool AstUtils::isDefaultInitRequired(VariableDeclarator* declarator) {
-  auto* declaration = declarator != nullptr ? as<VariableDeclaration>(declarator->parent) : nullptr;
-  if (declaration == nullptr || !is<VariableStatement>(declaration->parent)) return false;
+  auto* declaration = declarator != nullptr ? dyn_cast<VariableDeclaration>(declarator->parent) : nullptr;
+  if (declaration == nullptr || !isa<VariableStatement>(declaration->parent)) return false;
   // Without a recorded type no default value can be made.
   const ZorvType* type = declaration->type ? global_annotation::getValidZorvType(declaration->type.get()) : nullptr;
   if (type == nullptr) return false;

@@ -34,8 +34,8 @@
 namespace zorv::compiler {
 
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 
 namespace {
 
@@ -77,7 +77,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   };
 
   const bool property = nodeModifiersManager.isProperty(symbol.get());
-  if (!is<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
+  if (!isa<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
       !AstUtils::isCallExprCallee(node)) {
     return fail(ErrorCode::OverloadedFunctionByReference);
   }
@@ -203,7 +203,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
     if (isError(type)) return markDeclarationAsError(node);
   }
   for (ZorvType& type : deduced) type = type.reduceToSingleType();
-  if (is<parser::ForInStatement>(node->parent) || is<parser::ForEachStatement>(node->parent)) return Types::AUTO();
+  if (isa<parser::ForInStatement>(node->parent) || isa<parser::ForEachStatement>(node->parent)) return Types::AUTO();
 
   // The declarators with their deduced types, in order.
   std::vector<parser::VariableDeclarator*> declarators;
@@ -323,10 +323,10 @@ ZorvType TypeCheckerImpl::visitRes(parser::CastExpression* node) {
   const ZorvType* writtenTarget = node->type ? global_annotation::getValidZorvType(node->type.get()) : nullptr;
   if ((inClassBody || inConstructor || inMethod) && inNestedFunction && !returnTypes.empty() &&
       returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() &&
-      node->expression && is<parser::ThisExpression>(AstUtils::unpackGroupExpressions(node->expression.get()))) {
+      node->expression && isa<parser::ThisExpression>(AstUtils::unpackGroupExpressions(node->expression.get()))) {
     for (parser::Expression* step = node->expression.get(); step != nullptr;) {
       global_annotation::insertType(step, Types::EXTERNAL());
-      auto* group = as<parser::GroupExpression>(step);
+      auto* group = dyn_cast<parser::GroupExpression>(step);
       step = group != nullptr ? group->expression.get() : nullptr;
     }
     return Types::EXTERNAL();
@@ -355,7 +355,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::UnaryExpression* node) {
     case Op::MINUS: {
       if (node->op == Op::MINUS) {
         // A negated literal is typed by its negative value.
-        if (auto* literal = as<parser::NumericLiteral>(node->argument.get())) {
+        if (auto* literal = dyn_cast<parser::NumericLiteral>(node->argument.get())) {
           return tcUtils->getIntegralType(literal, true);
         }
       }

@@ -31,7 +31,7 @@ using Kind = ZorvType::Kind;
 
 namespace {
 
-using tree_steps::as;
+using parser::dyn_cast;
 
 // The location of a no-overload report: the expression's own, else for an
 // implicit this(...) / super(...) call the base class in the class header.
@@ -43,7 +43,7 @@ parser::SourceLocation noOverloadLocation(T* expression) {
     if (callee != nullptr &&
         (parser::isa<parser::ThisExpression>(callee) || parser::isa<parser::SuperExpression>(callee))) {
       for (parser::Node* n = expression->parent; n != nullptr; n = n->parent) {
-        if (auto* constructor = as<parser::ConstructorDeclaration>(n)) {
+        if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(n)) {
           return AstUtils::getLocationOfClassInheritId(constructor);
         }
       }
@@ -96,7 +96,7 @@ std::string TcUtils::calleeToString(Expression* callee) const {
     return AstUtils::isStringifiableExpression(callee) ? AstUtils::identifierExpressionWithThisSuperToString(callee)
                                                       : std::string();
   }
-  if (auto* id = as<parser::Identifier>(callee)) return id->name;
+  if (auto* id = dyn_cast<parser::Identifier>(callee)) return id->name;
   return {};
 }
 
@@ -105,7 +105,7 @@ std::string TcUtils::symboledCalleeToString(Expression* callee, const std::share
   if (calleeType.getKind() == Kind::STRUCT && globalSymbolFinder.isSystemFunction(calleeType)) {
     return calleeType.toString();
   }
-  auto* member = as<MemberExpression>(callee);
+  auto* member = dyn_cast<MemberExpression>(callee);
   if (member == nullptr || member->computed || !member->object) return symbol->fqn;
   const ZorvType::GenericArgListPtr args =
       typeUtils.getTypeGenericArgs(global_annotation::getZorvType(member->object.get()));
@@ -119,9 +119,9 @@ std::string TcUtils::symboledCalleeToString(Expression* callee, const std::share
   }
   if (enclosing == nullptr) return symbol->fqn;
   std::shared_ptr<Symbol> owner;
-  if (auto* c = as<parser::ClassDeclaration>(enclosing)) {
+  if (auto* c = dyn_cast<parser::ClassDeclaration>(enclosing)) {
     owner = c->symbol;
-  } else if (auto* i = as<parser::InterfaceDeclaration>(enclosing)) {
+  } else if (auto* i = dyn_cast<parser::InterfaceDeclaration>(enclosing)) {
     owner = i->symbol;
   }
   if (!owner) return symbol->fqn;

@@ -99,7 +99,7 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
   if (objectType.getKind() == Kind::NONE || objectType.getKind() == Kind::ERROR || member->computed) return;
   const parser::Node* declaration = tree_steps::nodeOf(symbol.get());
   if (declaration == nullptr || objectType.getKind() != Kind::STRUCT) return;
-  if (!tree_steps::is<parser::FunctionDeclaration>(declaration) || !objectType.hasGenericArgs()) return;
+  if (!parser::isa<parser::FunctionDeclaration>(declaration) || !objectType.hasGenericArgs()) return;
 
   const ZorvType methodType = TypeCreator::createFromSymbol(symbol);
   if (methodType.getKind() != Kind::CALLABLE) return;
