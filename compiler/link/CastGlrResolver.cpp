@@ -507,7 +507,7 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
     // Each reading is tried without the variables that the other readings declare.
     const size_t outerHidden = hiddenDeclarations.size();
     std::vector<size_t> declaredFrom;
-    if (const auto scope = fork->scope.lock(); scope && isa<GlrForkStatement>(fork)) {
+    if (const auto scope = fork->scope.lock(); scope && std::is_same_v<Fork, GlrForkStatement>) {
       declaredFrom.reserve(fork->readings.size() + 1);
       for (auto& reading : fork->readings) {
         declaredFrom.push_back(hiddenDeclarations.size());
