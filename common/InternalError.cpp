@@ -32,4 +32,6 @@ void internalerror(int code) {
   throw std::runtime_error("Internal Error " + std::to_string(code) + ": " + text);
 }
 
+void internalError(const std::string& text, CodeLocation where) { throw InternalError(text, where); }
+
 }  // namespace zorv::common
