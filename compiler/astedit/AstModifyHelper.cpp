@@ -125,10 +125,10 @@ ClassDeclaration* AstModifyHelper::getHolder(HolderType holder) const {
   // Without a main program (possible only in testing setups) there is no
   // main-file holder; a request for it is a compiler fault.
   if (holder == HolderType::MAIN_FILE) {
-    if (internalMainFileHolder == nullptr) common::internalerror(NO_MAIN_FILE_HOLDER);
+    if (internalMainFileHolder == nullptr) common::internalError("Internal Error 60: Expected the main-file holder class, but the compilation has no main program.");
     return internalMainFileHolder;
   }
-  if (internalGlobalHolder == nullptr) common::internalerror(NO_GLOBAL_HOLDER);
+  if (internalGlobalHolder == nullptr) common::internalError("Internal Error 61: Expected the program-wide holder class, but the internal holders are not made yet.");
   return internalGlobalHolder;
 }
 

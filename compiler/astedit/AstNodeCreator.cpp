@@ -371,7 +371,7 @@ std::shared_ptr<symbol_table::Scope> scopeOf(const Node* node) {
 // The recorded type of an operand that must carry one.
 const ZorvType& storedType(Node* node) {
   const ZorvType* type = node != nullptr ? global_annotation::getValidZorvType(node) : nullptr;
-  if (type == nullptr) common::internalerror(40);
+  if (type == nullptr) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   return *type;
 }
 

@@ -21,7 +21,7 @@ using Op = parser::BinaryExpression::Op;
 // The type the checker recorded on an operand; callers guarantee one.
 const ZorvType& recordedType(parser::Node* node) {
   const ZorvType* type = node ? global_annotation::getValidZorvType(node) : nullptr;
-  if (!type) common::internalerror(40);
+  if (!type) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   return *type;
 }
 
@@ -41,7 +41,7 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
   const Op op = e->op;
   if (parser::Utils::isArithmeticOperator(op)) {
     const annotation::TypePair* pair = annotation::getLeftRightTypes(e);
-    if (!pair) common::internalerror(41);
+    if (!pair) common::internalError("Internal Error 41: Expected the recorded operand types of an arithmetic binary expression.");
     return *pair;
   }
   if (op == Op::COALESCE) {
@@ -105,7 +105,7 @@ std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parse
 std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parser::BlockStatement* block) const {
   if (!block->body.empty()) return block->body.front()->scope.lock();
   auto scope = block->scope.lock();
-  if (!scope) common::internalerror(42);
+  if (!scope) common::internalError("Internal Error 42: Expected a scope on an empty block whose inner scope is asked for.");
   return scope->createChildScope("");
 }
 

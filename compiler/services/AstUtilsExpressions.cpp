@@ -90,12 +90,12 @@ bool AstUtils::isIdentifierExpression(Expression* expression) { return isNameCha
 bool AstUtils::isStringifiableExpression(Expression* expression) { return isNameChain(expression, true); }
 
 std::string AstUtils::identifierExpressionToString(Expression* expression) {
-  if (!isIdentifierExpression(expression)) common::internalerror(1);
+  if (!isIdentifierExpression(expression)) common::internalError("Internal Error 1: Tried to convert identifier to string but received invalid identifier expression.");
   return chainText(expression);
 }
 
 std::string AstUtils::identifierExpressionWithThisSuperToString(Expression* expression) {
-  if (!isStringifiableExpression(expression)) common::internalerror(4);
+  if (!isStringifiableExpression(expression)) common::internalError("Internal Error 4: Tried to convert MemberExpression to string but received invalid expression.");
   return chainText(expression);
 }
 

@@ -387,7 +387,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::UnaryExpression* node) {
     case Op::TYPEID:
       return errorLog.error(ErrorCode::TypeidNotAllowed, {node->getLoc()});
   }
-  common::internalerror(5);
+  common::internalError("Internal Error 5: Failed to parse unidentified unary operator.");
 }
 
 // ---- Literals and leaf expressions ----

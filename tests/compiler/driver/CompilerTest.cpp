@@ -608,7 +608,7 @@ TEST(Driver, InternalErrorsBecomeExitCodeOne) {
   } cases[] = {
       {"normal exit", [] { return 0; }, 0, ""},
       {"failure exit", [] { return 1; }, 1, ""},
-      {"internal error", []() -> int { common::internalerror(8); }, 1, nullptr},
+      {"internal error", []() -> int { common::internalError("Internal Error 8: Cannot perform topological sort on graph with cycles."); }, 1, nullptr},
       {"standard exception", []() -> int { throw std::out_of_range("map::at"); }, 1, "map::at\n"},
       {"other exception", []() -> int { throw 42; }, 1, "Internal Error: unknown exception\n"},
   };
