@@ -57,9 +57,4 @@ class InternalError : public std::logic_error {
 // convention) and the caller's location.
 [[noreturn]] void internalError(const std::string& text, CodeLocation where = CodeLocation::current());
 
-// Raises std::runtime_error "Internal Error <code>: <text of the code>" for an
-// internal inconsistency of the compiler. A code without a text raises
-// std::out_of_range instead.
-[[noreturn]] void internalerror(int code);
-
 }  // namespace zorv::common

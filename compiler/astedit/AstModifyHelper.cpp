@@ -29,10 +29,6 @@ using StructPtr = std::shared_ptr<symbol_table::Struct>;
 
 namespace {
 
-// Internal error codes of the holders.
-constexpr int NO_MAIN_FILE_HOLDER = 60;
-constexpr int NO_GLOBAL_HOLDER = 61;
-
 // The statement and its parents up to the nearest module declaration; null when
 // there is none.
 parser::ModuleDeclaration* enclosingModule(Node* node) {
