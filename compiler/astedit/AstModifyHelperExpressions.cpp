@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
@@ -66,7 +67,7 @@ BlockStatement* bodyOf(Declaration* decl) {
   } else if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     if (constructor->body) return constructor->body.get();
   }
-  throw std::logic_error("the this-variable of closures needs a function or constructor with a body");
+  common::internalError("the this-variable of closures needs a function or constructor with a body");
 }
 
 // The scope of the body's first statement, the body's own when it is empty.
@@ -172,7 +173,7 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
   }
   const SymbolPtr& constructor = entry.constructor;
-  if (!constructor) throw std::logic_error("no constructor converts the value to the class");
+  if (!constructor) common::internalError("no constructor converts the value to the class");
 
   // The constructor's type is made afresh, as a later edit of the constructor would
   // show in it; the substituted one is made again only when it differs.
@@ -209,7 +210,7 @@ void AstModifyHelper::insertUnBoxing(ExprSlot slot) {
   Node* parent = (*slot)->parent;
   const ZorvType& wrapperType = records::getZorvType(slot->get());
   const SymbolPtr valueOf = gsf->getValidMethodWithParams(wrapperType.getStructSymbol().get(), "valueOf", {});
-  if (!valueOf) throw std::logic_error("unboxing needs a wrapper class with valueOf()");
+  if (!valueOf) common::internalError("unboxing needs a wrapper class with valueOf()");
   std::unique_ptr<Expression> object = std::move(*slot);
   place(slot, parent, nodeCreator->createMethodCall(std::move(object), valueOf, {}));
 }
@@ -269,7 +270,7 @@ std::unique_ptr<IfStatement> AstModifyHelper::createIfOptionalReturnOptString(co
                                                                               const WeakScopePtr& weakScope) {
   const auto scope = weakScope.lock();
   const ZorvType type = TypeCreator::createFromSymbol(variable);
-  if (type.getKind() != ZorvType::Kind::OPTIONAL) throw std::logic_error("the variable's type is not optional");
+  if (type.getKind() != ZorvType::Kind::OPTIONAL) common::internalError("the variable's type is not optional");
   std::unique_ptr<Expression> text;
   switch (type.getOptionalKind()) {
     case ZorvType::OptionalKind::NULLABLE:
@@ -419,7 +420,7 @@ void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<s
 SymbolPtr AstModifyHelper::createNonStaticMethodFromStatic(const SymbolPtr& staticMethod) {
   auto* declaration = static_cast<FunctionDeclaration*>(tree_steps::nodeOf(staticMethod.get()));
   const auto* owner = records::getStructSymbol(declaration);
-  if (owner == nullptr || !*owner) throw std::logic_error("the static method has no owning class");
+  if (owner == nullptr || !*owner) common::internalError("the static method has no owning class");
   const auto classSymbol = (*owner)->asClassShared();
   const auto paramTypes = TypeCreator::createFromSymbol(staticMethod).getParamTypes(-1);
   // Fails before anything is made when the class has no instance field.

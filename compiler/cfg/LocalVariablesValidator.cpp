@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
@@ -279,7 +280,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           state.scopes.push_back({instruction.getScopeId(), 0});
           break;
         case Instruction::Type::SCOPE_END: {
-          if (state.scopes.empty()) throw std::logic_error("a scope ends while no scope is open");
+          if (state.scopes.empty()) common::internalError("a scope ends while no scope is open");
           if (report) {
             state.declared.latest(state.scopes.back().count, latest);
             for (Symbol* variable : latest) check(variable, report);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/DeclarationIdGetter.h"
@@ -52,7 +53,7 @@ void CodeGenImpl::visit(Identifier* node) {
     // A compiler-made name was meant to be replaced; written as it stands it
     // would break the program.
     if (IdGenerator::isFakeName(node->name)) {
-      throw std::runtime_error("Internal Error: the identifier \"" + node->name.str() + "\" has no symbol to name it.");
+      common::internalError("Internal Error: the identifier \"" + node->name.str() + "\" has no symbol to name it.");
     }
     out << node->name;
     return;

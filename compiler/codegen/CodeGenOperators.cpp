@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -111,7 +112,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
       // No JavaScript test exists for an interface; the test must have been
       // rewritten wherever its value is used.
       if (!isValueDiscarded(node)) {
-        throw std::runtime_error("Internal Error: an instanceof test against the interface \"" + target->fqn +
+        common::internalError("Internal Error: an instanceof test against the interface \"" + target->fqn +
                                  "\" reached the code generator in a value position.");
       }
       return;

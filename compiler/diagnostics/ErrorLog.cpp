@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "parser/ast/DeclarationNodes.h"
 #include "parser/ast/ExpressionNodes.h"
@@ -52,7 +53,7 @@ void checkPlaceholders(const char* kind, uint32_t code, const MessageTable& temp
     for (const std::string_view key : keys) text.append(text.size() > 1 ? ", " : "").append(key);
     return text + "}";
   };
-  throw std::runtime_error("Internal Error: " + std::string(kind) + " " + std::to_string(code) +
+  common::internalError("Internal Error: " + std::string(kind) + " " + std::to_string(code) +
                            " is raised with the parameters " + list(given) + " but its message has " + list(expected) +
                            ".");
 }

@@ -2,6 +2,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/FakeIdGen.h"
@@ -41,7 +42,7 @@ parser::InterfaceDeclaration* interfaceDeclOf(const symbol_table::Struct* symbol
 // The checked lookup of a generic-argument map.
 const GenericArgType& argumentFor(const GenericArgsMap& map, const ZorvType& param) {
   const auto found = map.find(param);
-  if (found == map.end()) throw std::out_of_range("unordered_map::at: key not found");
+  if (found == map.end()) common::internalError("unordered_map::at: key not found");
   return found->second;
 }
 
@@ -191,7 +192,7 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
       return common::OnVisitRes::CONTINUE;
     }
     const auto maps = typeUtils.buildGenericArgsMapsFromAncestor(ancestor, classSymbol);
-    if (maps.empty() || !maps.front()) throw std::out_of_range("unordered_map::at: key not found");
+    if (maps.empty() || !maps.front()) common::internalError("unordered_map::at: key not found");
     for (const auto& param : *params) {
       const ZorvType& argument = argumentFor(*maps.front(), TypeCreator::createGenericParameter(param->symbol)).type;
       const bool isParam = argument.getKind() == ZorvType::Kind::GENERIC_PARAMETER;

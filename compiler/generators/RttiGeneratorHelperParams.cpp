@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
 #include "compiler/services/AstUtils.h"
@@ -168,10 +169,10 @@ bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* ca
     if (!base && owner->hasBaseClass) base = owner->getBaseClassShared();
     if (!base || !AstUtils::hasGenericParams(base.get())) return false;
     const auto maps = typeUtils.buildGenericArgsMapsFromAncestor(base.get(), owner.get());
-    if (maps.empty() || !maps.front()) throw std::out_of_range("unordered_map::at: key not found");
+    if (maps.empty() || !maps.front()) common::internalError("unordered_map::at: key not found");
     for (const ZorvType& param : AstUtils::getGenericParametersAsTypes(base.get())) {
       const auto found = maps.front()->find(param);
-      if (found == maps.front()->end()) throw std::out_of_range("unordered_map::at: key not found");
+      if (found == maps.front()->end()) common::internalError("unordered_map::at: key not found");
       passed.push_back(found->second.type);
     }
   } else {

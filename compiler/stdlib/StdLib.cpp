@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/Name.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeArena.h"
@@ -68,7 +69,7 @@ std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& n
   std::shared_ptr<symbol_table::Symbol> symbol;
   if (program->symbolTable && program->symbolTable->fileScope)
     symbol = program->symbolTable->fileScope->lookupLocally(name);
-  if (!symbol) throw std::runtime_error("Internal Error: no symbol was declared for the intrinsic name " + name + ".");
+  if (!symbol) common::internalError("Internal Error: no symbol was declared for the intrinsic name " + name + ".");
   cache.emplace(name, std::make_pair(symbol, std::move(program)));
   return symbol;
 }
