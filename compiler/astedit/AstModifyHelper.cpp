@@ -151,7 +151,7 @@ void AstModifyHelper::execQueuedTasks(QueuedTasks* tasks) {
 
 parser::VariableDeclarator* AstModifyHelper::createFreeInternalVariable(HolderType holder, const ZorvType& type,
                                                                         Maybe<DceResult*> dceResult, QueuedTask* task) {
-  if (task == nullptr) throw std::invalid_argument("a free internal variable needs a task to insert it");
+  if (task == nullptr) common::internalError("a free internal variable needs a task to insert it");
   ClassDeclaration* holderDecl = getHolder(holder);
   auto [statement, symbol] =
       nodeCreator->createVarStmtAndSym(nullptr, type, transformUtils.getInternalScopeOf(holderDecl));
@@ -163,7 +163,7 @@ parser::VariableDeclarator* AstModifyHelper::createFreeInternalVariable(HolderTy
 parser::FunctionDeclaration* AstModifyHelper::createFreeEmptyBodyInternalFunc(HolderType holder, const ZorvType& type,
                                                                               Maybe<DceResult*> dceResult,
                                                                               QueuedTask* task) {
-  if (task == nullptr) throw std::invalid_argument("a free internal function needs a task to insert it");
+  if (task == nullptr) common::internalError("a free internal function needs a task to insert it");
   ClassDeclaration* holderDecl = getHolder(holder);
   ScopePtr scope = transformUtils.getInternalScopeOf(holderDecl);
   auto body = nodeCreator->createBlockStmt({}, scope->createChildScope(""));

@@ -30,7 +30,7 @@ const char* const CONSTRUCTOR_NAME = "<this>";
 
 // The scope a symbol is entered into or a child scope is made in must be live.
 std::shared_ptr<symbol_table::Scope> requireLive(const std::shared_ptr<symbol_table::Scope>& scope) {
-  if (!scope) throw std::invalid_argument("node factory: a live scope is required");
+  if (!scope) common::internalError("node factory: a live scope is required");
   return scope;
 }
 
@@ -156,7 +156,7 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createVarDeclaratorWithSymbo
 
 std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
     std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> typeNode) {
-  if (declarators.empty()) throw std::out_of_range("node factory: a variable declaration needs a declarator");
+  if (declarators.empty()) common::internalError("node factory: a variable declaration needs a declarator");
   ScopePtr s = declarators.front()->scope.lock();
   auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
   declaration->scope = s;
@@ -165,7 +165,7 @@ std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
 
 std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
     std::vector<std::unique_ptr<VariableDeclarator>> declarators, const ZorvType& type) {
-  if (declarators.empty()) throw std::out_of_range("node factory: a variable declaration needs a declarator");
+  if (declarators.empty()) common::internalError("node factory: a variable declaration needs a declarator");
   auto typeNode = createFakeTypeAnnotation(type, declarators.front()->scope.lock());
   return createVarDeclaration(std::move(declarators), std::move(typeNode));
 }
@@ -623,7 +623,7 @@ std::unique_ptr<CastExpression> AstNodeCreator::createImplicitCastExpr(const Zor
 
 std::unique_ptr<SequenceExpression> AstNodeCreator::createSequenceExpr(
     std::vector<std::unique_ptr<Expression>> expressions) {
-  if (expressions.empty()) throw std::out_of_range("node factory: a sequence needs an expression");
+  if (expressions.empty()) common::internalError("node factory: a sequence needs an expression");
   ScopePtr s = scopeOf(expressions.front().get());
   ZorvType t = storedType(expressions.back().get());
   auto sequence = createSequenceExpression(std::move(expressions));
@@ -783,7 +783,7 @@ namespace {
 std::shared_ptr<symbol_table::Scope> scopeOrFirstArg(const std::shared_ptr<symbol_table::Scope>& scope,
                                                      const std::vector<std::unique_ptr<Expression>>& arguments) {
   if (scope) return scope;
-  if (arguments.empty()) throw std::out_of_range("node factory: a call without scope needs an argument");
+  if (arguments.empty()) common::internalError("node factory: a call without scope needs an argument");
   return arguments.front()->scope.lock();
 }
 
@@ -905,7 +905,7 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createRefToField(const SymbolP
                                                                    const ScopePtr& scope) {
   Node* up = static_cast<Node*>(fieldSymbol->node);
   while (up != nullptr && !isa<ClassDeclaration>(up)) up = up->parent;
-  if (up == nullptr) throw std::invalid_argument("node factory: the field is not declared in a class");
+  if (up == nullptr) common::internalError("node factory: the field is not declared in a class");
   SymbolPtr classSymbol = AstUtils::getSymbolOfNode(static_cast<ClassDeclaration*>(up));
   return createMemberExpression(createThisExpr(classSymbol, scope), fieldSymbol, Types::NONE());
 }
@@ -972,7 +972,7 @@ std::unique_ptr<CallExpression> AstNodeCreator::createCallExpressionOfMemberSymV
     const ZorvType& type) {
   ScopePtr s = scopeOrFirstArg(scope, arguments);
   const auto* owner = global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(memberSymbol->node));
-  if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the member has no owning struct");
+  if (owner == nullptr || !*owner) common::internalError("node factory: the member has no owning struct");
   auto callee = createMemberExpression(createThisExpr(*owner, s), memberSymbol, Types::NONE());
   return createCallExpression(std::move(callee), std::move(arguments), type);
 }
@@ -990,7 +990,7 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
   ZorvType constructorType = TypeCreator::createFromSymbol(constructorSymbol);
   const auto* owner =
       global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(constructorSymbol->node));
-  if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the constructor has no owning class");
+  if (owner == nullptr || !*owner) common::internalError("node factory: the constructor has no owning class");
   ZorvType classType = TypeCreator::createFromSymbol(SymbolPtr(*owner));
   auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, classType, nullptr);
   Identifier* calleeNode = callee.get();

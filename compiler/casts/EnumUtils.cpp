@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/InternalError.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IEnumeratorTyper.h"
@@ -64,7 +65,7 @@ class EnumUtilsImpl final : public IEnumUtils {
     return found->second;
   }
   int64_t getEnumeratorValue(Enumerator* enumerator) const override {
-    if (!enumerator->value) throw std::out_of_range("enumerator without value");
+    if (!enumerator->value) common::internalError("enumerator without value");
     return AstUtils::getNumericLiteralValue(enumerator->value.get());
   }
 

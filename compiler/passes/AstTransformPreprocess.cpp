@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/Guard.h"
+#include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/SlotInParent.h"
@@ -164,15 +165,15 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     auto param = helper.addUniqNameParamTo(node, Types::EXTERNAL());
     annotation::setOrigFuncType(node, global_annotation::getZorvType(node));
     if (!node->body || node->body->body.size() < 2) {
-      throw std::out_of_range("dictionary constructor: no second statement");
+      common::internalError("dictionary constructor: no second statement");
     }
     auto* statement = node->body->body.at(1).get();
     if (!isa<ExpressionStatement>(statement)) {
-      throw std::out_of_range("dictionary constructor: the second statement is no assignment");
+      common::internalError("dictionary constructor: the second statement is no assignment");
     }
     auto* expression = static_cast<ExpressionStatement*>(statement)->expression.get();
     if (expression == nullptr || !isa<AssignmentExpression>(expression)) {
-      throw std::out_of_range("dictionary constructor: the second statement is no assignment");
+      common::internalError("dictionary constructor: the second statement is no assignment");
     }
     auto* assignment = static_cast<AssignmentExpression*>(expression);
     auto reference = creator.createIdentifier(param, node->body->scope.lock());

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -160,7 +161,7 @@ bool AstUtils::hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifi
 
 std::shared_ptr<Symbol> AstUtils::getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& modifiers) {
   auto fields = getNonStaticFieldsList(symbol, modifiers);
-  if (fields.empty()) throw std::out_of_range("getSingleField: the class has no instance field");
+  if (fields.empty()) common::internalError("getSingleField: the class has no instance field");
   return fields.front();
 }
 

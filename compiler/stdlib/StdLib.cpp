@@ -58,7 +58,7 @@ std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& n
   FakeSymbolCache& cache = fakeSymbolCache();
   if (auto hit = cache.find(name); hit != cache.end()) return hit->second.first;
   // Only the intrinsic names: any other text would be parsed as source.
-  if (!FAKE_NAMES.contains(name)) throw std::invalid_argument("Not an intrinsic name of the standard library: " + name);
+  if (!FAKE_NAMES.contains(name)) common::internalError("Not an intrinsic name of the standard library: " + name);
 
   // The cache outlives every compilation: its names go to the process table, its
   // nodes to the process-wide arena.

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
 #include "compiler/types/Alternatives.h"
@@ -46,7 +47,7 @@ const ZorvType::GenericArgListPtr& noGenericArgs() {
 ZorvType::ZorvType(Kind kind) : kind(kind) {
   if (holdsPayload(kind)) {
     this->kind = Kind::NONE;
-    throw std::invalid_argument("ZorvType: this kind of type needs a type node");
+    common::internalError("ZorvType: this kind of type needs a type node");
   }
 }
 
@@ -65,12 +66,12 @@ ZorvType::ZorvType(std::shared_ptr<type::GenericParameter>&& node) {
 ZorvType::ZorvType(std::shared_ptr<type::Optional>&& node) { setPayload(Kind::OPTIONAL, std::move(node)); }
 
 ZorvType::ZorvType(Kind kind, std::shared_ptr<type::StructObj>&& node) {
-  if (kind != Kind::STRUCT) throw std::invalid_argument("ZorvType: a class type node makes a STRUCT type");
+  if (kind != Kind::STRUCT) common::internalError("ZorvType: a class type node makes a STRUCT type");
   setPayload(Kind::STRUCT, std::move(node));
 }
 
 void ZorvType::setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload) {
-  if (!payload) throw std::invalid_argument("ZorvType: empty type node");
+  if (!payload) common::internalError("ZorvType: empty type node");
   content.payload = new Payload(std::move(payload));
   kind = payloadKind;
 }
@@ -287,7 +288,7 @@ const ZorvType& throughClassTypes(const ZorvType& type) {
   const ZorvType* reached = &type;
   while (reached->getKind() == ZorvType::Kind::STRUCT) {
     const auto& args = reached->getGenericArgs();
-    if (!args || args->empty()) throw std::out_of_range("ZorvType: class type without generic arguments");
+    if (!args || args->empty()) common::internalError("ZorvType: class type without generic arguments");
     reached = &args->front().type;
   }
   return *reached;
