@@ -211,12 +211,8 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
  private:
   void checkArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
     if (!callee) return;
-    ZorvType::TypeListPtr params;
-    try {
-      params = typeOf(callee).getParamTypes(static_cast<int>(arguments.size()));
-    } catch (const std::out_of_range&) {
-      return;  // a class type without a callable behind it: nothing to check against
-    }
+    // Empty also for a class type without a callable behind it: nothing to check against.
+    const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
     if (!params) return;
     for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insertCastIfRequired(arguments[i], (*params)[i]);
   }

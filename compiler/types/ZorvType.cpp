@@ -283,14 +283,21 @@ const ZorvType::GenericArgListPtr& ZorvType::getGenericArgs() const {
 namespace {
 
 // A class type standing for a function type (the function wrapper class) answers
-// the function questions through its first generic argument, past nested class types.
-const ZorvType& throughClassTypes(const ZorvType& type) {
+// the function questions through its first generic argument, past nested class types;
+// null when a class type on the way has no generic arguments.
+const ZorvType* throughClassTypesOrNull(const ZorvType& type) {
   const ZorvType* reached = &type;
   while (reached->getKind() == ZorvType::Kind::STRUCT) {
     const auto& args = reached->getGenericArgs();
-    if (!args || args->empty()) common::internalError("ZorvType: class type without generic arguments");
+    if (!args || args->empty()) return nullptr;
     reached = &args->front().type;
   }
+  return reached;
+}
+
+const ZorvType& throughClassTypes(const ZorvType& type, common::CodeLocation where = common::CodeLocation::current()) {
+  const ZorvType* reached = throughClassTypesOrNull(type);
+  if (reached == nullptr) common::internalError("ZorvType: class type without generic arguments", where);
   return *reached;
 }
 
@@ -304,9 +311,15 @@ const ZorvType& ZorvType::getReturnType() const {
 }
 
 ZorvType::TypeListPtr ZorvType::getParamTypes(int count) const {
-  const ZorvType& reached = throughClassTypes(*this);
-  if (reached.kind == Kind::CALLABLE) return reached.node<type::Callable>().getParamTypes(count);
-  if (reached.isExternal()) {
+  (void)throughClassTypes(*this);
+  return findParamTypes(count);
+}
+
+ZorvType::TypeListPtr ZorvType::findParamTypes(int count) const {
+  const ZorvType* reached = throughClassTypesOrNull(*this);
+  if (reached == nullptr) return nullptr;
+  if (reached->kind == Kind::CALLABLE) return reached->node<type::Callable>().getParamTypes(count);
+  if (reached->isExternal()) {
     return std::make_shared<const TypeList>(count < 1 ? 0 : static_cast<size_t>(count), Types::EXTERNAL());
   }
   return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "common/StringUtils.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
@@ -272,9 +273,9 @@ TEST(EnumUtils, FirstRecordOfADeclarationIsKept) {
 
 TEST(EnumUtils, MissingRecordsAreInternalErrors) {
   EnumFixture fixture("enum E { A }");
-  EXPECT_THROW(fixture.enumUtils->getValues(fixture.declaration()), std::out_of_range);
+  EXPECT_THROW(fixture.enumUtils->getValues(fixture.declaration()), common::InternalError);
   EXPECT_FALSE(fixture.enumUtils->getRange(fixture.declaration()));
-  EXPECT_THROW(fixture.enumUtils->getEnumeratorValue(fixture.declaration()->enumerators[0].get()), std::out_of_range);
+  EXPECT_THROW(fixture.enumUtils->getEnumeratorValue(fixture.declaration()->enumerators[0].get()), common::InternalError);
 }
 
 TEST(EnumUtils, NothingIsSynthesisedForAnUntypedUnderlyingType) {

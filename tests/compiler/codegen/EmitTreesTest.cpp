@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GeneratorFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
@@ -110,7 +111,7 @@ TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
     parser::Identifier id;
     id.name = name;
     id.isReference = true;
-    EXPECT_THROW(gen.impl->visitNode(&id), std::runtime_error);
+    EXPECT_THROW(gen.impl->visitNode(&id), common::InternalError);
   }
   EmptyGenerator gen;
   parser::Identifier id;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -189,7 +190,7 @@ TEST(AstUtilsFieldLists, InstanceFields) {
   auto* s = program.node<ClassDeclaration>("S")->symbol->asClass();
   EXPECT_TRUE(AstUtils::getNonStaticFieldsList(s, modifiers).empty());
   EXPECT_FALSE(AstUtils::hasNonStaticFields(s, modifiers));
-  EXPECT_THROW(AstUtils::getSingleField(s, modifiers), std::out_of_range);
+  EXPECT_THROW(AstUtils::getSingleField(s, modifiers), common::InternalError);
 
   // An interface has none, even when its scope holds a variable.
   auto* i = program.node<InterfaceDeclaration>("I")->symbol->asStruct();

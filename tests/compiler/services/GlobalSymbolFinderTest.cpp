@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/InternalError.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -29,7 +30,7 @@ void expectKeyNotFound(const std::function<void()>& action) {
   try {
     action();
     ADD_FAILURE() << "no exception";
-  } catch (const std::out_of_range& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "unordered_map::at: key not found");
   }
 }

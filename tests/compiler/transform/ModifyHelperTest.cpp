@@ -14,6 +14,7 @@
 
 #include "ModifyHelperFixture.h"
 #include "common/Guard.h"
+#include "common/InternalError.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/driver/Driver.h"
@@ -180,7 +181,7 @@ TEST(Holders, WithoutMainProgramOnlyTheGlobalHolderAndMainFileRequestsThrow) {
     try {
       request();
       ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
+    } catch (const common::InternalError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Internal Error 60: ", 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find("main-file holder"), std::string::npos) << e.what();
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeFactoryFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -152,7 +153,7 @@ TEST_F(Factory, ThisAndFieldReferences) {
   EXPECT_EQ(records::getZorvType(field.get()), Types::INT());
   auto single = creator.createRefToSingleField(c->asClassShared(), scope);
   EXPECT_EQ(records::getSymbolOfDecl(single.get()), x);
-  EXPECT_THROW(creator.createRefToSingleField(symbol("Pair")->asClassShared(), scope), std::out_of_range);
+  EXPECT_THROW(creator.createRefToSingleField(symbol("Pair")->asClassShared(), scope), common::InternalError);
   EXPECT_EQ(records::getZorvType(creator.createExternalThisExpr(scope).get()), Types::EXTERNAL());
 }
 
@@ -164,7 +165,7 @@ TEST_F(Factory, CallsOfSymbolsNeedAScopeOrAnArgument) {
   EXPECT_EQ(printTree(call.get()), "M.N.f(2)");
   EXPECT_EQ(call->scope.lock(), scope);
   EXPECT_EQ(records::getZorvType(call.get()), Types::STRING());
-  EXPECT_THROW(creator.createCallExpressionOfSym(f, {}, nullptr, Types::NONE()), std::out_of_range);
+  EXPECT_THROW(creator.createCallExpressionOfSym(f, {}, nullptr, Types::NONE()), common::InternalError);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TransformFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "symbol_table/Scope.h"
@@ -65,11 +66,11 @@ TEST(CoercionTypesFailure, MissingOperandRecordsAreInternalErrors) {
   shift.op = parser::BinaryExpression::Op::SHL;
   shift.left = std::make_unique<parser::NumericLiteral>();
   shift.right = std::make_unique<parser::NumericLiteral>();
-  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), std::runtime_error);
+  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), common::InternalError);
   shift.op = parser::BinaryExpression::Op::ADD;
-  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), std::runtime_error);
+  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), common::InternalError);
   shift.op = parser::BinaryExpression::Op::COALESCE;
-  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), std::runtime_error);
+  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), common::InternalError);
 }
 
 struct ArrayAssignRow {

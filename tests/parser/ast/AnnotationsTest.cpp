@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "support/Sanitizers.h"
@@ -81,14 +82,14 @@ TEST(AnnotationsTest, InsertingAKeyTwiceThrowsAndKeepsTheFirst) {
   try {
     node.insertAnnotation(Tag::KEY, std::move(second));
     FAIL() << "no exception";
-  } catch (const std::runtime_error& error) {
+  } catch (const common::InternalError& error) {
     EXPECT_STREQ(error.what(), "Internal Error: AST annotation was already inserted.");
   }
   EXPECT_EQ(tagText(node), "first");
   ASSERT_NE(second, nullptr);  // the record stays with the caller
   EXPECT_EQ(static_cast<Tag*>(second.get())->text, "second");
 
-  EXPECT_THROW(node.makeAnnotation<Tag>("third"), std::runtime_error);
+  EXPECT_THROW(node.makeAnnotation<Tag>("third"), common::InternalError);
   EXPECT_EQ(tagText(node), "first");
 }
 
@@ -316,7 +317,7 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
     expectHolds(node, model, "removals");
     add(node, model, {9, 0, 5, 1, 7, 4, 6}, "b");
     expectHolds(node, model, "inserts after removals");
-    EXPECT_THROW(node.insertAnnotation(keys[4], std::make_unique<Tag>("again")), std::runtime_error);
+    EXPECT_THROW(node.insertAnnotation(keys[4], std::make_unique<Tag>("again")), common::InternalError);
     expectHolds(node, model, "refused insert");
 
     // Two records down to one, either leaving.
