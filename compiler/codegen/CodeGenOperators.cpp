@@ -36,15 +36,11 @@ bool isValueDiscarded(const Expression* expression) {
   return isa<ForStatement>(parent) && static_cast<const ForStatement*>(parent)->update.get() == child;
 }
 
-bool isLiteral(const Node* node) {
-  return node->kindId >= NullLiteral::ID && node->kindId <= BooleanLiteral::ID;
-}
-
 // Reading the operand has no effect: "typeof" may leave it out.
 bool isEffectFree(Expression* operand) {
   Expression* inner = AstUtils::unpackGroupExpressions(operand);
   if (inner == nullptr) return true;
-  return isa<ThisExpression>(inner) || isLiteral(inner) || AstUtils::isIdentifierExpression(inner);
+  return isa<ThisExpression>(inner) || isa<Literal>(inner) || AstUtils::isIdentifierExpression(inner);
 }
 
 // The symbol of the target is a variable that dead-code elimination removed.

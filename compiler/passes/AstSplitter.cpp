@@ -42,21 +42,6 @@ std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr
   return helper.extractAsVarStmt(slot, Types::NONE());
 }
 
-bool isLiteral(const Node* node) {
-  switch (node->kindId) {
-    case NullLiteral::ID:
-    case UndefinedLiteral::ID:
-    case RegExpLiteral::ID:
-    case StringLiteral::ID:
-    case CharLiteral::ID:
-    case NumericLiteral::ID:
-    case BooleanLiteral::ID:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
  public:
   // Without holders (the full mode) every function is entered.
@@ -427,7 +412,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   // Moves the expression into a temporary declared by a pending statement.
   void extract(ExprSlot& slot) {
     Expression* expression = slot.get();
-    if (expression == nullptr || isLiteral(expression)) return;
+    if (expression == nullptr || isa<Literal>(expression)) return;
     switch (expression->kindId) {
       case ThisExpression::ID:
       case SuperExpression::ID:
