@@ -32,10 +32,6 @@ bool isReturnOfAuxInlinedBody(const ReturnStatement* node) {
          global_annotation::isAuxFullInlineFuncCall(static_cast<const CallExpression*>(call));
 }
 
-// The kind ID of IllegalExpression, the placeholder initialiser of a field that a
-// transformation created.
-constexpr uint32_t ILLEGAL_EXPRESSION_ID = 80;
-
 bool isAuxInlinedCall(const Expression* init) {
   return isa<CallExpression>(init) && global_annotation::isAuxFullInlineFuncCall(init);
 }
@@ -252,7 +248,8 @@ void CodeGenImpl::visit(VariableStatement* node) {
 void CodeGenImpl::visit(VariableDeclaration* node) {
   if (node->declarators.empty()) return;
   const VariableDeclarator* first = node->declarators.front().get();
-  if (first != nullptr && first->init && first->init->kindId == ILLEGAL_EXPRESSION_ID) return;
+  // An IllegalExpression is the placeholder initialiser of a field that a transformation created.
+  if (first != nullptr && isa<IllegalExpression>(first->init)) return;
   if (!dceResult.isUsed(static_cast<const VariableDeclaration*>(node))) return;
   common::Guard bracket = callNodeListener(node);
   if (AstUtils::ifStaticClassField(node)) {

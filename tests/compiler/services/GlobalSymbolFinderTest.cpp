@@ -267,8 +267,8 @@ class Constraints : public ::testing::Test {
   // The type checker's record, set by hand: a named class or interface, or an
   // optional over one.
   void typeConstraint(Type* constraint, Compilation& in) {
-    if (constraint->kindId == 81) {  // NullableType
-      Type* inner = static_cast<NullableType*>(constraint)->type.get();
+    if (auto* nullable = dyn_cast<NullableType>(constraint)) {
+      Type* inner = nullable->type.get();
       typeConstraint(inner, in);
       global_annotation::insertType(
           constraint, ZorvType(std::make_shared<type::Optional>(global_annotation::getZorvType(inner),
