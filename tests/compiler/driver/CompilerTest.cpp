@@ -288,7 +288,7 @@ TEST(Compiler, PhasesAfterLinkingNeedLinkingFirst) {
     auto parsed = ICompiler::create();
     parsed->disableStdLib();
     ASSERT_TRUE(parsed->parseFiles({{"/a.zorv", "int x = 1;", false}}, {}));
-    EXPECT_THROW(phase.run(*parsed), std::logic_error) << phase.name;
+    EXPECT_THROW(phase.run(*parsed), common::InternalError) << phase.name;
     auto empty = ICompiler::create();
     empty->disableStdLib();
     ASSERT_TRUE(empty->parseFiles({}, {}));

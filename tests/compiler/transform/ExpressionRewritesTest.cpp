@@ -11,6 +11,7 @@
 
 #include "TransformFixture.h"
 #include "common/DirectedGraph.h"
+#include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/services/AstUtils.h"
@@ -241,7 +242,7 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   const auto constructor = records::getSymbolOfDecl(static_cast<NewExpression*>(created.get())->callee.get());
   ASSERT_NE(constructor, nullptr);
   EXPECT_EQ(*TypeCreator::createFromSymbol(constructor).getParamTypes(-1), ZorvType::TypeList{Types::INT()});
-  EXPECT_THROW(helper.wrapByCastViaConstr(ref("d"), Types::DOUBLE(), ctorType), std::logic_error);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("d"), Types::DOUBLE(), ctorType), common::InternalError);
 
   // The same class and source under other generic arguments: the constructor taking
   // T fits an int only where T is int.
@@ -255,7 +256,7 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   const auto taking = records::getSymbolOfDecl(static_cast<NewExpression*>(boxed.get())->callee.get());
   ASSERT_NE(taking, nullptr);
   EXPECT_EQ(TypeCreator::createFromSymbol(taking).getParamTypes(-1)->size(), 1U);
-  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), std::logic_error);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), common::InternalError);
 }
 
 // ---- Tests ----
@@ -316,7 +317,7 @@ TEST_F(ExpressionRewrites, OptionalStringTestSpellsTheAbsentValue) {
   EXPECT_EQ(show(nullable.get()), "if (maybe == null) { return 'null'; }");
   auto both = helper.createIfOptionalReturnOptString(symbolOf("either"), scope);
   EXPECT_EQ(show(both.get()), "if (either == null) { return unsafe_cast<string>(either) + ''; }");
-  EXPECT_THROW(helper.createIfOptionalReturnOptString(symbolOf("i"), scope), std::logic_error);
+  EXPECT_THROW(helper.createIfOptionalReturnOptString(symbolOf("i"), scope), common::InternalError);
 }
 
 // ---- Default values ----

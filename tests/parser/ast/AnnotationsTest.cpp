@@ -102,7 +102,7 @@ TEST(AnnotationsTest, SetFieldCreatesTheRecordOnceAndRefusesAForeignClass) {
 
   // A record of another class under the family's key is an internal error.
   node.insertAnnotation(Other::KEY, std::make_unique<Tag>("wrong class"));
-  EXPECT_THROW(node.setAnnotationFieldTo(&Other::value, 5), std::runtime_error);
+  EXPECT_THROW(node.setAnnotationFieldTo(&Other::value, 5), common::InternalError);
 }
 
 TEST(AnnotationsTest, MoveAllWithBothStrategies) {
@@ -465,7 +465,7 @@ TEST(AnnotationsTest, HeldValueIsReplacedDroppedAndOfOneClass) {
     EXPECT_EQ(heldText(node), "second");
     EXPECT_EQ(Held::alive, 1);
     // A holder holds values of the run's one class only.
-    EXPECT_THROW(node.holdValue<int>(7), std::logic_error);
+    EXPECT_THROW(node.holdValue<int>(7), common::InternalError);
     EXPECT_EQ(heldText(node), "second");
     node.dropHeldValue();
     EXPECT_EQ(heldText(node), "<none>");
@@ -560,7 +560,7 @@ TEST(AnnotationsTest, SharedHeldValueIsNeitherCopiedNorDestroyed) {
     EXPECT_EQ(shared[0].text, "shared one");
     EXPECT_EQ(shared[1].text, "shared two");
   }
-  EXPECT_THROW(AnnotationsHolder::shareValues(shared, shared + 1), std::logic_error);
+  EXPECT_THROW(AnnotationsHolder::shareValues(shared, shared + 1), common::InternalError);
 }
 
 // Nodes live in the records' pool: the block of a destroyed node serves the next
