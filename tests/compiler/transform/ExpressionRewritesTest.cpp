@@ -547,7 +547,7 @@ TEST_F(ExpressionRewrites, ForwardingMethodPassesTheFirstInstanceField) {
     if (function->symbol != staticZ) bareZ = function->symbol;
   }
   ASSERT_NE(bareZ, nullptr);
-  EXPECT_THROW(helper.createNonStaticMethodFromStatic(bareZ), std::out_of_range);
+  EXPECT_THROW(helper.createNonStaticMethodFromStatic(bareZ), common::InternalError);
   EXPECT_EQ(bare->body.size(), bareMembers);
 }
 

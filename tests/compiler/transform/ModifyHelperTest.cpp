@@ -309,9 +309,9 @@ TEST_F(FreeMembers, GlobalMemberMarksTheFakeModuleOnlyWhenItIsUsed) {
 
 TEST_F(FreeMembers, NullTaskIsRefused) {
   EXPECT_THROW(h.helper.createFreeInternalVariable(HolderType::GLOBAL, Types::INT(), {}, nullptr),
-               std::invalid_argument);
+               common::InternalError);
   EXPECT_THROW(h.helper.createFreeEmptyBodyInternalFunc(HolderType::GLOBAL, funcType({}), {}, nullptr),
-               std::invalid_argument);
+               common::InternalError);
   EXPECT_EQ(h.graph.size(), 1u);
 }
 
