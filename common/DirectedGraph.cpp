@@ -138,7 +138,7 @@ std::deque<NodeId> DirectedGraphBase::getTopSortedIds() const {
       if (top.next < top.children.size()) {
         const NodeId child = top.children[top.next++];
         if (marks[child] == ON_PATH) {
-          common::internalerror(8);
+          common::internalError("Internal Error 8: Cannot perform topological sort on graph with cycles.");
         }
         if (marks[child] == NEW) {
           marks[child] = ON_PATH;

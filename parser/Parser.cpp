@@ -18,11 +18,11 @@ namespace {
 
 // The operands of a binary or logical expression, or nulls for any other node.
 std::pair<Expression*, Expression*> operandsOf(Node* node) {
-  if (node->kindId == BinaryExpression::ID) {
+  if (isa<BinaryExpression>(node)) {
     auto* binary = static_cast<BinaryExpression*>(node);
     return {binary->left.get(), binary->right.get()};
   }
-  if (node->kindId == LogicalExpression::ID) {
+  if (isa<LogicalExpression>(node)) {
     auto* logical = static_cast<LogicalExpression*>(node);
     return {logical->left.get(), logical->right.get()};
   }
@@ -366,7 +366,7 @@ bool Parser::matchAsi() const {
 }
 
 bool Parser::isLeftHandSide(const Statement* statement) {
-  if (statement == nullptr || statement->kindId != ExpressionStatement::ID) {
+  if (statement == nullptr || !isa<ExpressionStatement>(statement)) {
     return false;
   }
   return isLeftHandSide(static_cast<const ExpressionStatement*>(statement)->expression.get());
@@ -374,7 +374,7 @@ bool Parser::isLeftHandSide(const Statement* statement) {
 
 bool Parser::isLeftHandSide(const Expression* expression) {
   return expression != nullptr &&
-         (expression->kindId == Identifier::ID || expression->kindId == MemberExpression::ID);
+         (isa<Identifier>(expression) || isa<MemberExpression>(expression));
 }
 
 // ---- Statement lists, blocks and dispatch ----

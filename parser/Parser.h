@@ -44,7 +44,7 @@ void buildSymbolTable(const std::unique_ptr<Program>& program);
 
 // Binary and logical expressions: the nodes whose span is that of their operands.
 inline bool isOperatorNode(const Node* node) {
-  return node->kindId == BinaryExpression::ID || node->kindId == LogicalExpression::ID;
+  return isa<BinaryExpression>(node) || isa<LogicalExpression>(node);
 }
 
 // The recursive-descent parser of one file. Parsing operations are members named by

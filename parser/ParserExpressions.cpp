@@ -298,11 +298,11 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     dottedName = false;
   } else {
     chain = parsePrimaryExpression(true, &tracker);
-    if (chain->kindId == Identifier::ID) {
+    if (isa<Identifier>(chain)) {
       last = Last::PLAIN_NAME;
     }
-    dottedName = chain->kindId == Identifier::ID || chain->kindId == ThisExpression::ID ||
-                 chain->kindId == SuperExpression::ID;
+    dottedName = isa<Identifier>(chain) || isa<ThisExpression>(chain) ||
+                 isa<SuperExpression>(chain);
   }
   NestingLevels depth(*this);
   for (;;) {

@@ -217,8 +217,8 @@ void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name)
   }
   const symbol_table::NodeBase* declaring = existing->node;
   if (declaring != nullptr &&
-      (declaring->kindId == ConstructorDeclaration::ID || declaring->kindId == FunctionDeclaration::ID ||
-       declaring->kindId == ConversionRule::ID)) {
+      (isa<ConstructorDeclaration>(declaring) || isa<FunctionDeclaration>(declaring) ||
+       isa<ConversionRule>(declaring))) {
     auto overloads = symbol_table::makePooled<Overloaded>(existing->fqn);
     overloads->localFuncs.insert_back(existing);
     overloads->localFuncs.insert_back(symbol);

@@ -31,22 +31,18 @@ using StructPtr = std::shared_ptr<symbol_table::Struct>;
 
 namespace {
 
-// Internal error codes of the holders.
-constexpr int NO_MAIN_FILE_HOLDER = 60;
-constexpr int NO_GLOBAL_HOLDER = 61;
-
 // The statement and its parents up to the nearest module declaration; null when
 // there is none.
 parser::ModuleDeclaration* enclosingModule(Node* node) {
   for (; node != nullptr; node = node->parent) {
-    if (node->kindId == parser::ModuleDeclaration::ID) return static_cast<parser::ModuleDeclaration*>(node);
+    if (parser::isa<parser::ModuleDeclaration>(node)) return static_cast<parser::ModuleDeclaration*>(node);
   }
   return nullptr;
 }
 
 bool isLeadingNonCode(const Statement* statement) {
-  return statement->kindId == parser::ExternalStatement::ID || statement->kindId == parser::ImportStatement::ID ||
-         statement->kindId == parser::EmptyStatement::ID;
+  return parser::isa<parser::ExternalStatement>(statement) || parser::isa<parser::ImportStatement>(statement) ||
+         parser::isa<parser::EmptyStatement>(statement);
 }
 
 // A reference to a variable whose symbol is in no scope (and so has no name of
@@ -127,10 +123,10 @@ ClassDeclaration* AstModifyHelper::getHolder(HolderType holder) const {
   // Without a main program (possible only in testing setups) there is no
   // main-file holder; a request for it is a compiler fault.
   if (holder == HolderType::MAIN_FILE) {
-    if (internalMainFileHolder == nullptr) common::internalerror(NO_MAIN_FILE_HOLDER);
+    if (internalMainFileHolder == nullptr) common::internalError("Internal Error 60: Expected the main-file holder class, but the compilation has no main program.");
     return internalMainFileHolder;
   }
-  if (internalGlobalHolder == nullptr) common::internalerror(NO_GLOBAL_HOLDER);
+  if (internalGlobalHolder == nullptr) common::internalError("Internal Error 61: Expected the program-wide holder class, but the internal holders are not made yet.");
   return internalGlobalHolder;
 }
 
@@ -157,7 +153,7 @@ void AstModifyHelper::execQueuedTasks(QueuedTasks* tasks) {
 
 parser::VariableDeclarator* AstModifyHelper::createFreeInternalVariable(HolderType holder, const ZorvType& type,
                                                                         Maybe<DceResult*> dceResult, QueuedTask* task) {
-  if (task == nullptr) throw std::invalid_argument("a free internal variable needs a task to insert it");
+  if (task == nullptr) common::internalError("a free internal variable needs a task to insert it");
   ClassDeclaration* holderDecl = getHolder(holder);
   auto [statement, symbol] =
       nodeCreator->createVarStmtAndSym(nullptr, type, transformUtils.getInternalScopeOf(holderDecl));
@@ -169,7 +165,7 @@ parser::VariableDeclarator* AstModifyHelper::createFreeInternalVariable(HolderTy
 parser::FunctionDeclaration* AstModifyHelper::createFreeEmptyBodyInternalFunc(HolderType holder, const ZorvType& type,
                                                                               Maybe<DceResult*> dceResult,
                                                                               QueuedTask* task) {
-  if (task == nullptr) throw std::invalid_argument("a free internal function needs a task to insert it");
+  if (task == nullptr) common::internalError("a free internal function needs a task to insert it");
   ClassDeclaration* holderDecl = getHolder(holder);
   ScopePtr scope = transformUtils.getInternalScopeOf(holderDecl);
   auto body = nodeCreator->createBlockStmt({}, scope->createChildScope(""));
@@ -348,7 +344,7 @@ std::unique_ptr<parser::VariableStatement> AstModifyHelper::transformParamToVarS
 
 BlockStatement* AstModifyHelper::toBlockStmt(std::unique_ptr<Statement>* slot) {
   Statement* statement = slot->get();
-  if (statement->kindId == BlockStatement::ID) return static_cast<BlockStatement*>(statement);
+  if (isa<BlockStatement>(statement)) return static_cast<BlockStatement*>(statement);
   Node* parent = statement->parent;
   ScopePtr scope = statement->scope.lock();
   std::vector<std::unique_ptr<Statement>> only;

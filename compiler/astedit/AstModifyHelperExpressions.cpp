@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
@@ -31,7 +32,6 @@
 namespace zorv::compiler {
 
 using namespace parser;
-using tree_steps::as;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 namespace records = global_annotation;
 
@@ -64,12 +64,12 @@ bool isNumericType(const ZorvType& type) {
 
 // The body block of a function or constructor declaration.
 BlockStatement* bodyOf(Declaration* decl) {
-  if (auto* function = as<FunctionDeclaration>(decl)) {
+  if (auto* function = dyn_cast<FunctionDeclaration>(decl)) {
     if (function->body) return function->body.get();
-  } else if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+  } else if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     if (constructor->body) return constructor->body.get();
   }
-  throw std::logic_error("the this-variable of closures needs a function or constructor with a body");
+  common::internalError("the this-variable of closures needs a function or constructor with a body");
 }
 
 // The scope of the body's first statement, the body's own when it is empty.
@@ -82,10 +82,8 @@ std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
 // else the enclosing class.
 std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
   if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
-  if (auto* function = as<FunctionDeclaration>(decl)) {
-    return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
-  }
-  if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+  if (auto* function = dyn_cast<FunctionDeclaration>(decl)) return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
+  if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   }
   return nullptr;
@@ -177,7 +175,7 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
   }
   const SymbolPtr& constructor = entry.constructor;
-  if (!constructor) throw std::logic_error("no constructor converts the value to the class");
+  if (!constructor) common::internalError("no constructor converts the value to the class");
 
   // The constructor's type is made afresh, as a later edit of the constructor would
   // show in it; the substituted one is made again only when it differs.
@@ -214,7 +212,7 @@ void AstModifyHelper::insertUnBoxing(ExprSlot slot) {
   Node* parent = (*slot)->parent;
   const ZorvType& wrapperType = records::getZorvType(slot->get());
   const SymbolPtr valueOf = gsf->getValidMethodWithParams(wrapperType.getStructSymbol().get(), "valueOf", {});
-  if (!valueOf) throw std::logic_error("unboxing needs a wrapper class with valueOf()");
+  if (!valueOf) common::internalError("unboxing needs a wrapper class with valueOf()");
   std::unique_ptr<Expression> object = std::move(*slot);
   place(slot, parent, nodeCreator->createMethodCall(std::move(object), valueOf, {}));
 }
@@ -274,7 +272,7 @@ std::unique_ptr<IfStatement> AstModifyHelper::createIfOptionalReturnOptString(co
                                                                               const WeakScopePtr& weakScope) {
   const auto scope = weakScope.lock();
   const ZorvType type = TypeCreator::createFromSymbol(variable);
-  if (type.getKind() != ZorvType::Kind::OPTIONAL) throw std::logic_error("the variable's type is not optional");
+  if (type.getKind() != ZorvType::Kind::OPTIONAL) common::internalError("the variable's type is not optional");
   std::unique_ptr<Expression> text;
   switch (type.getOptionalKind()) {
     case ZorvType::OptionalKind::NULLABLE:
@@ -327,8 +325,8 @@ SymbolPtr AstModifyHelper::createGenericTypeInfoField(Structure* structure, Gene
   if (SymbolPtr existing = transformation_annotation::getGenericParamRttiSym(param)) return existing;
   const SymbolPtr field =
       nodeCreator->createField(Types::EXTERNAL(), structure, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
-  if (structure->node()->kindId == InterfaceDeclaration::ID) {
-    if (auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(field.get()))) {
+  if (isa<InterfaceDeclaration>(structure->node())) {
+    if (auto* declarator = dyn_cast<VariableDeclarator>(tree_steps::nodeOf(field.get()))) {
       annotation::markAsTargetedByDce(declarator);
     }
   }
@@ -363,7 +361,7 @@ void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
   auto [statement, symbol] = nodeCreator->createVarStmtAndSym(std::move(self), type, scope);
   closureThisVars[decl] = symbol;
   size_t index = 0;
-  if (auto* constructor = as<ConstructorDeclaration>(decl)) {
+  if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     // After the call of another constructor, before which `this` is not usable.
     if (astutils::expressions::getAnotherConstrCallStmtIndex(constructor) == 0) index = 1;
   }
@@ -377,7 +375,7 @@ std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declarati
     // The variable is in no scope and so has no qualified name: the reference
     // takes the declarator's placeholder name.
     const SymbolPtr& variable = found->second;
-    auto* declarator = as<VariableDeclarator>(tree_steps::nodeOf(variable.get()));
+    auto* declarator = dyn_cast<VariableDeclarator>(tree_steps::nodeOf(variable.get()));
     const std::string name = declarator != nullptr ? declarator->id->name : std::string();
     return nodeCreator->createIdentifier(name, true, scope, TypeCreator::createFromSymbol(variable), variable);
   }
@@ -390,7 +388,7 @@ std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declarati
 
 bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
   const SymbolPtr symbol = records::getSymbolOfDecl(call->callee.get());
-  auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+  auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
   if (function == nullptr) return false;
   if (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function)) return false;
   if (annotation::isMarkedAsForceInline(function)) return true;
@@ -402,13 +400,12 @@ bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
 }
 
 void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<Statement>>* out) {
-  auto* call = as<CallExpression>(slot->get());
-  auto* function = call != nullptr
-                       ? as<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
-                       : nullptr;
+  auto* call = dyn_cast<CallExpression>(slot->get());
+  auto* function = call != nullptr ? dyn_cast<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
+                                   : nullptr;
   if (function == nullptr || !function->body || function->body->body.empty()) return;
   auto& statements = function->body->body;
-  auto* ret = as<ReturnStatement>(statements.back().get());
+  auto* ret = dyn_cast<ReturnStatement>(statements.back().get());
   if (ret == nullptr) return;
   if (!ret->argument) {
     ret->argument = nodeCreator->createUndefinedLiteral(ret->scope.lock());
@@ -425,7 +422,7 @@ void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<s
 SymbolPtr AstModifyHelper::createNonStaticMethodFromStatic(const SymbolPtr& staticMethod) {
   auto* declaration = static_cast<FunctionDeclaration*>(tree_steps::nodeOf(staticMethod.get()));
   const auto* owner = records::getStructSymbol(declaration);
-  if (owner == nullptr || !*owner) throw std::logic_error("the static method has no owning class");
+  if (owner == nullptr || !*owner) common::internalError("the static method has no owning class");
   const auto classSymbol = (*owner)->asClassShared();
   const auto paramTypes = TypeCreator::createFromSymbol(staticMethod).getParamTypes(-1);
   // Fails before anything is made when the class has no instance field.

@@ -32,7 +32,7 @@ const char* const CONSTRUCTOR_NAME = "<this>";
 
 // The scope a symbol is entered into or a child scope is made in must be live.
 std::shared_ptr<symbol_table::Scope> requireLive(const std::shared_ptr<symbol_table::Scope>& scope) {
-  if (!scope) throw std::invalid_argument("node factory: a live scope is required");
+  if (!scope) common::internalError("node factory: a live scope is required");
   return scope;
 }
 
@@ -158,7 +158,7 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createVarDeclaratorWithSymbo
 
 std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
     std::vector<std::unique_ptr<VariableDeclarator>> declarators, std::unique_ptr<Type> typeNode) {
-  if (declarators.empty()) throw std::out_of_range("node factory: a variable declaration needs a declarator");
+  if (declarators.empty()) common::internalError("node factory: a variable declaration needs a declarator");
   ScopePtr s = declarators.front()->scope.lock();
   auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
   declaration->scope = s;
@@ -167,7 +167,7 @@ std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
 
 std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
     std::vector<std::unique_ptr<VariableDeclarator>> declarators, const ZorvType& type) {
-  if (declarators.empty()) throw std::out_of_range("node factory: a variable declaration needs a declarator");
+  if (declarators.empty()) common::internalError("node factory: a variable declaration needs a declarator");
   auto typeNode = createFakeTypeAnnotation(type, declarators.front()->scope.lock());
   return createVarDeclaration(std::move(declarators), std::move(typeNode));
 }
@@ -373,7 +373,7 @@ std::shared_ptr<symbol_table::Scope> scopeOf(const Node* node) {
 // The recorded type of an operand that must carry one.
 const ZorvType& storedType(Node* node) {
   const ZorvType* type = node != nullptr ? global_annotation::getValidZorvType(node) : nullptr;
-  if (type == nullptr) common::internalerror(40);
+  if (type == nullptr) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   return *type;
 }
 
@@ -393,7 +393,7 @@ std::unique_ptr<IfStatement> AstNodeCreator::createIfStmt(std::unique_ptr<Expres
                                                           std::unique_ptr<Statement> alternate) {
   ScopePtr s = scopeOf(test.get());
   auto asBlock = [&](std::unique_ptr<Statement> branch) -> std::unique_ptr<Statement> {
-    if (!branch || branch->kindId == BlockStatement::ID) return branch;
+    if (!branch || isa<BlockStatement>(branch)) return branch;
     std::vector<std::unique_ptr<Statement>> one;
     one.push_back(std::move(branch));
     return createBlockStmt(std::move(one), s);
@@ -625,7 +625,7 @@ std::unique_ptr<CastExpression> AstNodeCreator::createImplicitCastExpr(const Zor
 
 std::unique_ptr<SequenceExpression> AstNodeCreator::createSequenceExpr(
     std::vector<std::unique_ptr<Expression>> expressions) {
-  if (expressions.empty()) throw std::out_of_range("node factory: a sequence needs an expression");
+  if (expressions.empty()) common::internalError("node factory: a sequence needs an expression");
   ScopePtr s = scopeOf(expressions.front().get());
   ZorvType t = storedType(expressions.back().get());
   auto sequence = createSequenceExpression(std::move(expressions));
@@ -785,7 +785,7 @@ namespace {
 std::shared_ptr<symbol_table::Scope> scopeOrFirstArg(const std::shared_ptr<symbol_table::Scope>& scope,
                                                      const std::vector<std::unique_ptr<Expression>>& arguments) {
   if (scope) return scope;
-  if (arguments.empty()) throw std::out_of_range("node factory: a call without scope needs an argument");
+  if (arguments.empty()) common::internalError("node factory: a call without scope needs an argument");
   return arguments.front()->scope.lock();
 }
 
@@ -822,7 +822,7 @@ std::unique_ptr<Expression> AstNodeCreator::createMemberExpression(const SymbolP
   // is no qualifier, so its walk starts at the variable statement.
   std::vector<SymbolPtr> chain{symbol};
   Node* walk = static_cast<Node*>(symbol->node);
-  if (walk != nullptr && walk->kindId == VariableDeclarator::ID) {
+  if (isa<VariableDeclarator>(walk)) {
     walk = walk->parent != nullptr ? walk->parent->parent : nullptr;
   }
   while (chain.size() < parts.size()) {
@@ -906,8 +906,8 @@ std::unique_ptr<ThisExpression> AstNodeCreator::createExternalThisExpr(const Sco
 std::unique_ptr<MemberExpression> AstNodeCreator::createRefToField(const SymbolPtr& fieldSymbol,
                                                                    const ScopePtr& scope) {
   Node* up = static_cast<Node*>(fieldSymbol->node);
-  while (up != nullptr && up->kindId != ClassDeclaration::ID) up = up->parent;
-  if (up == nullptr) throw std::invalid_argument("node factory: the field is not declared in a class");
+  while (up != nullptr && !isa<ClassDeclaration>(up)) up = up->parent;
+  if (up == nullptr) common::internalError("node factory: the field is not declared in a class");
   SymbolPtr classSymbol = astutils::node_symbols::getSymbolOfNode(static_cast<ClassDeclaration*>(up));
   return createMemberExpression(createThisExpr(classSymbol, scope), fieldSymbol, Types::NONE());
 }
@@ -974,7 +974,7 @@ std::unique_ptr<CallExpression> AstNodeCreator::createCallExpressionOfMemberSymV
     const ZorvType& type) {
   ScopePtr s = scopeOrFirstArg(scope, arguments);
   const auto* owner = global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(memberSymbol->node));
-  if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the member has no owning struct");
+  if (owner == nullptr || !*owner) common::internalError("node factory: the member has no owning struct");
   auto callee = createMemberExpression(createThisExpr(*owner, s), memberSymbol, Types::NONE());
   return createCallExpression(std::move(callee), std::move(arguments), type);
 }
@@ -992,7 +992,7 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
   ZorvType constructorType = TypeCreator::createFromSymbol(constructorSymbol);
   const auto* owner =
       global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(constructorSymbol->node));
-  if (owner == nullptr || !*owner) throw std::invalid_argument("node factory: the constructor has no owning class");
+  if (owner == nullptr || !*owner) common::internalError("node factory: the constructor has no owning class");
   ZorvType classType = TypeCreator::createFromSymbol(SymbolPtr(*owner));
   auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, classType, nullptr);
   Identifier* calleeNode = callee.get();

@@ -21,7 +21,7 @@ using Op = parser::BinaryExpression::Op;
 // The type the checker recorded on an operand; callers guarantee one.
 const ZorvType& recordedType(parser::Node* node) {
   const ZorvType* type = node ? global_annotation::getValidZorvType(node) : nullptr;
-  if (!type) common::internalerror(40);
+  if (!type) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   return *type;
 }
 
@@ -41,7 +41,7 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
   const Op op = e->op;
   if (parser::Utils::isArithmeticOperator(op)) {
     const annotation::TypePair* pair = annotation::getLeftRightTypes(e);
-    if (!pair) common::internalerror(41);
+    if (!pair) common::internalError("Internal Error 41: Expected the recorded operand types of an arithmetic binary expression.");
     return *pair;
   }
   if (op == Op::COALESCE) {
@@ -77,7 +77,7 @@ ZorvType AstTransformUtils::getBinExprResType(Op op, const ZorvType& left, const
 }
 
 bool AstTransformUtils::isNonPropertyId(parser::Expression* expression) const {
-  if (!expression || expression->kindId != parser::Identifier::ID) return false;
+  if (!expression || !parser::isa<parser::Identifier>(expression)) return false;
   auto symbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Identifier*>(expression));
   if (!symbol) return true;
   return !modifiers.isProperty(symbol.get());
@@ -86,7 +86,7 @@ bool AstTransformUtils::isNonPropertyId(parser::Expression* expression) const {
 bool AstTransformUtils::isPlainAssignToArray(parser::AssignmentExpression* assignment) const {
   if (assignment->op != parser::AssignmentExpression::Op::ASSIGN) return false;
   parser::Expression* target = assignment->left.get();
-  if (!target || target->kindId != parser::MemberExpression::ID) return false;
+  if (!target || !parser::isa<parser::MemberExpression>(target)) return false;
   auto* member = static_cast<parser::MemberExpression*>(target);
   if (!member->computed) return false;
   const ZorvType& type = recordedType(member->object.get());
@@ -105,7 +105,7 @@ std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parse
 std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parser::BlockStatement* block) const {
   if (!block->body.empty()) return block->body.front()->scope.lock();
   auto scope = block->scope.lock();
-  if (!scope) common::internalerror(42);
+  if (!scope) common::internalError("Internal Error 42: Expected a scope on an empty block whose inner scope is asked for.");
   return scope->createChildScope("");
 }
 

@@ -113,7 +113,7 @@ class _Visitor final : public _NoValue {
 };
 
 parser::FunctionDeclaration* asFunction(symbol_table::NodeBase* node) {
-  if (!node || node->kindId != parser::FunctionDeclaration::ID) return nullptr;
+  if (!node || !parser::isa<parser::FunctionDeclaration>(node)) return nullptr;
   return parser::dyn_cast<parser::FunctionDeclaration>(node);
 }
 
@@ -139,14 +139,14 @@ Maybe<long long> ConditionalInlineChecker::readLiteral(const parser::NumericLite
 parser::IfStatement* ConditionalInlineChecker::getConditionalFuncIfStmt(parser::FunctionDeclaration* function) const {
   if (!function || !function->body) return nullptr;
   for (const auto& statement : function->body->body) {
-    if (statement && statement->kindId == parser::IfStatement::ID)
+    if (statement && parser::isa<parser::IfStatement>(statement))
       return static_cast<parser::IfStatement*>(statement.get());
   }
   return nullptr;
 }
 
 bool ConditionalInlineChecker::isEligible(parser::FunctionDeclaration* function, parser::Expression* argument) const {
-  if (!function || !argument || argument->kindId != parser::NumericLiteral::ID) return false;
+  if (!function || !argument || !parser::isa<parser::NumericLiteral>(argument)) return false;
   Value value = readLiteral(static_cast<parser::NumericLiteral*>(argument));
   if (!value) return false;
 

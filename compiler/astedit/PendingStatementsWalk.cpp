@@ -118,7 +118,7 @@ void PendingStatementsWalk::walkStatement(Statements& list, Node* owner, std::si
 
 void PendingStatementsWalk::visitBranch(std::unique_ptr<Statement>& slot) {
   if (!slot) return;
-  if (slot->kindId == BlockStatement::ID) {
+  if (isa<BlockStatement>(slot)) {
     visitNode(slot);
     return;
   }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/InternalError.h"
 #include "common/StrictLookup.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IEnumeratorTyper.h"
@@ -37,13 +38,13 @@ const std::unordered_set<ZorvType>& integerTypes() {
 
 // A numeric literal under any chain of unary plus and minus signs.
 bool isSignedNumericLiteral(Expression* expression) {
-  while (expression->kindId == UnaryExpression::ID) {
+  while (isa<UnaryExpression>(expression)) {
     auto* unary = static_cast<UnaryExpression*>(expression);
     if (unary->op != UnaryExpression::Op::PLUS && unary->op != UnaryExpression::Op::MINUS) return false;
     if (!unary->argument) return false;
     expression = unary->argument.get();
   }
-  return expression->kindId == NumericLiteral::ID;
+  return isa<NumericLiteral>(expression);
 }
 
 // The value after v; the largest value is followed by the smallest.
@@ -65,7 +66,7 @@ class EnumUtilsImpl final : public IEnumUtils {
     return found->second;
   }
   int64_t getEnumeratorValue(Enumerator* enumerator) const override {
-    if (!enumerator->value) throw std::out_of_range("enumerator without value");
+    if (!enumerator->value) common::internalError("enumerator without value");
     return astutils::expressions::getNumericLiteralValue(enumerator->value.get());
   }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "common/StrictLookup.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "symbol_table/Symbol.h"
@@ -26,7 +27,7 @@ uint32_t Builder::createNewBasicBlock() {
 }
 
 void Builder::addEdge(uint32_t from, uint32_t to) {
-  if (from >= blocks.size() || to >= blocks.size()) throw std::out_of_range("an edge of a block that does not exist");
+  if (from >= blocks.size() || to >= blocks.size()) common::internalError("an edge of a block that does not exist");
   edgePool.push_back({to, blocks[from].firstEdge});
   blocks[from].firstEdge = static_cast<uint32_t>(edgePool.size() - 1);
 }
@@ -49,7 +50,7 @@ uint32_t Builder::createNewActiveBasicBlock() {
 }
 
 std::pair<uint32_t, uint32_t> Builder::splitCurBasicBlockAtEnd() {
-  if (activeBlock >= blocks.size()) throw std::out_of_range("the builder has no active block");
+  if (activeBlock >= blocks.size()) common::internalError("the builder has no active block");
   const uint32_t current = activeBlock;
   const uint32_t next = createNewBasicBlock();
   moveAllEdges(current, next);
@@ -72,7 +73,7 @@ uint32_t Builder::createActiveFunctionBasicBlock(Symbol* function) {
 }
 
 void Builder::markCurBlockAsFunctionStart(Symbol* function) {
-  if (activeBlock >= blocks.size()) throw std::out_of_range("the builder has no active block");
+  if (activeBlock >= blocks.size()) common::internalError("the builder has no active block");
   blocks[activeBlock].functionStart = true;
   if (function == nullptr) {
     nullFunctionStart = activeBlock;
@@ -93,7 +94,7 @@ bool Builder::isDeclared(Symbol* symbol) const {
 }
 
 void Builder::setActiveBasicBlock(uint32_t id) {
-  if (id >= blocks.size()) throw std::out_of_range("setActiveBasicBlock: no such block");
+  if (id >= blocks.size()) common::internalError("setActiveBasicBlock: no such block");
   activeBlock = id;
 }
 
@@ -111,7 +112,7 @@ std::vector<Instruction> Builder::getInstructions(uint32_t id) const {
 
 void Builder::addInstruction(const Instruction& instruction) {
   if (activeBlock >= blocks.size()) [[unlikely]] {
-    throw std::out_of_range("the builder has no active block");
+    common::internalError("the builder has no active block");
   }
   BlockEntry& block = blocks[activeBlock];
   const auto at = static_cast<uint32_t>(pool.size());
@@ -173,7 +174,7 @@ ScopeId Builder::startNewLabelScope(Symbol* label, uint32_t exitBlock) {
 }
 
 void Builder::endAndPopScope(ScopeId /*id*/) {
-  if (scopes.empty()) throw std::out_of_range("endAndPopScope: no scope is open");
+  if (scopes.empty()) common::internalError("endAndPopScope: no scope is open");
   const auto [innermost, kind] = scopes.back();
   if (!innermost.isFake()) addInstruction(Instruction::createScopeEnd(innermost));
   scopes.pop_back();
@@ -216,12 +217,12 @@ ScopeId Builder::getNearestScopeIdForNoArgBreakOrContinue(parser::ContinueStatem
 ScopeId Builder::getNearestFunctionScopeId() const { return getNearestScopeIdWithOneOfKinds({ScopeKind::FUNCTION}); }
 
 uint32_t Builder::getNoArgBreakOrContinueJmpBlock(parser::BreakStatement* /*statement*/) const {
-  if (breakTargets.empty()) throw std::out_of_range("break outside a loop or switch");
+  if (breakTargets.empty()) common::internalError("break outside a loop or switch");
   return breakTargets.back();
 }
 
 uint32_t Builder::getNoArgBreakOrContinueJmpBlock(parser::ContinueStatement* /*statement*/) const {
-  if (continueTargets.empty()) throw std::out_of_range("continue outside a loop");
+  if (continueTargets.empty()) common::internalError("continue outside a loop");
   return continueTargets.back();
 }
 

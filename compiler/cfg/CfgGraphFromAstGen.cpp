@@ -83,7 +83,7 @@ void CfgGraphFromAstGen::visitExpression(Expression* node) { visitNode(node); }
 // ---- Queries ----
 
 bool CfgGraphFromAstGen::isDeclaredTypeExternal(VariableDeclarator* node) {
-  auto* declaration = as<VariableDeclaration>(node->parent);
+  auto* declaration = dyn_cast<VariableDeclaration>(node->parent);
   if (declaration == nullptr) return false;
   // The type the checker recorded on the declared type; the written type when
   // none is recorded.
@@ -100,8 +100,8 @@ bool CfgGraphFromAstGen::isTrackable(VariableDeclarator* node) { return !isDecla
 
 bool CfgGraphFromAstGen::shouldAddDef(Expression* node) const {
   if (symbolOf(node) == nullptr) return false;
-  if (is<Identifier>(node)) return true;
-  auto* member = as<MemberExpression>(node);
+  if (isa<Identifier>(node)) return true;
+  auto* member = dyn_cast<MemberExpression>(node);
   if (member != nullptr && !member->computed) {
     return chooser != nullptr && chooser->shouldAddDefOfMemberedExpression(member);
   }
@@ -109,7 +109,7 @@ bool CfgGraphFromAstGen::shouldAddDef(Expression* node) const {
 }
 
 bool CfgGraphFromAstGen::isObjectOfMemberExpression(Expression* node) {
-  auto* member = node != nullptr ? as<MemberExpression>(node->parent) : nullptr;
+  auto* member = node != nullptr ? dyn_cast<MemberExpression>(node->parent) : nullptr;
   return member != nullptr && !member->computed && member->object.get() == node;
 }
 
@@ -380,7 +380,7 @@ void CfgGraphFromAstGen::visitForEach(ForEach* node) {
 }
 
 void CfgGraphFromAstGen::initForEachLhsIfNotVarDecl(ForEach* node) {
-  auto* header = as<ForHeaderStatement>(node->left.get());
+  auto* header = dyn_cast<ForHeaderStatement>(node->left.get());
   if (header == nullptr || !shouldAddDef(header->expression.get())) return;
   builder.addDef(symbolOf(header->expression.get()));
 }
@@ -619,13 +619,13 @@ void CfgGraphFromAstGen::visit(FunctionExpression* node) { visitFunctionBody(nod
 void CfgGraphFromAstGen::visit(ClassDeclaration* node) {
   for (auto& member : node->body) {
     Statement* statement = astutils::declarations::getModified(member.get());
-    if (auto* constructor = as<ConstructorDeclaration>(statement)) {
+    if (auto* constructor = dyn_cast<ConstructorDeclaration>(statement)) {
       visitFunctionBody(constructor->body.get(), constructor->symbol.get());
-    } else if (auto* method = as<FunctionDeclaration>(statement)) {
+    } else if (auto* method = dyn_cast<FunctionDeclaration>(statement)) {
       visitFunctionBody(method->body.get(), method->symbol.get());
-    } else if (auto* rule = as<ConversionRule>(statement)) {
+    } else if (auto* rule = dyn_cast<ConversionRule>(statement)) {
       visitFunctionBody(rule->body.get(), rule->symbol.get());
-    } else if (auto* fields = as<VariableStatement>(statement)) {
+    } else if (auto* fields = dyn_cast<VariableStatement>(statement)) {
       if (!fields->declaration) continue;
       for (auto& declarator : fields->declaration->declarators) {
         if (!declarator || !declarator->init) continue;

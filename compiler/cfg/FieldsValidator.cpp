@@ -36,7 +36,7 @@ using cfg_support::symbolOfNode;
 
 bool isThisOrSuper(Expression* expression) {
   Expression* unpacked = astutils::expressions::unpackGroupExpressions(expression);
-  return is<ThisExpression>(unpacked) || is<SuperExpression>(unpacked);
+  return isa<ThisExpression>(unpacked) || isa<SuperExpression>(unpacked);
 }
 
 // A value whose evaluation adds nothing to the graph: a literal, or an array
@@ -44,8 +44,8 @@ bool isThisOrSuper(Expression* expression) {
 bool isPlainValue(const Expression* value) {
   if (value == nullptr) return true;
   if (parser::isa<Literal>(value)) return true;
-  if (const auto* group = as<GroupExpression>(value)) return isPlainValue(group->expression.get());
-  if (const auto* array = as<ArrayExpression>(value)) {
+  if (const auto* group = dyn_cast<GroupExpression>(value)) return isPlainValue(group->expression.get());
+  if (const auto* array = dyn_cast<ArrayExpression>(value)) {
     return std::all_of(array->elements.begin(), array->elements.end(),
                        [](const auto& element) { return isPlainValue(element.get()); });
   }
@@ -77,7 +77,7 @@ class FieldsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
     if (cfg_support::escapingStructure(node) != nullptr) {
       // The object escapes: every field must be initialised here.
       builder.addUseAll();
-    } else if (is<ThisExpression>(node)) {
+    } else if (isa<ThisExpression>(node)) {
       // A call of another constructor of the class initialises every field.
       for (VariableDeclarator* field : members.fields) builder.addDef(symbolOfNode(field));
     }
@@ -96,7 +96,7 @@ class FieldsActionChooser : public CfgGraphFromAstGen::IActionChooser {
 
   CfgGraph::Builder::CallType chooseCallType(Symbol* function) const override {
     using CallType = CfgGraph::Builder::CallType;
-    auto* declaration = as<FunctionDeclaration>(nodeOf(function));
+    auto* declaration = dyn_cast<FunctionDeclaration>(nodeOf(function));
     if (declaration == nullptr) return CallType::NONE;
     if (!global_annotation::hasStructSymbol(declaration)) return CallType::JUMP;
     const auto found = modifiers.fromNode(declaration).modifiers;
@@ -118,7 +118,7 @@ class FieldsActionChooser : public CfgGraphFromAstGen::IActionChooser {
   }
   // Queues the non-static, non-virtual methods of the constructor's own class.
   void onAddUse(Symbol* symbol) override {
-    auto* declaration = as<FunctionDeclaration>(nodeOf(symbol));
+    auto* declaration = dyn_cast<FunctionDeclaration>(nodeOf(symbol));
     if (declaration == nullptr || classSymbol == nullptr) return;
     const auto* owner = global_annotation::getStructSymbol(declaration);
     if (owner == nullptr || owner->get() != classSymbol.get()) return;
@@ -249,12 +249,12 @@ FieldsValidator::ClassMembers FieldsValidator::collectClassMembers(ClassDeclarat
   ClassMembers members;
   for (const auto& statement : node->body) {
     Statement* member = astutils::declarations::getModified(statement.get());
-    if (member == nullptr || is<EmptyStatement>(member)) continue;
+    if (member == nullptr || isa<EmptyStatement>(member)) continue;
     const auto found = modifiers.fromNode(member).modifiers;
     if (found.test(Modifiers::STATIC) || found.test(Modifiers::VIRTUAL)) continue;
-    if (auto* constructor = as<ConstructorDeclaration>(member)) {
+    if (auto* constructor = dyn_cast<ConstructorDeclaration>(member)) {
       members.constructors.push_back(constructor);
-    } else if (auto* variables = as<VariableStatement>(member)) {
+    } else if (auto* variables = dyn_cast<VariableStatement>(member)) {
       if (!variables->declaration) continue;
       for (const auto& declarator : variables->declaration->declarators) {
         if (CfgGraphFromAstGen::isTrackable(declarator.get())) members.fields.push_back(declarator.get());

@@ -91,8 +91,8 @@ GlobalVariablesValidator::StaticClassMembers GlobalVariablesValidator::collectSt
   StaticClassMembers members;
   for (const auto& statement : node->body) {
     Statement* member = astutils::declarations::getModified(statement.get());
-    auto* constructor = as<ConstructorDeclaration>(member);
-    auto* variables = as<VariableStatement>(member);
+    auto* constructor = dyn_cast<ConstructorDeclaration>(member);
+    auto* variables = dyn_cast<VariableStatement>(member);
     if (constructor == nullptr && variables == nullptr) continue;
     if (!modifiers.fromNode(member).modifiers.test(Modifiers::STATIC)) continue;
     if (constructor != nullptr) {
@@ -193,10 +193,10 @@ void GlobalVariablesValidator::raiseError(Symbol* field) {
 
 BlockStatement* GlobalVariablesValidator::getFunctionBody(Symbol* function) {
   Node* node = nodeOf(function);
-  if (auto* constructor = as<ConstructorDeclaration>(node)) return constructor->body.get();
-  if (auto* declaration = as<FunctionDeclaration>(node)) return declaration->body.get();
-  if (auto* expression = as<FunctionExpression>(node)) return expression->body.get();
-  if (auto* rule = as<ConversionRule>(node)) return rule->body.get();
+  if (auto* constructor = dyn_cast<ConstructorDeclaration>(node)) return constructor->body.get();
+  if (auto* declaration = dyn_cast<FunctionDeclaration>(node)) return declaration->body.get();
+  if (auto* expression = dyn_cast<FunctionExpression>(node)) return expression->body.get();
+  if (auto* rule = dyn_cast<ConversionRule>(node)) return rule->body.get();
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
@@ -191,8 +192,8 @@ using cfg_support::symbolOfNode;
 // Whether reaching the end of the function's body is an error.
 bool mustReturnValue(Symbol* function) {
   Node* node = nodeOf(function);
-  if (node == nullptr || is<ConstructorDeclaration>(node)) return false;
-  if (is<ConversionRule>(node)) return true;
+  if (node == nullptr || isa<ConstructorDeclaration>(node)) return false;
+  if (isa<ConversionRule>(node)) return true;
   auto* declaration = node->asFunction();
   if (declaration == nullptr || !declaration->returnType) return false;
   const ZorvType* type = global_annotation::getValidZorvType(declaration->returnType.get());
@@ -278,7 +279,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
           state.scopes.push_back({instruction.getScopeId(), 0});
           break;
         case Instruction::Type::SCOPE_END: {
-          if (state.scopes.empty()) throw std::logic_error("a scope ends while no scope is open");
+          if (state.scopes.empty()) common::internalError("a scope ends while no scope is open");
           if (report) {
             state.declared.latest(state.scopes.back().count, latest);
             for (Symbol* variable : latest) check(variable, report);

@@ -33,7 +33,7 @@ CfgGraph::Builder::CallType VirtualCallChooser::chooseCallType(Symbol* function)
 }
 
 std::vector<Symbol*> VirtualCallChooser::getVirtualJumpTargets(Symbol* function) const {
-  const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(function));
+  const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(function));
   if (declaration == nullptr) return {};
   return global_annotation::getChildrenOverrideMethods(declaration);
 }

@@ -27,7 +27,7 @@
 
 namespace zorv::compiler {
 
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::nodeOf;
 
 namespace {
@@ -316,23 +316,23 @@ void CodeGenImpl::generateDeclarations() {
       case Kind::INTERFACE:
         break;
       case Kind::MODULE:
-        if (auto* module = as<parser::ModuleDeclaration>(declaring)) {
+        if (auto* module = dyn_cast<parser::ModuleDeclaration>(declaring)) {
           if (dceResult.isUsed(module) && !isEmitted(module)) generateModuleCode(module);
         }
         break;
       case Kind::CLASS:
-        if (auto* declaration = as<parser::ClassDeclaration>(declaring)) {
+        if (auto* declaration = dyn_cast<parser::ClassDeclaration>(declaring)) {
           generateClassOfGraph(declaration, symbol->asClass());
         }
         break;
       default:
-        if (auto* constructor = as<parser::ConstructorDeclaration>(declaring)) {
+        if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaring)) {
           generateStaticConstructor(constructor);
-        } else if (auto* function = as<parser::FunctionDeclaration>(declaring)) {
+        } else if (auto* function = dyn_cast<parser::FunctionDeclaration>(declaring)) {
           generateFunction(function);
-        } else if (as<parser::VariableDeclarator>(declaring) != nullptr) {
+        } else if (dyn_cast<parser::VariableDeclarator>(declaring) != nullptr) {
           generateVariable(symbol);
-        } else if (auto* external = as<parser::ExternalDeclarator>(declaring)) {
+        } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaring)) {
           generateExternal(external);
         }
         break;
@@ -341,14 +341,14 @@ void CodeGenImpl::generateDeclarations() {
 }
 
 void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
-  auto* constructor = as<parser::ConstructorDeclaration>(dceResult.getUsedConstructor(classSymbol));
+  auto* constructor = dyn_cast<parser::ConstructorDeclaration>(dceResult.getUsedConstructor(classSymbol));
   if (constructor == nullptr || isEmitted(declaration)) return;
   markEmitted(declaration);
   // The prototype chain reads the base's prototype: a base class of a module file
   // that the order has not reached yet is written first.
   if (classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
     symbol_table::Struct* base = classSymbol->bases.front();
-    auto* baseDeclaration = as<parser::ClassDeclaration>(nodeOf(base));
+    auto* baseDeclaration = dyn_cast<parser::ClassDeclaration>(nodeOf(base));
     if (baseDeclaration != nullptr && base->kind == symbol_table::Symbol::Kind::CLASS &&
         astutils::declarations::ifInModuleFile(baseDeclaration) && !isEmitted(baseDeclaration)) {
       // Its modules come first, outermost first, as the order would have them.
@@ -356,7 +356,7 @@ void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, sy
       for (auto* module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(baseDeclaration); module != nullptr;
            module = tree_steps::nearestAncestor<parser::ModuleDeclaration>(module)) {
         auto mainSymbol = astutils::symbols::getMainModuleSymbolOfNode(module);
-        auto* main = as<parser::ModuleDeclaration>(nodeOf(mainSymbol.get()));
+        auto* main = dyn_cast<parser::ModuleDeclaration>(nodeOf(mainSymbol.get()));
         modules.push_back(main != nullptr ? main : module);
       }
       for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
@@ -422,9 +422,9 @@ void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
 }
 
 void CodeGenImpl::generateAuxInlinedBody(parser::Expression* init) {
-  auto* call = as<parser::CallExpression>(init);
+  auto* call = dyn_cast<parser::CallExpression>(init);
   if (call == nullptr || !global_annotation::isAuxFullInlineFuncCall(call)) return;
-  auto* function = as<parser::FunctionExpression>(call->callee.get());
+  auto* function = dyn_cast<parser::FunctionExpression>(call->callee.get());
   if (function == nullptr || function->body == nullptr) return;
   for (auto& statement : function->body->body) parser::Visitor::visitNode(statement);
 }
@@ -464,7 +464,7 @@ void CodeGenImpl::generatePolyfillCalls() {
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     auto polyfill = globalSymbolFinder.getPolyfill(name);
-    auto* function = as<parser::FunctionDeclaration>(nodeOf(polyfill.get()));
+    auto* function = dyn_cast<parser::FunctionDeclaration>(nodeOf(polyfill.get()));
     if (function == nullptr || !dceResult.isUsed(function)) continue;
     out << idGenerator.getAbiFqn(function) << "();";
   }

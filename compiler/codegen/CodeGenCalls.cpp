@@ -25,24 +25,24 @@ const ZorvType& storedTypeOf(Node* node) {
 
 // The returned value of the inlined function expression that the call calls.
 Expression* inlinedValueOf(CallExpression* call) {
-  if (!call->callee || call->callee->kindId != FunctionExpression::ID) return nullptr;
+  if (!call->callee || !isa<FunctionExpression>(call->callee)) return nullptr;
   auto* function = static_cast<FunctionExpression*>(call->callee.get());
   if (!function->body || function->body->body.empty()) return nullptr;
   Statement* last = function->body->body.back().get();
-  if (last == nullptr || last->kindId != ReturnStatement::ID) return nullptr;
+  if (last == nullptr || !isa<ReturnStatement>(last)) return nullptr;
   return static_cast<ReturnStatement*>(last)->argument.get();
 }
 
 // A call of the parent's version of a method: through super, or through an
 // access named "super".
 bool callsParentVersion(Expression* callee) {
-  if (callee == nullptr || callee->kindId != MemberExpression::ID) return false;
+  if (callee == nullptr || !isa<MemberExpression>(callee)) return false;
   auto* member = static_cast<MemberExpression*>(callee);
-  if (member->object && (member->object->kindId == SuperExpression::ID ||
+  if (member->object && (isa<SuperExpression>(member->object) ||
                          transformation_annotation::isStandingForSuper(member->object.get()))) {
     return true;
   }
-  return !member->computed && member->property && member->property->kindId == Identifier::ID &&
+  return !member->computed && member->property && isa<Identifier>(member->property) &&
          static_cast<Identifier*>(member->property.get())->name == "super";
 }
 
@@ -88,15 +88,15 @@ void CodeGenImpl::visit(CallExpression* node) {
   std::shared_ptr<symbol_table::Symbol> symbol = callee ? global_annotation::getSymbolOfDecl(callee) : nullptr;
 
   // this(...) or super(...) in a constructor.
-  if (callee != nullptr && (callee->kindId == ThisExpression::ID || callee->kindId == SuperExpression::ID)) {
+  if (callee != nullptr && (isa<ThisExpression>(callee) || isa<SuperExpression>(callee))) {
     for (auto& argument : node->arguments) {
-      if (argument && argument->kindId == CallExpression::ID && global_annotation::isAuxFullInlineFuncCall(argument.get())) {
+      if (argument && isa<CallExpression>(argument) && global_annotation::isAuxFullInlineFuncCall(argument.get())) {
         generateAuxInlinedBody(argument.get());
       }
     }
     common::Guard again = callNodeListener(node);
     Node* constructor = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-    if (constructor != nullptr && constructor->kindId == ConstructorDeclaration::ID) {
+    if (isa<ConstructorDeclaration>(constructor)) {
       out << idGenerator.getAbiFqn(static_cast<ConstructorDeclaration*>(constructor));
     }
     out << ".call(" << getThisName();
@@ -107,13 +107,13 @@ void CodeGenImpl::visit(CallExpression* node) {
 
   // A method that needs no dynamic dispatch: its function, called on the receiver.
   Expression* target = callee;
-  if (target != nullptr && target->kindId == GenericInstantiation::ID) {
+  if (isa<GenericInstantiation>(target)) {
     target = static_cast<GenericInstantiation*>(target)->expression.get();
   }
-  if (symbol && symbol->node != nullptr && symbol->node->kindId == FunctionDeclaration::ID &&
+  if (symbol && isa<FunctionDeclaration>(symbol->node) &&
       astutils::declarations::ifNonStaticStructMethod(symbol) &&
       (!astutils::declarations::wasMethodOverridden(symbol.get()) || callsParentVersion(target))) {
-    auto* member = target != nullptr && target->kindId == MemberExpression::ID ? static_cast<MemberExpression*>(target)
+    auto* member = isa<MemberExpression>(target) ? static_cast<MemberExpression*>(target)
                                                                                  : nullptr;
     const ZorvType& receiverType = member != nullptr && member->object ? storedTypeOf(member->object.get())
                                                                        : ZorvType();
@@ -139,7 +139,7 @@ void CodeGenImpl::visit(CallExpression* node) {
 
   // The arguments are handed on as they are to a variadic parameter.
   if (global_annotation::isVariadicParamPassing(node) && callee != nullptr &&
-      callee->kindId == MemberExpression::ID) {
+      isa<MemberExpression>(callee)) {
     visitNode(node->callee);
     out << ".apply(";
     {

@@ -17,7 +17,7 @@
 
 namespace zorv::compiler {
 
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::nodeOf;
 
 namespace {
@@ -35,7 +35,7 @@ symbol_table::Class* classOfConstructor(parser::ConstructorDeclaration* construc
 
 parser::ConstructorDeclaration* staticConstructorOf(symbol_table::Class* classSymbol) {
   if (classSymbol == nullptr || classSymbol->scope == nullptr) return nullptr;
-  return as<parser::ConstructorDeclaration>(nodeOf(classSymbol->scope->lookupLocally(STATIC_CONSTRUCTOR_NAME).get()));
+  return dyn_cast<parser::ConstructorDeclaration>(nodeOf(classSymbol->scope->lookupLocally(STATIC_CONSTRUCTOR_NAME).get()));
 }
 
 }  // namespace
@@ -45,8 +45,8 @@ void CodeGenImpl::visit(parser::ConstructorDeclaration* node) {
   generateConstructor(node);
   symbol_table::Class* classSymbol = classOfConstructor(node);
   if (classSymbol == nullptr || !classSymbol->hasBaseClass || classSymbol->bases.empty()) return;
-  auto* classDeclaration = as<parser::ClassDeclaration>(nodeOf(classSymbol));
-  auto* baseDeclaration = as<parser::ClassDeclaration>(nodeOf(classSymbol->bases.front()));
+  auto* classDeclaration = dyn_cast<parser::ClassDeclaration>(nodeOf(classSymbol));
+  auto* baseDeclaration = dyn_cast<parser::ClassDeclaration>(nodeOf(classSymbol->bases.front()));
   if (classDeclaration == nullptr || baseDeclaration == nullptr) return;
   out << idGenerator.getAbiFqn(classDeclaration) << ".prototype=" << objectCreateFuncName << '('
       << idGenerator.getAbiFqn(baseDeclaration) << ".prototype);";
@@ -112,7 +112,7 @@ void CodeGenImpl::generatePrototypeMethod(parser::FunctionDeclaration* method, s
                             (methodSymbol != nullptr && astutils::declarations::wasMethodOverridden(methodSymbol)) ||
                             astutils::declarations::isDefaultToString(method) ||
                             astutils::declarations::isExceptionGetMessage(method, globalSymbolFinder);
-    auto* classDeclaration = as<parser::ClassDeclaration>(nodeOf(classSymbol));
+    auto* classDeclaration = dyn_cast<parser::ClassDeclaration>(nodeOf(classSymbol));
     if (dispatched && classDeclaration != nullptr) {
       out << idGenerator.getAbiFqn(classDeclaration) << ".prototype." << idGenerator.getAbiName(method) << '='
           << idGenerator.getAbiFqn(method) << ';';
@@ -125,7 +125,7 @@ void CodeGenImpl::generatePrototypeFields(parser::ClassDeclaration* declaration)
   symbol_table::Symbol* classSymbol = astutils::node_symbols::getSymbolOfNode(declaration).get();
   if (classSymbol == nullptr) return;
   for (auto& member : declaration->body) {
-    auto* statement = as<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
+    auto* statement = dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       continue;
     }
@@ -156,7 +156,7 @@ void CodeGenImpl::visit(parser::ClassDeclaration* node) {
     return;
   }
   if (classSymbol == nullptr || isEmitted(node)) return;
-  auto* constructor = as<parser::ConstructorDeclaration>(dceResult.getUsedConstructor(classSymbol.get()));
+  auto* constructor = dyn_cast<parser::ConstructorDeclaration>(dceResult.getUsedConstructor(classSymbol.get()));
   if (constructor == nullptr) return;
   markEmitted(node);
   visit(constructor);

@@ -17,7 +17,7 @@
 
 namespace zorv::compiler {
 
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::nodeOf;
 
 namespace {
@@ -101,7 +101,7 @@ void CodeGenImpl::generateExtractingParamsForVariadicParmFunc(std::vector<std::u
 }
 
 void CodeGenImpl::generateVariable(symbol_table::Symbol* symbol) {
-  auto* declarator = as<parser::VariableDeclarator>(nodeOf(symbol));
+  auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(symbol));
   if (declarator == nullptr || !isUsedNode(declarator) || markEmitted(declarator)) return;
   generateAuxInlinedBody(declarator->init.get());
   if (astutils::declarations::isCompiledAsGlobalObject(symbol, nodeModifiersManager)) out << "var ";

@@ -207,7 +207,7 @@ void CodeGenImpl::writeDictionaryBacking(ObjectExpression* node) {
 void CodeGenImpl::visit(FunctionExpression* node) {
   bool wrap = true;
   const Node* parent = node->parent;
-  if (parent != nullptr && parent->kindId == CallExpression::ID) {
+  if (isa<CallExpression>(parent)) {
     const auto* call = static_cast<const CallExpression*>(parent);
     if (call->callee.get() != node) {
       wrap = false;  // an argument

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -23,7 +24,7 @@ Node* declaringNode(const symbol_table::Symbol& symbol) { return static_cast<Nod
 
 // The stored type of the object of the member access whose property is written.
 const ZorvType& receiverTypeOf(Node* member) {
-  if (member == nullptr || member->kindId != MemberExpression::ID) return Types::NONE();
+  if (member == nullptr || !isa<MemberExpression>(member)) return Types::NONE();
   auto* access = static_cast<MemberExpression*>(member);
   if (!access->object) return Types::NONE();
   const ZorvType* type = global_annotation::getValidZorvType(access->object.get());
@@ -53,7 +54,7 @@ void CodeGenImpl::visit(Identifier* node) {
     // A compiler-made name was meant to be replaced; written as it stands it
     // would break the program.
     if (IdGenerator::isFakeName(node->name)) {
-      throw std::runtime_error("Internal Error: the identifier \"" + node->name.str() + "\" has no symbol to name it.");
+      common::internalError("Internal Error: the identifier \"" + node->name.str() + "\" has no symbol to name it.");
     }
     out << node->name;
     return;
@@ -61,7 +62,7 @@ void CodeGenImpl::visit(Identifier* node) {
 
   Node* declaration = declaringNode(*symbol);
   if (symbol->kind == symbol_table::Symbol::Kind::MODULE && declaration != nullptr &&
-      declaration->kindId == ModuleDeclaration::ID) {
+      isa<ModuleDeclaration>(declaration)) {
     auto* module = static_cast<ModuleDeclaration*>(declaration);
     out << (node->isReference ? idGenerator.getAbiFqn(module) : idGenerator.getAbiName(module));
     return;
@@ -129,7 +130,7 @@ void CodeGenImpl::visit(Identifier* node) {
 void CodeGenImpl::visit(MemberExpression* node) {
   common::Guard bracket = callNodeListener(node);
   std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
-  auto* property = node->property && node->property->kindId == Identifier::ID
+  auto* property = node->property && isa<Identifier>(node->property)
                        ? static_cast<Identifier*>(node->property.get())
                        : nullptr;
 
@@ -164,7 +165,7 @@ void CodeGenImpl::visit(MemberExpression* node) {
     return;
   }
 
-  if (symbol && symbol->node != nullptr && symbol->node->kindId == Enumerator::ID) {
+  if (symbol && isa<Enumerator>(symbol->node)) {
     visitNode(static_cast<Enumerator*>(declaringNode(*symbol))->value);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -26,32 +27,27 @@ using Op = ExprOrder::Op;
 bool isValueDiscarded(const Expression* expression) {
   const Node* child = expression;
   const Node* parent = expression->parent;
-  while (parent != nullptr && parent->kindId == GroupExpression::ID) {
+  while (isa<GroupExpression>(parent)) {
     child = parent;
     parent = parent->parent;
   }
   if (parent == nullptr) return false;
-  if (parent->kindId == ExpressionStatement::ID || parent->kindId == ForHeaderStatement::ID) return true;
-  return parent->kindId == ForStatement::ID && static_cast<const ForStatement*>(parent)->update.get() == child;
-}
-
-bool isLiteral(const Node* node) {
-  return node->kindId >= NullLiteral::ID && node->kindId <= BooleanLiteral::ID;
+  if (isa<ExpressionStatement>(parent) || isa<ForHeaderStatement>(parent)) return true;
+  return isa<ForStatement>(parent) && static_cast<const ForStatement*>(parent)->update.get() == child;
 }
 
 // Reading the operand has no effect: "typeof" may leave it out.
 bool isEffectFree(Expression* operand) {
   Expression* inner = astutils::expressions::unpackGroupExpressions(operand);
   if (inner == nullptr) return true;
-  return inner->kindId == ThisExpression::ID || isLiteral(inner) ||
-         astutils::expressions::isIdentifierExpression(inner);
+  return isa<ThisExpression>(inner) || isa<Literal>(inner) || astutils::expressions::isIdentifierExpression(inner);
 }
 
 // The symbol of the target is a variable that dead-code elimination removed.
 bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult& dceResult) {
   if (!node->left) return false;
   std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(node->left.get());
-  return symbol && symbol->node != nullptr && symbol->node->kindId == VariableDeclarator::ID &&
+  return symbol && isa<VariableDeclarator>(symbol->node) &&
          !dceResult.isUsed(static_cast<const Node*>(static_cast<const VariableDeclarator*>(symbol->node)));
 }
 
@@ -112,7 +108,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
       // No JavaScript test exists for an interface; the test must have been
       // rewritten wherever its value is used.
       if (!isValueDiscarded(node)) {
-        throw std::runtime_error("Internal Error: an instanceof test against the interface \"" + target->fqn +
+        common::internalError("Internal Error: an instanceof test against the interface \"" + target->fqn +
                                  "\" reached the code generator in a value position.");
       }
       return;

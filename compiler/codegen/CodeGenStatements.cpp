@@ -29,16 +29,12 @@ bool isReturnOfAuxInlinedBody(const ReturnStatement* node) {
   const Node* block = node->parent;
   const Node* function = block != nullptr ? block->parent : nullptr;
   const Node* call = function != nullptr ? function->parent : nullptr;
-  return call != nullptr && call->kindId == CallExpression::ID &&
+  return isa<CallExpression>(call) &&
          global_annotation::isAuxFullInlineFuncCall(static_cast<const CallExpression*>(call));
 }
 
-// The kind ID of IllegalExpression, the placeholder initialiser of a field that a
-// transformation created.
-constexpr uint32_t ILLEGAL_EXPRESSION_ID = 80;
-
 bool isAuxInlinedCall(const Expression* init) {
-  return init != nullptr && init->kindId == CallExpression::ID && global_annotation::isAuxFullInlineFuncCall(init);
+  return isa<CallExpression>(init) && global_annotation::isAuxFullInlineFuncCall(init);
 }
 
 }  // namespace
@@ -253,7 +249,8 @@ void CodeGenImpl::visit(VariableStatement* node) {
 void CodeGenImpl::visit(VariableDeclaration* node) {
   if (node->declarators.empty()) return;
   const VariableDeclarator* first = node->declarators.front().get();
-  if (first != nullptr && first->init && first->init->kindId == ILLEGAL_EXPRESSION_ID) return;
+  // An IllegalExpression is the placeholder initialiser of a field that a transformation created.
+  if (first != nullptr && isa<IllegalExpression>(first->init)) return;
   if (!dceResult.isUsed(static_cast<const VariableDeclaration*>(node))) return;
   common::Guard bracket = callNodeListener(node);
   if (astutils::declarations::ifStaticClassField(node)) {
@@ -308,7 +305,7 @@ void CodeGenImpl::visit(FunctionDeclaration* node) {
 void CodeGenImpl::visit(FunctionDeclarationLink* node) {
   if (!classMembersFlag || node->target == nullptr) return;
   Node* ancestor = node->parent;
-  while (ancestor != nullptr && ancestor->kindId != ClassDeclaration::ID) ancestor = ancestor->parent;
+  while (ancestor != nullptr && !isa<ClassDeclaration>(ancestor)) ancestor = ancestor->parent;
   if (ancestor == nullptr) return;
   std::shared_ptr<symbol_table::Class> classSymbol =
       astutils::node_symbols::getSymbolOfNode(static_cast<const ClassDeclaration*>(ancestor));

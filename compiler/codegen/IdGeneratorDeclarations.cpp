@@ -18,7 +18,6 @@
 namespace zorv::compiler {
 
 using namespace zorv::parser;
-using tree_steps::as;
 using tree_steps::nodeOf;
 
 namespace {
@@ -38,7 +37,7 @@ bool isFakeOrArguments(const std::string& name) { return IdGenerator::isFakeName
 // the recorded declaration is no variable declarator.
 VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
   const auto symbol = global_annotation::getSymbolOfSameNameDecl(declarator);
-  return as<VariableDeclarator>(nodeOf(symbol.get()));
+  return dyn_cast<VariableDeclarator>(nodeOf(symbol.get()));
 }
 
 }  // namespace

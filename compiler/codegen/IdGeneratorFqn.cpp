@@ -15,7 +15,6 @@
 namespace zorv::compiler {
 
 using namespace zorv::parser;
-using tree_steps::as;
 using tree_steps::nodeOf;
 
 namespace {
@@ -23,7 +22,7 @@ namespace {
 // The first ancestor that is no modifier wrapper; null at the Program or the root.
 Node* enclosingNode(const Node* node) {
   Node* ancestor = tree_steps::firstNonModifierAncestor(node);
-  return ancestor != nullptr && ancestor->kindId != Program::ID ? ancestor : nullptr;
+  return ancestor != nullptr && !isa<Program>(ancestor) ? ancestor : nullptr;
 }
 
 }  // namespace
@@ -44,8 +43,8 @@ template std::string IdGenerator::calcFqnViaParentFqnAndName(ModuleDeclaration*)
 
 std::string IdGenerator::getAbiNodeScopeFqn(FunctionDeclaration* function) {
   Node* ancestor = enclosingNode(function);
-  if (auto* module = as<ModuleDeclaration>(ancestor)) return getAbiFqn(module);
-  if (auto* owner = as<ClassDeclaration>(ancestor)) return getAbiFqn(owner);
+  if (auto* module = dyn_cast<ModuleDeclaration>(ancestor)) return getAbiFqn(module);
+  if (auto* owner = dyn_cast<ClassDeclaration>(ancestor)) return getAbiFqn(owner);
   return {};
 }
 
@@ -56,25 +55,25 @@ std::string IdGenerator::getAbiNodeScopeFqn(ConstructorDeclaration* constructor)
 
 std::string IdGenerator::getAbiNodeScopeFqn(ClassDeclaration* declaration) {
   Node* ancestor = enclosingNode(declaration);
-  if (auto* module = as<ModuleDeclaration>(ancestor)) return getAbiFqn(module);
-  if (auto* owner = as<ClassDeclaration>(ancestor)) return getAbiFqn(owner);
+  if (auto* module = dyn_cast<ModuleDeclaration>(ancestor)) return getAbiFqn(module);
+  if (auto* owner = dyn_cast<ClassDeclaration>(ancestor)) return getAbiFqn(owner);
   return {};
 }
 
 std::string IdGenerator::getAbiNodeScopeFqn(ExternalDeclarator* declarator) {
-  auto* statement = as<ExternalStatement>(declarator->parent);
-  if (auto* module = as<ModuleDeclaration>(enclosingNode(statement))) return getAbiFqn(module);
+  auto* statement = dyn_cast<ExternalStatement>(declarator->parent);
+  if (auto* module = dyn_cast<ModuleDeclaration>(enclosingNode(statement))) return getAbiFqn(module);
   return {};
 }
 
 std::string IdGenerator::getAbiNodeScopeFqn(VariableDeclarator* declarator) {
   auto* statement = tree_steps::statementOfDeclarator(declarator);
-  if (auto* owner = as<ClassDeclaration>(enclosingNode(statement))) return getAbiFqn(owner);
+  if (auto* owner = dyn_cast<ClassDeclaration>(enclosingNode(statement))) return getAbiFqn(owner);
   return {};
 }
 
 std::string IdGenerator::getAbiNodeScopeFqn(ModuleDeclaration* module) {
-  if (auto* outer = as<ModuleDeclaration>(enclosingNode(module))) return getAbiFqn(outer);
+  if (auto* outer = dyn_cast<ModuleDeclaration>(enclosingNode(module))) return getAbiFqn(outer);
   return {};
 }
 

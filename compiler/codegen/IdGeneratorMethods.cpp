@@ -21,7 +21,7 @@
 namespace zorv::compiler {
 
 using parser::FunctionDeclaration;
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::nodeOf;
 
 namespace {
@@ -30,7 +30,7 @@ namespace {
 std::vector<FunctionDeclaration*> overriddenMethods(const FunctionDeclaration* function) {
   std::vector<FunctionDeclaration*> methods;
   for (const auto& symbol : global_annotation::getParentOverrideMethods(function)) {
-    if (auto* method = as<FunctionDeclaration>(nodeOf(symbol.get()))) methods.push_back(method);
+    if (auto* method = dyn_cast<FunctionDeclaration>(nodeOf(symbol.get()))) methods.push_back(method);
   }
   return methods;
 }

@@ -29,7 +29,7 @@ sourcemap::Position SourceMapBuilder::getOriginalPosition(const parser::SourceLo
 
 void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   if (node == nullptr || parser::Utils::isStdLibNode(node)) return;
-  const bool isIdentifier = node->kindId == parser::Identifier::ID;
+  const bool isIdentifier = parser::isa<parser::Identifier>(node);
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   const sourcemap::Position generated = getGeneratedPosition();
   // A failed output stream has no positions to map.
@@ -40,7 +40,7 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
     if (kept.isBefore != isBefore) {
       if (!isBefore) return;
     } else {
-      const bool keptIsIdentifier = kept.node != nullptr && kept.node->kindId == parser::Identifier::ID;
+      const bool keptIsIdentifier = parser::isa<parser::Identifier>(kept.node);
       if (keptIsIdentifier != isIdentifier) {
         if (!isIdentifier) return;
       } else if (isBefore) {

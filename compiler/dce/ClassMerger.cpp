@@ -25,7 +25,7 @@ namespace zorv::compiler {
 
 using parser::Modifiers;
 using symbol_table::Symbol;
-using tree_steps::as;
+using parser::dyn_cast;
 using ClassPtr = std::shared_ptr<symbol_table::Class>;
 
 class ClassMerger::PImpl {
@@ -69,7 +69,7 @@ class ClassMerger::PImpl {
   // Starts the merges into one class. Its member list and its constructors are
   // about to change, so what was gathered from them as a base is dropped.
   void begin(const ClassPtr& derived) {
-    derivedDecl = as<parser::ClassDeclaration>(tree_steps::nodeOf(derived.get()));
+    derivedDecl = dyn_cast<parser::ClassDeclaration>(tree_steps::nodeOf(derived.get()));
     copiedMembers.erase(derived.get());
     pendingCopies.clear();
     calls.clear();
@@ -138,17 +138,17 @@ class ClassMerger::PImpl {
   const std::vector<Copied>& copiedMembersOf(const ClassPtr& base) {
     auto [entry, added] = copiedMembers.try_emplace(base.get());
     if (!added) return entry->second;
-    auto* baseDecl = as<parser::ClassDeclaration>(tree_steps::nodeOf(base.get()));
+    auto* baseDecl = dyn_cast<parser::ClassDeclaration>(tree_steps::nodeOf(base.get()));
     if (baseDecl == nullptr) return entry->second;
     const parser::FunctionDeclaration* fakeConstructor = annotation::getFakeConstructor(baseDecl);
     for (const auto& member : baseDecl->body) {
       parser::Statement* inner = astutils::declarations::getModified(member.get());
       parser::FunctionDeclaration* method = nullptr;
-      if (auto* variable = as<parser::VariableStatement>(inner)) {
+      if (auto* variable = dyn_cast<parser::VariableStatement>(inner)) {
         if (has(variable, Modifiers::PROTOTYPE)) entry->second.push_back({member.get(), nullptr, false});
         continue;
       }
-      if (auto* declared = as<parser::FunctionDeclaration>(inner)) {
+      if (auto* declared = dyn_cast<parser::FunctionDeclaration>(inner)) {
         method = declared;
       } else if (auto* link = parser::dyn_cast<parser::FunctionDeclarationLink>(inner)) {
         method = link->target;
@@ -177,7 +177,7 @@ class ClassMerger::PImpl {
     auto [entry, added] = overriders.try_emplace(method);
     if (added) {
       for (Symbol* child : global_annotation::getChildrenOverrideMethods(method)) {
-        if (auto* overrider = as<parser::FunctionDeclaration>(tree_steps::nodeOf(child))) {
+        if (auto* overrider = dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(child))) {
           entry->second.push_back(overrider);
         }
       }
@@ -229,8 +229,7 @@ class ClassMerger::PImpl {
 
   void copyPrototypeField(parser::Statement* member, const ClassPtr& base) {
     std::unique_ptr<parser::Node> copy = member->clone();
-    auto* statement =
-        as<parser::VariableStatement>(astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
+    auto* statement = dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       return;
     }
@@ -248,13 +247,13 @@ class ClassMerger::PImpl {
   // The constructor that the statement calls when it is a leading this() or super()
   // without arguments.
   static parser::ConstructorDeclaration* calledWithoutArguments(parser::Statement* first) {
-    auto* statement = as<parser::ExpressionStatement>(first);
-    auto* call = statement != nullptr ? as<parser::CallExpression>(statement->expression.get()) : nullptr;
+    auto* statement = dyn_cast<parser::ExpressionStatement>(first);
+    auto* call = statement != nullptr ? dyn_cast<parser::CallExpression>(statement->expression.get()) : nullptr;
     if (call == nullptr || !call->arguments.empty()) return nullptr;
     const parser::Node* callee = call->callee.get();
-    if (as<parser::ThisExpression>(callee) == nullptr && as<parser::SuperExpression>(callee) == nullptr) return nullptr;
+    if (dyn_cast<parser::ThisExpression>(callee) == nullptr && dyn_cast<parser::SuperExpression>(callee) == nullptr) return nullptr;
     auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
-    return as<parser::ConstructorDeclaration>(tree_steps::nodeOf(symbol.get()));
+    return dyn_cast<parser::ConstructorDeclaration>(tree_steps::nodeOf(symbol.get()));
   }
 
   // What merging the owner of a called constructor does to the call: nothing unless
@@ -292,7 +291,7 @@ class ClassMerger::PImpl {
     auto [entry, added] = instanceConstructors.try_emplace(declaration);
     if (added) {
       for (auto& member : declaration->body) {
-        auto* constructor = as<parser::ConstructorDeclaration>(astutils::declarations::getModified(member.get()));
+        auto* constructor = dyn_cast<parser::ConstructorDeclaration>(astutils::declarations::getModified(member.get()));
         if (constructor != nullptr && !has(constructor, Modifiers::STATIC)) entry->second.push_back(constructor);
       }
     }

@@ -290,7 +290,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // The container step: mark the enclosing class, or the enclosing module's main node.
   void markContainer(parser::Node* start, MarkOpts options) {
     parser::Node* current = start;
-    while (current != nullptr && current->kindId == parser::StatementModifier::ID) current = current->parent;
+    while (parser::isa<parser::StatementModifier>(current)) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
       if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
@@ -769,7 +769,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!symbol) {
       // A name the compiler wrote without a symbol is written as it stands: a
       // global of the host (Error, arguments). A declarator's own name is none.
-      const bool declared = node->parent != nullptr && node->parent->kindId == parser::VariableDeclarator::ID &&
+      const bool declared = parser::isa<parser::VariableDeclarator>(node->parent) &&
                             static_cast<const parser::VariableDeclarator*>(node->parent)->id.get() == node;
       if (phase == Phase::MARK_USED && !declared && !node->name.empty() && node->name.str().front() != '<') {
         result.hostNamesRead.insert(node->name);

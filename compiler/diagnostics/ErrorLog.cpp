@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "parser/ast/DeclarationNodes.h"
 #include "parser/ast/ExpressionNodes.h"
@@ -52,7 +53,7 @@ void checkPlaceholders(const char* kind, uint32_t code, const MessageTable& temp
     for (const std::string_view key : keys) text.append(text.size() > 1 ? ", " : "").append(key);
     return text + "}";
   };
-  throw std::runtime_error("Internal Error: " + std::string(kind) + " " + std::to_string(code) +
+  common::internalError("Internal Error: " + std::string(kind) + " " + std::to_string(code) +
                            " is raised with the parameters " + list(given) + " but its message has " + list(expected) +
                            ".");
 }
@@ -142,7 +143,7 @@ void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code,
 bool ErrorLog::isAutoCreatedArgumentsRef(const parser::Node* node, const std::string& name) {
   if (name != "arguments" || node == nullptr) return false;
   for (const parser::Node* n = node->parent; n != nullptr; n = n->parent) {
-    if (n->kindId == parser::FunctionDeclaration::ID || n->kindId == parser::FunctionExpression::ID)
+    if (parser::isa<parser::FunctionDeclaration>(n) || parser::isa<parser::FunctionExpression>(n))
       return true;
   }
   return false;

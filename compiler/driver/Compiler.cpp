@@ -12,6 +12,7 @@
 
 #include "common/DirectedGraph.h"
 #include "common/Guard.h"
+#include "common/InternalError.h"
 #include "common/LargeStack.h"
 #include "common/Name.h"
 #include "compiler/astedit/DceResult.h"
@@ -487,7 +488,7 @@ class CompilerImpl final : public ICompiler {
   // internal error, never an empty output reported as success.
   static Programs loadStandardLibrary() {
     Programs library = Loader::StdLib::getBuiltInAsts();
-    if (library.empty()) throw std::runtime_error("Internal Error: the stored standard library holds no programs.");
+    if (library.empty()) common::internalError("Internal Error: the stored standard library holds no programs.");
     return library;
   }
 
@@ -501,7 +502,7 @@ class CompilerImpl final : public ICompiler {
   // programs, and linking makes the services whenever there are programs: a phase
   // that finds programs but no services was called before linking.
   const CompilationServices& linked() const {
-    if (!services) throw std::logic_error("Internal Error: a phase after linking was called before it.");
+    if (!services) common::internalError("Internal Error: a phase after linking was called before it.");
     return *services;
   }
 

@@ -18,8 +18,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
-using tree_steps::is;
 namespace records = global_annotation;
 
 // A method reference used as a value becomes a function expression that calls the
@@ -37,11 +35,11 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
     if (member->computed) return false;
     // Called directly, possibly through a generic instantiation: obj.m(x), obj.m<T>(x).
     Node* node = member;
-    while (is<GenericInstantiation>(node->parent)) node = node->parent;
-    auto* call = as<CallExpression>(node->parent);
+    while (isa<GenericInstantiation>(node->parent)) node = node->parent;
+    auto* call = dyn_cast<CallExpression>(node->parent);
     if (call != nullptr && call->callee.get() == node) return false;
     const auto& symbol = records::getSymbolOfDecl(member);
-    auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+    auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (function == nullptr || !records::hasStructSymbol(function)) return false;
     const auto all = modifiers.fromSymbol(symbol.get()).modifiers;
     return !all.test(Modifiers::STATIC) && !all.test(Modifiers::PROPERTY);
@@ -72,10 +70,10 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
   // `this` or `super`, alone or under casts and groups.
   static bool isSelf(Expression* expression) {
     for (;;) {
-      if (is<ThisExpression>(expression) || is<SuperExpression>(expression)) return true;
-      if (auto* cast = as<CastExpression>(expression)) {
+      if (isa<ThisExpression>(expression) || isa<SuperExpression>(expression)) return true;
+      if (auto* cast = dyn_cast<CastExpression>(expression)) {
         expression = cast->expression.get();
-      } else if (auto* group = as<GroupExpression>(expression)) {
+      } else if (auto* group = dyn_cast<GroupExpression>(expression)) {
         expression = group->expression.get();
       } else {
         return false;
@@ -89,20 +87,20 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
   void replaceThisAndSuper(std::unique_ptr<Expression>* slot, Declaration* thisOwner) {
     Expression* expression = slot->get();
     if (expression == nullptr) return;
-    if (is<ThisExpression>(expression) || is<SuperExpression>(expression)) {
+    if (isa<ThisExpression>(expression) || isa<SuperExpression>(expression)) {
       if (thisOwner == nullptr) return;
       std::unique_ptr<Expression> reference = helper.createRefToThisForClosure(thisOwner);
       // super.m as a value still calls the parent's version, on the kept object.
-      if (is<SuperExpression>(expression)) transformation_annotation::markAsStandingForSuper(reference.get());
+      if (isa<SuperExpression>(expression)) transformation_annotation::markAsStandingForSuper(reference.get());
       creator->setParent(expression->parent, reference.get());
       *slot = std::move(reference);
-    } else if (auto* cast = as<CastExpression>(expression)) {
+    } else if (auto* cast = dyn_cast<CastExpression>(expression)) {
       replaceThisAndSuper(&cast->expression, thisOwner);
-    } else if (auto* group = as<GroupExpression>(expression)) {
+    } else if (auto* group = dyn_cast<GroupExpression>(expression)) {
       replaceThisAndSuper(&group->expression, thisOwner);
-    } else if (auto* sequence = as<SequenceExpression>(expression)) {
+    } else if (auto* sequence = dyn_cast<SequenceExpression>(expression)) {
       for (auto& element : sequence->expressions) replaceThisAndSuper(&element, thisOwner);
-    } else if (auto* member = as<MemberExpression>(expression)) {
+    } else if (auto* member = dyn_cast<MemberExpression>(expression)) {
       replaceThisAndSuper(&member->object, thisOwner);
       if (member->computed) replaceThisAndSuper(&member->property, thisOwner);
     }

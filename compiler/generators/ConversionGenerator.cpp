@@ -256,7 +256,7 @@ void ConversionGeneratorImpl::autobox(ExprPtr& expr, const ZorvType& wrapperType
 
 void ConversionGeneratorImpl::unbox(ExprPtr& expr) {
   const ZorvType* type = global_annotation::getValidZorvType(expr.get());
-  if (type == nullptr) common::internalerror(40);
+  if (type == nullptr) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   const auto& structSymbol = type->getStructSymbol();
   auto method = globalSymbolFinder.getValidMethodWithParams(structSymbol.get(), "valueOf", {});
   // Without the standard library a class has no valueOf to call.
@@ -405,7 +405,7 @@ void ConversionGeneratorImpl::finish() {
 
 parser::FunctionDeclaration* ConversionGeneratorImpl::createHolderFunction(const ZorvType& functionType) {
   // The holder receives its functions only when finish runs the tasks.
-  if (finished) common::internalerror(70);
+  if (finished) common::internalError("Internal Error 70: A conversion function was synthesised after the conversion generator finished.");
   queuedTasks.emplace_back();
   return astModifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, functionType,
                                                          Maybe<DceResult*>(), &queuedTasks.back());

@@ -148,7 +148,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  if (globalSymbolFinder.isSystemDictionary(target) && e->kindId == parser::ObjectExpression::ID) {
+  if (globalSymbolFinder.isSystemDictionary(target) && parser::isa<parser::ObjectExpression>(e)) {
     annotation::markAsDictionaryBacking(static_cast<parser::ObjectExpression*>(e));
     expr = astModifyHelper.wrapByCastViaConstr(std::move(expr), Types::EXTERNAL(), target);
     return;

@@ -36,7 +36,7 @@ std::unique_ptr<T> cloneOf(const T& node) {
 // compiler-made variables have no qualified name to take the name from).
 std::unique_ptr<parser::Identifier> refTo(AstNodeCreator& creator, const SymbolPtr& symbol, const ScopePtr& scope) {
   const auto* node = static_cast<const parser::Node*>(symbol->node);
-  if (node != nullptr && node->kindId == parser::VariableDeclarator::ID) {
+  if (parser::isa<parser::VariableDeclarator>(node)) {
     const auto* declarator = static_cast<const parser::VariableDeclarator*>(node);
     if (declarator->id && !declarator->id->name.empty()) {
       return creator.createIdentifier(declarator->id->name, true, scope, TypeCreator::createFromSymbol(symbol), symbol);
@@ -50,7 +50,7 @@ bool isArrayLike(const ZorvType& type) {
 }
 
 VariableDeclaration* leftDeclaration(parser::ForEach* loop) {
-  if (!loop->left || loop->left->kindId != VariableDeclaration::ID) return nullptr;
+  if (!loop->left || !isa<VariableDeclaration>(loop->left)) return nullptr;
   auto* declaration = static_cast<VariableDeclaration*>(loop->left.get());
   return declaration->declarators.empty() ? nullptr : declaration;
 }
@@ -208,7 +208,7 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
     auto probe = cloneOf(*loop->right);
 
     size_t target = slots.size() - 1;
-    while (target > 0 && *slots[target - 1] && (*slots[target - 1])->kindId == parser::LabeledStatement::ID) --target;
+    while (target > 0 && *slots[target - 1] && parser::isa<parser::LabeledStatement>((*slots[target - 1]))) --target;
     std::unique_ptr<Statement>* targetSlot = slots[target];
     parser::Node* parent = (*targetSlot)->parent;
     const bool labelled = target + 1 < slots.size();
@@ -245,7 +245,7 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
 
   static parser::LabeledStatement* innermostLabel(Statement* statement) {
     auto* label = static_cast<parser::LabeledStatement*>(statement);
-    while (label->body && label->body->kindId == parser::LabeledStatement::ID) {
+    while (label->body && parser::isa<parser::LabeledStatement>(label->body)) {
       label = static_cast<parser::LabeledStatement*>(label->body.get());
     }
     return label;

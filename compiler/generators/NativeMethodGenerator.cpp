@@ -82,7 +82,7 @@ class NativeMethodGeneratorImpl final : public INativeMethodGenerator {
   // The declared name of the class, not its qualified one.
   static std::string classDeclaredName(const symbol_table::Class& classSymbol) {
     const auto* node = static_cast<const parser::Node*>(classSymbol.node);
-    if (node != nullptr && node->kindId == parser::ClassDeclaration::ID) {
+    if (parser::isa<parser::ClassDeclaration>(node)) {
       const auto* declaration = static_cast<const parser::ClassDeclaration*>(node);
       if (declaration->id) return declaration->id->name;
     }
@@ -99,7 +99,7 @@ class NativeMethodGeneratorImpl final : public INativeMethodGenerator {
     for (const auto& member :
          classSymbol.iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::KEEP_SETS)) {
       const auto* node = static_cast<const parser::Node*>(member->node);
-      if (node == nullptr || node->kindId != parser::VariableDeclarator::ID) continue;
+      if (node == nullptr || !parser::isa<parser::VariableDeclarator>(node)) continue;
       if (modifiers.fromNode(node).modifiers.test(parser::Modifiers::STATIC)) continue;
       if (found) return nullptr;
       found = member;

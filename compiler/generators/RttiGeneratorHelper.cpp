@@ -33,7 +33,7 @@ parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
   if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return nullptr;
   const auto symbol = type.getGenericParameterSymbol();
   auto* node = symbol ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
-  if (node == nullptr || node->kindId != parser::GenericParameter::ID) return nullptr;
+  if (node == nullptr || !parser::isa<parser::GenericParameter>(node)) return nullptr;
   return static_cast<parser::GenericParameter*>(node);
 }
 
@@ -94,7 +94,7 @@ ExprPtr GenericRttiHelperImpl::createTypeInfoExpr(const ZorvType& type, const We
   const auto owner = astutils::symbols::getGenericParamOwnerSym(type);
   auto* ownerNode = owner ? parser::dyn_cast<parser::Node>(owner->node) : nullptr;
   if (ownerNode != nullptr &&
-      (ownerNode->kindId == parser::ClassDeclaration::ID || ownerNode->kindId == parser::InterfaceDeclaration::ID)) {
+      (parser::isa<parser::ClassDeclaration>(ownerNode) || parser::isa<parser::InterfaceDeclaration>(ownerNode))) {
     // A closure's own `this` is not the object: it reads the variable the method keeps it in.
     ExprPtr object = inNestedFunction && declaration != nullptr &&
                              transformation_annotation::isVarKeepingThisForClosureRequired(declaration)
@@ -102,10 +102,10 @@ ExprPtr GenericRttiHelperImpl::createTypeInfoExpr(const ZorvType& type, const We
                          : creator.createThisExpr(owner, scope);
     return helper.createRefToTypeInfoField(std::move(object), param, ownerNode->asStructure());
   }
-  if (ownerNode != nullptr && ownerNode->kindId == parser::FunctionDeclaration::ID) {
+  if (parser::isa<parser::FunctionDeclaration>(ownerNode)) {
     const SymbolPtr rttiSymbol = transformation_annotation::getGenericParamRttiSym(param);
     auto* declaring = rttiSymbol ? parser::dyn_cast<parser::Node>(rttiSymbol->node) : nullptr;
-    if (declaring != nullptr && declaring->kindId == parser::FormalParameter::ID) {
+    if (parser::isa<parser::FormalParameter>(declaring)) {
       return creator.createIdentifier(rttiSymbol, scope);
     }
   }
@@ -135,7 +135,7 @@ ExprPtr GenericRttiHelperImpl::createRttiMemberExpr(const ZorvType& type, const 
 
 void GenericRttiHelperImpl::resolveRttiMemberExpr(parser::MemberExpression* member,
                                                   parser::Declaration* declaration) {
-  if (member->computed || !member->object || member->object->kindId != parser::Identifier::ID || !member->property ||
+  if (member->computed || !member->object || !parser::isa<parser::Identifier>(member->object) || !member->property ||
       global_annotation::getNameTypeOfNode(member->property.get()) != global_annotation::NameType::RTTI_TYPE_TEXT) {
     return;
   }

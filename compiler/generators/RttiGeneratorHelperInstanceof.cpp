@@ -2,6 +2,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/FakeIdGen.h"
@@ -34,14 +35,14 @@ bool admitsNull(const ZorvType& type) {
 
 parser::InterfaceDeclaration* interfaceDeclOf(const symbol_table::Struct* symbol) {
   auto* node = symbol != nullptr ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
-  if (node == nullptr || node->kindId != parser::InterfaceDeclaration::ID) return nullptr;
+  if (node == nullptr || !parser::isa<parser::InterfaceDeclaration>(node)) return nullptr;
   return static_cast<parser::InterfaceDeclaration*>(node);
 }
 
 // The checked lookup of a generic-argument map.
 const GenericArgType& argumentFor(const GenericArgsMap& map, const ZorvType& param) {
   const auto found = map.find(param);
-  if (found == map.end()) throw std::out_of_range("unordered_map::at: key not found");
+  if (found == map.end()) common::internalError("unordered_map::at: key not found");
   return found->second;
 }
 
@@ -191,7 +192,7 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
       return common::OnVisitRes::CONTINUE;
     }
     const auto maps = typeUtils.buildGenericArgsMapsFromAncestor(ancestor, classSymbol);
-    if (maps.empty() || !maps.front()) throw std::out_of_range("unordered_map::at: key not found");
+    if (maps.empty() || !maps.front()) common::internalError("unordered_map::at: key not found");
     for (const auto& param : *params) {
       const ZorvType& argument = argumentFor(*maps.front(), TypeCreator::createGenericParameter(param->symbol)).type;
       const bool isParam = argument.getKind() == ZorvType::Kind::GENERIC_PARAMETER;
@@ -227,7 +228,7 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
 
 void GenericRttiHelperImpl::adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) {
   if (call == nullptr || !call->arguments.empty() || !call->callee ||
-      call->callee->kindId != parser::MemberExpression::ID) {
+      !parser::isa<parser::MemberExpression>(call->callee)) {
     return;
   }
   auto* member = static_cast<parser::MemberExpression*>(call->callee.get());

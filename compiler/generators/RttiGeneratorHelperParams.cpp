@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
 #include "compiler/services/AstUtilsSymbols.h"
@@ -36,7 +37,7 @@ std::shared_ptr<symbol_table::Struct> structOf(const parser::Declaration* declar
 
 parser::ConstructorDeclaration* enclosingConstructor(parser::Node* node) {
   for (parser::Node* walk = node; walk != nullptr; walk = walk->parent) {
-    if (walk->kindId == parser::ConstructorDeclaration::ID) return static_cast<parser::ConstructorDeclaration*>(walk);
+    if (parser::isa<parser::ConstructorDeclaration>(walk)) return static_cast<parser::ConstructorDeclaration*>(walk);
   }
   return nullptr;
 }
@@ -135,12 +136,12 @@ void GenericRttiHelperImpl::addTypeInfoArgs(parser::Expression* node, parser::Ex
 void GenericRttiHelperImpl::addTypeInfoArgsToNew(parser::NewExpression* newExpr, parser::Declaration* declaration) {
   if (newExpr == nullptr || !newExpr->callee) return;
   SymbolPtr constructor = global_annotation::getSymbolOfDecl(newExpr->callee.get());
-  if (!constructor && newExpr->callee->kindId == parser::GenericInstantiation::ID) {
+  if (!constructor && parser::isa<parser::GenericInstantiation>(newExpr->callee)) {
     constructor = global_annotation::getSymbolOfDecl(
         static_cast<parser::GenericInstantiation*>(newExpr->callee.get())->expression.get());
   }
   auto* node = constructor ? parser::dyn_cast<parser::Node>(constructor->node) : nullptr;
-  if (node == nullptr || node->kindId != parser::ConstructorDeclaration::ID) return;
+  if (node == nullptr || !parser::isa<parser::ConstructorDeclaration>(node)) return;
   const auto owner = structOf(static_cast<parser::ConstructorDeclaration*>(node));
   if (!owner || !astutils::symbols::hasGenericParams(owner.get())) return;
   const auto& args = recordedType(newExpr).getGenericArgs();
@@ -149,8 +150,8 @@ void GenericRttiHelperImpl::addTypeInfoArgsToNew(parser::NewExpression* newExpr,
 }
 
 bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* call) {
-  const bool isSuper = call->callee->kindId == parser::SuperExpression::ID;
-  if (!isSuper && call->callee->kindId != parser::ThisExpression::ID) return false;
+  const bool isSuper = parser::isa<parser::SuperExpression>(call->callee);
+  if (!isSuper && !parser::isa<parser::ThisExpression>(call->callee)) return false;
   parser::ConstructorDeclaration* constructor = enclosingConstructor(call->parent);
   const auto owner = constructor != nullptr ? structOf(constructor) : nullptr;
   if (!owner || owner->kind != symbol_table::Symbol::Kind::CLASS) return false;
@@ -161,17 +162,17 @@ bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* ca
     std::shared_ptr<symbol_table::Struct> base;
     if (const SymbolPtr called = global_annotation::getSymbolOfDecl(call->callee.get())) {
       if (auto* calledNode = parser::dyn_cast<parser::Node>(called->node)) {
-        if (calledNode->kindId == parser::ConstructorDeclaration::ID)
+        if (parser::isa<parser::ConstructorDeclaration>(calledNode))
           base = structOf(static_cast<parser::Declaration*>(calledNode));
       }
     }
     if (!base && owner->hasBaseClass) base = owner->getBaseClassShared();
     if (!base || !astutils::symbols::hasGenericParams(base.get())) return false;
     const auto maps = typeUtils.buildGenericArgsMapsFromAncestor(base.get(), owner.get());
-    if (maps.empty() || !maps.front()) throw std::out_of_range("unordered_map::at: key not found");
+    if (maps.empty() || !maps.front()) common::internalError("unordered_map::at: key not found");
     for (const ZorvType& param : astutils::symbols::getGenericParametersAsTypes(base.get())) {
       const auto found = maps.front()->find(param);
-      if (found == maps.front()->end()) throw std::out_of_range("unordered_map::at: key not found");
+      if (found == maps.front()->end()) common::internalError("unordered_map::at: key not found");
       passed.push_back(found->second.type);
     }
   } else {
@@ -204,13 +205,13 @@ void GenericRttiHelperImpl::addTypeInfoArgsToStaticMethodCall(parser::CallExpres
   const auto owner = structOf(function);
   if (!owner || !astutils::symbols::hasGenericParams(owner.get())) return;
   Expression* callee = call->callee.get();
-  if (callee->kindId == parser::GenericInstantiation::ID) {
+  if (parser::isa<parser::GenericInstantiation>(callee)) {
     callee = static_cast<parser::GenericInstantiation*>(callee)->expression.get();
   }
   ZorvType structType;
-  if (callee->kindId == parser::MemberExpression::ID) {
+  if (parser::isa<parser::MemberExpression>(callee)) {
     structType = recordedType(static_cast<parser::MemberExpression*>(callee)->object.get());
-  } else if (callee->kindId == parser::Identifier::ID) {
+  } else if (parser::isa<parser::Identifier>(callee)) {
     auto* id = static_cast<parser::Identifier*>(callee);
     if (transformation_annotation::hasOriginalMemExprObjectType(id)) {
       structType = transformation_annotation::getOriginalMemExprObjectType(id);
@@ -231,7 +232,7 @@ void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, 
   if (calleeType.hasGenericArgs() && calleeType.getGenericArgs()) {
     // The callee's new type drops the arguments: inferred ones are kept on the call,
     // as written ones are in the callee.
-    if (call->callee->kindId != parser::GenericInstantiation::ID) {
+    if (!parser::isa<parser::GenericInstantiation>(call->callee)) {
       annotation::setInferredGenericArgs(call, calleeType.getGenericArgs());
     }
     const ZorvType::GenericArgList args = *calleeType.getGenericArgs();
@@ -239,11 +240,11 @@ void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, 
   }
   Expression* callee = call->callee.get();
   SymbolPtr called = global_annotation::getSymbolOfDecl(callee);
-  if (!called && callee->kindId == parser::GenericInstantiation::ID) {
+  if (!called && parser::isa<parser::GenericInstantiation>(callee)) {
     called = global_annotation::getSymbolOfDecl(static_cast<parser::GenericInstantiation*>(callee)->expression.get());
   }
   auto* node = called ? parser::dyn_cast<parser::Node>(called->node) : nullptr;
-  if (node != nullptr && node->kindId == parser::FunctionDeclaration::ID) {
+  if (parser::isa<parser::FunctionDeclaration>(node)) {
     addTypeInfoArgsToStaticMethodCall(call, static_cast<parser::FunctionDeclaration*>(node), declaration);
   }
 }

@@ -32,11 +32,11 @@ class VariadicParametersOptimizeGeneratorImpl final : public IVariadicParameters
 
     // A final parameter is wrapped in parameter modifiers; each level gets the type.
     parser::Parameter* param = constructor->params[index].get();
-    while (param != nullptr && param->kindId == parser::ParameterModifier::ID) {
+    while (parser::isa<parser::ParameterModifier>(param)) {
       global_annotation::insertType(param, arrayType);
       param = static_cast<parser::ParameterModifier*>(param)->wrapped.get();
     }
-    if (param == nullptr || param->kindId != parser::FormalParameter::ID) return;
+    if (param == nullptr || !parser::isa<parser::FormalParameter>(param)) return;
     auto* formal = static_cast<parser::FormalParameter*>(param);
     global_annotation::insertType(formal, arrayType);
     if (formal->type) global_annotation::insertType(formal->type.get(), arrayType);
@@ -45,7 +45,7 @@ class VariadicParametersOptimizeGeneratorImpl final : public IVariadicParameters
 
   void packVariadicCallArgs(parser::CallExpression* call) override {
     const auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
-    if (!symbol || symbol->node == nullptr || symbol->node->kindId != parser::ConstructorDeclaration::ID) return;
+    if (!symbol || symbol->node == nullptr || !parser::isa<parser::ConstructorDeclaration>(symbol->node)) return;
     if (!isPackable(call->callee.get())) return;
     packVariadicArgs(call, call->callee.get(), call->arguments);
   }

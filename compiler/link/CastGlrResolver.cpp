@@ -177,7 +177,7 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
       if (isTypeKind(object.symbol)) failed = true;
       return UNRESOLVED_RES;
     }
-    auto* property = node->property && node->property->kindId == Identifier::ID
+    auto* property = node->property && isa<Identifier>(node->property)
                          ? static_cast<Identifier*>(node->property.get())
                          : nullptr;
     if (!hasMembers(object.symbol) || property == nullptr) return UNRESOLVED_RES;
@@ -442,10 +442,10 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
   // The variables that a statement reading declares in the fork's own scope.
   static void addScopeDeclarations(Node* reading, const std::shared_ptr<symbol_table::Scope>& scope,
                                    std::vector<std::pair<Symbol*, symbol_table::Scope*>>& out) {
-    while (reading != nullptr && reading->kindId == StatementModifier::ID) {
+    while (isa<StatementModifier>(reading)) {
       reading = static_cast<StatementModifier*>(reading)->wrapped.get();
     }
-    if (reading == nullptr || reading->kindId != VariableStatement::ID) return;
+    if (reading == nullptr || !isa<VariableStatement>(reading)) return;
     const auto* declaration = static_cast<VariableStatement*>(reading)->declaration.get();
     if (declaration == nullptr) return;
     for (const auto& declarator : declaration->declarators) {
@@ -507,7 +507,7 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
     // Each reading is tried without the variables that the other readings declare.
     const size_t outerHidden = hiddenDeclarations.size();
     std::vector<size_t> declaredFrom;
-    if (const auto scope = fork->scope.lock(); scope && fork->kindId == GlrForkStatement::ID) {
+    if (const auto scope = fork->scope.lock(); scope && std::is_same_v<Fork, GlrForkStatement>) {
       declaredFrom.reserve(fork->readings.size() + 1);
       for (auto& reading : fork->readings) {
         declaredFrom.push_back(hiddenDeclarations.size());

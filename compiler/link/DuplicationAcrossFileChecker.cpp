@@ -28,7 +28,7 @@ parser::Node* declaringNode(const std::shared_ptr<Symbol>& symbol) {
 bool countsAsFunction(const std::shared_ptr<Symbol>& symbol) {
   if (symbol->kind == Symbol::Kind::OVERLOAD) return true;
   parser::Node* node = declaringNode(symbol);
-  return node != nullptr && node->kindId == parser::FunctionDeclaration::ID;
+  return parser::isa<parser::FunctionDeclaration>(node);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ DuplicationAcrossFileChecker::~DuplicationAcrossFileChecker() = default;
 void DuplicationAcrossFileChecker::checkSymbolTable(parser::Program* program) {
   for (const auto& entry : program->body) {
     parser::Statement* statement = astutils::declarations::getModified(entry.get());
-    if (statement != nullptr && statement->kindId == parser::ModuleDeclaration::ID) {
+    if (parser::isa<parser::ModuleDeclaration>(statement)) {
       checkModule(static_cast<parser::ModuleDeclaration*>(statement));
     }
   }
@@ -115,12 +115,12 @@ void DuplicationAcrossFileChecker::collectInfoAboutSubModules(parser::ModuleDecl
   for (const auto& entry : declaration->body) {
     parser::Statement* statement = astutils::declarations::getModified(entry.get());
     if (statement == nullptr) continue;
-    if (statement->kindId == parser::ClassDeclaration::ID) {
+    if (parser::isa<parser::ClassDeclaration>(statement)) {
       auto* classDeclaration = static_cast<parser::ClassDeclaration*>(statement);
       if (classDeclaration->symbol && classDeclaration->symbol->kind == Symbol::Kind::CLASS) {
         collectInfoAboutClass(classDeclaration->symbol->asClassShared());
       }
-    } else if (statement->kindId == parser::ModuleDeclaration::ID) {
+    } else if (parser::isa<parser::ModuleDeclaration>(statement)) {
       collectInfoAboutSubModules(static_cast<parser::ModuleDeclaration*>(statement));
     }
   }

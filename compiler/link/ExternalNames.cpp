@@ -11,7 +11,7 @@ using StatementList = std::vector<std::unique_ptr<parser::Statement>>;
 
 // The statement under any number of StatementModifier wrappers.
 parser::Statement* unwrapModifiers(parser::Statement* statement) {
-  while (statement != nullptr && statement->kindId == parser::StatementModifier::ID) {
+  while (parser::isa<parser::StatementModifier>(statement)) {
     statement = static_cast<parser::StatementModifier*>(statement)->wrapped.get();
   }
   return statement;
@@ -30,11 +30,11 @@ void collectExternalNames(const std::vector<std::unique_ptr<parser::Program>>& p
     for (const auto& entry : *statements) {
       parser::Statement* statement = unwrapModifiers(entry.get());
       if (statement == nullptr) continue;
-      if (statement->kindId == parser::ExternalStatement::ID) {
+      if (parser::isa<parser::ExternalStatement>(statement)) {
         for (const auto& declarator : static_cast<parser::ExternalStatement*>(statement)->declarators) {
           if (declarator && declarator->id && !declarator->init) names.insert(declarator->id->name);
         }
-      } else if (statement->kindId == parser::ModuleDeclaration::ID) {
+      } else if (parser::isa<parser::ModuleDeclaration>(statement)) {
         queue.push_back(&static_cast<parser::ModuleDeclaration*>(statement)->body);
       }
     }

@@ -95,7 +95,7 @@ const Linker::ImportList& Linker::getImportedModulesList(parser::Program* progra
   if (cached != importListCache.end()) return *cached->second;
   auto importList = std::make_unique<ImportList>();
   for (const auto& entry : program->body) {
-    if (entry == nullptr || entry->kindId != parser::ImportStatement::ID) continue;
+    if (entry == nullptr || !parser::isa<parser::ImportStatement>(entry)) continue;
     auto* statement = static_cast<parser::ImportStatement*>(entry.get());
     if (statement->expression == nullptr) continue;
     const std::string name = astutils::expressions::identifierExpressionToString(statement->expression.get());

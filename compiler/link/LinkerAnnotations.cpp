@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler::linker_annotation {
@@ -23,7 +24,7 @@ void setClassSymbolsDict(parser::Program* program, const std::shared_ptr<ClassSy
 const ClassSymbolsDict& getClassSymbolsDict(const parser::Program* program) {
   const auto* record = program->getAnnotation<ProgramInfo>();
   if (record == nullptr || !record->classSymbolsDict) {
-    throw std::out_of_range("program without class dictionary");
+    common::internalError("program without class dictionary");
   }
   return *record->classSymbolsDict;
 }

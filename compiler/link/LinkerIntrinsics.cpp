@@ -26,7 +26,7 @@ using parser::Node;
 // The nearest ancestor that is not an expression.
 Node* statementOf(Node* node) {
   Node* current = node->parent;
-  while (current != nullptr && parser::isa<parser::Expression>(current)) current = current->parent;
+  while (parser::isa<parser::Expression>(current)) current = current->parent;
   return current;
 }
 
@@ -36,7 +36,7 @@ Node* enclosingDeclarationOf(Node* statement) {
 }
 
 FunctionDeclaration* asFunction(Node* node) {
-  return node != nullptr && node->kindId == FunctionDeclaration::ID ? static_cast<FunctionDeclaration*>(node)
+  return isa<FunctionDeclaration>(node) ? static_cast<FunctionDeclaration*>(node)
                                                                      : nullptr;
 }
 
@@ -72,9 +72,9 @@ void Linker::placementError(Node* at, const std::string& text) {
 void Linker::listBody(Node* declaration) {
   if (declaration == nullptr) return;
   parser::BlockStatement* body = nullptr;
-  if (declaration->kindId == FunctionDeclaration::ID) {
+  if (isa<FunctionDeclaration>(declaration)) {
     body = static_cast<FunctionDeclaration*>(declaration)->body.get();
-  } else if (declaration->kindId == parser::ConstructorDeclaration::ID) {
+  } else if (parser::isa<parser::ConstructorDeclaration>(declaration)) {
     body = static_cast<parser::ConstructorDeclaration*>(declaration)->body.get();
   }
   if (body != nullptr) blocksWithFakeStatements.push_back(body);
@@ -117,7 +117,7 @@ struct Linker::Intrinsics {
   static bool forceInline(Linker& linker, const Site& site) {
     recordFakeSymbol(site.identifier);
     markFake(site.identifier);
-    if (site.statement != nullptr && site.statement->kindId == parser::VariableDeclarator::ID) {
+    if (parser::isa<parser::VariableDeclarator>(site.statement)) {
       auto* declarator = static_cast<parser::VariableDeclarator*>(site.statement);
       annotation::markAsForceInline(declarator);
       linker.forceInlineDeclarators.push_back(declarator);
@@ -137,7 +137,7 @@ struct Linker::Intrinsics {
     recordFakeSymbol(site.identifier);
     markFake(site.identifier);
     FunctionDeclaration* function = asFunction(site.declaration);
-    const bool alone = site.statement != nullptr && site.statement->kindId == parser::ExpressionStatement::ID;
+    const bool alone = parser::isa<parser::ExpressionStatement>(site.statement);
     const bool placed = function != nullptr && (!asStatement || alone);
     if (!placed) {
       linker.placementError(asStatement ? site.identifier : site.declaration,
@@ -167,7 +167,7 @@ struct Linker::Intrinsics {
       return false;
     }
     Node* function = identifier->parent;
-    while (function != nullptr && function->kindId != FunctionDeclaration::ID) function = function->parent;
+    while (function != nullptr && !isa<FunctionDeclaration>(function)) function = function->parent;
     if (function == nullptr) {
       linker.placementError(identifier, "'SUPPRESS_WARNING' can only be used inside functions");
       return false;
@@ -196,7 +196,7 @@ struct Linker::Intrinsics {
     Node* parent = site.identifier->parent;
     Node* owner = enclosingDeclarationOf(parent);
     recordFakeSymbol(site.identifier);
-    if (owner == nullptr || owner->kindId != parser::ConstructorDeclaration::ID) {
+    if (owner == nullptr || !parser::isa<parser::ConstructorDeclaration>(owner)) {
       linker.placementError(owner, "'PURE_SET_CONSTRUCTOR' can be used only at the beginning of the constructor");
       return false;
     }
@@ -242,7 +242,7 @@ struct Linker::Intrinsics {
   static bool dceFlag(Linker& /*linker*/, const Site& site) {
     CallExpression* call = callOf(site.identifier, 2);
     if (call == nullptr || call->arguments.front() == nullptr ||
-        call->arguments.front()->kindId != parser::StringLiteral::ID) {
+        !parser::isa<parser::StringLiteral>(call->arguments.front())) {
       return false;
     }
     recordFakeSymbol(site.identifier);

@@ -14,7 +14,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::is;
 
 // The parameters of one function that some assignment or update in it (nested
 // functions included) writes.
@@ -35,19 +34,19 @@ class _AssignedParamsCollector final : public VisitorVisitChildrenByDefault {
  private:
   void note(Expression* target) {
     target = astutils::expressions::unpackGroupExpressions(target);
-    if (!is<Identifier>(target)) return;
+    if (!isa<Identifier>(target)) return;
     const auto symbol = global_annotation::getSymbolOfDecl(target);
-    if (is<FormalParameter>(tree_steps::nodeOf(symbol.get()))) params.insert(symbol.get());
+    if (isa<FormalParameter>(tree_steps::nodeOf(symbol.get()))) params.insert(symbol.get());
   }
 };
 
 }  // namespace
 
 bool AssignedParameters::isAssigned(const symbol_table::Symbol* symbol, Node* declaration) {
-  if (!is<FormalParameter>(declaration)) return false;
+  if (!isa<FormalParameter>(declaration)) return false;
   Node* function = declaration->parent;
-  while (function != nullptr && !is<FunctionDeclaration>(function) && !is<FunctionExpression>(function) &&
-         !is<ConstructorDeclaration>(function) && !is<ConversionRule>(function)) {
+  while (function != nullptr && !isa<FunctionDeclaration>(function) && !isa<FunctionExpression>(function) &&
+         !isa<ConstructorDeclaration>(function) && !isa<ConversionRule>(function)) {
     function = function->parent;
   }
   if (function == nullptr) return false;

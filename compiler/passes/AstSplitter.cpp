@@ -28,8 +28,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
-using tree_steps::is;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using ExprSlot = std::unique_ptr<Expression>;
 
@@ -45,21 +43,6 @@ std::unique_ptr<Expression> cloneExpr(const Expression* expression) {
 // The operand moves into a new variable; the slot keeps a reference to it.
 std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr<Expression>* slot) {
   return helper.extractAsVarStmt(slot, Types::NONE());
-}
-
-bool isLiteral(const Node* node) {
-  switch (node->kindId) {
-    case NullLiteral::ID:
-    case UndefinedLiteral::ID:
-    case RegExpLiteral::ID:
-    case StringLiteral::ID:
-    case CharLiteral::ID:
-    case NumericLiteral::ID:
-    case BooleanLiteral::ID:
-      return true;
-    default:
-      return false;
-  }
 }
 
 class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
@@ -270,9 +253,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (annotation::isMarkAsUnsafeCast(node) || !enter(node)) return visitChildren(node);
     FlagGuard guard(splitting);
     visitNode(node->callee);
-    auto* member = as<MemberExpression>(astutils::expressions::unwrapNopExpr(
-        node->callee.get(),
-        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+    auto* member = dyn_cast<MemberExpression>(astutils::expressions::unwrapNopExpr(
+        node->callee.get(), astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) {
       for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
       return;
@@ -390,7 +372,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
 
   void visitForEach(std::unique_ptr<Statement>& left, ExprSlot& right, std::unique_ptr<Statement>& body) {
     // The loop variable is written by the loop: its parts are split, not the variable.
-    if (auto* header = as<ForHeaderStatement>(left.get())) {
+    if (auto* header = dyn_cast<ForHeaderStatement>(left.get())) {
       visitNode(header->expression);
     } else {
       visitNode(left);
@@ -403,10 +385,9 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   void ownedSlot(ExprSlot& slot, Node* owner) {
     if (!slot) return;
     if (toSplit(slot.get())) {
-      if (is<ExternalDeclarator>(owner)) {
+      if (isa<ExternalDeclarator>(owner)) {
         wrapIntoCall(slot, global_annotation::getZorvType(slot.get()));
-      } else if (auto* declarator = as<VariableDeclarator>(owner);
-                 declarator && astutils::declarations::ifClassField(declarator)) {
+      } else if (auto* declarator = dyn_cast<VariableDeclarator>(owner); declarator && astutils::declarations::ifClassField(declarator)) {
         wrapIntoCall(slot, declaredType(declarator, slot.get()));
       }
     }
@@ -418,7 +399,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   }
 
   static ZorvType declaredType(VariableDeclarator* declarator, const Expression* init) {
-    if (auto* declaration = as<VariableDeclaration>(declarator->parent); declaration && declaration->type) {
+    if (auto* declaration = dyn_cast<VariableDeclaration>(declarator->parent); declaration && declaration->type) {
       const ZorvType& type = global_annotation::getZorvType(declaration->type.get());
       if (type.getKind() != ZorvType::Kind::NONE) return type;
     }
@@ -434,7 +415,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   // Moves the expression into a temporary declared by a pending statement.
   void extract(ExprSlot& slot) {
     Expression* expression = slot.get();
-    if (expression == nullptr || isLiteral(expression)) return;
+    if (expression == nullptr || isa<Literal>(expression)) return;
     switch (expression->kindId) {
       case ThisExpression::ID:
       case SuperExpression::ID:
@@ -447,7 +428,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
       default:
         if (const auto symbol = global_annotation::getSymbolOfDecl(expression)) {
           Node* declaration = tree_steps::nodeOf(symbol.get());
-          if (!is<VariableDeclarator>(declaration) && !modifiers.isProperty(symbol.get()) &&
+          if (!isa<VariableDeclarator>(declaration) && !modifiers.isProperty(symbol.get()) &&
               !assignedParameters.isAssigned(symbol.get(), declaration)) {
             return;
           }
@@ -460,7 +441,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
 
   // Whether evaluating the object or index of a member target may change state.
   bool targetPartsChangeState(Expression* target) const {
-    auto* member = as<MemberExpression>(target);
+    auto* member = dyn_cast<MemberExpression>(target);
     if (member == nullptr) return false;
     return mayChangeState(member->object.get()) || (member->computed && mayChangeState(member->property.get()));
   }
@@ -510,7 +491,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
       if (splitting) extract(slot);
     });
     if (statements.empty()) return nullptr;
-    if (!is<Identifier>(slot.get())) {
+    if (!isa<Identifier>(slot.get())) {
       auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(slot), type, scope);
       id->name = statement->declaration->declarators.front()->id->name;
       id->parent = parent;
@@ -545,8 +526,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (mode != Mode::MARKED || expression == nullptr || !transformation_annotation::isMarkAsToBeSplit(expression)) {
       return;
     }
-    auto* body = as<BlockStatement>(statement->parent);
-    auto* constructor = body != nullptr ? as<ConstructorDeclaration>(body->parent) : nullptr;
+    auto* body = dyn_cast<BlockStatement>(statement->parent);
+    auto* constructor = body != nullptr ? dyn_cast<ConstructorDeclaration>(body->parent) : nullptr;
     if (constructor == nullptr || astutils::expressions::getAnotherConstrCall(constructor) != expression) return;
     auto* call = static_cast<CallExpression*>(expression);
     const ZorvType& calleeType = global_annotation::getZorvType(call->callee.get());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/Guard.h"
+#include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/SlotInParent.h"
@@ -165,15 +166,15 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     auto param = helper.addUniqNameParamTo(node, Types::EXTERNAL());
     annotation::setOrigFuncType(node, global_annotation::getZorvType(node));
     if (!node->body || node->body->body.size() < 2) {
-      throw std::out_of_range("dictionary constructor: no second statement");
+      common::internalError("dictionary constructor: no second statement");
     }
     auto* statement = node->body->body.at(1).get();
-    if (statement->kindId != ExpressionStatement::ID) {
-      throw std::out_of_range("dictionary constructor: the second statement is no assignment");
+    if (!isa<ExpressionStatement>(statement)) {
+      common::internalError("dictionary constructor: the second statement is no assignment");
     }
     auto* expression = static_cast<ExpressionStatement*>(statement)->expression.get();
-    if (expression == nullptr || expression->kindId != AssignmentExpression::ID) {
-      throw std::out_of_range("dictionary constructor: the second statement is no assignment");
+    if (expression == nullptr || !isa<AssignmentExpression>(expression)) {
+      common::internalError("dictionary constructor: the second statement is no assignment");
     }
     auto* assignment = static_cast<AssignmentExpression*>(expression);
     auto reference = creator.createIdentifier(param, node->body->scope.lock());
@@ -183,12 +184,12 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
   // xs.map<string>(f) becomes xs.map(f), the method reference typed as instantiated.
   void dropArrayMethodInstantiation(CallExpression* node) {
-    if (!node->callee || node->callee->kindId != GenericInstantiation::ID) return;
+    if (!node->callee || !isa<GenericInstantiation>(node->callee)) return;
     auto* instantiation = static_cast<GenericInstantiation*>(node->callee.get());
     auto symbol = global_annotation::getSymbolOfDecl(instantiation);
     if (!symbol || symbol->node == nullptr) return;
     auto* declaration = static_cast<Node*>(symbol->node);
-    if (declaration->kindId != FunctionDeclaration::ID) return;
+    if (!isa<FunctionDeclaration>(declaration)) return;
     auto* function = static_cast<FunctionDeclaration*>(declaration);
     if (!global_annotation::hasStructSymbol(function)) return;
     const auto* owner = global_annotation::getStructSymbol(function);

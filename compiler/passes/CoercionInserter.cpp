@@ -22,7 +22,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
 using ConversionOpt = IConversionGenerator::ConversionOpt;
 using ConversionOpts = IConversionGenerator::ConversionOpts;
 
@@ -63,14 +62,14 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
     // An instantiated generic function or method.
     if (global_annotation::getZorvType(callee).hasGenericArgs()) return true;
     // A method called on an object of a class or interface type.
-    if (auto* member = as<MemberExpression>(callee)) {
+    if (auto* member = dyn_cast<MemberExpression>(callee)) {
       return !member->computed && member->object &&
              typeUtils.buildGenericArgsMap(global_annotation::getZorvType(member->object.get())) != nullptr;
     }
     // A static method called by its bare name inside its class or interface.
-    if (auto* identifier = as<Identifier>(callee); identifier && currentStruct) {
+    if (auto* identifier = dyn_cast<Identifier>(callee); identifier && currentStruct) {
       auto symbol = global_annotation::getSymbolOfDecl(identifier);
-      auto* function = symbol ? as<FunctionDeclaration>(tree_steps::nodeOf(symbol.get())) : nullptr;
+      auto* function = symbol ? dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol.get())) : nullptr;
       return function != nullptr && global_annotation::hasStructSymbol(function);
     }
     return false;

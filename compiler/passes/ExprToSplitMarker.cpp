@@ -29,8 +29,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
-using tree_steps::is;
 using Kind = ZorvType::Kind;
 
 bool isSmallIntegerType(const ZorvType& type) {
@@ -241,7 +239,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
         const auto symbol = global_annotation::getSymbolOfDecl(object);
         if (!symbol) return true;
         Node* declaration = tree_steps::nodeOf(symbol.get());
-        return is<VariableDeclarator>(declaration) || modifiers.isProperty(symbol.get()) ||
+        return isa<VariableDeclarator>(declaration) || modifiers.isProperty(symbol.get()) ||
                assignedParameters.isAssigned(symbol.get(), declaration);
       }
       default:
@@ -284,7 +282,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
 
   // The parts of a member target other than the target itself are not simple.
   bool hasComplexParts(Expression* target) const {
-    auto* member = as<MemberExpression>(target);
+    auto* member = dyn_cast<MemberExpression>(target);
     if (member == nullptr) return false;
     return (member->computed && !isSimple(member->property.get())) || !isSimple(member->object.get());
   }
@@ -294,7 +292,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     const bool compound = node->op != AssignmentExpression::Op::ASSIGN;
     const ZorvType& leftType = typeOf(left);
     if (compound && leftType.getKind() == Kind::OPTIONAL) return true;
-    if (auto* member = as<MemberExpression>(left); member && typeOf(member->object.get()).getKind() == Kind::OPTIONAL) {
+    if (auto* member = dyn_cast<MemberExpression>(left); member && typeOf(member->object.get()).getKind() == Kind::OPTIONAL) {
       return true;
     }
     const bool property = modifiers.isRefToProperty(left);
@@ -302,12 +300,12 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     // The value of a plain store to a property goes into a variable before the
     // setter call: an object that the value could change, or whose evaluation
     // could change the value, is evaluated before it.
-    if (property && is<MemberExpression>(left)) {
+    if (property && isa<MemberExpression>(left)) {
       Expression* object = static_cast<MemberExpression*>(left)->object.get();
       if (mayVary(object) && (mayChangeState(object) || mayChangeState(node->right.get()))) return true;
     }
     if (utils.isPlainAssignToArray(node)) return true;
-    if (compound && !is<Identifier>(left) && isSmallIntegerType(leftType) && hasComplexParts(left)) return true;
+    if (compound && !isa<Identifier>(left) && isSmallIntegerType(leftType) && hasComplexParts(left)) return true;
     // A compound assignment that the main lowering spells out leaves statements
     // before the statement when its value is used.
     if (compound && astutils::expressions::isResultUsed(node)) {
@@ -323,7 +321,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   bool updateNeedsSplit(UpdateExpression* node) const {
     if (typeOf(node).getKind() == Kind::OPTIONAL) return true;
     Expression* argument = node->argument.get();
-    const bool complex = !is<Identifier>(argument) && hasComplexParts(argument);
+    const bool complex = !isa<Identifier>(argument) && hasComplexParts(argument);
     const bool used = astutils::expressions::isResultUsed(node);
     const bool property = modifiers.isRefToProperty(argument);
     if ((complex || (!node->prefix && used)) && (isSmallIntegerType(typeOf(argument)) || property)) return true;
@@ -334,7 +332,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   bool callNeedsSplit(CallExpression* call) const {
     if (!helper.shouldBeInlined(call) || annotation::isMarkAsUnsafeCast(call)) return false;
     const auto callee = global_annotation::getSymbolOfDecl(call->callee.get());
-    if (auto* function = as<FunctionDeclaration>(tree_steps::nodeOf(callee.get()))) {
+    if (auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(callee.get()))) {
       if (annotation::isMarkedAsCantCauseSplit(function)) return false;
     }
     if (!isSimple(call->callee.get())) return true;

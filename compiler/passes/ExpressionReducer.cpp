@@ -15,7 +15,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
 using BinOp = BinaryExpression::Op;
 using UnOp = UnaryExpression::Op;
 
@@ -26,7 +25,7 @@ Expression* unwrapped(Expression* expression) {
 }
 
 bool isIntLiteral(Expression* expression, long long value) {
-  auto* literal = as<NumericLiteral>(expression);
+  auto* literal = dyn_cast<NumericLiteral>(expression);
   if (literal == nullptr) return false;
   const Maybe<long long> read = AstModifyHelper::getIntValue(literal);
   return read && *read == value;
@@ -34,7 +33,7 @@ bool isIntLiteral(Expression* expression, long long value) {
 
 // The binary expression `e op value` seen through wrappers, or null.
 BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long value) {
-  auto* binary = as<BinaryExpression>(unwrapped(expression));
+  auto* binary = dyn_cast<BinaryExpression>(unwrapped(expression));
   return binary && binary->op == op && isIntLiteral(binary->right.get(), value) ? binary : nullptr;
 }
 
@@ -85,17 +84,17 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
     Expression* operand = unwrapped(node->argument.get());
     if (operand == nullptr) return;
     if (node->op == UnOp::PLUS) {
-      auto* inner = as<UnaryExpression>(operand);
+      auto* inner = dyn_cast<UnaryExpression>(operand);
       if (inner && inner->op == UnOp::PLUS) {
         replaceOperand(node->argument, node, std::move(inner->argument));
-      } else if (as<NumericLiteral>(operand) != nullptr) {
+      } else if (dyn_cast<NumericLiteral>(operand) != nullptr) {
         // The operand, wrappers included, takes the place of the unary plus.
         if (auto* slot = ownSlot(node)) replaceOperand(*slot, node->parent, std::move(node->argument));
       }
     } else if (node->op == UnOp::NOT) {
-      auto* middle = as<UnaryExpression>(operand);
+      auto* middle = dyn_cast<UnaryExpression>(operand);
       if (middle == nullptr || middle->op != UnOp::NOT) return;
-      auto* innermost = as<UnaryExpression>(unwrapped(middle->argument.get()));
+      auto* innermost = dyn_cast<UnaryExpression>(unwrapped(middle->argument.get()));
       if (innermost && innermost->op == UnOp::NOT) replaceOperand(node->argument, node, std::move(innermost->argument));
     }
   }
@@ -106,10 +105,10 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
   // (its raw text is the quoted value there), not copied, so the chain folds in linear time.
   void reduceConcatenation(BinaryExpression* node) {
     if (global_annotation::getZorvType(node) != Types::STRING()) return;
-    auto* right = as<StringLiteral>(node->right.get());
+    auto* right = dyn_cast<StringLiteral>(node->right.get());
     if (right == nullptr) return;
     Expression* left = unwrapped(node->left.get());
-    if (auto* literal = as<StringLiteral>(left)) {
+    if (auto* literal = dyn_cast<StringLiteral>(left)) {
       auto* slot = ownSlot(node);
       if (slot == nullptr) return;
       if (literal == folded && node->left.get() == literal) {
@@ -123,8 +122,8 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
           creator.createStringLiteral(literal->value + right->value, node->scope.lock());
       folded = made.get();
       replaceOperand(*slot, node->parent, std::move(made));
-    } else if (auto* inner = as<BinaryExpression>(left); inner && inner->op == BinOp::ADD) {
-      auto* tail = as<StringLiteral>(inner->right.get());
+    } else if (auto* inner = dyn_cast<BinaryExpression>(left); inner && inner->op == BinOp::ADD) {
+      auto* tail = dyn_cast<StringLiteral>(inner->right.get());
       if (tail == nullptr) return;
       if (tail == folded) {
         std::string own = std::move(right->value);

@@ -50,7 +50,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     if (!classSymbol) return;
     Node* kept = dceResult.getUsedConstructor(classSymbol.get());
-    if (kept == nullptr || kept->kindId != ConstructorDeclaration::ID) return;
+    if (kept == nullptr || !isa<ConstructorDeclaration>(kept)) return;
     auto* constructor = static_cast<ConstructorDeclaration*>(kept);
     BlockStatement* body = constructor->body.get();
     if (body == nullptr) return;
@@ -60,7 +60,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
     Statements inits;
     for (auto& member : node->body) {
       Statement* statement = astutils::declarations::getModified(member.get());
-      if (statement == nullptr || statement->kindId != VariableStatement::ID) continue;
+      if (statement == nullptr || !isa<VariableStatement>(statement)) continue;
       if (modifiers.fromNode(statement).modifiers.test(Modifiers::STATIC)) continue;
       auto* declaration = static_cast<VariableStatement*>(statement)->declaration.get();
       if (declaration == nullptr || modifiers.fromNode(declaration).modifiers.test(Modifiers::PROTOTYPE)) continue;

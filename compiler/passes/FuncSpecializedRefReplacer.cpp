@@ -102,7 +102,7 @@ class FuncSpecializedRefReplacer::PImpl final
       argument = std::move(converted);
     }
     const SymbolPtr target = isLog ? logOfStrings : errorOfStrings;
-    if (!target || call->callee->kindId != MemberExpression::ID) return;
+    if (!target || !isa<MemberExpression>(call->callee)) return;
     replaceFuncRefTo(static_cast<MemberExpression*>(call->callee.get()), target);
     records::insertType(call->callee.get(), TypeCreator::createFunctionTypeParamsByValue(
                                                 Types::VOID(), {Types::STRING()}, {"messages"}, 0));
@@ -113,7 +113,7 @@ class FuncSpecializedRefReplacer::PImpl final
     // Read in place; a replacement below is the last use of the record.
     const SymbolPtr& symbol = records::getSymbolOfDecl(member);
     if (!symbol || !astutils::declarations::ifStructMethod(symbol)) return;
-    const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+    const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
       if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(member, specialised);
       return;

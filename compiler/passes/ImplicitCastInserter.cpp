@@ -20,7 +20,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::is;
 using Kind = ZorvType::Kind;
 
 const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
@@ -33,7 +32,7 @@ bool castRequired(Expression* expression, const ZorvType& source, const ZorvType
   if (annotation::isMarkedAsFake(expression)) return false;
   if (source.isExternalOrExternalFunc() && target == Types::STRING()) return true;
   if (source.isExternalOrExternalFunc() && target.getKind() == Kind::OPTIONAL) return true;
-  if (isStruct(target) && is<ObjectExpression>(expression)) return true;
+  if (isStruct(target) && isa<ObjectExpression>(expression)) return true;
   if (!isStruct(source)) return isStruct(target);
   if (!isStruct(target)) return true;
   // Both are class or interface types: only an upcast (or the same type) stays implicit.
@@ -212,12 +211,8 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
  private:
   void checkArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
     if (!callee) return;
-    ZorvType::TypeListPtr params;
-    try {
-      params = typeOf(callee).getParamTypes(static_cast<int>(arguments.size()));
-    } catch (const std::out_of_range&) {
-      return;  // a class type without a callable behind it: nothing to check against
-    }
+    // Empty also for a class type without a callable behind it: nothing to check against.
+    const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
     if (!params) return;
     for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insertCastIfRequired(arguments[i], (*params)[i]);
   }

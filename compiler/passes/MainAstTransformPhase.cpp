@@ -383,21 +383,21 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
     if (owner == nullptr || !transformation_annotation::isVarKeepingThisForClosureRequired(owner)) return;
     std::unique_ptr<Expression> reference = helper.createRefToThisForClosure(owner);
     // super.m() in the closure still calls the parent's version, on the kept object.
-    if (node->kindId == SuperExpression::ID) transformation_annotation::markAsStandingForSuper(reference.get());
+    if (isa<SuperExpression>(node)) transformation_annotation::markAsStandingForSuper(reference.get());
     replaceExpression(std::move(reference));
   }
 
   // ---- Loops ----
 
   static ZorvType declaredLoopType(ForEach* loop) {
-    if (!loop->left || loop->left->kindId != VariableDeclaration::ID) return Types::NONE();
+    if (!loop->left || !isa<VariableDeclaration>(loop->left)) return Types::NONE();
     return global_annotation::getZorvType(static_cast<VariableDeclaration*>(loop->left.get())->type.get());
   }
 
   // for (x.y in o) body becomes for (var t in o) { x.y = t; body }.
   template <class Loop>
   void normalizeLoopVariable(Loop* loop) {
-    if (!loop->left || loop->left->kindId != ForHeaderStatement::ID) return;
+    if (!loop->left || !isa<ForHeaderStatement>(loop->left)) return;
     auto* header = static_cast<ForHeaderStatement*>(loop->left.get());
     auto [declaration, reference] = creator.createUniqNamedVarStmtAndId(
         nullptr, global_annotation::getZorvType(header), header->scope.lock());
@@ -433,8 +433,8 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   // own; it takes the declared one, which makes dumps readable (the output names
   // come from the symbol).
   static void nameAfter(Expression* reference, Statement* declaration) {
-    if (reference == nullptr || reference->kindId != Identifier::ID || declaration == nullptr ||
-        declaration->kindId != VariableStatement::ID) {
+    if (reference == nullptr || !isa<Identifier>(reference) || declaration == nullptr ||
+        !isa<VariableStatement>(declaration)) {
       return;
     }
     auto* identifier = static_cast<Identifier*>(reference);

@@ -158,7 +158,7 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
   const bool used = astutils::expressions::isResultUsed(node);
   std::unique_ptr<Expression> kept;
   if (used) {
-    if (node->right->kindId != Identifier::ID) extract(node->right, Types::NONE());
+    if (!isa<Identifier>(node->right)) extract(node->right, Types::NONE());
     kept = cloneOf(*node->right);
   }
   helper.transformSimpleSetterAssignToCall(slot);
@@ -233,7 +233,7 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
 }
 
 void MainAstTransformValues::lowerDeclarator(VariableDeclarator* declarator) {
-  if (declarator->parent == nullptr || declarator->parent->kindId != VariableDeclaration::ID) return;
+  if (declarator->parent == nullptr || !isa<VariableDeclaration>(declarator->parent)) return;
   auto* declaration = static_cast<VariableDeclaration*>(declarator->parent);
   if (!declaration->type) return;
   const ZorvType* declared = global_annotation::getValidZorvType(declaration->type.get());
@@ -260,7 +260,7 @@ void MainAstTransformValues::lowerUnary(UnaryExpression* unary) {
 // ---- Casts ----
 
 void MainAstTransformValues::extractCastOperand(CastExpression* cast) {
-  if (cast->expression->kindId == Identifier::ID) return;
+  if (isa<Identifier>(cast->expression)) return;
   const ZorvType type = global_annotation::getZorvType(cast->expression.get());
   auto [declaration, reference] = creator.createUniqNamedVarStmtAndId(std::move(cast->expression), type, nullptr);
   nameAfter(reference.get(), declaration.get());
@@ -325,7 +325,7 @@ void MainAstTransformValues::lowerCast(CastExpression* cast, Declaration* owner)
     }
   }
   // A regular-expression literal left in place is already the native value.
-  if (cast->expression->kindId == RegExpLiteral::ID) return;
+  if (isa<RegExpLiteral>(cast->expression)) return;
   // The checks above test the value before it is converted.
   conversions.convert(cast->expression, global_annotation::getZorvType(cast), &pending, {});
 }

@@ -45,7 +45,7 @@ using parser::FunctionDeclaration;
 using parser::InterfaceDeclaration;
 using parser::MemberExpression;
 using parser::Statement;
-using tree_steps::as;
+using parser::dyn_cast;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 
@@ -53,15 +53,13 @@ using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 std::vector<FunctionDeclaration*> methodsOf(parser::Structure* structure) {
   std::vector<FunctionDeclaration*> methods;
   for (const auto& member : structure->body) {
-    if (auto* method = as<FunctionDeclaration>(astutils::declarations::getModified(member.get()))) {
-      methods.push_back(method);
-    }
+    if (auto* method = dyn_cast<FunctionDeclaration>(astutils::declarations::getModified(member.get()))) methods.push_back(method);
   }
   return methods;
 }
 
 FunctionDeclaration* functionOf(const symbol_table::Symbol* symbol) {
-  return as<FunctionDeclaration>(tree_steps::nodeOf(symbol));
+  return dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol));
 }
 
 // The marked interfaces in tree order, so that the output does not depend on
@@ -181,7 +179,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
   static std::vector<FunctionDeclaration*> implementationsOf(const std::shared_ptr<symbol_table::Class>& classSymbol,
                                                              FunctionDeclaration* method) {
     std::vector<FunctionDeclaration*> found;
-    auto* declaration = as<ClassDeclaration>(tree_steps::nodeOf(classSymbol.get()));
+    auto* declaration = dyn_cast<ClassDeclaration>(tree_steps::nodeOf(classSymbol.get()));
     if (declaration == nullptr) return found;
     for (FunctionDeclaration* candidate : methodsOf(declaration)) {
       for (const SymbolPtr& parent : records::getParentOverrideMethods(candidate)) {
@@ -261,7 +259,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
   // ---- Step B: calls ----
 
   void redirectCall(CallExpression* call) {
-    auto* callee = as<MemberExpression>(call->callee.get());
+    auto* callee = dyn_cast<MemberExpression>(call->callee.get());
     if (callee == nullptr || callee->computed) return;
     const SymbolPtr called = records::getSymbolOfDecl(callee);
     if (!called) return;

@@ -25,8 +25,6 @@ namespace zorv::compiler {
 namespace {
 
 using namespace parser;
-using tree_steps::as;
-using tree_steps::is;
 using ExprSlot = std::unique_ptr<Expression>;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using Kind = ZorvType::Kind;
@@ -69,27 +67,27 @@ std::unique_ptr<Expression> oldValueOf(AstNodeCreator& creator, const Expression
 
 // The target of an assignment or the argument of an update; null for anything else.
 Expression* targetOf(Expression* expression) {
-  if (auto* assignment = as<AssignmentExpression>(expression)) return assignment->left.get();
-  if (auto* update = as<UpdateExpression>(expression)) return update->argument.get();
+  if (auto* assignment = dyn_cast<AssignmentExpression>(expression)) return assignment->left.get();
+  if (auto* update = dyn_cast<UpdateExpression>(expression)) return update->argument.get();
   return nullptr;
 }
 
 // The member whose object is optional that the assignment or update writes.
 MemberExpression* optionalObjectTarget(Expression* expression) {
-  auto* member = as<MemberExpression>(targetOf(expression));
+  auto* member = dyn_cast<MemberExpression>(targetOf(expression));
   return member != nullptr && isOptional(member->object.get()) ? member : nullptr;
 }
 
 bool isCompoundOrUpdate(Expression* expression) {
-  if (auto* assignment = as<AssignmentExpression>(expression)) {
+  if (auto* assignment = dyn_cast<AssignmentExpression>(expression)) {
     return assignment->op != AssignmentExpression::Op::ASSIGN &&
            assignment->op != AssignmentExpression::Op::COALESCE_ASSIGN;
   }
-  return is<UpdateExpression>(expression);
+  return isa<UpdateExpression>(expression);
 }
 
 bool isCoalesceAssign(Expression* expression) {
-  auto* assignment = as<AssignmentExpression>(expression);
+  auto* assignment = dyn_cast<AssignmentExpression>(expression);
   return assignment != nullptr && assignment->op == AssignmentExpression::Op::COALESCE_ASSIGN;
 }
 
@@ -106,7 +104,7 @@ VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
   VariableDeclarator* declarator = declaration->declarators.front().get();
   if (declarator == nullptr || astutils::declarations::ifClassField(declarator)) return nullptr;
   Expression* init = declarator->init.get();
-  return is<AssignmentExpression>(init) || is<UpdateExpression>(init) ? declarator : nullptr;
+  return isa<AssignmentExpression>(init) || isa<UpdateExpression>(init) ? declarator : nullptr;
 }
 
 class NullableTransformerImpl final : public INullableTransformer,
@@ -157,9 +155,8 @@ class NullableTransformerImpl final : public INullableTransformer,
   // ---- Expressions, innermost first ----
   void visit(CallExpression* node) override {
     visitChildren(node);
-    auto* member = as<MemberExpression>(astutils::expressions::unwrapNopExpr(
-        node->callee.get(),
-        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+    auto* member = dyn_cast<MemberExpression>(astutils::expressions::unwrapNopExpr(
+        node->callee.get(), astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) return;
     ExprSlot* slot = slotOf(node);
     if (slot == nullptr) return;
@@ -212,8 +209,8 @@ class NullableTransformerImpl final : public INullableTransformer,
 
   // ---- The statement hook ----
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
-    if (is<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
-    if (auto* statement = as<VariableStatement>(slot->get())) return processVariableStatement(statement, inserter);
+    if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
+    if (auto* statement = dyn_cast<VariableStatement>(slot->get())) return processVariableStatement(statement, inserter);
     return 1;
   }
 
@@ -368,7 +365,7 @@ class NullableTransformerImpl final : public INullableTransformer,
   // the array is skipped and yields the stored value.
   void boundsCheckedStore(AssignmentExpression* node) {
     ExprSlot* slot = slotOf(node);
-    auto* member = as<MemberExpression>(node->left.get());
+    auto* member = dyn_cast<MemberExpression>(node->left.get());
     if (slot == nullptr || member == nullptr || !member->computed) return;
     auto scope = node->scope.lock();
     const Expression* array = member->object.get();
@@ -427,11 +424,11 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   void blockIfRewritten(std::unique_ptr<Statement>& body) {
-    if (!body || is<BlockStatement>(body.get())) return;
+    if (!body || isa<BlockStatement>(body.get())) return;
     bool rewritten = false;
-    if (auto* statement = as<ExpressionStatement>(body.get())) {
+    if (auto* statement = dyn_cast<ExpressionStatement>(body.get())) {
       rewritten = isRewrittenExpression(statement->expression.get());
-    } else if (auto* statement = as<VariableStatement>(body.get())) {
+    } else if (auto* statement = dyn_cast<VariableStatement>(body.get())) {
       VariableDeclarator* declarator = singleAssigningDeclarator(statement);
       rewritten = declarator != nullptr && isRewrittenExpression(declarator->init.get());
     }

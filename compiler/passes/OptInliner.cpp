@@ -25,24 +25,24 @@ using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::MemberExpression;
 using parser::NewExpression;
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::nodeOf;
 
 Expression* skipTransparentWrappers(Expression* expression) {
   Expression* current = expression;
   while (current != nullptr) {
     Expression* next = nullptr;
-    if (auto* instantiation = as<parser::GenericInstantiation>(current)) {
+    if (auto* instantiation = dyn_cast<parser::GenericInstantiation>(current)) {
       next = instantiation->expression.get();
-    } else if (auto* cast = as<parser::CastExpression>(current)) {
+    } else if (auto* cast = dyn_cast<parser::CastExpression>(current)) {
       if (cast->expression == nullptr ||
           global_annotation::getZorvType(cast) != global_annotation::getZorvType(cast->expression.get())) {
         break;
       }
       next = cast->expression.get();
-    } else if (auto* group = as<parser::GroupExpression>(current)) {
+    } else if (auto* group = dyn_cast<parser::GroupExpression>(current)) {
       next = group->expression.get();
-    } else if (auto* call = as<CallExpression>(current)) {
+    } else if (auto* call = dyn_cast<CallExpression>(current)) {
       if (!global_annotation::isTransparentCall(call) || call->arguments.empty()) break;
       next = call->arguments.back().get();
     } else {
@@ -74,7 +74,7 @@ common::Guard _SlotReplacingVisitor::pushSlot(ExprSlot slot) {
 
 FunctionDeclaration* calledFunction(const Expression* callee) {
   if (callee == nullptr) return nullptr;
-  return as<FunctionDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(callee).get()));
+  return dyn_cast<FunctionDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(callee).get()));
 }
 
 namespace {
@@ -82,7 +82,7 @@ namespace {
 // The initialiser of a variable marked for forced inlining that the expression
 // refers to, or null.
 Expression* forcedInitializerOf(const Expression* expression) {
-  auto* declarator = as<parser::VariableDeclarator>(nodeOf(global_annotation::getSymbolOfDecl(expression).get()));
+  auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(global_annotation::getSymbolOfDecl(expression).get()));
   if (declarator == nullptr || !annotation::isMarkedAsForceInline(declarator)) return nullptr;
   return declarator->init.get();
 }
@@ -169,14 +169,14 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
       if (!transformation_annotation::isMarkAsPureAlias(function)) return;
       // The method forwards to its twin: inline the twin's result as well. A
       // forwarding through apply (variadic methods) names no twin and stays.
-      auto* forwarding = as<CallExpression>(slot->get());
+      auto* forwarding = dyn_cast<CallExpression>(slot->get());
       FunctionDeclaration* twin = forwarding != nullptr ? calledFunction(forwarding->callee.get()) : nullptr;
       if (twin != nullptr && !isBeingWalked(twin)) inlineCall(forwarding, twin);
       return;
     }
   }
 
-  auto* callee = as<MemberExpression>(call->callee.get());
+  auto* callee = dyn_cast<MemberExpression>(call->callee.get());
   if (callee == nullptr) return;
   Expression* receiver = skipTransparentWrappers(callee->object.get());
   const SymbolPtr field = wrappedField(call, function, receiver);
@@ -184,7 +184,7 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
   SymbolPtr twin = transformation_annotation::getOptimizationFreeFuncSym(function);
   if (!twin) twin = createFreeTwin(function, field);
   if (!twin) return;
-  if (as<NewExpression>(receiver) != nullptr) {
+  if (dyn_cast<NewExpression>(receiver) != nullptr) {
     rewriteNewReceiverCall(call, twin);
   } else {
     rewriteDictReceiverCall(call, twin);
@@ -195,10 +195,10 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
                                            Expression* receiver) const {
   if (receiver == nullptr) return nullptr;
   SymbolPtr field;
-  if (auto* construction = as<NewExpression>(receiver)) {
+  if (auto* construction = dyn_cast<NewExpression>(receiver)) {
     if (construction->arguments.size() != 1) return nullptr;
     auto* constructor =
-        as<ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
+        dyn_cast<ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
     if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor) || constructor->params.empty()) {
       return nullptr;
     }

@@ -24,7 +24,7 @@ using parser::CallExpression;
 using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::MemberExpression;
-using tree_steps::as;
+using parser::dyn_cast;
 using Arguments = std::vector<std::unique_ptr<Expression>>;
 using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 
@@ -95,12 +95,12 @@ bool _CallInlineVisitor::usesThisOnlyThroughField(FunctionDeclaration* method, c
   _ThisUseCollector collector;
   collector.visit(method->body.get());
   for (Expression* use : collector.uses) {
-    auto* member = as<MemberExpression>(use->parent);
-    if (use->kindId != parser::ThisExpression::ID || member == nullptr || member->object.get() != use) return false;
+    auto* member = dyn_cast<MemberExpression>(use->parent);
+    if (!parser::isa<parser::ThisExpression>(use) || member == nullptr || member->object.get() != use) return false;
     if (!member->computed && global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)) == field) {
       continue;
     }
-    auto* call = as<CallExpression>(member->parent);
+    auto* call = dyn_cast<CallExpression>(member->parent);
     FunctionDeclaration* callee = call != nullptr && call->callee.get() == member ? calledFunction(member) : nullptr;
     const auto* calleeOwner = callee != nullptr ? global_annotation::getStructSymbol(callee) : nullptr;
     if (callee == nullptr || owner == nullptr || calleeOwner == nullptr || *calleeOwner != *owner ||
@@ -193,9 +193,9 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
 
 void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const SymbolPtr& twin) {
   ExprSlot slot = ownSlot(call);
-  auto* callee = as<MemberExpression>(call->callee.get());
+  auto* callee = dyn_cast<MemberExpression>(call->callee.get());
   auto* construction =
-      callee != nullptr ? as<parser::NewExpression>(skipTransparentWrappers(callee->object.get())) : nullptr;
+      callee != nullptr ? dyn_cast<parser::NewExpression>(skipTransparentWrappers(callee->object.get())) : nullptr;
   if (slot == nullptr || construction == nullptr || construction->arguments.size() != 1) return;
   const ScopePtr scope = call->scope.lock();
   Arguments arguments;
@@ -209,13 +209,13 @@ void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const Symb
 
 void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const SymbolPtr& twin) {
   ExprSlot slot = ownSlot(call);
-  auto* callee = as<MemberExpression>(call->callee.get());
+  auto* callee = dyn_cast<MemberExpression>(call->callee.get());
   if (slot == nullptr || callee == nullptr || callee->object == nullptr) return;
   const ScopePtr scope = call->scope.lock();
   modifyHelper.insertUnBoxing(&callee->object);
   {
     common::Guard pop = pushSlot(&callee->object);
-    if (auto* unboxing = as<CallExpression>(callee->object.get())) processCall(unboxing);
+    if (auto* unboxing = dyn_cast<CallExpression>(callee->object.get())) processCall(unboxing);
   }
   Arguments arguments;
   arguments.reserve(call->arguments.size() + 1);
@@ -243,9 +243,9 @@ void _SameClassMethodToFreeFuncConverter::visit(CallExpression* node) {
   if (owner == nullptr || owner->get() != ownerClass) return;
   if (modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC)) return;
   // Only a call on this object itself passes this object's wrapped value.
-  auto* member = as<MemberExpression>(node->callee.get());
-  if (member != nullptr ? as<parser::ThisExpression>(member->object.get()) == nullptr
-                        : as<parser::Identifier>(node->callee.get()) == nullptr) {
+  auto* member = dyn_cast<MemberExpression>(node->callee.get());
+  if (member != nullptr ? dyn_cast<parser::ThisExpression>(member->object.get()) == nullptr
+                        : dyn_cast<parser::Identifier>(node->callee.get()) == nullptr) {
     return;
   }
   // A class without instance fields has no wrapped value: the call stays.

@@ -22,7 +22,7 @@ using parser::CallExpression;
 using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::MemberExpression;
-using tree_steps::as;
+using parser::dyn_cast;
 
 namespace {
 
@@ -31,8 +31,8 @@ namespace {
 Expression* returnedExpression(FunctionDeclaration* function) {
   if (function->body == nullptr || function->body->body.empty()) return nullptr;
   parser::Statement* last = function->body->body.back().get();
-  if (auto* ret = as<parser::ReturnStatement>(last)) return ret->argument.get();
-  if (auto* statement = as<parser::ExpressionStatement>(last)) return statement->expression.get();
+  if (auto* ret = dyn_cast<parser::ReturnStatement>(last)) return ret->argument.get();
+  if (auto* statement = dyn_cast<parser::ExpressionStatement>(last)) return statement->expression.get();
   return nullptr;
 }
 
@@ -68,9 +68,9 @@ class _ReturnedExpressionScan final : public parser::SkipTypeAnnotations<parser:
     const auto* owner = global_annotation::getStructSymbol(function);
     if (owner == nullptr || owner->get() != ownerClass) return;
     if (modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC)) return;
-    auto* member = as<MemberExpression>(node->callee.get());
-    callsOwnMethod = member != nullptr ? as<parser::ThisExpression>(member->object.get()) != nullptr
-                                       : as<parser::Identifier>(node->callee.get()) != nullptr;
+    auto* member = dyn_cast<MemberExpression>(node->callee.get());
+    callsOwnMethod = member != nullptr ? dyn_cast<parser::ThisExpression>(member->object.get()) != nullptr
+                                       : dyn_cast<parser::Identifier>(node->callee.get()) != nullptr;
   }
 
   bool refersToBodyLocals = false;
@@ -290,16 +290,16 @@ class _SubstitutingCopier {
   std::unique_ptr<Expression> copy(Expression* expression, parser::Node* parent) {
     if (expression == nullptr) return nullptr;
     std::unique_ptr<Expression> result;
-    if (auto* identifier = as<parser::Identifier>(expression)) {
+    if (auto* identifier = dyn_cast<parser::Identifier>(expression)) {
       if (identifier->isReference) {
         if (Substitute* found = substitutions.find(global_annotation::getSymbolOfDecl(identifier))) {
           result = substitute(expression, parent, *found);
         }
       }
-    } else if (expression->kindId == parser::ThisExpression::ID || expression->kindId == parser::SuperExpression::ID) {
+    } else if (parser::isa<parser::ThisExpression>(expression) || parser::isa<parser::SuperExpression>(expression)) {
       if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
-    } else if (auto* member = as<MemberExpression>(expression);
-               member != nullptr && as<parser::ThisExpression>(member->object.get()) != nullptr) {
+    } else if (auto* member = dyn_cast<MemberExpression>(expression);
+               member != nullptr && dyn_cast<parser::ThisExpression>(member->object.get()) != nullptr) {
       // A field stands for the wrapped value only when read through `this`.
       if (Substitute* found =
               substitutions.find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)))) {
@@ -343,7 +343,7 @@ class _SubstitutingCopier {
       default:
         break;
     }
-    if (hasThisReplacement && expression->kindId == CallExpression::ID) {
+    if (hasThisReplacement && isa<CallExpression>(expression)) {
       // The receiver's type arguments, built at the first call that needs them.
       if (!builtThisGenericArgs) {
         thisGenericArgs = typeUtils.buildGenericArgsMap(thisType);
@@ -408,7 +408,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
   substitutions.reserve(function->params.size());
   if (!bindArguments(call, function, functionType, nodeCreator, substitutions)) return false;
   std::unique_ptr<Expression> receiver;
-  if (auto* member = as<MemberExpression>(call->callee.get());
+  if (auto* member = dyn_cast<MemberExpression>(call->callee.get());
       member != nullptr && member->object != nullptr &&
       global_annotation::getZorvType(member->object.get()).getKind() == ZorvType::Kind::STRUCT) {
     receiver = std::move(member->object);
@@ -486,7 +486,7 @@ void _IdReplacer::visit(CallExpression* node) {
 void _IdReplacer::visit(MemberExpression* node) {
   // A field stands for the wrapped value only when read through `this`; the same
   // field of another object of the class is left as it is.
-  if (ownSlot(node) != nullptr && as<parser::ThisExpression>(node->object.get()) != nullptr) {
+  if (ownSlot(node) != nullptr && dyn_cast<parser::ThisExpression>(node->object.get()) != nullptr) {
     if (Substitute* found =
             substitutions->find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)))) {
       replaceBySubstitute(*found);

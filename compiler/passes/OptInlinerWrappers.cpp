@@ -17,7 +17,7 @@
 namespace zorv::compiler::inliner {
 
 using parser::Expression;
-using tree_steps::as;
+using parser::dyn_cast;
 
 _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
                                                            const SystemDictionaryInfo& dictionaryInfo,
@@ -110,8 +110,8 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
 void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   visitChildren(node);
   Expression* object = skipTransparentWrappers(node->object.get());
-  if (auto* construction = as<parser::NewExpression>(object)) {
-    auto* constructor = as<parser::ConstructorDeclaration>(
+  if (auto* construction = dyn_cast<parser::NewExpression>(object)) {
+    auto* constructor = dyn_cast<parser::ConstructorDeclaration>(
         tree_steps::nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
     if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor)) return;
     size_t added = 0;
@@ -129,9 +129,9 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
     return;
   }
   // Only field reads are dropped: d.f becomes d.
-  if (node->computed || node->object == nullptr || as<parser::ThisExpression>(node->object.get()) != nullptr ||
-      as<parser::SuperExpression>(node->object.get()) != nullptr || !isFullyInlined(node->object.get()) ||
-      as<parser::VariableDeclarator>(tree_steps::nodeOf(
+  if (node->computed || node->object == nullptr || dyn_cast<parser::ThisExpression>(node->object.get()) != nullptr ||
+      dyn_cast<parser::SuperExpression>(node->object.get()) != nullptr || !isFullyInlined(node->object.get()) ||
+      dyn_cast<parser::VariableDeclarator>(tree_steps::nodeOf(
           global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node)).get())) == nullptr) {
     return;
   }

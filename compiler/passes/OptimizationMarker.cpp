@@ -55,9 +55,9 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
 
     const auto& statements = constructor->body->body;
-    if (statements.size() != 2 || !statements[1] || statements[1]->kindId != ExpressionStatement::ID) return;
+    if (statements.size() != 2 || !statements[1] || !isa<ExpressionStatement>(statements[1])) return;
     Expression* expression = static_cast<ExpressionStatement*>(statements[1].get())->expression.get();
-    if (expression == nullptr || expression->kindId != AssignmentExpression::ID) return;
+    if (expression == nullptr || !isa<AssignmentExpression>(expression)) return;
     auto* assignment = static_cast<AssignmentExpression*>(expression);
     if (assignment->op != AssignmentExpression::Op::ASSIGN || !assignment->left || !assignment->right) return;
 

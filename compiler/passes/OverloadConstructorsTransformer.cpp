@@ -43,7 +43,7 @@ Node* nodeOf(const Symbol* symbol) { return symbol != nullptr ? static_cast<Node
 
 ConstructorDeclaration* constructorOf(const Symbol* symbol) {
   Node* node = nodeOf(symbol);
-  return node != nullptr && node->kindId == ConstructorDeclaration::ID ? static_cast<ConstructorDeclaration*>(node)
+  return isa<ConstructorDeclaration>(node) ? static_cast<ConstructorDeclaration*>(node)
                                                                         : nullptr;
 }
 
@@ -52,7 +52,7 @@ ClassDeclaration* classOf(const ConstructorDeclaration* constructor) {
   const auto* owner = global_annotation::getStructSymbol(constructor);
   if (owner == nullptr || !*owner) return nullptr;
   Node* node = nodeOf(owner->get());
-  return node != nullptr && node->kindId == ClassDeclaration::ID ? static_cast<ClassDeclaration*>(node) : nullptr;
+  return isa<ClassDeclaration>(node) ? static_cast<ClassDeclaration*>(node) : nullptr;
 }
 
 // The type of an init function: the constructor's, with the object first.
@@ -355,9 +355,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
           helper.extractAuxFullInlinedFunction(&argument, &stmtsToInsert);
         }
       }
-      const bool isSuper = node->callee->kindId == SuperExpression::ID;
-      auto callee =
-          creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
+      const bool isSuper = isa<SuperExpression>(node->callee);
+      auto callee = creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
       callee->parent = node;
       node->callee = std::move(callee);
       auto object = objectUnderConstruction(node, scope);
@@ -382,14 +381,14 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
   // nearest enclosing one decides.
   std::unique_ptr<Expression> objectUnderConstruction(Node* node, const AstNodeCreator::ScopePtr& scope) {
     for (Node* up = node->parent; up != nullptr; up = up->parent) {
-      if (up->kindId == FunctionDeclaration::ID) {
+      if (isa<FunctionDeclaration>(up)) {
         auto* function = static_cast<FunctionDeclaration*>(up);
         if (isInitFunc(function)) {
           return creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(function->params.at(0).get()), scope);
         }
         return thisOf(function, scope);
       }
-      if (up->kindId == ConstructorDeclaration::ID) return thisOf(static_cast<ConstructorDeclaration*>(up), scope);
+      if (isa<ConstructorDeclaration>(up)) return thisOf(static_cast<ConstructorDeclaration*>(up), scope);
     }
     return creator.createNullLiteral(scope);
   }

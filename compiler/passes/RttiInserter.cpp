@@ -68,7 +68,7 @@ class RttiInserterImpl final : public IRttiInserter, public SkipTypeAnnotations<
   // the failure message of a cast reads the type information passed here.
   void visit(MemberExpression* node) override {
     visitChildren(node);
-    if (node->object && node->object->kindId == Identifier::ID &&
+    if (node->object && isa<Identifier>(node->object) &&
         global_annotation::getZorvType(node->object.get()).getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
       rtti.resolveRttiMemberExpr(node, context());
     }
@@ -91,9 +91,9 @@ class RttiInserterImpl final : public IRttiInserter, public SkipTypeAnnotations<
   // enumeration or a function: its value may be anything, so the receiver needs
   // the parameter's type information.
   bool isToStringOfLooseGenericValue(CallExpression* call) const {
-    if (!call->callee || call->callee->kindId != MemberExpression::ID) return false;
+    if (!call->callee || !isa<MemberExpression>(call->callee)) return false;
     auto* member = static_cast<MemberExpression*>(call->callee.get());
-    if (member->computed || !member->object || !member->property || member->property->kindId != Identifier::ID) {
+    if (member->computed || !member->object || !member->property || !isa<Identifier>(member->property)) {
       return false;
     }
     if (static_cast<Identifier*>(member->property.get())->name != "toString") return false;

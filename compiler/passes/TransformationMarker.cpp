@@ -118,11 +118,11 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
     Expression* callee = node->callee.get();
     const ZorvType& calleeType = global_annotation::getZorvType(callee);
     if (calleeType.getKind() == ZorvType::Kind::CALLABLE) markOwnerForArgsOf(calleeType);
-    if (callee->kindId == GenericInstantiation::ID) {
+    if (isa<GenericInstantiation>(callee)) {
       callee = static_cast<GenericInstantiation*>(callee)->expression.get();
     }
     const bool staticOfGeneric = isStaticMethodOfGenericStruct(callee);
-    if (callee->kindId == MemberExpression::ID) {
+    if (isa<MemberExpression>(callee)) {
       auto* member = static_cast<MemberExpression*>(callee);
       if (member->computed || !member->object) return;
       const ZorvType& object = global_annotation::getZorvType(member->object.get());
@@ -131,7 +131,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
       } else if (isToStringOfLooseValue(member, object)) {
         markOwnerForTypeInfo(object);
       }
-    } else if (callee->kindId == Identifier::ID && staticOfGeneric && currentClass != nullptr) {
+    } else if (isa<Identifier>(callee) && staticOfGeneric && currentClass != nullptr) {
       // An unqualified call passes the caller's class's own parameters.
       const auto classSymbol = astutils::node_symbols::getSymbolOfNode(currentClass);
       for (const ZorvType& param : astutils::symbols::getGenericParametersAsTypes(classSymbol.get())) {
@@ -175,7 +175,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   // by `*`, an enumeration or a function) reads the parameter's type information.
   bool isToStringOfLooseValue(MemberExpression* member, const ZorvType& object) const {
     if (object.getKind() != ZorvType::Kind::GENERIC_PARAMETER || !member->property ||
-        member->property->kindId != Identifier::ID ||
+        !isa<Identifier>(member->property) ||
         static_cast<Identifier*>(member->property.get())->name != "toString") {
       return false;
     }
@@ -191,7 +191,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   // constructors and static methods have it in parameters, which closures see.
   // Field initialisers (the fake constructor) are read outside any method.
   void markOwnerForTypeInfo(const ZorvType& type) {
-    if (!insideNestedFunction || currentThisOwner == nullptr || currentThisOwner->kindId != FunctionDeclaration::ID ||
+    if (!insideNestedFunction || currentThisOwner == nullptr || !isa<FunctionDeclaration>(currentThisOwner) ||
         type.getKind() != ZorvType::Kind::GENERIC_PARAMETER ||
         modifiers.fromNode(currentThisOwner).modifiers.test(Modifiers::STATIC) ||
         (currentClass != nullptr && currentThisOwner == annotation::getFakeConstructor(currentClass))) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "compiler/prune/ReachRules.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -88,7 +89,7 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
     auto found = indexOf.find(root);
     if (found == indexOf.end()) return;
     if (found->second == UNCHECKED) {
-      throw std::logic_error("Internal Error: kept code refers to a library program left out of the type check.");
+      common::internalError("Internal Error: kept code refers to a library program left out of the type check.");
     }
     keep(found->second);
   }

@@ -120,7 +120,7 @@ bool declaresField(parser::Statement* declaration) {
   const auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
   if (node == nullptr) return false;
   for (const auto& member : node->body) {
-    if (unwrapped(member.get())->kindId == parser::VariableStatement::ID) return true;
+    if (parser::isa<parser::VariableStatement>(unwrapped(member.get()))) return true;
   }
   return false;
 }
@@ -258,11 +258,11 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   static bool isLocal(const Symbol* symbol) {
     const auto* node = parser::dyn_cast<parser::Node>(symbol->node);
     if (node == nullptr) return false;
-    if (node->kindId == parser::FormalParameter::ID) return true;
-    if (node->kindId != parser::VariableDeclarator::ID) return false;
+    if (parser::isa<parser::FormalParameter>(node)) return true;
+    if (!parser::isa<parser::VariableDeclarator>(node)) return false;
     const parser::Node* statement = node->parent != nullptr ? node->parent->parent : nullptr;
     return statement != nullptr && statement->parent != nullptr &&
-           statement->parent->kindId == parser::BlockStatement::ID;
+           parser::isa<parser::BlockStatement>(statement->parent);
   }
 
   void keep(size_t index) {

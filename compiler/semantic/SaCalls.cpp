@@ -17,17 +17,17 @@
 namespace zorv::compiler {
 
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
 
 // The call is the expression of the first statement of a constructor's body.
 bool opensConstructorBody(const parser::CallExpression* call) {
-  auto* statement = as<parser::ExpressionStatement>(call->parent);
-  auto* body = statement != nullptr ? as<parser::BlockStatement>(statement->parent) : nullptr;
-  return body != nullptr && is<parser::ConstructorDeclaration>(body->parent) && !body->body.empty() &&
+  auto* statement = dyn_cast<parser::ExpressionStatement>(call->parent);
+  auto* body = statement != nullptr ? dyn_cast<parser::BlockStatement>(statement->parent) : nullptr;
+  return body != nullptr && isa<parser::ConstructorDeclaration>(body->parent) && !body->body.empty() &&
          body->body.front().get() == statement;
 }
 
@@ -35,8 +35,8 @@ bool opensConstructorBody(const parser::CallExpression* call) {
 // in which this is the receiver of the JavaScript call.
 bool inExternalFunctionExpression(const parser::Node* node) {
   for (const parser::Node* p = node->parent; p != nullptr; p = p->parent) {
-    if (auto* function = as<parser::FunctionExpression>(p)) return function->hasExternalType();
-    if (is<parser::FunctionDeclaration>(p) || is<parser::ConstructorDeclaration>(p)) return false;
+    if (auto* function = dyn_cast<parser::FunctionExpression>(p)) return function->hasExternalType();
+    if (isa<parser::FunctionDeclaration>(p) || isa<parser::ConstructorDeclaration>(p)) return false;
   }
   return false;
 }
@@ -69,7 +69,7 @@ bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
     errorLog->error(ErrorCode::InterfaceInstantiation, {node->getLoc()}, {{"fqn", symbol->fqn}});
     return false;
   }
-  auto* constructor = as<parser::ConstructorDeclaration>(nodeOf(symbol.get()));
+  auto* constructor = dyn_cast<parser::ConstructorDeclaration>(nodeOf(symbol.get()));
   if (constructor == nullptr) return true;
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
     staticDependencyValidator->validateAndUpdateGraph(symbol);
@@ -91,8 +91,8 @@ bool SemanticAnalysisImpl::visitRes(parser::CallExpression* node) {
   }
   const ZorvType& calleeType = node->callee ? global_annotation::getZorvType(node->callee.get()) : Types::NONE();
   if (calleeType.getKind() == ZorvType::Kind::ERROR) return false;
-  const bool viaThis = is<parser::ThisExpression>(node->callee.get());
-  if ((viaThis || is<parser::SuperExpression>(node->callee.get())) && !calleeType.isExternal() &&
+  const bool viaThis = isa<parser::ThisExpression>(node->callee.get());
+  if ((viaThis || isa<parser::SuperExpression>(node->callee.get())) && !calleeType.isExternal() &&
       !(inConstructor && opensConstructorBody(node))) {
     errorLog->error(inConstructor ? ErrorCode::ConstructorCallNotFirst : ErrorCode::ConstructorCallOutsideConstructor,
                     {node->getLoc()}, {{"keyword", viaThis ? "this" : "super"}});

@@ -76,21 +76,15 @@ bool SemanticAnalysisImpl::visitRes(parser::ModuleDeclaration* node) {
   std::shared_ptr<Symbol> module = scope ? scope->lookupLocally(node->id->name) : nullptr;
   if (!module || module->kind != Symbol::Kind::MODULE) return false;
 
-  if (!cyclicDependencyReported) {
-    try {
-      const ModuleInfo& info = globalSymbolFinder.getModuleInfo(module->fqn);
-      // Only the module's main part enters it; parts in other files add nothing.
-      if (!info.fileParts.empty() && info.fileParts.front().node == tree_steps::nodeOf(module.get())) {
-        const auto id = dependencyGraph->addNodeIfNotExist(module.get());
-        const std::string parent = astutils::expressions::getScopeName(module->fqn);
-        if (!parent.empty()) {
-          // The enclosing module's main part may live in a file analysed later.
-          const auto parentId = dependencyGraph->addNodeIfNotExist(globalSymbolFinder.getMainModuleSymbol(parent).get());
-          dependencyGraph->addEdge(parentId, id);
-        }
-      }
-    } catch (const std::out_of_range&) {
-      // Every module is in the table after linking; one missing adds nothing here.
+  // Every module is in the table after linking; one missing adds nothing here.
+  const ModuleInfo* info = cyclicDependencyReported ? nullptr : globalSymbolFinder.findModuleInfo(module->fqn);
+  // Only the module's main part enters it; parts in other files add nothing.
+  if (info != nullptr && !info->fileParts.empty() && info->fileParts.front().node == tree_steps::nodeOf(module.get())) {
+    const auto id = dependencyGraph->addNodeIfNotExist(module.get());
+    const std::string parent = astutils::expressions::getScopeName(module->fqn);
+    // The enclosing module's main part may live in a file analysed later.
+    if (const ModuleInfo* parentInfo = parent.empty() ? nullptr : globalSymbolFinder.findModuleInfo(parent)) {
+      dependencyGraph->addEdge(dependencyGraph->addNodeIfNotExist(parentInfo->fileParts.front().module.get()), id);
     }
   }
 

@@ -19,7 +19,7 @@
 namespace zorv::compiler {
 
 using symbol_table::Symbol;
-using tree_steps::is;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -29,7 +29,7 @@ namespace {
 bool isAssignable(const Symbol* symbol, const NodeModifiersManager& modifiers) {
   if (symbol == nullptr || symbol->kind == Symbol::Kind::OVERLOAD) return true;
   const parser::Node* declaration = nodeOf(symbol);
-  return is<parser::FormalParameter>(declaration) || is<parser::VariableDeclarator>(declaration) ||
+  return isa<parser::FormalParameter>(declaration) || isa<parser::VariableDeclarator>(declaration) ||
          modifiers.isProperty(symbol);
 }
 
@@ -106,7 +106,7 @@ bool SemanticAnalysisImpl::visitRes(parser::BinaryExpression* node) {
 
 bool SemanticAnalysisImpl::visitRes(parser::AssignmentExpression* node) {
   const parser::Expression* target = node->left.get();
-  if (is<parser::Identifier>(target) || is<parser::MemberExpression>(target)) {
+  if (isa<parser::Identifier>(target) || isa<parser::MemberExpression>(target)) {
     const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(target);
     if (!isAssignable(symbol.get(), nodeModifiersManager)) {
       errorLog->error(ErrorCode::IllegalAssignment, {node->getLoc()}, {{"fqn", symbol->fqn}});

@@ -35,8 +35,8 @@ using parser::Node;
 using parser::SourceLocation;
 using parser::Utils;
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -62,11 +62,11 @@ void forEachMember(Symbol* symbol, Visit&& visit) {
 // A leading statement of a conditionally inlined function that only names an
 // intrinsic: `FORCE_INLINE;` or `SUPPRESS_WARNING(...);`.
 bool isMarkerStatement(parser::Statement* statement) {
-  auto* expression = as<parser::ExpressionStatement>(statement);
+  auto* expression = dyn_cast<parser::ExpressionStatement>(statement);
   if (expression == nullptr) return false;
   parser::Expression* named = expression->expression.get();
-  if (auto* call = as<parser::CallExpression>(named)) named = call->callee.get();
-  auto* identifier = as<parser::Identifier>(named);
+  if (auto* call = dyn_cast<parser::CallExpression>(named)) named = call->callee.get();
+  auto* identifier = dyn_cast<parser::Identifier>(named);
   return identifier != nullptr && Loader::StdLib::isFakeStdLibNode(identifier);
 }
 
@@ -74,21 +74,21 @@ bool isMarkerStatement(parser::Statement* statement) {
 const char* condInlineFault(parser::FunctionDeclaration* function) {
   if (function->params.size() != 1) return "'CONDITIONAL_INLINE' function must have one and only one parameter";
   if (!function->body || function->body->body.empty() ||
-      !(is<parser::ExpressionStatement>(function->body->body.back().get()) ||
-        is<parser::ReturnStatement>(function->body->body.back().get()))) {
+      !(isa<parser::ExpressionStatement>(function->body->body.back().get()) ||
+        isa<parser::ReturnStatement>(function->body->body.back().get()))) {
     return "'CONDITIONAL_INLINE' function must end by either return statement or expression statement";
   }
   const auto& statements = function->body->body;
   auto first = statements.begin();
   while (first != statements.end() && isMarkerStatement(first->get())) ++first;
-  if (first == statements.end() || !is<parser::IfStatement>(first->get())) {
+  if (first == statements.end() || !isa<parser::IfStatement>(first->get())) {
     return "'CONDITIONAL_INLINE' function must begin with if statement";
   }
   return nullptr;
 }
 
 parser::FunctionDeclaration* propertyFunction(Symbol* member, const NodeModifiersManager& modifiers) {
-  auto* function = as<parser::FunctionDeclaration>(nodeOf(member));
+  auto* function = dyn_cast<parser::FunctionDeclaration>(nodeOf(member));
   return function != nullptr && modifiers.fromNode(function).modifiers.test(Modifiers::PROPERTY) ? function : nullptr;
 }
 
@@ -111,7 +111,7 @@ Declaration* SemanticAnalysisImpl::earlierEqualOverload(Symbol* set, Declaration
   if (!index.indexed || index.indexedKind != Declaration::ID || index.members != members.size()) {
     index.bySignature.clear();
     for (const auto& member : members) {
-      if (auto* declaration = as<Declaration>(nodeOf(member.get()))) {
+      if (auto* declaration = dyn_cast<Declaration>(nodeOf(member.get()))) {
         index.bySignature[signatureHash(declaration)].push_back(declaration);
       }
     }
@@ -165,7 +165,7 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
     ErrorLog::Locations locations{Utils::getLocationWithModifiers(node)};
     bool first = true;
     forEachMember(set.get(), [&](Symbol* member) {
-      auto* other = as<parser::ConstructorDeclaration>(nodeOf(member));
+      auto* other = dyn_cast<parser::ConstructorDeclaration>(nodeOf(member));
       if (other == nullptr || other == node || !bothLocated(node, other)) return false;
       if (other->isBefore(*node)) {
         first = false;
@@ -207,9 +207,8 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
     Node* targetNode = nodeOf(target.get());
     if (targetNode == nullptr) {
       result = false;
-    } else if (is<parser::SuperExpression>(call->callee.get())) {
-      const SourceLocation& location =
-          call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
+    } else if (isa<parser::SuperExpression>(call->callee.get())) {
+      const SourceLocation& location = call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
       result = modifiersValidator->validateMemberAccessLevel(call, targetNode, target->fqn, location);
     } else {
       result = checkConstructorCallChain(node);
@@ -227,8 +226,8 @@ bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclarat
   std::unordered_set<parser::ConstructorDeclaration*> visited{node};
   for (parser::ConstructorDeclaration* current = node;;) {
     parser::CallExpression* call = astutils::expressions::getAnotherConstrCall(current);
-    if (call == nullptr || !is<parser::ThisExpression>(call->callee.get())) return true;
-    auto* next = as<parser::ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(call->callee.get()).get()));
+    if (call == nullptr || !isa<parser::ThisExpression>(call->callee.get())) return true;
+    auto* next = dyn_cast<parser::ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(call->callee.get()).get()));
     if (next == nullptr || node->isBefore(*next)) return true;
     if (visited.contains(next)) {
       ErrorLog::Locations locations;
@@ -270,7 +269,7 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
   result = checkRedeclaration(node, node->id.get()) && result;
 
   Node* owner = tree_steps::firstNonModifierAncestor(node);
-  if (is<parser::ClassDeclaration>(owner) || is<parser::InterfaceDeclaration>(owner)) {
+  if (isa<parser::ClassDeclaration>(owner) || isa<parser::InterfaceDeclaration>(owner)) {
     parser::Identifier* ownerName = DeclarationIdGetter::get(owner);
     if (ownerName != nullptr && node->id && ownerName->name == node->id->name)
       errorLog->error(ErrorCode::MethodNamedAsClass, {node->getLoc()});
@@ -399,7 +398,7 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
 }
 
 void SemanticAnalysisImpl::checkOverloadScopes(parser::FunctionDeclaration* function, Node* found, bool* result) {
-  if (!is<parser::FunctionDeclaration>(found)) return;
+  if (!isa<parser::FunctionDeclaration>(found)) return;
   errorLog->error(ErrorCode::OverloadAcrossScopes, {function->getLoc(), found->getLoc()});
   *result = false;
 }

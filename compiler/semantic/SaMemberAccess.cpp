@@ -23,8 +23,8 @@ namespace zorv::compiler {
 
 using parser::Node;
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -33,7 +33,7 @@ namespace {
 constexpr uint32_t NAMES_CLASS_OR_INTERFACE = 1;
 
 bool isStruct(const Node* declaration) {
-  return is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration);
+  return isa<parser::ClassDeclaration>(declaration) || isa<parser::InterfaceDeclaration>(declaration);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   Node* declaration = nodeOf(symbol.get());
   if (declaration == nullptr) return true;
   // An access resolved to a constructor is checked as its class.
-  if (auto* constructor = as<parser::ConstructorDeclaration>(declaration)) {
+  if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     const auto* owner = global_annotation::getStructSymbol(constructor);
     if (owner == nullptr || nodeOf(owner->get()) == nullptr) return true;
     symbol = *owner;
@@ -61,8 +61,8 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     staticDependencyValidator->validateAndUpdateGraph(symbol);
   }
 
-  auto* function = as<parser::FunctionDeclaration>(declaration);
-  auto* variable = as<parser::VariableDeclarator>(declaration);
+  auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);
+  auto* variable = dyn_cast<parser::VariableDeclarator>(declaration);
   const bool stringifiable = astutils::expressions::isStringifiableExpression(node);
   const ZorvType& accessType = global_annotation::getExistingZorvType(node);
 
@@ -74,14 +74,14 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
 
   const ZorvType& objectType = global_annotation::getZorvType(node->object.get());
   const bool throughThisOrSuper =
-      is<parser::ThisExpression>(node->object.get()) || is<parser::SuperExpression>(node->object.get());
+      isa<parser::ThisExpression>(node->object.get()) || isa<parser::SuperExpression>(node->object.get());
   if (!throughThisOrSuper && function != nullptr && (objectType.hasGenericArgs() || objectType.isNonEmptyTypedArray())) {
     genericVarianceValidator->validateMethodUse(node, *errorLog);
   }
 
   if (variable != nullptr && stringifiable) {
     if (!checkVariableUseBeforeDeclaration(node, variable)) return false;
-  } else if (auto* external = as<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
+  } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
     if (!checkExternalUseBeforeDeclaration(node, external)) return false;
   } else if (isStruct(declaration)) {
     if (!checkClassOrder(node, declaration,
@@ -91,8 +91,8 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   }
 
   bool ok = true;
-  if (isStruct(declaration) || function != nullptr || is<parser::EnumDeclaration>(declaration) ||
-      is<parser::ModuleDeclaration>(declaration) || is<parser::ExternalDeclarator>(declaration) ||
+  if (isStruct(declaration) || function != nullptr || isa<parser::EnumDeclaration>(declaration) ||
+      isa<parser::ModuleDeclaration>(declaration) || isa<parser::ExternalDeclarator>(declaration) ||
       (variable != nullptr && objectType.getKind() == ZorvType::Kind::STRUCT)) {
     ok = modifiersValidator->validateMemberAccessLevel(node, declaration, symbol->fqn,
                                                        parser::SourceLocation::FAKE_LOCATION);
@@ -110,7 +110,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
       return false;
     }
     if (!namesStruct && isStatic) {
-      errorLog->error(is<parser::ThisExpression>(node->object.get()) ? ErrorCode::StaticThroughThis
+      errorLog->error(isa<parser::ThisExpression>(node->object.get()) ? ErrorCode::StaticThroughThis
                                                                      : ErrorCode::StaticThroughInstance,
                       {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;

@@ -19,8 +19,8 @@ namespace zorv::compiler {
 
 using parser::Node;
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -41,7 +41,7 @@ bool inSameFile(const Node* a, const Node* b) {
 // The context itself when it is a T, else its nearest T ancestor.
 template <class T>
 T* selfOrAncestor(Node* context) {
-  if (auto* self = as<T>(context)) return self;
+  if (auto* self = dyn_cast<T>(context)) return self;
   return tree_steps::nearestAncestor<T>(context);
 }
 
@@ -73,7 +73,7 @@ bool isForwardUse(const Node* user, const Node* declaration) {
 }
 
 bool declaresStruct(const Node* declaration) {
-  return is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration);
+  return isa<parser::ClassDeclaration>(declaration) || isa<parser::InterfaceDeclaration>(declaration);
 }
 
 }  // namespace
@@ -87,15 +87,15 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
     staticDependencyValidator->validateAndUpdateGraph(symbol);
   }
   // A constructor named by `new` is checked as its class.
-  if (auto* constructor = as<parser::ConstructorDeclaration>(declaration)) {
+  if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     const auto* owner = global_annotation::getStructSymbol(constructor);
     if (owner == nullptr || !*owner || nodeOf(owner->get()) == nullptr) return true;
     symbol = *owner;
     declaration = nodeOf(symbol.get());
   }
 
-  auto* variable = as<parser::VariableDeclarator>(declaration);
-  auto* function = as<parser::FunctionDeclaration>(declaration);
+  auto* variable = dyn_cast<parser::VariableDeclarator>(declaration);
+  auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);
   const bool classField = variable != nullptr && astutils::declarations::ifClassField(variable);
   const bool instanceMember = (classField && !parser::Utils::hasStaticModifier(variable)) ||
                               (function != nullptr && astutils::declarations::ifNonStaticStructMethod(function));
@@ -124,13 +124,13 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
     ok = checkVariableUseBeforeDeclaration(node, variable) && ok;
   } else if (declaresStruct(declaration)) {
     ok = checkClassOrder(node, declaration, astutils::expressions::identifierNodeToStr(node)) && ok;
-  } else if (auto* external = as<parser::ExternalDeclarator>(declaration)) {
+  } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration)) {
     ok = checkExternalUseBeforeDeclaration(node, external) && ok;
   }
 
-  if (classField || declaresStruct(declaration) || is<parser::EnumDeclaration>(declaration) ||
-      is<parser::ModuleDeclaration>(declaration) || function != nullptr ||
-      is<parser::ExternalDeclarator>(declaration)) {
+  if (classField || declaresStruct(declaration) || isa<parser::EnumDeclaration>(declaration) ||
+      isa<parser::ModuleDeclaration>(declaration) || function != nullptr ||
+      isa<parser::ExternalDeclarator>(declaration)) {
     ok = modifiersValidator->validateMemberAccessLevel(node, declaration, symbol->fqn,
                                                        parser::SourceLocation::FAKE_LOCATION) &&
          ok;
@@ -167,7 +167,7 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
       tree_steps::nearestAncestor<parser::ModuleDeclaration>(declarator)) {
     return true;
   }
-  if (is<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
+  if (isa<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
   const bool useInFieldInitialiser = contextScopeIsClass(context);
   const bool declaredAsField = astutils::declarations::ifParentScopeIsClass(declarator);
   if (!useInFieldInitialiser) return declaredAsField || checkUseBeforeDeclaration(user, declarator);
@@ -176,8 +176,8 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
   const bool declaredStatic = parser::Utils::hasStaticModifier(declarator);
   // An instance field initialiser may use any static field.
   if (!initialisedIsStatic && declaredStatic) return true;
-  if (auto* member = as<parser::MemberExpression>(user);
-      member != nullptr && !initialisedIsStatic && !is<parser::ThisExpression>(member->object.get())) {
+  if (auto* member = dyn_cast<parser::MemberExpression>(user);
+      member != nullptr && !initialisedIsStatic && !isa<parser::ThisExpression>(member->object.get())) {
     return true;
   }
   if (astutils::declarations::ifInModuleFile(declarator) && !(initialisedIsStatic && declaredStatic) &&
@@ -195,7 +195,7 @@ bool SemanticAnalysisImpl::checkExternalUseBeforeDeclaration(Node* user, parser:
       tree_steps::nearestAncestor<parser::ModuleDeclaration>(declarator)) {
     return true;
   }
-  if (is<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
+  if (isa<parser::ExternalDeclarator>(context)) return checkUseBeforeDeclaration(user, declarator);
   if (!contextScopeIsClass(context)) {
     return astutils::declarations::ifParentScopeIsClass(declarator) || checkUseBeforeDeclaration(user, declarator);
   }
@@ -207,7 +207,7 @@ bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_
   bool ok = true;
   if (declaresStruct(declaration)) {
     ok = checkClassOrder(type, declaration, astutils::expressions::identifierNodeToStr(type));
-  } else if (!is<parser::EnumDeclaration>(declaration) && !is<parser::ModuleDeclaration>(declaration)) {
+  } else if (!isa<parser::EnumDeclaration>(declaration) && !isa<parser::ModuleDeclaration>(declaration)) {
     return true;
   }
   return modifiersValidator->validateMemberAccessLevel(type, declaration, symbol->fqn,

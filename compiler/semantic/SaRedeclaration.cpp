@@ -11,7 +11,7 @@ namespace zorv::compiler {
 
 using parser::Node;
 using symbol_table::Symbol;
-using tree_steps::is;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -50,7 +50,7 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
   if (!scope || name == nullptr) return false;
   std::shared_ptr<Symbol> found = scope->lookupLocally(name->name);
   if (!found) return false;
-  if (found->kind == Symbol::Kind::OVERLOAD && is<parser::FunctionDeclaration>(node)) return true;
+  if (found->kind == Symbol::Kind::OVERLOAD && isa<parser::FunctionDeclaration>(node)) return true;
   Node* declaration = nodeOf(representative(found.get()));
   if (declaration == nullptr) return false;
   if (declaration == node) return true;
@@ -58,7 +58,7 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
   // Duplicates across files belong to the link stage.
   if (name->getLoc().path != first.path) return true;
   // A module may be opened several times.
-  if (is<parser::ModuleDeclaration>(node) && is<parser::ModuleDeclaration>(declaration)) return true;
+  if (isa<parser::ModuleDeclaration>(node) && isa<parser::ModuleDeclaration>(declaration)) return true;
   errorLog->error(ErrorCode::Redeclaration, {first, name->getLoc()}, {{"symbol", found->fqn}});
   return false;
 }
@@ -72,25 +72,25 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
   if (declaration == nullptr || !declaration->isBefore(*node)) return;
 
   std::string own = name->name;
-  if (!is<parser::LabeledStatement>(node)) {
+  if (!isa<parser::LabeledStatement>(node)) {
     if (auto ownScope = node->scope.lock()) {
       if (std::shared_ptr<Symbol> local = ownScope->lookupLocally(name->name)) own = local->fqn;
     }
   }
   // Functions of one overloaded name.
-  if (is<parser::FunctionDeclaration>(node) && is<parser::FunctionDeclaration>(declaration) && own == shadowed->fqn) {
+  if (isa<parser::FunctionDeclaration>(node) && isa<parser::FunctionDeclaration>(declaration) && own == shadowed->fqn) {
     return;
   }
-  const bool member = (is<parser::ClassDeclaration>(declaration) || is<parser::InterfaceDeclaration>(declaration)) &&
+  const bool member = (isa<parser::ClassDeclaration>(declaration) || isa<parser::InterfaceDeclaration>(declaration)) &&
                       astutils::expressions::getScopeName(own) == shadowed->fqn;
   // A method named like its class is judged by the function visit.
-  if (is<parser::FunctionDeclaration>(node) && member) return;
+  if (isa<parser::FunctionDeclaration>(node) && member) return;
   // Parameters may be named like fields.
-  if (is<parser::FormalParameter>(node) && is<parser::VariableDeclarator>(declaration) &&
+  if (isa<parser::FormalParameter>(node) && isa<parser::VariableDeclarator>(declaration) &&
       astutils::declarations::ifClassField(static_cast<parser::VariableDeclarator*>(declaration))) {
     return;
   }
-  if ((is<parser::ClassDeclaration>(node) || is<parser::VariableDeclarator>(node)) && member) {
+  if ((isa<parser::ClassDeclaration>(node) || isa<parser::VariableDeclarator>(node)) && member) {
     errorLog->error(ErrorCode::MemberNamedAsClass, {name->getLoc()});
     return;
   }

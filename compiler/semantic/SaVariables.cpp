@@ -23,7 +23,7 @@ using tree_steps::nodeOf;
 bool SemanticAnalysisImpl::visitRes(parser::VariableDeclaration* node) {
   const StaticMemberKind savedKind = staticMemberKind;
   common::Guard restoreKind([this, savedKind] { staticMemberKind = savedKind; });
-  if (tree_steps::is<parser::VariableStatement>(node->parent) &&
+  if (parser::isa<parser::VariableStatement>(node->parent) &&
       nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) {
     staticMemberKind = StaticMemberKind::FIELD;
   }
@@ -64,7 +64,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ExternalDeclarator* node) {
   checkDeclaration(node, node->id.get());
   checkRedeclaration(node, node->id.get());
   if (!cyclicDependencyReported) {
-    auto* declaration = tree_steps::as<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
+    auto* declaration = parser::dyn_cast<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
     if (declaration != nullptr && declaration->init) {
       if (astutils::declarations::ifInModuleFile(declaration)) {
         staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());

@@ -34,24 +34,24 @@ bool isStaticInFullSet(const Node* node, const NodeModifiersManager& modifiers) 
   return modifiers.fromNode(node).modifiers.test(Modifiers::STATIC);
 }
 
-bool isStructDeclaration(const Node* node) { return is<ClassDeclaration>(node) || is<InterfaceDeclaration>(node); }
+bool isStructDeclaration(const Node* node) { return isa<ClassDeclaration>(node) || isa<InterfaceDeclaration>(node); }
 
 }  // namespace
 
 // ---- Statement shape ----
 
 Statement* getModified(Statement* statement) {
-  while (auto* wrapper = as<StatementModifier>(statement)) statement = wrapper->wrapped.get();
+  while (auto* wrapper = dyn_cast<StatementModifier>(statement)) statement = wrapper->wrapped.get();
   return statement;
 }
 
 bool isAllowedBeforeImport(Node* node) {
-  return is<ExternalStatement>(node) || is<ImportStatement>(node) || is<EmptyStatement>(node);
+  return isa<ExternalStatement>(node) || isa<ImportStatement>(node) || isa<EmptyStatement>(node);
 }
 
 bool isAllowedInModuleFile(Node* node) {
-  while (auto* wrapper = as<StatementModifier>(node)) node = wrapper->wrapped.get();
-  return is<ModuleDeclaration>(node) || isAllowedBeforeImport(node);
+  while (auto* wrapper = dyn_cast<StatementModifier>(node)) node = wrapper->wrapped.get();
+  return isa<ModuleDeclaration>(node) || isAllowedBeforeImport(node);
 }
 
 Program* getProgramNode(Node* node) { return nearestAncestor<Program>(node); }
@@ -106,7 +106,7 @@ bool ifParentScopeIsModule(ConstructorDeclaration* constructor) {
 
 bool ifParentScopeIsFile(Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (is<Program>(p)) return true;
+    if (isa<Program>(p)) return true;
     if (!parser::isa<Statement>(p) || parser::isa<Declaration>(p)) return false;
   }
   return false;
@@ -170,7 +170,7 @@ bool ifStructMethod(const FunctionDeclaration* function) {
 }
 
 bool ifStructMethod(const std::shared_ptr<Symbol>& symbol) {
-  return ifStructMethod(as<FunctionDeclaration>(nodeOf(symbol.get())));
+  return ifStructMethod(dyn_cast<FunctionDeclaration>(nodeOf(symbol.get())));
 }
 
 bool ifNonStaticStructMethod(FunctionDeclaration* function) {
@@ -178,7 +178,7 @@ bool ifNonStaticStructMethod(FunctionDeclaration* function) {
 }
 
 bool ifNonStaticStructMethod(const std::shared_ptr<Symbol>& symbol) {
-  return ifNonStaticStructMethod(as<FunctionDeclaration>(nodeOf(symbol.get())));
+  return ifNonStaticStructMethod(dyn_cast<FunctionDeclaration>(nodeOf(symbol.get())));
 }
 
 bool isInterfaceMethod(const FunctionDeclaration* function) {
@@ -187,14 +187,14 @@ bool isInterfaceMethod(const FunctionDeclaration* function) {
   return *owner != nullptr && (*owner)->kind == Symbol::Kind::INTERFACE;
 }
 
-bool isInterfaceMethod(Symbol* symbol) { return isInterfaceMethod(as<FunctionDeclaration>(nodeOf(symbol))); }
+bool isInterfaceMethod(Symbol* symbol) { return isInterfaceMethod(dyn_cast<FunctionDeclaration>(nodeOf(symbol))); }
 
 bool ifClassField(VariableStatement* statement) {
-  return statement != nullptr && is<ClassDeclaration>(firstNonModifierAncestor(statement));
+  return statement != nullptr && isa<ClassDeclaration>(firstNonModifierAncestor(statement));
 }
 
 bool ifClassField(VariableDeclaration* declaration) {
-  return declaration != nullptr && ifClassField(as<VariableStatement>(declaration->parent));
+  return declaration != nullptr && ifClassField(dyn_cast<VariableStatement>(declaration->parent));
 }
 
 bool ifClassField(VariableDeclarator* declarator) { return ifClassField(statementOfDeclarator(declarator)); }
@@ -203,7 +203,7 @@ bool ifClassField(Identifier* identifier) {
   const auto scope = identifier != nullptr ? identifier->scope.lock() : nullptr;
   if (!scope) return false;
   const auto symbol = scope->lookupLocally(identifier->name);
-  return ifClassField(as<VariableDeclarator>(nodeOf(symbol.get())));
+  return ifClassField(dyn_cast<VariableDeclarator>(nodeOf(symbol.get())));
 }
 
 bool ifStaticClassField(VariableStatement* statement) {
@@ -223,15 +223,15 @@ bool ifNonStaticClassField(VariableDeclarator* declarator) {
 }
 
 bool ifNonStaticClassField(const std::shared_ptr<Symbol>& symbol) {
-  return ifNonStaticClassField(as<VariableDeclarator>(nodeOf(symbol.get())));
+  return ifNonStaticClassField(dyn_cast<VariableDeclarator>(nodeOf(symbol.get())));
 }
 
 ClassDeclaration* getTopClassOfField(VariableStatement* statement) {
-  return statement != nullptr ? as<ClassDeclaration>(firstNonModifierAncestor(statement)) : nullptr;
+  return statement != nullptr ? dyn_cast<ClassDeclaration>(firstNonModifierAncestor(statement)) : nullptr;
 }
 
 ClassDeclaration* getTopClassOfField(VariableDeclaration* declaration) {
-  return declaration != nullptr ? getTopClassOfField(as<VariableStatement>(declaration->parent)) : nullptr;
+  return declaration != nullptr ? getTopClassOfField(dyn_cast<VariableStatement>(declaration->parent)) : nullptr;
 }
 
 ClassDeclaration* getTopClassOfField(VariableDeclarator* declarator) {
@@ -261,7 +261,7 @@ bool ifStructMember(Symbol* symbol) {
 }
 
 bool ifClassMember(EnumDeclaration* declaration) {
-  return declaration != nullptr && is<ClassDeclaration>(firstNonModifierAncestor(declaration));
+  return declaration != nullptr && isa<ClassDeclaration>(firstNonModifierAncestor(declaration));
 }
 
 bool isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* structure) {
@@ -286,7 +286,7 @@ bool isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* structure) 
 }
 
 bool ifExternalStatement(const std::shared_ptr<Symbol>& symbol) {
-  return is<ExternalDeclarator>(nodeOf(symbol.get()));
+  return isa<ExternalDeclarator>(nodeOf(symbol.get()));
 }
 
 bool isDefaultToString(FunctionDeclaration* function) {
@@ -305,7 +305,7 @@ bool wasMethodOverridden(FunctionDeclaration* function) {
 }
 
 bool wasMethodOverridden(Symbol* symbol) {
-  return wasMethodOverridden(as<FunctionDeclaration>(nodeOf(symbol)));
+  return wasMethodOverridden(dyn_cast<FunctionDeclaration>(nodeOf(symbol)));
 }
 
 // ---- Static members and global objects ----
@@ -320,8 +320,8 @@ bool isCompiledAsGlobalObject(VariableDeclarator* declarator, const NodeModifier
 
 bool isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
   auto* astNode = parser::dyn_cast<Node>(node);
-  if (auto* function = as<FunctionDeclaration>(astNode)) return isCompiledAsGlobalObject(function, modifiers);
-  if (auto* declarator = as<VariableDeclarator>(astNode)) return isCompiledAsGlobalObject(declarator, modifiers);
+  if (auto* function = dyn_cast<FunctionDeclaration>(astNode)) return isCompiledAsGlobalObject(function, modifiers);
+  if (auto* declarator = dyn_cast<VariableDeclarator>(astNode)) return isCompiledAsGlobalObject(declarator, modifiers);
   return false;
 }
 

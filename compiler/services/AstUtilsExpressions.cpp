@@ -13,20 +13,6 @@ namespace zorv::compiler::astutils::expressions {
 
 using namespace zorv::parser;
 
-namespace {
-
-template <class T>
-T* as(Node* node) {
-  return node != nullptr && node->kindId == T::ID ? static_cast<T*>(node) : nullptr;
-}
-
-template <class T>
-bool is(const Node* node) {
-  return node != nullptr && node->kindId == T::ID;
-}
-
-}  // namespace
-
 // ---- Dotted names ----
 
 std::string getRootName(const std::string& name) {
@@ -62,17 +48,17 @@ std::string getCommonFqnPrefix(const std::string& a, const std::string& b) {
 namespace {
 
 bool isAllowedLeaf(const Node* node, bool allowThis) {
-  return is<Identifier>(node) || (allowThis && is<ThisExpression>(node));
+  return isa<Identifier>(node) || (allowThis && isa<ThisExpression>(node));
 }
 
 // An allowed leaf, or a member chain whose accesses are all non-computed and whose
 // objects and final property pass the same test.
 bool isNameChain(Expression* expression, bool allowThis) {
   if (isAllowedLeaf(expression, allowThis)) return true;
-  for (auto* member = as<MemberExpression>(expression); member != nullptr;) {
+  for (auto* member = dyn_cast<MemberExpression>(expression); member != nullptr;) {
     if (member->computed || !isNameChain(member->object.get(), allowThis)) return false;
     Expression* property = member->property.get();
-    if (auto* next = as<MemberExpression>(property)) {
+    if (auto* next = dyn_cast<MemberExpression>(property)) {
       member = next;
       continue;
     }
@@ -82,8 +68,8 @@ bool isNameChain(Expression* expression, bool allowThis) {
 }
 
 std::string chainText(Expression* expression) {
-  if (auto* id = as<Identifier>(expression)) return id->name;
-  if (is<ThisExpression>(expression)) return "this";
+  if (auto* id = dyn_cast<Identifier>(expression)) return id->name;
+  if (isa<ThisExpression>(expression)) return "this";
   auto* member = static_cast<MemberExpression*>(expression);
   return chainText(member->object.get()) + "." + chainText(member->property.get());
 }
@@ -93,7 +79,7 @@ std::string chainText(Expression* expression) {
 std::string identifierNodeToStr(Identifier* id) { return id->name; }
 
 std::string identifierNodeToStr(Expression* expression) {
-  if (auto* id = as<Identifier>(expression)) return id->name;
+  if (auto* id = dyn_cast<Identifier>(expression)) return id->name;
   return identifierExpressionWithThisSuperToString(expression);
 }
 
@@ -104,17 +90,17 @@ bool isIdentifierExpression(Expression* expression) { return isNameChain(express
 bool isStringifiableExpression(Expression* expression) { return isNameChain(expression, true); }
 
 std::string identifierExpressionToString(Expression* expression) {
-  if (!isIdentifierExpression(expression)) common::internalerror(1);
+  if (!isIdentifierExpression(expression)) common::internalError("Internal Error 1: Tried to convert identifier to string but received invalid identifier expression.");
   return chainText(expression);
 }
 
 std::string identifierExpressionWithThisSuperToString(Expression* expression) {
-  if (!isStringifiableExpression(expression)) common::internalerror(4);
+  if (!isStringifiableExpression(expression)) common::internalError("Internal Error 4: Tried to convert MemberExpression to string but received invalid expression.");
   return chainText(expression);
 }
 
 bool isSuperMemberNonComputeExpression(Expression* expression) {
-  auto* member = as<MemberExpression>(expression);
+  auto* member = dyn_cast<MemberExpression>(expression);
   return member != nullptr && isSuperMemberNonComputeExpression(member);
 }
 
@@ -122,8 +108,8 @@ bool isSuperMemberNonComputeExpression(MemberExpression* expression) {
   for (MemberExpression* member = expression; member != nullptr;) {
     if (member->computed) return false;
     Expression* object = member->object.get();
-    if (is<SuperExpression>(object)) return true;
-    member = as<MemberExpression>(object);
+    if (isa<SuperExpression>(object)) return true;
+    member = dyn_cast<MemberExpression>(object);
   }
   return false;
 }
@@ -145,12 +131,12 @@ bool isNonNullLiteral(Expression* expression) {
 }
 
 bool isUnsuffixedPositiveNumber(Expression* expression) {
-  auto* literal = as<NumericLiteral>(expression);
+  auto* literal = dyn_cast<NumericLiteral>(expression);
   return literal != nullptr && literal->suffix.empty();
 }
 
 bool isUnsuffixedNegativeNumber(Expression* expression) {
-  auto* unary = as<UnaryExpression>(expression);
+  auto* unary = dyn_cast<UnaryExpression>(expression);
   return unary != nullptr && unary->op == UnaryExpression::Op::MINUS && isUnsuffixedPositiveNumber(unary->argument.get());
 }
 
@@ -208,7 +194,7 @@ ReadNumber readNumber(const std::string& text) {
 }
 
 Expression* withoutGroups(Expression* expression) {
-  while (auto* group = as<GroupExpression>(expression)) expression = group->expression.get();
+  while (auto* group = dyn_cast<GroupExpression>(expression)) expression = group->expression.get();
   return expression;
 }
 
@@ -216,10 +202,10 @@ Expression* withoutGroups(Expression* expression) {
 
 int64_t getNumericLiteralValue(Expression* expression) {
   expression = withoutGroups(expression);
-  if (auto* unary = as<UnaryExpression>(expression)) {
+  if (auto* unary = dyn_cast<UnaryExpression>(expression)) {
     if (unary->op != UnaryExpression::Op::MINUS) return getNumericLiteralValue(unary->argument.get());
     // Negating the literal's magnitude itself keeps the lowest value reachable.
-    if (auto* literal = as<NumericLiteral>(withoutGroups(unary->argument.get()))) {
+    if (auto* literal = dyn_cast<NumericLiteral>(withoutGroups(unary->argument.get()))) {
       ReadNumber number = readNumber(literal->value);
       number.negative = !number.negative;
       return number.clamped();
@@ -227,14 +213,14 @@ int64_t getNumericLiteralValue(Expression* expression) {
     const int64_t value = getNumericLiteralValue(unary->argument.get());
     return value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -value;
   }
-  if (auto* literal = as<NumericLiteral>(expression)) return readNumber(literal->value).clamped();
+  if (auto* literal = dyn_cast<NumericLiteral>(expression)) return readNumber(literal->value).clamped();
   return 0;
 }
 
 // ---- Position of an expression in its parent ----
 
 bool isLeftHandSideOfAssignExpr(Expression* expression) {
-  auto* assignment = as<AssignmentExpression>(expression->parent);
+  auto* assignment = dyn_cast<AssignmentExpression>(expression->parent);
   return assignment != nullptr && assignment->left.get() == expression;
 }
 
@@ -243,18 +229,18 @@ bool isLeftHandSideOfForEach(Expression* expression) {
   // one inside the iterated expression or a body statement.
   Node* parent = expression->parent;
   Node* grandParent = parent ? parent->parent : nullptr;
-  if (auto* loop = as<ForInStatement>(grandParent)) return loop->left.get() == parent;
-  if (auto* loop = as<ForEachStatement>(grandParent)) return loop->left.get() == parent;
+  if (auto* loop = dyn_cast<ForInStatement>(grandParent)) return loop->left.get() == parent;
+  if (auto* loop = dyn_cast<ForEachStatement>(grandParent)) return loop->left.get() == parent;
   return false;
 }
 
 bool isLeftHandSide(Expression* expression) {
-  return is<UpdateExpression>(expression->parent) || isLeftHandSideOfAssignExpr(expression) ||
+  return isa<UpdateExpression>(expression->parent) || isLeftHandSideOfAssignExpr(expression) ||
          isLeftHandSideOfForEach(expression);
 }
 
 bool isPureLeftHandSide(Expression* expression) {
-  auto* assignment = as<AssignmentExpression>(expression->parent);
+  auto* assignment = dyn_cast<AssignmentExpression>(expression->parent);
   if (assignment != nullptr && assignment->left.get() == expression) {
     return assignment->op == AssignmentExpression::Op::ASSIGN;
   }
@@ -262,8 +248,8 @@ bool isPureLeftHandSide(Expression* expression) {
 }
 
 bool isLeftAndRightHandSide(Expression* expression) {
-  if (is<UpdateExpression>(expression->parent)) return true;
-  auto* assignment = as<AssignmentExpression>(expression->parent);
+  if (isa<UpdateExpression>(expression->parent)) return true;
+  auto* assignment = dyn_cast<AssignmentExpression>(expression->parent);
   return assignment != nullptr && assignment->left.get() == expression &&
          assignment->op != AssignmentExpression::Op::ASSIGN;
 }
@@ -271,19 +257,19 @@ bool isLeftAndRightHandSide(Expression* expression) {
 bool isRightHandSide(Expression* expression) {
   Node* node = expression;
   Node* parent = expression->parent;
-  while (is<GroupExpression>(parent)) {
+  while (isa<GroupExpression>(parent)) {
     node = parent;
     parent = parent->parent;
   }
-  auto* assignment = as<AssignmentExpression>(parent);
+  auto* assignment = dyn_cast<AssignmentExpression>(parent);
   return assignment == nullptr || assignment->op != AssignmentExpression::Op::ASSIGN ||
          assignment->right.get() == node;
 }
 
 bool isResultUsed(Expression* expression) {
   Node* parent = expression->parent;
-  if (is<ExpressionStatement>(parent)) return false;
-  auto* loop = as<ForStatement>(parent);
+  if (isa<ExpressionStatement>(parent)) return false;
+  auto* loop = dyn_cast<ForStatement>(parent);
   return loop == nullptr || loop->update.get() != expression;
 }
 
@@ -291,13 +277,13 @@ bool isCallExprCallee(Expression* expression) {
   Node* node = expression;
   Node* parent = expression->parent;
   for (;; node = parent, parent = parent->parent) {
-    if (auto* instantiation = as<GenericInstantiation>(parent)) {
+    if (auto* instantiation = dyn_cast<GenericInstantiation>(parent)) {
       if (instantiation->expression.get() != node) return false;
-    } else if (!is<GroupExpression>(parent)) {
+    } else if (!isa<GroupExpression>(parent)) {
       break;
     }
   }
-  auto* call = as<CallExpression>(parent);
+  auto* call = dyn_cast<CallExpression>(parent);
   return call != nullptr && call->callee.get() == node;
 }
 
@@ -311,14 +297,14 @@ std::unique_ptr<Expression> cloneExpression(const Expression& expression) {
 
 Expression* unwrapNopExpr(Expression* expression, UnwrapNopExprOpts options) {
   for (;;) {
-    if (auto* call = as<CallExpression>(expression)) {
+    if (auto* call = dyn_cast<CallExpression>(expression)) {
       if (!global_annotation::isTransparentCall(call) || call->arguments.empty()) return expression;
       expression = call->arguments.back().get();
-    } else if (auto* group = as<GroupExpression>(expression)) {
+    } else if (auto* group = dyn_cast<GroupExpression>(expression)) {
       expression = group->expression.get();
-    } else if (auto* cast = as<CastExpression>(expression); cast && options.test(UnwrapNopExprOpt::CAST)) {
+    } else if (auto* cast = dyn_cast<CastExpression>(expression); cast && options.test(UnwrapNopExprOpt::CAST)) {
       expression = cast->expression.get();
-    } else if (auto* instantiation = as<GenericInstantiation>(expression);
+    } else if (auto* instantiation = dyn_cast<GenericInstantiation>(expression);
                instantiation && options.test(UnwrapNopExprOpt::GENERIC_INSTANTIATION)) {
       expression = instantiation->expression.get();
     } else {
@@ -386,7 +372,7 @@ bool isOptionalUnwrap(const ZorvType& from, const ZorvType& to) {
 }
 
 bool isDictIndexOp(const Expression* expression, const GlobalSymbolFinder& finder) {
-  if (expression->kindId != MemberExpression::ID) return false;
+  if (!isa<MemberExpression>(expression)) return false;
   const auto* member = static_cast<const MemberExpression*>(expression);
   return member->computed && finder.isSystemDictionary(global_annotation::getExistingZorvType(member->object.get()));
 }
@@ -413,7 +399,7 @@ uint32_t kindCodeOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
 }  // namespace
 
 uint32_t getKindOfNodeDecl(Expression* expression) {
-  if (is<ThisExpression>(expression) || is<SuperExpression>(expression)) return 0;
+  if (isa<ThisExpression>(expression) || isa<SuperExpression>(expression)) return 0;
   return kindCodeOf(global_annotation::getSymbolOfDecl(expression));
 }
 
@@ -421,11 +407,11 @@ uint32_t getKindOfNodeDecl(Type* type) { return kindCodeOf(global_annotation::ge
 
 CallExpression* getAnotherConstrCall(ConstructorDeclaration* constructor) {
   if (!constructor->body || constructor->body->body.empty()) return nullptr;
-  auto* statement = as<ExpressionStatement>(constructor->body->body.front().get());
-  auto* call = statement ? as<CallExpression>(statement->expression.get()) : nullptr;
+  auto* statement = dyn_cast<ExpressionStatement>(constructor->body->body.front().get());
+  auto* call = statement ? dyn_cast<CallExpression>(statement->expression.get()) : nullptr;
   if (call == nullptr) return nullptr;
   const Node* callee = call->callee.get();
-  return is<ThisExpression>(callee) || is<SuperExpression>(callee) ? call : nullptr;
+  return isa<ThisExpression>(callee) || isa<SuperExpression>(callee) ? call : nullptr;
 }
 
 int32_t getAnotherConstrCallStmtIndex(ConstructorDeclaration* constructor) {

@@ -24,7 +24,7 @@ std::shared_ptr<Symbol> symbolOfKind(const Symboled* node, Symbol::Kind kind) {
 template <class T>
 std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(T* node) {
   for (Node* ancestor = node != nullptr ? node->parent : nullptr; ancestor != nullptr; ancestor = ancestor->parent) {
-    if (ancestor->kindId == ClassDeclaration::ID) {
+    if (isa<ClassDeclaration>(ancestor)) {
       auto* declaration = static_cast<ClassDeclaration*>(ancestor);
       return {declaration, getSymbolOfNode(declaration)};
     }

@@ -1,7 +1,7 @@
 #include <stdexcept>
 
-#include "compiler/services/AstUtilsDeclarations.h"
-#include "compiler/services/AstUtilsSymbols.h"
+#include "common/InternalError.h"
+#include "compiler/services/AstUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/types/TreeSteps.h"
@@ -56,7 +56,7 @@ std::shared_ptr<symbol_table::Struct> getStructSymbolOfMember(Symbol* symbol) {
       break;
   }
   for (Node* p = node->parent; p != nullptr; p = p->parent) {
-    if (is<ClassDeclaration>(p) || is<InterfaceDeclaration>(p)) {
+    if (isa<ClassDeclaration>(p) || isa<InterfaceDeclaration>(p)) {
       const auto& owner = p->asStructure()->symbol;
       const bool isStruct = owner && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE);
       return isStruct ? std::static_pointer_cast<symbol_table::Struct>(owner) : nullptr;
@@ -149,7 +149,7 @@ std::vector<std::shared_ptr<Symbol>> getNonStaticFieldsList(symbol_table::Struct
     return fields;
   }
   for (const auto& [name, member] : *symbol->scope->symbols) {
-    auto* declarator = as<VariableDeclarator>(nodeOf(member.get()));
+    auto* declarator = dyn_cast<VariableDeclarator>(nodeOf(member.get()));
     if (declarator != nullptr && !Utils::hasStaticModifier(declarator)) fields.push_back(member);
   }
   return fields;
@@ -161,13 +161,13 @@ bool hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager
 
 std::shared_ptr<Symbol> getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& modifiers) {
   auto fields = getNonStaticFieldsList(symbol, modifiers);
-  if (fields.empty()) throw std::out_of_range("getSingleField: the class has no instance field");
+  if (fields.empty()) common::internalError("getSingleField: the class has no instance field");
   return fields.front();
 }
 
 bool isDefaultInitRequired(VariableDeclarator* declarator) {
-  auto* declaration = declarator != nullptr ? as<VariableDeclaration>(declarator->parent) : nullptr;
-  if (declaration == nullptr || !is<VariableStatement>(declaration->parent)) return false;
+  auto* declaration = declarator != nullptr ? dyn_cast<VariableDeclaration>(declarator->parent) : nullptr;
+  if (declaration == nullptr || !isa<VariableStatement>(declaration->parent)) return false;
   // Without a recorded type no default value can be made.
   const ZorvType* type = declaration->type ? global_annotation::getValidZorvType(declaration->type.get()) : nullptr;
   if (type == nullptr) return false;

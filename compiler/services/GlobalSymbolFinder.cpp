@@ -48,9 +48,14 @@ const GlobalSymbolFinder::ModulePtr& GlobalSymbolFinder::getMainModuleSymbol(con
   return getModuleInfo(name).fileParts.front().module;
 }
 
-GlobalSymbolFinder::ModulePtr GlobalSymbolFinder::getMainModuleSymbolOrNull(const std::string& name) const {
+const ModuleInfo* GlobalSymbolFinder::findModuleInfo(const std::string& name) const {
   auto it = modules.find(name);
-  return it == modules.end() ? nullptr : it->second.fileParts.front().module;
+  return it == modules.end() ? nullptr : &it->second;
+}
+
+GlobalSymbolFinder::ModulePtr GlobalSymbolFinder::getMainModuleSymbolOrNull(const std::string& name) const {
+  const ModuleInfo* info = findModuleInfo(name);
+  return info == nullptr ? nullptr : info->fileParts.front().module;
 }
 
 parser::ModuleDeclaration* GlobalSymbolFinder::getMainModuleNode(const std::string& name) const {

@@ -87,9 +87,11 @@ class GlobalSymbolFinder {
   // symbol_table/StructAncestors.h: the hierarchy as linked).
   const symbol_table::StructAncestors& getStructAncestors() const { return *structAncestors; }
 
-  // ---- Module table; the strict operations throw std::out_of_range ----
+  // ---- Module table; a missing module is an internal error for the strict operations ----
   bool hasModule(const std::string& name) const;
   const ModuleInfo& getModuleInfo(const std::string& name) const;
+  // The module's entry; null when there is none.
+  const ModuleInfo* findModuleInfo(const std::string& name) const;
   const ModulePtr& getMainModuleSymbol(const std::string& name) const;
   ModulePtr getMainModuleSymbolOrNull(const std::string& name) const;
   parser::ModuleDeclaration* getMainModuleNode(const std::string& name) const;

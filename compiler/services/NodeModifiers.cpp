@@ -107,7 +107,7 @@ NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
     case parser::VariableDeclarator::ID:
       // A declarator of a variable statement shares the statement's entry; any
       // other (a loop variable) stands for itself, without explicit modifiers.
-      if (parent != nullptr && parent->parent != nullptr && parent->parent->kindId == parser::VariableStatement::ID) {
+      if (parent != nullptr && parser::isa<parser::VariableStatement>(parent->parent)) {
         return fromNode(parent->parent);
       }
       return compute(node, {});
@@ -120,7 +120,7 @@ NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
   }
 
   NodeModifiers::Set explicitModifiers;
-  for (const parser::Node* p = parent; p != nullptr && p->kindId == parser::StatementModifier::ID; p = p->parent) {
+  for (const parser::Node* p = parent; parser::isa<parser::StatementModifier>(p); p = p->parent) {
     explicitModifiers.set(static_cast<const parser::StatementModifier*>(p)->modifier);
   }
   return compute(node, explicitModifiers);
@@ -128,7 +128,7 @@ NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
 
 NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const {
   NodeModifiers::Set full = explicitModifiers;
-  if (node->kindId == parser::FunctionDeclaration::ID) {
+  if (parser::isa<parser::FunctionDeclaration>(node)) {
     const bool isFinal = explicitModifiers.test(Modifiers::FINAL);
     const bool isAbstract = explicitModifiers.test(Modifiers::ABSTRACT);
     if (isFinal || isAbstract || explicitModifiers.test(Modifiers::OVERRIDE)) full.set(Modifiers::VIRTUAL);
@@ -137,18 +137,18 @@ NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifi
       // A method signature in an interface.
       const parser::Node* owner = node->parent;
       while (owner != nullptr && !isDeclaration(owner)) owner = owner->parent;
-      if (owner != nullptr && owner->kindId == parser::InterfaceDeclaration::ID) {
+      if (parser::isa<parser::InterfaceDeclaration>(owner)) {
         full.set(Modifiers::ABSTRACT);
         full.set(Modifiers::VIRTUAL);
       }
     }
-  } else if (node->kindId == parser::InterfaceDeclaration::ID) {
+  } else if (parser::isa<parser::InterfaceDeclaration>(node)) {
     full.set(Modifiers::ABSTRACT);
   }
   if (!hasAccess(explicitModifiers)) full.set(getDefaultAccessModifier(node));
 
   NodeModifiers result(full, explicitModifiers);
-  if (node->kindId != parser::FunctionDeclaration::ID || cacheFunctionModifiers) cache.emplace(node, packed(result));
+  if (!parser::isa<parser::FunctionDeclaration>(node) || cacheFunctionModifiers) cache.emplace(node, packed(result));
   return result;
 }
 
@@ -178,10 +178,10 @@ bool NodeModifiersManager::isRefToProperty(const parser::MemberExpression* membe
 
 bool NodeModifiersManager::isRefToProperty(const parser::Expression* expression) const {
   if (expression == nullptr) return false;
-  if (expression->kindId == parser::MemberExpression::ID) {
+  if (parser::isa<parser::MemberExpression>(expression)) {
     return isRefToProperty(static_cast<const parser::MemberExpression*>(expression));
   }
-  return expression->kindId == parser::Identifier::ID && _isRefToProperty(expression);
+  return parser::isa<parser::Identifier>(expression) && _isRefToProperty(expression);
 }
 
 bool NodeModifiersManager::_isRefToProperty(const parser::Expression* expression) const {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/Name.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeArena.h"
@@ -65,7 +66,7 @@ std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& n
   const std::lock_guard<std::mutex> locked(cache.lock);
   if (auto hit = cache.entries.find(name); hit != cache.entries.end()) return hit->second.first;
   // Only the intrinsic names: any other text would be parsed as source.
-  if (!FAKE_NAMES.contains(name)) throw std::invalid_argument("Not an intrinsic name of the standard library: " + name);
+  if (!FAKE_NAMES.contains(name)) common::internalError("Not an intrinsic name of the standard library: " + name);
 
   // The cache outlives every compilation: its names go to the process table, its
   // nodes to the process-wide arena, their locations to the process's tables.
@@ -77,7 +78,7 @@ std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& n
   std::shared_ptr<symbol_table::Symbol> symbol;
   if (program->symbolTable && program->symbolTable->fileScope)
     symbol = program->symbolTable->fileScope->lookupLocally(name);
-  if (!symbol) throw std::runtime_error("Internal Error: no symbol was declared for the intrinsic name " + name + ".");
+  if (!symbol) common::internalError("Internal Error: no symbol was declared for the intrinsic name " + name + ".");
   cache.entries.emplace(name, std::make_pair(symbol, std::move(program)));
   return symbol;
 }

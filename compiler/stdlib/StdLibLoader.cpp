@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/InternalError.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/stdlib/StoredStdLibArchive.h"
 #include "parser/Parser.h"
@@ -17,7 +18,7 @@ std::vector<std::unique_ptr<parser::Program>> StdLib::getBuiltInAsts() {
   auto programs = parser::IAstSerializer::create({})->deserialize(STORED_STDLIB_ARCHIVE, STORED_STDLIB_ARCHIVE_SIZE);
   for (const auto& program : programs) {
     // The build packs one program per library source, never an absent one.
-    if (!program) throw std::runtime_error("Internal Error: the stored standard library holds an absent program.");
+    if (!program) common::internalError("Internal Error: the stored standard library holds an absent program.");
     parser::buildSymbolTable(program);
   }
   return programs;

@@ -30,7 +30,7 @@ parser::SourceLocation locationOf(const parser::Node* node) {
 void typeLeftAs(parser::Node* left, const ZorvType& type) {
   if (left == nullptr) return;
   global_annotation::insertType(left, type);
-  if (auto* declaration = tree_steps::as<parser::VariableDeclaration>(left); declaration && declaration->type) {
+  if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(left); declaration && declaration->type) {
     global_annotation::insertType(declaration->type.get(), type);
   }
 }

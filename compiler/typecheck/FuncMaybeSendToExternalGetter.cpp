@@ -57,8 +57,8 @@ class _CallInlineVisitor : public parser::VisitorAssertByDefault {
   void addNamedFunction(parser::Expression* name) {
     const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(name);
     parser::Node* declaration = tree_steps::nodeOf(symbol.get());
-    if (!tree_steps::is<parser::FunctionDeclaration>(declaration) &&
-        !tree_steps::is<parser::FunctionExpression>(declaration)) {
+    if (!parser::isa<parser::FunctionDeclaration>(declaration) &&
+        !parser::isa<parser::FunctionExpression>(declaration)) {
       return;
     }
     if (castChecker.isCallbackAllowedForExternal(TypeCreator::createFromSymbol(symbol))) funcs.push_back(declaration);

@@ -128,7 +128,7 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
                         ErrorLog& log) override {
     if (calleeType.getKind() != Kind::CALLABLE || call == nullptr || !call->callee) return;
     std::shared_ptr<Symbol> function = global_annotation::getSymbolOfDecl(call->callee.get());
-    if (!function || function->node == nullptr || function->node->kindId != parser::FunctionDeclaration::ID) return;
+    if (!function || function->node == nullptr || !parser::isa<parser::FunctionDeclaration>(function->node)) return;
     if (!calleeType.hasGenericArgs() || !astutils::symbols::hasGenericParams(function.get())) return;
     bool anyUnmapped = false;
     for (const GenericArgType& arg : *calleeType.getGenericArgs()) anyUnmapped |= arg.type.isUnmappedFuncGenericParam();

@@ -39,14 +39,14 @@ using Kind = ZorvType::Kind;
 
 namespace {
 
-using tree_steps::as;
+using parser::dyn_cast;
 
 parser::Node* declaringNode(const Symbol* symbol) {
   return symbol != nullptr ? static_cast<parser::Node*>(symbol->node) : nullptr;
 }
 
 parser::FunctionDeclaration* functionDeclarationOf(const Symbol* symbol) {
-  return as<parser::FunctionDeclaration>(declaringNode(symbol));
+  return dyn_cast<parser::FunctionDeclaration>(declaringNode(symbol));
 }
 
 bool hasEntries(const GenericArgsMapPtr& map) { return map && !map->empty(); }
@@ -126,7 +126,7 @@ ZorvType TypeCheckerImpl::checkConstructorCall(T* expression, const ZorvType& cl
       chosen = answer->front();
     }
   }
-  auto* declaration = as<parser::ConstructorDeclaration>(declaringNode(chosen.get()));
+  auto* declaration = dyn_cast<parser::ConstructorDeclaration>(declaringNode(chosen.get()));
   if (declaration == nullptr) return Types::ERROR();
   ZorvType constructorType = TypeCreator::getTypeOfNode(declaration);
   if (constructorType.getKind() == Kind::ERROR) return Types::ERROR();
@@ -154,10 +154,10 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
   if (!overloads || overloads->kind != Symbol::Kind::OVERLOAD) return Types::ERROR();
   const IOverloadChooser::Candidates& candidates = overloads->getAllOverloadedFuncs();
 
-  auto* instantiation = as<parser::GenericInstantiation>(callee);
+  auto* instantiation = dyn_cast<parser::GenericInstantiation>(callee);
   Expression* target = instantiation != nullptr ? instantiation->expression.get() : callee;
   GenericArgsMapPtr map;
-  if (auto* member = as<MemberExpression>(target)) {
+  if (auto* member = dyn_cast<MemberExpression>(target)) {
     if (member->object) map = typeUtils.buildGenericArgsMap(global_annotation::getExistingZorvType(member->object.get()));
   } else if (!candidates.empty()) {
     parser::FunctionDeclaration* first = functionDeclarationOf(candidates.begin()->get());
@@ -188,7 +188,7 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
 
   if (instantiation != nullptr) {
     Expression* inner = instantiation->expression.get();
-    if (auto* member = as<MemberExpression>(inner); member != nullptr && !member->computed) {
+    if (auto* member = dyn_cast<MemberExpression>(inner); member != nullptr && !member->computed) {
       if (member->property) global_annotation::resetSymbolNodeRefersTo(member->property.get(), chosen);
       if (member->object) {
         const GenericArgsMapPtr objectMap =
@@ -203,7 +203,7 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
     if (tc_annotation::isGenericCheckPostponed(instantiation)) {
       functionType = typeAnnotationChecker->validateGenericInstantiation(instantiation);
     }
-  } else if (auto* member = as<MemberExpression>(callee); member != nullptr && !member->computed) {
+  } else if (auto* member = dyn_cast<MemberExpression>(callee); member != nullptr && !member->computed) {
     if (member->property) global_annotation::resetSymbolNodeRefersTo(member->property.get(), chosen);
   }
   return functionType;
@@ -227,7 +227,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
   // Intrinsic calls, told by their marks (one record).
   const auto* marks = node->getAnnotation<annotation::NodeInfo>();
   if (marks != nullptr && marks->unsafeCast) {
-    auto* instantiation = as<parser::GenericInstantiation>(node->callee.get());
+    auto* instantiation = dyn_cast<parser::GenericInstantiation>(node->callee.get());
     if (instantiation != nullptr) {
       global_annotation::insertType(instantiation, Types::EXTERNAL());
       if (instantiation->expression) global_annotation::insertType(instantiation->expression.get(), Types::EXTERNAL());
@@ -286,7 +286,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
   if (!tcUtils->expectCallable(node, calleeType, errorLog)) return Types::ERROR();
 
   if (!calleeType.isExternalOrExternalFunc()) {
-    if (auto* member = as<MemberExpression>(callee); member != nullptr && !member->computed) {
+    if (auto* member = dyn_cast<MemberExpression>(callee); member != nullptr && !member->computed) {
       const ZorvType& objectType =
           member->object ? global_annotation::getExistingZorvType(member->object.get()) : Types::ERROR();
       const GenericArgsMapPtr map = typeUtils.buildGenericArgsMap(objectType);
@@ -297,7 +297,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
         const ZorvType element = elements && !elements->empty() ? elements->front().type : Types::VOID();
         return errorLog.error(ErrorCode::SortWithoutComparable, {node->getLoc()}, {{"class", element.toString()}});
       }
-    } else if (callee->kindId == parser::Identifier::ID) {
+    } else if (parser::isa<parser::Identifier>(callee)) {
       parser::FunctionDeclaration* method = functionDeclarationOf(symbol.get());
       if (method != nullptr && global_annotation::hasStructSymbol(method) && currentStruct) {
         const GenericArgsMapPtr map = typeUtils.buildGenericArgsMapFromInheritance(currentStruct.get());
@@ -345,7 +345,7 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
     // constructor; elsewhere semantic analysis reports the misplaced call.
     parser::ConstructorDeclaration* constructor = nullptr;
     for (parser::Node* n = call->parent; n != nullptr && constructor == nullptr; n = n->parent) {
-      constructor = as<parser::ConstructorDeclaration>(n);
+      constructor = dyn_cast<parser::ConstructorDeclaration>(n);
     }
     const std::shared_ptr<symbol_table::Struct>* owner =
         constructor != nullptr ? global_annotation::getStructSymbol(constructor) : nullptr;
@@ -353,9 +353,8 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
       getArgumentTypes(call->arguments);
       return Types::ERROR();
     }
-    if (call->callee->kindId == parser::SuperExpression::ID) {
-      parser::Type* base =
-          astutils::symbols::getOfClassInheritIdNode(as<parser::ClassDeclaration>(declaringNode(owner->get())));
+    if (parser::isa<parser::SuperExpression>(call->callee)) {
+      parser::Type* base = astutils::symbols::getOfClassInheritIdNode(dyn_cast<parser::ClassDeclaration>(declaringNode(owner->get())));
       if (base == nullptr) {
         getArgumentTypes(call->arguments);
         return Types::ERROR();

@@ -49,7 +49,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::SuperExpression* node) {
   if (!(inClassBody || inConstructor || inMethod) || !currentStruct) {
     return errorLog.error(ErrorCode::SuperOutsideSubclass, {node->getLoc()});
   }
-  auto* declaration = tree_steps::as<parser::ClassDeclaration>(tree_steps::nodeOf(currentStruct.get()));
+  auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(tree_steps::nodeOf(currentStruct.get()));
   if (!currentStruct->hasBaseClass || declaration == nullptr) {
     return errorLog.error(ErrorCode::SuperWithoutBase, {node->getLoc()}, {{"symbol", currentStruct->fqn}});
   }

@@ -12,12 +12,12 @@
 namespace zorv::compiler {
 
 using symbol_table::Symbol;
-using tree_steps::is;
+using parser::isa;
 
 bool TypeCheckerImpl::checkNestedStructure(parser::Structure* declaration) {
   parser::Node* node = declaration->node();
   const parser::Node* enclosing = tree_steps::nearestDeclaration(node);
-  if (!is<parser::ClassDeclaration>(enclosing) && !is<parser::InterfaceDeclaration>(enclosing)) return true;
+  if (!isa<parser::ClassDeclaration>(enclosing) && !isa<parser::InterfaceDeclaration>(enclosing)) return true;
   errorLog.error(ErrorCode::NestedClass, {node->getLoc()});
   errorMarker->markAsErrorRecursively(node);
   return false;
@@ -113,7 +113,7 @@ ZorvType TypeCheckerImpl::checkVariadicParameters(ErrorLog& log, const parser::S
 void TypeCheckerImpl::raiseCaseTypeMismatch(parser::SwitchCase* switchCase) {
   const parser::SourceLocation& testLocation =
       switchCase->test ? switchCase->test->getLoc() : parser::SourceLocation::FAKE_LOCATION;
-  const auto* switchStatement = tree_steps::as<parser::SwitchStatement>(switchCase->parent);
+  const auto* switchStatement = parser::dyn_cast<parser::SwitchStatement>(switchCase->parent);
   const parser::SourceLocation& discriminantLocation = switchStatement != nullptr && switchStatement->discriminant
                                                            ? switchStatement->discriminant->getLoc()
                                                            : parser::SourceLocation::FAKE_LOCATION;

@@ -36,8 +36,8 @@
 namespace zorv::compiler {
 
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 
 namespace {
 
@@ -79,7 +79,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   };
 
   const bool property = nodeModifiersManager.isProperty(symbol.get());
-  if (!is<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
+  if (!isa<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
       !astutils::expressions::isCallExprCallee(node)) {
     return fail(ErrorCode::OverloadedFunctionByReference);
   }
@@ -205,7 +205,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::VariableDeclaration* node) {
     if (isError(type)) return markDeclarationAsError(node);
   }
   for (ZorvType& type : deduced) type = type.reduceToSingleType();
-  if (is<parser::ForInStatement>(node->parent) || is<parser::ForEachStatement>(node->parent)) return Types::AUTO();
+  if (isa<parser::ForInStatement>(node->parent) || isa<parser::ForEachStatement>(node->parent)) return Types::AUTO();
 
   // The declarators with their deduced types, in order.
   std::vector<parser::VariableDeclarator*> declarators;
@@ -324,11 +324,11 @@ ZorvType TypeCheckerImpl::visitRes(parser::CastExpression* node) {
   // "this" to external gives the plain JavaScript "this" of that function.
   const ZorvType* writtenTarget = node->type ? global_annotation::getValidZorvType(node->type.get()) : nullptr;
   if ((inClassBody || inConstructor || inMethod) && inNestedFunction && !returnTypes.empty() &&
-      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() && node->expression &&
-      is<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
+      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() &&
+      node->expression && isa<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
     for (parser::Expression* step = node->expression.get(); step != nullptr;) {
       global_annotation::insertType(step, Types::EXTERNAL());
-      auto* group = as<parser::GroupExpression>(step);
+      auto* group = dyn_cast<parser::GroupExpression>(step);
       step = group != nullptr ? group->expression.get() : nullptr;
     }
     return Types::EXTERNAL();
@@ -357,7 +357,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::UnaryExpression* node) {
     case Op::MINUS: {
       if (node->op == Op::MINUS) {
         // A negated literal is typed by its negative value.
-        if (auto* literal = as<parser::NumericLiteral>(node->argument.get())) {
+        if (auto* literal = dyn_cast<parser::NumericLiteral>(node->argument.get())) {
           return tcUtils->getIntegralType(literal, true);
         }
       }
@@ -389,7 +389,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::UnaryExpression* node) {
     case Op::TYPEID:
       return errorLog.error(ErrorCode::TypeidNotAllowed, {node->getLoc()});
   }
-  common::internalerror(5);
+  common::internalError("Internal Error 5: Failed to parse unidentified unary operator.");
 }
 
 // ---- Literals and leaf expressions ----

@@ -232,7 +232,7 @@ ZorvType TypeCheckerImpl::typeAssignment(parser::AssignmentExpression* node, con
   // An element target is made existent, except a dictionary element stored with '='.
   if (targetKind.has_value() && !isNoneOrError(result)) {
     bool dictionaryStore = false;
-    if (node->op == AssignOp::ASSIGN && node->left && node->left->kindId == parser::MemberExpression::ID) {
+    if (node->op == AssignOp::ASSIGN && node->left && parser::isa<parser::MemberExpression>(node->left)) {
       auto* member = static_cast<parser::MemberExpression*>(node->left.get());
       if (member->computed && member->object) {
         const ZorvType& objectType = global_annotation::getExistingZorvType(member->object.get());
@@ -411,7 +411,7 @@ ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const
 }
 
 ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const ZorvType& objectType) {
-  if (!node->property || node->property->kindId != parser::Identifier::ID) return Types::ERROR();
+  if (!node->property || !parser::isa<parser::Identifier>(node->property)) return Types::ERROR();
   const std::string& name = static_cast<parser::Identifier*>(node->property.get())->name;
   MemberLookupResult found = checkMemberExpression(name, node, objectType);
   ZorvType type = std::move(found.type);
@@ -419,7 +419,7 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
   if (found.symbol) {
     // The member search answers with an overload set only when that set is not a
     // property (a property answers with its accessor): no second property test.
-    const bool exported = node->parent != nullptr && node->parent->kindId == parser::ExportStatement::ID;
+    const bool exported = parser::isa<parser::ExportStatement>(node->parent);
     if (!exported && found.symbol->kind == Symbol::Kind::OVERLOAD && !astutils::expressions::isCallExprCallee(node)) {
       return errorLog.error(ErrorCode::OverloadedFunctionByReference, {node->getLoc()}, {{"fqn", found.symbol->fqn}});
     }

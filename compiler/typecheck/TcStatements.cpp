@@ -145,7 +145,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::SwitchCase* node) {
     if (!isError(caseType) && !isError(switchType)) {
       if (switchType.isExternal()) {
         if (caseType.getKind() == ZorvType::Kind::STRUCT || !castChecker->isImplicit(caseType, switchType)) {
-          const auto* switchStatement = tree_steps::as<parser::SwitchStatement>(node->parent);
+          const auto* switchStatement = parser::dyn_cast<parser::SwitchStatement>(node->parent);
           const parser::SourceLocation& discriminantLocation =
               switchStatement != nullptr && switchStatement->discriminant ? switchStatement->discriminant->getLoc()
                                                                           : parser::SourceLocation::FAKE_LOCATION;

@@ -32,7 +32,7 @@ using Kind = ZorvType::Kind;
 
 namespace {
 
-using tree_steps::as;
+using parser::dyn_cast;
 
 // The location of a no-overload report: the expression's own, else for an
 // implicit this(...) / super(...) call the base class in the class header.
@@ -42,9 +42,9 @@ parser::SourceLocation noOverloadLocation(T* expression) {
   if constexpr (std::is_same_v<T, CallExpression>) {
     parser::Node* callee = expression->callee.get();
     if (callee != nullptr &&
-        (callee->kindId == parser::ThisExpression::ID || callee->kindId == parser::SuperExpression::ID)) {
+        (parser::isa<parser::ThisExpression>(callee) || parser::isa<parser::SuperExpression>(callee))) {
       for (parser::Node* n = expression->parent; n != nullptr; n = n->parent) {
-        if (auto* constructor = as<parser::ConstructorDeclaration>(n)) {
+        if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(n)) {
           return astutils::symbols::getLocationOfClassInheritId(constructor);
         }
       }
@@ -77,8 +77,8 @@ bool TcUtils::expectCallable(CallExpression* call, const ZorvType& calleeType, E
     return false;
   }
   const std::string text = calleeToString(callee);
-  if (callee->kindId == parser::Identifier::ID ||
-      (callee->kindId == MemberExpression::ID && astutils::expressions::isStringifiableExpression(callee))) {
+  if (parser::isa<parser::Identifier>(callee) ||
+      (isa<MemberExpression>(callee) && astutils::expressions::isStringifiableExpression(callee))) {
     log.error(ErrorCode::NotCallable, {callee->getLoc()}, {{"symbol", text}});
   } else {
     log.error(ErrorCode::CalleeNotCallable, {callee->getLoc()});
@@ -93,12 +93,11 @@ std::string TcUtils::calleeToString(Expression* callee) const {
   }
   const ZorvType& type = global_annotation::getZorvType(callee);
   if (type.getKind() == Kind::STRUCT) return type.toString();
-  if (callee->kindId == MemberExpression::ID) {
-    return astutils::expressions::isStringifiableExpression(callee)
-               ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
-               : std::string();
+  if (isa<MemberExpression>(callee)) {
+    return astutils::expressions::isStringifiableExpression(callee) ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
+                                                      : std::string();
   }
-  if (auto* id = as<parser::Identifier>(callee)) return id->name;
+  if (auto* id = dyn_cast<parser::Identifier>(callee)) return id->name;
   return {};
 }
 
@@ -107,7 +106,7 @@ std::string TcUtils::symboledCalleeToString(Expression* callee, const std::share
   if (calleeType.getKind() == Kind::STRUCT && globalSymbolFinder.isSystemFunction(calleeType)) {
     return calleeType.toString();
   }
-  auto* member = as<MemberExpression>(callee);
+  auto* member = dyn_cast<MemberExpression>(callee);
   if (member == nullptr || member->computed || !member->object) return symbol->fqn;
   const ZorvType::GenericArgListPtr args =
       typeUtils.getTypeGenericArgs(global_annotation::getZorvType(member->object.get()));
@@ -121,9 +120,9 @@ std::string TcUtils::symboledCalleeToString(Expression* callee, const std::share
   }
   if (enclosing == nullptr) return symbol->fqn;
   std::shared_ptr<Symbol> owner;
-  if (auto* c = as<parser::ClassDeclaration>(enclosing)) {
+  if (auto* c = dyn_cast<parser::ClassDeclaration>(enclosing)) {
     owner = c->symbol;
-  } else if (auto* i = as<parser::InterfaceDeclaration>(enclosing)) {
+  } else if (auto* i = dyn_cast<parser::InterfaceDeclaration>(enclosing)) {
     owner = i->symbol;
   }
   if (!owner) return symbol->fqn;

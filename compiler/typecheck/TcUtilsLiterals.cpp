@@ -147,7 +147,7 @@ uint32_t TcUtils::checkInitExpression(const ZorvType& target, parser::Expression
   const Range* range = initialiserRange(target);
   if (range == nullptr) return INIT_NOT_APPLICABLE;
   double value = 0;
-  if (const auto* literal = tree_steps::as<parser::NumericLiteral>(init)) {
+  if (const auto* literal = parser::dyn_cast<parser::NumericLiteral>(init)) {
     value = literalValue(literal);
   } else {
     const auto* unary = static_cast<parser::UnaryExpression*>(init);

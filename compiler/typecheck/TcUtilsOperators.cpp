@@ -48,7 +48,7 @@ parser::SourceLocation locationOf(const parser::Node* node) {
 }
 
 bool isNumericLiteralNode(const parser::Expression* expression) {
-  return expression != nullptr && expression->kindId == parser::NumericLiteral::ID;
+  return parser::isa<parser::NumericLiteral>(expression);
 }
 
 }  // namespace
@@ -84,13 +84,13 @@ ZorvType TcUtils::checkBitwise(parser::Expression* expression, ZorvType left, Zo
   bool isBinary = true;
   parser::Expression* leftOperand = nullptr;
   parser::Expression* rightOperand = nullptr;
-  if (expression->kindId == parser::BinaryExpression::ID) {
+  if (parser::isa<parser::BinaryExpression>(expression)) {
     auto* binary = static_cast<parser::BinaryExpression*>(expression);
     op = binary->op;
     isBinary = true;
     leftOperand = binary->left.get();
     rightOperand = binary->right.get();
-  } else if (expression->kindId == parser::AssignmentExpression::ID) {
+  } else if (parser::isa<parser::AssignmentExpression>(expression)) {
     auto* assignment = static_cast<parser::AssignmentExpression*>(expression);
     op = parser::Utils::getBinaryOperatorFromAssignment(assignment->op);
     isBinary = false;

@@ -18,8 +18,8 @@ namespace zorv::compiler {
 using parser::Node;
 using parser::Type;
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 
 namespace {
 
@@ -150,12 +150,12 @@ ZorvType TypeAnnotationChecker::validateBuildIn(parser::IdentifierType* node) {
 
 ZorvType TypeAnnotationChecker::validateAuto(parser::IdentifierType* node) {
   Node* declaration = node->parent;
-  if (!is<parser::VariableDeclaration>(declaration))
+  if (!isa<parser::VariableDeclaration>(declaration))
     return errorLog.error(ErrorCode::AutoNotOnVariable, {node->getLoc()});
   // The statement (or loop) holding the declaration, then its place past any modifiers.
   const Node* holder = declaration->parent;
   const Node* place = holder != nullptr ? tree_steps::firstNonModifierAncestor(holder) : nullptr;
-  if (is<parser::ClassDeclaration>(place) || is<parser::InterfaceDeclaration>(place)) {
+  if (isa<parser::ClassDeclaration>(place) || isa<parser::InterfaceDeclaration>(place)) {
     return errorLog.error(ErrorCode::AutoNotOnVariable, {node->getLoc()});
   }
   return Types::AUTO();
@@ -171,7 +171,7 @@ bool TypeAnnotationChecker::isType(Symbol* symbol, Type* node) {
       return true;
     case Symbol::Kind::MODULE: {
       // Only as the object of a dotted type name.
-      const auto* membered = as<parser::MemberedType>(node->parent);
+      const auto* membered = dyn_cast<parser::MemberedType>(node->parent);
       return membered != nullptr && membered->object.get() == node;
     }
     default:
@@ -187,11 +187,11 @@ ZorvType TypeAnnotationChecker::raiseTypeExpectedError(Type* node) {
 bool TypeAnnotationChecker::isGenericVarianceAllowed(Type* node) const {
   Node* ancestor = node->parent;
   while (isTypeNode(ancestor)) ancestor = ancestor->parent;
-  if (is<parser::VariableDeclaration>(ancestor) || is<parser::FunctionDeclaration>(ancestor)) return true;
-  if (is<parser::FormalParameter>(ancestor)) {
+  if (isa<parser::VariableDeclaration>(ancestor) || isa<parser::FunctionDeclaration>(ancestor)) return true;
+  if (isa<parser::FormalParameter>(ancestor)) {
     const Node* place = ancestor->parent;
-    while (is<parser::ParameterModifier>(place)) place = place->parent;
-    return !is<parser::CatchClause>(place);
+    while (isa<parser::ParameterModifier>(place)) place = place->parent;
+    return !isa<parser::CatchClause>(place);
   }
   return false;
 }
@@ -199,14 +199,14 @@ bool TypeAnnotationChecker::isGenericVarianceAllowed(Type* node) const {
 bool TypeAnnotationChecker::hasGenericVarianceInParents(Type* node) const {
   const Node* child = node;
   for (const Node* ancestor = node->parent; isTypeNode(ancestor); child = ancestor, ancestor = ancestor->parent) {
-    if (const auto* instantiation = as<parser::GenericInstantiationType>(ancestor)) {
+    if (const auto* instantiation = dyn_cast<parser::GenericInstantiationType>(ancestor)) {
       const size_t count = std::min(instantiation->arguments.size(), instantiation->variances.size());
       for (size_t i = 0; i < count; ++i) {
         if (instantiation->arguments[i].get() == child && instantiation->variances[i] != parser::VarianceKind::NONE) {
           return true;
         }
       }
-    } else if (const auto* array = as<parser::ArrayType>(ancestor)) {
+    } else if (const auto* array = dyn_cast<parser::ArrayType>(ancestor)) {
       if (array->variance != parser::VarianceKind::NONE) return true;
     }
   }
@@ -220,7 +220,7 @@ bool TypeAnnotationChecker::validateGenericTypeWithoutInstantiation(Type* node, 
 }
 
 bool TypeAnnotationChecker::isGenericInstantiated(Type* node) const {
-  const auto* instantiation = as<parser::GenericInstantiationType>(node->parent);
+  const auto* instantiation = dyn_cast<parser::GenericInstantiationType>(node->parent);
   return instantiation != nullptr && instantiation->genericType.get() == node;
 }
 
@@ -264,7 +264,7 @@ std::vector<Type*> TypeAnnotationCollector::getAllTopTypes(parser::Program* prog
 
 std::vector<Type*> TypeAnnotationCollector::getAllTopTypes(symbol_table::Module* module) {
   _CallInlineVisitor visitor;
-  auto* declaration = as<parser::ModuleDeclaration>(tree_steps::nodeOf(module));
+  auto* declaration = dyn_cast<parser::ModuleDeclaration>(tree_steps::nodeOf(module));
   if (declaration != nullptr) visitor.VisitorVisitChildrenByDefault::visit(declaration);
   return std::move(visitor.types);
 }

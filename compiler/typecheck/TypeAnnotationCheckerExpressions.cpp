@@ -23,8 +23,8 @@ namespace zorv::compiler {
 
 using parser::Expression;
 using symbol_table::Symbol;
-using tree_steps::as;
-using tree_steps::is;
+using parser::dyn_cast;
+using parser::isa;
 
 ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInstantiation* node) {
   const bool postponed = tc_annotation::isGenericCheckPostponed(node);
@@ -102,7 +102,7 @@ bool TypeAnnotationChecker::validateGenericArgument<Expression>(parser::Type* ar
   const ZorvType& type = global_annotation::getExistingZorvType(argument);
   if (!type.isExistent()) return true;
   // The unsafe-cast intrinsic converts to any type, existent ones included.
-  const auto* name = as<parser::Identifier>(generic);
+  const auto* name = dyn_cast<parser::Identifier>(generic);
   if (name != nullptr && name->name == "unsafe_cast") return true;
   std::string genericFqn;
   if (generic != nullptr) {
@@ -115,10 +115,10 @@ bool TypeAnnotationChecker::validateGenericArgument<Expression>(parser::Type* ar
 }
 
 bool TypeAnnotationChecker::validateGenericTypeWithoutInstantiation(Expression* node, ZorvType* type) {
-  if (!is<parser::Identifier>(node) && !is<parser::MemberExpression>(node)) return false;
+  if (!isa<parser::Identifier>(node) && !isa<parser::MemberExpression>(node)) return false;
   if (!type->isGeneric() || isGenericInstantiated(node)) return true;
   const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
-  auto* function = as<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
+  auto* function = dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
   if (function != nullptr && astutils::expressions::isCallExprCallee(node)) {
     // The call infers the function's own generic parameters from its arguments.
     *type = typeUtils.instantiateWithUnmappedGenericParams(*type, function);
@@ -129,7 +129,7 @@ bool TypeAnnotationChecker::validateGenericTypeWithoutInstantiation(Expression* 
 }
 
 bool TypeAnnotationChecker::isGenericInstantiated(Expression* node) const {
-  const auto* instantiation = as<parser::GenericInstantiation>(node->parent);
+  const auto* instantiation = dyn_cast<parser::GenericInstantiation>(node->parent);
   return instantiation != nullptr && instantiation->expression.get() == node;
 }
 

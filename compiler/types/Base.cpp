@@ -7,6 +7,7 @@
 #include <string_view>
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 
 namespace zorv::compiler::type {
@@ -61,7 +62,7 @@ Base::Kind keywordKind(const std::string& name) {
 
 Base::Kind strictKeywordKind(const std::string& name) {
   const Base::Kind kind = keywordKind(name);
-  if (kind == Base::Kind::NONE) throw std::out_of_range("unordered_map::at: key not found");
+  if (kind == Base::Kind::NONE) common::internalError("unordered_map::at: key not found");
   return kind;
 }
 
@@ -78,7 +79,7 @@ Base::Kind Base::keywordOf(const std::string& name) { return keywordKind(name); 
 const std::string& Base::toString() const {
   const auto index = static_cast<size_t>(kind);
   if (index == 0) return noneText();
-  if (index >= KIND_COUNT) throw std::out_of_range("unordered_map::at: key not found");
+  if (index >= KIND_COUNT) common::internalError("unordered_map::at: key not found");
   return *TEXTS[index];
 }
 

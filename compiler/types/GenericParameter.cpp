@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "compiler/types/TypeHash.h"
 #include "symbol_table/Symbol.h"
@@ -11,7 +12,7 @@ namespace zorv::compiler::type {
 
 GenericParameter::GenericParameter(std::shared_ptr<symbol_table::Symbol> symbol, Type type)
     : symbol(std::move(symbol)), unmapped(type == Type::UNMAPPED) {
-  if (!this->symbol) throw std::invalid_argument("GenericParameter: empty symbol");
+  if (!this->symbol) common::internalError("GenericParameter: empty symbol");
 }
 
 bool GenericParameter::operator==(const GenericParameter& other) const {

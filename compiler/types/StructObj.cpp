@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/InternalError.h"
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
 #include "compiler/types/GenericArgType.h"
@@ -16,7 +17,7 @@ StructObj::StructObj(std::shared_ptr<symbol_table::Struct> symbol) : StructObj(s
 
 StructObj::StructObj(std::shared_ptr<symbol_table::Struct> symbol, GenericArgListPtr genericArgs)
     : symbol(std::move(symbol)), genericArgs(std::move(genericArgs)) {
-  if (!this->symbol) throw std::invalid_argument("StructObj: empty symbol");
+  if (!this->symbol) common::internalError("StructObj: empty symbol");
 }
 
 const std::string& StructObj::getFqn() const { return symbol->fqn; }

@@ -10,26 +10,10 @@
 
 namespace zorv::compiler::tree_steps {
 
-// The node as T when its kind is T's or one of T's family; else null.
-template <class T>
-T* as(parser::Node* node) {
-  return parser::dyn_cast<T>(node);
-}
-
-template <class T>
-const T* as(const parser::Node* node) {
-  return parser::dyn_cast<T>(node);
-}
-
-template <class T>
-bool is(const parser::Node* node) {
-  return parser::isa<T>(node);
-}
-
 // The first ancestor that is no StatementModifier; null when the root is passed.
 inline parser::Node* firstNonModifierAncestor(const parser::Node* node) {
   parser::Node* p = node != nullptr ? node->parent : nullptr;
-  while (p != nullptr && p->kindId == parser::StatementModifier::ID) p = p->parent;
+  while (parser::isa<parser::StatementModifier>(p)) p = p->parent;
   return p;
 }
 
@@ -37,7 +21,7 @@ inline parser::Node* firstNonModifierAncestor(const parser::Node* node) {
 template <class T>
 T* nearestAncestor(const parser::Node* node) {
   for (parser::Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (p->kindId == T::ID) return static_cast<T*>(p);
+    if (isa<T>(p)) return static_cast<T*>(p);
   }
   return nullptr;
 }
@@ -97,7 +81,7 @@ inline symbol_table::Symbol* firstIfOverload(symbol_table::Symbol* symbol) {
 // The VariableStatement holding a declarator; null when it stands elsewhere.
 inline parser::VariableStatement* statementOfDeclarator(const parser::VariableDeclarator* declarator) {
   const parser::Node* declaration = declarator != nullptr ? declarator->parent : nullptr;
-  return declaration != nullptr ? as<parser::VariableStatement>(declaration->parent) : nullptr;
+  return declaration != nullptr ? parser::dyn_cast<parser::VariableStatement>(declaration->parent) : nullptr;
 }
 
 }  // namespace zorv::compiler::tree_steps

@@ -12,8 +12,8 @@ namespace zorv::compiler {
 ZorvType TypeFactory::createStruct(const std::shared_ptr<symbol_table::Struct>& symbol) {
   parser::Node* declaration =
       tree_steps::nodeOfKind<parser::ClassDeclaration, parser::InterfaceDeclaration>(symbol.get());
-  auto* classDeclaration = tree_steps::as<parser::ClassDeclaration>(declaration);
-  auto* interfaceDeclaration = tree_steps::as<parser::InterfaceDeclaration>(declaration);
+  auto* classDeclaration = parser::dyn_cast<parser::ClassDeclaration>(declaration);
+  auto* interfaceDeclaration = parser::dyn_cast<parser::InterfaceDeclaration>(declaration);
   const bool isClass = symbol->kind == symbol_table::Symbol::Kind::CLASS;
 
   if (isClass && classDeclaration) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/types/Alternatives.h"
 #include "compiler/types/Array.h"
 #include "compiler/types/Callable.h"
@@ -256,7 +257,7 @@ ZorvType TypeFactory::createFunctionTypeWithExtraParam(const ZorvType& f, const 
   std::vector<std::string> names;
   copyParams(f, &params, &names);
   if (position > params.size()) {
-    throw std::out_of_range("createFunctionTypeWithExtraParam: position past the parameter list");
+    common::internalError("createFunctionTypeWithExtraParam: position past the parameter list");
   }
   params.insert(params.begin() + position, extra);
   names.insert(names.begin() + position, name);
@@ -276,7 +277,7 @@ ZorvType TypeFactory::createFunctionTypeByRemovingParam(const ZorvType& f, uint3
   std::vector<std::string> names;
   copyParams(f, &params, &names);
   if (position >= params.size()) {
-    throw std::out_of_range("createFunctionTypeByRemovingParam: position past the parameter list");
+    common::internalError("createFunctionTypeByRemovingParam: position past the parameter list");
   }
   params.erase(params.begin() + position);
   names.erase(names.begin() + position);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
 #include "compiler/types/Alternatives.h"
@@ -46,7 +47,7 @@ const ZorvType::GenericArgListPtr& noGenericArgs() {
 ZorvType::ZorvType(Kind kind) : kind(kind) {
   if (holdsPayload(kind)) {
     this->kind = Kind::NONE;
-    throw std::invalid_argument("ZorvType: this kind of type needs a type node");
+    common::internalError("ZorvType: this kind of type needs a type node");
   }
 }
 
@@ -65,12 +66,12 @@ ZorvType::ZorvType(std::shared_ptr<type::GenericParameter>&& node) {
 ZorvType::ZorvType(std::shared_ptr<type::Optional>&& node) { setPayload(Kind::OPTIONAL, std::move(node)); }
 
 ZorvType::ZorvType(Kind kind, std::shared_ptr<type::StructObj>&& node) {
-  if (kind != Kind::STRUCT) throw std::invalid_argument("ZorvType: a class type node makes a STRUCT type");
+  if (kind != Kind::STRUCT) common::internalError("ZorvType: a class type node makes a STRUCT type");
   setPayload(Kind::STRUCT, std::move(node));
 }
 
 void ZorvType::setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload) {
-  if (!payload) throw std::invalid_argument("ZorvType: empty type node");
+  if (!payload) common::internalError("ZorvType: empty type node");
   content.payload = new Payload(std::move(payload));
   kind = payloadKind;
 }
@@ -282,14 +283,21 @@ const ZorvType::GenericArgListPtr& ZorvType::getGenericArgs() const {
 namespace {
 
 // A class type standing for a function type (the function wrapper class) answers
-// the function questions through its first generic argument, past nested class types.
-const ZorvType& throughClassTypes(const ZorvType& type) {
+// the function questions through its first generic argument, past nested class types;
+// null when a class type on the way has no generic arguments.
+const ZorvType* throughClassTypesOrNull(const ZorvType& type) {
   const ZorvType* reached = &type;
   while (reached->getKind() == ZorvType::Kind::STRUCT) {
     const auto& args = reached->getGenericArgs();
-    if (!args || args->empty()) throw std::out_of_range("ZorvType: class type without generic arguments");
+    if (!args || args->empty()) return nullptr;
     reached = &args->front().type;
   }
+  return reached;
+}
+
+const ZorvType& throughClassTypes(const ZorvType& type, common::CodeLocation where = common::CodeLocation::current()) {
+  const ZorvType* reached = throughClassTypesOrNull(type);
+  if (reached == nullptr) common::internalError("ZorvType: class type without generic arguments", where);
   return *reached;
 }
 
@@ -303,9 +311,15 @@ const ZorvType& ZorvType::getReturnType() const {
 }
 
 ZorvType::TypeListPtr ZorvType::getParamTypes(int count) const {
-  const ZorvType& reached = throughClassTypes(*this);
-  if (reached.kind == Kind::CALLABLE) return reached.node<type::Callable>().getParamTypes(count);
-  if (reached.isExternal()) {
+  (void)throughClassTypes(*this);
+  return findParamTypes(count);
+}
+
+ZorvType::TypeListPtr ZorvType::findParamTypes(int count) const {
+  const ZorvType* reached = throughClassTypesOrNull(*this);
+  if (reached == nullptr) return nullptr;
+  if (reached->kind == Kind::CALLABLE) return reached->node<type::Callable>().getParamTypes(count);
+  if (reached->isExternal()) {
     return std::make_shared<const TypeList>(count < 1 ? 0 : static_cast<size_t>(count), Types::EXTERNAL());
   }
   return nullptr;

@@ -206,11 +206,13 @@ class ZorvType {
   // Of a STRUCT or a CALLABLE; the pointer may be empty.
   const GenericArgListPtr& getGenericArgs() const;
   // CALLABLE: its return type; external: EXTERNAL; STRUCT: the answer for its
-  // first generic argument (std::out_of_range without one); else this value.
+  // first generic argument (an internal error without one); else this value.
   const ZorvType& getReturnType() const;
   // CALLABLE: the parameter types for count arguments (-1: as declared);
   // external: count times EXTERNAL; STRUCT: as getReturnType(); else empty.
   TypeListPtr getParamTypes(int count) const;
+  // As getParamTypes, but empty for a class type without a function type behind it.
+  TypeListPtr findParamTypes(int count) const;
 
   // The class or interface of a STRUCT or of an OPTIONAL over a STRUCT.
   const std::shared_ptr<symbol_table::Struct>& getStructSymbol() const;

@@ -135,14 +135,14 @@ ZorvType _getTypeOfConversionRule(ConversionRule* rule) {
 // The declared type of the enclosing declaration; "auto" cannot be used.
 ZorvType typeOfVariableDeclarator(const VariableDeclarator* declarator) {
   const Node* parent = declarator->parent;
-  if (parent == nullptr || parent->kindId != VariableDeclaration::ID) return Types::NONE();
+  if (parent == nullptr || !isa<VariableDeclaration>(parent)) return Types::NONE();
   ZorvType declared = recordedType(static_cast<const VariableDeclaration*>(parent)->type.get());
   return declared.isAuto() ? Types::ERROR() : declared;
 }
 
 ZorvType typeOfEnumerator(const Enumerator* enumerator) {
   const Node* parent = enumerator->parent;
-  if (parent == nullptr || parent->kindId != EnumDeclaration::ID) return Types::NONE();
+  if (parent == nullptr || !isa<EnumDeclaration>(parent)) return Types::NONE();
   const auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const EnumDeclaration*>(parent));
   return symbol ? TypeCreator::createEnum(symbol) : Types::NONE();
 }
@@ -202,7 +202,7 @@ ZorvType TypeCreator::getTypeOfNode(ExternalDeclarator* declarator) {
 
 ZorvType TypeCreator::getTypeOfBaseNode(Node* node) {
   if (node == nullptr) return Types::ERROR();
-  if (node->kindId == FormalParameter::ID || node->kindId == ParameterModifier::ID) {
+  if (isa<FormalParameter>(node) || isa<ParameterModifier>(node)) {
     return getTypeOfNode(static_cast<Parameter*>(node), true);
   }
   return typeOfDeclaration(node, [&] {

@@ -121,7 +121,7 @@ const std::vector<std::unique_ptr<parser::Type>>* writtenConstraints(const ZorvT
   if (type.getKind() != Kind::GENERIC_PARAMETER) return nullptr;
   const auto symbol = type.getGenericParameterSymbol();
   auto* node = symbol ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
-  if (node == nullptr || node->kindId != parser::GenericParameter::ID) return nullptr;
+  if (node == nullptr || !parser::isa<parser::GenericParameter>(node)) return nullptr;
   return &static_cast<parser::GenericParameter*>(node)->constraints;
 }
 
@@ -447,7 +447,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* 
     const Struct* next = chain[state.level];
     const std::vector<parser::Type*> clauses = astutils::symbols::getInheritNodesList(state.reached, next);
     bool allInstantiations = true;
-    for (const parser::Type* clause : clauses) allInstantiations &= clause->kindId == parser::GenericInstantiationType::ID;
+    for (const parser::Type* clause : clauses) allInstantiations &= parser::isa<parser::GenericInstantiationType>(clause);
     // Inherited without arguments: the keys are final as they are.
     if (clauses.empty() || !allInstantiations) {
       result.push_back(mapOf(state.keys));

@@ -1,6 +1,7 @@
 #include <bitset>
 
 #include "common/Guard.h"
+#include "common/InternalError.h"
 #include "common/StrictLookup.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -99,7 +100,7 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
   if (objectType.getKind() == Kind::NONE || objectType.getKind() == Kind::ERROR || member->computed) return;
   const parser::Node* declaration = tree_steps::nodeOf(symbol.get());
   if (declaration == nullptr || objectType.getKind() != Kind::STRUCT) return;
-  if (!tree_steps::is<parser::FunctionDeclaration>(declaration) || !objectType.hasGenericArgs()) return;
+  if (!parser::isa<parser::FunctionDeclaration>(declaration) || !objectType.hasGenericArgs()) return;
 
   const ZorvType methodType = TypeCreator::createFromSymbol(symbol);
   if (methodType.getKind() != Kind::CALLABLE) return;
@@ -116,7 +117,7 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
       found = visitor.found();
     }
     if (!found.test(static_cast<size_t>(variance))) continue;
-    if (!arguments) throw std::out_of_range("unordered_map::at: key not found");
+    if (!arguments) common::internalError("unordered_map::at: key not found");
     const GenericArgType& argument = common::strictAt(*arguments, param);
     errorLog.error(variance == VarianceKind::COVARIANCE ? ErrorCode::CovarianceForbidsMethod
                                                         : ErrorCode::ContravarianceForbidsMethod,

@@ -14,7 +14,7 @@ namespace zorv::compiler {
 
 MethodSignature::MethodSignature(symbol_table::Symbol* method)
     : paramsType(Types::ERROR()), returnType(Types::NONE()) {
-  const auto* declaration = tree_steps::as<parser::FunctionDeclaration>(tree_steps::nodeOf(method));
+  const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(method));
   if (declaration == nullptr) return;
   if (declaration->id) name = declaration->id->name;
   const ZorvType& type = global_annotation::getExistingZorvType(declaration);

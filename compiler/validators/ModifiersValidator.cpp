@@ -30,9 +30,9 @@ using parser::Statement;
 using parser::StatementModifier;
 using parser::Utils;
 using symbol_table::Symbol;
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::firstNonModifierAncestor;
-using tree_steps::is;
+using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -62,7 +62,7 @@ const std::vector<Modifiers>& abstractMemberList() {
 
 template <class T>
 T* wrappedModifier(T* wrapper) {
-  return as<T>(wrapper->wrapped.get());
+  return dyn_cast<T>(wrapper->wrapped.get());
 }
 
 // The own location of the wrapper nearest the declaration that carries the modifier.
@@ -73,7 +73,7 @@ SourceLocation keywordLocation(T* declaration, Modifiers modifier) {
 }
 
 bool isStructDeclaration(const Node* node) {
-  return is<parser::ClassDeclaration>(node) || is<parser::InterfaceDeclaration>(node);
+  return isa<parser::ClassDeclaration>(node) || isa<parser::InterfaceDeclaration>(node);
 }
 
 }  // namespace
@@ -86,23 +86,23 @@ ModifiersValidator::ModifiersValidator(const NodeModifiersManager& modifiers, co
 
 Statement* ModifiersValidator::getActualModified(StatementModifier* wrapper) {
   Statement* statement = wrapper->wrapped.get();
-  while (auto* inner = as<StatementModifier>(statement)) statement = inner->wrapped.get();
+  while (auto* inner = dyn_cast<StatementModifier>(statement)) statement = inner->wrapped.get();
   return statement;
 }
 
 bool ModifiersValidator::isClassMethod(Statement* statement) {
-  return is<parser::FunctionDeclaration>(statement) && is<parser::ClassDeclaration>(firstNonModifierAncestor(statement));
+  return isa<parser::FunctionDeclaration>(statement) && isa<parser::ClassDeclaration>(firstNonModifierAncestor(statement));
 }
 
-bool ModifiersValidator::isConstructor(Statement* statement) { return is<parser::ConstructorDeclaration>(statement); }
+bool ModifiersValidator::isConstructor(Statement* statement) { return isa<parser::ConstructorDeclaration>(statement); }
 
 bool ModifiersValidator::isField(Statement* statement) {
-  auto* variables = as<parser::VariableStatement>(statement);
+  auto* variables = dyn_cast<parser::VariableStatement>(statement);
   return variables != nullptr && astutils::declarations::ifClassField(variables);
 }
 
 bool ModifiersValidator::isClassOrInterfaceMethod(Statement* statement) {
-  auto* function = as<parser::FunctionDeclaration>(statement);
+  auto* function = dyn_cast<parser::FunctionDeclaration>(statement);
   return function != nullptr && astutils::declarations::ifStructMethod(function);
 }
 
@@ -111,18 +111,18 @@ bool ModifiersValidator::validateAccessModified(StatementModifier* wrapper, Stat
   // A dotted module declaration introduces its innermost component, which stands
   // in a module. Its modifiers stay on the outermost component when the file
   // begins with an import, and are still judged where the declaration puts them.
-  const auto* module = as<parser::ModuleDeclaration>(modified);
-  return isStructDeclaration(owner) || is<parser::ModuleDeclaration>(owner) ||
+  const auto* module = dyn_cast<parser::ModuleDeclaration>(modified);
+  return isStructDeclaration(owner) || isa<parser::ModuleDeclaration>(owner) ||
          (module != nullptr && module->wrapsNestedModule);
 }
 
 bool ModifiersValidator::validateStaticModified(StatementModifier*, Statement* modified) {
   return isConstructor(modified) || isField(modified) || isClassMethod(modified) ||
-         is<parser::ConversionRule>(modified);
+         isa<parser::ConversionRule>(modified);
 }
 
 bool ModifiersValidator::validateFinalModified(StatementModifier*, Statement* modified) {
-  return is<parser::ClassDeclaration>(modified) || is<parser::VariableStatement>(modified) || isClassMethod(modified);
+  return isa<parser::ClassDeclaration>(modified) || isa<parser::VariableStatement>(modified) || isClassMethod(modified);
 }
 
 bool ModifiersValidator::validatePropertyModified(StatementModifier*, Statement* modified) {
@@ -130,7 +130,7 @@ bool ModifiersValidator::validatePropertyModified(StatementModifier*, Statement*
 }
 
 bool ModifiersValidator::validateAbstractModified(StatementModifier*, Statement* modified) {
-  return is<parser::ClassDeclaration>(modified) || isClassMethod(modified);
+  return isa<parser::ClassDeclaration>(modified) || isClassMethod(modified);
 }
 
 bool ModifiersValidator::validateVirtualModified(StatementModifier*, Statement* modified) {
@@ -211,7 +211,7 @@ std::vector<T*> ModifiersValidator::getDifferentAccessModifierNodes(T* wrapper) 
 
 template <class T>
 void ModifiersValidator::validateDuplicatedModifiers(T* wrapper) {
-  if (is<T>(wrapper->parent)) return;
+  if (isa<T>(wrapper->parent)) return;
   const auto report = [this](ErrorCode code, T* first, const std::vector<T*>& others, const std::string& keyword) {
     ErrorLog::Locations locations{Utils::getLocByValue(first)};
     for (T* other : others) locations.push_back(Utils::getLocByValue(other));
@@ -250,8 +250,8 @@ template void ModifiersValidator::validateDuplicatedModifiers(parser::Expression
 
 bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration, const std::string& fqn,
                                                    const SourceLocation& location) {
-  if (auto* member = as<parser::MemberExpression>(user)) {
-    auto* call = as<parser::CallExpression>(member->object.get());
+  if (auto* member = dyn_cast<parser::MemberExpression>(user)) {
+    auto* call = dyn_cast<parser::CallExpression>(member->object.get());
     if (call != nullptr && annotation::isMarkAsAllowPrivate(call)) return true;
   }
   // The usual case, a use inside the declaring scope, is decided without a copy of the name.
@@ -293,10 +293,10 @@ bool ModifiersValidator::validateAccessFromSubclass(Node* user, Node* declaratio
 bool ModifiersValidator::reportAccess(Node* declaration, const std::string& fqn, const std::string& declaringScope,
                                       const SourceLocation& location) {
   const ErrorLog::Locations locations{location, Utils::getLocByValue(declaration)};
-  if (auto* rule = as<parser::ConversionRule>(declaration)) {
+  if (auto* rule = dyn_cast<parser::ConversionRule>(declaration)) {
     errorLog->error(ErrorCode::InaccessibleConversion, locations,
                     {{"export_or_import", parser::to_string(rule->direction)}, {"fqn", declaringScope}});
-  } else if (auto* constructor = as<parser::ConstructorDeclaration>(declaration)) {
+  } else if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     errorLog->error(ErrorCode::InaccessibleConstructor, locations,
                     {{"signature", Utils::funcSignatureAsString(constructor)}, {"fqn", declaringScope}});
   } else {
@@ -365,7 +365,7 @@ bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::MemberEx
     errorLog->error(ErrorCode::NonStaticWithoutInstance, {member->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;
   } else if (!namesStruct && isStatic) {
-    errorLog->error(is<parser::ThisExpression>(member->object.get()) ? ErrorCode::StaticThroughThis
+    errorLog->error(isa<parser::ThisExpression>(member->object.get()) ? ErrorCode::StaticThroughThis
                                                                      : ErrorCode::StaticThroughInstance,
                     {member->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;

@@ -19,7 +19,7 @@ namespace zorv::compiler {
 
 using parser::Node;
 using symbol_table::Symbol;
-using tree_steps::as;
+using parser::dyn_cast;
 using tree_steps::nodeOf;
 using SymbolPtr = StaticDependencyValidator::SymbolPtr;
 using DependencySet = StaticDependencyValidator::DependencySet;
@@ -52,10 +52,8 @@ void addStaticField(DependencySet& set, const SymbolPtr& symbol, parser::Variabl
 // class of the node, searched from its parent; null when there is none.
 SymbolPtr enclosingModuleOrClass(const Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (auto* module = as<parser::ModuleDeclaration>(p)) return astutils::symbols::getMainModuleSymbolOfNode(module);
-    if (auto* declaration = as<parser::ClassDeclaration>(p)) {
-      return astutils::node_symbols::getSymbolOfNode(declaration);
-    }
+    if (auto* module = dyn_cast<parser::ModuleDeclaration>(p)) return astutils::symbols::getMainModuleSymbolOfNode(module);
+    if (auto* declaration = dyn_cast<parser::ClassDeclaration>(p)) return astutils::node_symbols::getSymbolOfNode(declaration);
   }
   return nullptr;
 }
@@ -202,7 +200,7 @@ class _DependencyCollector final : public parser::Visitor {
     if (SymbolPtr target = global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(node))) {
       collectSymbolDependencies(target);
       // The object of a method call is evaluated too: B.inst.m() needs B.inst.
-      if (auto* member = as<parser::MemberExpression>(calleeUnderWrappers(node->callee.get()))) {
+      if (auto* member = dyn_cast<parser::MemberExpression>(calleeUnderWrappers(node->callee.get()))) {
         visitNode(member->object);
       }
     } else {
@@ -239,9 +237,9 @@ class _DependencyCollector final : public parser::Visitor {
   static Node* calleeUnderWrappers(parser::Expression* callee) {
     Node* current = callee;
     while (current != nullptr) {
-      if (auto* group = as<parser::GroupExpression>(current)) {
+      if (auto* group = dyn_cast<parser::GroupExpression>(current)) {
         current = group->expression.get();
-      } else if (auto* instantiation = as<parser::GenericInstantiation>(current)) {
+      } else if (auto* instantiation = dyn_cast<parser::GenericInstantiation>(current)) {
         current = instantiation->expression.get();
       } else {
         break;
@@ -353,7 +351,7 @@ DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr&
 }
 
 DependencySet StaticDependencyValidator::collectAllDependenciesOfVarDeclarator(const SymbolPtr& symbol) {
-  auto* declarator = as<parser::VariableDeclarator>(nodeOf(symbol.get()));
+  auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(symbol.get()));
   if (declarator == nullptr) return {};
   parser::ClassDeclaration* owner = astutils::declarations::getTopClassOfField(declarator);
   if (owner == nullptr) return {};

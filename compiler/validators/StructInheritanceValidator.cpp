@@ -335,7 +335,7 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
     const auto& structSymbol = types.front().getStructSymbol();
     if (structSymbol) {
       for (const auto& member : structSymbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
-        if (member && tree_steps::is<parser::FunctionDeclaration>(tree_steps::nodeOf(member.get()))) {
+        if (member && parser::isa<parser::FunctionDeclaration>(tree_steps::nodeOf(member.get()))) {
           validateGenericReturnAmbiguity(location, structSymbol.get(), member.get());
         }
       }

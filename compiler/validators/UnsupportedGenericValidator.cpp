@@ -117,7 +117,7 @@ class UnsupportedGenericValidatorImpl final : public IUnsupportedGenericValidato
       : finder(finder), errorLog(errorLog) {}
 
   bool validateNewExpression(parser::NewExpression* expression) override {
-    if (!tree_steps::is<parser::GenericInstantiation>(expression->callee.get())) return true;
+    if (!parser::isa<parser::GenericInstantiation>(expression->callee.get())) return true;
     UnsupportedGenericValidatorVisitor visitor(finder, errorLog, expression->getLoc(), false);
     expression->callee->accept(&visitor);
     return true;
@@ -131,7 +131,7 @@ class UnsupportedGenericValidatorImpl final : public IUnsupportedGenericValidato
 
   bool validateInstanceOfExpression(parser::BinaryExpression* expression) override {
     if (expression->op != parser::BinaryExpression::Op::INSTANCEOF ||
-        !tree_steps::is<parser::GenericInstantiation>(expression->right.get())) {
+        !parser::isa<parser::GenericInstantiation>(expression->right.get())) {
       return true;
     }
     UnsupportedGenericValidatorVisitor visitor(finder, errorLog, expression->getLoc(), true);

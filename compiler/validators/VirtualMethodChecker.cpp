@@ -110,7 +110,7 @@ void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
 
   parser::ClassDeclaration* baseClass = nullptr;
   if (symbol->hasBaseClass && !symbol->bases.empty()) {
-    baseClass = tree_steps::as<parser::ClassDeclaration>(tree_steps::nodeOf(symbol->bases.front()));
+    baseClass = parser::dyn_cast<parser::ClassDeclaration>(tree_steps::nodeOf(symbol->bases.front()));
   }
   ZorvType baseType = Types::NONE();
   std::vector<std::pair<parser::InterfaceDeclaration*, ZorvType>> interfaces;
@@ -120,7 +120,7 @@ void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
     if (!base) continue;
     if (base->kind == Symbol::Kind::INTERFACE) {
       const ZorvType& type = global_annotation::getExistingZorvType(entry.get());
-      auto* node = tree_steps::as<parser::InterfaceDeclaration>(tree_steps::nodeOf(base.get()));
+      auto* node = parser::dyn_cast<parser::InterfaceDeclaration>(tree_steps::nodeOf(base.get()));
       if (!isError(type) && node != nullptr) interfaces.emplace_back(node, type);
     } else if (base->kind == Symbol::Kind::CLASS) {
       baseType = global_annotation::getExistingZorvType(entry.get());
@@ -164,7 +164,7 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
                                                     MethodTable& table) {
   const Symbol* owner = symbol;
   for (const auto& member : symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
-    auto* declaration = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(member.get()));
+    auto* declaration = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(member.get()));
     if (declaration == nullptr) continue;
     MethodSignature signature(member.get());
     if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) continue;
@@ -175,7 +175,7 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
       continue;
     }
     if (found->methods.size() == 1) {
-      const auto* other = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(found->methods.front().method));
+      const auto* other = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(found->methods.front().method));
       if (other != nullptr && ownerOf(other) == owner) continue;
     }
     if (!found->methods.empty()) {
@@ -191,7 +191,7 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
       if (!validateMethodWithParent(declaration, parent, key) || overwrites) continue;
       global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
       if (annotation::isMarkedAsOverloaded(declaration)) {
-        if (auto* parentNode = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
+        if (auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
           global_annotation::overloadManglingIsRequired(parentNode);
         }
       }
@@ -212,13 +212,13 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
     }
     if (implemented || record.methods.empty()) continue;
     if (abstractClass && !astutils::declarations::isInterfaceMethod(record.methods.front().method)) continue;
-    const auto* first = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(record.methods.front().method));
+    const auto* first = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(record.methods.front().method));
     if (record.methods.size() == 1 && first != nullptr && ownerOf(first) == symbol) {
       ownAbstract.push_back(parser::Utils::getLocationWithModifier(first, Modifiers::ABSTRACT));
       continue;
     }
     for (const auto& element : record.methods) {
-      if (const auto* member = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(element.method))) {
+      if (const auto* member = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(element.method))) {
         unimplemented.push_back(member);
       }
     }
@@ -253,7 +253,7 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
 
 bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Symbol* parent,
                                                            const MethodSignature& key) {
-  auto* parentNode = tree_steps::as<FunctionDeclaration>(tree_steps::nodeOf(parent));
+  auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent));
   if (parentNode == nullptr) return false;
   const Set c = modifiersOf(child);
   const Set p = modifiersOf(parentNode);

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/InternalError.h"
+
 namespace zorv::parser {
 
 namespace {
@@ -64,7 +66,7 @@ uint32_t AnnotationsHolder::keyId(const std::string& key) {
   const std::lock_guard<std::mutex> lock(table.guard);
   const auto found = table.ids.find(key);
   if (found != table.ids.end()) return found->second;
-  if (table.nextId == MAX_KINDS) throw std::runtime_error("Internal Error: too many AST annotation kinds.");
+  if (table.nextId == MAX_KINDS) common::internalError("Internal Error: too many AST annotation kinds.");
   return table.ids.emplace(key, table.nextId++).first->second;
 }
 
@@ -72,7 +74,7 @@ std::string AnnotationsHolder::fixedKey(std::string key, uint32_t kind) {
   KeyIds& table = keyIds();
   const std::lock_guard<std::mutex> lock(table.guard);
   if (kind >= FIXED_KINDS || table.fixedTaken[kind] || table.ids.count(key) != 0) {
-    throw std::logic_error("Internal Error: AST annotation kind " + key + " cannot be fixed.");
+    common::internalError("Internal Error: AST annotation kind " + key + " cannot be fixed.");
   }
   table.fixedTaken[kind] = true;
   table.ids.emplace(key, kind);
@@ -84,7 +86,7 @@ std::atomic<const AnnotationsHolder::HeldOps*> AnnotationsHolder::heldOps{nullpt
 void AnnotationsHolder::useHeldClass(const HeldOps* ops) {
   const HeldOps* expected = nullptr;
   if (!heldOps.compare_exchange_strong(expected, ops, std::memory_order_relaxed) && expected != ops) {
-    throw std::logic_error("Internal Error: AST nodes hold values of two classes.");
+    common::internalError("Internal Error: AST nodes hold values of two classes.");
   }
 }
 
@@ -93,7 +95,7 @@ std::atomic<uintptr_t> AnnotationsHolder::sharedBytes{0};
 
 void AnnotationsHolder::shareValues(const void* begin, const void* end) {
   if (sharedBytes.load(std::memory_order_relaxed) != 0) {
-    throw std::logic_error("Internal Error: AST nodes share values twice.");
+    common::internalError("Internal Error: AST nodes share values twice.");
   }
   sharedBegin.store(reinterpret_cast<uintptr_t>(begin), std::memory_order_relaxed);
   sharedBytes.store(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(begin), std::memory_order_relaxed);
@@ -225,7 +227,7 @@ void AnnotationsHolder::add(uint32_t key, Annotation* record) {
 }
 
 void AnnotationsHolder::insert(uint32_t key, std::unique_ptr<Annotation>&& record) {
-  if (find(key) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
+  if (find(key) != nullptr) common::internalError("Internal Error: AST annotation was already inserted.");
   add(key, record.get());
   record.release();
 }
@@ -242,7 +244,7 @@ void AnnotationsHolder::put(uint32_t key, std::unique_ptr<Annotation>&& record, 
 
 void AnnotationsHolder::insertAnnotation(const std::string& key, std::unique_ptr<Annotation>&& record) {
   const uint32_t id = keyId(key);
-  if (find(id) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
+  if (find(id) != nullptr) common::internalError("Internal Error: AST annotation was already inserted.");
   record->classId = UNKNOWN_CLASS;
   add(id, record.get());
   record.release();

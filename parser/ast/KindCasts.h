@@ -6,7 +6,7 @@
 // Expression, Literal, Parameter, Type) looks the kind up in a table generated from
 // the kind list. A cast is then a compare and a static_cast.
 //
-//   isa<T>(p)      p is non-null and a T
+//   isa<T>(p)      p is non-null and a T (p may also be the node's owning unique_ptr)
 //   dyn_cast<T>(p) p as a T, or null when p is null or no T
 //   cast<T>(p)     p as a T; p must be a T (or null)
 //
@@ -15,6 +15,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 
 #include "parser/ast/NodeKinds.h"
 #include "symbol_table/NodeBase.h"
@@ -90,6 +91,11 @@ bool isa(const From* from) {
   const bool result = from != nullptr && T::classof(from);
   kind_cast_detail::check<T>(from, result ? static_cast<const T*>(from) : nullptr);
   return result;
+}
+
+template <class T, class From>
+bool isa(const std::unique_ptr<From>& from) {
+  return isa<T>(from.get());
 }
 
 template <class T, class From>

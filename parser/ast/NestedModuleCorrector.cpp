@@ -29,17 +29,17 @@ class _Visitor : public VisitorNothingByDefault {
     for (size_t i = 0; i < count; ++i) {
       Statement* statement = list[i].get();
       if (statement == nullptr) return;
-      if (statement->kindId == StatementModifier::ID) {
+      if (isa<StatementModifier>(statement)) {
         auto* innermostWrapper = static_cast<StatementModifier*>(statement);
-        while (innermostWrapper->wrapped && innermostWrapper->wrapped->kindId == StatementModifier::ID) {
+        while (innermostWrapper->wrapped && isa<StatementModifier>(innermostWrapper->wrapped)) {
           innermostWrapper = static_cast<StatementModifier*>(innermostWrapper->wrapped.get());
         }
         Statement* declared = innermostWrapper->wrapped.get();
-        if (declared == nullptr || declared->kindId != ModuleDeclaration::ID) return;
+        if (declared == nullptr || !isa<ModuleDeclaration>(declared)) return;
         visitNode(list[i]);
         if (static_cast<ModuleDeclaration*>(declared)->wrapsNestedModule)
           moveModifiers(list[i], innermostWrapper);
-      } else if (statement->kindId == ModuleDeclaration::ID) {
+      } else if (isa<ModuleDeclaration>(statement)) {
         visitNode(list[i]);
       } else {
         return;
@@ -59,7 +59,7 @@ class _Visitor : public VisitorNothingByDefault {
     std::unique_ptr<Statement>* innermostSlot = nullptr;
     while (innermostSlot == nullptr) {
       if (enclosing->body.empty() || !enclosing->body.front() ||
-          enclosing->body.front()->kindId != ModuleDeclaration::ID) {
+          !isa<ModuleDeclaration>(enclosing->body.front())) {
         return;
       }
       std::unique_ptr<Statement>& first = enclosing->body.front();

@@ -99,7 +99,7 @@ class _BaseIdGetter : public VisitorAssertByDefault {
 template <typename F>
 void forEachModifier(const Node* modified, F&& f) {
   if (modified == nullptr) return;
-  for (Node* p = modified->parent; p != nullptr && p->kindId == StatementModifier::ID; p = p->parent) {
+  for (Node* p = modified->parent; isa<StatementModifier>(p); p = p->parent) {
     if (f(static_cast<StatementModifier*>(p))) return;
   }
 }
@@ -125,7 +125,7 @@ StatementModifier* outermostModifier(const Node* modified) {
 
 // The VariableStatement that holds a declaration, or null.
 const Node* statementOf(const VariableDeclaration* node) {
-  if (node == nullptr || node->parent == nullptr || node->parent->kindId != VariableStatement::ID)
+  if (node == nullptr || node->parent == nullptr || !isa<VariableStatement>(node->parent))
     return nullptr;
   return node->parent;
 }
@@ -133,13 +133,13 @@ const Node* statementOf(const VariableDeclaration* node) {
 const Node* statementOf(const VariableDeclarator* node) {
   if (node == nullptr || node->parent == nullptr) return nullptr;
   const Node* declaration = node->parent;
-  if (declaration->parent == nullptr || declaration->parent->kindId != VariableStatement::ID) return nullptr;
+  if (declaration->parent == nullptr || !isa<VariableStatement>(declaration->parent)) return nullptr;
   return declaration->parent;
 }
 
 const ClassDeclaration* enclosingClass(const Node* node) {
   for (const Node* p = node->parent; p != nullptr; p = p->parent) {
-    if (p->kindId == ClassDeclaration::ID) return static_cast<const ClassDeclaration*>(p);
+    if (isa<ClassDeclaration>(p)) return static_cast<const ClassDeclaration*>(p);
   }
   return nullptr;
 }
@@ -156,7 +156,7 @@ SourceLocation withStartOf(const Node* node, const StatementModifier* wrapper) {
 }  // namespace
 
 FormalParameter* Utils::getFormalParameter(Parameter* p) {
-  while (p != nullptr && p->kindId == ParameterModifier::ID)
+  while (isa<ParameterModifier>(p))
     p = static_cast<ParameterModifier*>(p)->wrapped.get();
   return static_cast<FormalParameter*>(p);
 }
@@ -214,9 +214,9 @@ bool Utils::isMemberedId(const std::string& s) { return s.find('.') != std::stri
 
 std::string Utils::getFullMemberedNonComputedId(const Identifier* id) {
   std::string text = id->name;
-  for (const Node* p = id->parent; p != nullptr && p->kindId == MemberExpression::ID; p = p->parent) {
+  for (const Node* p = id->parent; isa<MemberExpression>(p); p = p->parent) {
     const auto* member = static_cast<const MemberExpression*>(p);
-    if (member->computed || !member->property || member->property->kindId != Identifier::ID) break;
+    if (member->computed || !member->property || !isa<Identifier>(member->property)) break;
     text += '.';
     text += static_cast<const Identifier*>(member->property.get())->name;
   }
@@ -226,8 +226,8 @@ std::string Utils::getFullMemberedNonComputedId(const Identifier* id) {
 std::string Utils::getFullMemberedNonComputedId(const IdentifierType* t) {
   std::string text = t->name;
   for (const Node* p = t->parent; p != nullptr; p = p->parent) {
-    if (p->kindId == GenericInstantiationType::ID) continue;
-    if (p->kindId != MemberedType::ID) break;
+    if (isa<GenericInstantiationType>(p)) continue;
+    if (!isa<MemberedType>(p)) break;
     const auto* membered = static_cast<const MemberedType*>(p);
     text += '.';
     if (membered->member) text += membered->member->name;
@@ -237,15 +237,15 @@ std::string Utils::getFullMemberedNonComputedId(const IdentifierType* t) {
 
 std::string Utils::getFullMemberedNonComputedId(const Named* n) {
   const Node* node = const_cast<Named*>(n)->node();
-  if (node->kindId == Identifier::ID)
+  if (isa<Identifier>(node))
     return getFullMemberedNonComputedId(static_cast<const Identifier*>(node));
   return getFullMemberedNonComputedId(static_cast<const IdentifierType*>(node));
 }
 
 Identifier* Utils::getFirstObjectId(Expression* e) {
-  while (e != nullptr && e->kindId == MemberExpression::ID)
+  while (isa<MemberExpression>(e))
     e = static_cast<MemberExpression*>(e)->object.get();
-  return e != nullptr && e->kindId == Identifier::ID ? static_cast<Identifier*>(e) : nullptr;
+  return isa<Identifier>(e) ? static_cast<Identifier*>(e) : nullptr;
 }
 
 IdentifierType* Utils::getBaseIdOfMemberedType(Type* t) {

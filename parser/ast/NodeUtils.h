@@ -65,9 +65,9 @@ class Utils {
   static bool hasMemberPath(const Named* n);
   static bool hasMemberPath(const Identifier* id) {
     const Node* p = id->parent;
-    if (p == nullptr || p->kindId != MemberExpression::ID) return false;
+    if (p == nullptr || !isa<MemberExpression>(p)) return false;
     const auto* member = static_cast<const MemberExpression*>(p);
-    return !member->computed && member->property && member->property->kindId == Identifier::ID;
+    return !member->computed && member->property && isa<Identifier>(member->property);
   }
   static bool hasMemberPath(const IdentifierType* type);
   static Identifier* getFirstObjectId(Expression* e);

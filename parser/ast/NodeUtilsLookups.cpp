@@ -29,7 +29,7 @@ std::string Utils::funcSignatureAsString(const FunctionDeclaration* f) {
 std::string Utils::funcSignatureAsString(const ConstructorDeclaration* c) {
   std::string name;
   for (const Node* p = c->parent; p != nullptr; p = p->parent) {
-    if (p->kindId == ClassDeclaration::ID) {
+    if (isa<ClassDeclaration>(p)) {
       const auto* owner = static_cast<const ClassDeclaration*>(p);
       name = qualifiedName(owner->scope, owner->id.get());
       break;
@@ -40,14 +40,14 @@ std::string Utils::funcSignatureAsString(const ConstructorDeclaration* c) {
 
 bool Utils::hasMemberPath(const IdentifierType* type) {
   for (const Node* p = type->parent; p != nullptr; p = p->parent) {
-    if (p->kindId != GenericInstantiationType::ID) return p->kindId == MemberedType::ID;
+    if (!isa<GenericInstantiationType>(p)) return isa<MemberedType>(p);
   }
   return false;
 }
 
 bool Utils::hasMemberPath(const Named* n) {
   const Node* node = const_cast<Named*>(n)->node();
-  if (node->kindId == Identifier::ID) return hasMemberPath(static_cast<const Identifier*>(node));
+  if (isa<Identifier>(node)) return hasMemberPath(static_cast<const Identifier*>(node));
   return hasMemberPath(static_cast<const IdentifierType*>(node));
 }
 

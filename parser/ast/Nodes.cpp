@@ -74,8 +74,8 @@ bool Node::isBefore(const Node& other) const {
 }
 
 Structure* Node::asStructure() {
-  if (kindId == InterfaceDeclaration::ID) return static_cast<InterfaceDeclaration*>(this);
-  if (kindId == ClassDeclaration::ID) return static_cast<ClassDeclaration*>(this);
+  if (isa<InterfaceDeclaration>(this)) return static_cast<InterfaceDeclaration*>(this);
+  if (isa<ClassDeclaration>(this)) return static_cast<ClassDeclaration*>(this);
   return nullptr;
 }
 
@@ -108,8 +108,8 @@ Symboled* Node::asSymboled() {
 const Symboled* Node::asSymboled() const { return const_cast<Node*>(this)->asSymboled(); }
 
 Function* Node::asFunction() {
-  if (kindId == FunctionDeclaration::ID) return static_cast<FunctionDeclaration*>(this);
-  if (kindId == FunctionExpression::ID) return static_cast<FunctionExpression*>(this);
+  if (isa<FunctionDeclaration>(this)) return static_cast<FunctionDeclaration*>(this);
+  if (isa<FunctionExpression>(this)) return static_cast<FunctionExpression*>(this);
   return nullptr;
 }
 

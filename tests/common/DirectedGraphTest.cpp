@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "common/InternalError.h"
 
 namespace zorv::compiler {
 namespace {
@@ -76,7 +77,7 @@ TEST(DirectedGraphTest, TopologicalOrderAndCycles) {
   try {
     graph.getTopSortedIds();
     ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "Internal Error 8: Cannot perform topological sort on graph with cycles.");
   }
 
@@ -178,7 +179,7 @@ TEST(DirectedGraphTest, AlgorithmsAgreeWithReachabilityOnRandomGraphs) {
     }
 
     if (cyclic) {
-      ASSERT_THROW(graph.getTopSortedIds(), std::runtime_error);
+      ASSERT_THROW(graph.getTopSortedIds(), common::InternalError);
       continue;
     }
     const auto order = graph.getTopSortedIds();

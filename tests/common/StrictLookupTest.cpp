@@ -1,3 +1,4 @@
+#include "common/InternalError.h"
 #include "common/StrictLookup.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ TEST(StrictLookupTest, MissingKeyThrowsOutOfRangeWithTheFixedText) {
   const std::unordered_map<int, int> map{{1, 1}};
   try {
     (void)strictAt(map, 2);
-    ADD_FAILURE() << "expected std::out_of_range";
-  } catch (const std::out_of_range& e) {
+    ADD_FAILURE() << "expected an internal error";
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "unordered_map::at: key not found");
   }
 }

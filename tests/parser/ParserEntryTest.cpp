@@ -80,8 +80,8 @@ void collectLocations(const Node* node, std::vector<SourceLocation>& out) {
   EXPECT_TRUE(node->loc) << node->getAstNodeName();
   out.push_back(node->getLoc());
   const std::vector<std::unique_ptr<Statement>>* body = nullptr;
-  if (node->kindId == Program::ID) body = &static_cast<const Program*>(node)->body;
-  if (node->kindId == BlockStatement::ID) body = &static_cast<const BlockStatement*>(node)->body;
+  if (isa<Program>(node)) body = &static_cast<const Program*>(node)->body;
+  if (isa<BlockStatement>(node)) body = &static_cast<const BlockStatement*>(node)->body;
   if (body != nullptr) {
     for (const auto& statement : *body) collectLocations(statement.get(), out);
   }

@@ -375,8 +375,8 @@ TEST(ParserErrorsTest, LongOperatorChainsAreWidenedWithoutRecursion) {
   p.visitBinary(chain.get());
   EXPECT_EQ(std::make_pair(chain->rangeStart, chain->rangeEnd), std::make_pair(0u, 1u));
   // Taken apart one level at a time: the node destructors recurse.
-  while (chain->kindId == BinaryExpression::ID || chain->kindId == LogicalExpression::ID) {
-    std::unique_ptr<Expression> next = chain->kindId == BinaryExpression::ID
+  while (isa<BinaryExpression>(chain) || isa<LogicalExpression>(chain)) {
+    std::unique_ptr<Expression> next = isa<BinaryExpression>(chain)
                                            ? std::move(static_cast<BinaryExpression*>(chain.get())->right)
                                            : std::move(static_cast<LogicalExpression*>(chain.get())->right);
     chain = std::move(next);

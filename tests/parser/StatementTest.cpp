@@ -259,9 +259,9 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
 std::string lastStatementSpan(const std::string& source) {
   const std::unique_ptr<Program> program = parse(source, "", ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
   const Statement* last = program->body.back().get();
-  if (last->kindId == BlockStatement::ID) last = static_cast<const BlockStatement*>(last)->body.back().get();
+  if (isa<BlockStatement>(last)) last = static_cast<const BlockStatement*>(last)->body.back().get();
   const SourceLocation at = last->getLoc();
-  return (last->kindId == GlrForkStatement::ID ? "Fork " : "") + std::to_string(last->rangeStart) + "-" +
+  return (isa<GlrForkStatement>(last) ? "Fork " : "") + std::to_string(last->rangeStart) + "-" +
          std::to_string(last->rangeEnd) + " " + std::to_string(at.start.line) + ":" +
          std::to_string(at.start.column) + "-" + std::to_string(at.end.line) + ":" + std::to_string(at.end.column);
 }

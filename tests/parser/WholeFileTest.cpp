@@ -73,9 +73,9 @@ TEST(WholeFileTest, EveryNodeOfTheFileHasALocationInsideItsParent) {
       EXPECT_LE(node->rangeStart, node->rangeEnd) << node->getAstNodeName();
       // A modifier spans its keyword only; a where-clause constraint lies after its parameter.
       const Node* parent = node->parent;
-      const bool spansChildren = parent != nullptr && parent->kindId != StatementModifier::ID &&
-                                 parent->kindId != ExpressionModifier::ID && parent->kindId != ParameterModifier::ID &&
-                                 parent->kindId != GenericParameter::ID;
+      const bool spansChildren = parent != nullptr && !isa<StatementModifier>(parent) &&
+                                 !isa<ExpressionModifier>(parent) && !isa<ParameterModifier>(parent) &&
+                                 !isa<GenericParameter>(parent);
       if (spansChildren) {
         EXPECT_GE(node->rangeStart, node->parent->rangeStart) << node->getAstNodeName();
         EXPECT_LE(node->rangeEnd, node->parent->rangeEnd) << node->getAstNodeName();

@@ -37,7 +37,7 @@ Compilation::~Compilation() = default;
 namespace {
 
 Statement* unwrapModifiers(Statement* statement) {
-  while (statement != nullptr && statement->kindId == StatementModifier::ID) {
+  while (isa<StatementModifier>(statement)) {
     statement = static_cast<StatementModifier*>(statement)->wrapped.get();
   }
   return statement;
@@ -54,7 +54,7 @@ void registerModule(ModuleDeclaration* declaration, ModuleTable& table) {
   }
   for (const auto& member : declaration->body) {
     Statement* inner = unwrapModifiers(member.get());
-    if (inner != nullptr && inner->kindId == ModuleDeclaration::ID) {
+    if (isa<ModuleDeclaration>(inner)) {
       registerModule(static_cast<ModuleDeclaration*>(inner), table);
     }
   }
@@ -67,7 +67,7 @@ ModuleTable buildModuleTable(const std::vector<std::unique_ptr<Program>>& progra
   for (const auto& program : programs) {
     for (const auto& statement : program->body) {
       Statement* inner = unwrapModifiers(statement.get());
-      if (inner != nullptr && inner->kindId == ModuleDeclaration::ID) {
+      if (isa<ModuleDeclaration>(inner)) {
         registerModule(static_cast<ModuleDeclaration*>(inner), table);
       }
     }
@@ -87,7 +87,7 @@ void mergeModuleScopes(const ModuleTable& table) {
 void enterBases(Program* program, const compiler::GlobalSymbolFinder& finder) {
   using Opt = symbol_table::Scope::LookupOpt;
   for (Node* node : allNodes(program)) {
-    if (node->kindId != ClassDeclaration::ID && node->kindId != InterfaceDeclaration::ID) continue;
+    if (!isa<ClassDeclaration>(node) && !isa<InterfaceDeclaration>(node)) continue;
     auto* structure = node->asStructure();
     auto* self = structure->symbol->asStruct();
     for (const auto& type : structure->inherits) {

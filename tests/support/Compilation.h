@@ -63,7 +63,7 @@ template <class T>
 std::vector<T*> nodesOf(parser::Program* program, const std::string& name = "") {
   std::vector<T*> result;
   for (parser::Node* n : allNodes(program)) {
-    if (n->kindId == T::ID && (name.empty() || nameOf(n) == name)) result.push_back(static_cast<T*>(n));
+    if (isa<T>(n) && (name.empty() || nameOf(n) == name)) result.push_back(static_cast<T*>(n));
   }
   return result;
 }

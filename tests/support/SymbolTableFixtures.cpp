@@ -16,11 +16,11 @@ std::unique_ptr<Program> parseOnly(const std::string& source) {
 
 void enterBases(Program* program) {
   for (Node* node : allNodes(program)) {
-    if (node->kindId != ClassDeclaration::ID && node->kindId != InterfaceDeclaration::ID) continue;
+    if (!isa<ClassDeclaration>(node) && !isa<InterfaceDeclaration>(node)) continue;
     auto* structure = node->asStructure();
     auto* self = structure->symbol.get();
     for (const auto& type : structure->inherits) {
-      IdentifierType* head = type->kindId == IdentifierType::ID ? static_cast<IdentifierType*>(type.get())
+      IdentifierType* head = isa<IdentifierType>(type) ? static_cast<IdentifierType*>(type.get())
                                                                 : Utils::getBaseIdOfMemberedType(type.get());
       if (head == nullptr) continue;
       auto base = Utils::foundLastProperty(head, {});

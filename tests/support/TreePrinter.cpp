@@ -349,7 +349,7 @@ class Printer {
   // Parts of a conditional: only conditionals and assignments are parenthesised.
   std::string branch(Node* node) {
     std::string text = print(node);
-    bool nested = node != nullptr && (node->kindId == ConditionalExpression::ID || node->kindId == AssignmentExpression::ID);
+    bool nested = node != nullptr && (isa<ConditionalExpression>(node) || isa<AssignmentExpression>(node));
     return nested ? "(" + text + ")" : text;
   }
 

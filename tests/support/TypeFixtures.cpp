@@ -89,7 +89,7 @@ ParsedFile::ParsedFile(const std::string& source)
     const auto* structure = statement->asStructure();
     if (structure == nullptr) continue;
     for (const auto& inherited : structure->inherits) {
-      if (inherited->kindId != parser::IdentifierType::ID) continue;
+      if (!parser::isa<parser::IdentifierType>(inherited)) continue;
       auto base = symbol(static_cast<const parser::IdentifierType*>(inherited.get())->name);
       if (base) structure->symbol->asStruct()->addBaseSymbol(base.get());
     }

@@ -137,7 +137,7 @@ TEST(DeclarationSymbolsTest, SecondDeclarationOfANameStaysOutOfTheScope) {
     Node* kept = nullptr;
     Node* later = nullptr;
     for (Node* node : allNodes(p.get())) {
-      if (nameOf(node) != "v" || node->kindId == Identifier::ID) continue;
+      if (nameOf(node) != "v" || isa<Identifier>(node)) continue;
       (kept == nullptr ? kept : later) = node;
     }
     ASSERT_NE(later, nullptr) << c.source;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/SymbolTableBuilder.h"
@@ -22,7 +23,7 @@ TEST(ParseBuildsTable, TableIsBuiltUnlessSuppressed) {
   try {
     SymbolTableBuilder::buildFor(withTable.get());
     FAIL() << "a second build must throw";
-  } catch (const std::runtime_error& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "Internal Error: AST annotation was already inserted.");
   }
 }

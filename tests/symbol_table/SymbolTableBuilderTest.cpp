@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "common/InternalError.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 #include "support/SymbolTableFixtures.h"
@@ -30,7 +31,7 @@ TEST(SymbolTableBuilderTest, SecondRunOnTheSameProgramThrows) {
   try {
     SymbolTableBuilder::buildFor(p.get());
     FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "Internal Error: AST annotation was already inserted.");
   }
 }

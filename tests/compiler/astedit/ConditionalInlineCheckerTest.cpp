@@ -63,9 +63,9 @@ TEST(Eligibility, LibraryDoubleToFixed) {
   parser::FunctionDeclaration* toFixed = nullptr;
   for (const auto& program : fixture.front.compiler().getPrograms()) {
     for (parser::Node* node : testing::allNodes(program.get())) {
-      if (node->kindId != parser::FunctionDeclaration::ID || testing::nameOf(node) != "toFixed") continue;
+      if (!parser::isa<parser::FunctionDeclaration>(node) || testing::nameOf(node) != "toFixed") continue;
       for (parser::Node* up = node->parent; up; up = up->parent) {
-        if (up->kindId == parser::ClassDeclaration::ID) {
+        if (parser::isa<parser::ClassDeclaration>(up)) {
           if (testing::nameOf(up) == "Double") toFixed = static_cast<parser::FunctionDeclaration*>(node);
           break;
         }

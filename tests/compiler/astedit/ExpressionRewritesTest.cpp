@@ -11,6 +11,7 @@
 
 #include "TransformFixture.h"
 #include "common/DirectedGraph.h"
+#include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -88,7 +89,7 @@ class ExpressionRewrites : public ::testing::Test {
   template <class T = Expression>
   static T* find(const std::string& text) {
     for (Node* node : allNodes(fixture->program())) {
-      if (node->kindId == T::ID && printTree(node) == text) return static_cast<T*>(node);
+      if (isa<T>(node) && printTree(node) == text) return static_cast<T*>(node);
     }
     throw std::out_of_range("no expression " + text);
   }
@@ -241,7 +242,7 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   const auto constructor = records::getSymbolOfDecl(static_cast<NewExpression*>(created.get())->callee.get());
   ASSERT_NE(constructor, nullptr);
   EXPECT_EQ(*TypeCreator::createFromSymbol(constructor).getParamTypes(-1), ZorvType::TypeList{Types::INT()});
-  EXPECT_THROW(helper.wrapByCastViaConstr(ref("d"), Types::DOUBLE(), ctorType), std::logic_error);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("d"), Types::DOUBLE(), ctorType), common::InternalError);
 
   // The same class and source under other generic arguments: the constructor taking
   // T fits an int only where T is int.
@@ -255,7 +256,7 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   const auto taking = records::getSymbolOfDecl(static_cast<NewExpression*>(boxed.get())->callee.get());
   ASSERT_NE(taking, nullptr);
   EXPECT_EQ(TypeCreator::createFromSymbol(taking).getParamTypes(-1)->size(), 1U);
-  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), std::logic_error);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), common::InternalError);
 }
 
 // ---- Tests ----
@@ -298,7 +299,7 @@ TEST_F(ExpressionRewrites, NullAndUndefinedTests) {
   for (const Row& row : rows) {
     auto test = row.build(helper, creator.createIdentifier("x", true, scope, nullable, nullptr));
     EXPECT_EQ(show(test.get()), row.expected) << row.name;
-    if (test->kindId == BinaryExpression::ID && std::string(row.name).starts_with("instanceof")) {
+    if (isa<BinaryExpression>(test) && std::string(row.name).starts_with("instanceof")) {
       EXPECT_EQ(records::getZorvType(test.get()), Types::BOOLEAN()) << row.name;
     }
   }
@@ -316,7 +317,7 @@ TEST_F(ExpressionRewrites, OptionalStringTestSpellsTheAbsentValue) {
   EXPECT_EQ(show(nullable.get()), "if (maybe == null) { return 'null'; }");
   auto both = helper.createIfOptionalReturnOptString(symbolOf("either"), scope);
   EXPECT_EQ(show(both.get()), "if (either == null) { return unsafe_cast<string>(either) + ''; }");
-  EXPECT_THROW(helper.createIfOptionalReturnOptString(symbolOf("i"), scope), std::logic_error);
+  EXPECT_THROW(helper.createIfOptionalReturnOptString(symbolOf("i"), scope), common::InternalError);
 }
 
 // ---- Default values ----
@@ -546,7 +547,7 @@ TEST_F(ExpressionRewrites, ForwardingMethodPassesTheFirstInstanceField) {
     if (function->symbol != staticZ) bareZ = function->symbol;
   }
   ASSERT_NE(bareZ, nullptr);
-  EXPECT_THROW(helper.createNonStaticMethodFromStatic(bareZ), std::out_of_range);
+  EXPECT_THROW(helper.createNonStaticMethodFromStatic(bareZ), common::InternalError);
   EXPECT_EQ(bare->body.size(), bareMembers);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ModifyHelperFixture.h"
+#include "common/InternalError.h"
 #include "common/Version.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/driver/Compiler.h"
@@ -89,7 +90,7 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
   for (size_t i = 2; i < globalHolder->body.size(); ++i) {
     ASSERT_EQ(globalHolder->body[i]->kindId, StatementModifier::ID) << shape(globalHolder->body[i].get());
     auto* wrapped = static_cast<StatementModifier*>(globalHolder->body[i].get())->wrapped.get();
-    if (wrapped->kindId == FunctionDeclaration::ID) {
+    if (isa<FunctionDeclaration>(wrapped)) {
       twins.push_back(static_cast<FunctionDeclaration*>(wrapped)->symbol.get());
       members.push_back(twins.back());
       continue;
@@ -179,7 +180,7 @@ TEST(Holders, WithoutMainProgramOnlyTheGlobalHolderAndMainFileRequestsThrow) {
     try {
       request();
       ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
+    } catch (const common::InternalError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Internal Error 60: ", 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find("main-file holder"), std::string::npos) << e.what();
     }
@@ -305,9 +306,9 @@ TEST_F(FreeMembers, GlobalMemberMarksTheFakeModuleOnlyWhenItIsUsed) {
 
 TEST_F(FreeMembers, NullTaskIsRefused) {
   EXPECT_THROW(h.helper.createFreeInternalVariable(HolderType::GLOBAL, Types::INT(), {}, nullptr),
-               std::invalid_argument);
+               common::InternalError);
   EXPECT_THROW(h.helper.createFreeEmptyBodyInternalFunc(HolderType::GLOBAL, funcType({}), {}, nullptr),
-               std::invalid_argument);
+               common::InternalError);
   EXPECT_EQ(h.graph.size(), 1u);
 }
 
@@ -338,8 +339,8 @@ class Methods : public ::testing::Test {
     std::vector<ConstructorDeclaration*> found;
     for (auto& member : declaration->body) {
       Node* node = member.get();
-      while (node->kindId == StatementModifier::ID) node = static_cast<StatementModifier*>(node)->wrapped.get();
-      if (node->kindId == ConstructorDeclaration::ID) found.push_back(static_cast<ConstructorDeclaration*>(node));
+      while (isa<StatementModifier>(node)) node = static_cast<StatementModifier*>(node)->wrapped.get();
+      if (isa<ConstructorDeclaration>(node)) found.push_back(static_cast<ConstructorDeclaration*>(node));
     }
     return found;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeFactoryFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -128,7 +129,7 @@ TEST_F(Factory, VarDeclarationTakesTheFirstDeclaratorsScopeAndRefusesAnEmptyList
   EXPECT_EQ(statement->scope.lock(), scope);
   EXPECT_EQ(statement->declaration->scope.lock(), scope);
   expectFactoryMade(statement.get());
-  EXPECT_THROW(creator.createVarDeclaration({}, Types::INT()), std::out_of_range);
+  EXPECT_THROW(creator.createVarDeclaration({}, Types::INT()), common::InternalError);
 }
 
 TEST_F(Factory, OnlyTheVariadicParameterOfACallableTypeIsFlagged) {

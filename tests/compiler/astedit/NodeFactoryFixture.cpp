@@ -48,7 +48,7 @@ std::shared_ptr<symbol_table::Symbol> NodeFactoryTest::symbol(const std::string&
     if (nameOf(node) != name) continue;
     if (Structure* structure = node->asStructure()) return structure->symbol;
     if (auto* symboled = dynamic_cast<Symboled*>(node); symboled != nullptr && symboled->symbol) return symboled->symbol;
-    if (node->kindId == Identifier::ID && node->parent != nullptr) {
+    if (isa<Identifier>(node) && node->parent != nullptr) {
       if (auto* owner = dynamic_cast<Symboled*>(node->parent); owner != nullptr && owner->symbol) return owner->symbol;
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeFactoryFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -26,7 +27,7 @@ using Factory = NodeFactoryTest;
 std::shared_ptr<symbol_table::Symbol> constructorOf(const std::shared_ptr<symbol_table::Symbol>& classSymbol) {
   auto* declaration = static_cast<ClassDeclaration*>(static_cast<Node*>(classSymbol->node));
   for (const auto& member : declaration->body) {
-    if (member->kindId == ConstructorDeclaration::ID) return static_cast<ConstructorDeclaration*>(member.get())->symbol;
+    if (isa<ConstructorDeclaration>(member)) return static_cast<ConstructorDeclaration*>(member.get())->symbol;
   }
   throw std::out_of_range("no constructor");
 }
@@ -152,7 +153,7 @@ TEST_F(Factory, ThisAndFieldReferences) {
   EXPECT_EQ(records::getZorvType(field.get()), Types::INT());
   auto single = creator.createRefToSingleField(c->asClassShared(), scope);
   EXPECT_EQ(records::getSymbolOfDecl(single.get()), x);
-  EXPECT_THROW(creator.createRefToSingleField(symbol("Pair")->asClassShared(), scope), std::out_of_range);
+  EXPECT_THROW(creator.createRefToSingleField(symbol("Pair")->asClassShared(), scope), common::InternalError);
   EXPECT_EQ(records::getZorvType(creator.createExternalThisExpr(scope).get()), Types::EXTERNAL());
 }
 
@@ -164,7 +165,7 @@ TEST_F(Factory, CallsOfSymbolsNeedAScopeOrAnArgument) {
   EXPECT_EQ(printTree(call.get()), "M.N.f(2)");
   EXPECT_EQ(call->scope.lock(), scope);
   EXPECT_EQ(records::getZorvType(call.get()), Types::STRING());
-  EXPECT_THROW(creator.createCallExpressionOfSym(f, {}, nullptr, Types::NONE()), std::out_of_range);
+  EXPECT_THROW(creator.createCallExpressionOfSym(f, {}, nullptr, Types::NONE()), common::InternalError);
 }
 
 }  // namespace

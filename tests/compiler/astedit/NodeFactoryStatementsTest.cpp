@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "NodeFactoryFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "support/TreePrinter.h"
@@ -236,12 +237,12 @@ TEST_F(Factory, SequenceTakesTheLastTypeAndNeedsOneExpression) {
   expressions.push_back(creator.createStringLiteral("s", scope));
   auto sequence = creator.createSequenceExpr(std::move(expressions));
   EXPECT_EQ(records::getZorvType(sequence.get()), Types::STRING());
-  EXPECT_THROW(creator.createSequenceExpr({}), std::out_of_range);
+  EXPECT_THROW(creator.createSequenceExpr({}), common::InternalError);
 }
 
 TEST_F(Factory, AnOperandWithoutTypeIsAnInternalError) {
   auto untyped = creator.createRawExpr("x", scope);
-  EXPECT_THROW(creator.createUnaryExpression(UnaryExpression::Op::MINUS, std::move(untyped)), std::runtime_error);
+  EXPECT_THROW(creator.createUnaryExpression(UnaryExpression::Op::MINUS, std::move(untyped)), common::InternalError);
 }
 
 }  // namespace

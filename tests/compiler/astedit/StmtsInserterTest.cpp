@@ -77,7 +77,7 @@ TEST(StmtsInserter, SplicesAroundTheCurrentStatementAndContinuesAfterIt) {
 TEST(StmtsInserter, HookReturningZeroSkipsTheStatementButItIsSurrounded) {
   ModifyHelperFixture h("external a, b;\nif (a) { b; }\n");
   TestInserter inserter(h.helper, [&](std::unique_ptr<Statement>* slot, auto& queue, uint32_t) {
-    if ((*slot)->kindId != IfStatement::ID) return 1;
+    if (!isa<IfStatement>((*slot))) return 1;
     queue.insertBefore(h.stmt("t"));
     queue.insertAfter(h.stmt("u"));
     return 0;
@@ -179,7 +179,7 @@ TEST(StmtsInserter, QueuedDuringLoopHeadersLandsInTheBody) {
       text += (i > 1 ? " " : "") + printTree(h.program()->body[i].get());
     EXPECT_EQ(text, c.result);
     for (Node* node : allNodes(h.program())) {
-      if (node->kindId == BlockStatement::ID) {
+      if (isa<BlockStatement>(node)) {
         for (auto& inner : static_cast<BlockStatement*>(node)->body) EXPECT_EQ(inner->parent, node);
       }
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TransformFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "symbol_table/Scope.h"
@@ -65,11 +66,11 @@ TEST(CoercionTypesFailure, MissingOperandRecordsAreInternalErrors) {
   shift.op = parser::BinaryExpression::Op::SHL;
   shift.left = std::make_unique<parser::NumericLiteral>();
   shift.right = std::make_unique<parser::NumericLiteral>();
-  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), std::runtime_error);
+  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), common::InternalError);
   shift.op = parser::BinaryExpression::Op::ADD;
-  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), std::runtime_error);
+  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), common::InternalError);
   shift.op = parser::BinaryExpression::Op::COALESCE;
-  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), std::runtime_error);
+  EXPECT_THROW(fixture.utils.getLeftRightCoercionTypes(&shift), common::InternalError);
 }
 
 struct ArrayAssignRow {
@@ -98,7 +99,7 @@ TEST(NonPropertyId, PropertiesAndMemberAccessesAreNot) {
   TransformFixture fixture(std::string(DECLARATIONS) + "x;\nobj.f;\n");
   parser::Identifier* property = nullptr;
   for (auto* id : fixture.nodes<parser::Identifier>("q")) {
-    if (id->parent && id->parent->kindId == parser::ReturnStatement::ID) property = id;
+    if (id->parent && parser::isa<parser::ReturnStatement>(id->parent)) property = id;
   }
   ASSERT_NE(property, nullptr);
   EXPECT_FALSE(fixture.utils.isNonPropertyId(property));
@@ -107,7 +108,7 @@ TEST(NonPropertyId, PropertiesAndMemberAccessesAreNot) {
   EXPECT_FALSE(fixture.utils.isNonPropertyId(members.back()));
   parser::Identifier* variable = nullptr;
   for (auto* id : fixture.nodes<parser::Identifier>("x")) {
-    if (id->parent && id->parent->kindId == parser::ExpressionStatement::ID) variable = id;
+    if (id->parent && parser::isa<parser::ExpressionStatement>(id->parent)) variable = id;
   }
   ASSERT_NE(variable, nullptr);
   EXPECT_TRUE(fixture.utils.isNonPropertyId(variable));
@@ -119,7 +120,7 @@ TEST(InternalScope, EachRequestForAnEmptyBlockMakesANewChildScope) {
   parser::BlockStatement* empty = nullptr;
   parser::BlockStatement* filled = nullptr;
   for (auto* block : blocks) {
-    if (block->parent && block->parent->kindId == parser::IfStatement::ID) (block->body.empty() ? empty : filled) = block;
+    if (block->parent && parser::isa<parser::IfStatement>(block->parent)) (block->body.empty() ? empty : filled) = block;
   }
   ASSERT_TRUE(empty && filled);
   auto first = fixture.utils.getInternalScopeOf(empty);

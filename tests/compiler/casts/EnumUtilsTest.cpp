@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "common/StringUtils.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
@@ -60,12 +61,12 @@ class TypeCheckerDouble final : public ITypeChecker {
 
  private:
   static ZorvType typeOf(Expression* expression) {
-    if (expression->kindId == NumericLiteral::ID) {
+    if (isa<NumericLiteral>(expression)) {
       auto* literal = static_cast<NumericLiteral*>(expression);
       if (literal->suffix == "L") return Types::LONG();
       return std::fmod(std::stod(literal->value), 1.0) != 0 ? Types::DOUBLE() : Types::INT();
     }
-    if (expression->kindId == UnaryExpression::ID) {
+    if (isa<UnaryExpression>(expression)) {
       auto* unary = static_cast<UnaryExpression*>(expression);
       if (unary->op == UnaryExpression::Op::PLUS || unary->op == UnaryExpression::Op::MINUS) {
         return typeOf(unary->argument.get());
@@ -92,7 +93,7 @@ class EnumFixture {
 
   EnumDeclaration* declaration() {
     for (parser::Node* node : testing::allNodes(front.program("main"))) {
-      if (node->kindId == EnumDeclaration::ID) return static_cast<EnumDeclaration*>(node);
+      if (isa<EnumDeclaration>(node)) return static_cast<EnumDeclaration*>(node);
     }
     throw std::out_of_range("no enum declaration");
   }
@@ -198,8 +199,8 @@ TEST(EnumUtils, ValidatesAndRecordsValues) {
 std::string describe(Expression* expression) {
   if (expression == nullptr) return "<none>";
   const std::string type = ":" + global_annotation::getZorvType(expression).toString();
-  if (expression->kindId == NumericLiteral::ID) return static_cast<NumericLiteral*>(expression)->value + type;
-  if (expression->kindId == UnaryExpression::ID) {
+  if (isa<NumericLiteral>(expression)) return static_cast<NumericLiteral*>(expression)->value + type;
+  if (isa<UnaryExpression>(expression)) {
     auto* unary = static_cast<UnaryExpression*>(expression);
     return unary->opAsStr() + "(" + describe(unary->argument.get()) + ")" + type;
   }
@@ -224,7 +225,7 @@ TEST(EnumUtils, SynthesisesValuesOfEnumeratorsWithout) {
     Strings initialisers;
     for (auto& enumerator : fixture.declaration()->enumerators) {
       Expression* value = enumerator->value.get();
-      initialisers.push_back(value && value->kindId == parser::Identifier::ID ? "X" : describe(value));
+      initialisers.push_back(value && parser::isa<parser::Identifier>(value) ? "X" : describe(value));
       if (value == nullptr) continue;
       EXPECT_EQ(value->parent, enumerator.get());
     }
@@ -272,9 +273,9 @@ TEST(EnumUtils, FirstRecordOfADeclarationIsKept) {
 
 TEST(EnumUtils, MissingRecordsAreInternalErrors) {
   EnumFixture fixture("enum E { A }");
-  EXPECT_THROW(fixture.enumUtils->getValues(fixture.declaration()), std::out_of_range);
+  EXPECT_THROW(fixture.enumUtils->getValues(fixture.declaration()), common::InternalError);
   EXPECT_FALSE(fixture.enumUtils->getRange(fixture.declaration()));
-  EXPECT_THROW(fixture.enumUtils->getEnumeratorValue(fixture.declaration()->enumerators[0].get()), std::out_of_range);
+  EXPECT_THROW(fixture.enumUtils->getEnumeratorValue(fixture.declaration()->enumerators[0].get()), common::InternalError);
 }
 
 TEST(EnumUtils, NothingIsSynthesisedForAnUntypedUnderlyingType) {

@@ -169,7 +169,7 @@ template <class T>
 std::vector<T*> nodesOf(parser::Program* program) {
   std::vector<T*> found;
   for (parser::Node* node : allNodes(program)) {
-    if (node->kindId == T::ID) found.push_back(static_cast<T*>(node));
+    if (isa<T>(node)) found.push_back(static_cast<T*>(node));
   }
   return found;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphBuilder.h"
 #include "parser/ast/Nodes.h"
@@ -200,7 +201,7 @@ TEST(CfgBuilder, BlocksAndEdges) {
   EXPECT_EQ(builder.getActiveBasicBlockId(), 0u);
   EXPECT_EQ(builder.endCurrentBlockAndStartNew(), std::make_pair(0u, 3u));
   EXPECT_EQ(builder.getActiveBasicBlockId(), 3u);
-  EXPECT_THROW(builder.setActiveBasicBlock(4), std::out_of_range);
+  EXPECT_THROW(builder.setActiveBasicBlock(4), common::InternalError);
   const CfgGraph graph = builder.build();
   EXPECT_EQ(graph.getSuccessors(0), Ids{3});
   EXPECT_EQ(graph.getSuccessors(2), Ids{1});
@@ -262,14 +263,14 @@ TEST(CfgBuilder, ClosingAndLeavingScopes) {
             "SCOPE_END 2");
   builder.endAndPopScope(outer);
   builder.endAndPopScope(outer);
-  EXPECT_THROW(builder.endAndPopScope(outer), std::out_of_range);
+  EXPECT_THROW(builder.endAndPopScope(outer), common::InternalError);
 }
 
 TEST(CfgBuilder, JumpTargets) {
   Symbols s;
   Builder builder(nullptr);
   EXPECT_THROW(builder.getNoArgBreakOrContinueJmpBlock(static_cast<parser::BreakStatement*>(nullptr)),
-               std::out_of_range);
+               common::InternalError);
   const ScopeId function = builder.startNewFunctionScope();
   EXPECT_EQ(builder.getNearestScopeIdForNoArgBreakOrContinue(static_cast<parser::BreakStatement*>(nullptr)),
             ScopeId(0));
@@ -286,14 +287,14 @@ TEST(CfgBuilder, JumpTargets) {
   EXPECT_EQ(builder.getNoArgBreakOrContinueJmpBlock(continueStatement), 7u);
   EXPECT_EQ(builder.getScopeIdOfLabel(&s.x), label);
   EXPECT_EQ(builder.getEndOfLabelBlockId(&s.x), 9u);
-  EXPECT_THROW(builder.getScopeIdOfLabel(&s.y), std::out_of_range);
-  EXPECT_THROW(builder.getEndOfLabelBlockId(&s.y), std::out_of_range);
+  EXPECT_THROW(builder.getScopeIdOfLabel(&s.y), common::InternalError);
+  EXPECT_THROW(builder.getEndOfLabelBlockId(&s.y), common::InternalError);
   builder.endAndPopScope(cases);
   // A loop's exit block is the target of break and continue alike.
   EXPECT_EQ(builder.getNoArgBreakOrContinueJmpBlock(breakStatement), 7u);
   builder.endAndPopScope(label);
   builder.endAndPopScope(loop);
-  EXPECT_THROW(builder.getNoArgBreakOrContinueJmpBlock(continueStatement), std::out_of_range);
+  EXPECT_THROW(builder.getNoArgBreakOrContinueJmpBlock(continueStatement), common::InternalError);
 }
 
 // build(): each row fills block 0 with uses (u), inits (i) and declarations (d)

@@ -78,7 +78,7 @@ TEST(DeclarationNames, EachKindByItsRule) {
   };
   auto moduleLib = [&](bool inOuter) {
     for (Node* node : testing::allNodes(n.front.program("lib"))) {
-      if (node->kindId == ModuleDeclaration::ID && testing::nameOf(node) == "Lib" &&
+      if (isa<ModuleDeclaration>(node) && testing::nameOf(node) == "Lib" &&
           nested(node) == inOuter) {
         return static_cast<ModuleDeclaration*>(node);
       }
@@ -87,7 +87,7 @@ TEST(DeclarationNames, EachKindByItsRule) {
   };
   auto parameter = [&]() {
     for (Node* node : testing::allNodes(n.front.program("main"))) {
-      if (node->kindId == FormalParameter::ID) return static_cast<FormalParameter*>(node);
+      if (isa<FormalParameter>(node)) return static_cast<FormalParameter*>(node);
     }
     throw std::out_of_range("no parameter");
   };
@@ -169,7 +169,7 @@ TEST(DeclarationNames, NamesOfHostGlobalsThatTheOutputReadsStayTheHosts) {
   }
   FunctionExpression* expression = nullptr;
   for (Node* node : testing::allNodes(n.front.program("main"))) {
-    if (node->kindId == FunctionExpression::ID) expression = static_cast<FunctionExpression*>(node);
+    if (isa<FunctionExpression>(node)) expression = static_cast<FunctionExpression*>(node);
   }
   ASSERT_NE(expression, nullptr);
   struct Row {
@@ -225,7 +225,7 @@ TEST(DeclarationNames, OnlyShortNamedDeclarationsAreReachedWithoutPrefix) {
   auto parameters = [&] {
     std::vector<Node*> found;
     for (Node* node : testing::allNodes(n.front.program("main"))) {
-      if (node->kindId == FormalParameter::ID) found.push_back(node);
+      if (isa<FormalParameter>(node)) found.push_back(node);
     }
     return found;
   };
@@ -233,8 +233,8 @@ TEST(DeclarationNames, OnlyShortNamedDeclarationsAreReachedWithoutPrefix) {
   ConstructorDeclaration* staticConstructor = nullptr;
   ConstructorDeclaration* constructor = nullptr;
   for (Node* node : testing::allNodes(n.front.program("main"))) {
-    if (node->kindId != ConstructorDeclaration::ID) continue;
-    (node->parent->kindId == StatementModifier::ID ? staticConstructor : constructor) =
+    if (!isa<ConstructorDeclaration>(node)) continue;
+    (isa<StatementModifier>(node->parent) ? staticConstructor : constructor) =
         static_cast<ConstructorDeclaration*>(node);
   }
   ASSERT_NE(staticConstructor, nullptr);

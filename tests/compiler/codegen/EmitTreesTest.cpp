@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GeneratorFixture.h"
+#include "common/InternalError.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
@@ -29,7 +30,7 @@ class Snippet {
   std::vector<T*> nodes() {
     std::vector<T*> found;
     for (parser::Node* n : allNodes(front.program("main"))) {
-      if (n->kindId == T::ID) found.push_back(static_cast<T*>(n));
+      if (isa<T>(n)) found.push_back(static_cast<T*>(n));
     }
     return found;
   }
@@ -110,7 +111,7 @@ TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
     parser::Identifier id;
     id.name = name;
     id.isReference = true;
-    EXPECT_THROW(gen.impl->visitNode(&id), std::runtime_error);
+    EXPECT_THROW(gen.impl->visitNode(&id), common::InternalError);
   }
   EmptyGenerator gen;
   parser::Identifier id;

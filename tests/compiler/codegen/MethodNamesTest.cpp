@@ -65,7 +65,7 @@ class MethodNames : public ::testing::Test {
   FunctionDeclaration* overloaded(size_t index) {
     std::vector<FunctionDeclaration*> found;
     for (Node* node : testing::allNodes(n.front.program("main"))) {
-      if (node->kindId == FunctionDeclaration::ID && testing::nameOf(node) == "overloaded") {
+      if (isa<FunctionDeclaration>(node) && testing::nameOf(node) == "overloaded") {
         found.push_back(static_cast<FunctionDeclaration*>(node));
       }
     }

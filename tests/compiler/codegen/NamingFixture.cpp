@@ -36,8 +36,8 @@ std::unordered_set<std::string> withReservedWords(std::unordered_set<std::string
 // The name of the class or interface that declares the member directly.
 std::string ownerName(const parser::Node* member) {
   const parser::Node* p = member->parent;
-  while (p != nullptr && p->kindId == parser::StatementModifier::ID) p = p->parent;
-  return p != nullptr && (p->kindId == parser::ClassDeclaration::ID || p->kindId == parser::InterfaceDeclaration::ID)
+  while (parser::isa<parser::StatementModifier>(p)) p = p->parent;
+  return p != nullptr && (parser::isa<parser::ClassDeclaration>(p) || parser::isa<parser::InterfaceDeclaration>(p))
              ? nameOf(p)
              : std::string();
 }
@@ -73,7 +73,7 @@ parser::FunctionDeclaration* Naming::method(const std::string& snippet, const st
 
 parser::ConstructorDeclaration* Naming::constructor(const std::string& snippet, const std::string& owner) {
   for (parser::Node* n : allNodes(front.program(snippet))) {
-    if (n->kindId == parser::ConstructorDeclaration::ID && ownerName(n) == owner) {
+    if (parser::isa<parser::ConstructorDeclaration>(n) && ownerName(n) == owner) {
       return static_cast<parser::ConstructorDeclaration*>(n);
     }
   }

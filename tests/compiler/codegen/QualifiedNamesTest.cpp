@@ -56,8 +56,8 @@ class QualifiedNames : public ::testing::Test {
  protected:
   ConstructorDeclaration* constructorOfC(bool isStatic) {
     for (Node* node : testing::allNodes(n.front.program("lib"))) {
-      if (node->kindId == ConstructorDeclaration::ID &&
-          (node->parent->kindId == StatementModifier::ID) == isStatic) {
+      if (isa<ConstructorDeclaration>(node) &&
+          (isa<StatementModifier>(node->parent)) == isStatic) {
         return static_cast<ConstructorDeclaration*>(node);
       }
     }

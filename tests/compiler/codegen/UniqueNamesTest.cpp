@@ -29,7 +29,7 @@ class HandFilledNames : public ::testing::Test {
   std::vector<FunctionDeclaration*> functions() {
     std::vector<FunctionDeclaration*> found;
     for (Node* n : testing::allNodes(front.program("t"))) {
-      if (n->kindId == FunctionDeclaration::ID) found.push_back(static_cast<FunctionDeclaration*>(n));
+      if (isa<FunctionDeclaration>(n)) found.push_back(static_cast<FunctionDeclaration*>(n));
     }
     return found;
   }

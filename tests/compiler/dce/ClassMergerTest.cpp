@@ -71,11 +71,11 @@ class Merging {
     utils = std::make_unique<AstTransformUtils>(*finder, *wrappers, *modifiers);
     helper = std::make_unique<AstModifyHelper>(finder, *modifiers, *wrappers, *typeUtils, *utils, &graph);
     for (parser::Node* node : userNodes()) {
-      if (node->kindId == ClassDeclaration::ID || node->kindId == parser::ConstructorDeclaration::ID ||
-          node->kindId == parser::FunctionDeclaration::ID) {
+      if (isa<ClassDeclaration>(node) || parser::isa<parser::ConstructorDeclaration>(node) ||
+          parser::isa<parser::FunctionDeclaration>(node)) {
         dce.markAsUsed(node);
       }
-      if (node->kindId == ClassDeclaration::ID && symbol(testing::nameOf(node))->hasBaseClass) ++dce.inheritanceCount;
+      if (isa<ClassDeclaration>(node) && symbol(testing::nameOf(node))->hasBaseClass) ++dce.inheritanceCount;
     }
   }
 
@@ -90,14 +90,14 @@ class Merging {
   template <class T>
   T* first(const std::string& name) const {
     for (parser::Node* node : userNodes()) {
-      if (node->kindId == T::ID && testing::nameOf(node) == name) return static_cast<T*>(node);
+      if (isa<T>(node) && testing::nameOf(node) == name) return static_cast<T*>(node);
     }
     return nullptr;
   }
 
   ClassDeclaration* declaration(const std::string& name) const {
     for (parser::Node* node : userNodes()) {
-      if (node->kindId == ClassDeclaration::ID && testing::nameOf(node) == name) {
+      if (isa<ClassDeclaration>(node) && testing::nameOf(node) == name) {
         return static_cast<ClassDeclaration*>(node);
       }
     }
@@ -145,10 +145,10 @@ class Merging {
       const auto* owner = global_annotation::getStructSymbol(link->target);
       return "->" + (owner != nullptr && *owner ? (*owner)->fqn : "?") + "." + link->target->id->name;
     }
-    if (inner->kindId == parser::FunctionDeclaration::ID) {
+    if (parser::isa<parser::FunctionDeclaration>(inner)) {
       return static_cast<parser::FunctionDeclaration*>(inner)->id->name;
     }
-    if (inner->kindId == parser::ConstructorDeclaration::ID) {
+    if (parser::isa<parser::ConstructorDeclaration>(inner)) {
       auto* constructor = static_cast<parser::ConstructorDeclaration*>(inner);
       std::string params;
       for (auto& param : constructor->params) params += (params.empty() ? "" : ", ") + testing::printTree(param.get());
@@ -164,7 +164,7 @@ class Merging {
       }
       return text;
     }
-    if (inner->kindId == parser::VariableStatement::ID) {
+    if (parser::isa<parser::VariableStatement>(inner)) {
       auto* variable = static_cast<parser::VariableStatement*>(inner);
       const bool prototype = modifiers->fromNode(variable).modifiers.test(parser::Modifiers::PROTOTYPE);
       const bool isStatic = modifiers->fromNode(variable).modifiers.test(parser::Modifiers::STATIC);

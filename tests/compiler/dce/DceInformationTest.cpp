@@ -41,7 +41,7 @@ struct InformationRun {
 
   bool inheritedTwice(const std::string& interfaceName) const {
     for (parser::Node* node : testing::allNodes(compiler->getPrograms().front().get())) {
-      if (node->kindId == parser::InterfaceDeclaration::ID && testing::nameOf(node) == interfaceName) {
+      if (parser::isa<parser::InterfaceDeclaration>(node) && testing::nameOf(node) == interfaceName) {
         return info->getMultiImplInterfaceInfo()->getAllMultiImplInterfaces().contains(
             static_cast<parser::InterfaceDeclaration*>(node));
       }

@@ -56,7 +56,7 @@ struct Compiled {
   std::vector<T*> nodes() const {
     std::vector<T*> found;
     for (parser::Node* node : testing::allNodes(program())) {
-      if (node->kindId == T::ID) found.push_back(static_cast<T*>(node));
+      if (isa<T>(node)) found.push_back(static_cast<T*>(node));
     }
     return found;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Guard.h"
+#include "common/InternalError.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "parser/ast/Nodes.h"
 
@@ -377,7 +378,7 @@ TEST_F(ErrorLogTest, KeysDifferingFromTheMessageAreAnInternalErrorInDebugBuilds)
     try {
       c.raise();
       ADD_FAILURE() << c.name << ": nothing thrown";
-    } catch (const std::runtime_error& e) {
+    } catch (const common::InternalError& e) {
       EXPECT_STREQ(e.what(), c.what) << c.name;
     }
   }

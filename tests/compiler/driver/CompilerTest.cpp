@@ -76,7 +76,7 @@ TEST(Compiler, PhasesAfterLinkingNeedLinkingFirst) {
     auto parsed = ICompiler::create();
     parsed->disableStdLib();
     ASSERT_TRUE(parsed->parseFiles({{"/a.zorv", "int x = 1;", false}}, {}));
-    EXPECT_THROW(phase.run(*parsed), std::logic_error) << phase.name;
+    EXPECT_THROW(phase.run(*parsed), common::InternalError) << phase.name;
     auto empty = ICompiler::create();
     empty->disableStdLib();
     ASSERT_TRUE(empty->parseFiles({}, {}));
@@ -495,7 +495,7 @@ TEST(Driver, InternalErrorsBecomeExitCodeOne) {
   } cases[] = {
       {"normal exit", [] { return 0; }, 0, ""},
       {"failure exit", [] { return 1; }, 1, ""},
-      {"internal error", []() -> int { common::internalerror(8); }, 1, nullptr},
+      {"internal error", []() -> int { common::internalError("Internal Error 8: Cannot perform topological sort on graph with cycles."); }, 1, nullptr},
       {"standard exception", []() -> int { throw std::out_of_range("map::at"); }, 1, "map::at\n"},
       {"other exception", []() -> int { throw 42; }, 1, "Internal Error: unknown exception\n"},
   };

@@ -73,7 +73,7 @@ class Closures : public ::testing::Test {
   // The member access of the user file that prints as the text.
   MemberExpression* access(const std::string& text) {
     for (Node* node : allNodes(fixture.program())) {
-      if (node->kindId == MemberExpression::ID && printTree(node) == text) return static_cast<MemberExpression*>(node);
+      if (isa<MemberExpression>(node) && printTree(node) == text) return static_cast<MemberExpression*>(node);
     }
     throw std::out_of_range("no member access " + text);
   }
@@ -128,7 +128,7 @@ TEST_F(Closures, WhichAccessesNeedAClosure) {
   int direct = 0;
   int value = 0;
   for (Node* node : allNodes(fixture.program())) {
-    if (node->kindId != MemberExpression::ID || printTree(node) != "obj.convert") continue;
+    if (!isa<MemberExpression>(node) || printTree(node) != "obj.convert") continue;
     (generator->isClosureRequired(static_cast<MemberExpression*>(node)) ? value : direct)++;
   }
   EXPECT_EQ(direct, 1);

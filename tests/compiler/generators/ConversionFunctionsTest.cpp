@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "ConversionFixture.h"
+#include "common/InternalError.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/TreePrinter.h"
@@ -184,7 +185,7 @@ TEST(ConversionFinish, FunctionsJoinTheHolderInCreationOrder) {
   f.generator->finish();
   EXPECT_EQ(f.holderMembers(), expected);
   // A function made after finish would never reach the tree.
-  EXPECT_THROW(f.convert("v4", arrayOf(Types::BOOLEAN())), std::runtime_error);
+  EXPECT_THROW(f.convert("v4", arrayOf(Types::BOOLEAN())), common::InternalError);
   f.convert("v5", arrayOf(Types::INT()));  // an existing converter is still handed out
   EXPECT_EQ(f.holderMembers().size(), 3u);
 }

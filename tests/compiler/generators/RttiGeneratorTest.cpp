@@ -129,7 +129,7 @@ class RttiFixture : public TransformFixture {
     for (parser::ClassDeclaration* holder : {helper.getInternalGlobalHolder(), helper.getInternalMainFileHolder()}) {
       if (holder == nullptr) continue;
       for (const auto& member : holder->body) {
-        if (member->kindId != parser::ConstructorDeclaration::ID) members.push_back(printed(member.get()));
+        if (!parser::isa<parser::ConstructorDeclaration>(member)) members.push_back(printed(member.get()));
       }
     }
     return members;
@@ -235,7 +235,7 @@ TEST(RttiInstanceTests, ShapesByTargetType) {
     ExprPtr test = f.rtti->createInstanceofTest(tested, f.typeOf(c.target), nullptr);
     EXPECT_EQ(printed(test.get()), c.expected) << c.variable << " against " << c.target;
     // Only a false result leaves the value in its slot.
-    EXPECT_EQ(tested != nullptr, test->kindId == parser::BooleanLiteral::ID) << c.target;
+    EXPECT_EQ(tested != nullptr, parser::isa<parser::BooleanLiteral>(test)) << c.target;
   }
 }
 

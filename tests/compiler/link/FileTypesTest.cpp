@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "parser/Parser.h"
@@ -95,7 +96,7 @@ TEST(FileTypes, AMissingMainFileIsReportedUnlessOptional) {
 TEST(FileTypes, UnknownProgramsAndStatementsAllowedInModuleFiles) {
   auto result = classify({"module M { }\nimport M;\n;\nexternal e;\nint x;\npublic module N { }"});
   auto other = parser::parse("int y;", "other.zorv", {});
-  EXPECT_THROW(result->types->getType(other.get()), std::out_of_range);
+  EXPECT_THROW(result->types->getType(other.get()), common::InternalError);
   EXPECT_FALSE(result->types->isMainProgram(other.get()));
   std::vector<bool> allowed;
   for (const auto& statement : result->programs[0]->body) allowed.push_back(result->types->isAllowedInModuleFile(statement.get()));

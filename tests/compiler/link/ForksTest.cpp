@@ -140,10 +140,10 @@ std::string print(const Node* node) {
 // Every fork of the program gets its readings in reverse order.
 void reverseForks(Program* program) {
   for (Node* node : testing::allNodes(program)) {
-    if (node->kindId == GlrForkStatement::ID) {
+    if (isa<GlrForkStatement>(node)) {
       auto& readings = static_cast<GlrForkStatement*>(node)->readings;
       std::reverse(readings.begin(), readings.end());
-    } else if (node->kindId == GlrForkExpression::ID) {
+    } else if (isa<GlrForkExpression>(node)) {
       auto& readings = static_cast<GlrForkExpression*>(node)->readings;
       std::reverse(readings.begin(), readings.end());
     }

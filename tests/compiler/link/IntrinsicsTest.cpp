@@ -24,7 +24,7 @@ template <class T>
 std::vector<T*> all(FrontEnd& front, const std::string& file, const std::string& name = "") {
   std::vector<T*> found;
   for (parser::Node* node : testing::allNodes(front.program(file))) {
-    if (node->kindId == T::ID && (name.empty() || testing::nameOf(node) == name)) found.push_back(static_cast<T*>(node));
+    if (isa<T>(node) && (name.empty() || testing::nameOf(node) == name)) found.push_back(static_cast<T*>(node));
   }
   return found;
 }

@@ -37,7 +37,7 @@ struct FreshLinker {
 parser::Identifier* identifier(FrontEnd& front, const std::string& file, const std::string& name, size_t n = 0) {
   std::vector<parser::Identifier*> found;
   for (parser::Node* node : testing::allNodes(front.program(file))) {
-    if (node->kindId == parser::Identifier::ID && testing::nameOf(node) == name) {
+    if (parser::isa<parser::Identifier>(node) && testing::nameOf(node) == name) {
       found.push_back(static_cast<parser::Identifier*>(node));
     }
   }

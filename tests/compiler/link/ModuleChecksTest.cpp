@@ -21,7 +21,7 @@ using Strings = std::vector<std::string>;
 std::shared_ptr<Symbol> member(FrontEnd& front, const std::string& file, const std::string& module,
                                const std::string& name) {
   for (parser::Node* node : testing::allNodes(front.program(file))) {
-    if (node->kindId == parser::ModuleDeclaration::ID) {
+    if (parser::isa<parser::ModuleDeclaration>(node)) {
       auto* module_ = static_cast<parser::ModuleDeclaration*>(node);
       if (module_->symbol && module_->symbol->fqn == module) {
         return static_cast<symbol_table::Module*>(module_->symbol.get())->scope->lookupLocally(name);
@@ -108,12 +108,12 @@ TEST(ModuleChecks, NestedModuleInTwoFilesAndClassDictionary) {
 std::vector<size_t> constructorCounts(parser::Program* program) {
   std::vector<size_t> counts;
   for (parser::Node* node : testing::allNodes(program)) {
-    if (node->kindId != parser::ClassDeclaration::ID) continue;
+    if (!parser::isa<parser::ClassDeclaration>(node)) continue;
     size_t count = 0;
     for (const auto& statement : node->asStructure()->body) {
       parser::Statement* inner = statement.get();
-      while (inner->kindId == parser::StatementModifier::ID) inner = static_cast<parser::StatementModifier*>(inner)->wrapped.get();
-      if (inner->kindId == parser::ConstructorDeclaration::ID) ++count;
+      while (parser::isa<parser::StatementModifier>(inner)) inner = static_cast<parser::StatementModifier*>(inner)->wrapped.get();
+      if (parser::isa<parser::ConstructorDeclaration>(inner)) ++count;
     }
     counts.push_back(count);
   }
@@ -130,7 +130,7 @@ TEST(DefaultConstructors, ClassesOfModulesAndOfTheMainFileOnly) {
   EXPECT_EQ(constructorCounts(front.program("other")), (std::vector<size_t>{0}));
 
   for (parser::Node* node : testing::allNodes(front.program("a"))) {
-    if (node->kindId != parser::ClassDeclaration::ID || node->asStructure()->id->name != "C") continue;
+    if (!parser::isa<parser::ClassDeclaration>(node) || node->asStructure()->id->name != "C") continue;
     auto* added = dynamic_cast<parser::ConstructorDeclaration*>(node->asStructure()->body.back().get());
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->params.empty());

@@ -43,7 +43,7 @@ TEST(OwningStruct, MembersRecordTheirInnermostStruct) {
     EXPECT_EQ(front.diagnostics(), Strings{});
     std::vector<parser::FunctionDeclaration*> found;
     for (parser::Node* node : testing::allNodes(front.program("main"))) {
-      if (node->kindId == parser::FunctionDeclaration::ID && testing::nameOf(node) == c.function) {
+      if (parser::isa<parser::FunctionDeclaration>(node) && testing::nameOf(node) == c.function) {
         found.push_back(static_cast<parser::FunctionDeclaration*>(node));
       }
     }
@@ -57,7 +57,7 @@ TEST(OwningStruct, DefaultConstructorRecordsItsClass) {
   EXPECT_EQ(front.diagnostics(), Strings{});
   Strings owners;
   for (parser::Node* node : testing::allNodes(front.program("main"))) {
-    if (node->kindId == parser::ConstructorDeclaration::ID) {
+    if (parser::isa<parser::ConstructorDeclaration>(node)) {
       owners.push_back(owner(static_cast<parser::ConstructorDeclaration*>(node)));
     }
   }

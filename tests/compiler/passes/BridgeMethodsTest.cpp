@@ -65,7 +65,7 @@ TEST(BridgeMethods, BranchesCallTheImplementationsInOrder) {
   ASSERT_NE(fork, nullptr);
   std::vector<parser::Node*> called;
   for (parser::Node* node : allNodes(harness.program())) {
-    if (node->kindId != parser::CallExpression::ID) continue;
+    if (!parser::isa<parser::CallExpression>(node)) continue;
     bool inFork = false;
     for (parser::Node* p = node->parent; p != nullptr && !inFork; p = p->parent) inFork = p == fork;
     if (!inFork) continue;

@@ -188,7 +188,7 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
     ConstructorDeclaration* constructor = edit.constructorOf("C", 1);
     ReturnStatement* exit = nullptr;
     for (Node* node : allNodes(edit.harness.program())) {
-      if (node->kindId == ReturnStatement::ID && isInside(node, constructor)) exit = static_cast<ReturnStatement*>(node);
+      if (isa<ReturnStatement>(node) && isInside(node, constructor)) exit = static_cast<ReturnStatement*>(node);
     }
     ASSERT_NE(exit, nullptr);
     auto k = compiler::astutils::node_symbols::getSymbolOfNode(constructor->params.at(0).get());
@@ -216,8 +216,8 @@ TEST(ConstructorLowering, InlinedChainingArgumentsLeaveTheirStatementsBeforeTheC
       ConstructorDeclaration* constructor = edit.constructorOf(name, params);
       CallExpression* chaining = nullptr;
       for (Node* node : allNodes(edit.harness.program())) {
-        if (node->kindId == CallExpression::ID && isInside(node, constructor) &&
-            static_cast<CallExpression*>(node)->callee->kindId == SuperExpression::ID) {
+        if (isa<CallExpression>(node) && isInside(node, constructor) &&
+            isa<SuperExpression>(static_cast<CallExpression*>(node)->callee)) {
           chaining = static_cast<CallExpression*>(node);
         }
       }

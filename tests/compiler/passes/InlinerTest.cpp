@@ -116,7 +116,7 @@ void markPureSetting(LoweringHarness& harness) {
   auto* field = firstNodeOf<VariableDeclarator>(library, "value");
   for (auto* constructor : nodesOf<ConstructorDeclaration>(library)) {
     Node* enclosing = constructor->parent;
-    while (enclosing != nullptr && enclosing->kindId != ClassDeclaration::ID) enclosing = enclosing->parent;
+    while (enclosing != nullptr && !isa<ClassDeclaration>(enclosing)) enclosing = enclosing->parent;
     if (enclosing == nullptr || nameOf(static_cast<ClassDeclaration*>(enclosing)) != "Box" ||
         constructor->params.size() != 1) {
       continue;

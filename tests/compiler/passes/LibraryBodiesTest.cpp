@@ -59,7 +59,7 @@ std::vector<parser::FunctionDeclaration*> functionsNamed(LoweringHarness& harnes
   std::vector<parser::FunctionDeclaration*> found;
   for (auto& program : harness.compiler().getPrograms()) {
     for (parser::Node* node : allNodes(program.get())) {
-      if (node->kindId != parser::FunctionDeclaration::ID) continue;
+      if (!parser::isa<parser::FunctionDeclaration>(node)) continue;
       auto* function = static_cast<parser::FunctionDeclaration*>(node);
       if (function->symbol && function->symbol->fqn == owner + "." + name) found.push_back(function);
     }
@@ -163,7 +163,7 @@ class LengthMethods : public ::testing::Test {
     std::string text = LoweringHarness::dump(declaration->body.get());
     if (!annotation::isMarkedAsForceInline(declaration)) text += " not-inline";
     if (!annotation::isMarkedAsCantCauseSplit(declaration)) text += " may-split";
-    if (declaration->parent == nullptr || declaration->parent->kindId != parser::StatementModifier::ID ||
+    if (declaration->parent == nullptr || !parser::isa<parser::StatementModifier>(declaration->parent) ||
         static_cast<parser::StatementModifier*>(declaration->parent)->modifier != parser::Modifiers::PROPERTY) {
       text += " not-property";
     }

@@ -26,7 +26,7 @@ template <class T>
 std::vector<T*> nodesBelow(parser::Node* root) {
   std::vector<T*> found;
   for (parser::Node* node : allNodes(root)) {
-    if (node->kindId == T::ID) found.push_back(static_cast<T*>(node));
+    if (isa<T>(node)) found.push_back(static_cast<T*>(node));
   }
   return found;
 }

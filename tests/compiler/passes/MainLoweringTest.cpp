@@ -129,7 +129,7 @@ parser::ConstructorDeclaration* constructorOfP(LoweringHarness& harness) {
   auto* declaration = firstNodeOf<parser::ClassDeclaration>(harness.program(), "P");
   if (declaration == nullptr) throw std::out_of_range("no class P");
   for (auto& member : declaration->body) {
-    if (member->kindId == parser::ConstructorDeclaration::ID) return static_cast<parser::ConstructorDeclaration*>(member.get());
+    if (parser::isa<parser::ConstructorDeclaration>(member)) return static_cast<parser::ConstructorDeclaration*>(member.get());
   }
   throw std::out_of_range("no constructor of P");
 }
@@ -219,9 +219,9 @@ const char* const CLOSURES =
 // The member access whose property is "n" inside the node.
 parser::MemberExpression* accessOfN(parser::Node* root) {
   for (parser::Node* node : allNodes(root)) {
-    if (node->kindId != parser::MemberExpression::ID) continue;
+    if (!parser::isa<parser::MemberExpression>(node)) continue;
     auto* member = static_cast<parser::MemberExpression*>(node);
-    if (member->property && member->property->kindId == parser::Identifier::ID &&
+    if (member->property && parser::isa<parser::Identifier>(member->property) &&
         static_cast<parser::Identifier*>(member->property.get())->name == "n") {
       return member;
     }

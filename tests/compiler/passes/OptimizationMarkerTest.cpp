@@ -42,7 +42,7 @@ std::string marks(ConstructorDeclaration* constructor) {
 ConstructorDeclaration* constructorOf(Program* program, const std::string& className) {
   for (auto* constructor : nodesOf<ConstructorDeclaration>(program)) {
     Node* owner = constructor->parent;
-    while (owner != nullptr && owner->kindId != ClassDeclaration::ID) owner = owner->parent;
+    while (owner != nullptr && !isa<ClassDeclaration>(owner)) owner = owner->parent;
     if (owner != nullptr && nameOf(owner) == className) return constructor;
   }
   throw std::out_of_range("no constructor of " + className);
@@ -131,7 +131,7 @@ class CallsAsConversions final : public compiler::IConversionGenerator {
   void convertInexactProduct(std::unique_ptr<Expression>&) override {}
   bool isConvertiblePrimitive(const compiler::ZorvType&) const override { return false; }
   Expression* getUnconvertedExpr(Expression* expression) const override {
-    if (expression->kindId != CallExpression::ID) return nullptr;
+    if (!isa<CallExpression>(expression)) return nullptr;
     auto* call = static_cast<CallExpression*>(expression);
     return call->arguments.size() == 1 ? call->arguments.front().get() : nullptr;
   }

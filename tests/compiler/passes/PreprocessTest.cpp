@@ -70,7 +70,7 @@ TEST(Preprocess, EveryClassGetsOneFakeConstructorFirst) {
   for (const char* name : {"Z", "T"}) {
     ClassDeclaration* declaration = nullptr;
     for (Node* node : allNodes(harness.program())) {
-      if (node->kindId == ClassDeclaration::ID && nameOf(node) == name) declaration = static_cast<ClassDeclaration*>(node);
+      if (isa<ClassDeclaration>(node) && nameOf(node) == name) declaration = static_cast<ClassDeclaration*>(node);
     }
     ASSERT_NE(declaration, nullptr) << name;
     ASSERT_FALSE(declaration->body.empty());
@@ -85,7 +85,7 @@ TEST(Preprocess, EveryClassGetsOneFakeConstructorFirst) {
     size_t fakes = 0;
     for (auto& member : declaration->body) {
       Statement* statement = compiler::astutils::declarations::getModified(member.get());
-      if (statement->kindId == FunctionDeclaration::ID && compiler::annotation::isMarkedAsFake(statement)) ++fakes;
+      if (isa<FunctionDeclaration>(statement) && compiler::annotation::isMarkedAsFake(statement)) ++fakes;
     }
     EXPECT_EQ(fakes, 1u) << name;
   }
@@ -99,10 +99,10 @@ TEST(Preprocess, DictionaryConstructorTakesTheBackingObject) {
   ConstructorDeclaration* constructor = nullptr;
   for (auto& program : harness.compiler().getPrograms()) {
     for (Node* node : allNodes(program.get())) {
-      if (node->kindId != ClassDeclaration::ID || nameOf(node) != "Dictionary") continue;
+      if (!isa<ClassDeclaration>(node) || nameOf(node) != "Dictionary") continue;
       for (auto& member : static_cast<ClassDeclaration*>(node)->body) {
         Statement* statement = compiler::astutils::declarations::getModified(member.get());
-        if (statement->kindId == ConstructorDeclaration::ID) constructor = static_cast<ConstructorDeclaration*>(statement);
+        if (isa<ConstructorDeclaration>(statement)) constructor = static_cast<ConstructorDeclaration*>(statement);
       }
     }
   }
@@ -127,7 +127,7 @@ TEST(Preprocess, ConversionRuleReferenceStaysBare) {
   edit.harness.beforeStep("preprocess", [&edit, &method] {
     ConversionRule* rule = nullptr;
     for (Node* node : allNodes(edit.harness.program())) {
-      if (node->kindId == ConversionRule::ID) rule = static_cast<ConversionRule*>(node);
+      if (isa<ConversionRule>(node)) rule = static_cast<ConversionRule*>(node);
     }
     ASSERT_NE(rule, nullptr);
     method = edit.find<FunctionDeclaration>("f");

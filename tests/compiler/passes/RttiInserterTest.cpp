@@ -73,7 +73,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
  private:
   void record(Node* node, std::string line) {
     for (Node* n = node; n != nullptr; n = n->parent) {
-      if ((n->kindId == ClassDeclaration::ID || n->kindId == FunctionDeclaration::ID) && nameOf(n) == focus) {
+      if ((isa<ClassDeclaration>(n) || isa<FunctionDeclaration>(n)) && nameOf(n) == focus) {
         if (nested) nestedLog.push_back(line);
         log.push_back(std::move(line));
         return;
@@ -83,7 +83,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
 
   static std::string name(Declaration* context) {
     if (context == nullptr) return "null";
-    if (context->kindId == ConstructorDeclaration::ID) return "constructor";
+    if (isa<ConstructorDeclaration>(context)) return "constructor";
     const std::string text = nameOf(context);
     return text.rfind('<', 0) == 0 ? "<made>" : text;
   }

@@ -33,13 +33,13 @@ std::string referencesInProbe(const std::string& body) {
   parser::Node* probe = firstNodeOf<parser::FunctionDeclaration>(harness.program(), "probe");
   std::string out;
   for (parser::Node* node : allNodes(harness.program())) {
-    if (node->kindId != parser::MemberExpression::ID) continue;
+    if (!parser::isa<parser::MemberExpression>(node)) continue;
     bool inProbe = false;
     for (parser::Node* p = node->parent; p != nullptr && !inProbe; p = p->parent) inProbe = p == probe;
     if (!inProbe) continue;
     const auto symbol = compiler::global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(node));
     auto* declaration = compiler::tree_steps::nodeOf(symbol.get());
-    if (declaration == nullptr || declaration->kindId != parser::FunctionDeclaration::ID) continue;
+    if (declaration == nullptr || !parser::isa<parser::FunctionDeclaration>(declaration)) continue;
     std::string name = nameOf(declaration);
     if (name.starts_with("<")) {
       const auto* owner = compiler::global_annotation::getStructSymbol(

@@ -33,9 +33,9 @@ std::string marked(LoweringHarness& harness) {
     fakes.push_back(compiler::annotation::getFakeConstructor(declaration));
   }
   for (Node* node : allNodes(program)) {
-    if (node->kindId == ConstructorDeclaration::ID) {
+    if (isa<ConstructorDeclaration>(node)) {
       if (ta::isVarKeepingThisForClosureRequired(static_cast<Declaration*>(static_cast<ConstructorDeclaration*>(node)))) add("constructor");
-    } else if (node->kindId == FunctionDeclaration::ID) {
+    } else if (isa<FunctionDeclaration>(node)) {
       auto* function = static_cast<FunctionDeclaration*>(node);
       const bool fake = std::find(fakes.begin(), fakes.end(), function) != fakes.end();
       if (!fake && ta::isVarKeepingThisForClosureRequired(function)) add(nameOf(function));

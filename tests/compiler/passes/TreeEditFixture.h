@@ -39,7 +39,7 @@ class TreeEdit {
   template <class T>
   T* find(const std::string& name) {
     for (parser::Node* node : allNodes(harness.program())) {
-      if (node->kindId == T::ID && nameOf(node) == name) return static_cast<T*>(node);
+      if (isa<T>(node) && nameOf(node) == name) return static_cast<T*>(node);
     }
     throw std::out_of_range("no node " + name);
   }
@@ -48,7 +48,7 @@ class TreeEdit {
   parser::ConstructorDeclaration* constructorOf(const std::string& className, size_t params) {
     for (auto& member : find<parser::ClassDeclaration>(className)->body) {
       parser::Statement* statement = compiler::astutils::declarations::getModified(member.get());
-      if (statement->kindId == parser::ConstructorDeclaration::ID &&
+      if (parser::isa<parser::ConstructorDeclaration>(statement) &&
           static_cast<parser::ConstructorDeclaration*>(statement)->params.size() == params) {
         return static_cast<parser::ConstructorDeclaration*>(statement);
       }

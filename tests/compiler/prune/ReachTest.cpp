@@ -131,7 +131,7 @@ std::string takenName(const parser::Statement* statement) {
     name = function->id->name;
   }
   const parser::Node* parent = statement->parent;
-  while (parent != nullptr && parent->kindId == parser::StatementModifier::ID) parent = parent->parent;
+  while (parser::isa<parser::StatementModifier>(parent)) parent = parent->parent;
   if (const auto* owner = parser::dyn_cast<parser::ClassDeclaration>(parent)) name = owner->id->name + "." + name;
   return name;
 }

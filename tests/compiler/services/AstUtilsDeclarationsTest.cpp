@@ -270,7 +270,7 @@ TEST(AstUtilsMembers, RecordedOwnersAndOverriders) {
   FunctionDeclaration* libraryGetMessage = nullptr;
   for (const auto& member : astutils::symbols::getStructNode(finder.getExceptionSymbol().get())->body) {
     Statement* statement = astutils::declarations::getModified(member.get());
-    if (statement->kindId != FunctionDeclaration::ID) continue;
+    if (!isa<FunctionDeclaration>(statement)) continue;
     auto* function = static_cast<FunctionDeclaration*>(statement);
     if (function->id->name == "getMessage") libraryGetMessage = function;
   }

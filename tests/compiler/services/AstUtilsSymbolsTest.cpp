@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -195,7 +196,7 @@ TEST(AstUtilsFieldLists, InstanceFields) {
   auto* s = program.node<ClassDeclaration>("S")->symbol->asClass();
   EXPECT_TRUE(astutils::symbols::getNonStaticFieldsList(s, modifiers).empty());
   EXPECT_FALSE(astutils::symbols::hasNonStaticFields(s, modifiers));
-  EXPECT_THROW(astutils::symbols::getSingleField(s, modifiers), std::out_of_range);
+  EXPECT_THROW(astutils::symbols::getSingleField(s, modifiers), common::InternalError);
 
   // An interface has none, even when its scope holds a variable.
   auto* i = program.node<InterfaceDeclaration>("I")->symbol->asStruct();

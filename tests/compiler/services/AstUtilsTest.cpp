@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/InternalError.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
@@ -85,7 +86,7 @@ TEST_F(Chains, StringsOfNameChains) {
   try {
     astutils::expressions::identifierExpressionToString(thisChain);
     FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(),
                  "Internal Error 1: Tried to convert identifier to string but received invalid identifier expression.");
   }
@@ -99,7 +100,7 @@ TEST_F(Chains, StringsOfNameChains) {
   try {
     astutils::expressions::identifierExpressionWithThisSuperToString(computed);
     FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(),
                  "Internal Error 4: Tried to convert MemberExpression to string but received invalid expression.");
   }

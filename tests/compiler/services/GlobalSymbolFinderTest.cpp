@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/InternalError.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -29,7 +30,7 @@ void expectKeyNotFound(const std::function<void()>& action) {
   try {
     action();
     ADD_FAILURE() << "no exception";
-  } catch (const std::out_of_range& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "unordered_map::at: key not found");
   }
 }
@@ -266,8 +267,8 @@ class Constraints : public ::testing::Test {
   // The type checker's record, set by hand: a named class or interface, or an
   // optional over one.
   void typeConstraint(Type* constraint, Compilation& in) {
-    if (constraint->kindId == 81) {  // NullableType
-      Type* inner = static_cast<NullableType*>(constraint)->type.get();
+    if (auto* nullable = dyn_cast<NullableType>(constraint)) {
+      Type* inner = nullable->type.get();
       typeConstraint(inner, in);
       global_annotation::insertType(
           constraint, ZorvType(std::make_shared<type::Optional>(global_annotation::getZorvType(inner),

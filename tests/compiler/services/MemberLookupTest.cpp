@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "support/AnnotationTyping.h"
@@ -205,7 +206,7 @@ TEST_F(MemberLookup, ConstructorsByClassName) {
   EXPECT_EQ(finder().getValidClassConstrWithParams("System.Exceptions.CastException", {Types::INT()}), nullptr);
   EXPECT_EQ(finder().getValidClassConstrWithParams("System.Console.log", {}), nullptr);
   EXPECT_EQ(finder().getValidClassConstrWithParams("System.Nope", {}), nullptr);
-  EXPECT_THROW(finder().getValidClassConstrWithParams("Nope.X", {}), std::out_of_range);
+  EXPECT_THROW(finder().getValidClassConstrWithParams("Nope.X", {}), common::InternalError);
 }
 
 TEST_F(MemberLookup, PolyfillsAreFoundOnceAndKept) {

@@ -43,9 +43,9 @@ void wrap(Statement* statement, Modifiers modifier) {
   };
   if (Structure* structure = parent->asStructure()) {
     findIn(structure->body);
-  } else if (parent->kindId == Program::ID) {
+  } else if (isa<Program>(parent)) {
     findIn(static_cast<Program*>(parent)->body);
-  } else if (parent->kindId == StatementModifier::ID) {
+  } else if (isa<StatementModifier>(parent)) {
     slot = &static_cast<StatementModifier*>(parent)->wrapped;
   }
   ASSERT_NE(slot, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -269,7 +270,7 @@ TEST_F(Records, StoreRefusesASecondRecordAndReadsAForeignClassAsAbsent) {
   try {
     call()->makeAnnotation<ga::ExpressionInfo>();
     FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
+  } catch (const common::InternalError& e) {
     EXPECT_STREQ(e.what(), "Internal Error: AST annotation was already inserted.");
   }
 
@@ -281,7 +282,7 @@ TEST_F(Records, StoreRefusesASecondRecordAndReadsAForeignClassAsAbsent) {
   Expression* node = sum();
   node->insertAnnotation(ga::SymbolInfo::KEY, std::make_unique<Foreign>());
   EXPECT_EQ(ga::getSymbolOfDecl(node), nullptr);
-  EXPECT_THROW(ga::setSymbolNodeRefersTo(node, newSymbol()), std::runtime_error);
+  EXPECT_THROW(ga::setSymbolNodeRefersTo(node, newSymbol()), common::InternalError);
   // The type is no record: a record under any key leaves it alone.
   EXPECT_FALSE(ga::hasTypeAnnotation(node));
   ga::insertTypeIfAbsent(node, Types::INT());
@@ -368,7 +369,7 @@ TEST(RecordKinds, AFixedKindIsGivenOnce) {
       {ga::SymbolInfo::KEY, ga::SymbolInfo::FIXED_KIND},    // key and kind taken
       {"fresh-key", AnnotationsHolder::FIXED_KINDS},        // kind out of range
   };
-  for (const auto& [key, kind] : refused) EXPECT_THROW(AnnotationsHolder::fixedKey(key, kind), std::logic_error) << key;
+  for (const auto& [key, kind] : refused) EXPECT_THROW(AnnotationsHolder::fixedKey(key, kind), common::InternalError) << key;
   Identifier node;
   ga::setSymbolNodeRefersTo(&node, newSymbol());
   EXPECT_EQ(node.getAnnotation("another-symbol-info"), nullptr);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "parser/Parser.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 #include "symbol_table/Symbol.h"
@@ -123,8 +124,8 @@ TEST(StdLibTest, FakeSymbolsAreExternalAndMadeOncePerName) {
   EXPECT_NE(cast, native);
   EXPECT_TRUE(cast->isExternal());
   // Other names are refused before anything is parsed.
-  EXPECT_THROW(StdLib::getFakeSymbol("native"), std::invalid_argument);
-  EXPECT_THROW(StdLib::getFakeSymbol("x; class C {}"), std::invalid_argument);
+  EXPECT_THROW(StdLib::getFakeSymbol("native"), common::InternalError);
+  EXPECT_THROW(StdLib::getFakeSymbol("x; class C {}"), common::InternalError);
 }
 
 }  // namespace

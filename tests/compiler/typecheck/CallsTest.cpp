@@ -177,7 +177,7 @@ TEST(CalleeTexts, MethodsOfGenericClassesShowTheObjectsArguments) {
     SCOPED_TRACE(row.text);
     CallExpression* c = f.call(row.call);
     global_annotation::resetSymbolNodeRefersTo(c->callee.get(), row.symbol);
-    if (c->callee->kindId == parser::MemberExpression::ID) global_annotation::insertType(objectOf(row.call), row.objectType);
+    if (parser::isa<parser::MemberExpression>(c->callee)) global_annotation::insertType(objectOf(row.call), row.objectType);
     EXPECT_EQ(f.peer.tcUtils().calleeToString(c->callee.get()), row.text);
   }
 }

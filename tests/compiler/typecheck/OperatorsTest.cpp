@@ -135,11 +135,11 @@ class OperatorRules {
     // A function returning external, which no written type gives.
     if (name == "ef") return TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1);
     for (parser::Node* node : testing::allNodes(front.program("main"))) {
-      if (node->kindId == parser::FormalParameter::ID) {
+      if (parser::isa<parser::FormalParameter>(node)) {
         auto* parameter = static_cast<parser::FormalParameter*>(node);
         if (parameter->id && parameter->id->name == name) return global_annotation::getZorvType(parameter->type.get());
       }
-      if (node->kindId != parser::VariableDeclaration::ID) continue;
+      if (!parser::isa<parser::VariableDeclaration>(node)) continue;
       auto* declaration = static_cast<parser::VariableDeclaration*>(node);
       for (const auto& declarator : declaration->declarators) {
         if (declarator->id && declarator->id->name == name) return global_annotation::getZorvType(declaration->type.get());
@@ -151,7 +151,7 @@ class OperatorRules {
   // The symbol of a class declared in the snippet.
   std::shared_ptr<symbol_table::Symbol> classSymbol(const std::string& name) {
     for (parser::Node* node : testing::allNodes(front.program("main"))) {
-      if (node->kindId != parser::ClassDeclaration::ID) continue;
+      if (!parser::isa<parser::ClassDeclaration>(node)) continue;
       auto* declaration = static_cast<parser::ClassDeclaration*>(node);
       if (declaration->id && declaration->id->name == name) return declaration->symbol;
     }
@@ -164,8 +164,8 @@ class OperatorRules {
     std::vector<T*> found;
     bool pastDeclarations = false;
     for (parser::Node* node : testing::allNodes(front.program("main"))) {
-      if (node->kindId == parser::ExpressionStatement::ID) pastDeclarations = true;
-      if (pastDeclarations && node->kindId == T::ID) found.push_back(static_cast<T*>(node));
+      if (parser::isa<parser::ExpressionStatement>(node)) pastDeclarations = true;
+      if (pastDeclarations && isa<T>(node)) found.push_back(static_cast<T*>(node));
     }
     return found;
   }
@@ -459,7 +459,7 @@ TEST(Assignments, ElementTargetsBecomeExistent) {
   // The objects' types as their own typing would record them.
   for (parser::AssignmentExpression* node : nodes) {
     auto* target = node->left.get();
-    if (target->kindId != parser::MemberExpression::ID) continue;
+    if (!parser::isa<parser::MemberExpression>(target)) continue;
     auto* object = static_cast<parser::MemberExpression*>(target)->object.get();
     const std::string name = static_cast<parser::Identifier*>(object)->name;
     global_annotation::insertType(object, rules.type(name));

@@ -237,7 +237,7 @@ std::pair<bool, size_t> bodyShape(parser::ConstructorDeclaration* constructor) {
   auto* statement = dynamic_cast<parser::ExpressionStatement*>(body.front().get());
   auto* call = statement ? dynamic_cast<parser::CallExpression*>(statement->expression.get()) : nullptr;
   const bool implicit = call != nullptr && !statement->loc && !call->loc && call->arguments.empty() &&
-                        call->callee && call->callee->kindId == parser::SuperExpression::ID && !call->callee->loc;
+                        call->callee && parser::isa<parser::SuperExpression>(call->callee) && !call->callee->loc;
   return {implicit, body.size()};
 }
 
@@ -290,7 +290,7 @@ TEST(DeclarationRules, NoImplicitSuperCallWithoutABaseClass) {
   auto object = f.front.finder().getSystemObjectSymbol();
   ASSERT_NE(object, nullptr);
   for (parser::Node* node : testing::allNodes(dynamic_cast<parser::Node*>(object->node))) {
-    if (node->kindId == parser::ConstructorDeclaration::ID) {
+    if (parser::isa<parser::ConstructorDeclaration>(node)) {
       EXPECT_FALSE(bodyShape(static_cast<parser::ConstructorDeclaration*>(node)).first);
     }
   }
@@ -384,7 +384,7 @@ TEST(ContextExpressions, TypesOfThisAndSuper) {
   // Those written in the source, not the calls super() of the default constructors.
   std::vector<parser::Node*> written;
   for (auto* node : testing::allNodes(f.program())) {
-    if ((node->kindId == parser::ThisExpression::ID || node->kindId == parser::SuperExpression::ID) && node->loc) {
+    if ((parser::isa<parser::ThisExpression>(node) || parser::isa<parser::SuperExpression>(node)) && node->loc) {
       written.push_back(node);
     }
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "TcToolbox.h"
+#include "common/InternalError.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/WrapperManager.h"
@@ -56,7 +57,7 @@ TEST(TcUtils, TypesWithoutRangeAreInternalErrors) {
   TcUtilsFixture fixture;
   for (const ZorvType& type : {Types::LONG(), Types::CHAR(), Types::DOUBLE(), Types::STRING()}) {
     SCOPED_TRACE(type.toString());
-    EXPECT_THROW(fixture.tcUtils.isValueInRangeForType(0, type), std::out_of_range);
+    EXPECT_THROW(fixture.tcUtils.isValueInRangeForType(0, type), common::InternalError);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "support/TypeFixtures.h"
+#include "common/InternalError.h"
 
 namespace zorv::compiler::testing {
 namespace {
@@ -31,11 +32,11 @@ TEST(BaseTest, UnknownTextsAndKindsFailAsAMapLookup) {
     try {
       type::Base{std::string(text)};
       ADD_FAILURE() << "no exception for '" << text << "'";
-    } catch (const std::out_of_range& e) {
+    } catch (const common::InternalError& e) {
       EXPECT_STREQ(e.what(), "unordered_map::at: key not found") << text;
     }
   }
-  EXPECT_THROW(type::Base(static_cast<BaseKind>(22)).toString(), std::out_of_range);
+  EXPECT_THROW(type::Base(static_cast<BaseKind>(22)).toString(), common::InternalError);
 }
 
 TEST(BaseTest, Classification) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/TypeFixtures.h"
+#include "common/InternalError.h"
 
 namespace zorv::compiler::testing {
 namespace {
@@ -94,8 +95,8 @@ TEST(FunctionQueriesTest, ReturnTypesThroughClassTypesAndExternal) {
 TEST(FunctionQueriesTest, ClassTypeWithoutArgumentsHasNoFunctionType) {
   auto function = makeClass("System.Function");
   for (const auto& type : {structOf(function), structOf(function, args({}))}) {
-    EXPECT_THROW(type.getReturnType(), std::out_of_range) << type.toString();
-    EXPECT_THROW(type.getParamTypes(1), std::out_of_range) << type.toString();
+    EXPECT_THROW(type.getReturnType(), common::InternalError) << type.toString();
+    EXPECT_THROW(type.getParamTypes(1), common::InternalError) << type.toString();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/InternalError.h"
 #include "compiler/types/TypeContainers.h"
 #include "support/TypeFixtures.h"
 
@@ -54,13 +55,13 @@ TEST(ValueSemanticsTest, ValuesStaySmall) { EXPECT_EQ(sizeof(ZorvType), 2 * size
 TEST(ValueSemanticsTest, ValuesWithoutTheirNodeAreRejected) {
   for (auto kind : {Kind::ARRAY, Kind::CALLABLE, Kind::STRUCT, Kind::ENUM, Kind::GENERIC_PARAMETER, Kind::OPTIONAL,
                     Kind::AMBIGUOUS_INTEGRAL}) {
-    EXPECT_THROW(ZorvType{kind}, std::invalid_argument) << kind;
+    EXPECT_THROW(ZorvType{kind}, common::InternalError) << kind;
   }
-  EXPECT_THROW(ZorvType(std::shared_ptr<type::Array>()), std::invalid_argument);
-  EXPECT_THROW(ZorvType(Kind::ENUM, std::make_shared<type::StructObj>(makeClass("C"))), std::invalid_argument);
-  EXPECT_THROW(type::StructObj(nullptr), std::invalid_argument);
-  EXPECT_THROW(type::EnumObj(nullptr, ZorvType()), std::invalid_argument);
-  EXPECT_THROW(type::GenericParameter(nullptr, type::GenericParameter::Type::REGULAR), std::invalid_argument);
+  EXPECT_THROW(ZorvType(std::shared_ptr<type::Array>()), common::InternalError);
+  EXPECT_THROW(ZorvType(Kind::ENUM, std::make_shared<type::StructObj>(makeClass("C"))), common::InternalError);
+  EXPECT_THROW(type::StructObj(nullptr), common::InternalError);
+  EXPECT_THROW(type::EnumObj(nullptr, ZorvType()), common::InternalError);
+  EXPECT_THROW(type::GenericParameter(nullptr, type::GenericParameter::Type::REGULAR), common::InternalError);
 }
 
 TEST(ValueSemanticsTest, NodeConstructorsTakeThePointerOver) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/types/Callable.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
@@ -191,7 +192,7 @@ TEST_F(CompositeTypes, ExtraParameter) {
   const ZorvType last = TypeCreator::createFunctionTypeWithExtraParam(f, foo, "self", 2);
   EXPECT_EQ(last.toString(), "void(int a, ...string b, Foo self)");
   EXPECT_EQ(last.getVariadicParamIndx(), 1);
-  EXPECT_THROW(TypeCreator::createFunctionTypeWithExtraParam(f, foo, 3), std::out_of_range);
+  EXPECT_THROW(TypeCreator::createFunctionTypeWithExtraParam(f, foo, 3), common::InternalError);
 }
 
 TEST_F(CompositeTypes, RemovedParameter) {
@@ -202,8 +203,8 @@ TEST_F(CompositeTypes, RemovedParameter) {
   const ZorvType noVariadic = TypeCreator::createFunctionTypeByRemovingParam(f, 2);
   EXPECT_EQ(noVariadic.toString(), "void(Foo self, int a)");
   EXPECT_EQ(noVariadic.getVariadicParamIndx(), -1);
-  EXPECT_THROW(TypeCreator::createFunctionTypeByRemovingParam(f, 3), std::out_of_range);
-  EXPECT_THROW(TypeCreator::createFunctionTypeByRemovingParam(Types::VOID_NO_ARG_CB(), 0), std::out_of_range);
+  EXPECT_THROW(TypeCreator::createFunctionTypeByRemovingParam(f, 3), common::InternalError);
+  EXPECT_THROW(TypeCreator::createFunctionTypeByRemovingParam(Types::VOID_NO_ARG_CB(), 0), common::InternalError);
 }
 
 TEST_F(CompositeTypes, DifferentParametersDropGenerics) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
@@ -194,7 +195,7 @@ TEST(SemanticVariance, ParameterMissingFromTheArgumentMapIsAnInternalError) {
   const ArgumentMapsLost utils(f.typeUtils);
   const auto validator = compiler::IGenericVarianceValidator::create(f.front.finder(), f.wrappers, utils);
   compiler::ErrorLog log;
-  EXPECT_THROW(validator->validateMethodUse(finder.found, log), std::out_of_range);
+  EXPECT_THROW(validator->validateMethodUse(finder.found, log), common::InternalError);
 }
 
 }  // namespace

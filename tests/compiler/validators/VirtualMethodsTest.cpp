@@ -38,7 +38,7 @@ void expectHierarchy(const Case* begin, const Case* end) {
 
 FunctionDeclaration* method(SemanticFixture& f, const std::string& fqn) {
   for (parser::Node* node : allNodes(f.front.program("t"))) {
-    auto* function = node->kindId == FunctionDeclaration::ID ? static_cast<FunctionDeclaration*>(node) : nullptr;
+    auto* function = isa<FunctionDeclaration>(node) ? static_cast<FunctionDeclaration*>(node) : nullptr;
     if (function != nullptr && function->symbol && function->symbol->fqn == fqn) return function;
   }
   ADD_FAILURE() << "no method " << fqn;

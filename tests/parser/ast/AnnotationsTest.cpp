@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "support/Sanitizers.h"
@@ -81,14 +82,14 @@ TEST(AnnotationsTest, InsertingAKeyTwiceThrowsAndKeepsTheFirst) {
   try {
     node.insertAnnotation(Tag::KEY, std::move(second));
     FAIL() << "no exception";
-  } catch (const std::runtime_error& error) {
+  } catch (const zorv::common::InternalError& error) {
     EXPECT_STREQ(error.what(), "Internal Error: AST annotation was already inserted.");
   }
   EXPECT_EQ(tagText(node), "first");
   ASSERT_NE(second, nullptr);  // the record stays with the caller
   EXPECT_EQ(static_cast<Tag*>(second.get())->text, "second");
 
-  EXPECT_THROW(node.makeAnnotation<Tag>("third"), std::runtime_error);
+  EXPECT_THROW(node.makeAnnotation<Tag>("third"), zorv::common::InternalError);
   EXPECT_EQ(tagText(node), "first");
 }
 
@@ -101,7 +102,7 @@ TEST(AnnotationsTest, SetFieldCreatesTheRecordOnceAndRefusesAForeignClass) {
 
   // A record of another class under the family's key is an internal error.
   node.insertAnnotation(Other::KEY, std::make_unique<Tag>("wrong class"));
-  EXPECT_THROW(node.setAnnotationFieldTo(&Other::value, 5), std::runtime_error);
+  EXPECT_THROW(node.setAnnotationFieldTo(&Other::value, 5), zorv::common::InternalError);
 }
 
 TEST(AnnotationsTest, MoveAllWithBothStrategies) {
@@ -316,7 +317,7 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
     expectHolds(node, model, "removals");
     add(node, model, {9, 0, 5, 1, 7, 4, 6}, "b");
     expectHolds(node, model, "inserts after removals");
-    EXPECT_THROW(node.insertAnnotation(keys[4], std::make_unique<Tag>("again")), std::runtime_error);
+    EXPECT_THROW(node.insertAnnotation(keys[4], std::make_unique<Tag>("again")), zorv::common::InternalError);
     expectHolds(node, model, "refused insert");
 
     // Two records down to one, either leaving.
@@ -464,7 +465,7 @@ TEST(AnnotationsTest, HeldValueIsReplacedDroppedAndOfOneClass) {
     EXPECT_EQ(heldText(node), "second");
     EXPECT_EQ(Held::alive, 1);
     // A holder holds values of the run's one class only.
-    EXPECT_THROW(node.holdValue<int>(7), std::logic_error);
+    EXPECT_THROW(node.holdValue<int>(7), zorv::common::InternalError);
     EXPECT_EQ(heldText(node), "second");
     node.dropHeldValue();
     EXPECT_EQ(heldText(node), "<none>");
@@ -559,7 +560,7 @@ TEST(AnnotationsTest, SharedHeldValueIsNeitherCopiedNorDestroyed) {
     EXPECT_EQ(shared[0].text, "shared one");
     EXPECT_EQ(shared[1].text, "shared two");
   }
-  EXPECT_THROW(AnnotationsHolder::shareValues(shared, shared + 1), std::logic_error);
+  EXPECT_THROW(AnnotationsHolder::shareValues(shared, shared + 1), zorv::common::InternalError);
 }
 
 // Nodes live in the records' pool: the block of a destroyed node serves the next

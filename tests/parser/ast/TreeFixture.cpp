@@ -119,7 +119,7 @@ void WalkRecorder::enter(Node* node, const char* visitedAs, uint32_t id) {
   if (node->getAstNodeName() != visitedAs)
     fault << visitedAs << " visit reached by " << node->getAstNodeName() << "; ";
   if (node->kindId != id) fault << visitedAs << " has kindId " << node->kindId << "; ";
-  const bool linkTarget = !ancestors.empty() && ancestors.back()->kindId == 43;
+  const bool linkTarget = !ancestors.empty() && isa<FunctionDeclarationLink>(ancestors.back());
   Node* expectedParent = ancestors.empty() ? nullptr : ancestors.back();
   if (!linkTarget && node->parent != expectedParent) fault << visitedAs << " has a wrong parent; ";
   if (!fault.str().empty()) faults.push_back(fault.str());
@@ -140,7 +140,7 @@ void WalkRecorder::enter(Node* node, const char* visitedAs, uint32_t id) {
 void WalkRecorder::leave() {
   Node* node = ancestors.back();
   ancestors.pop_back();
-  if (!ancestors.empty() && ancestors.back()->kindId == 43) --insideLink;
+  if (!ancestors.empty() && isa<FunctionDeclarationLink>(ancestors.back())) --insideLink;
   (void)node;
 }
 
