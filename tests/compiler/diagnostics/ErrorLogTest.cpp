@@ -378,7 +378,7 @@ TEST_F(ErrorLogTest, KeysDifferingFromTheMessageAreAnInternalErrorInDebugBuilds)
     try {
       c.raise();
       ADD_FAILURE() << c.name << ": nothing thrown";
-    } catch (const common::InternalError& e) {
+    } catch (const zorv::common::InternalError& e) {
       EXPECT_STREQ(e.what(), c.what) << c.name;
     }
   }
