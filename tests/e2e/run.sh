@@ -9,8 +9,8 @@
 #   NAME.maps  lines "GLINE:GCOL OLINE:OCOL NAME" (NAME "-" for none): the debug
 #              build's source map, read by the source-map package, must map each
 #              generated position so.
-# Every written program must parse as ECMAScript 5 (acorn at --ecma5), and every name
-# it calls by a bare identifier must be declared in it or defined by the host, also on
+# Every written program must parse as ECMAScript 5 (acorn --ecma5), and every name it
+# calls by a bare identifier must be declared in it or defined by the host, also on
 # paths the run does not take (called.js). node, acorn and source-map are optional:
 # what is missing is skipped with a message, unless CI or ZORV_E2E_REQUIRE_TOOLS is
 # set (scripts/test --ci sets it): then each missing tool is a failure.
