@@ -14,6 +14,10 @@
 # paths the run does not take (called.js). node, acorn and source-map are optional:
 # what is missing is skipped with a message, unless CI or ZORV_E2E_REQUIRE_TOOLS is
 # set (scripts/test --ci sets it): then each missing tool is a failure.
+# One node process does the node side for all programs (checks.js); it runs each
+# program in a context of its own that has node's console and the names of the
+# module wrapper (require, module, exports), not node's other host names (process,
+# timers, Buffer): a program that needs them fails there.
 # scripts/install-deps puts acorn and source-map into $ZORV_JS_TOOLS.
 set -uo pipefail
 zorvc=${1:?usage: run.sh ZORVC [NAME...]}
@@ -38,8 +42,10 @@ missing() {
 
 node=$(command -v node || true)
 acorn="$tools/node_modules/acorn/bin/acorn"
-[ -n "$node" ] || missing node "the node runs, syntax and map checks are"
-if [ -n "$node" ] && [ ! -f "$acorn" ]; then
+if [ -z "$node" ]; then
+  missing node "the node runs, syntax and map checks are"
+  acorn=""
+elif [ ! -f "$acorn" ]; then
   missing "acorn in $tools" "the syntax check is"
   acorn=""
 fi
@@ -66,6 +72,22 @@ else
   sources=("$here"/*.zorv)
 fi
 
+# The node side of the checks (syntax, undefined calls, node runs, source maps) runs
+# in one node process for all programs (checks.js): the loop below compiles each
+# program, runs it under "zorvc -e" and queues its node jobs; a second loop reads
+# what the jobs wrote and judges each program as a node process per check would.
+jobs="$work/jobs"
+: > "$jobs"
+queue() {
+  local IFS=$'\t'
+  echo "$*" >> "$jobs"
+}
+# The exit status a job recorded for its output FILE (1 when the job never ran).
+status_of() {
+  if [ -f "$1.status" ]; then cat "$1.status"; else echo 1; fi
+}
+
+compiled=()
 for src in "${sources[@]}"; do
   name=$(basename "$src" .zorv)
   expected="$here/$name.out"
@@ -83,16 +105,8 @@ for src in "${sources[@]}"; do
     cat "$work/$name.log"
     continue
   fi
-  if [ -n "$acorn" ] && ! "$node" "$acorn" --ecma5 --silent "$js" > "$work/$name.acorn" 2>&1; then
-    fail "$name" "output is no ECMAScript 5"
-    cat "$work/$name.acorn"
-  elif [ -n "$acorn" ]; then
-    NODE_PATH="$tools/node_modules" "$node" "$here/called.js" "$js" "${files[@]}" > "$work/$name.called" 2>&1
-    if [ $? -ne 0 ] || [ -s "$work/$name.called" ]; then
-      fail "$name" "output calls names it never defines"
-      cat "$work/$name.called"
-    fi
-  fi
+  compiled+=("$name")
+  [ -z "$acorn" ] || queue syntax "$js" "$work/$name.acorn" "$work/$name.called" "${files[@]}"
 
   if [ -f "$expected" ]; then
     (cd "$work" && "$zorvc" -e "${files[@]}") > "$work/$name.exec" 2> "$work/$name.exec-err"
@@ -109,21 +123,7 @@ for src in "${sources[@]}"; do
       fail "$name" "zorvc -e standard error differs"
       diff "$expected_err" "$work/$name.exec-err" | head -20
     fi
-
-    if [ -n "$node" ]; then
-      "$node" "$js" > "$work/$name.node" 2> "$work/$name.node-err"
-      status=$?
-      if [ -f "$here/$name.err" ]; then
-        [ $status -ne 0 ] || fail "$name" "node ran the program without the expected exception"
-      elif [ $status -ne 0 ]; then
-        fail "$name" "node exited with $status"
-        head -20 "$work/$name.node-err"
-      fi
-      if ! cmp -s "$work/$name.node" "$expected"; then
-        fail "$name" "node output differs"
-        diff "$expected" "$work/$name.node" | head -20
-      fi
-    fi
+    [ -z "$node" ] || queue run "$js" "$work/$name.node" "$work/$name.node-err"
   fi
 
   if [ -n "$maps_ok" ] && [ -f "$here/$name.maps" ]; then
@@ -134,11 +134,46 @@ for src in "${sources[@]}"; do
       cat "$work/$name.dlog"
     else
       cut -d' ' -f1 "$here/$name.maps" > "$work/$name.queries"
-      if ! NODE_PATH="$tools/node_modules" "$node" "$here/maps.js" "$dbg.map" < "$work/$name.queries" \
-           > "$work/$name.mapped" 2>&1 || ! cmp -s "$work/$name.mapped" "$here/$name.maps"; then
-        fail "$name" "source map differs"
-        diff "$here/$name.maps" "$work/$name.mapped" | head -20
-      fi
+      queue map "$dbg.map" "$work/$name.queries" "$work/$name.mapped"
+    fi
+  fi
+done
+
+if [ -n "$node" ] && [ -s "$jobs" ] && ! NODE_PATH="$tools/node_modules" "$node" "$here/checks.js" "$jobs" > "$work/checks.log" 2>&1; then
+  fail e2e "the node checks stopped"
+  cat "$work/checks.log"
+fi
+
+for name in "${compiled[@]}"; do
+  expected="$here/$name.out"
+  if [ -n "$acorn" ] && [ "$(status_of "$work/$name.acorn")" -ne 0 ]; then
+    fail "$name" "output is no ECMAScript 5"
+    cat "$work/$name.acorn"
+  elif [ -n "$acorn" ]; then
+    if [ "$(status_of "$work/$name.called")" -ne 0 ] || [ -s "$work/$name.called" ]; then
+      fail "$name" "output calls names it never defines"
+      cat "$work/$name.called"
+    fi
+  fi
+
+  if [ -f "$expected" ] && [ -n "$node" ]; then
+    status=$(status_of "$work/$name.node")
+    if [ -f "$here/$name.err" ]; then
+      [ "$status" -ne 0 ] || fail "$name" "node ran the program without the expected exception"
+    elif [ "$status" -ne 0 ]; then
+      fail "$name" "node exited with $status"
+      head -20 "$work/$name.node-err"
+    fi
+    if ! cmp -s "$work/$name.node" "$expected"; then
+      fail "$name" "node output differs"
+      diff "$expected" "$work/$name.node" | head -20
+    fi
+  fi
+
+  if [ -f "$work/$name.queries" ]; then
+    if [ "$(status_of "$work/$name.mapped")" -ne 0 ] || ! cmp -s "$work/$name.mapped" "$here/$name.maps"; then
+      fail "$name" "source map differs"
+      diff "$here/$name.maps" "$work/$name.mapped" | head -20
     fi
   fi
 done
