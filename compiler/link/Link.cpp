@@ -15,6 +15,22 @@
 namespace zorv::compiler::link {
 namespace {
 
+// Registers the modules of the programs with the checker, of the module files only when
+// the files are classified.
+void checkModuleParts(DuplicationAcrossFileChecker& checker, const Programs& programs, const IFileTypes* fileTypes) {
+  for (const auto& program : programs) {
+    if (fileTypes == nullptr || fileTypes->getType(program.get()) == IFileTypes::Type::MODULE) {
+      checker.checkSymbolTable(program.get());
+    }
+  }
+}
+
+// Hands the checker's diagnostics to log and completes the modules of several parts.
+ModuleTable mergeModuleParts(DuplicationAcrossFileChecker& checker, ErrorLog& log) {
+  log.mergeErrorsFrom(checker.takeErrors());
+  return checker.addInfoAboutModulesInOtherFiles();
+}
+
 // Classifies the files, checks the modules declared in several files, adds the
 // default constructors and makes the finder over the module table.
 void collectGlobalInformation(const Programs& programs, ErrorLog& log, const Options& options,
@@ -28,16 +44,13 @@ void collectGlobalInformation(const Programs& programs, ErrorLog& log, const Opt
   }
   linked.fileTypes->classify(log, programs);
   DuplicationAcrossFileChecker checker;
-  for (const auto& program : programs) {
-    if (linked.fileTypes->getType(program.get()) == IFileTypes::Type::MODULE) checker.checkSymbolTable(program.get());
-  }
+  checkModuleParts(checker, programs, linked.fileTypes.get());
   if (auto main = linked.fileTypes->getMainProgram(); main && (*main)->symbolTable) {
     checker.collectInfoAboutMainFileScopeClasses(*(*main)->symbolTable);
   }
   checker.saveClassesInfoIntoAsts(programs);
   DefaultConstructorAdder::addDefaultConstructors(programs);
-  log.mergeErrorsFrom(checker.takeErrors());
-  linked.finder = std::make_unique<GlobalSymbolFinder>(checker.addInfoAboutModulesInOtherFiles(), options.stdLib,
+  linked.finder = std::make_unique<GlobalSymbolFinder>(mergeModuleParts(checker, log), options.stdLib,
                                                        TypeCreator::declarationTyper());
 }
 
@@ -74,6 +87,12 @@ LinkedProgram linkProgram(Programs& programs, ErrorLog& log, const Options& opti
   collectExternalNames(programs, linked.externalNames);
   resolveNames(programs, log, options, linked);
   return linked;
+}
+
+ModuleTable collectModules(const Programs& programs, ErrorLog& log) {
+  DuplicationAcrossFileChecker checker;
+  checkModuleParts(checker, programs, nullptr);
+  return mergeModuleParts(checker, log);
 }
 
 }  // namespace zorv::compiler::link

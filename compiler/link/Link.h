@@ -64,5 +64,13 @@ struct LinkedProgram {
 // Without programs it does nothing and returns an empty record.
 LinkedProgram linkProgram(Programs& programs, ErrorLog& log, const Options& options);
 
+// The module step of the stage alone, as linkProgram runs it: registers the modules
+// of the programs in program order (nested ones included), makes same-named functions
+// of different parts of a module one overload set, gives every module its merged scope
+// and main declaration and returns the module table. Members two parts both define are
+// logged into log. The files are not classified (only module files have modules at top
+// level), and neither the class dictionary nor the default constructors are made.
+ModuleTable collectModules(const Programs& programs, ErrorLog& log);
+
 }  // namespace link
 }  // namespace zorv::compiler

@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "common/StrictLookup.h"
-#include "compiler/services/AstUtilsExpressions.h"
+#include "compiler/diagnostics/ErrorLog.h"
+#include "compiler/link/Link.h"
 #include "compiler/stdlib/StdLib.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/Parser.h"
@@ -15,7 +15,6 @@
 namespace zorv::testing {
 
 using namespace zorv::parser;
-using compiler::ModuleTable;
 using symbol_table::Symbol;
 
 Compilation::Compilation(const std::vector<std::string>& sources, bool withStdLib) : userFileCount(sources.size()) {
@@ -25,64 +24,14 @@ Compilation::Compilation(const std::vector<std::string>& sources, bool withStdLi
   if (withStdLib) {
     for (auto& program : compiler::Loader::StdLib::getBuiltInAsts()) programs.push_back(std::move(program));
   }
-  ModuleTable table = buildModuleTable(programs);
-  mergeModuleScopes(table);
-  symbolFinder = std::make_unique<compiler::GlobalSymbolFinder>(std::move(table), withStdLib,
-                                                                 compiler::TypeCreator::declarationTyper());
+  // Members defined in two files are the module checks' concern, not the fixture's.
+  compiler::ErrorLog duplicates;
+  symbolFinder = std::make_unique<compiler::GlobalSymbolFinder>(compiler::link::collectModules(programs, duplicates),
+                                                                withStdLib, compiler::TypeCreator::declarationTyper());
   for (const auto& program : programs) enterBases(program.get(), *symbolFinder);
 }
 
 Compilation::~Compilation() = default;
-
-namespace {
-
-Statement* unwrapModifiers(Statement* statement) {
-  while (isa<StatementModifier>(statement)) {
-    statement = static_cast<StatementModifier*>(statement)->wrapped.get();
-  }
-  return statement;
-}
-
-void registerModule(ModuleDeclaration* declaration, ModuleTable& table) {
-  const auto& symbol = declaration->symbol;
-  if (symbol && symbol->kind == Symbol::Kind::MODULE) {
-    const std::string name = symbol->fqn;
-    table[name].addFilePart(symbol->asModuleShared());
-    if (Utils::isMemberedId(name)) {
-      common::strictAt(table, compiler::astutils::expressions::getScopeName(name)).addSubmodule(name);
-    }
-  }
-  for (const auto& member : declaration->body) {
-    Statement* inner = unwrapModifiers(member.get());
-    if (isa<ModuleDeclaration>(inner)) {
-      registerModule(static_cast<ModuleDeclaration*>(inner), table);
-    }
-  }
-}
-
-}  // namespace
-
-ModuleTable buildModuleTable(const std::vector<std::unique_ptr<Program>>& programs) {
-  ModuleTable table;
-  for (const auto& program : programs) {
-    for (const auto& statement : program->body) {
-      Statement* inner = unwrapModifiers(statement.get());
-      if (isa<ModuleDeclaration>(inner)) {
-        registerModule(static_cast<ModuleDeclaration*>(inner), table);
-      }
-    }
-  }
-  return table;
-}
-
-void mergeModuleScopes(const ModuleTable& table) {
-  for (const auto& [name, info] : table) {
-    if (info.fileParts.size() < 2) continue;
-    auto merged = symbol_table::Scope::createLonelyScope();
-    for (const auto& part : info.fileParts) merged->addSymbolsFrom(*part.module->scope);
-    for (const auto& part : info.fileParts) part.module->mergedScope = merged;
-  }
-}
 
 void enterBases(Program* program, const compiler::GlobalSymbolFinder& finder) {
   using Opt = symbol_table::Scope::LookupOpt;

@@ -1,10 +1,11 @@
 #pragma once
 
-// Programs as the link stage hands them to the later phases: source snippets
-// parsed with their symbol tables, the standard library appended, the module
-// table registered as the cross-file checker registers it, one merged scope per
-// module declared in several places, and the bases of classes and interfaces
-// entered. Shared by the test folders of the type model and the compiler services.
+// Programs with the first steps of linking done: source snippets parsed with their
+// symbol tables, the standard library appended, the modules collected by the link
+// stage's module step (module table, merged scopes, overload sets across parts), and
+// the bases of classes and interfaces entered. Names are not resolved across files and
+// no default constructor is added. Shared by the test folders of the type model and
+// the compiler services.
 
 #include <memory>
 #include <stdexcept>
@@ -41,12 +42,6 @@ class Compilation {
   std::unique_ptr<compiler::GlobalSymbolFinder> symbolFinder;
 };
 
-// Registers every top-level module declaration (through modifier wrappers) and
-// every module nested in a module body, program by program.
-compiler::ModuleTable buildModuleTable(const std::vector<std::unique_ptr<parser::Program>>& programs);
-// Gives each module of several parts one scope holding the members of all its
-// parts, in part order.
-void mergeModuleScopes(const compiler::ModuleTable& table);
 // Enters the bases of every class and interface of the program; a name that the
 // file's scopes do not resolve is looked up as a fully qualified name.
 void enterBases(parser::Program* program, const compiler::GlobalSymbolFinder& finder);

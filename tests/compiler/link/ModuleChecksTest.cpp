@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "support/Compilation.h"
-#include "support/FrontEnd.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/DefaultConstructorAdder.h"
+#include "compiler/link/Link.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/typesyntax/TypeCreator.h"
+#include "parser/Parser.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
@@ -149,6 +154,84 @@ TEST(DefaultConstructors, ClassesOfModulesAndOfTheMainFileOnly) {
   DefaultConstructorAdder::addDefaultConstructors(front.compiler().getPrograms());
   EXPECT_EQ(constructorCounts(front.program("a")), (std::vector<size_t>{1, 1, 1}));
   EXPECT_EQ(constructorCounts(front.program("main")), (std::vector<size_t>{1}));
+}
+
+// A module as the finder holds it: per part the index of the part recorded as its main
+// declaration; the submodules; the merged scope's members in order as name:kind, an
+// overload set with the size of its complete set and whether every part shares it.
+std::string describeModule(const GlobalSymbolFinder& finder, const std::string& name) {
+  const ModuleInfo& info = finder.getModuleInfo(name);
+  std::string text = "main of parts:";
+  for (const auto& part : info.fileParts) {
+    size_t index = 0;
+    while (index < info.fileParts.size() && info.fileParts[index].node != annotation::getMainModuleNode(part.node)) {
+      ++index;
+    }
+    text += " " + std::to_string(index);
+  }
+  text += "; submodules:";
+  for (const auto& submodule : info.submodules) text += " " + submodule;
+  text += "; members:";
+  const auto& merged = info.fileParts.front().module->mergedScope;
+  if (!merged) return text + " none merged";
+  for (const auto& [member, symbol] : *merged->symbols) {
+    text += " " + member.str() + ":" + std::to_string(static_cast<int>(symbol->kind));
+    if (symbol->kind != Symbol::Kind::OVERLOAD) continue;
+    bool shared = true;
+    for (const auto& part : info.fileParts) {
+      const auto own = part.module->scope->lookupLocally(member.str());
+      if (own && own->kind == Symbol::Kind::OVERLOAD) {
+        shared = shared && &own->getAllOverloadedFuncs() == &symbol->getAllOverloadedFuncs();
+      }
+    }
+    text += "/" + std::to_string(symbol->getAllOverloadedFuncs().size()) + (shared ? " shared" : " apart");
+  }
+  return text;
+}
+
+// The module step alone (as the test fixtures run it) leaves the modules exactly as
+// the whole stage does, logs the same duplicates, and adds no constructor.
+TEST(ModuleStep, AloneLeavesTheModulesAsTheWholeStage) {
+  const std::string function = "module M {\nvoid g() { }\n}", variable = "module M {\nexternal g;\n}";
+  const std::string nested = "module M {\nmodule N {\nclass C { }\nvoid h() { }\n}\n}";
+  struct Row {
+    Strings sources;
+    Strings modules;
+  };
+  const Row rows[] = {
+      {{"module M {\nvoid f() { }\n}", "module M {\nvoid f(int x) { }\n}", "module M {\nvoid f(string s) { }\n}"},
+       {"M"}},
+      {{function, variable}, {"M"}},
+      {{variable, function + "\nmodule M {\nvoid g(int x) { }\n}"}, {"M"}},
+      {{function, "module M {\nvoid g(int x) { }\n}", variable}, {"M"}},
+      {{nested, nested, "class Top { }", "module Z {\nclass D { }\n}"}, {"M", "M.N", "Z"}},
+      {{"module M {\nclass K { }\nexternal v;\n}\nmodule Q { }", "module M {\nexternal w;\n}"}, {"M", "Q"}},
+  };
+  for (size_t row = 0; row < std::size(rows); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    std::vector<FrontEnd::Snippet> snippets;
+    link::Programs programs;
+    for (size_t i = 0; i < rows[row].sources.size(); ++i) {
+      const std::string name(1, static_cast<char>('a' + i));
+      snippets.push_back({name, rows[row].sources[i]});
+      programs.push_back(parser::parse(rows[row].sources[i], name + ".zorv", parser::ParserOptions{}));
+    }
+    ErrorLog log;
+    GlobalSymbolFinder alone(link::collectModules(programs, log), false, TypeCreator::declarationTyper());
+    FrontEnd whole(snippets, false);
+    for (const std::string& module : rows[row].modules) {
+      EXPECT_EQ(describeModule(alone, module), describeModule(whole.finder(), module)) << module;
+    }
+    Strings logged, reported;
+    for (const auto& error : log.getErrors()) logged.push_back(std::to_string(error.id) + " " + error.message);
+    for (const auto& error : whole.log().getErrors()) {
+      if (error.id == 107) reported.push_back(std::to_string(error.id) + " " + error.message);
+    }
+    EXPECT_EQ(logged, reported);
+    for (const auto& program : programs) {
+      for (size_t count : constructorCounts(program.get())) EXPECT_EQ(count, 0u);
+    }
+  }
 }
 
 }  // namespace

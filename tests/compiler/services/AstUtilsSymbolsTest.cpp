@@ -12,6 +12,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/GenericParameter.h"
 #include "compiler/typesyntax/TypeCreator.h"
+#include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
 #include "support/Compilation.h"
 #include "symbol_table/Scope.h"
@@ -123,10 +124,17 @@ TEST(AstUtilsSymbols, MainModule) {
   Compilation program({"module M { }", "module M { }"}, false);
   auto* first = program.node<ModuleDeclaration>("M", 0);
   auto* second = program.node<ModuleDeclaration>("M", 1);
-  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(second), nullptr);
-  annotation::setMainModuleNode(second, first);
+  // Linking makes the first part the main declaration of both.
+  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(first), first->symbol);
   EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(second), first->symbol);
   EXPECT_NE(first->symbol, second->symbol);
+  annotation::setMainModuleNode(second, second);
+  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(second), second->symbol);
+  // Without a recorded main declaration there is no main symbol.
+  const auto unlinked = parse("module M { }", "unlinked.zorv", ParserOptions{});
+  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(testing::firstNodeOf<ModuleDeclaration>(unlinked.get(), "M")),
+            nullptr);
+  EXPECT_EQ(astutils::symbols::getMainModuleSymbolOfNode(nullptr), nullptr);
 }
 
 // ---- Generic parameters ----

@@ -12,6 +12,7 @@
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/TypeAnnotations.h"
 #include "compiler/typesyntax/TypeCreator.h"
+#include "parser/Parser.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
 
@@ -101,8 +102,12 @@ TEST_F(Records, BareNodeReadsDefaultsAndGainsNoRecord) {
   EXPECT_FALSE(annotation::hasOrigFuncType(f));
   EXPECT_TRUE(annotation::getClassesMethodWasCopiedTo(f).empty());
   EXPECT_EQ(annotation::getFakeConstructor(cls()), nullptr);
-  EXPECT_EQ(annotation::getMainModuleNode(program.node<ModuleDeclaration>("M")), nullptr);
-  EXPECT_FALSE(annotation::isMainModuleNode(program.node<ModuleDeclaration>("M")));
+  // Linking records every module's main declaration: a module only parsed has none.
+  const auto unlinked = parse("module N {}", "unlinked.zorv", ParserOptions{});
+  auto* bareModule = testing::firstNodeOf<ModuleDeclaration>(unlinked.get(), "N");
+  EXPECT_EQ(annotation::getMainModuleNode(bareModule), nullptr);
+  EXPECT_FALSE(annotation::isMainModuleNode(bareModule));
+  EXPECT_FALSE(bareModule->hasAnnotations());
   EXPECT_EQ(ta::getCorrespondingField(param()), nullptr);
   EXPECT_FALSE(ta::getSymbolOfVariableWithEvaluatedRes(call()).has_value());
   EXPECT_EQ(type_annotation::getClassObjType(cls()).getKind(), ZorvType::Kind::NONE);
