@@ -48,7 +48,7 @@ void registerModule(ModuleDeclaration* declaration, ModuleTable& table) {
   if (symbol && symbol->kind == Symbol::Kind::MODULE) {
     const std::string name = symbol->fqn;
     table[name].addFilePart(symbol->asModuleShared());
-    if (Utils::isMemberedId(name)) {
+    if (nodeutils::isMemberedId(name)) {
       common::strictAt(table, compiler::astutils::expressions::getScopeName(name)).addSubmodule(name);
     }
   }
@@ -91,9 +91,9 @@ void enterBases(Program* program, const compiler::GlobalSymbolFinder& finder) {
     auto* structure = node->asStructure();
     auto* self = structure->symbol->asStruct();
     for (const auto& type : structure->inherits) {
-      IdentifierType* head = Utils::getBaseIdOfMemberedType(type.get());
+      IdentifierType* head = nodeutils::getBaseIdOfMemberedType(type.get());
       if (head == nullptr) continue;
-      const std::string name = Utils::getFullMemberedNonComputedId(head);
+      const std::string name = nodeutils::getFullMemberedNonComputedId(head);
       std::shared_ptr<Symbol> base;
       if (auto scope = head->scope.lock()) base = scope->lookupSymbol(name, symbol_table::Scope::LookupOpts{Opt::ACROSS_FILES});
       if (!base) base = finder.getSymbolByFqnOrNull(name);
