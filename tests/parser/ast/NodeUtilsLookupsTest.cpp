@@ -57,6 +57,16 @@ TEST_F(LookupsFixture, ModulesAnswerThroughTheMergedScopeOnlyWhenSearchedAsMembe
   EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(0), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), at("M.N.x"));
 }
 
+// Utils names the functions of both topic headers and the lookup options.
+TEST_F(LookupsFixture, TheCollectiveNameReachesBothTopics) {
+  build();
+  const parser::Utils::MemLookupOpts asMembered{parser::Utils::MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED};
+  EXPECT_EQ(parser::Utils::foundLastProperty(head(0), asMembered), at("M.N.x"));
+  EXPECT_EQ(parser::Utils::getFullMemberedNonComputedId(head(1)), "M.K.s");
+  EXPECT_TRUE(parser::Utils::hasMemberPath(head(1)));
+  EXPECT_FALSE(parser::Utils::hasMemberPath(head(4)));
+}
+
 TEST_F(LookupsFixture, LookupsWithoutATableFindNothing) {
   EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(4), {}), nullptr);
   auto* f = nodesOf<FunctionDeclaration>(p.get(), "f")[0];
