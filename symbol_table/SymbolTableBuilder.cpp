@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "symbol_table/NameText.h"
@@ -231,7 +232,7 @@ void SymbolTableBuilder::insertFuncDeclSymbol(FunctionDeclaration* node) { inser
 void SymbolTableBuilder::insertConstructorSymbol(ConstructorDeclaration* node) {
   static const std::string INSTANCE = "<this>";
   static const std::string STATIC = "<this-static>";
-  insertFuncDeclSymbol(node, common::Name(Utils::hasStaticModifier(node) ? STATIC : INSTANCE));
+  insertFuncDeclSymbol(node, common::Name(nodeutils::hasStaticModifier(node) ? STATIC : INSTANCE));
 }
 
 // ---- identifier checks ----
@@ -293,7 +294,7 @@ const std::shared_ptr<Symbol>* SymbolTableBuilder::lookupFromCurrentScope(const 
 // that finds a variable of a statement fork, or a member path not found through
 // the symbol it starts from.
 // A member path below a symbol that owns no members is answered here as
-// Utils::canFoundAllMembers answers it: found through an external value only.
+// nodeutils::lookups::canFoundAllMembers answers it: found through an external value only.
 template <class N>
 void SymbolTableBuilder::checkReference(N* node, const symbol_table::NameKey& key) {
   const bool dotted = isDotted(node->name);
@@ -302,10 +303,10 @@ void SymbolTableBuilder::checkReference(N* node, const symbol_table::NameKey& ke
     addIdToRelocateList(node);
     return;
   }
-  if (!dotted && !Utils::hasMemberPath(node)) return;
+  if (!dotted && !nodeutils::lookups::hasMemberPath(node)) return;
   const Symbol& head = **symbol;
   const bool ownsMembers = head.kind >= Kind::MODULE && head.kind <= Kind::ENUM;
-  if (ownsMembers ? !Utils::canFoundAllMembers(node, *symbol, {}) : !head.isExternal()) addIdToRelocateList(node);
+  if (ownsMembers ? !nodeutils::lookups::canFoundAllMembers(node, *symbol, {}) : !head.isExternal()) addIdToRelocateList(node);
 }
 
 // ---- the generic rules ----

@@ -549,7 +549,7 @@ std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryE
   auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
   expression->scope = s;
   global_annotation::insertType(expression.get(), t);
-  if (Utils::isArithmeticOperator(op)) annotation::setLeftRightTypes(expression.get(), t, t);
+  if (nodeutils::isArithmeticOperator(op)) annotation::setLeftRightTypes(expression.get(), t, t);
   return expression;
 }
 

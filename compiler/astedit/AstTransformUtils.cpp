@@ -39,7 +39,7 @@ AstTransformUtils::AstTransformUtils(const GlobalSymbolFinder& finder, const Wra
 
 std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parser::BinaryExpression* e) const {
   const Op op = e->op;
-  if (parser::Utils::isArithmeticOperator(op)) {
+  if (parser::nodeutils::isArithmeticOperator(op)) {
     const annotation::TypePair* pair = annotation::getLeftRightTypes(e);
     if (!pair) common::internalError("Internal Error 41: Expected the recorded operand types of an arithmetic binary expression.");
     return *pair;
@@ -50,7 +50,7 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
   }
   const ZorvType& left = recordedType(e->left.get());
   const ZorvType& right = recordedType(e->right.get());
-  if (parser::Utils::isBitWiseOperator(op)) {
+  if (parser::nodeutils::isBitWiseOperator(op)) {
     if (left.isExternal() && right.isExternal()) return {left, right};
     switch (op) {
       case Op::SHL:
@@ -62,13 +62,13 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
         return {Types::INT(), Types::INT()};
     }
   }
-  if (parser::Utils::isCmpOperator(op)) return {wrappers.unwrapIfWrapper(left), wrappers.unwrapIfWrapper(right)};
+  if (parser::nodeutils::isCmpOperator(op)) return {wrappers.unwrapIfWrapper(left), wrappers.unwrapIfWrapper(right)};
   return {left, right};  // instanceof, in
 }
 
 ZorvType AstTransformUtils::getBinExprResType(Op op, const ZorvType& left, const ZorvType& right) const {
-  if (parser::Utils::isCmpOperator(op) || op == Op::INSTANCEOF || op == Op::IN) return Types::BOOLEAN();
-  if (parser::Utils::isBitWiseOperator(op)) {
+  if (parser::nodeutils::isCmpOperator(op) || op == Op::INSTANCEOF || op == Op::IN) return Types::BOOLEAN();
+  if (parser::nodeutils::isBitWiseOperator(op)) {
     if (left == Types::BOOLEAN() || right == Types::BOOLEAN()) return Types::BOOLEAN();
     return op == Op::USHR ? Types::UNSIGNED_INT() : Types::INT();
   }

@@ -24,7 +24,7 @@ class InitializationValidatorImpl final : public IInitializationValidator {
     FieldsValidator fields(finder, log, enumUtils, modifiers);
     GlobalVariablesValidator statics(finder, log, enumUtils, modifiers);
     for (parser::Program* program : programs) {
-      if (parser::Utils::isStdLibNode(program)) break;
+      if (parser::nodeutils::isStdLibNode(program)) break;
       locals.validate(program);
       fields.validate(program);
       statics.validate(program);

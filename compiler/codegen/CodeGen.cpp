@@ -382,7 +382,7 @@ void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
   std::function<void()> previousHook = memberSeparatorHook;
   {
     common::Guard moduleGuard = callNodeListener(module);
-    if (!parser::Utils::isMemberedId(fqn)) {
+    if (!parser::nodeutils::isMemberedId(fqn)) {
       out << "var ";
       {
         common::Guard idGuard = callNodeListener(module->id.get());
@@ -438,7 +438,7 @@ void CodeGenImpl::generateExternal(parser::ExternalDeclarator* declarator) {
     common::Guard guard = callNodeListener(declarator);
     symbol_table::Symbol* symbol =
         astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
-    if (symbol == nullptr || !parser::Utils::isMemberedId(symbol->fqn)) out << "var ";
+    if (symbol == nullptr || !parser::nodeutils::isMemberedId(symbol->fqn)) out << "var ";
     {
       common::Guard idGuard = callNodeListener(declarator->id.get());
       out << idGenerator.getAbiFqn(declarator);

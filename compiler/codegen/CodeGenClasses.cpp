@@ -41,7 +41,7 @@ parser::ConstructorDeclaration* staticConstructorOf(symbol_table::Class* classSy
 }  // namespace
 
 void CodeGenImpl::visit(parser::ConstructorDeclaration* node) {
-  if (classMembersFlag || !isUsedNode(node) || isEmitted(node) || parser::Utils::hasStaticModifier(node)) return;
+  if (classMembersFlag || !isUsedNode(node) || isEmitted(node) || parser::nodeutils::hasStaticModifier(node)) return;
   generateConstructor(node);
   symbol_table::Class* classSymbol = classOfConstructor(node);
   if (classSymbol == nullptr || !classSymbol->hasBaseClass || classSymbol->bases.empty()) return;
@@ -54,7 +54,7 @@ void CodeGenImpl::visit(parser::ConstructorDeclaration* node) {
 
 void CodeGenImpl::generateConstructor(parser::ConstructorDeclaration* constructor) {
   if (!isUsedNode(constructor) || markEmitted(constructor)) return;
-  const bool isStatic = parser::Utils::hasStaticModifier(constructor);
+  const bool isStatic = parser::nodeutils::hasStaticModifier(constructor);
   const bool inModuleObject = astutils::declarations::ifParentScopeIsModule(constructor) && memberSeparatorHook;
   if (inModuleObject) memberSeparatorHook();
   const bool assigned = astutils::declarations::ifInModuleFile(constructor) && !isStatic;

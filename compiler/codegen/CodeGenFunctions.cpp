@@ -32,7 +32,7 @@ const ZorvType& typeOf(parser::Node* node) {
 void CodeGenImpl::generateFunction(parser::FunctionDeclaration* function) {
   if (!isUsedNode(function) || markEmitted(function)) return;
   const bool isMethod = astutils::declarations::ifStructMethod(function);
-  const bool isStatic = parser::Utils::hasStaticModifier(function);
+  const bool isStatic = parser::nodeutils::hasStaticModifier(function);
   const bool isGlobalObject = astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager);
   const bool inModuleObject = astutils::declarations::ifParentScopeIsModule(function) && memberSeparatorHook;
   if (inModuleObject) memberSeparatorHook();
@@ -91,7 +91,7 @@ void CodeGenImpl::generateExtractingParamsForVariadicParmFunc(std::vector<std::u
   writers.reserve(params.size());
   names.reserve(params.size());
   for (auto& param : params) {
-    parser::FormalParameter* formal = parser::Utils::getFormalParameter(param.get());
+    parser::FormalParameter* formal = parser::nodeutils::getFormalParameter(param.get());
     writers.emplace_back([this, formal] {
       if (formal != nullptr && formal->id != nullptr) parser::Visitor::visitNode(formal->id.get());
     });

@@ -82,7 +82,7 @@ void CodeGenImpl::visit(Identifier* node) {
     auto* declarator = static_cast<VariableDeclarator*>(declaration);
     if (!astutils::declarations::ifClassField(declarator)) {
       out << idGenerator.getAbiName(declarator);
-    } else if (Utils::hasStaticModifier(declarator)) {
+    } else if (nodeutils::hasStaticModifier(declarator)) {
       out << (memberPropertyFlag ? idGenerator.getAbiName(declarator) : idGenerator.getAbiFqn(declarator));
     } else {
       if (!memberPropertyFlag && node->isReference) out << getThisName() << ".";
@@ -97,7 +97,7 @@ void CodeGenImpl::visit(Identifier* node) {
   if (kind == FunctionDeclaration::ID) {
     auto* function = static_cast<FunctionDeclaration*>(declaration);
     if (astutils::declarations::ifStructMethod(symbol) &&
-        !Utils::hasStaticModifier(static_cast<Declaration*>(function))) {
+        !nodeutils::hasStaticModifier(static_cast<Declaration*>(function))) {
       if (memberPropertyFlag) {
         out << idGenerator.getAbiName(function, receiverType);
       } else {

@@ -31,7 +31,7 @@ IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const Nod
       multiImplInterfaceInfo(multiImplInterfaceInfo),
       reservedNames(reservedNames),
       fileScopeNames(fileScopeNames) {
-  const auto& words = parser::Utils::getJavaScriptReservedWord();
+  const auto& words = parser::nodeutils::getJavaScriptReservedWord();
   reservedNames->insert(words.begin(), words.end());
 }
 

@@ -126,7 +126,7 @@ std::string IdGenerator::getAbiName(ModuleDeclaration* module) {
   if (auto found = declarationNameCache.find(key); found != declarationNameCache.end()) return found->second;
   std::string name = sourceName(module);
   const std::string fqn = module->symbol ? module->symbol->fqn : name;
-  if (!Utils::isMemberedId(fqn) && fileScopeNames->contains(name)) name = getUniqIdName();
+  if (!nodeutils::isMemberedId(fqn) && fileScopeNames->contains(name)) name = getUniqIdName();
   return declarationNameCache.emplace(key, std::move(name)).first->second;
 }
 

@@ -28,7 +28,7 @@ sourcemap::Position SourceMapBuilder::getOriginalPosition(const parser::SourceLo
 }
 
 void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
-  if (node == nullptr || parser::Utils::isStdLibNode(node)) return;
+  if (node == nullptr || parser::nodeutils::isStdLibNode(node)) return;
   const bool isIdentifier = parser::isa<parser::Identifier>(node);
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   const sourcemap::Position generated = getGeneratedPosition();

@@ -343,7 +343,7 @@ class CompilerImpl final : public ICompiler {
       IJavaScriptAstTransformer::create(linkedServices->modifiers(), *helpersHolder, &dceResult)
           ->transform(&programs, mainProgram);
     }
-    const auto& reserved = parser::Utils::getJavaScriptReservedWord();
+    const auto& reserved = parser::nodeutils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
     std::stringstream text;
     // The transformation driver hands over the record of interfaces implemented several

@@ -50,7 +50,7 @@ class NativeMethodGeneratorImpl final : public INativeMethodGenerator {
     // Every stop must come before the first change.
     std::vector<parser::FormalParameter*> params;
     for (const auto& param : function->params) {
-      parser::FormalParameter* formal = parser::Utils::getFormalParameter(param.get());
+      parser::FormalParameter* formal = parser::nodeutils::getFormalParameter(param.get());
       if (formal == nullptr || formal->isVariadic) return;
       params.push_back(formal);
     }

@@ -13,6 +13,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/stdlib/StdLib.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "symbol_table/Scope.h"
@@ -120,7 +121,7 @@ const Linker::ImportList& Linker::getImportedModulesList(parser::Program* progra
 }
 
 void Linker::setSymbolOfTypeForFirstObjectId(parser::Expression* expression) {
-  parser::Identifier* head = parser::Utils::getFirstObjectId(expression);
+  parser::Identifier* head = parser::nodeutils::getFirstObjectId(expression);
   if (head == nullptr) return;
   if (auto module = globalSymbolFinder.getMainModuleSymbolOrNull(head->name)) {
     global_annotation::setSymbolNodeRefersTo(head, std::static_pointer_cast<Symbol>(module));
@@ -131,7 +132,7 @@ void Linker::addTopImportedModulesIntoImportScope(parser::Program* program) {
   const auto& importScope = program->symbolTable ? program->symbolTable->importScope : nullptr;
   if (!importScope) return;
   for (const auto& [name, statement] : getImportedModulesList(program).entries()) {
-    parser::Identifier* head = parser::Utils::getFirstObjectId(statement->expression.get());
+    parser::Identifier* head = parser::nodeutils::getFirstObjectId(statement->expression.get());
     if (head == nullptr) continue;
     if (auto module = globalSymbolFinder.getMainModuleSymbolOrNull(head->name)) {
       enterImport(importScope, head->name, std::static_pointer_cast<Symbol>(module));
@@ -173,7 +174,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   }
   const auto scope = scopeOf(node);
   SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
-  if (found && parser::Utils::canFoundAllMembers(named, found, {})) return true;
+  if (found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {})) return true;
 
   std::vector<Candidate> scratch;
   const std::vector<Hit> hits =
@@ -222,7 +223,7 @@ const std::vector<Linker::Candidate>& Linker::openNameCandidates(parser::Named* 
   std::string& key = kept->key;
   key = named->name;
   key += '\0';
-  key += parser::Utils::getFullMemberedNonComputedId(named);
+  key += parser::nodeutils::getFullMemberedNonComputedId(named);
   key += '\0';
   key += module->second;
   auto [entry, added] = kept->byKey.try_emplace(key);
@@ -286,7 +287,7 @@ std::string Linker::getModuleScopeName(parser::Node* node) const {
 std::vector<Linker::Candidate> Linker::getNamesToImportLookup(parser::Named* named, const std::string& moduleScopeName,
                                                               const ImportList& importList, bool onlyImports) const {
   const std::string& name = named->name;
-  const std::string fullName = parser::Utils::getFullMemberedNonComputedId(named);
+  const std::string fullName = parser::nodeutils::getFullMemberedNonComputedId(named);
   const bool headsLongerName = fullName.size() > name.size();
   std::vector<std::string_view> path;
   if (headsLongerName) splitParts(fullName, path);
@@ -601,7 +602,7 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
     const auto scope = scopeOf(identifier->parent);
     const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
     if (!declared) continue;
-    auto [cached, added] = hitsOf.try_emplace(parser::Utils::getFullMemberedNonComputedId(identifier));
+    auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
     if (added) {
       cached->second = resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true),
                                               program->symbolTable.get());

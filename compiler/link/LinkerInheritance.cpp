@@ -4,6 +4,7 @@
 #include "compiler/link/Linker.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "symbol_table/Symbol.h"
@@ -41,7 +42,7 @@ bool Linker::saveInheritInfoIntoClassSymbol(parser::Program* program, parser::De
   auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
   bool result = true;
   for (const auto& base : structure->inherits) {
-    parser::IdentifierType* head = parser::Utils::getBaseIdOfMemberedType(base.get());
+    parser::IdentifierType* head = parser::nodeutils::getBaseIdOfMemberedType(base.get());
     if (head == nullptr || head->isBuiltIn || !importScope) {
       result = false;
       continue;
@@ -53,7 +54,7 @@ bool Linker::saveInheritInfoIntoClassSymbol(parser::Program* program, parser::De
       continue;
     }
     const SymbolPtr found =
-        parser::Utils::foundLastProperty(head, {parser::Utils::MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED});
+        parser::nodeutils::lookups::foundLastProperty(head, {parser::nodeutils::lookups::MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED});
     if (!found || (found->kind != Symbol::Kind::CLASS && found->kind != Symbol::Kind::INTERFACE)) {
       result = false;
       continue;

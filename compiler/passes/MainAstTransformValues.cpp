@@ -128,7 +128,7 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
                             unwrapped == Types::BOOLEAN() || property || oldValue;
     if (spelledOut) {
       const bool used = astutils::expressions::isResultUsed(node);
-      const auto binaryOp = Utils::getBinaryOperatorFromAssignment(node->op);
+      const auto binaryOp = nodeutils::getBinaryOperatorFromAssignment(node->op);
       const ZorvType resultType = utils.getBinExprResType(binaryOp, targetType, rightType);
       node->op = AssignmentExpression::Op::ASSIGN;
       std::unique_ptr<Expression> value = std::move(node->right);

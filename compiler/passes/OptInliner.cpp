@@ -148,7 +148,7 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
   FunctionRecord& record = functionWalks[function];
   if (!record.marksRead) {
     record.marksRead = true;
-    record.inlinable = parser::Utils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
+    record.inlinable = parser::nodeutils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
                        !annotation::isMarkedAsNative(function);
     record.forceInline = record.inlinable && annotation::isMarkedAsForceInline(function);
     record.condInline = record.inlinable && annotation::isMarkedAsCondInline(function);

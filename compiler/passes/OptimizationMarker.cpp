@@ -48,7 +48,7 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
       if (constructor->params.size() > original) added = constructor->params.size() - original;
     }
     if (constructor->params.size() != added + 1) return;
-    FormalParameter* param = Utils::getFormalParameter(constructor->params[added].get());
+    FormalParameter* param = nodeutils::getFormalParameter(constructor->params[added].get());
     if (param == nullptr) return;
 
     const auto fields = astutils::symbols::getNonStaticFieldsList(owner->get(), modifiers);

@@ -24,6 +24,7 @@
 #include "compiler/validators/ModifiersValidator.h"
 #include "compiler/validators/StaticDependencyValidator.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
@@ -33,7 +34,6 @@ namespace zorv::compiler {
 using parser::Modifiers;
 using parser::Node;
 using parser::SourceLocation;
-using parser::Utils;
 using symbol_table::Symbol;
 using parser::dyn_cast;
 using parser::isa;
@@ -150,19 +150,19 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
 
   const NodeModifiers::Set& written = modifiers.explicitModifiers;
   if (written.test(Modifiers::PUBLIC) || written.test(Modifiers::PROTECTED) || written.test(Modifiers::PRIVATE)) {
-    parser::StatementModifier* access = Utils::getLastAccessModifierNode(node);
+    parser::StatementModifier* access = parser::nodeutils::getLastAccessModifierNode(node);
     errorLog->error(ErrorCode::StaticConstructorAccessModifier, {access != nullptr ? access->getLoc() : node->getLoc()},
                     className);
     result = false;
   }
   if (!node->params.empty()) {
-    errorLog->error(ErrorCode::StaticConstructorParameters, {Utils::getLocationWithModifiers(node)}, className);
+    errorLog->error(ErrorCode::StaticConstructorParameters, {parser::nodeutils::getLocationWithModifiers(node)}, className);
     result = false;
   }
   if (annotation::isMarkedAsOverloaded(node)) {
     const auto scope = node->scope.lock();
     const std::shared_ptr<Symbol> set = scope ? scope->lookupLocally("<this-static>") : nullptr;
-    ErrorLog::Locations locations{Utils::getLocationWithModifiers(node)};
+    ErrorLog::Locations locations{parser::nodeutils::getLocationWithModifiers(node)};
     bool first = true;
     forEachMember(set.get(), [&](Symbol* member) {
       auto* other = dyn_cast<parser::ConstructorDeclaration>(nodeOf(member));
@@ -171,7 +171,7 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
         first = false;
         return true;
       }
-      locations.push_back(Utils::getLocationWithModifiers(other));
+      locations.push_back(parser::nodeutils::getLocationWithModifiers(other));
       return false;
     });
     if (first) errorLog->error(ErrorCode::SeveralStaticConstructors, locations, className);
@@ -195,7 +195,7 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
     if (parser::ConstructorDeclaration* other = earlierEqualOverload(set.get(), node)) {
       errorLog->error(
           ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
-          {{"signature1", Utils::funcSignatureAsString(node)}, {"signature2", Utils::funcSignatureAsString(other)}});
+          {{"signature1", parser::nodeutils::lookups::funcSignatureAsString(node)}, {"signature2", parser::nodeutils::lookups::funcSignatureAsString(other)}});
       reportedConflicts.insert(other);
       return false;
     }
@@ -232,7 +232,7 @@ bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclarat
     if (visited.contains(next)) {
       ErrorLog::Locations locations;
       for (parser::ConstructorDeclaration* constructor : chain) locations.push_back(constructor->getLoc());
-      Utils::sortLocations(locations);
+      parser::nodeutils::sortLocations(locations);
       errorLog->error(ErrorCode::RecursiveConstructorCall, locations);
       return false;
     }
@@ -288,8 +288,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
       if (reportedConflicts.contains(node)) return false;
       if (parser::FunctionDeclaration* other = earlierEqualOverload(named.get(), node)) {
         errorLog->error(ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
-                        {{"signature1", Utils::funcSignatureAsString(node)},
-                         {"signature2", Utils::funcSignatureAsString(other)}});
+                        {{"signature1", parser::nodeutils::lookups::funcSignatureAsString(node)},
+                         {"signature2", parser::nodeutils::lookups::funcSignatureAsString(other)}});
         reportedConflicts.insert(other);
         return false;
       }
@@ -321,9 +321,9 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
 // A getter takes no parameter; a setter takes one, not variadic, and returns void.
 bool SemanticAnalysisImpl::checkPropertyShape(parser::FunctionDeclaration* node) {
   bool result = true;
-  const SourceLocation propertyLocation = Utils::getLocationWithModifier(node, Modifiers::PROPERTY);
+  const SourceLocation propertyLocation = parser::nodeutils::getLocationWithModifier(node, Modifiers::PROPERTY);
   if (node->params.size() == 1) {
-    const parser::FormalParameter* parameter = Utils::getFormalParameter(node->params.front().get());
+    const parser::FormalParameter* parameter = parser::nodeutils::getFormalParameter(node->params.front().get());
     if (parameter != nullptr && parameter->isVariadic) {
       errorLog->error(ErrorCode::VariadicSetter, {node->getLoc()});
       result = false;
@@ -353,7 +353,7 @@ bool SemanticAnalysisImpl::checkPropertyOverloadedAsMethod(parser::FunctionDecla
   }
   if (index.firstProperty == nullptr) return true;
   errorLog->error(ErrorCode::PropertyOverloadedAsMethod,
-                  {node->getLoc(), Utils::getLocationWithModifier(index.firstProperty, Modifiers::PROPERTY)},
+                  {node->getLoc(), parser::nodeutils::getLocationWithModifier(index.firstProperty, Modifiers::PROPERTY)},
                   {{"symbol", set->fqn}});
   return false;
 }
@@ -369,17 +369,17 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
     forEachMember(set.get(), [&](Symbol* member) {
       parser::FunctionDeclaration* setter = propertyFunction(member, nodeModifiersManager);
       if (setter == nullptr || setter->params.size() != 1) return false;
-      const parser::FormalParameter* parameter = Utils::getFormalParameter(setter->params.front().get());
+      const parser::FormalParameter* parameter = parser::nodeutils::getFormalParameter(setter->params.front().get());
       const ZorvType& parameterType = storedType(parameter != nullptr ? parameter->type.get() : nullptr);
       if (parameterType.getKind() == ZorvType::Kind::NONE || parameterType == Types::ERROR()) return false;
       if (parameterType != getterType) {
-        differing.push_back(Utils::getLocationWithModifier(setter, Modifiers::PROPERTY));
+        differing.push_back(parser::nodeutils::getLocationWithModifier(setter, Modifiers::PROPERTY));
       }
       return false;
     });
     if (differing.empty()) return true;
-    Utils::sortLocations(differing);
-    differing.insert(differing.begin(), Utils::getLocationWithModifier(node, Modifiers::PROPERTY));
+    parser::nodeutils::sortLocations(differing);
+    differing.insert(differing.begin(), parser::nodeutils::getLocationWithModifier(node, Modifiers::PROPERTY));
     errorLog->error(ErrorCode::GetterSetterTypeMismatch, differing, {{"fqn", set->fqn}});
     return false;
   }
@@ -387,12 +387,12 @@ bool SemanticAnalysisImpl::checkPropertyOverloads(parser::FunctionDeclaration* n
   std::vector<SourceLocation> setters;
   forEachMember(set.get(), [&](Symbol* member) {
     if (parser::FunctionDeclaration* property = propertyFunction(member, nodeModifiersManager)) {
-      setters.push_back(Utils::getLocationWithModifier(property, Modifiers::PROPERTY));
+      setters.push_back(parser::nodeutils::getLocationWithModifier(property, Modifiers::PROPERTY));
     }
     return false;
   });
   if (setters.size() < 2) return true;
-  Utils::sortLocations(setters);
+  parser::nodeutils::sortLocations(setters);
   errorLog->error(ErrorCode::FreeText, setters, {{"text", "Overloaded setters are not implemented yet"}});
   return false;
 }

@@ -102,8 +102,8 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   }
 
   if (function != nullptr || variable != nullptr) {
-    const bool isStatic = function != nullptr ? parser::Utils::hasStaticModifier(static_cast<parser::Declaration*>(function))
-                                              : parser::Utils::hasStaticModifier(variable);
+    const bool isStatic = function != nullptr ? parser::nodeutils::hasStaticModifier(static_cast<parser::Declaration*>(function))
+                                              : parser::nodeutils::hasStaticModifier(variable);
     const bool namesStruct = astutils::expressions::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
     if (namesStruct && !isStatic) {
       errorLog->error(ErrorCode::NonStaticWithoutInstance, {node->getLoc()}, {{"fqn", symbol->fqn}});

@@ -64,7 +64,7 @@ bool contextScopeIsClass(Node* context) {
 // Whether the variable statement whose initialiser holds a use with this context is static.
 bool initialisesStaticField(Node* context) {
   auto* statement = selfOrAncestor<parser::VariableStatement>(context);
-  return statement != nullptr && parser::Utils::hasStaticModifier(statement);
+  return statement != nullptr && parser::nodeutils::hasStaticModifier(statement);
 }
 
 // The use comes before the declaration in the same file.
@@ -97,7 +97,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
   auto* variable = dyn_cast<parser::VariableDeclarator>(declaration);
   auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);
   const bool classField = variable != nullptr && astutils::declarations::ifClassField(variable);
-  const bool instanceMember = (classField && !parser::Utils::hasStaticModifier(variable)) ||
+  const bool instanceMember = (classField && !parser::nodeutils::hasStaticModifier(variable)) ||
                               (function != nullptr && astutils::declarations::ifNonStaticStructMethod(function));
 
   if (function != nullptr) {
@@ -115,7 +115,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
     ok = false;
   }
   if (function != nullptr) {
-    if (!parser::Utils::isMemberedId(symbol->fqn) && inSameFile(node, declaration) && node->isBefore(*declaration)) {
+    if (!parser::nodeutils::isMemberedId(symbol->fqn) && inSameFile(node, declaration) && node->isBefore(*declaration)) {
       errorLog->error(ErrorCode::FreeText, {node->getLoc(), declaration->getLoc()},
                       {{"text", "Free function hoisting is not supported yet"}});
       ok = false;
@@ -173,7 +173,7 @@ bool SemanticAnalysisImpl::checkVariableUseBeforeDeclaration(Node* user, parser:
   if (!useInFieldInitialiser) return declaredAsField || checkUseBeforeDeclaration(user, declarator);
   const bool initialisedIsStatic = initialisesStaticField(context);
   if (!declaredAsField) return true;
-  const bool declaredStatic = parser::Utils::hasStaticModifier(declarator);
+  const bool declaredStatic = parser::nodeutils::hasStaticModifier(declarator);
   // An instance field initialiser may use any static field.
   if (!initialisedIsStatic && declaredStatic) return true;
   if (auto* member = dyn_cast<parser::MemberExpression>(user);

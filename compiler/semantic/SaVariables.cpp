@@ -46,7 +46,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
   checkDeclaration(node, node->id.get());
   checkRedeclaration(node, node->id.get());
   if (modifiers.modifiers.test(Modifiers::FINAL)) {
-    errorLog->error(ErrorCode::FreeText, {parser::Utils::getLocationWithModifier(node, Modifiers::FINAL)},
+    errorLog->error(ErrorCode::FreeText, {parser::nodeutils::getLocationWithModifier(node, Modifiers::FINAL)},
                     {{"text", "Final variables and fields are not supported yet"}});
   }
   if (node->id) node->id->accept(this);
@@ -95,7 +95,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ConversionRule* node) {
     errorLog->error(ErrorCode::ConversionParameterCount, {node->getLoc()});
   } else {
     parser::Parameter* parameter = node->params.front().get();
-    parser::FormalParameter* formal = parser::Utils::getFormalParameter(parameter);
+    parser::FormalParameter* formal = parser::nodeutils::getFormalParameter(parameter);
     if (formal != nullptr && formal->isVariadic) {
       errorLog->error(ErrorCode::VariadicConversion, {parameter->getLoc()});
     } else {
@@ -125,7 +125,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ConversionRule* node) {
         locations.push_back(rule != nullptr ? rule->getLoc() : parser::SourceLocation::FAKE_LOCATION);
       }
       if (!reportedByEarlier) {
-        parser::Utils::sortLocations(locations);
+        parser::nodeutils::sortLocations(locations);
         errorLog->error(ErrorCode::DuplicateConversion, locations,
                         {{"export_or_import", parser::to_string(node->direction)}, {"fqn", ownerName}});
       }

@@ -160,7 +160,7 @@ bool shouldApplyMangling(ClassDeclaration* declaration) {
 
 bool shouldApplyMangling(ConstructorDeclaration* constructor) {
   if (constructor == nullptr) return false;
-  return Utils::hasStaticModifier(constructor) || ifParentScopeIsFile(constructor);
+  return nodeutils::hasStaticModifier(constructor) || ifParentScopeIsFile(constructor);
 }
 
 // ---- Members ----
@@ -174,7 +174,7 @@ bool ifStructMethod(const std::shared_ptr<Symbol>& symbol) {
 }
 
 bool ifNonStaticStructMethod(FunctionDeclaration* function) {
-  return ifStructMethod(function) && !Utils::hasStaticModifier(function);
+  return ifStructMethod(function) && !nodeutils::hasStaticModifier(function);
 }
 
 bool ifNonStaticStructMethod(const std::shared_ptr<Symbol>& symbol) {
@@ -207,19 +207,19 @@ bool ifClassField(Identifier* identifier) {
 }
 
 bool ifStaticClassField(VariableStatement* statement) {
-  return ifClassField(statement) && Utils::hasStaticModifier(statement);
+  return ifClassField(statement) && nodeutils::hasStaticModifier(statement);
 }
 
 bool ifStaticClassField(VariableDeclaration* declaration) {
-  return ifClassField(declaration) && Utils::hasStaticModifier(declaration);
+  return ifClassField(declaration) && nodeutils::hasStaticModifier(declaration);
 }
 
 bool ifStaticClassField(VariableDeclarator* declarator) {
-  return ifClassField(declarator) && Utils::hasStaticModifier(declarator);
+  return ifClassField(declarator) && nodeutils::hasStaticModifier(declarator);
 }
 
 bool ifNonStaticClassField(VariableDeclarator* declarator) {
-  return ifClassField(declarator) && !Utils::hasStaticModifier(declarator);
+  return ifClassField(declarator) && !nodeutils::hasStaticModifier(declarator);
 }
 
 bool ifNonStaticClassField(const std::shared_ptr<Symbol>& symbol) {

@@ -83,7 +83,7 @@ std::string identifierNodeToStr(Expression* expression) {
   return identifierExpressionWithThisSuperToString(expression);
 }
 
-std::string identifierNodeToStr(Type* type) { return Utils::annotationTypeToString(type); }
+std::string identifierNodeToStr(Type* type) { return nodeutils::annotationTypeToString(type); }
 
 bool isIdentifierExpression(Expression* expression) { return isNameChain(expression, false); }
 

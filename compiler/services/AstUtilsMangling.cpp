@@ -91,13 +91,13 @@ std::string parameterCode(Parameter* parameter) {
 }
 
 // [return type code] "_" name "_PB_" { ["V"] parameter code "_" } "PE"
-std::string mangleFunctionName(const std::string& name, Type* returnType, const Utils::ParamList& params) {
+std::string mangleFunctionName(const std::string& name, Type* returnType, const nodeutils::ParamList& params) {
   std::string mangled = returnType != nullptr ? typeCode(returnType) : std::string();
   mangled += '_';
   mangled += name;
   mangled += "_PB_";
   for (const auto& parameter : params) {
-    const FormalParameter* formal = parameter ? Utils::getFormalParameter(parameter.get()) : nullptr;
+    const FormalParameter* formal = parameter ? nodeutils::getFormalParameter(parameter.get()) : nullptr;
     if (formal != nullptr && formal->isVariadic) mangled += 'V';
     mangled += parameterCode(parameter.get());
     mangled += '_';
@@ -114,7 +114,7 @@ std::string getMangledFunctionName(FunctionDeclaration* function) {
 }
 
 std::string getMangledFunctionName(ConstructorDeclaration* constructor) {
-  return mangleFunctionName(Utils::getConstructorClassName(constructor), nullptr, constructor->params);
+  return mangleFunctionName(nodeutils::getConstructorClassName(constructor), nullptr, constructor->params);
 }
 
 }  // namespace zorv::compiler::astutils::mangling

@@ -59,7 +59,7 @@ std::shared_ptr<Symbol> getSymbolOfNode(const FormalParameter* node) {
 }
 
 std::shared_ptr<Symbol> getSymbolOfNode(const Parameter* node) {
-  return getSymbolOfNode(Utils::getFormalParameter(node));
+  return getSymbolOfNode(nodeutils::getFormalParameter(node));
 }
 
 }  // namespace zorv::compiler::astutils::node_symbols

@@ -150,7 +150,7 @@ std::vector<std::shared_ptr<Symbol>> getNonStaticFieldsList(symbol_table::Struct
   }
   for (const auto& [name, member] : *symbol->scope->symbols) {
     auto* declarator = dyn_cast<VariableDeclarator>(nodeOf(member.get()));
-    if (declarator != nullptr && !Utils::hasStaticModifier(declarator)) fields.push_back(member);
+    if (declarator != nullptr && !nodeutils::hasStaticModifier(declarator)) fields.push_back(member);
   }
   return fields;
 }

@@ -75,7 +75,7 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getValidSymbolByFqn(const std:
 void GlobalSymbolFinder::addNewModuleInfo(parser::ModuleDeclaration* declaration) {
   const ModulePtr module = declaration->symbol->asModuleShared();
   const std::string& name = module->fqn;
-  if (parser::Utils::isMemberedId(name)) {
+  if (parser::nodeutils::isMemberedId(name)) {
     common::strictAt(modules, astutils::expressions::getScopeName(name)).addSubmodule(name);
   }
   if (!modules.contains(name)) modules[name].addFilePart(module);

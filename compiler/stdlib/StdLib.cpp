@@ -55,10 +55,10 @@ FakeSymbolCache& fakeSymbolCache() {
 
 bool StdLib::isFakeStdLibNode(const parser::Named* named) {
   const parser::Node* node = const_cast<parser::Named*>(named)->node();
-  if (!parser::Utils::isStdLibNode(node)) return false;
+  if (!parser::nodeutils::isStdLibNode(node)) return false;
   if (!FAKE_NAMES.contains(named->name)) return false;
   // The full dotted name starts with the bare name, so equal lengths mean equal texts.
-  return parser::Utils::getFullMemberedNonComputedId(named).size() == named->name.size();
+  return parser::nodeutils::getFullMemberedNonComputedId(named).size() == named->name.size();
 }
 
 std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& name) {

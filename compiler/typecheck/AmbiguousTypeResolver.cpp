@@ -201,7 +201,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     if (kind == ZorvType::Kind::NONE || kind == ZorvType::Kind::ERROR) {
       byDefault(node->left);
       byDefault(node->right);
-    } else if (parser::Utils::isArithmeticOperator(node->op)) {
+    } else if (parser::nodeutils::isArithmeticOperator(node->op)) {
       // The operands take the coercion types recorded for them; without a
       // record they have no context.
       const annotation::TypePair* coercion = annotation::getLeftRightTypes(node);

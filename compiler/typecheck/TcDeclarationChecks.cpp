@@ -7,6 +7,7 @@
 #include "compiler/typecheck/TypeCheckerImpl.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -80,7 +81,7 @@ namespace {
 bool hasSecondVariadicParameter(const std::vector<std::unique_ptr<parser::Parameter>>& parameters) {
   bool seen = false;
   for (const std::unique_ptr<parser::Parameter>& parameter : parameters) {
-    const parser::FormalParameter* formal = parser::Utils::getFormalParameter(parameter.get());
+    const parser::FormalParameter* formal = parser::nodeutils::getFormalParameter(parameter.get());
     if (formal == nullptr || !formal->isVariadic) continue;
     if (seen) return true;
     seen = true;
@@ -92,17 +93,17 @@ bool hasSecondVariadicParameter(const std::vector<std::unique_ptr<parser::Parame
 
 void TypeCheckerImpl::checkVariadicParameters(parser::ConstructorDeclaration* declaration) {
   if (!hasSecondVariadicParameter(declaration->params)) return;
-  checkVariadicParameters(errorLog, declaration->getLoc(), parser::Utils::funcSignatureAsString(declaration));
+  checkVariadicParameters(errorLog, declaration->getLoc(), parser::nodeutils::lookups::funcSignatureAsString(declaration));
 }
 
 void TypeCheckerImpl::checkVariadicParameters(parser::FunctionDeclaration* declaration) {
   if (!hasSecondVariadicParameter(declaration->params)) return;
-  checkVariadicParameters(errorLog, declaration->getLoc(), parser::Utils::funcSignatureAsString(declaration));
+  checkVariadicParameters(errorLog, declaration->getLoc(), parser::nodeutils::lookups::funcSignatureAsString(declaration));
 }
 
 void TypeCheckerImpl::checkVariadicParameters(parser::FunctionExpression* declaration) {
   if (!hasSecondVariadicParameter(declaration->params)) return;
-  checkVariadicParameters(errorLog, declaration->getLoc(), parser::Utils::funcSignatureAsString(declaration));
+  checkVariadicParameters(errorLog, declaration->getLoc(), parser::nodeutils::lookups::funcSignatureAsString(declaration));
 }
 
 ZorvType TypeCheckerImpl::checkVariadicParameters(ErrorLog& log, const parser::SourceLocation& location,

@@ -118,7 +118,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::ConstructorDeclaration* node) {
   inClassBody = false;
   const common::Guard popReturnType = pushConstructorReturnType();
 
-  const bool isStatic = parser::Utils::hasStaticModifier(node);
+  const bool isStatic = parser::nodeutils::hasStaticModifier(node);
   const std::shared_ptr<Symbol> symbol = lookupInOwnScope(node, isStatic ? "<this-static>" : "<this>");
   if (symbol && symbol->kind == Symbol::Kind::OVERLOAD) annotation::markAsOverloaded(node);
 
@@ -179,7 +179,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclaration* node) {
   }
   if (node->body) visitNode(node->body.get());
 
-  const bool isStdLib = parser::Utils::isStdLibNode(node);
+  const bool isStdLib = parser::nodeutils::isStdLibNode(node);
   if (node->genericParams) {
     if (overloaded && !isStdLib) {
       errorLog.error(ErrorCode::FreeText, {node->getLoc()},

@@ -76,9 +76,9 @@ ZorvType TypeCheckerImpl::typeBinaryExpression(parser::BinaryExpression* node, c
                                                const ZorvType& right) {
   if (isError(left) || isError(right)) return Types::ERROR();
   const BinOp op = node->op;
-  if (parser::Utils::isArithmeticOperator(op)) return typeArithmetic(node, left, right);
-  if (parser::Utils::isCmpOperator(op)) return typeComparison(node, left, right);
-  if (parser::Utils::isBitWiseOperator(op)) return tcUtils->checkBitwise(node, left, right, errorLog);
+  if (parser::nodeutils::isArithmeticOperator(op)) return typeArithmetic(node, left, right);
+  if (parser::nodeutils::isCmpOperator(op)) return typeComparison(node, left, right);
+  if (parser::nodeutils::isBitWiseOperator(op)) return tcUtils->checkBitwise(node, left, right, errorLog);
   switch (op) {
     case BinOp::COALESCE:
       return tcUtils->checkBinaryNullCoalescing(node, left, right, errorLog);
@@ -179,7 +179,7 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
 
 ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left,
                                          const ZorvType& right) {
-  if (!parser::Utils::isEqualOperator(node->op)) {
+  if (!parser::nodeutils::isEqualOperator(node->op)) {
     const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
     const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
     if (!tcUtils->hasNonEqComparisonOpSupport(lc)) {
@@ -257,7 +257,7 @@ ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* n
   const bool hasString = target == Types::STRING() || value == Types::STRING();
   const uint32_t verdict = assignedLiteralVerdict(target, node->right.get());
 
-  if (parser::Utils::isArithmeticOperator(op)) {
+  if (parser::nodeutils::isArithmeticOperator(op)) {
     if (!tcUtils->hasArithmeticOpSupport(lu)) {
       return errorLog.error(ErrorCode::OperatorNotApplicable, {node->getLoc()},
                             {{"operator", node->opAsStr()}, {"type", target.toString()}});
@@ -279,7 +279,7 @@ ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* n
   if (value.getKind() == Kind::CALLABLE && target.isExternal() && value.getReturnType().isExternal()) {
     return Types::EXTERNAL();
   }
-  if (parser::Utils::isBitWiseOperator(op)) return tcUtils->checkBitwise(node, target, value, errorLog);
+  if (parser::nodeutils::isBitWiseOperator(op)) return tcUtils->checkBitwise(node, target, value, errorLog);
 
   const parser::SourceLocation& valueLocation = locationOf(node->right.get());
   if (lu == Types::CHAR() && (op == AssignOp::ADD_ASSIGN || op == AssignOp::SUB_ASSIGN) && ru != Types::CHAR()) {

@@ -62,7 +62,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::FormalParameter* node) {
 
 ZorvType TypeCheckerImpl::visitRes(parser::GenericParameter* node) {
   visitChildren(node);
-  if (!parser::Utils::isStdLibNode(node)) {
+  if (!parser::nodeutils::isStdLibNode(node)) {
     for (const std::unique_ptr<parser::Type>& constraint : node->constraints) {
       const ZorvType type = constraint ? global_annotation::getExistingZorvType(constraint.get()) : Types::ERROR();
       if (type.isConstraintFunction()) {

@@ -92,7 +92,7 @@ ZorvType TcUtils::checkBitwise(parser::Expression* expression, ZorvType left, Zo
     rightOperand = binary->right.get();
   } else if (parser::isa<parser::AssignmentExpression>(expression)) {
     auto* assignment = static_cast<parser::AssignmentExpression*>(expression);
-    op = parser::Utils::getBinaryOperatorFromAssignment(assignment->op);
+    op = parser::nodeutils::getBinaryOperatorFromAssignment(assignment->op);
     isBinary = false;
     leftOperand = assignment->left.get();
     rightOperand = assignment->right.get();

@@ -93,7 +93,7 @@ ZorvType TypeAnnotationChecker::validateType(parser::CallbackType* node) {
   if (returnType.getKind() == ZorvType::Kind::ERROR) return returnType;
   if (node->variadicIndices) {
     return errorLog.error(ErrorCode::SeveralVariadicParameters, {node->getLoc()},
-                          {{"signature", parser::Utils::annotationTypeToString(node)}});
+                          {{"signature", parser::nodeutils::annotationTypeToString(node)}});
   }
   for (std::unique_ptr<Type>& parameter : node->cbParams) {
     if (typeChecker.typeOfNode(parameter).getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
@@ -106,7 +106,7 @@ ZorvType TypeAnnotationChecker::validateType(parser::GenericInstantiationType* n
   if (genericType.getKind() == ZorvType::Kind::ERROR) return genericType;
   if (!genericType.isGeneric()) {
     return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()},
-                          {{"symbol", parser::Utils::annotationTypeToString(node->genericType.get())}});
+                          {{"symbol", parser::nodeutils::annotationTypeToString(node->genericType.get())}});
   }
   if (node->hasVariances()) {
     if (!isGenericVarianceAllowed(node)) {
@@ -129,7 +129,7 @@ ZorvType TypeAnnotationChecker::validateType(parser::GenericInstantiationType* n
   const std::shared_ptr<symbol_table::Struct>& symbol = genericType.getStructSymbol();
   if (!symbol) {
     return errorLog.error(ErrorCode::TypeNotGeneric, {node->getLoc()},
-                          {{"symbol", parser::Utils::annotationTypeToString(node->genericType.get())}});
+                          {{"symbol", parser::nodeutils::annotationTypeToString(node->genericType.get())}});
   }
   global_annotation::setSymbolNodeRefersTo(static_cast<Type*>(node), symbol);
   const auto* parameters = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
@@ -181,7 +181,7 @@ bool TypeAnnotationChecker::isType(Symbol* symbol, Type* node) {
 
 ZorvType TypeAnnotationChecker::raiseTypeExpectedError(Type* node) {
   return errorLog.error(ErrorCode::TypeExpected, {node->getLoc()},
-                        {{"name", parser::Utils::annotationTypeToString(node)}});
+                        {{"name", parser::nodeutils::annotationTypeToString(node)}});
 }
 
 bool TypeAnnotationChecker::isGenericVarianceAllowed(Type* node) const {

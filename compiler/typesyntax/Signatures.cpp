@@ -8,15 +8,14 @@
 namespace zorv::compiler {
 
 using parser::FormalParameter;
-using parser::Utils;
 
 namespace {
 
-bool eqParameterLists(const Utils::ParamList& a, const Utils::ParamList& b) {
+bool eqParameterLists(const parser::nodeutils::ParamList& a, const parser::nodeutils::ParamList& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    FormalParameter* first = a[i] ? Utils::getFormalParameter(a[i].get()) : nullptr;
-    FormalParameter* second = b[i] ? Utils::getFormalParameter(b[i].get()) : nullptr;
+    FormalParameter* first = a[i] ? parser::nodeutils::getFormalParameter(a[i].get()) : nullptr;
+    FormalParameter* second = b[i] ? parser::nodeutils::getFormalParameter(b[i].get()) : nullptr;
     if (first == nullptr || second == nullptr) {
       if (first != second) return false;
       continue;
@@ -27,10 +26,10 @@ bool eqParameterLists(const Utils::ParamList& a, const Utils::ParamList& b) {
   return true;
 }
 
-size_t parameterListHash(const Utils::ParamList& list) {
+size_t parameterListHash(const parser::nodeutils::ParamList& list) {
   uint32_t seed = static_cast<uint32_t>(list.size());
   for (const auto& parameter : list) {
-    FormalParameter* formal = parameter ? Utils::getFormalParameter(parameter.get()) : nullptr;
+    FormalParameter* formal = parameter ? parser::nodeutils::getFormalParameter(parameter.get()) : nullptr;
     if (formal == nullptr) {
       common::hashCombine(&seed, 0);
       continue;

@@ -47,7 +47,7 @@ ZorvType typeOfDeclaration(Node* node, const Rule& kindRule) {
 bool findVariadicIndex(const ParamList& params, int* index) {
   *index = -1;
   for (size_t i = 0; i < params.size(); ++i) {
-    const FormalParameter* formal = Utils::getFormalParameter(params[i].get());
+    const FormalParameter* formal = nodeutils::getFormalParameter(params[i].get());
     if (formal == nullptr || !formal->isVariadic) continue;
     if (*index != -1) return false;
     *index = static_cast<int>(i);
@@ -61,7 +61,7 @@ ZorvType::TypeListPtr _getParamTypes(const ParamList& params) {
   auto types = std::make_shared<ZorvType::TypeList>();
   types->reserve(params.size());
   for (const auto& param : params) {
-    FormalParameter* formal = Utils::getFormalParameter(param.get());
+    FormalParameter* formal = nodeutils::getFormalParameter(param.get());
     if (formal == nullptr) return nullptr;
     ZorvType type = TypeCreator::getTypeOfNode(formal, false);
     if (type.getKind() == Kind::NONE || type.getKind() == Kind::ERROR) return nullptr;
@@ -74,7 +74,7 @@ std::vector<std::string> _getParamNames(const ParamList& params) {
   std::vector<std::string> names;
   names.reserve(params.size());
   for (const auto& param : params) {
-    const FormalParameter* formal = Utils::getFormalParameter(param.get());
+    const FormalParameter* formal = nodeutils::getFormalParameter(param.get());
     names.push_back(formal != nullptr && formal->id ? formal->id->name : std::string());
   }
   return names;
@@ -124,7 +124,7 @@ ZorvType _getTypeOfFunction(Function* function) {
 // One parameter, not variadic.
 ZorvType _getTypeOfConversionRule(ConversionRule* rule) {
   if (rule->params.size() != 1) return Types::ERROR();
-  FormalParameter* formal = Utils::getFormalParameter(rule->params.front().get());
+  FormalParameter* formal = nodeutils::getFormalParameter(rule->params.front().get());
   if (formal == nullptr || formal->isVariadic) return Types::ERROR();
   const ZorvType returnType = TypeCreator::getReturnTypeOf(rule);
   ZorvType param = TypeCreator::getTypeOfNode(formal, false);
@@ -173,7 +173,7 @@ ZorvType TypeCreator::getTypeOfNode(FormalParameter* parameter, bool asBodyType)
 }
 
 ZorvType TypeCreator::getTypeOfNode(Parameter* parameter, bool asBodyType) {
-  return getTypeOfNode(Utils::getFormalParameter(parameter), asBodyType);
+  return getTypeOfNode(nodeutils::getFormalParameter(parameter), asBodyType);
 }
 
 ZorvType TypeCreator::getTypeOfNode(ConstructorDeclaration* constructor) {

@@ -18,6 +18,7 @@
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -28,7 +29,6 @@ using parser::Node;
 using parser::SourceLocation;
 using parser::Statement;
 using parser::StatementModifier;
-using parser::Utils;
 using symbol_table::Symbol;
 using parser::dyn_cast;
 using tree_steps::firstNonModifierAncestor;
@@ -68,7 +68,7 @@ T* wrappedModifier(T* wrapper) {
 // The own location of the wrapper nearest the declaration that carries the modifier.
 template <class T>
 SourceLocation keywordLocation(T* declaration, Modifiers modifier) {
-  StatementModifier* wrapper = Utils::getModifierNode(declaration, modifier);
+  StatementModifier* wrapper = parser::nodeutils::getModifierNode(declaration, modifier);
   return wrapper != nullptr ? wrapper->getLoc() : SourceLocation::FAKE_LOCATION;
 }
 
@@ -193,7 +193,7 @@ void ModifiersValidator::validateExpressionModifier(parser::ExpressionModifier* 
 }
 
 void ModifiersValidator::raiseErrorModifierCannotBeUsedOn(const SourceLocation& location, Modifiers modifier) {
-  if (Utils::isAccessModifier(modifier)) {
+  if (parser::nodeutils::isAccessModifier(modifier)) {
     errorLog->error(ErrorCode::AccessModifierOutsideMember, {location}, {{"modifier", parser::to_string(modifier)}});
   } else {
     errorLog->error(misplacedModifierCode(modifier), {location});
@@ -204,7 +204,7 @@ template <class T>
 std::vector<T*> ModifiersValidator::getDifferentAccessModifierNodes(T* wrapper) {
   std::vector<T*> found;
   for (T* below = wrappedModifier(wrapper); below != nullptr; below = wrappedModifier(below)) {
-    if (Utils::isAccessModifier(below->modifier) && below->modifier != wrapper->modifier) found.push_back(below);
+    if (parser::nodeutils::isAccessModifier(below->modifier) && below->modifier != wrapper->modifier) found.push_back(below);
   }
   return found;
 }
@@ -213,8 +213,8 @@ template <class T>
 void ModifiersValidator::validateDuplicatedModifiers(T* wrapper) {
   if (isa<T>(wrapper->parent)) return;
   const auto report = [this](ErrorCode code, T* first, const std::vector<T*>& others, const std::string& keyword) {
-    ErrorLog::Locations locations{Utils::getLocByValue(first)};
-    for (T* other : others) locations.push_back(Utils::getLocByValue(other));
+    ErrorLog::Locations locations{parser::nodeutils::getLocByValue(first)};
+    for (T* other : others) locations.push_back(parser::nodeutils::getLocByValue(other));
     if (keyword.empty()) {
       errorLog->error(code, locations);
     } else {
@@ -226,7 +226,7 @@ void ModifiersValidator::validateDuplicatedModifiers(T* wrapper) {
     const Modifiers modifier = current->modifier;
     if (handled.test(modifier)) continue;
     handled.set(modifier);
-    const bool access = Utils::isAccessModifier(modifier);
+    const bool access = parser::nodeutils::isAccessModifier(modifier);
     if (access) handled.set(Modifiers::PUBLIC).set(Modifiers::PROTECTED).set(Modifiers::PRIVATE);
     std::vector<T*> same;
     for (T* below = wrappedModifier(current); below != nullptr; below = wrappedModifier(below)) {
@@ -292,13 +292,13 @@ bool ModifiersValidator::validateAccessFromSubclass(Node* user, Node* declaratio
 
 bool ModifiersValidator::reportAccess(Node* declaration, const std::string& fqn, const std::string& declaringScope,
                                       const SourceLocation& location) {
-  const ErrorLog::Locations locations{location, Utils::getLocByValue(declaration)};
+  const ErrorLog::Locations locations{location, parser::nodeutils::getLocByValue(declaration)};
   if (auto* rule = dyn_cast<parser::ConversionRule>(declaration)) {
     errorLog->error(ErrorCode::InaccessibleConversion, locations,
                     {{"export_or_import", parser::to_string(rule->direction)}, {"fqn", declaringScope}});
   } else if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     errorLog->error(ErrorCode::InaccessibleConstructor, locations,
-                    {{"signature", Utils::funcSignatureAsString(constructor)}, {"fqn", declaringScope}});
+                    {{"signature", parser::nodeutils::lookups::funcSignatureAsString(constructor)}, {"fqn", declaringScope}});
   } else {
     errorLog->error(ErrorCode::InaccessibleMember, locations, {{"fqn", fqn}});
   }
@@ -331,7 +331,7 @@ std::shared_ptr<Symbol> pairedGetter(const parser::Expression* node) {
 
 bool isStaticDeclaration(Node* node) {
   auto* declaration = parser::dyn_cast<parser::Declaration>(node);
-  return declaration != nullptr && Utils::hasStaticModifier(declaration);
+  return declaration != nullptr && parser::nodeutils::hasStaticModifier(declaration);
 }
 
 }  // namespace
@@ -386,7 +386,7 @@ Modifiers ModifiersValidator::getVirtualModifier(parser::FunctionDeclaration* fu
 SourceLocation ModifiersValidator::getLocWithVirtualModifier(parser::FunctionDeclaration* function) const {
   const NodeModifiers::Set written = modifiers.fromNode(function).explicitModifiers;
   for (Modifiers candidate : {Modifiers::FINAL, Modifiers::OVERRIDE, Modifiers::ABSTRACT, Modifiers::VIRTUAL}) {
-    if (written.test(candidate)) return Utils::getLocationWithModifier(function, candidate);
+    if (written.test(candidate)) return parser::nodeutils::getLocationWithModifier(function, candidate);
   }
   return function->getLoc();
 }
@@ -412,7 +412,7 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
   const bool classMember = !interfaceMember;
   const NodeModifiers::Set has = nodeModifiers.modifiers;
   const NodeModifiers::Set writes = nodeModifiers.getExplicitOnly().modifiers;
-  const SourceLocation fullLocation = Utils::getLocationWithModifiers(function);
+  const SourceLocation fullLocation = parser::nodeutils::getLocationWithModifiers(function);
   bool ok = true;
 
   if (has.test(Modifiers::STATIC) && has.test(Modifiers::VIRTUAL) && !has.test(Modifiers::ABSTRACT)) {
@@ -426,7 +426,7 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
   if (has.test(Modifiers::VIRTUAL) && has.test(Modifiers::OVERWRITE)) {
     errorLog->error(
         ErrorCode::OverwriteWithVirtualModifier,
-        {Utils::getLocationWithModifier(function, Modifiers::OVERWRITE), getLocWithVirtualModifier(function)},
+        {parser::nodeutils::getLocationWithModifier(function, Modifiers::OVERWRITE), getLocWithVirtualModifier(function)},
         {{"virtualModifier", parser::to_string(getVirtualModifier(function))}});
     ok = false;
   }
@@ -455,7 +455,7 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
         {"fqn", symbol ? symbol->fqn : std::string()},
     };
     if (isAbstract) {
-      errorLog->error(ErrorCode::AbstractWithBody, {Utils::getLocationWithModifier(function, Modifiers::ABSTRACT)},
+      errorLog->error(ErrorCode::AbstractWithBody, {parser::nodeutils::getLocationWithModifier(function, Modifiers::ABSTRACT)},
                       params);
     } else {
       errorLog->error(ErrorCode::ConcreteWithoutBody, {fullLocation}, params);

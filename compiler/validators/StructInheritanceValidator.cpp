@@ -171,7 +171,7 @@ void InheritanceValidatorImpl::validateInheritance(parser::Structure* declaratio
     if (modifiersManager.fromNode(baseNode).modifiers.test(parser::Modifiers::FINAL)) {
       auto* baseDeclaration = parser::dyn_cast<parser::Declaration>(baseNode);
       errorLog.error(ErrorCode::FinalBaseClass,
-                     {entry->getLoc(), baseDeclaration != nullptr ? parser::Utils::getLocationWithModifier(
+                     {entry->getLoc(), baseDeclaration != nullptr ? parser::nodeutils::getLocationWithModifier(
                                                                         baseDeclaration, parser::Modifiers::FINAL)
                                                                   : locOf(baseNode)},
                      {{"className", base->fqn}});

@@ -141,7 +141,7 @@ class UnsupportedGenericValidatorImpl final : public IUnsupportedGenericValidato
 
   bool validateBaseTypes(parser::Structure* declaration) override {
     parser::Node* node = declaration->node();
-    if (parser::Utils::isStdLibNode(node)) return true;
+    if (parser::nodeutils::isStdLibNode(node)) return true;
     UnsupportedGenericValidatorVisitor visitor(finder, errorLog, node->getLoc(), false);
     for (const auto& base : declaration->inherits) {
       if (!base) continue;

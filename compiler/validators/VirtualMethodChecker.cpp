@@ -16,6 +16,7 @@
 #include "compiler/typesyntax/TypeCreator.h"
 #include "compiler/validators/MethodTable.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -42,7 +43,7 @@ std::string fqnOf(const FunctionDeclaration* declaration) {
 }
 
 std::string signatureOf(const FunctionDeclaration* declaration) {
-  return parser::Utils::funcSignatureAsString(declaration);
+  return parser::nodeutils::lookups::funcSignatureAsString(declaration);
 }
 
 bool isError(const ZorvType& type) {
@@ -214,7 +215,7 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
     if (abstractClass && !astutils::declarations::isInterfaceMethod(record.methods.front().method)) continue;
     const auto* first = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(record.methods.front().method));
     if (record.methods.size() == 1 && first != nullptr && ownerOf(first) == symbol) {
-      ownAbstract.push_back(parser::Utils::getLocationWithModifier(first, Modifiers::ABSTRACT));
+      ownAbstract.push_back(parser::nodeutils::getLocationWithModifier(first, Modifiers::ABSTRACT));
       continue;
     }
     for (const auto& element : record.methods) {
@@ -242,7 +243,7 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
   if (!modifiers.test(Modifiers::OVERRIDE) && !modifiers.test(Modifiers::OVERWRITE)) return;
   if (modifiers.test(Modifiers::OVERWRITE)) {
     errorLog.error(ErrorCode::OverwriteNonExistent,
-                   {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
+                   {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
                    {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", kindWord(child)}});
     return;
   }
@@ -276,8 +277,8 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
                     {"method_getter_or_setter", kindWord(child)}});
     return false;
   }
-  const SourceLocation childWide = parser::Utils::getLocationWithModifiers(child);
-  const SourceLocation parentWide = parser::Utils::getLocationWithModifiers(parentNode);
+  const SourceLocation childWide = parser::nodeutils::getLocationWithModifiers(child);
+  const SourceLocation parentWide = parser::nodeutils::getLocationWithModifiers(parentNode);
   if (interfaceParent) {
     if (!c.test(Modifiers::PUBLIC)) {
       errorLog.error(ErrorCode::InterfaceImplementationNotPublic, {childWide, parentWide});
@@ -347,7 +348,7 @@ std::string VirtualMethodChecker::PImpl::kindWord(const FunctionDeclaration* dec
 SourceLocation VirtualMethodChecker::PImpl::markedLocation(const FunctionDeclaration* declaration) const {
   const Set written = writtenOf(declaration);
   for (const Modifiers m : {Modifiers::FINAL, Modifiers::OVERRIDE, Modifiers::ABSTRACT, Modifiers::VIRTUAL}) {
-    if (written.test(m)) return parser::Utils::getLocationWithModifier(declaration, m);
+    if (written.test(m)) return parser::nodeutils::getLocationWithModifier(declaration, m);
   }
   return locOf(declaration);
 }
@@ -355,7 +356,7 @@ SourceLocation VirtualMethodChecker::PImpl::markedLocation(const FunctionDeclara
 SourceLocation VirtualMethodChecker::PImpl::overrideSite(const FunctionDeclaration* declaration) const {
   const Set written = writtenOf(declaration);
   for (const Modifiers m : {Modifiers::FINAL, Modifiers::OVERRIDE}) {
-    if (written.test(m)) return parser::Utils::getLocationWithModifier(declaration, m);
+    if (written.test(m)) return parser::nodeutils::getLocationWithModifier(declaration, m);
   }
   return locOf(declaration);
 }
@@ -372,7 +373,7 @@ void VirtualMethodChecker::PImpl::raiseShadowingWithoutOverwriteErr(FunctionDecl
 
 void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration* child,
                                                             FunctionDeclaration* parent) const {
-  const ErrorLog::Locations locations{parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+  const ErrorLog::Locations locations{parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
                                       markedLocation(parent)};
   if (astutils::declarations::isInterfaceMethod(parent)) {
     errorLog.error(ErrorCode::OverwriteInterfaceMember, locations, {{"parentSignature", signatureOf(parent)}});
@@ -385,8 +386,8 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration*
 void VirtualMethodChecker::PImpl::raiseOverwriteStaticErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
   const bool staticParent = modifiersOf(parent).test(Modifiers::STATIC);
   errorLog.error(staticParent ? ErrorCode::OverwriteStaticAsInstance : ErrorCode::OverwriteInstanceAsStatic,
-                 {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
-                  staticParent ? parser::Utils::getLocationWithModifier(parent, Modifiers::STATIC) : locOf(parent)},
+                 {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+                  staticParent ? parser::nodeutils::getLocationWithModifier(parent, Modifiers::STATIC) : locOf(parent)},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
                   {"childMethodOrGetterOrSetter", kindWord(child)},
                   {"childSignature", signatureOf(child)},
@@ -400,8 +401,8 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclar
                           : p.test(Modifiers::PROTECTED) ? Modifiers::PROTECTED
                                                          : Modifiers::PRIVATE;
   errorLog.error(ErrorCode::OverwriteAccessChange,
-                 {parser::Utils::getLocationWithModifier(child, Modifiers::OVERWRITE),
-                  parser::Utils::getLocationWithAccessModifier(parent)},
+                 {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+                  parser::nodeutils::getLocationWithAccessModifier(parent)},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
                   {"childMethodOrGetterOrSetter", kindWord(child)},
                   {"parentAccessModifier", parser::to_string(level)},
@@ -411,8 +412,8 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclar
 
 void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
   errorLog.error(ErrorCode::OverwriteKindChange,
-                 {parser::Utils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
-                  parser::Utils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
+                 {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
+                  parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
                   {"childMethodOrGetterOrSetter", kindWord(child)},
                   {"childSignature", signatureOf(child)},
@@ -422,8 +423,8 @@ void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration*
 void VirtualMethodChecker::PImpl::raiseOverwriteDifferentReturnTypeErr(FunctionDeclaration* child,
                                                                        FunctionDeclaration* parent) {
   errorLog.error(ErrorCode::OverwriteReturnType,
-                 {parser::Utils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
-                  parser::Utils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
+                 {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
+                  parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
                   {"childMethodOrGetterOrSetter", kindWord(child)},
                   {"childSignature", signatureOf(child)}});

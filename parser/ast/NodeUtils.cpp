@@ -155,17 +155,17 @@ SourceLocation withStartOf(const Node* node, const StatementModifier* wrapper) {
 
 }  // namespace
 
-FormalParameter* Utils::getFormalParameter(Parameter* p) {
+FormalParameter* nodeutils::getFormalParameter(Parameter* p) {
   while (isa<ParameterModifier>(p))
     p = static_cast<ParameterModifier*>(p)->wrapped.get();
   return static_cast<FormalParameter*>(p);
 }
 
-const FormalParameter* Utils::getFormalParameter(const Parameter* p) {
+const FormalParameter* nodeutils::getFormalParameter(const Parameter* p) {
   return getFormalParameter(const_cast<Parameter*>(p));
 }
 
-std::string Utils::annotationTypeToString(Type* t) {
+std::string nodeutils::annotationTypeToString(Type* t) {
   std::string text;
   if (t != nullptr) {
     _TypePrinter printer(&text);
@@ -174,14 +174,14 @@ std::string Utils::annotationTypeToString(Type* t) {
   return text;
 }
 
-std::string Utils::parameterTypeToString(const std::unique_ptr<Parameter>& p) {
+std::string nodeutils::parameterTypeToString(const std::unique_ptr<Parameter>& p) {
   const FormalParameter* formal = getFormalParameter(p.get());
   if (formal == nullptr) return {};
   std::string text = formal->isVariadic ? "..." : "";
   return text + annotationTypeToString(formal->type.get());
 }
 
-std::string Utils::functionToString(const std::string& name, Type* returnType, const ParamList& params) {
+std::string nodeutils::functionToString(const std::string& name, Type* returnType, const ParamList& params) {
   std::string text;
   if (returnType != nullptr) text = annotationTypeToString(returnType);
   if (!name.empty()) {
@@ -202,17 +202,13 @@ std::string Utils::functionToString(const std::string& name, Type* returnType, c
   return text;
 }
 
-std::string Utils::functionTypeToString(const std::shared_ptr<Type>& returnType, const ParamList& params) {
+std::string nodeutils::functionTypeToString(const std::shared_ptr<Type>& returnType, const ParamList& params) {
   return functionToString(EMPTY_TEXT, returnType.get(), params);
 }
 
-std::string Utils::funcSignatureAsString(const FunctionExpression* f) {
-  return functionToString(f->id ? f->id->name : EMPTY_TEXT, f->returnType.get(), f->params);
-}
+bool nodeutils::isMemberedId(const std::string& s) { return s.find('.') != std::string::npos; }
 
-bool Utils::isMemberedId(const std::string& s) { return s.find('.') != std::string::npos; }
-
-std::string Utils::getFullMemberedNonComputedId(const Identifier* id) {
+std::string nodeutils::getFullMemberedNonComputedId(const Identifier* id) {
   std::string text = id->name;
   for (const Node* p = id->parent; isa<MemberExpression>(p); p = p->parent) {
     const auto* member = static_cast<const MemberExpression*>(p);
@@ -223,7 +219,7 @@ std::string Utils::getFullMemberedNonComputedId(const Identifier* id) {
   return text;
 }
 
-std::string Utils::getFullMemberedNonComputedId(const IdentifierType* t) {
+std::string nodeutils::getFullMemberedNonComputedId(const IdentifierType* t) {
   std::string text = t->name;
   for (const Node* p = t->parent; p != nullptr; p = p->parent) {
     if (isa<GenericInstantiationType>(p)) continue;
@@ -235,54 +231,54 @@ std::string Utils::getFullMemberedNonComputedId(const IdentifierType* t) {
   return text;
 }
 
-std::string Utils::getFullMemberedNonComputedId(const Named* n) {
+std::string nodeutils::getFullMemberedNonComputedId(const Named* n) {
   const Node* node = const_cast<Named*>(n)->node();
   if (isa<Identifier>(node))
     return getFullMemberedNonComputedId(static_cast<const Identifier*>(node));
   return getFullMemberedNonComputedId(static_cast<const IdentifierType*>(node));
 }
 
-Identifier* Utils::getFirstObjectId(Expression* e) {
+Identifier* nodeutils::getFirstObjectId(Expression* e) {
   while (isa<MemberExpression>(e))
     e = static_cast<MemberExpression*>(e)->object.get();
   return isa<Identifier>(e) ? static_cast<Identifier*>(e) : nullptr;
 }
 
-IdentifierType* Utils::getBaseIdOfMemberedType(Type* t) {
+IdentifierType* nodeutils::getBaseIdOfMemberedType(Type* t) {
   _BaseIdGetter getter;
   getter.visitNode(t);
   return getter.found;
 }
 
-const std::string& Utils::getFunctionName(FunctionDeclaration* f) { return f->id ? f->id->name : EMPTY_TEXT; }
+const std::string& nodeutils::getFunctionName(FunctionDeclaration* f) { return f->id ? f->id->name : EMPTY_TEXT; }
 
-const std::string& Utils::getConstructorClassName(ConstructorDeclaration* c) {
+const std::string& nodeutils::getConstructorClassName(ConstructorDeclaration* c) {
   const ClassDeclaration* owner = enclosingClass(c);
   return owner != nullptr && owner->id ? owner->id->name : EMPTY_TEXT;
 }
 
-const std::string& Utils::getFunctionName(ConstructorDeclaration* c) { return getConstructorClassName(c); }
+const std::string& nodeutils::getFunctionName(ConstructorDeclaration* c) { return getConstructorClassName(c); }
 
-bool Utils::hasModifier(Declaration* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
-bool Utils::hasModifier(VariableStatement* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
-bool Utils::hasModifier(VariableDeclaration* node, Modifiers m) {
+bool nodeutils::hasModifier(Declaration* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
+bool nodeutils::hasModifier(VariableStatement* node, Modifiers m) { return nearestModifier(node, m) != nullptr; }
+bool nodeutils::hasModifier(VariableDeclaration* node, Modifiers m) {
   return nearestModifier(statementOf(node), m) != nullptr;
 }
-bool Utils::hasModifier(VariableDeclarator* node, Modifiers m) {
+bool nodeutils::hasModifier(VariableDeclarator* node, Modifiers m) {
   return nearestModifier(statementOf(node), m) != nullptr;
 }
-bool Utils::hasModifier(ExternalDeclarator* node, Modifiers m) {
+bool nodeutils::hasModifier(ExternalDeclarator* node, Modifiers m) {
   return node != nullptr && nearestModifier(node->parent, m) != nullptr;
 }
 
-bool Utils::hasStaticModifier(Declaration* node) { return hasModifier(node, Modifiers::STATIC); }
-bool Utils::hasStaticModifier(VariableStatement* node) { return hasModifier(node, Modifiers::STATIC); }
-bool Utils::hasStaticModifier(VariableDeclaration* node) { return hasModifier(node, Modifiers::STATIC); }
-bool Utils::hasStaticModifier(VariableDeclarator* node) { return hasModifier(node, Modifiers::STATIC); }
-bool Utils::hasStaticModifier(ExternalDeclarator* node) { return hasModifier(node, Modifiers::STATIC); }
+bool nodeutils::hasStaticModifier(Declaration* node) { return hasModifier(node, Modifiers::STATIC); }
+bool nodeutils::hasStaticModifier(VariableStatement* node) { return hasModifier(node, Modifiers::STATIC); }
+bool nodeutils::hasStaticModifier(VariableDeclaration* node) { return hasModifier(node, Modifiers::STATIC); }
+bool nodeutils::hasStaticModifier(VariableDeclarator* node) { return hasModifier(node, Modifiers::STATIC); }
+bool nodeutils::hasStaticModifier(ExternalDeclarator* node) { return hasModifier(node, Modifiers::STATIC); }
 
 template <typename T>
-StatementModifier* Utils::getModifierNode(T* node, Modifiers m) {
+StatementModifier* nodeutils::getModifierNode(T* node, Modifiers m) {
   if constexpr (std::is_same_v<T, VariableDeclaration> || std::is_same_v<T, VariableDeclarator>) {
     return nearestModifier(statementOf(node), m);
   } else {
@@ -290,21 +286,21 @@ StatementModifier* Utils::getModifierNode(T* node, Modifiers m) {
   }
 }
 
-template StatementModifier* Utils::getModifierNode(ClassDeclaration*, Modifiers);
-template StatementModifier* Utils::getModifierNode(InterfaceDeclaration*, Modifiers);
-template StatementModifier* Utils::getModifierNode(EnumDeclaration*, Modifiers);
-template StatementModifier* Utils::getModifierNode(VariableDeclarator*, Modifiers);
-template StatementModifier* Utils::getModifierNode(VariableStatement*, Modifiers);
-template StatementModifier* Utils::getModifierNode(VariableDeclaration*, Modifiers);
-template StatementModifier* Utils::getModifierNode(FunctionDeclaration*, Modifiers);
-template StatementModifier* Utils::getModifierNode(ConstructorDeclaration*, Modifiers);
-template StatementModifier* Utils::getModifierNode(ConversionRule*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(ClassDeclaration*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(InterfaceDeclaration*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(EnumDeclaration*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(VariableDeclarator*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(VariableStatement*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(VariableDeclaration*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(FunctionDeclaration*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(ConstructorDeclaration*, Modifiers);
+template StatementModifier* nodeutils::getModifierNode(ConversionRule*, Modifiers);
 
-bool Utils::isAccessModifier(Modifiers m) {
+bool nodeutils::isAccessModifier(Modifiers m) {
   return static_cast<uint32_t>(m) < static_cast<uint32_t>(Modifiers::STATIC);
 }
 
-StatementModifier* Utils::getLastAccessModifierNode(const Declaration* d) {
+StatementModifier* nodeutils::getLastAccessModifierNode(const Declaration* d) {
   StatementModifier* found = nullptr;
   forEachModifier(d, [&](StatementModifier* w) {
     if (!isAccessModifier(w->modifier)) return false;
@@ -314,15 +310,14 @@ StatementModifier* Utils::getLastAccessModifierNode(const Declaration* d) {
   return found;
 }
 
-SourceLocation Utils::getLocByValue(Node* n) { return n->getLoc(); }
+SourceLocation nodeutils::getLocByValue(Node* n) { return n->getLoc(); }
 
-SourceLocation Utils::getLocationWithModifiers(const Declaration* d) {
+SourceLocation nodeutils::getLocationWithModifiers(const Declaration* d) {
   if (!d->loc) return SourceLocation::FAKE_LOCATION;
   return withStartOf(d, outermostModifier(d));
 }
 
-SourceLocation Utils::getLocWithAllAvailableModifiers(const Declaration* d,
-                                                      common::EnumBitSet<Modifiers> set) {
+SourceLocation nodeutils::getLocWithAllAvailableModifiers(const Declaration* d, common::EnumBitSet<Modifiers> set) {
   StatementModifier* outermost = nullptr;
   forEachModifier(d, [&](StatementModifier* w) {
     if (set.test(w->modifier)) outermost = w;
@@ -331,31 +326,31 @@ SourceLocation Utils::getLocWithAllAvailableModifiers(const Declaration* d,
   return withStartOf(d, outermost);
 }
 
-SourceLocation Utils::getLocationWithModifier(const Declaration* d, Modifiers m) {
+SourceLocation nodeutils::getLocationWithModifier(const Declaration* d, Modifiers m) {
   if (!d->loc) return SourceLocation::FAKE_LOCATION;
   return withStartOf(d, nearestModifier(d, m));
 }
 
-SourceLocation Utils::getLocationWithModifier(const VariableDeclarator* d, Modifiers m) {
+SourceLocation nodeutils::getLocationWithModifier(const VariableDeclarator* d, Modifiers m) {
   if (!d->loc) return SourceLocation::FAKE_LOCATION;
   return withStartOf(d, nearestModifier(statementOf(d), m));
 }
 
-SourceLocation Utils::getLocationWithAccessModifier(const Declaration* d) {
+SourceLocation nodeutils::getLocationWithAccessModifier(const Declaration* d) {
   return withStartOf(d, getLastAccessModifierNode(d));
 }
 
-void Utils::sortLocations(std::vector<SourceLocation*>& locs) {
+void nodeutils::sortLocations(std::vector<SourceLocation*>& locs) {
   std::sort(locs.begin(), locs.end(),
             [](const SourceLocation* a, const SourceLocation* b) { return a->start < b->start; });
 }
 
-void Utils::sortLocations(std::vector<SourceLocation>& locs) {
+void nodeutils::sortLocations(std::vector<SourceLocation>& locs) {
   std::sort(locs.begin(), locs.end(),
             [](const SourceLocation& a, const SourceLocation& b) { return a.start < b.start; });
 }
 
-bool Utils::isStdLibNode(const Node* n) {
+bool nodeutils::isStdLibNode(const Node* n) {
   if (n == nullptr || !n->loc) return true;
   const SourceFileId file = n->loc.file();
   return SourceFiles::isStdLib(file) || SourceFiles::path(file) == nullptr;
@@ -366,20 +361,20 @@ uint32_t value(BinaryExpression::Op op) { return static_cast<uint32_t>(op); }
 uint32_t value(AssignmentExpression::Op op) { return static_cast<uint32_t>(op); }
 }  // namespace
 
-bool Utils::isArithmeticOperator(BinaryExpression::Op op) { return value(op) < 5; }
-bool Utils::isArithmeticOperator(AssignmentExpression::Op op) { return value(op) >= 1 && value(op) <= 5; }
-bool Utils::isBitWiseOperator(BinaryExpression::Op op) { return value(op) >= 5 && value(op) <= 10; }
-bool Utils::isBitWiseOperator(AssignmentExpression::Op op) { return value(op) >= 6 && value(op) <= 11; }
-bool Utils::isCmpOperator(BinaryExpression::Op op) { return value(op) >= 11 && value(op) <= 18; }
-bool Utils::isEqualOperator(BinaryExpression::Op op) { return value(op) >= 11 && value(op) <= 14; }
+bool nodeutils::isArithmeticOperator(BinaryExpression::Op op) { return value(op) < 5; }
+bool nodeutils::isArithmeticOperator(AssignmentExpression::Op op) { return value(op) >= 1 && value(op) <= 5; }
+bool nodeutils::isBitWiseOperator(BinaryExpression::Op op) { return value(op) >= 5 && value(op) <= 10; }
+bool nodeutils::isBitWiseOperator(AssignmentExpression::Op op) { return value(op) >= 6 && value(op) <= 11; }
+bool nodeutils::isCmpOperator(BinaryExpression::Op op) { return value(op) >= 11 && value(op) <= 18; }
+bool nodeutils::isEqualOperator(BinaryExpression::Op op) { return value(op) >= 11 && value(op) <= 14; }
 
-BinaryExpression::Op Utils::getBinaryOperatorFromAssignment(AssignmentExpression::Op op) {
+BinaryExpression::Op nodeutils::getBinaryOperatorFromAssignment(AssignmentExpression::Op op) {
   if (op == AssignmentExpression::Op::COALESCE_ASSIGN) return BinaryExpression::Op::COALESCE;
   if (value(op) >= 1 && value(op) <= 11) return static_cast<BinaryExpression::Op>(value(op) - 1);
   return static_cast<BinaryExpression::Op>(0);
 }
 
-const std::unordered_set<std::string>& Utils::getJavaScriptReservedWord() {
+const std::unordered_set<std::string>& nodeutils::getJavaScriptReservedWord() {
   static const std::unordered_set<std::string> words = {
 #define ZORV_RESERVED_WORD(word) word,
 #include "parser/ast/JsReservedWords.inc"

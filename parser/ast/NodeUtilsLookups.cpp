@@ -1,4 +1,6 @@
 // The node utilities that consult the symbol tables.
+#include "parser/ast/NodeUtilsLookups.h"
+
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -9,6 +11,8 @@ namespace zorv::parser {
 namespace {
 
 using symbol_table::Symbol;
+
+const std::string EMPTY_TEXT;
 
 // The fully qualified name of the symbol that the scope holds under the
 // identifier's name, or that name when there is no scope or no such symbol.
@@ -22,11 +26,15 @@ std::string qualifiedName(const std::weak_ptr<symbol_table::Scope>& scopeLink, c
 
 }  // namespace
 
-std::string Utils::funcSignatureAsString(const FunctionDeclaration* f) {
+std::string nodeutils::lookups::funcSignatureAsString(const FunctionDeclaration* f) {
   return functionToString(qualifiedName(f->scope, f->id.get()), f->returnType.get(), f->params);
 }
 
-std::string Utils::funcSignatureAsString(const ConstructorDeclaration* c) {
+std::string nodeutils::lookups::funcSignatureAsString(const FunctionExpression* f) {
+  return functionToString(f->id ? f->id->name : EMPTY_TEXT, f->returnType.get(), f->params);
+}
+
+std::string nodeutils::lookups::funcSignatureAsString(const ConstructorDeclaration* c) {
   std::string name;
   for (const Node* p = c->parent; p != nullptr; p = p->parent) {
     if (isa<ClassDeclaration>(p)) {
@@ -38,14 +46,14 @@ std::string Utils::funcSignatureAsString(const ConstructorDeclaration* c) {
   return functionToString(name, nullptr, c->params);
 }
 
-bool Utils::hasMemberPath(const IdentifierType* type) {
+bool nodeutils::lookups::hasMemberPath(const IdentifierType* type) {
   for (const Node* p = type->parent; p != nullptr; p = p->parent) {
     if (!isa<GenericInstantiationType>(p)) return isa<MemberedType>(p);
   }
   return false;
 }
 
-bool Utils::hasMemberPath(const Named* n) {
+bool nodeutils::lookups::hasMemberPath(const Named* n) {
   const Node* node = const_cast<Named*>(n)->node();
   if (isa<Identifier>(node)) return hasMemberPath(static_cast<const Identifier*>(node));
   return hasMemberPath(static_cast<const IdentifierType*>(node));
@@ -54,8 +62,8 @@ bool Utils::hasMemberPath(const Named* n) {
 // Answered from the symbol's kind and the node's shape where they suffice; only a
 // membered name found as a module, class, interface or enumeration has its dotted
 // name built and looked up.
-std::shared_ptr<Symbol> Utils::foundLastProperty(const Named* n, const std::shared_ptr<Symbol>& s,
-                                                 MemLookupOpts options) {
+std::shared_ptr<Symbol> nodeutils::lookups::foundLastProperty(const Named* n, const std::shared_ptr<Symbol>& s,
+                                                            MemLookupOpts options) {
   if (!s || s->isExternal()) return s;
   if (!hasMemberPath(n) && n->name.view().find('.') == std::string_view::npos) return s;
   if (s->kind < Symbol::Kind::MODULE || s->kind > Symbol::Kind::ENUM) return nullptr;
@@ -75,7 +83,7 @@ std::shared_ptr<Symbol> Utils::foundLastProperty(const Named* n, const std::shar
   }
 }
 
-std::shared_ptr<Symbol> Utils::foundLastProperty(const Named* n, MemLookupOpts options) {
+std::shared_ptr<Symbol> nodeutils::lookups::foundLastProperty(const Named* n, MemLookupOpts options) {
   const Node* node = const_cast<Named*>(n)->node();
   auto scope = node->scope.lock();
   if (!scope) return nullptr;
@@ -83,7 +91,7 @@ std::shared_ptr<Symbol> Utils::foundLastProperty(const Named* n, MemLookupOpts o
   return symbol ? foundLastProperty(n, symbol, options) : nullptr;
 }
 
-bool Utils::canFoundAllMembers(Named* n, const std::shared_ptr<Symbol>& s, MemLookupOpts options) {
+bool nodeutils::lookups::canFoundAllMembers(Named* n, const std::shared_ptr<Symbol>& s, MemLookupOpts options) {
   return foundLastProperty(n, s, options) != nullptr;
 }
 

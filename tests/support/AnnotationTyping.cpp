@@ -43,7 +43,7 @@ class _AnnotationTyper : public VisitorVisitChildrenByDefault {
 
   // The dotted name is resolved as a whole; its parts are not typed on their own.
   void visit(MemberedType* node) override {
-    const auto symbol = resolve(node, Utils::annotationTypeToString(node));
+    const auto symbol = resolve(node, nodeutils::annotationTypeToString(node));
     ZorvType type = Types::ERROR();
     if (symbol) {
       records::setSymbolNodeRefersTo(static_cast<Type*>(node), symbol);

@@ -40,9 +40,9 @@ void enterBases(Program* program, const compiler::GlobalSymbolFinder& finder) {
     auto* structure = node->asStructure();
     auto* self = structure->symbol->asStruct();
     for (const auto& type : structure->inherits) {
-      IdentifierType* head = Utils::getBaseIdOfMemberedType(type.get());
+      IdentifierType* head = nodeutils::getBaseIdOfMemberedType(type.get());
       if (head == nullptr) continue;
-      const std::string name = Utils::getFullMemberedNonComputedId(head);
+      const std::string name = nodeutils::getFullMemberedNonComputedId(head);
       std::shared_ptr<Symbol> base;
       if (auto scope = head->scope.lock()) base = scope->lookupSymbol(name, symbol_table::Scope::LookupOpts{Opt::ACROSS_FILES});
       if (!base) base = finder.getSymbolByFqnOrNull(name);

@@ -15,7 +15,7 @@ namespace {
 // Declared in a snippet: the node has a location in a file that is no library code.
 bool isUserSymbol(symbol_table::Symbol* symbol) {
   parser::Node* node = compiler::tree_steps::nodeOf(symbol);
-  return node != nullptr && !parser::Utils::isStdLibNode(node);
+  return node != nullptr && !parser::nodeutils::isStdLibNode(node);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/StringUtils.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/ParserAnnotations.h"
 #include "parser/ast/Visitor.h"
 
@@ -21,9 +22,9 @@ void enterBases(Program* program) {
     auto* self = structure->symbol.get();
     for (const auto& type : structure->inherits) {
       IdentifierType* head = isa<IdentifierType>(type) ? static_cast<IdentifierType*>(type.get())
-                                                                : Utils::getBaseIdOfMemberedType(type.get());
+                                                                : nodeutils::getBaseIdOfMemberedType(type.get());
       if (head == nullptr) continue;
-      auto base = Utils::foundLastProperty(head, {});
+      auto base = nodeutils::lookups::foundLastProperty(head, {});
       if (base && (base->kind == Symbol::Kind::CLASS || base->kind == Symbol::Kind::INTERFACE)) {
         self->asStruct()->addBaseSymbol(base->asStruct());
       }

@@ -28,7 +28,7 @@ std::unordered_set<std::string> externalNames(compiler::ICompiler& compiler) {
 }
 
 std::unordered_set<std::string> withReservedWords(std::unordered_set<std::string> names) {
-  const auto& words = parser::Utils::getJavaScriptReservedWord();
+  const auto& words = parser::nodeutils::getJavaScriptReservedWord();
   names.insert(words.begin(), words.end());
   return names;
 }

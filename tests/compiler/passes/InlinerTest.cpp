@@ -122,7 +122,7 @@ void markPureSetting(LoweringHarness& harness) {
       continue;
     }
     compiler::annotation::markedAsPureSetConstr(constructor);
-    compiler::transformation_annotation::setCorrespondingField(Utils::getFormalParameter(constructor->params[0].get()),
+    compiler::transformation_annotation::setCorrespondingField(nodeutils::getFormalParameter(constructor->params[0].get()),
                                                                field->symbol);
   }
 }

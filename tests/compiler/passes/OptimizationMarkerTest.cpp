@@ -31,7 +31,7 @@ namespace ta = compiler::transformation_annotation;
 std::string marks(ConstructorDeclaration* constructor) {
   std::string text = compiler::annotation::isMarkedAsPureSetConstr(constructor) ? "pure" : "-";
   for (auto& param : constructor->params) {
-    const FormalParameter* formal = Utils::getFormalParameter(param.get());
+    const FormalParameter* formal = nodeutils::getFormalParameter(param.get());
     const auto* field = ta::getCorrespondingField(formal);
     if (field != nullptr && *field) text += " " + nameOf(formal) + " -> " + (*field)->fqn;
   }

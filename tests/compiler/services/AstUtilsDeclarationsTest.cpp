@@ -65,7 +65,7 @@ class Positions : public ::testing::Test {
 
   ConstructorDeclaration* constructorOf(const std::string& className) const {
     for (auto* constructor : program.nodes<ConstructorDeclaration>()) {
-      if (Utils::getConstructorClassName(constructor) == className) return constructor;
+      if (nodeutils::getConstructorClassName(constructor) == className) return constructor;
     }
     return nullptr;
   }

@@ -35,7 +35,7 @@ void recordInheritance(const Compilation& program) {
     Structure* structure = node->asStructure();
     if (structure == nullptr) continue;
     for (const auto& type : structure->inherits) {
-      IdentifierType* head = Utils::getBaseIdOfMemberedType(type.get());
+      IdentifierType* head = nodeutils::getBaseIdOfMemberedType(type.get());
       auto scope = head->scope.lock();
       ASSERT_NE(scope, nullptr);
       global_annotation::setSymbolNodeRefersTo(type.get(), scope->lookupSymbol(head->name, {}));

@@ -24,7 +24,7 @@ class LoadedTreeCheck : public VisitorVisitChildrenByDefault {
 #define ZORV_CHECK_VISIT(K, ...)                                                         \
   void visit(K* node) override {                                                         \
     if (node->parent != (ancestors.empty() ? nullptr : ancestors.back())) faults += #K " parent; "; \
-    if (!Utils::isStdLibNode(node)) faults += #K " not library code; ";                 \
+    if (!nodeutils::isStdLibNode(node)) faults += #K " not library code; ";                 \
     ancestors.push_back(node);                                                           \
     visitChildren(node);                                                                 \
     extra(node);                                                                         \

@@ -27,7 +27,7 @@ TEST(TypeAnnotationCollector, GathersTheOutermostAnnotationsInWalkOrder) {
     testing::CheckerFixture f(row.source, false);
     std::vector<std::string> texts;
     for (parser::Type* type : TypeAnnotationCollector::getAllTopTypes(f.program())) {
-      texts.push_back(parser::Utils::annotationTypeToString(type));
+      texts.push_back(parser::nodeutils::annotationTypeToString(type));
     }
     EXPECT_EQ(texts, row.topTypes);
   }
@@ -39,7 +39,7 @@ TEST(TypeAnnotationCollector, TheModuleFormWalksTheModuleDeclaration) {
   ASSERT_NE(symbol, nullptr);
   std::vector<std::string> texts;
   for (parser::Type* type : TypeAnnotationCollector::getAllTopTypes(symbol->asModule())) {
-    texts.push_back(parser::Utils::annotationTypeToString(type));
+    texts.push_back(parser::nodeutils::annotationTypeToString(type));
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"void", "A", "B"}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "support/SymbolTableFixtures.h"
 #include "symbol_table/SymbolTableBuilder.h"
 
@@ -8,8 +9,7 @@ namespace zorv::symbol_table {
 namespace {
 
 using namespace testing;
-using parser::Utils;
-using MemOpt = Utils::MemLookupOpt;
+using MemOpt = parser::nodeutils::lookups::MemLookupOpt;
 
 constexpr const char* kSource =
     "module M { module N { external x; } class K { K(int a) {} int f(int p) {} int s; } }"
@@ -25,7 +25,7 @@ struct LookupsFixture : ::testing::Test {
 
   // The head identifier of the n-th expression statement.
   Identifier* head(size_t n) {
-    return Utils::getFirstObjectId(nodesOf<ExpressionStatement>(p.get())[n]->expression.get());
+    return parser::nodeutils::getFirstObjectId(nodesOf<ExpressionStatement>(p.get())[n]->expression.get());
   }
   std::shared_ptr<Symbol> at(const std::string& path) { return entry(p->symbolTable->fileScope, path); }
 };
@@ -36,13 +36,13 @@ TEST_F(LookupsFixture, FoundLastPropertyFollowsTheMemberChainOfTheHead) {
   const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr, at("v"),   nullptr,
                                               nullptr,     at("M.K.f"), at("v"), at("M.K"), nullptr};
   for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(Utils::foundLastProperty(head(i), {}), expected[i]) << i;
+    EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(i), {}), expected[i]) << i;
     const auto first = head(i)->scope.lock()->lookupSymbol(head(i)->name, {});
-    EXPECT_EQ(Utils::canFoundAllMembers(head(i), first, {}), expected[i] != nullptr) << i;
+    EXPECT_EQ(parser::nodeutils::lookups::canFoundAllMembers(head(i), first, {}), expected[i] != nullptr) << i;
   }
   auto* typeHead = nodesOf<IdentifierType>(p.get(), "M")[0];
-  EXPECT_EQ(Utils::foundLastProperty(typeHead, {}), at("M.K"));
-  EXPECT_EQ(Utils::foundLastProperty(head(0), nullptr, {}), nullptr);
+  EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(typeHead, {}), at("M.K"));
+  EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(0), nullptr, {}), nullptr);
 }
 
 TEST_F(LookupsFixture, ModulesAnswerThroughTheMergedScopeOnlyWhenSearchedAsMembered) {
@@ -52,25 +52,35 @@ TEST_F(LookupsFixture, ModulesAnswerThroughTheMergedScopeOnlyWhenSearchedAsMembe
   m->mergedScope = Scope::createLonelyScope();
   m->mergedScope->addSymbolsFrom(*m->scope);
   m->mergedScope->insertSymbol("z", z);
-  EXPECT_EQ(Utils::foundLastProperty(head(6), {}), nullptr);
-  EXPECT_EQ(Utils::foundLastProperty(head(6), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), z);
-  EXPECT_EQ(Utils::foundLastProperty(head(0), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), at("M.N.x"));
+  EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(6), {}), nullptr);
+  EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(6), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), z);
+  EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(0), {MemOpt::LOOKUP_MODULE_AS_MEMBERED}), at("M.N.x"));
+}
+
+// Utils names the functions of both topic headers and the lookup options.
+TEST_F(LookupsFixture, TheCollectiveNameReachesBothTopics) {
+  build();
+  const parser::Utils::MemLookupOpts asMembered{parser::Utils::MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED};
+  EXPECT_EQ(parser::Utils::foundLastProperty(head(0), asMembered), at("M.N.x"));
+  EXPECT_EQ(parser::Utils::getFullMemberedNonComputedId(head(1)), "M.K.s");
+  EXPECT_TRUE(parser::Utils::hasMemberPath(head(1)));
+  EXPECT_FALSE(parser::Utils::hasMemberPath(head(4)));
 }
 
 TEST_F(LookupsFixture, LookupsWithoutATableFindNothing) {
-  EXPECT_EQ(Utils::foundLastProperty(head(4), {}), nullptr);
+  EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(4), {}), nullptr);
   auto* f = nodesOf<FunctionDeclaration>(p.get(), "f")[0];
   auto* ctor = nodesOf<ConstructorDeclaration>(p.get())[0];
-  EXPECT_EQ(Utils::funcSignatureAsString(f), "int f(int p)");
-  EXPECT_EQ(Utils::funcSignatureAsString(ctor), "K(int a)");
+  EXPECT_EQ(parser::nodeutils::lookups::funcSignatureAsString(f), "int f(int p)");
+  EXPECT_EQ(parser::nodeutils::lookups::funcSignatureAsString(ctor), "K(int a)");
 }
 
 TEST_F(LookupsFixture, SignaturesUseTheQualifiedNamesOfTheTable) {
   build();
   auto* f = nodesOf<FunctionDeclaration>(p.get(), "f")[0];
   auto* ctor = nodesOf<ConstructorDeclaration>(p.get())[0];
-  EXPECT_EQ(Utils::funcSignatureAsString(f), "int M.K.f(int p)");
-  EXPECT_EQ(Utils::funcSignatureAsString(ctor), "M.K(int a)");
+  EXPECT_EQ(parser::nodeutils::lookups::funcSignatureAsString(f), "int M.K.f(int p)");
+  EXPECT_EQ(parser::nodeutils::lookups::funcSignatureAsString(ctor), "M.K(int a)");
 }
 
 }  // namespace

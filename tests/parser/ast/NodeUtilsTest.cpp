@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 
 namespace {
@@ -136,8 +137,8 @@ TEST(NodeUtilsTest, TypeAnnotationsPrintAsWritten) {
       {generic(typeName("List"), {}), "List<>"},
       {generic(memberOf(typeName("S"), "Box"), types(arrayOf(typeName("int"), 1))), "S.Box<int[]>"},
   };
-  for (auto& c : cases) EXPECT_EQ(Utils::annotationTypeToString(c.type.get()), c.text);
-  EXPECT_EQ(Utils::annotationTypeToString(nullptr), "");
+  for (auto& c : cases) EXPECT_EQ(nodeutils::annotationTypeToString(c.type.get()), c.text);
+  EXPECT_EQ(nodeutils::annotationTypeToString(nullptr), "");
 }
 
 TEST(NodeUtilsTest, FunctionTextsJoinReturnTypeNameAndParameters) {
@@ -147,21 +148,21 @@ TEST(NodeUtilsTest, FunctionTextsJoinReturnTypeNameAndParameters) {
   params.push_back(param("bool", ""));
   auto ret = typeName("int");
 
-  EXPECT_EQ(Utils::functionToString("", nullptr, params), "(int a, ...string rest, bool)");
-  EXPECT_EQ(Utils::functionToString("", ret.get(), params), "int(int a, ...string rest, bool)");
-  EXPECT_EQ(Utils::functionToString("f", ret.get(), params), "int f(int a, ...string rest, bool)");
-  EXPECT_EQ(Utils::functionToString("f", nullptr, {}), "f()");
-  EXPECT_EQ(Utils::functionTypeToString(std::shared_ptr<Type>(typeName("void")), params),
+  EXPECT_EQ(nodeutils::functionToString("", nullptr, params), "(int a, ...string rest, bool)");
+  EXPECT_EQ(nodeutils::functionToString("", ret.get(), params), "int(int a, ...string rest, bool)");
+  EXPECT_EQ(nodeutils::functionToString("f", ret.get(), params), "int f(int a, ...string rest, bool)");
+  EXPECT_EQ(nodeutils::functionToString("f", nullptr, {}), "f()");
+  EXPECT_EQ(nodeutils::functionTypeToString(std::shared_ptr<Type>(typeName("void")), params),
             "void(int a, ...string rest, bool)");
-  EXPECT_EQ(Utils::parameterTypeToString(params[1]), "...string");
-  EXPECT_EQ(Utils::getFormalParameter(params[1].get())->id->name, "rest");
+  EXPECT_EQ(nodeutils::parameterTypeToString(params[1]), "...string");
+  EXPECT_EQ(nodeutils::getFormalParameter(params[1].get())->id->name, "rest");
 
   FunctionExpression anonymous;
   adopt(&anonymous, anonymous.returnType, typeName("void"));
   append(&anonymous, anonymous.params, param("int", "x"));
-  EXPECT_EQ(Utils::funcSignatureAsString(&anonymous), "void(int x)");
+  EXPECT_EQ(nodeutils::lookups::funcSignatureAsString(&anonymous), "void(int x)");
   adopt(&anonymous, anonymous.id, ident("g"));
-  EXPECT_EQ(Utils::funcSignatureAsString(&anonymous), "void g(int x)");
+  EXPECT_EQ(nodeutils::lookups::funcSignatureAsString(&anonymous), "void g(int x)");
 }
 
 // A member chain object.p1.p2...; "[]" entries make a computed access with an
@@ -200,10 +201,10 @@ TEST(NodeUtilsTest, MemberedNamesStopAtComputedAccess) {
   for (const auto& c : cases) {
     Identifier* first = nullptr;
     auto e = chain(&first, "a", c.props);
-    EXPECT_EQ(Utils::getFullMemberedNonComputedId(first), c.name);
-    EXPECT_EQ(Utils::getFullMemberedNonComputedId(static_cast<const Named*>(first)), c.name);
-    EXPECT_EQ(Utils::getFirstObjectId(e.get()), first);
-    EXPECT_EQ(Utils::isMemberedId(c.name), std::string(c.name).find('.') != std::string::npos);
+    EXPECT_EQ(nodeutils::getFullMemberedNonComputedId(first), c.name);
+    EXPECT_EQ(nodeutils::getFullMemberedNonComputedId(static_cast<const Named*>(first)), c.name);
+    EXPECT_EQ(nodeutils::getFirstObjectId(e.get()), first);
+    EXPECT_EQ(nodeutils::isMemberedId(c.name), std::string(c.name).find('.') != std::string::npos);
   }
 }
 
@@ -212,28 +213,28 @@ TEST(NodeUtilsTest, MemberedTypeNamesPassOverGenericInstantiation) {
   auto base = typeName("A");
   IdentifierType* a = base.get();
   auto t = memberOf(memberOf(generic(std::move(base), types(typeName("int"))), "B"), "C");
-  EXPECT_EQ(Utils::getFullMemberedNonComputedId(a), "A.B.C");
-  EXPECT_EQ(Utils::getFullMemberedNonComputedId(static_cast<const Named*>(a)), "A.B.C");
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(t.get()), a);
+  EXPECT_EQ(nodeutils::getFullMemberedNonComputedId(a), "A.B.C");
+  EXPECT_EQ(nodeutils::getFullMemberedNonComputedId(static_cast<const Named*>(a)), "A.B.C");
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(t.get()), a);
 
   // An array ends the walk upwards.
   auto element = typeName("E");
   IdentifierType* e = element.get();
   auto array = memberOf(arrayOf(std::move(element), 1), "X");
-  EXPECT_EQ(Utils::getFullMemberedNonComputedId(e), "E");
+  EXPECT_EQ(nodeutils::getFullMemberedNonComputedId(e), "E");
 
   auto lone = typeName("Solo");
-  EXPECT_EQ(Utils::getFullMemberedNonComputedId(lone.get()), "Solo");
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(lone.get()), lone.get());
+  EXPECT_EQ(nodeutils::getFullMemberedNonComputedId(lone.get()), "Solo");
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(lone.get()), lone.get());
 
   auto nullable = wrapType<NullableType>(typeName("N"));
   auto existent = wrapType<ExistentType>(typeName("N"));
   auto cb = callback("void", {});
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(array.get()), nullptr);
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(arrayOf(typeName("int"), 1).get()), nullptr);
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(nullable.get()), nullptr);
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(existent.get()), nullptr);
-  EXPECT_EQ(Utils::getBaseIdOfMemberedType(cb.get()), nullptr);
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(array.get()), nullptr);
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(arrayOf(typeName("int"), 1).get()), nullptr);
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(nullable.get()), nullptr);
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(existent.get()), nullptr);
+  EXPECT_EQ(nodeutils::getBaseIdOfMemberedType(cb.get()), nullptr);
 }
 
 // A class body member: modifiers (first written outermost) around decl.
@@ -269,24 +270,24 @@ std::unique_ptr<FunctionDeclaration> function(const std::string& name) {
 
 TEST(NodeUtilsTest, ModifiersAreFoundThroughTheWrapperChain) {
   Modified<FunctionDeclaration> ps({Modifiers::PUBLIC, Modifiers::STATIC}, function("f"));
-  EXPECT_EQ(Utils::getLastAccessModifierNode(ps.decl), ps.wrappers[0]);
-  EXPECT_TRUE(Utils::hasStaticModifier(static_cast<Declaration*>(ps.decl)));
-  EXPECT_TRUE(Utils::hasModifier(static_cast<Declaration*>(ps.decl), Modifiers::PUBLIC));
-  EXPECT_FALSE(Utils::hasModifier(static_cast<Declaration*>(ps.decl), Modifiers::FINAL));
-  EXPECT_EQ(Utils::getModifierNode(ps.decl, Modifiers::STATIC), ps.wrappers[1]);
-  EXPECT_EQ(Utils::getModifierNode(ps.decl, Modifiers::VIRTUAL), nullptr);
+  EXPECT_EQ(nodeutils::getLastAccessModifierNode(ps.decl), ps.wrappers[0]);
+  EXPECT_TRUE(nodeutils::hasStaticModifier(static_cast<Declaration*>(ps.decl)));
+  EXPECT_TRUE(nodeutils::hasModifier(static_cast<Declaration*>(ps.decl), Modifiers::PUBLIC));
+  EXPECT_FALSE(nodeutils::hasModifier(static_cast<Declaration*>(ps.decl), Modifiers::FINAL));
+  EXPECT_EQ(nodeutils::getModifierNode(ps.decl, Modifiers::STATIC), ps.wrappers[1]);
+  EXPECT_EQ(nodeutils::getModifierNode(ps.decl, Modifiers::VIRTUAL), nullptr);
 
   Modified<FunctionDeclaration> pp({Modifiers::PUBLIC, Modifiers::PRIVATE}, function("g"));
-  EXPECT_EQ(Utils::getLastAccessModifierNode(pp.decl), pp.wrappers[1]);
+  EXPECT_EQ(nodeutils::getLastAccessModifierNode(pp.decl), pp.wrappers[1]);
 
   Modified<ClassDeclaration> none({}, std::make_unique<ClassDeclaration>());
-  EXPECT_EQ(Utils::getLastAccessModifierNode(none.decl), nullptr);
-  EXPECT_FALSE(Utils::hasStaticModifier(static_cast<Declaration*>(none.decl)));
+  EXPECT_EQ(nodeutils::getLastAccessModifierNode(none.decl), nullptr);
+  EXPECT_FALSE(nodeutils::hasStaticModifier(static_cast<Declaration*>(none.decl)));
 
-  EXPECT_TRUE(Utils::isAccessModifier(Modifiers::PUBLIC));
-  EXPECT_TRUE(Utils::isAccessModifier(Modifiers::PRIVATE));
-  EXPECT_FALSE(Utils::isAccessModifier(Modifiers::STATIC));
-  EXPECT_FALSE(Utils::isAccessModifier(Modifiers::PROTOTYPE));
+  EXPECT_TRUE(nodeutils::isAccessModifier(Modifiers::PUBLIC));
+  EXPECT_TRUE(nodeutils::isAccessModifier(Modifiers::PRIVATE));
+  EXPECT_FALSE(nodeutils::isAccessModifier(Modifiers::STATIC));
+  EXPECT_FALSE(nodeutils::isAccessModifier(Modifiers::PROTOTYPE));
 }
 
 TEST(NodeUtilsTest, VariableAndExternalDeclaratorsUseTheirStatementsChain) {
@@ -299,28 +300,28 @@ TEST(NodeUtilsTest, VariableAndExternalDeclaratorsUseTheirStatementsChain) {
   adopt(x, x->id, ident("x"));
   Modified<VariableStatement> vars({Modifiers::PRIVATE, Modifiers::STATIC}, std::move(statement));
 
-  EXPECT_TRUE(Utils::hasStaticModifier(vars.decl));
-  EXPECT_TRUE(Utils::hasStaticModifier(declaration));
-  EXPECT_TRUE(Utils::hasStaticModifier(x));
-  EXPECT_EQ(Utils::getModifierNode(declaration, Modifiers::PRIVATE), vars.wrappers[0]);
-  EXPECT_EQ(Utils::getModifierNode(x, Modifiers::STATIC), vars.wrappers[1]);
-  EXPECT_EQ(Utils::getLocationWithModifier(x, Modifiers::STATIC).start, (Position{1, 10}));
-  EXPECT_EQ(Utils::getLocationWithModifier(x, Modifiers::STATIC).end, (Position{1, 65}));
+  EXPECT_TRUE(nodeutils::hasStaticModifier(vars.decl));
+  EXPECT_TRUE(nodeutils::hasStaticModifier(declaration));
+  EXPECT_TRUE(nodeutils::hasStaticModifier(x));
+  EXPECT_EQ(nodeutils::getModifierNode(declaration, Modifiers::PRIVATE), vars.wrappers[0]);
+  EXPECT_EQ(nodeutils::getModifierNode(x, Modifiers::STATIC), vars.wrappers[1]);
+  EXPECT_EQ(nodeutils::getLocationWithModifier(x, Modifiers::STATIC).start, (Position{1, 10}));
+  EXPECT_EQ(nodeutils::getLocationWithModifier(x, Modifiers::STATIC).end, (Position{1, 65}));
 
   // A declaration in a for-loop head has no statement and so no modifiers.
   ForStatement loop;
   auto* head = adopt(&loop, loop.init, std::make_unique<VariableDeclaration>());
   auto* y = append(head, head->declarators, std::make_unique<VariableDeclarator>());
   y->loc = at(2, 5, 2, 6);
-  EXPECT_EQ(Utils::getModifierNode(head, Modifiers::STATIC), nullptr);
-  EXPECT_EQ(Utils::getModifierNode(y, Modifiers::STATIC), nullptr);
-  EXPECT_EQ(Utils::getLocationWithModifier(y, Modifiers::STATIC).start, (Position{2, 5}));
+  EXPECT_EQ(nodeutils::getModifierNode(head, Modifiers::STATIC), nullptr);
+  EXPECT_EQ(nodeutils::getModifierNode(y, Modifiers::STATIC), nullptr);
+  EXPECT_EQ(nodeutils::getLocationWithModifier(y, Modifiers::STATIC).start, (Position{2, 5}));
 
   auto externals = std::make_unique<ExternalStatement>();
   auto* e = append(externals.get(), externals->declarators, std::make_unique<ExternalDeclarator>());
   Modified<ExternalStatement> ext({Modifiers::STATIC}, std::move(externals));
-  EXPECT_TRUE(Utils::hasStaticModifier(e));
-  EXPECT_FALSE(Utils::hasModifier(e, Modifiers::PUBLIC));
+  EXPECT_TRUE(nodeutils::hasStaticModifier(e));
+  EXPECT_FALSE(nodeutils::hasModifier(e, Modifiers::PUBLIC));
 }
 
 TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
@@ -332,14 +333,14 @@ TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
     Position start;
   };
   const Case cases[] = {
-      {"all modifiers", Utils::getLocationWithModifiers(f.decl), {1, 0}},
-      {"static", Utils::getLocationWithModifier(f.decl, Modifiers::STATIC), {1, 10}},
-      {"access", Utils::getLocationWithAccessModifier(f.decl), {1, 0}},
+      {"all modifiers", nodeutils::getLocationWithModifiers(f.decl), {1, 0}},
+      {"static", nodeutils::getLocationWithModifier(f.decl, Modifiers::STATIC), {1, 10}},
+      {"access", nodeutils::getLocationWithAccessModifier(f.decl), {1, 0}},
       {"outermost of set",
-       Utils::getLocWithAllAvailableModifiers(f.decl, Set{Modifiers::FINAL, Modifiers::STATIC}),
+       nodeutils::getLocWithAllAvailableModifiers(f.decl, Set{Modifiers::FINAL, Modifiers::STATIC}),
        {1, 10}},
-      {"none of set", Utils::getLocWithAllAvailableModifiers(f.decl, Set{Modifiers::VIRTUAL}), {1, 50}},
-      {"missing modifier", Utils::getLocationWithModifier(f.decl, Modifiers::ABSTRACT), {1, 50}},
+      {"none of set", nodeutils::getLocWithAllAvailableModifiers(f.decl, Set{Modifiers::VIRTUAL}), {1, 50}},
+      {"missing modifier", nodeutils::getLocationWithModifier(f.decl, Modifiers::ABSTRACT), {1, 50}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.loc.start, c.start) << c.name;
@@ -348,18 +349,18 @@ TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
   }
 
   Modified<FunctionDeclaration> bare({}, function("g"));
-  EXPECT_EQ(Utils::getLocationWithModifiers(bare.decl), bare.decl->getLoc());
-  EXPECT_EQ(Utils::getLocationWithAccessModifier(bare.decl), bare.decl->getLoc());
+  EXPECT_EQ(nodeutils::getLocationWithModifiers(bare.decl), bare.decl->getLoc());
+  EXPECT_EQ(nodeutils::getLocationWithAccessModifier(bare.decl), bare.decl->getLoc());
 
   // A wrapper without a location contributes the fake start.
   f.wrappers[0]->loc.reset();
-  EXPECT_TRUE(Utils::getLocationWithModifiers(f.decl).isFake());
+  EXPECT_TRUE(nodeutils::getLocationWithModifiers(f.decl).isFake());
 
   // A declaration without a location gives the fake location.
   f.decl->loc.reset();
-  EXPECT_TRUE(Utils::getLocationWithModifiers(f.decl).isFake());
-  EXPECT_TRUE(Utils::getLocationWithModifier(f.decl, Modifiers::STATIC).isFake());
-  EXPECT_TRUE(Utils::getLocByValue(f.decl).isFake());
+  EXPECT_TRUE(nodeutils::getLocationWithModifiers(f.decl).isFake());
+  EXPECT_TRUE(nodeutils::getLocationWithModifier(f.decl, Modifiers::STATIC).isFake());
+  EXPECT_TRUE(nodeutils::getLocByValue(f.decl).isFake());
 }
 
 TEST(NodeUtilsTest, SortingAndStdLibTest) {
@@ -367,22 +368,22 @@ TEST(NodeUtilsTest, SortingAndStdLibTest) {
   std::vector<SourceLocation> locs = {at(3, 0, 3, 1, path).get(), at(1, 9, 1, 10, path).get(), at(1, 2, 9, 9, path).get(),
                                       SourceLocation::FAKE_LOCATION};
   std::vector<SourceLocation*> ptrs = {&locs[0], &locs[1], &locs[2], &locs[3]};
-  Utils::sortLocations(ptrs);
+  nodeutils::sortLocations(ptrs);
   EXPECT_EQ(ptrs, (std::vector<SourceLocation*>{&locs[2], &locs[1], &locs[0], &locs[3]}));
-  Utils::sortLocations(locs);
+  nodeutils::sortLocations(locs);
   EXPECT_EQ(locs[0].start, (Position{1, 2}));
   EXPECT_EQ(locs[1].start, (Position{1, 9}));
   EXPECT_EQ(locs[2].start, (Position{3, 0}));
   EXPECT_TRUE(locs[3].isFake());
 
   Identifier n;
-  EXPECT_TRUE(Utils::isStdLibNode(&n));
+  EXPECT_TRUE(nodeutils::isStdLibNode(&n));
   n.loc = at(1, 0, 1, 1, nullptr);
-  EXPECT_TRUE(Utils::isStdLibNode(&n));
+  EXPECT_TRUE(nodeutils::isStdLibNode(&n));
   n.loc = at(1, 0, 1, 1);
-  EXPECT_FALSE(Utils::isStdLibNode(&n));
+  EXPECT_FALSE(nodeutils::isStdLibNode(&n));
   n.loc = at(1, 0, 1, 1, std::make_shared<std::string>("f.zorv"), true);
-  EXPECT_TRUE(Utils::isStdLibNode(&n));
+  EXPECT_TRUE(nodeutils::isStdLibNode(&n));
 }
 
 TEST(NodeUtilsTest, OperatorClasses) {
@@ -391,38 +392,38 @@ TEST(NodeUtilsTest, OperatorClasses) {
   for (uint32_t v = 0; v <= static_cast<uint32_t>(B::IN); ++v) {
     const B op = static_cast<B>(v);
     const std::string& text = to_string(op);
-    EXPECT_EQ(Utils::isArithmeticOperator(op),
+    EXPECT_EQ(nodeutils::isArithmeticOperator(op),
               text.size() == 1 && std::string("+-*/%").find(text) != std::string::npos)
         << text;
-    EXPECT_EQ(Utils::isBitWiseOperator(op),
+    EXPECT_EQ(nodeutils::isBitWiseOperator(op),
               text == "&" || text == "|" || text == "^" || text.starts_with("<<") || text.starts_with(">>"))
         << text;
-    EXPECT_EQ(Utils::isEqualOperator(op), text == "==" || text == "!=" || text == "===" || text == "!==")
+    EXPECT_EQ(nodeutils::isEqualOperator(op), text == "==" || text == "!=" || text == "===" || text == "!==")
         << text;
-    EXPECT_EQ(Utils::isCmpOperator(op),
-              Utils::isEqualOperator(op) || text == "<" || text == ">" || text == "<=" || text == ">=")
+    EXPECT_EQ(nodeutils::isCmpOperator(op),
+              nodeutils::isEqualOperator(op) || text == "<" || text == ">" || text == "<=" || text == ">=")
         << text;
   }
   // Each compound assignment maps to the binary operator it applies.
   for (uint32_t v = 1; v <= static_cast<uint32_t>(A::USHR_ASSIGN); ++v) {
     const A op = static_cast<A>(v);
-    EXPECT_EQ(to_string(Utils::getBinaryOperatorFromAssignment(op)) + "=", to_string(op));
-    EXPECT_EQ(Utils::isArithmeticOperator(op),
-              Utils::isArithmeticOperator(Utils::getBinaryOperatorFromAssignment(op)));
-    EXPECT_EQ(Utils::isBitWiseOperator(op),
-              Utils::isBitWiseOperator(Utils::getBinaryOperatorFromAssignment(op)));
+    EXPECT_EQ(to_string(nodeutils::getBinaryOperatorFromAssignment(op)) + "=", to_string(op));
+    EXPECT_EQ(nodeutils::isArithmeticOperator(op),
+              nodeutils::isArithmeticOperator(nodeutils::getBinaryOperatorFromAssignment(op)));
+    EXPECT_EQ(nodeutils::isBitWiseOperator(op),
+              nodeutils::isBitWiseOperator(nodeutils::getBinaryOperatorFromAssignment(op)));
   }
-  EXPECT_EQ(Utils::getBinaryOperatorFromAssignment(A::SHL_ASSIGN), B::SHL);
-  EXPECT_EQ(Utils::getBinaryOperatorFromAssignment(A::COALESCE_ASSIGN), B::COALESCE);
-  EXPECT_EQ(Utils::getBinaryOperatorFromAssignment(A::ASSIGN), B::ADD);
-  EXPECT_FALSE(Utils::isArithmeticOperator(A::ASSIGN));
-  EXPECT_FALSE(Utils::isArithmeticOperator(A::COALESCE_ASSIGN));
-  EXPECT_FALSE(Utils::isBitWiseOperator(A::COALESCE_ASSIGN));
+  EXPECT_EQ(nodeutils::getBinaryOperatorFromAssignment(A::SHL_ASSIGN), B::SHL);
+  EXPECT_EQ(nodeutils::getBinaryOperatorFromAssignment(A::COALESCE_ASSIGN), B::COALESCE);
+  EXPECT_EQ(nodeutils::getBinaryOperatorFromAssignment(A::ASSIGN), B::ADD);
+  EXPECT_FALSE(nodeutils::isArithmeticOperator(A::ASSIGN));
+  EXPECT_FALSE(nodeutils::isArithmeticOperator(A::COALESCE_ASSIGN));
+  EXPECT_FALSE(nodeutils::isBitWiseOperator(A::COALESCE_ASSIGN));
 }
 
 TEST(NodeUtilsTest, ReservedWords) {
-  const auto& words = Utils::getJavaScriptReservedWord();
-  EXPECT_EQ(&words, &Utils::getJavaScriptReservedWord());
+  const auto& words = nodeutils::getJavaScriptReservedWord();
+  EXPECT_EQ(&words, &nodeutils::getJavaScriptReservedWord());
   EXPECT_EQ(words.size(), 189u);
   for (const char* w : {"Promise", "propertyIsEnum", "arguments", "eval", "then", "window", "onload"}) {
     EXPECT_TRUE(words.contains(w)) << w;
@@ -436,10 +437,10 @@ TEST(NodeUtilsTest, ConstructorAndFunctionNames) {
   ClassDeclaration cls;
   adopt(&cls, cls.id, ident("Point"));
   auto* ctor = append(&cls, cls.body, std::make_unique<ConstructorDeclaration>());
-  EXPECT_EQ(Utils::getConstructorClassName(ctor), "Point");
-  EXPECT_EQ(Utils::getFunctionName(ctor), "Point");
+  EXPECT_EQ(nodeutils::getConstructorClassName(ctor), "Point");
+  EXPECT_EQ(nodeutils::getFunctionName(ctor), "Point");
   auto f = function("move");
-  EXPECT_EQ(Utils::getFunctionName(f.get()), "move");
+  EXPECT_EQ(nodeutils::getFunctionName(f.get()), "move");
 }
 
 }  // namespace
