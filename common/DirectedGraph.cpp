@@ -12,8 +12,7 @@ using NodeId = DirectedGraphBase::NodeId;
 constexpr NodeId UNVISITED = static_cast<NodeId>(-1);
 
 // The children of a node in ascending (or descending) order, for a reproducible traversal.
-std::vector<NodeId> sortedChildren(const DirectedGraphBase& graph, NodeId id,
-                                   bool descending = false) {
+std::vector<NodeId> sortedChildren(const DirectedGraphBase& graph, NodeId id, bool descending = false) {
   const auto& set = graph.childNodes(id);
   std::vector<NodeId> sorted(set.begin(), set.end());
   if (descending) {
@@ -65,9 +64,7 @@ void DirectedGraphBase::addEdges(const std::vector<std::pair<NodeId, NodeId>>& e
   }
 }
 
-bool DirectedGraphBase::hasEdge(NodeId from, NodeId to) const {
-  return children[from].count(to) != 0;
-}
+bool DirectedGraphBase::hasEdge(NodeId from, NodeId to) const { return children[from].count(to) != 0; }
 
 void DirectedGraphBase::delEdge(NodeId from, NodeId to) { children[from].erase(to); }
 

@@ -9,9 +9,11 @@ namespace zorv::common {
 
 // A set of enumerators of one option enumeration: bit n is set exactly when the
 // enumerator with the numeric value n is a member. Only values 0..63 fit.
+// clang-format off
 template <typename E>
   requires std::is_enum_v<E>
 class EnumBitSet {
+  // clang-format on
  public:
   EnumBitSet() noexcept = default;
 

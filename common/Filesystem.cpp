@@ -103,8 +103,7 @@ std::string makeCanonical(const std::string& word) {
       working = cwd + "/" + working;
     }
   }
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(working.c_str(), nullptr),
-                                                   &std::free);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(working.c_str(), nullptr), &std::free);
   if (real) {
     return real.get();
   }
@@ -145,7 +144,8 @@ std::string Filesystem::toUrlPath(const std::string& path) {
   url.reserve(path.size());
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+    const bool alphanumeric =
+        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
     if (alphanumeric || KEPT_PUNCTUATION.find(c) != std::string_view::npos) {
       url += c;
     } else {
@@ -289,8 +289,7 @@ std::string Filesystem::dirName(std::string path) {
   return path;
 }
 
-std::vector<std::string> Filesystem::getFilesRecursively(const std::string& dir,
-                                                         const std::string& suffix) {
+std::vector<std::string> Filesystem::getFilesRecursively(const std::string& dir, const std::string& suffix) {
   // Directories already queued: a symbolic link back up the tree would
   // otherwise make the walk endless.
   std::set<FileId> seen;

@@ -77,8 +77,7 @@ class Filesystem {
   // with the suffix; a directory's files in name order before its
   // subdirectories' files. A directory reached again (through a symbolic
   // link) is not walked twice.
-  static std::vector<std::string> getFilesRecursively(const std::string& dir,
-                                                      const std::string& suffix);
+  static std::vector<std::string> getFilesRecursively(const std::string& dir, const std::string& suffix);
 
   // The whole file as bytes. Throws std::runtime_error when it cannot be read.
   static std::string loadFile(const std::string& path);

@@ -14,9 +14,11 @@ class Guard {
   Guard() = default;
   // From any callable without arguments, so that an operation returning a
   // Guard can return a lambda; an empty std::function makes an empty guard.
+  // clang-format off
   template <typename F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Guard> && std::is_invocable_v<std::decay_t<F>&>)
   Guard(F&& action) : action(std::forward<F>(action)) {}
+  // clang-format on
 
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
@@ -107,8 +109,7 @@ class VarGuardCb {
 
   VarGuardCb() = default;
   // Saves the variable's current value; the owner then sets the temporary value.
-  VarGuardCb(T* variable, Callback onRestore)
-      : saved(*variable), variable(variable), onRestore(std::move(onRestore)) {}
+  VarGuardCb(T* variable, Callback onRestore) : saved(*variable), variable(variable), onRestore(std::move(onRestore)) {}
   // The same, reporting through hook(owner, changed).
   VarGuardCb(T* variable, Hook hook, void* owner) : saved(*variable), variable(variable), hook(hook), owner(owner) {}
 
@@ -179,8 +180,7 @@ class ObjGuard {
   ObjGuard(const ObjGuard&) = delete;
   ObjGuard& operator=(const ObjGuard&) = delete;
 
-  ObjGuard(ObjGuard&& other) noexcept
-      : object(std::exchange(other.object, nullptr)), action(std::move(other.action)) {
+  ObjGuard(ObjGuard&& other) noexcept : object(std::exchange(other.object, nullptr)), action(std::move(other.action)) {
     other.action = nullptr;
   }
 

@@ -9,9 +9,11 @@ namespace zorv::common {
 
 // Hash of an enumeration value: its numeric value.
 struct EnumClassHash {
+  // clang-format off
   template <typename E>
     requires std::is_enum_v<E>
   std::size_t operator()(E value) const noexcept {
+    // clang-format on
     return static_cast<std::size_t>(static_cast<std::underlying_type_t<E>>(value));
   }
 };

@@ -40,8 +40,7 @@ class LinkedHashSet {
     rebuildIndex();
   }
 
-  LinkedHashSet(LinkedHashSet&& other) noexcept
-      : elements(std::move(other.elements)), index(std::move(other.index)) {
+  LinkedHashSet(LinkedHashSet&& other) noexcept : elements(std::move(other.elements)), index(std::move(other.index)) {
     other.elements.clear();
     other.index.clear();
   }
@@ -111,9 +110,7 @@ class LinkedHashSet {
   const T& back() const { return elements.back(); }
 
   // Equal when both hold equal elements in the same order.
-  friend bool operator==(const LinkedHashSet& a, const LinkedHashSet& b) {
-    return a.elements == b.elements;
-  }
+  friend bool operator==(const LinkedHashSet& a, const LinkedHashSet& b) { return a.elements == b.elements; }
 
  private:
   template <typename U>

@@ -40,8 +40,8 @@ class Maybe {
     }
     return *this;
   }
-  Maybe& operator=(Maybe&& other) noexcept(std::is_nothrow_move_assignable_v<T> &&
-                                           std::is_nothrow_move_constructible_v<T>) {
+  Maybe& operator=(Maybe&& other) noexcept(
+      std::is_nothrow_move_assignable_v<T>&& std::is_nothrow_move_constructible_v<T>) {
     if (this != &other) {
       assignFrom(other.present, std::move(other.val));
     }

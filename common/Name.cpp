@@ -1,9 +1,9 @@
 #include "common/Name.h"
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <vector>

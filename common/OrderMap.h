@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace zorv::common {
 
 // Each value mapped to its 1-based position in the vector; a repeated value

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <type_traits>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace zorv::common {
@@ -192,7 +192,7 @@ class OrderedPointerSet {
     }
   }
 
-  std::vector<T> items;  // in entry order; null where erased
+  std::vector<T> items;              // in entry order; null where erased
   std::vector<std::uint32_t> slots;  // position + 1 of an entry, 0 when free
   unsigned shift = 60;
   std::size_t live = 0;

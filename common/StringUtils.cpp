@@ -6,9 +6,7 @@ namespace zorv::common {
 
 namespace {
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 template <typename IsSeparator>
 std::vector<std::string> splitWhere(const std::string& text, IsSeparator isSeparator) {
@@ -98,8 +96,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string rmHead(const std::string& text, const std::string& head) {

@@ -74,8 +74,7 @@ std::string toHex(unsigned long long value, unsigned int width);
 
 // The union of two or more sets; the arguments are unchanged.
 template <typename... Sets>
-std::unordered_set<std::string> mergeSets(const std::unordered_set<std::string>& first,
-                                          const Sets&... rest) {
+std::unordered_set<std::string> mergeSets(const std::unordered_set<std::string>& first, const Sets&... rest) {
   std::unordered_set<std::string> result(first);
   (result.insert(rest.begin(), rest.end()), ...);
   return result;
@@ -95,8 +94,7 @@ std::unordered_set<typename Map::key_type> keysAsSet(const Map& map) {
 // The inverse of a map, hashed by `Hash`: each value maps to its key. Entries
 // are taken in the source's iteration order; a later equal value overwrites.
 template <typename Hash, typename K, typename V, typename... Rest>
-std::unordered_map<V, K, Hash> swapKeysAndValuesCustomHash(
-    const std::unordered_map<K, V, Rest...>& map) {
+std::unordered_map<V, K, Hash> swapKeysAndValuesCustomHash(const std::unordered_map<K, V, Rest...>& map) {
   std::unordered_map<V, K, Hash> result;
   result.reserve(map.size());
   for (const auto& [key, value] : map) {

@@ -19,8 +19,7 @@ double nanosPerUnit(DurationMeasurer::TimeUnit unit) {
 
 }  // namespace
 
-DurationMeasurer::DurationMeasurer(TimeUnit unit)
-    : unit(unit), out(&std::cerr), start(Clock::now()), previous(start) {}
+DurationMeasurer::DurationMeasurer(TimeUnit unit) : unit(unit), out(&std::cerr), start(Clock::now()), previous(start) {}
 
 void DurationMeasurer::reportFromStart(const std::string& label) {
   const TimePoint now = Clock::now();

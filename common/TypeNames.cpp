@@ -16,9 +16,9 @@ bool endsWithArraySuffix(const std::string& name) {
 }  // namespace
 
 bool isPrimitive(const std::string& name) {
-  static const std::set<std::string> primitives = {
-      BOOLEAN, STRING, BYTE, SIGNED_BYTE, SHORT, UNSIGNED_SHORT, INT,  UNSIGNED_INT,
-      LONG,    UNSIGNED_LONG, FLOAT, DOUBLE, CHAR, VOID,           NULL_T};
+  static const std::set<std::string> primitives = {BOOLEAN,        STRING, BYTE,         SIGNED_BYTE, SHORT,
+                                                   UNSIGNED_SHORT, INT,    UNSIGNED_INT, LONG,        UNSIGNED_LONG,
+                                                   FLOAT,          DOUBLE, CHAR,         VOID,        NULL_T};
   // The first characters of those names: most names asked about (class names) start
   // with none of them and need no search.
   static const std::bitset<256> firsts = [] {
@@ -29,23 +29,15 @@ bool isPrimitive(const std::string& name) {
   return !name.empty() && firsts.test(static_cast<unsigned char>(name[0])) && primitives.count(name) != 0;
 }
 
-bool isBuiltIn(const std::string& name) {
-  return name == EXTERNAL || name == AUTO || isPrimitive(name);
-}
+bool isBuiltIn(const std::string& name) { return name == EXTERNAL || name == AUTO || isPrimitive(name); }
 
 bool isArray(const std::string& name) { return endsWithArraySuffix(name); }
 
-bool isEmptyArray(const std::string& name) {
-  return isArray(name) && getMultiArrayBaseType(name).empty();
-}
+bool isEmptyArray(const std::string& name) { return isArray(name) && getMultiArrayBaseType(name).empty(); }
 
-bool isNonEmptyArray(const std::string& name) {
-  return isArray(name) && !getMultiArrayBaseType(name).empty();
-}
+bool isNonEmptyArray(const std::string& name) { return isArray(name) && !getMultiArrayBaseType(name).empty(); }
 
-bool isPrimitiveArray(const std::string& name) {
-  return isArray(name) && isPrimitive(getArrayElementType(name));
-}
+bool isPrimitiveArray(const std::string& name) { return isArray(name) && isPrimitive(getArrayElementType(name)); }
 
 bool isNonPrintable(const std::string& name) { return name.empty() || name[0] == '<'; }
 

@@ -53,8 +53,9 @@ template <class Read>
 // directly; `reader` makes the readings after it. Inlined into its callers, so that a
 // statement pays no call layer for the common single reading.
 template <class Read>
-[[gnu::always_inline]] inline std::unique_ptr<Node> readOnceOrFork(Parser& p, const Read& read, const Parser::GlrReader& reader,
-                                            bool statementFork) {
+[[gnu::always_inline]] inline std::unique_ptr<Node> readOnceOrFork(Parser& p, const Read& read,
+                                                                   const Parser::GlrReader& reader,
+                                                                   bool statementFork) {
   resetBudgetAtTopLevel(p);
   // The readings start at the next token, where a fork node's span starts too.
   p.lexer->skipToNextToken();
@@ -88,8 +89,8 @@ std::unique_ptr<Node> forkAfterFirstReading(Parser& p, const Parser::GlrReader& 
 // nested in the first leave the kind of new decisions as they found it.
 template <class Read>
 [[gnu::always_inline]] inline std::unique_ptr<Node> readStatementForkingLazily(Parser& p, const Token& first,
-                                                                                const Read& read,
-                                                                                const Parser::GlrReader& reader) {
+                                                                               const Read& read,
+                                                                               const Parser::GlrReader& reader) {
   const bool genericMode = p.lexer->genericMode;
   const bool explore = p.withinGlrBudget();
   const DecisionLevel level(p);

@@ -38,16 +38,26 @@ std::unique_ptr<T> Parser::ModifierParser<T>::parse() {
 template <class T>
 Modifiers Parser::ModifierParser<T>::decodeModifierToken(const Token* token) {
   switch (token->kind) {
-    case TokenKind::Public: return Modifiers::PUBLIC;
-    case TokenKind::Protected: return Modifiers::PROTECTED;
-    case TokenKind::Private: return Modifiers::PRIVATE;
-    case TokenKind::Static: return Modifiers::STATIC;
-    case TokenKind::Final: return Modifiers::FINAL;
-    case TokenKind::Property: return Modifiers::PROPERTY;
-    case TokenKind::Abstract: return Modifiers::ABSTRACT;
-    case TokenKind::Virtual: return Modifiers::VIRTUAL;
-    case TokenKind::Override: return Modifiers::OVERRIDE;
-    case TokenKind::Overwrite: return Modifiers::OVERWRITE;
+    case TokenKind::Public:
+      return Modifiers::PUBLIC;
+    case TokenKind::Protected:
+      return Modifiers::PROTECTED;
+    case TokenKind::Private:
+      return Modifiers::PRIVATE;
+    case TokenKind::Static:
+      return Modifiers::STATIC;
+    case TokenKind::Final:
+      return Modifiers::FINAL;
+    case TokenKind::Property:
+      return Modifiers::PROPERTY;
+    case TokenKind::Abstract:
+      return Modifiers::ABSTRACT;
+    case TokenKind::Virtual:
+      return Modifiers::VIRTUAL;
+    case TokenKind::Override:
+      return Modifiers::OVERRIDE;
+    case TokenKind::Overwrite:
+      return Modifiers::OVERWRITE;
     default:
       lexer.throwError(*token, ParserUtils::format(ErrorMessages::UnexpectedToken, std::string(lexer.value(*token))));
   }

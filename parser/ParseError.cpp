@@ -61,8 +61,7 @@ const char* ConstructorIsNotAllowedHere = "Constructor declaration is not allowe
 const char* ExternalAllowedForArgsOnly =
     "`external` can be used only as a statement or as the type for function parameters, class "
     "conversions, or `alias`";
-const char* ExternalCantBeUsedForArrays =
-    "`external` cannot be used for arrays. `external` implicitly accepts arrays";
+const char* ExternalCantBeUsedForArrays = "`external` cannot be used for arrays. `external` implicitly accepts arrays";
 const char* FunctionAllowedForReturnOnly = "`function` can be used only as return type";
 const char* FunctionCantBeUsedForArrays =
     "Type `function` cannot be used for arrays. Type `function` implicitly accepts arrays";
@@ -72,8 +71,7 @@ const char* ForEachRequiresIn = "`foreach` requires token `in`";
 const char* WrongEnumType = "`%0' is not allowed as enum type";
 const char* CallbackTypeWithMember =
     "Invalid type annotation. Callback types cannot specify a member when used as a type.";
-const char* ArrayTypeWithMember =
-    "Invalid type annotation. Array types cannot specify a member when used as a type";
+const char* ArrayTypeWithMember = "Invalid type annotation. Array types cannot specify a member when used as a type";
 const char* NullableTypeWithMember =
     "Invalid type annotation. Nullable or Existent types cannot specify a member when used as a type";
 const char* MissingStringLiteralEnd = "missing terminating %0 character";

@@ -85,12 +85,9 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
   return program;
 }
 
-void buildSymbolTable(const std::unique_ptr<Program>& program) {
-  SymbolTableBuilder::buildFor(program.get());
-}
+void buildSymbolTable(const std::unique_ptr<Program>& program) { SymbolTableBuilder::buildFor(program.get()); }
 
-Parser::Parser(const std::string& path, ParserOptions options)
-    : Parser(std::make_shared<std::string>(path), options) {}
+Parser::Parser(const std::string& path, ParserOptions options) : Parser(std::make_shared<std::string>(path), options) {}
 
 Parser::Parser(std::shared_ptr<std::string> path, ParserOptions options)
     : Parser(SourceFiles::add(std::move(path), options.test(ParserOpt::STD_LIB)), options) {}
@@ -160,9 +157,7 @@ ParseError Parser::genErrorAt(const Token& token, const std::string& message) co
   return ParseError(message, index, token.lineNumber, index + 1 - lineStart);
 }
 
-void Parser::throwErrorAt(const Token& token, const std::string& message) const {
-  throw genErrorAt(token, message);
-}
+void Parser::throwErrorAt(const Token& token, const std::string& message) const { throw genErrorAt(token, message); }
 
 ParseError Parser::genUnexpectedErr(const Token* token) const {
   std::string message;
@@ -373,8 +368,7 @@ bool Parser::isLeftHandSide(const Statement* statement) {
 }
 
 bool Parser::isLeftHandSide(const Expression* expression) {
-  return expression != nullptr &&
-         (isa<Identifier>(expression) || isa<MemberExpression>(expression));
+  return expression != nullptr && (isa<Identifier>(expression) || isa<MemberExpression>(expression));
 }
 
 // ---- Statement lists, blocks and dispatch ----

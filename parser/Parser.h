@@ -43,9 +43,7 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
 void buildSymbolTable(const std::unique_ptr<Program>& program);
 
 // Binary and logical expressions: the nodes whose span is that of their operands.
-inline bool isOperatorNode(const Node* node) {
-  return isa<BinaryExpression>(node) || isa<LogicalExpression>(node);
-}
+inline bool isOperatorNode(const Node* node) { return isa<BinaryExpression>(node) || isa<LogicalExpression>(node); }
 
 // The recursive-descent parser of one file. Parsing operations are members named by
 // prefix: parse* consume tokens and build a node, match* look ahead without consuming,
@@ -82,7 +80,7 @@ class Parser {
   };
 
   enum class ParseFuncType : uint32_t {
-    DECLARATION = 0,       // body, or ";" where abstract functions are allowed
+    DECLARATION = 0,  // body, or ";" where abstract functions are allowed
     WITH_BODY = 1,
     INTERFACE_METHOD = 2,  // ";" and no body
   };
@@ -168,7 +166,8 @@ class Parser {
     explicit WrapTrackingFunction(Parser& parser) : parser(parser), marker(*parser.lexer) { resetStartPosition(); }
     // Starts where sameStart started, when it is given: the caller opened it and has read
     // nothing since, so that the skip to the next token would find the lexer there.
-    WrapTrackingFunction(Parser& parser, const WrapTrackingFunction* sameStart) : parser(parser), marker(*parser.lexer) {
+    WrapTrackingFunction(Parser& parser, const WrapTrackingFunction* sameStart)
+        : parser(parser), marker(*parser.lexer) {
       if (sameStart == nullptr) {
         resetStartPosition();
         return;
@@ -363,19 +362,25 @@ class Parser {
   void expectKeyword(Kw keyword) { expectKeywordKind(keyword.kind); }
   // Forms for text known only at run time; a text that names no punctuator or keyword
   // matches nothing.
+  // clang-format off
   template <class S>
     requires std::same_as<S, std::string>
   void expectPunctuator(const S& text) {
+    // clang-format on
     expectPunctuatorKind(punctuatorKind(text), text);
   }
+  // clang-format off
   template <class S>
     requires std::same_as<S, std::string>
   void expectKeyword(const S& text) {
+    // clang-format on
     expectKeywordKind(keywordKind(text));
   }
+  // clang-format off
   template <class S>
     requires std::same_as<S, std::string>
   bool match(const S& text, unsigned n, unsigned* next = nullptr) const {
+    // clang-format on
     const TokenKind kind = punctuatorKind(text);
     return kind != TokenKind::None && matchKind(kind, n, next);
   }
@@ -594,8 +599,8 @@ class Parser {
   std::array<common::Name, 256> typeWordNames;
   // parseBaseTypeAnnotation after a word that is not a plain primitive type word.
   std::unique_ptr<Type> parseNonPrimitiveBaseType(TypeAnnotationCase annotationCase, const TokenPtr& word,
-                                                  WrapTrackingFunction& tracker, bool* isVarBase,
-                                                  bool* isExternalBase, bool* isFunctionBase);
+                                                  WrapTrackingFunction& tracker, bool* isVarBase, bool* isExternalBase,
+                                                  bool* isFunctionBase);
   std::string parseModifierAndType(const TokenPtr& modifier);
   void validateTypeModifiedToken(const Token* modifier, const Token* modified) const;
   unsigned parseArrayTypePostfix(bool isExternalBase, bool isFunctionBase);
@@ -734,7 +739,7 @@ class Parser {
   bool eofErrorRecorded = false;
   unsigned nestingDepth = 0;
   unsigned chainDepth = 0;
-  unsigned deepestChain = 0;  // the most chainDepth reached in this source
+  unsigned deepestChain = 0;    // the most chainDepth reached in this source
   uint32_t glrReadingsRun = 0;  // readings of the current top-level statement
   // The kind a decision gets when first met: TYPE while paths are explored (the counter
   // turns it later), NOT_TYPE in the reading that takes every name as a value.
@@ -747,8 +752,8 @@ class Parser {
     UserIdKind kind;
   };
   std::vector<CastTypeTie> castTypeTies;
-  uint64_t glrWork = 0;         // operands and statements read in this file, again or not
-  uint32_t furthestIndex = 0;   // the furthest code unit read in this file
+  uint64_t glrWork = 0;        // operands and statements read in this file, again or not
+  uint32_t furthestIndex = 0;  // the furthest code unit read in this file
   // Counts the changes of glrDecisions, which outdate the outcomes of lookahead that
   // asked them; every change made by the parser counts one.
   uint32_t decisionsVersion = 0;
@@ -832,19 +837,19 @@ class Parser {
     bool genericModeOn = false;  // the cursor held the guard that switched generic mode on
     bool anyNamed = false;
     bool usedDecisions = false;
-    uint32_t span = 0;             // cursor minus start, in tokens
-    int32_t mark = NO_MARK;        // existentMarkTokenNum minus start, when it recorded one
-    uint32_t depth = 0;            // nesting levels it entered below its start
-    uint32_t base = NO_TOKEN;      // the lexer position it holds for, or NO_TOKEN for any
+    uint32_t span = 0;         // cursor minus start, in tokens
+    int32_t mark = NO_MARK;    // existentMarkTokenNum minus start, when it recorded one
+    uint32_t depth = 0;        // nesting levels it entered below its start
+    uint32_t base = NO_TOKEN;  // the lexer position it holds for, or NO_TOKEN for any
     uint32_t decisionsVersion = 0;
-    uint64_t names = 0;            // scopeManager.namesSignature() when it was matched
+    uint64_t names = 0;  // scopeManager.namesSignature() when it was matched
   };
   // What a match in progress has relied on; each match starts its own and adds it to
   // the enclosing one's.
   struct LookaheadTrace {
-    unsigned deepest = 0;         // the deepest nesting entered
-    bool usedDecisions = false;   // asked the fork decisions about a name
-    bool baseDependent = false;   // saw what a start elsewhere could see otherwise
+    unsigned deepest = 0;        // the deepest nesting entered
+    bool usedDecisions = false;  // asked the fork decisions about a name
+    bool baseDependent = false;  // saw what a start elsewhere could see otherwise
   };
   template <class Match>
   unsigned rememberedMatch(uint32_t kind, unsigned n, GuardedTokenNum* cursor, bool* anyNamed, const Match& match);

@@ -61,10 +61,11 @@ std::unique_ptr<Expression> parseDottedName(Parser& p) {
 // directly. Out of line: the fork's frame is no cost of the lone operands.
 [[gnu::noinline]] std::unique_ptr<Expression> readInitialiser(Parser& p) {
   const auto read = [&p] { return p.parseAssignmentExpression(); };
-  const Parser::GlrReader reader{[](const void* parser) -> std::unique_ptr<Node> {
-                           return const_cast<Parser*>(static_cast<const Parser*>(parser))->parseAssignmentExpression();
-                         },
-                         &p};
+  const Parser::GlrReader reader{
+      [](const void* parser) -> std::unique_ptr<Node> {
+        return const_cast<Parser*>(static_cast<const Parser*>(parser))->parseAssignmentExpression();
+      },
+      &p};
   return std::unique_ptr<Expression>(static_cast<Expression*>(readOnceOrFork(p, read, reader, false).release()));
 }
 

@@ -12,7 +12,6 @@ using MemExprAccessor = SyntaxTreeDelegate::MemExprAccessor;
 
 bool isPunct(const Token& token, Punct punct) { return token.kind == punct.kind; }
 
-
 // The operator of a "++" or "--" token.
 UpdateExpression::Op updateOperator(TokenKind kind) {
   return kind == TokenKind::PlusPlus ? UpdateExpression::Op::INCREMENT : UpdateExpression::Op::DECREMENT;
@@ -22,13 +21,20 @@ UpdateExpression::Op updateOperator(TokenKind kind) {
 UnaryExpression::Op unaryOperator(TokenKind kind) {
   using Op = UnaryExpression::Op;
   switch (kind) {
-    case TokenKind::Plus: return Op::PLUS;
-    case TokenKind::Minus: return Op::MINUS;
-    case TokenKind::Tilde: return Op::BIT_NOT;
-    case TokenKind::Not: return Op::NOT;
-    case TokenKind::Delete: return Op::DELETE;
-    case TokenKind::Typeof: return Op::TYPEOF;
-    default: return Op::TYPEID;
+    case TokenKind::Plus:
+      return Op::PLUS;
+    case TokenKind::Minus:
+      return Op::MINUS;
+    case TokenKind::Tilde:
+      return Op::BIT_NOT;
+    case TokenKind::Not:
+      return Op::NOT;
+    case TokenKind::Delete:
+      return Op::DELETE;
+    case TokenKind::Typeof:
+      return Op::TYPEOF;
+    default:
+      return Op::TYPEID;
   }
 }
 
@@ -105,11 +111,13 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, con
       }
       if (t->is(TokenKind::Import)) {
         const TokenPtr word = lexer->lex();
-        lexer->throwError(*word, ParserUtils::format(ErrorMessages::TopLevelScopeOnly, std::string(lexer->value(*word))));
+        lexer->throwError(*word,
+                          ParserUtils::format(ErrorMessages::TopLevelScopeOnly, std::string(lexer->value(*word))));
       }
       if (t->is(TokenKind::External)) {
         const TokenPtr word = lexer->lex();
-        lexer->throwError(*word, ParserUtils::format(ErrorMessages::ExternalIsNotAllowed, std::string(lexer->value(*word))));
+        lexer->throwError(*word,
+                          ParserUtils::format(ErrorMessages::ExternalIsNotAllowed, std::string(lexer->value(*word))));
       }
       if (typed) {
         return parseFunctionExpression();
@@ -268,7 +276,7 @@ std::unique_ptr<Expression> Parser::trackGroupExpression() {
 // ---- Left-hand-side expressions ----
 
 std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase parseCase,
-                                                               WrapTrackingFunction& tracker) {
+                                                                WrapTrackingFunction& tracker) {
   enum class Last { PLAIN_NAME, NAMED_MEMBER, OTHER };
   std::unique_ptr<Expression> chain;
   Last last = Last::OTHER;
@@ -301,8 +309,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     if (isa<Identifier>(chain)) {
       last = Last::PLAIN_NAME;
     }
-    dottedName = isa<Identifier>(chain) || isa<ThisExpression>(chain) ||
-                 isa<SuperExpression>(chain);
+    dottedName = isa<Identifier>(chain) || isa<ThisExpression>(chain) || isa<SuperExpression>(chain);
   }
   NestingLevels depth(*this);
   for (;;) {
@@ -326,7 +333,7 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
         depth.enterChainLevel();
       }
       const bool nullable = next == TokenKind::QuestionDot;
-      lexer->lex();  // the "." or "?." just seen
+      lexer->lex();                                                   // the "." or "?." just seen
       std::unique_ptr<Identifier> property = parseIdentifier(false);  // parseNonComputedProperty
       chain = delegate.createMemberExpression(nullable ? MemExprAccessor::QUESTION_DOT : MemExprAccessor::DOT,
                                               std::move(chain), std::move(property));
@@ -377,9 +384,9 @@ bool Parser::matchGenericInstantiation(LhsExprParseCase parseCase) {
   if (after.type != Token::Type::Punctuator) {
     return false;  // "a < b > c": comparisons
   }
-  static constexpr TokenKind valueStarts[] = {TokenKind::LeftParen,  TokenKind::Plus,       TokenKind::Minus,
-                                              TokenKind::PlusPlus,   TokenKind::MinusMinus, TokenKind::Not,
-                                              TokenKind::Greater,    TokenKind::ShiftRight};
+  static constexpr TokenKind valueStarts[] = {TokenKind::LeftParen, TokenKind::Plus,       TokenKind::Minus,
+                                              TokenKind::PlusPlus,  TokenKind::MinusMinus, TokenKind::Not,
+                                              TokenKind::Greater,   TokenKind::ShiftRight};
   const bool ambiguous = std::find(std::begin(valueStarts), std::end(valueStarts), after.kind) != std::end(valueStarts);
   if (!ambiguous) {
     return true;
@@ -546,8 +553,7 @@ std::unique_ptr<Expression> Parser::parseUnaryOperand(const WrapTrackingFunction
         NestingGuard depth = enterNesting();
         const TokenPtr op = lexer->lex();
         std::unique_ptr<Expression> operand = parseUnaryExpression();
-        return tracker.close<Expression>(
-            delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
+        return tracker.close<Expression>(delegate.createUnaryExpression(unaryOperator(op->kind), std::move(operand)));
       }
       case TokenKind::LeftParen: {
         bool ambiguity = false;
@@ -650,8 +656,8 @@ std::unique_ptr<Expression> Parser::parseGlrCastAndPostfixExpression(const std::
   UserIdKind decided = castTypeDecision(typeText);
   if (decided == UserIdKind::UNKNOWN && !withinGlrBudget()) {
     const size_t level = glrDecisions.size();
-    decided = !castTypeTies.empty() && castTypeTies.back().level == level ? castTypeTies.back().kind
-                                                                           : glrNewDecisionKind;
+    decided =
+        !castTypeTies.empty() && castTypeTies.back().level == level ? castTypeTies.back().kind : glrNewDecisionKind;
   }
   const auto tie = [this, &typeText](UserIdKind kind) {
     castTypeTies.push_back({typeText, glrDecisions.size(), kind});
@@ -710,29 +716,52 @@ namespace {
 BinaryExpression::Op binaryOperator(TokenKind kind) {
   using Op = BinaryExpression::Op;
   switch (kind) {
-    case TokenKind::Plus: return Op::ADD;
-    case TokenKind::Minus: return Op::SUB;
-    case TokenKind::Star: return Op::MUL;
-    case TokenKind::Slash: return Op::DIV;
-    case TokenKind::Percent: return Op::MOD;
-    case TokenKind::Ampersand: return Op::BIT_AND;
-    case TokenKind::Bar: return Op::BIT_OR;
-    case TokenKind::Caret: return Op::BIT_XOR;
-    case TokenKind::ShiftLeft: return Op::SHL;
-    case TokenKind::ShiftRight: return Op::SHR;
-    case TokenKind::ShiftRightUnsigned: return Op::USHR;
-    case TokenKind::Equal: return Op::EQ;
-    case TokenKind::NotEqual: return Op::NE;
-    case TokenKind::StrictEqual: return Op::STRICT_EQ;
-    case TokenKind::StrictNotEqual: return Op::STRICT_NE;
-    case TokenKind::Less: return Op::LT;
-    case TokenKind::Greater: return Op::GT;
-    case TokenKind::LessEqual: return Op::LE;
-    case TokenKind::GreaterEqual: return Op::GE;
-    case TokenKind::QuestionQuestion: return Op::COALESCE;
-    case TokenKind::Instanceof: return Op::INSTANCEOF;
-    case TokenKind::In: return Op::IN;
-    default: return Op::ADD;
+    case TokenKind::Plus:
+      return Op::ADD;
+    case TokenKind::Minus:
+      return Op::SUB;
+    case TokenKind::Star:
+      return Op::MUL;
+    case TokenKind::Slash:
+      return Op::DIV;
+    case TokenKind::Percent:
+      return Op::MOD;
+    case TokenKind::Ampersand:
+      return Op::BIT_AND;
+    case TokenKind::Bar:
+      return Op::BIT_OR;
+    case TokenKind::Caret:
+      return Op::BIT_XOR;
+    case TokenKind::ShiftLeft:
+      return Op::SHL;
+    case TokenKind::ShiftRight:
+      return Op::SHR;
+    case TokenKind::ShiftRightUnsigned:
+      return Op::USHR;
+    case TokenKind::Equal:
+      return Op::EQ;
+    case TokenKind::NotEqual:
+      return Op::NE;
+    case TokenKind::StrictEqual:
+      return Op::STRICT_EQ;
+    case TokenKind::StrictNotEqual:
+      return Op::STRICT_NE;
+    case TokenKind::Less:
+      return Op::LT;
+    case TokenKind::Greater:
+      return Op::GT;
+    case TokenKind::LessEqual:
+      return Op::LE;
+    case TokenKind::GreaterEqual:
+      return Op::GE;
+    case TokenKind::QuestionQuestion:
+      return Op::COALESCE;
+    case TokenKind::Instanceof:
+      return Op::INSTANCEOF;
+    case TokenKind::In:
+      return Op::IN;
+    default:
+      return Op::ADD;
   }
 }
 
@@ -740,19 +769,32 @@ BinaryExpression::Op binaryOperator(TokenKind kind) {
 AssignmentExpression::Op assignmentOperator(TokenKind kind) {
   using Op = AssignmentExpression::Op;
   switch (kind) {
-    case TokenKind::PlusAssign: return Op::ADD_ASSIGN;
-    case TokenKind::MinusAssign: return Op::SUB_ASSIGN;
-    case TokenKind::StarAssign: return Op::MUL_ASSIGN;
-    case TokenKind::SlashAssign: return Op::DIV_ASSIGN;
-    case TokenKind::PercentAssign: return Op::MOD_ASSIGN;
-    case TokenKind::AmpersandAssign: return Op::BIT_AND_ASSIGN;
-    case TokenKind::BarAssign: return Op::BIT_OR_ASSIGN;
-    case TokenKind::CaretAssign: return Op::BIT_XOR_ASSIGN;
-    case TokenKind::ShiftLeftAssign: return Op::SHL_ASSIGN;
-    case TokenKind::ShiftRightAssign: return Op::SHR_ASSIGN;
-    case TokenKind::ShiftRightUnsignedAssign: return Op::USHR_ASSIGN;
-    case TokenKind::QuestionAssign: return Op::COALESCE_ASSIGN;
-    default: return Op::ASSIGN;
+    case TokenKind::PlusAssign:
+      return Op::ADD_ASSIGN;
+    case TokenKind::MinusAssign:
+      return Op::SUB_ASSIGN;
+    case TokenKind::StarAssign:
+      return Op::MUL_ASSIGN;
+    case TokenKind::SlashAssign:
+      return Op::DIV_ASSIGN;
+    case TokenKind::PercentAssign:
+      return Op::MOD_ASSIGN;
+    case TokenKind::AmpersandAssign:
+      return Op::BIT_AND_ASSIGN;
+    case TokenKind::BarAssign:
+      return Op::BIT_OR_ASSIGN;
+    case TokenKind::CaretAssign:
+      return Op::BIT_XOR_ASSIGN;
+    case TokenKind::ShiftLeftAssign:
+      return Op::SHL_ASSIGN;
+    case TokenKind::ShiftRightAssign:
+      return Op::SHR_ASSIGN;
+    case TokenKind::ShiftRightUnsignedAssign:
+      return Op::USHR_ASSIGN;
+    case TokenKind::QuestionAssign:
+      return Op::COALESCE_ASSIGN;
+    default:
+      return Op::ASSIGN;
   }
 }
 
@@ -763,31 +805,44 @@ namespace {
 // binaryPrecedence, inline where the expression levels ask it.
 [[gnu::always_inline]] inline int precedenceOf(TokenKind kind, bool allowIn) {
   switch (kind) {
-    case TokenKind::QuestionQuestion: return 1;
-    case TokenKind::BarBar: return 2;
-    case TokenKind::AmpersandAmpersand: return 3;
-    case TokenKind::Bar: return 4;
-    case TokenKind::Caret: return 5;
-    case TokenKind::Ampersand: return 7;
-    case TokenKind::In: return allowIn ? 7 : 0;
+    case TokenKind::QuestionQuestion:
+      return 1;
+    case TokenKind::BarBar:
+      return 2;
+    case TokenKind::AmpersandAmpersand:
+      return 3;
+    case TokenKind::Bar:
+      return 4;
+    case TokenKind::Caret:
+      return 5;
+    case TokenKind::Ampersand:
+      return 7;
+    case TokenKind::In:
+      return allowIn ? 7 : 0;
     case TokenKind::Equal:
     case TokenKind::NotEqual:
     case TokenKind::StrictEqual:
-    case TokenKind::StrictNotEqual: return 8;
+    case TokenKind::StrictNotEqual:
+      return 8;
     case TokenKind::Less:
     case TokenKind::Greater:
     case TokenKind::LessEqual:
     case TokenKind::GreaterEqual:
-    case TokenKind::Instanceof: return 9;
+    case TokenKind::Instanceof:
+      return 9;
     case TokenKind::ShiftLeft:
     case TokenKind::ShiftRight:
-    case TokenKind::ShiftRightUnsigned: return 10;
+    case TokenKind::ShiftRightUnsigned:
+      return 10;
     case TokenKind::Plus:
-    case TokenKind::Minus: return 11;
+    case TokenKind::Minus:
+      return 11;
     case TokenKind::Star:
     case TokenKind::Slash:
-    case TokenKind::Percent: return 12;
-    default: return 0;
+    case TokenKind::Percent:
+      return 12;
+    default:
+      return 0;
   }
 }
 
@@ -844,7 +899,7 @@ void closeOperatorRoot(Parser::WrapTrackingFunction& tracker, Node* node) {
 
 // After the first operand, at an operator of the given precedence.
 std::unique_ptr<Expression> Parser::createOperatorNode(TokenKind op, std::unique_ptr<Expression> left,
-                                                      std::unique_ptr<Expression> right) {
+                                                       std::unique_ptr<Expression> right) {
   if (op == TokenKind::AmpersandAmpersand || op == TokenKind::BarBar) {
     const auto logical = op == TokenKind::AmpersandAmpersand ? LogicalExpression::Op::AND : LogicalExpression::Op::OR;
     return delegate.createLogicalExpression(logical, std::move(left), std::move(right));

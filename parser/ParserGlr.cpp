@@ -10,7 +10,8 @@ Parser::UserIdKind Parser::getIdentifierTokenKind(const Token* token, unsigned n
   return identifierKind(token, isValidGlrTypeDecisionToken(n) ? &tokenAt(n) : nullptr, prefix);
 }
 
-Parser::UserIdKind Parser::identifierKind(const Token* token, const Token* decisionAt, const std::string& prefix) const {
+Parser::UserIdKind Parser::identifierKind(const Token* token, const Token* decisionAt,
+                                          const std::string& prefix) const {
   if (token->type != Token::Type::Identifier) {
     return UserIdKind::NOT_IDENTIFIER;
   }

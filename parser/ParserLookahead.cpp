@@ -75,11 +75,18 @@ unsigned Parser::matchArrayPostfix(unsigned n, unsigned* cursor) const {
 unsigned Parser::matchNullable(unsigned n, unsigned* cursor) const {
   unsigned kind = 0;
   switch (tokenAt(n).kind) {
-    case TokenKind::Question: kind = 1; break;
-    case TokenKind::Plus: kind = 2; break;
+    case TokenKind::Question:
+      kind = 1;
+      break;
+    case TokenKind::Plus:
+      kind = 2;
+      break;
     case TokenKind::QuestionPlus:
-    case TokenKind::PlusQuestion: kind = 3; break;
-    default: return 0;
+    case TokenKind::PlusQuestion:
+      kind = 3;
+      break;
+    default:
+      return 0;
   }
   if (cursor != nullptr) {
     *cursor = n + 1;
@@ -200,9 +207,8 @@ unsigned Parser::matchType(bool functionHead, unsigned n, GuardedTokenNum* curso
   if (!prefix.empty()) {
     return matchTypeAfresh(functionHead, n, cursor, prefix);  // a qualified name's tail, matched with its head
   }
-  return rememberedMatch(functionHead ? 1 : 0, n, cursor, nullptr, [&](GuardedTokenNum* c, bool*) {
-    return matchTypeAfresh(functionHead, n, c, prefix);
-  });
+  return rememberedMatch(functionHead ? 1 : 0, n, cursor, nullptr,
+                         [&](GuardedTokenNum* c, bool*) { return matchTypeAfresh(functionHead, n, c, prefix); });
 }
 
 unsigned Parser::matchTypeAfresh(bool functionHead, unsigned n, GuardedTokenNum* cursor, const std::string& prefix) {
@@ -667,9 +673,9 @@ unsigned Parser::nameChainEnd(unsigned n) const {
     // fails the type; after "()" the type ends at a token that starts no function.
     const Token* argument = read(n + 2);
     if (argument == nullptr) return Shortcut::UNSURE;
-    if (isLiteral(argument->type) || (argument->type == Token::Type::Punctuator &&
-                                      argument->kind != TokenKind::RightParen &&
-                                      argument->kind != TokenKind::Ellipsis)) {
+    if (isLiteral(argument->type) ||
+        (argument->type == Token::Type::Punctuator && argument->kind != TokenKind::RightParen &&
+         argument->kind != TokenKind::Ellipsis)) {
       return Shortcut::NO;
     }
     if (argument->kind != TokenKind::RightParen) return Shortcut::UNSURE;
@@ -816,8 +822,7 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
     return false;
   }
   n = m;
-  const bool ambiguous =
-      r == 1 && existentMarkTokenNum != NO_TOKEN && tokenAt(start).type == Token::Type::Identifier;
+  const bool ambiguous = r == 1 && existentMarkTokenNum != NO_TOKEN && tokenAt(start).type == Token::Type::Identifier;
 
   bool answer = matchIdentifier(n) && namesFollow(n);
   if (answer && ambiguous && !glrDecisions.empty()) {

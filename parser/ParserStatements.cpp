@@ -66,7 +66,8 @@ namespace {
                            return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
                          },
                          this};
-  std::unique_ptr<Node> statement = readOnceOrFork(*this, [this] { return _parseStatement(); }, reader, true);
+  std::unique_ptr<Node> statement = readOnceOrFork(
+      *this, [this] { return _parseStatement(); }, reader, true);
   return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
 }
 
@@ -97,8 +98,10 @@ bool readsNoDecision(const Token& next) {
   switch (next.kind) {
     case TokenKind::Var:
     case TokenKind::Class:
-    case TokenKind::Interface: return true;
-    case TokenKind::External: return false;
+    case TokenKind::Interface:
+      return true;
+    case TokenKind::External:
+      return false;
     default:
       return isModifierKind(next.kind) || isPrimitiveOrExternalTypeKind(next.kind) || isTypeModifierKind(next.kind);
   }
@@ -144,8 +147,8 @@ std::unique_ptr<Statement> Parser::parseStatement() {
                                return const_cast<Parser*>(static_cast<const Parser*>(parser))->_parseStatement();
                              },
                              this};
-      std::unique_ptr<Node> statement =
-          readStatementForkingLazily(*this, next, [this] { return _parseStatement(); }, reader);
+      std::unique_ptr<Node> statement = readStatementForkingLazily(
+          *this, next, [this] { return _parseStatement(); }, reader);
       return std::unique_ptr<Statement>(static_cast<Statement*>(statement.release()));
     }
   }
@@ -169,29 +172,47 @@ std::unique_ptr<Statement> Parser::parseStatementForm() {
     // A keyword token's kind names its word.
     const TokenKind word = first->kind;
     switch (word) {
-      case TokenKind::Break: return parseBreakStatement();
-      case TokenKind::Continue: return parseContinueStatement();
-      case TokenKind::Debugger: return parseDebuggerStatement();
-      case TokenKind::Do: return parseDoWhileStatement();
+      case TokenKind::Break:
+        return parseBreakStatement();
+      case TokenKind::Continue:
+        return parseContinueStatement();
+      case TokenKind::Debugger:
+        return parseDebuggerStatement();
+      case TokenKind::Do:
+        return parseDoWhileStatement();
       case TokenKind::For:
-      case TokenKind::Foreach: return parseForStatement();
-      case TokenKind::If: return parseIfStatement();
-      case TokenKind::Return: return parseReturnStatement();
-      case TokenKind::Switch: return parseSwitchStatement();
-      case TokenKind::Throw: return parseThrowStatement();
-      case TokenKind::Try: return parseTryStatement();
-      case TokenKind::Var: return parseVariableStatement();
-      case TokenKind::While: return parseWhileStatement();
-      case TokenKind::With: return parseWithStatement();
-      case TokenKind::Module: return parseModuleDeclaration();
-      case TokenKind::Enum: return parseEnumDeclaration();
-      case TokenKind::Interface: return parseInterfaceDeclaration();
-      case TokenKind::Class: return parseClassDeclaration();
+      case TokenKind::Foreach:
+        return parseForStatement();
+      case TokenKind::If:
+        return parseIfStatement();
+      case TokenKind::Return:
+        return parseReturnStatement();
+      case TokenKind::Switch:
+        return parseSwitchStatement();
+      case TokenKind::Throw:
+        return parseThrowStatement();
+      case TokenKind::Try:
+        return parseTryStatement();
+      case TokenKind::Var:
+        return parseVariableStatement();
+      case TokenKind::While:
+        return parseWhileStatement();
+      case TokenKind::With:
+        return parseWithStatement();
+      case TokenKind::Module:
+        return parseModuleDeclaration();
+      case TokenKind::Enum:
+        return parseEnumDeclaration();
+      case TokenKind::Interface:
+        return parseInterfaceDeclaration();
+      case TokenKind::Class:
+        return parseClassDeclaration();
       case TokenKind::This:
         // Only an interface reads a word before its first name as a method.
         if (!scopeManager.inInterfaceScope()) return parseExpressionStatement();
         break;
-      default: break;
+      default:
+        break;
     }
     const bool inClass = scopeManager.inClassScope();
     const bool importOrExport = word == TokenKind::Import || word == TokenKind::Export;

@@ -280,7 +280,8 @@ std::unique_ptr<Type> Parser::parseNonPrimitiveBaseType(TypeAnnotationCase annot
 std::string Parser::parseModifierAndType(const TokenPtr& modifier) {
   const TokenPtr modified = lexer->lex();
   validateTypeModifiedToken(modifier.get(), modified.get());
-  return ParserUtils::toShortestTypeAlias(std::string(lexer->value(*modifier)) + " " + std::string(lexer->value(*modified)));
+  return ParserUtils::toShortestTypeAlias(std::string(lexer->value(*modifier)) + " " +
+                                          std::string(lexer->value(*modified)));
 }
 
 void Parser::validateTypeModifiedToken(const Token* modifier, const Token* modified) const {
@@ -288,7 +289,9 @@ void Parser::validateTypeModifiedToken(const Token* modifier, const Token* modif
     throwUnexpected(modified);
   }
   if (!ParserUtils::isAllowedModifierType(std::string(lexer->value(*modified)))) {
-    throwErrorAt(*modified, ParserUtils::format(ErrorMessages::IllegalModifiedType, std::string(lexer->value(*modified)), std::string(lexer->value(*modifier))));
+    throwErrorAt(*modified,
+                 ParserUtils::format(ErrorMessages::IllegalModifiedType, std::string(lexer->value(*modified)),
+                                     std::string(lexer->value(*modifier))));
   }
 }
 

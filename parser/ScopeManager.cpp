@@ -153,22 +153,29 @@ common::VarGuard<std::set<std::string>> ScopeManager::labelSet(std::set<std::str
 }
 
 common::ObjGuard<std::set<std::string>> ScopeManager::labelSetInsert(const std::string& label) {
-  common::ObjGuard<std::set<std::string>> guard(&labels,
-                                                [label](std::set<std::string>* set) { set->erase(label); });
+  common::ObjGuard<std::set<std::string>> guard(&labels, [label](std::set<std::string>* set) { set->erase(label); });
   labels.insert(label);
   return guard;
 }
 
 std::ostream& operator<<(std::ostream& os, ScopeManager::Type type) {
   switch (type) {
-    case ScopeManager::Type::GLOBAL: return os << "GLOBAL";
-    case ScopeManager::Type::MODULE: return os << "MODULE";
-    case ScopeManager::Type::CLASS: return os << "CLASS";
-    case ScopeManager::Type::INTERFACE: return os << "INTERFACE";
-    case ScopeManager::Type::FUNCTION: return os << "FUNCTION";
-    case ScopeManager::Type::LOOP: return os << "LOOP";
-    case ScopeManager::Type::SWITCH: return os << "SWITCH";
-    case ScopeManager::Type::OTHER: return os << "OTHER";
+    case ScopeManager::Type::GLOBAL:
+      return os << "GLOBAL";
+    case ScopeManager::Type::MODULE:
+      return os << "MODULE";
+    case ScopeManager::Type::CLASS:
+      return os << "CLASS";
+    case ScopeManager::Type::INTERFACE:
+      return os << "INTERFACE";
+    case ScopeManager::Type::FUNCTION:
+      return os << "FUNCTION";
+    case ScopeManager::Type::LOOP:
+      return os << "LOOP";
+    case ScopeManager::Type::SWITCH:
+      return os << "SWITCH";
+    case ScopeManager::Type::OTHER:
+      return os << "OTHER";
   }
   return os << "<ERROR>";
 }

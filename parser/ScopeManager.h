@@ -99,7 +99,7 @@ class ScopeManager {
   std::deque<Type> scopeTypes;
   std::deque<std::pair<std::string, Type>> namedScopes;
   std::unordered_set<std::string> declaredObjects;  // filled through declareObject
-  size_t longestDeclared = 0;                        // the length of the longest entry
+  size_t longestDeclared = 0;                       // the length of the longest entry
   bool allowInFlag = true;
   bool labelledFlag = false;
   std::set<std::string> labels;

@@ -12,9 +12,8 @@ namespace zorv::parser {
 
 // A word that is a whole type before a name: a name or a primitive type keyword.
 inline bool isTypeWord(const Token& word) {
-  return word.type == Token::Type::Identifier ||
-         (isPrimitiveOrExternalTypeKind(word.kind) && word.kind != TokenKind::External &&
-          word.kind != TokenKind::Function);
+  return word.type == Token::Type::Identifier || (isPrimitiveOrExternalTypeKind(word.kind) &&
+                                                  word.kind != TokenKind::External && word.kind != TokenKind::Function);
 }
 
 inline const Token* Parser::queuedTypeWordBeforeName() const {

@@ -69,8 +69,8 @@ int compareOriginal(const MappingPtr& a, const MappingPtr& b) {
 }
 
 // The index of the entry the bias settles on, or BinarySearch::NOT_FOUND.
-int findMapping(const MappingPtr& needle, const std::vector<MappingPtr>& list, std::int32_t line,
-                std::int32_t column, Comparison compare, Bias bias) {
+int findMapping(const MappingPtr& needle, const std::vector<MappingPtr>& list, std::int32_t line, std::int32_t column,
+                Comparison compare, Bias bias) {
   if (line < 1) throw SourceMapException("Line must be greater than or equal to 1, got " + std::to_string(line));
   if (column < 0) {
     throw SourceMapException("Column must be greater than or equal to 0, got " + std::to_string(column));
@@ -114,8 +114,7 @@ BasicSourceMapConsumerImpl::BasicSourceMapConsumerImpl(const rapidjson::Value& j
   mappingsText = text(LibUtil::findJsonMember(json, "mappings", true)->value);
 }
 
-BasicSourceMapConsumerImpl::BasicSourceMapConsumerImpl(const SourceMapGenerator& generator)
-    : SourceMapConsumerImpl(3) {
+BasicSourceMapConsumerImpl::BasicSourceMapConsumerImpl(const SourceMapGenerator& generator) : SourceMapConsumerImpl(3) {
   mapFile = generator.file;
   mapSourceRoot = generator.sourceRoot;
   sourceSet = ArraySet::fromArray(generator.sources.toArray(), true);

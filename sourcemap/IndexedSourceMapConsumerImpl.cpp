@@ -82,9 +82,9 @@ OriginalPosition IndexedSourceMapConsumerImpl::originalPositionFor(const Positio
   if (after == sections.begin()) return {};
   const Section& section = *(after - 1);
   const Position& offset = section.generatedOffset;
-  const Position inSection(minus(generated.line, minus(offset.line, 1)),
-                           generated.line == offset.line ? minus(generated.column, minus(offset.column, 1))
-                                                         : generated.column);
+  const Position inSection(
+      minus(generated.line, minus(offset.line, 1)),
+      generated.line == offset.line ? minus(generated.column, minus(offset.column, 1)) : generated.column);
   return section.consumer->originalPositionFor(inSection, bias);
 }
 
@@ -102,8 +102,7 @@ GeneratedPosition IndexedSourceMapConsumerImpl::generatedPositionFor(const Origi
   return {};
 }
 
-std::string IndexedSourceMapConsumerImpl::sourceContentFor(const std::string& source,
-                                                           bool returnNullOnMissing) const {
+std::string IndexedSourceMapConsumerImpl::sourceContentFor(const std::string& source, bool returnNullOnMissing) const {
   for (const Section& section : sections) {
     std::string content = section.consumer->sourceContentFor(source, true);
     if (!content.empty()) return content;

@@ -21,8 +21,7 @@ namespace zorv::sourcemap {
 #ifdef RAPIDJSON_ASSERT
 #error "a RapidJSON header or another assertion hook came before sourcemap/Json.h"
 #endif
-#define RAPIDJSON_ASSERT(x) \
-  (static_cast<bool>(x) ? static_cast<void>(0) : ::zorv::sourcemap::failJsonCheck(#x))
+#define RAPIDJSON_ASSERT(x) (static_cast<bool>(x) ? static_cast<void>(0) : ::zorv::sourcemap::failJsonCheck(#x))
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>

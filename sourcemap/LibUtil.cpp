@@ -44,9 +44,7 @@ bool isBareRoot(const std::string& root) {
 
 }  // namespace
 
-bool Url::isEmpty() const {
-  return scheme.empty() && userInfo.empty() && host.empty() && port.empty() && path.empty();
-}
+bool Url::isEmpty() const { return scheme.empty() && userInfo.empty() && host.empty() && port.empty() && path.empty(); }
 
 Url urlParse(const std::string& text) {
   std::smatch match;
@@ -155,8 +153,8 @@ std::string relative(const std::string& rootText, const std::string& path) {
   return common::multiply("../", level) + path.substr(root.size() + 1);
 }
 
-rapidjson::Value::ConstMemberIterator findJsonMember(const rapidjson::Value& value,
-                                                     const std::string& name, bool required) {
+rapidjson::Value::ConstMemberIterator findJsonMember(const rapidjson::Value& value, const std::string& name,
+                                                     bool required) {
   const rapidjson::Value key(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size())));
   auto member = value.FindMember(key);
   if (member == value.MemberEnd() && required) {

@@ -42,7 +42,7 @@ std::string join(const std::string& root, const std::string& path);
 std::string relative(const std::string& root, const std::string& path);
 // The member of a JSON object, or its member end when absent; an absent member
 // that is required throws SourceMapException, as does a value that is no object.
-rapidjson::Value::ConstMemberIterator findJsonMember(const rapidjson::Value& value,
-                                                     const std::string& name, bool required);
+rapidjson::Value::ConstMemberIterator findJsonMember(const rapidjson::Value& value, const std::string& name,
+                                                     bool required);
 
 }  // namespace zorv::sourcemap::LibUtil

@@ -10,8 +10,8 @@ namespace {
 // a - b without overflow: fields may hold any 32-bit value read from a map.
 int difference(std::int32_t a, std::int32_t b) {
   const std::int64_t diff = static_cast<std::int64_t>(a) - b;
-  return static_cast<int>(std::clamp<std::int64_t>(diff, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(diff, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int compareTexts(const std::string& a, const std::string& b) {
@@ -33,8 +33,8 @@ bool Mapping::isValid() const {
   return original.line >= 1 && original.column >= 0 && !source.empty();
 }
 
-int Mapping::compareByOriginalPositions(const std::shared_ptr<Mapping>& a,
-                                        const std::shared_ptr<Mapping>& b, bool onlyCompareOriginal) {
+int Mapping::compareByOriginalPositions(const std::shared_ptr<Mapping>& a, const std::shared_ptr<Mapping>& b,
+                                        bool onlyCompareOriginal) {
   if (int cmp = difference(a->sourceIndex, b->sourceIndex)) return cmp;
   if (int cmp = difference(a->original.line, b->original.line)) return cmp;
   if (int cmp = difference(a->original.column, b->original.column)) return cmp;
@@ -44,8 +44,7 @@ int Mapping::compareByOriginalPositions(const std::shared_ptr<Mapping>& a,
   return difference(a->nameIndex, b->nameIndex);
 }
 
-int Mapping::compareByGeneratedPositionsDeflated(const std::shared_ptr<Mapping>& a,
-                                                 const std::shared_ptr<Mapping>& b,
+int Mapping::compareByGeneratedPositionsDeflated(const std::shared_ptr<Mapping>& a, const std::shared_ptr<Mapping>& b,
                                                  bool onlyCompareGenerated) {
   if (int cmp = difference(a->generated.line, b->generated.line)) return cmp;
   if (int cmp = difference(a->generated.column, b->generated.column)) return cmp;
@@ -66,9 +65,9 @@ int Mapping::compareByGeneratedPositionsInflated(const Mapping& a, const Mapping
 }
 
 void MappingList::add(const Mapping& mapping) {
-  const bool inOrder = mapping.generated.line > last.generated.line ||
-                       (mapping.generated.line == last.generated.line &&
-                        mapping.generated.column >= last.generated.column);
+  const bool inOrder =
+      mapping.generated.line > last.generated.line ||
+      (mapping.generated.line == last.generated.line && mapping.generated.column >= last.generated.column);
   if (inOrder) {
     last = mapping;
   } else {

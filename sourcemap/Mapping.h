@@ -37,8 +37,7 @@ struct GeneratedPosition : Position {
 // A place in a source file, with the source path and the original name.
 struct OriginalPosition {
   OriginalPosition() = default;
-  OriginalPosition(std::int32_t line, std::int32_t column, const std::string& source,
-                   const std::string& name)
+  OriginalPosition(std::int32_t line, std::int32_t column, const std::string& source, const std::string& name)
       : line(line), column(column), source(source), name(name) {}
 
   std::int32_t line = Position::INVALID_LINE;
@@ -53,8 +52,7 @@ struct OriginalPosition {
 struct Mapping {
   Mapping() = default;
   explicit Mapping(const Position& generated) : generated(generated) {}
-  Mapping(const Position& generated, const Position& original, const std::string& source,
-          const std::string& name)
+  Mapping(const Position& generated, const Position& original, const std::string& source, const std::string& name)
       : generated(generated), original(original), source(source), name(name) {}
 
   // Either a generated place alone (no original place, source or name), or a
@@ -66,12 +64,11 @@ struct Mapping {
 
   // Source index, original line and column; then, unless `onlyCompareOriginal`,
   // generated column before generated line, and name index.
-  static int compareByOriginalPositions(const std::shared_ptr<Mapping>& a,
-                                        const std::shared_ptr<Mapping>& b, bool onlyCompareOriginal);
+  static int compareByOriginalPositions(const std::shared_ptr<Mapping>& a, const std::shared_ptr<Mapping>& b,
+                                        bool onlyCompareOriginal);
   // Generated line and column; then, unless `onlyCompareGenerated`, source
   // index, original line and column, and name index.
-  static int compareByGeneratedPositionsDeflated(const std::shared_ptr<Mapping>& a,
-                                                 const std::shared_ptr<Mapping>& b,
+  static int compareByGeneratedPositionsDeflated(const std::shared_ptr<Mapping>& a, const std::shared_ptr<Mapping>& b,
                                                  bool onlyCompareGenerated);
   // Generated line and column, source text, original line and column, name
   // text. Texts compare as unsigned bytes, the shorter first on a common prefix.

@@ -27,12 +27,9 @@ SourceMapConsumerImpl* SourceMapConsumerImpl::create(const std::string& json) {
   return create(document);
 }
 
-SourceMapConsumerImpl* SourceMapConsumerImpl::create(const rapidjson::Value& json) {
-  return createNested(json, 0);
-}
+SourceMapConsumerImpl* SourceMapConsumerImpl::create(const rapidjson::Value& json) { return createNested(json, 0); }
 
-SourceMapConsumerImpl* SourceMapConsumerImpl::createNested(const rapidjson::Value& json,
-                                                           unsigned int nesting) {
+SourceMapConsumerImpl* SourceMapConsumerImpl::createNested(const rapidjson::Value& json, unsigned int nesting) {
   if (json.IsObject() && json.HasMember("sections")) return new IndexedSourceMapConsumerImpl(json, nesting);
   return new BasicSourceMapConsumerImpl(json);
 }
@@ -43,9 +40,7 @@ void SourceMapConsumerImpl::computeColumnSpans() {}
 
 bool SourceMapConsumerImpl::hasContentsOfAllSources() const { return false; }
 
-std::vector<GeneratedPosition> SourceMapConsumerImpl::allGeneratedPositionsFor(const OriginalPosition&) {
-  return {};
-}
+std::vector<GeneratedPosition> SourceMapConsumerImpl::allGeneratedPositionsFor(const OriginalPosition&) { return {}; }
 
 GeneratedPosition SourceMapConsumerImpl::generatedPositionFor(const OriginalPosition&, Bias) { return {}; }
 
@@ -63,8 +58,8 @@ std::vector<std::shared_ptr<Mapping>>& SourceMapConsumerImpl::originalMappings()
   return originalList;
 }
 
-void SourceMapConsumerImpl::eachMapping(const std::function<void(const Mapping&, void*)>& callback,
-                                        void* context, int order) {
+void SourceMapConsumerImpl::eachMapping(const std::function<void(const Mapping&, void*)>& callback, void* context,
+                                        int order) {
   if (order != SourceMapConsumer::BY_GENERATED && order != SourceMapConsumer::BY_ORIGINAL) {
     throw SourceMapException("Unknown order of iteration.");
   }
@@ -72,19 +67,18 @@ void SourceMapConsumerImpl::eachMapping(const std::function<void(const Mapping&,
   const std::vector<std::shared_ptr<Mapping>> list =
       order == SourceMapConsumer::BY_ORIGINAL ? originalMappings() : generatedMappings();
   for (const std::shared_ptr<Mapping>& mapping : list) {
-    mapping->source = mapping->sourceIndex == -1 ? std::string()
-                                                 : sourceSet.at(static_cast<std::uint32_t>(mapping->sourceIndex));
+    mapping->source =
+        mapping->sourceIndex == -1 ? std::string() : sourceSet.at(static_cast<std::uint32_t>(mapping->sourceIndex));
     if (!mapping->source.empty() && !mapSourceRoot.empty()) {
       mapping->source = LibUtil::join(mapSourceRoot, mapping->source);
     }
-    mapping->name = mapping->nameIndex == -1 ? std::string()
-                                             : nameSet.at(static_cast<std::uint32_t>(mapping->nameIndex));
+    mapping->name =
+        mapping->nameIndex == -1 ? std::string() : nameSet.at(static_cast<std::uint32_t>(mapping->nameIndex));
     callback(*mapping, context);
   }
 }
 
-SourceMapConsumer::SourceMapConsumer(const std::string& json)
-    : implementation(SourceMapConsumerImpl::create(json)) {}
+SourceMapConsumer::SourceMapConsumer(const std::string& json) : implementation(SourceMapConsumerImpl::create(json)) {}
 
 SourceMapConsumer::SourceMapConsumer(const rapidjson::Value& json)
     : implementation(SourceMapConsumerImpl::create(json)) {}

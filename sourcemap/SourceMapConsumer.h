@@ -64,8 +64,7 @@ class SourceMapConsumerImpl {
 
   // Calls `callback` for every mapping in the given order (1: generated,
   // 2: original), after writing its source and name texts into it.
-  void eachMapping(const std::function<void(const Mapping&, void*)>& callback, void* context,
-                   int order);
+  void eachMapping(const std::function<void(const Mapping&, void*)>& callback, void* context, int order);
 
  protected:
   // The indexed reader merges the sets and lists of its sections' readers.
@@ -118,8 +117,7 @@ class SourceMapConsumer {
   std::vector<GeneratedPosition> allGeneratedPositionsFor(const OriginalPosition& original) const;
   GeneratedPosition generatedPositionFor(const OriginalPosition& original, Bias bias) const;
   OriginalPosition originalPositionFor(const Position& generated, Bias bias) const;
-  void eachMapping(const std::function<void(const Mapping&, void*)>& callback, void* context,
-                   MappingOrder order) const;
+  void eachMapping(const std::function<void(const Mapping&, void*)>& callback, void* context, MappingOrder order) const;
 
  private:
   SourceMapConsumerImpl& impl() const;

@@ -11,8 +11,7 @@ namespace {
 std::string describeInvalid(const Mapping& m) {
   return "Invalid mapping: { generated: {" + std::to_string(m.generated.line) + ", " +
          std::to_string(m.generated.column) + "}, source: " + m.source + ", original: {" +
-         std::to_string(m.original.line) + ", " + std::to_string(m.original.column) +
-         "},name: " + m.name + "}";
+         std::to_string(m.original.line) + ", " + std::to_string(m.original.column) + "},name: " + m.name + "}";
 }
 
 // Deltas wrap in 32 bits like the VLQ values that carry them, so fields of
@@ -30,14 +29,14 @@ size_t utf8SequenceAt(const std::string& text, size_t at) {
   if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
   if (lead >= 0xE0 && lead <= 0xEF) {
     // No overlong forms (E0 needs A0..BF) and no surrogates (ED needs 80..9F).
-    const bool second = lead == 0xE0 ? byte(1) >= 0xA0 && byte(1) <= 0xBF
+    const bool second = lead == 0xE0   ? byte(1) >= 0xA0 && byte(1) <= 0xBF
                         : lead == 0xED ? byte(1) >= 0x80 && byte(1) <= 0x9F
                                        : continuation(1);
     return second && continuation(2) ? 3 : 0;
   }
   if (lead >= 0xF0 && lead <= 0xF4) {
     // No overlong forms (F0 needs 90..BF) and nothing beyond U+10FFFF (F4 needs 80..8F).
-    const bool second = lead == 0xF0 ? byte(1) >= 0x90 && byte(1) <= 0xBF
+    const bool second = lead == 0xF0   ? byte(1) >= 0x90 && byte(1) <= 0xBF
                         : lead == 0xF4 ? byte(1) >= 0x80 && byte(1) <= 0x8F
                                        : continuation(1);
     return second && continuation(2) && continuation(3) ? 4 : 0;
@@ -68,8 +67,7 @@ rapidjson::Value jsonString(const std::string& text, rapidjson::Document::Alloca
   return rapidjson::Value(valid.data(), static_cast<rapidjson::SizeType>(valid.size()), allocator);
 }
 
-rapidjson::Value jsonStrings(const std::vector<std::string>& texts,
-                             rapidjson::Document::AllocatorType& allocator) {
+rapidjson::Value jsonStrings(const std::vector<std::string>& texts, rapidjson::Document::AllocatorType& allocator) {
   rapidjson::Value array(rapidjson::kArrayType);
   array.Reserve(static_cast<rapidjson::SizeType>(texts.size()), allocator);
   for (const std::string& text : texts) array.PushBack(jsonString(text, allocator), allocator);
@@ -78,8 +76,7 @@ rapidjson::Value jsonStrings(const std::vector<std::string>& texts,
 
 }  // namespace
 
-SourceMapGenerator::SourceMapGenerator(const std::string& file, const std::string& sourceRoot,
-                                       bool skipValidation)
+SourceMapGenerator::SourceMapGenerator(const std::string& file, const std::string& sourceRoot, bool skipValidation)
     : file(file), sourceRoot(sourceRoot), skipValidation(skipValidation) {}
 
 SourceMapGenerator SourceMapGenerator::fromSourceMap(const SourceMapConsumer& consumer) {

@@ -46,8 +46,7 @@ class SourceMapGenerator {
   void setSourceContent(const std::string& sourceFile, const std::string& content);
   // For each path in order, its stored content (keyed relative to `root`), or
   // the empty text.
-  std::vector<std::string> generateSourcesContent(const std::vector<std::string>& paths,
-                                                  const std::string& root) const;
+  std::vector<std::string> generateSourcesContent(const std::vector<std::string>& paths, const std::string& root) const;
 
   // The "mappings" text: segments of the generated column, then source index,
   // original line (from 0) and column, then name index, each as a VLQ delta;

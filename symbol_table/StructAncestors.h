@@ -44,8 +44,8 @@ class StructAncestors {
     // whole list.
     const Entry* first = nullptr;
     std::vector<Struct*> rest;
-    bool open = false;     // being made: a base that leads here closes a cycle
-    bool cyclic = false;   // reaches a cycle
+    bool open = false;    // being made: a base that leads here closes a cycle
+    bool cyclic = false;  // reaches a cycle
   };
 
   const Entry& entryOf(const Struct* s) const;

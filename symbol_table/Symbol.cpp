@@ -68,9 +68,7 @@ MemberedSymbol::~MemberedSymbol() {
   if (scope && scope->memberedSymbol == this) scope->setMemberedSymbol(nullptr);
 }
 
-std::shared_ptr<Symbol> MemberedSymbol::lookupProperty(const NameKey& key) const {
-  return lookupPropertyLocally(key);
-}
+std::shared_ptr<Symbol> MemberedSymbol::lookupProperty(const NameKey& key) const { return lookupPropertyLocally(key); }
 
 std::shared_ptr<Symbol> MemberedSymbol::lookupMemberedProperty(const std::string& path) const {
   return scope ? scope->traceDownMember(path, {Scope::LookupOpt::ACROSS_FILES}) : nullptr;

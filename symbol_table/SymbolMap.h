@@ -121,12 +121,8 @@ class SymbolMap {
 
   // Enters the symbol unless the name is taken or the symbol is null; true when it
   // was entered.
-  bool insert(std::string_view name, const std::shared_ptr<Symbol>& symbol) {
-    return insert(NameKey(name), symbol);
-  }
-  bool insert(const common::Name& name, const std::shared_ptr<Symbol>& symbol) {
-    return insert(NameKey(name), symbol);
-  }
+  bool insert(std::string_view name, const std::shared_ptr<Symbol>& symbol) { return insert(NameKey(name), symbol); }
+  bool insert(const common::Name& name, const std::shared_ptr<Symbol>& symbol) { return insert(NameKey(name), symbol); }
   bool insert(const NameKey& key, const std::shared_ptr<Symbol>& symbol) {
     if (!symbol || locate(key) != NONE) return false;
     append(key, symbol);

@@ -66,8 +66,8 @@ class SymbolTable {
 
   std::shared_ptr<Scope> fileScope;
   std::shared_ptr<Scope> importScope;
-  std::vector<NodeBase*> relocateList;                 // kept for callers; no phase uses it
-  NameSet usedIdentifiers;                             // in first-use order
+  std::vector<NodeBase*> relocateList;  // kept for callers; no phase uses it
+  NameSet usedIdentifiers;              // in first-use order
 };
 
 }  // namespace zorv::symbol_table

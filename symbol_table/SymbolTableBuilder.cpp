@@ -17,22 +17,73 @@ using symbol_table::Symbol;
 using Kind = symbol_table::Symbol::Kind;
 
 // Nodes that only take the current scope and pass the walk on to their children.
-#define ZORV_PLAIN_KINDS(V)                                                                                       \
-  V(MemberedType) V(NullableType) V(ExistentType) V(ArrayType) V(GenericInstantiationType) V(DocComment)        \
-  V(EmptyStatement) V(WrongStatement) V(ExpressionStatement) V(ForHeaderStatement) V(BreakStatement)           \
-  V(ContinueStatement) V(SwitchCase) V(ReturnStatement) V(ThrowStatement) V(TryStatement) V(DoWhileStatement)  \
-  V(DebuggerStatement) V(StatementModifier) V(ExpressionModifier) V(ParameterModifier)                         \
-  V(VariableStatement) V(ExternalStatement) V(ExportStatement) V(GenericInstantiation) V(CastExpression)       \
-  V(ThisExpression) V(SuperExpression) V(ArrayExpression) V(Property) V(ObjectExpression) V(GroupExpression)   \
-  V(SequenceExpression) V(UnaryExpression) V(BinaryExpression) V(AssignmentExpression) V(UpdateExpression)     \
-  V(LogicalExpression) V(ConditionalExpression) V(NewExpression) V(CallExpression) V(MemberExpression)         \
-  V(NullLiteral) V(UndefinedLiteral) V(RegExpLiteral) V(StringLiteral) V(CharLiteral) V(NumericLiteral)        \
-  V(BooleanLiteral) V(GlrForkExpression)
+// clang-format off
+#define ZORV_PLAIN_KINDS(V)   \
+  V(MemberedType)             \
+  V(NullableType)             \
+  V(ExistentType)             \
+  V(ArrayType)                \
+  V(GenericInstantiationType) \
+  V(DocComment)               \
+  V(EmptyStatement)           \
+  V(WrongStatement)           \
+  V(ExpressionStatement)      \
+  V(ForHeaderStatement)       \
+  V(BreakStatement)           \
+  V(ContinueStatement)        \
+  V(SwitchCase)               \
+  V(ReturnStatement)          \
+  V(ThrowStatement)           \
+  V(TryStatement)             \
+  V(DoWhileStatement)         \
+  V(DebuggerStatement)        \
+  V(StatementModifier)        \
+  V(ExpressionModifier)       \
+  V(ParameterModifier)        \
+  V(VariableStatement)        \
+  V(ExternalStatement)        \
+  V(ExportStatement)          \
+  V(GenericInstantiation)     \
+  V(CastExpression)           \
+  V(ThisExpression)           \
+  V(SuperExpression)          \
+  V(ArrayExpression)          \
+  V(Property)                 \
+  V(ObjectExpression)         \
+  V(GroupExpression)          \
+  V(SequenceExpression)       \
+  V(UnaryExpression)          \
+  V(BinaryExpression)         \
+  V(AssignmentExpression)     \
+  V(UpdateExpression)         \
+  V(LogicalExpression)        \
+  V(ConditionalExpression)    \
+  V(NewExpression)            \
+  V(CallExpression)           \
+  V(MemberExpression)         \
+  V(NullLiteral)              \
+  V(UndefinedLiteral)         \
+  V(RegExpLiteral)            \
+  V(StringLiteral)            \
+  V(CharLiteral)              \
+  V(NumericLiteral)           \
+  V(BooleanLiteral)           \
+  V(GlrForkExpression)
+// clang-format on
 
 // Statements whose parts lie in an unnamed scope of their own.
-#define ZORV_UNNAMED_SCOPE_KINDS(V)                                                                           \
-  V(BlockStatement) V(IfStatement) V(WithStatement) V(SwitchStatement) V(CatchClause) V(WhileStatement)     \
-  V(ForStatement) V(ForInStatement) V(ForEachStatement)
+// clang-format off
+#define ZORV_UNNAMED_SCOPE_KINDS(V) \
+  V(BlockStatement)                 \
+  V(IfStatement)                    \
+  V(WithStatement)                  \
+  V(SwitchStatement)                \
+  V(CatchClause)                    \
+  V(WhileStatement)                 \
+  V(ForStatement)                   \
+  V(ForInStatement)                 \
+  V(ForEachStatement)
+// clang-format on
 
 // Nodes the walk does not enter: a link's target is visited where it is declared,
 // and generated code has no names to record.
@@ -175,8 +226,7 @@ bool SymbolTableBuilder::hasDeclaredBit(const symbol_table::NameKey& key) const 
 
 void SymbolTableBuilder::addUsedId(const common::Name& name) { addUsedId(name, symbol_table::NameKey(name)); }
 
-void SymbolTableBuilder::addNewUsedId(const common::Name& name, const symbol_table::NameKey& key,
-                                      const void*& seen) {
+void SymbolTableBuilder::addNewUsedId(const common::Name& name, const symbol_table::NameKey& key, const void*& seen) {
   symbolTable->addUsedIdentifier(key);
   seen = name.id();
 }
@@ -217,9 +267,8 @@ void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name)
     return;
   }
   const symbol_table::NodeBase* declaring = existing->node;
-  if (declaring != nullptr &&
-      (isa<ConstructorDeclaration>(declaring) || isa<FunctionDeclaration>(declaring) ||
-       isa<ConversionRule>(declaring))) {
+  if (declaring != nullptr && (isa<ConstructorDeclaration>(declaring) || isa<FunctionDeclaration>(declaring) ||
+                               isa<ConversionRule>(declaring))) {
     auto overloads = symbol_table::makePooled<Overloaded>(existing->fqn);
     overloads->localFuncs.insert_back(existing);
     overloads->localFuncs.insert_back(symbol);
@@ -306,24 +355,25 @@ void SymbolTableBuilder::checkReference(N* node, const symbol_table::NameKey& ke
   if (!dotted && !nodeutils::lookups::hasMemberPath(node)) return;
   const Symbol& head = **symbol;
   const bool ownsMembers = head.kind >= Kind::MODULE && head.kind <= Kind::ENUM;
-  if (ownsMembers ? !nodeutils::lookups::canFoundAllMembers(node, *symbol, {}) : !head.isExternal()) addIdToRelocateList(node);
+  if (ownsMembers ? !nodeutils::lookups::canFoundAllMembers(node, *symbol, {}) : !head.isExternal())
+    addIdToRelocateList(node);
 }
 
 // ---- the generic rules ----
 
-#define ZORV_DEFINE_PLAIN_VISIT(K)            \
+#define ZORV_DEFINE_PLAIN_VISIT(K)          \
   void SymbolTableBuilder::visit(K* node) { \
     setScope(node);                         \
-    walkChildren(node);                    \
+    walkChildren(node);                     \
   }
 ZORV_PLAIN_KINDS(ZORV_DEFINE_PLAIN_VISIT)
 #undef ZORV_DEFINE_PLAIN_VISIT
 
-#define ZORV_DEFINE_UNNAMED_SCOPE_VISIT(K)    \
+#define ZORV_DEFINE_UNNAMED_SCOPE_VISIT(K)  \
   void SymbolTableBuilder::visit(K* node) { \
     setScope(node);                         \
     auto guard = enterScope(node);          \
-    walkChildren(node);                    \
+    walkChildren(node);                     \
   }
 ZORV_UNNAMED_SCOPE_KINDS(ZORV_DEFINE_UNNAMED_SCOPE_VISIT)
 #undef ZORV_DEFINE_UNNAMED_SCOPE_VISIT

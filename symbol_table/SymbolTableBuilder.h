@@ -167,7 +167,7 @@ class SymbolTableBuilder final : public Visitor {
   static constexpr size_t USED_SEEN = 1024;
   std::array<const void*, USED_SEEN> usedSeen{};
   std::unordered_map<std::string, ScopePtr> moduleScopes;  // by fully qualified module name
-  size_t detachedScopes = 0;  // stacked scopes whose parent is not the scope below them
+  size_t detachedScopes = 0;                               // stacked scopes whose parent is not the scope below them
   bool inImport = false;
   size_t forkDepth = 0;  // statement forks around the node visited
   // Variables declared inside statement forks; a set for membership only.

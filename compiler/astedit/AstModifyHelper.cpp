@@ -123,10 +123,14 @@ ClassDeclaration* AstModifyHelper::getHolder(HolderType holder) const {
   // Without a main program (possible only in testing setups) there is no
   // main-file holder; a request for it is a compiler fault.
   if (holder == HolderType::MAIN_FILE) {
-    if (internalMainFileHolder == nullptr) common::internalError("Internal Error 60: Expected the main-file holder class, but the compilation has no main program.");
+    if (internalMainFileHolder == nullptr)
+      common::internalError(
+          "Internal Error 60: Expected the main-file holder class, but the compilation has no main program.");
     return internalMainFileHolder;
   }
-  if (internalGlobalHolder == nullptr) common::internalError("Internal Error 61: Expected the program-wide holder class, but the internal holders are not made yet.");
+  if (internalGlobalHolder == nullptr)
+    common::internalError(
+        "Internal Error 61: Expected the program-wide holder class, but the internal holders are not made yet.");
   return internalGlobalHolder;
 }
 

@@ -115,11 +115,11 @@ class AstModifyHelper {
 
   // The body of a synthesised method: called with the new method and the class's
   // member scope.
-  using MethodBodyCallback = std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionDeclaration*,
-                                                                                   const WeakScopePtr&)>;
+  using MethodBodyCallback =
+      std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionDeclaration*, const WeakScopePtr&)>;
   // The body of a synthesised function expression: called with it and its scope.
-  using FuncExprBodyCallback = std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionExpression*,
-                                                                                     const WeakScopePtr&)>;
+  using FuncExprBodyCallback =
+      std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionExpression*, const WeakScopePtr&)>;
 
   // The services and the graph must outlive the helper.
   AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiersManager& modifiers, const WrapperManager& wrappers,

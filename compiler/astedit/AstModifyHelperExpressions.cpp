@@ -49,14 +49,13 @@ BinaryExpression::Op looseOp(AstModifyHelper::CheckSign sign) {
 }
 
 BinaryExpression::Op strictOp(AstModifyHelper::CheckSign sign) {
-  return sign == AstModifyHelper::CheckSign::EQUAL ? BinaryExpression::Op::STRICT_EQ
-                                                   : BinaryExpression::Op::STRICT_NE;
+  return sign == AstModifyHelper::CheckSign::EQUAL ? BinaryExpression::Op::STRICT_EQ : BinaryExpression::Op::STRICT_NE;
 }
 
 bool isNumericType(const ZorvType& type) {
-  for (const ZorvType* numeric : {&Types::DOUBLE(), &Types::FLOAT(), &Types::BYTE(), &Types::SIGNED_BYTE(),
-                                  &Types::SHORT(), &Types::UNSIGNED_SHORT(), &Types::INT(), &Types::UNSIGNED_INT(),
-                                  &Types::LONG(), &Types::UNSIGNED_LONG()}) {
+  for (const ZorvType* numeric :
+       {&Types::DOUBLE(), &Types::FLOAT(), &Types::BYTE(), &Types::SIGNED_BYTE(), &Types::SHORT(),
+        &Types::UNSIGNED_SHORT(), &Types::INT(), &Types::UNSIGNED_INT(), &Types::LONG(), &Types::UNSIGNED_LONG()}) {
     if (type == *numeric) return true;
   }
   return false;
@@ -82,7 +81,8 @@ std::shared_ptr<symbol_table::Scope> anchorScopeOf(Declaration* decl) {
 // else the enclosing class.
 std::shared_ptr<symbol_table::Struct> ownerOf(Declaration* decl) {
   if (const auto* recorded = records::getStructSymbol(decl); recorded != nullptr && *recorded) return *recorded;
-  if (auto* function = dyn_cast<FunctionDeclaration>(decl)) return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
+  if (auto* function = dyn_cast<FunctionDeclaration>(decl))
+    return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(function));
   if (auto* constructor = dyn_cast<ConstructorDeclaration>(decl)) {
     return std::get<1>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
   }
@@ -133,7 +133,7 @@ void AstModifyHelper::transformClonedToRhsSetterToGetterCall(ExprSlot slot) {
 // ---- Casts and boxing ----
 
 std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Expression> expr,
-                                                               const ZorvType& target) {
+                                                              const ZorvType& target) {
   const ZorvType* recorded = records::getValidZorvType(expr.get());
   ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
   if (source.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) source = source.reduceToSingleType();
@@ -163,7 +163,7 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
 }
 
 std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
-                                                                  const ZorvType& source, const ZorvType& target) {
+                                                                 const ZorvType& source, const ZorvType& target) {
   auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
   ConvertingConstructor& entry = found->second;
   if (inserted) {
@@ -189,16 +189,16 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(expr));
   std::unique_ptr<NewExpression> created =
-      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.substitutedCalleeType, target, std::move(arguments),
-                                                 scope)
-                    : nodeCreator->createNewExpr(constructor, constructorType, constructorType.getReturnType(),
-                                                 std::move(arguments), scope);
+      entry.argsMap
+          ? nodeCreator->createNewExpr(constructor, entry.substitutedCalleeType, target, std::move(arguments), scope)
+          : nodeCreator->createNewExpr(constructor, constructorType, constructorType.getReturnType(),
+                                       std::move(arguments), scope);
   created->parent = parent;
   return created;
 }
 
 std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Expression> expr,
-                                                               const ZorvType& wrapper) {
+                                                              const ZorvType& wrapper) {
   ZorvType wrapperType = wrapper;
   if (wrapperType.getKind() == ZorvType::Kind::NONE) {
     const ZorvType& valueType = records::getZorvType(expr.get());
@@ -235,13 +235,13 @@ std::unique_ptr<Expression> AstModifyHelper::createStrictNullCheck(CheckSign sig
 }
 
 std::unique_ptr<Expression> AstModifyHelper::createStrictUndefinedCheck(CheckSign sign,
-                                                                         std::unique_ptr<Expression> expr) {
+                                                                        std::unique_ptr<Expression> expr) {
   auto undefined = nodeCreator->createUndefinedLiteral(expr->scope.lock());
   return nodeCreator->createBinaryExpression(strictOp(sign), std::move(expr), std::move(undefined), Types::NONE());
 }
 
 std::unique_ptr<Expression> AstModifyHelper::createStrictOptionalCheckForType(CheckSign sign, const ZorvType& type,
-                                                                               std::unique_ptr<Expression> expr) {
+                                                                              std::unique_ptr<Expression> expr) {
   // The loose comparison with null also matches undefined.
   if (type.isNullableAndExistent()) return createNullCheck(sign, std::move(expr));
   if (type.isNullable()) return createStrictNullCheck(sign, std::move(expr));
@@ -254,7 +254,7 @@ std::unique_ptr<Expression> AstModifyHelper::createBoolConversion(std::unique_pt
 }
 
 std::unique_ptr<Expression> AstModifyHelper::createInstanceOfWithType(std::unique_ptr<Expression> expr,
-                                                                       const ZorvType& type) {
+                                                                      const ZorvType& type) {
   const auto scope = expr->scope.lock();
   std::unique_ptr<Expression> right;
   if (type.getKind() == ZorvType::Kind::STRUCT) {
@@ -316,7 +316,7 @@ std::unique_ptr<Expression> AstModifyHelper::createRefToParam(Parameter* param, 
 }
 
 std::unique_ptr<Expression> AstModifyHelper::createRefToTypeInfoField(std::unique_ptr<Expression> object,
-                                                                       GenericParameter* param, Structure* structure) {
+                                                                      GenericParameter* param, Structure* structure) {
   const SymbolPtr field = createGenericTypeInfoField(structure, param);
   return nodeCreator->createMemberExpression(std::move(object), field, Types::NONE());
 }
@@ -342,7 +342,7 @@ std::unique_ptr<Expression> AstModifyHelper::createRefToFqnField(std::unique_ptr
 }
 
 std::unique_ptr<Expression> AstModifyHelper::createEmptyObjectCallee(const std::string& name,
-                                                                      const WeakScopePtr& scope) {
+                                                                     const WeakScopePtr& scope) {
   auto object = nodeCreator->createEmptyObjectExpression(scope.lock());
   auto method = nodeCreator->createMemberExpression(std::move(object), name, Types::EXTERNAL());
   return nodeCreator->createMemberExpression(std::move(method), "call", Types::EXTERNAL());
@@ -401,8 +401,9 @@ bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
 
 void AstModifyHelper::extractAuxFullInlinedFunction(ExprSlot slot, std::vector<std::unique_ptr<Statement>>* out) {
   auto* call = dyn_cast<CallExpression>(slot->get());
-  auto* function = call != nullptr ? dyn_cast<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
-                                   : nullptr;
+  auto* function = call != nullptr
+                       ? dyn_cast<FunctionExpression>(astutils::expressions::unpackGroupExpressions(call->callee.get()))
+                       : nullptr;
   if (function == nullptr || !function->body || function->body->body.empty()) return;
   auto& statements = function->body->body;
   auto* ret = dyn_cast<ReturnStatement>(statements.back().get());

@@ -4,18 +4,17 @@
 
 #include "common/InternalError.h"
 #include "common/StringUtils.h"
+#include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/AstUtilsSymbols.h"
-#include "compiler/typesyntax/ITypeUtils.h"
-#include "parser/ast/NodeUtils.h"
-
-#include "compiler/astedit/AstTransformUtils.h"
-#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
+#include "parser/ast/NodeUtils.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
@@ -361,7 +360,6 @@ std::unique_ptr<Program> AstNodeCreator::createEmptyProgramNode() {
 
 }  // namespace zorv::compiler
 
-
 namespace zorv::compiler {
 
 namespace {
@@ -373,7 +371,8 @@ std::shared_ptr<symbol_table::Scope> scopeOf(const Node* node) {
 // The recorded type of an operand that must carry one.
 const ZorvType& storedType(Node* node) {
   const ZorvType* type = node != nullptr ? global_annotation::getValidZorvType(node) : nullptr;
-  if (type == nullptr) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
+  if (type == nullptr)
+    common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   return *type;
 }
 
@@ -530,9 +529,8 @@ std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpda
   return createAssignmentOfBinary(op, std::move(target), std::move(operand), std::move(one), type);
 }
 
-std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpdateExpr(BinaryExpression::Op op,
-                                                                                       std::unique_ptr<Expression> target,
-                                                                                       const ZorvType& type) {
+std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpdateExpr(
+    BinaryExpression::Op op, std::unique_ptr<Expression> target, const ZorvType& type) {
   std::unique_ptr<Expression> copy(static_cast<Expression*>(target->clone().release()));
   return createSimpleAssignFromUpdateExpr(op, std::move(target), std::move(copy), type);
 }
@@ -769,7 +767,7 @@ void AstNodeCreator::appendStringValue(StringLiteral* literal, const std::string
     return;
   }
   const std::string quoted = quoteString(more);
-  literal->raw.pop_back();                 // the closing quote
+  literal->raw.pop_back();                            // the closing quote
   literal->raw.append(quoted, 1, std::string::npos);  // without the opening one
 }
 
@@ -843,7 +841,8 @@ std::unique_ptr<Expression> AstNodeCreator::createMemberExpression(const SymbolP
     if (!expression) {
       expression = std::move(id);
     } else {
-      expression = SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(expression), std::move(id));
+      expression =
+          SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(expression), std::move(id));
       expression->scope = scope;
     }
     if (partSymbol) global_annotation::setSymbolNodeRefersTo(expression.get(), partSymbol);
@@ -927,7 +926,8 @@ std::unique_ptr<Expression> AstNodeCreator::createStructRefExpr(const ZorvType& 
   auto reference = createMemberExpression(structSymbol, scope);
   if (!type.hasGenericArgs()) return reference;
   std::vector<std::unique_ptr<Type>> typeNodes;
-  for (const auto& argument : *type.getGenericArgs()) typeNodes.push_back(createFakeTypeAnnotation(argument.type, scope));
+  for (const auto& argument : *type.getGenericArgs())
+    typeNodes.push_back(createFakeTypeAnnotation(argument.type, scope));
   auto instantiation = SyntaxTreeDelegate::createGenericInstantiation(std::move(reference), std::move(typeNodes));
   instantiation->scope = scope;
   global_annotation::setSymbolNodeRefersTo(instantiation.get(), structSymbol);
@@ -990,8 +990,7 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
                                                              std::vector<std::unique_ptr<Expression>> arguments,
                                                              const ScopePtr& scope) {
   ZorvType constructorType = TypeCreator::createFromSymbol(constructorSymbol);
-  const auto* owner =
-      global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(constructorSymbol->node));
+  const auto* owner = global_annotation::getStructSymbol(parser::dyn_cast<Declaration>(constructorSymbol->node));
   if (owner == nullptr || !*owner) common::internalError("node factory: the constructor has no owning class");
   ZorvType classType = TypeCreator::createFromSymbol(SymbolPtr(*owner));
   auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, classType, nullptr);

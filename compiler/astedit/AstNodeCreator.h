@@ -68,15 +68,16 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   // The symbol is entered into no scope.
   std::pair<std::unique_ptr<parser::VariableStatement>, SymbolPtr> createVarStmtAndSym(
       std::unique_ptr<parser::Expression> init, const ZorvType& type, const ScopePtr& scope);
-  std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>> createUniqNamedVarStmtAndId(
-      std::unique_ptr<parser::Expression> init, const ZorvType& type, const ScopePtr& scope);
-  std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>> createUniqNamedVarStmtAndId(
-      std::unique_ptr<parser::Expression> init);
+  std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>>
+  createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init, const ZorvType& type, const ScopePtr& scope);
+  std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>>
+  createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init);
   // The symbol is entered into the scope.
   std::unique_ptr<parser::VariableDeclarator> createUniqIdVarDeclarator(std::unique_ptr<parser::Expression> init,
                                                                         const ZorvType& type, const ScopePtr& scope);
   // The symbol becomes TYPED and declares the new declarator.
-  std::unique_ptr<parser::VariableDeclarator> createVarDeclaratorWithSymbol(const SymbolPtr& symbol, const ZorvType& type,
+  std::unique_ptr<parser::VariableDeclarator> createVarDeclaratorWithSymbol(const SymbolPtr& symbol,
+                                                                            const ZorvType& type,
                                                                             std::unique_ptr<parser::Expression> init,
                                                                             const ScopePtr& scope);
   // An empty list throws std::out_of_range.
@@ -124,15 +125,15 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::Program> createEmptyProgramNode();
 
   // ---- Statements (only the return statement gets a type) ----
-  using SyntaxTreeDelegate::createSwitchCase;
-  using SyntaxTreeDelegate::createBinaryExpression;
-  using SyntaxTreeDelegate::createLogicalExpression;
   using SyntaxTreeDelegate::createAssignmentExpression;
-  using SyntaxTreeDelegate::createConditionalExpression;
-  using SyntaxTreeDelegate::createProperty;
-  using SyntaxTreeDelegate::createNumericLiteral;
-  using SyntaxTreeDelegate::createStringLiteral;
+  using SyntaxTreeDelegate::createBinaryExpression;
   using SyntaxTreeDelegate::createCharLiteral;
+  using SyntaxTreeDelegate::createConditionalExpression;
+  using SyntaxTreeDelegate::createLogicalExpression;
+  using SyntaxTreeDelegate::createNumericLiteral;
+  using SyntaxTreeDelegate::createProperty;
+  using SyntaxTreeDelegate::createStringLiteral;
+  using SyntaxTreeDelegate::createSwitchCase;
 
   std::unique_ptr<parser::BlockStatement> createBlockStmt(std::vector<std::unique_ptr<parser::Statement>> statements,
                                                           const ScopePtr& scope);
@@ -237,9 +238,9 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   static std::string quoteString(const std::string& value);
 
   // ---- Symbol references, member access and calls (a NONE type is worked out) ----
-  using SyntaxTreeDelegate::createMemberExpression;
-  using SyntaxTreeDelegate::createGenericInstantiation;
   using SyntaxTreeDelegate::createCallExpression;
+  using SyntaxTreeDelegate::createGenericInstantiation;
+  using SyntaxTreeDelegate::createMemberExpression;
   using SyntaxTreeDelegate::createNewExpression;
 
   // The symbol by its qualified path (M.C.x); one identifier for a static member
@@ -258,8 +259,8 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   // this.field inside the field's class.
   std::unique_ptr<parser::MemberExpression> createRefToField(const SymbolPtr& fieldSymbol, const ScopePtr& scope);
   // this.field of the class's first non-static field; std::out_of_range when it has none.
-  std::unique_ptr<parser::MemberExpression> createRefToSingleField(const std::shared_ptr<symbol_table::Class>& classSymbol,
-                                                                   const ScopePtr& scope);
+  std::unique_ptr<parser::MemberExpression> createRefToSingleField(
+      const std::shared_ptr<symbol_table::Class>& classSymbol, const ScopePtr& scope);
   std::unique_ptr<parser::Identifier> createRefToStaticField(const SymbolPtr& symbol, const ScopePtr& scope);
   // The struct's path, instantiated with "<FAKE>" type nodes when it has generic arguments.
   std::unique_ptr<parser::Expression> createStructRefExpr(const ZorvType& type, const ScopePtr& scope);
@@ -267,9 +268,9 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
       std::unique_ptr<parser::Expression> expression, std::vector<std::unique_ptr<parser::Type>> typeArguments,
       const ZorvType& type);
   // NONE: the callee's return type (its type when it is not callable).
-  std::unique_ptr<parser::CallExpression> createCallExpression(std::unique_ptr<parser::Expression> callee,
-                                                               std::vector<std::unique_ptr<parser::Expression>> arguments,
-                                                               const ZorvType& type);
+  std::unique_ptr<parser::CallExpression> createCallExpression(
+      std::unique_ptr<parser::Expression> callee, std::vector<std::unique_ptr<parser::Expression>> arguments,
+      const ZorvType& type);
   // Without a live scope the first argument's scope; std::out_of_range when there is none.
   std::unique_ptr<parser::CallExpression> createCallExpressionOfSym(
       const SymbolPtr& symbol, std::vector<std::unique_ptr<parser::Expression>> arguments, const ScopePtr& scope,

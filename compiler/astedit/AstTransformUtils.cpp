@@ -21,7 +21,8 @@ using Op = parser::BinaryExpression::Op;
 // The type the checker recorded on an operand; callers guarantee one.
 const ZorvType& recordedType(parser::Node* node) {
   const ZorvType* type = node ? global_annotation::getValidZorvType(node) : nullptr;
-  if (!type) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
+  if (!type)
+    common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   return *type;
 }
 
@@ -41,7 +42,9 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
   const Op op = e->op;
   if (parser::nodeutils::isArithmeticOperator(op)) {
     const annotation::TypePair* pair = annotation::getLeftRightTypes(e);
-    if (!pair) common::internalError("Internal Error 41: Expected the recorded operand types of an arithmetic binary expression.");
+    if (!pair)
+      common::internalError(
+          "Internal Error 41: Expected the recorded operand types of an arithmetic binary expression.");
     return *pair;
   }
   if (op == Op::COALESCE) {
@@ -105,7 +108,8 @@ std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parse
 std::shared_ptr<symbol_table::Scope> AstTransformUtils::getInternalScopeOf(parser::BlockStatement* block) const {
   if (!block->body.empty()) return block->body.front()->scope.lock();
   auto scope = block->scope.lock();
-  if (!scope) common::internalError("Internal Error 42: Expected a scope on an empty block whose inner scope is asked for.");
+  if (!scope)
+    common::internalError("Internal Error 42: Expected a scope on an empty block whose inner scope is asked for.");
   return scope->createChildScope("");
 }
 

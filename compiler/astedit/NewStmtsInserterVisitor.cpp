@@ -13,14 +13,13 @@ namespace zorv::compiler {
 namespace {
 
 template <class T>
-constexpr bool IS_CONTAINER =
-    std::is_same_v<T, parser::Program> || std::is_same_v<T, parser::BlockStatement> ||
-    std::is_same_v<T, parser::SwitchCase> || std::is_same_v<T, parser::ClassDeclaration> ||
-    std::is_same_v<T, parser::ModuleDeclaration> || std::is_same_v<T, parser::IfStatement> ||
-    std::is_same_v<T, parser::LabeledStatement> || std::is_same_v<T, parser::WithStatement> ||
-    std::is_same_v<T, parser::WhileStatement> || std::is_same_v<T, parser::DoWhileStatement> ||
-    std::is_same_v<T, parser::ForStatement> || std::is_same_v<T, parser::ForInStatement> ||
-    std::is_same_v<T, parser::ForEachStatement>;
+constexpr bool IS_CONTAINER = std::is_same_v<T, parser::Program> || std::is_same_v<T, parser::BlockStatement> ||
+                              std::is_same_v<T, parser::SwitchCase> || std::is_same_v<T, parser::ClassDeclaration> ||
+                              std::is_same_v<T, parser::ModuleDeclaration> || std::is_same_v<T, parser::IfStatement> ||
+                              std::is_same_v<T, parser::LabeledStatement> || std::is_same_v<T, parser::WithStatement> ||
+                              std::is_same_v<T, parser::WhileStatement> ||
+                              std::is_same_v<T, parser::DoWhileStatement> || std::is_same_v<T, parser::ForStatement> ||
+                              std::is_same_v<T, parser::ForInStatement> || std::is_same_v<T, parser::ForEachStatement>;
 
 }  // namespace
 
@@ -42,15 +41,15 @@ NewStmtsInserterVisitor::~NewStmtsInserterVisitor() {
 }
 
 // The branch is chosen at compile time, so it sits in a generic lambda.
-#define ZORV_DEFINE_VISIT(K, ...)                                      \
-  void NewStmtsInserterVisitor::visit(parser::K* node) {               \
-    [this](auto* n) {                                                  \
+#define ZORV_DEFINE_VISIT(K, ...)                                       \
+  void NewStmtsInserterVisitor::visit(parser::K* node) {                \
+    [this](auto* n) {                                                   \
       if constexpr (IS_CONTAINER<std::remove_pointer_t<decltype(n)>>) { \
-        visitContainer(n);                                             \
-      } else {                                                         \
-        visitChildren(n);                                              \
-      }                                                                \
-    }(node);                                                           \
+        visitContainer(n);                                              \
+      } else {                                                          \
+        visitChildren(n);                                               \
+      }                                                                 \
+    }(node);                                                            \
   }
 ZORV_AST_NODE_KINDS(ZORV_DEFINE_VISIT)
 #undef ZORV_DEFINE_VISIT

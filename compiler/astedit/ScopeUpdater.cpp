@@ -10,15 +10,46 @@ namespace {
 
 // The kinds that take the new scope and pass it on to their children; every
 // other kind keeps its scope and stops the walk.
-#define ZORV_RESCOPED_KINDS(V)                                                                                      \
-  V(Identifier)                                                                                                     \
-  V(IdentifierType) V(MemberedType) V(ArrayType) V(CallbackType) V(GenericInstantiationType) V(StatementModifier)   \
-      V(ExpressionModifier) V(ParameterModifier) V(VariableDeclarator) V(VariableDeclaration) V(VariableStatement)  \
-          V(CastExpression) V(ThisExpression) V(SuperExpression) V(ArrayExpression) V(Property) V(ObjectExpression) \
-              V(FunctionExpression) V(GroupExpression) V(SequenceExpression) V(UnaryExpression) V(BinaryExpression) \
-                  V(AssignmentExpression) V(UpdateExpression) V(LogicalExpression) V(ConditionalExpression)         \
-                      V(NewExpression) V(CallExpression) V(MemberExpression) V(NullLiteral) V(UndefinedLiteral)     \
-                          V(RegExpLiteral) V(StringLiteral) V(CharLiteral) V(NumericLiteral) V(BooleanLiteral)
+// clang-format off
+#define ZORV_RESCOPED_KINDS(V) \
+  V(Identifier)                \
+  V(IdentifierType)            \
+  V(MemberedType)              \
+  V(ArrayType)                 \
+  V(CallbackType)              \
+  V(GenericInstantiationType)  \
+  V(StatementModifier)         \
+  V(ExpressionModifier)        \
+  V(ParameterModifier)         \
+  V(VariableDeclarator)        \
+  V(VariableDeclaration)       \
+  V(VariableStatement)         \
+  V(CastExpression)            \
+  V(ThisExpression)            \
+  V(SuperExpression)           \
+  V(ArrayExpression)           \
+  V(Property)                  \
+  V(ObjectExpression)          \
+  V(FunctionExpression)        \
+  V(GroupExpression)           \
+  V(SequenceExpression)        \
+  V(UnaryExpression)           \
+  V(BinaryExpression)          \
+  V(AssignmentExpression)      \
+  V(UpdateExpression)          \
+  V(LogicalExpression)         \
+  V(ConditionalExpression)     \
+  V(NewExpression)             \
+  V(CallExpression)            \
+  V(MemberExpression)          \
+  V(NullLiteral)               \
+  V(UndefinedLiteral)          \
+  V(RegExpLiteral)             \
+  V(StringLiteral)             \
+  V(CharLiteral)               \
+  V(NumericLiteral)            \
+  V(BooleanLiteral)
+// clang-format on
 
 class ScopeUpdaterVisitor final : public parser::VisitorAssertByDefault {
  public:

@@ -171,7 +171,8 @@ bool CastChecker::describedHasArrayOrWrapper(const ZorvType& from, const ZorvTyp
       if (depth == 1) {
         forms.push_back(TypeCreator::createStructWithSingleGenericArg(arrayClass, element, VarianceKind::NONE));
       } else {
-        for (const VarianceKind variance : {VarianceKind::NONE, VarianceKind::COVARIANCE, VarianceKind::CONTRAVARIANCE}) {
+        for (const VarianceKind variance :
+             {VarianceKind::NONE, VarianceKind::COVARIANCE, VarianceKind::CONTRAVARIANCE}) {
           forms.push_back(TypeCreator::createStructWithSingleGenericArg(
               arrayClass, ZorvType(std::make_shared<type::Array>(element, depth - 1, variance)), VarianceKind::NONE));
         }
@@ -493,8 +494,7 @@ uint32_t CastChecker::_isExplicit(const ZorvType& from, const ZorvType& to, Cast
     }
   } else if (to.isExternal() && isArrayLike(from)) {
     if (from.getKind() == Kind::EMPTY_ARRAY) return CAST_BUILT_IN;
-    if (from.isNonEmptyTypedArray() &&
-        externalRowHolds(from.getMultiArrayElementType().toNonOptionalIfOptional())) {
+    if (from.isNonEmptyTypedArray() && externalRowHolds(from.getMultiArrayElementType().toNonOptionalIfOptional())) {
       return CAST_BUILT_IN;
     }
   } else if (from.isExternal() && to.getKind() == Kind::CALLABLE) {

@@ -41,9 +41,9 @@ using CastOpts = common::EnumBitSet<CastOpt>;
 class CastChecker {
  public:
   // The cast kinds answered by getCastType.
-  static constexpr uint32_t CAST_NONE = 0;          // not allowed
-  static constexpr uint32_t CAST_BUILT_IN = 1;      // allowed without a user rule
-  static constexpr uint32_t CAST_VIA_RULE = 2;      // through a class's "<import>" or "<export>" rule
+  static constexpr uint32_t CAST_NONE = 0;      // not allowed
+  static constexpr uint32_t CAST_BUILT_IN = 1;  // allowed without a user rule
+  static constexpr uint32_t CAST_VIA_RULE = 2;  // through a class's "<import>" or "<export>" rule
 
   // Which of the two types of isParentOfWithSameGenericArgs is the target.
   enum class CastDirection : uint32_t {
@@ -79,8 +79,7 @@ class CastChecker {
   bool isCallbackAllowedForExternal(const ZorvType& type) const;
   // Whether child is parent or a descendant of it whose generic arguments fit
   // a conversion in the given direction.
-  bool isParentOfWithSameGenericArgs(const ZorvType& parent, const ZorvType& child,
-                                     CastDirection direction) const;
+  bool isParentOfWithSameGenericArgs(const ZorvType& parent, const ZorvType& child, CastDirection direction) const;
 
   // ---- Explicit conversions ----
   // A multi-choice target is read at its first alternative; a multi-choice
@@ -148,8 +147,7 @@ class CastChecker {
   uint32_t checkExplicitOptionalToOptional(const ZorvType& from, const ZorvType& to, CastOpts options) const;
   bool checkExplicitGenericParam(const ZorvType& from, const ZorvType& to) const;
   bool isCorrectExplicitCastToGenericParam(const ZorvType& to) const;
-  std::shared_ptr<symbol_table::Symbol> _getConvertSymViaConversionRule(const ZorvType& from,
-                                                                        const ZorvType& to) const;
+  std::shared_ptr<symbol_table::Symbol> _getConvertSymViaConversionRule(const ZorvType& from, const ZorvType& to) const;
   bool _canConvertViaConversionRule(const ZorvType& from, const ZorvType& to) const;
   std::shared_ptr<symbol_table::Symbol> _getConversionRuleTo(const ZorvType& to) const;
   std::shared_ptr<symbol_table::Symbol> _getConversionRuleFrom(const ZorvType& from) const;

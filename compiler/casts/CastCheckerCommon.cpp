@@ -4,12 +4,11 @@
 // answer is remembered per pair or list of operands: the few distinct operands
 // of a program build their ancestor sets once.
 
-#include "compiler/casts/CastChecker.h"
-
 #include <array>
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CommonTypeCache.h"
 #include "compiler/casts/ConversionRules.h"
 #include "compiler/services/GlobalSymbolFinder.h"

@@ -65,8 +65,7 @@ bool sameParameterNames(const ZorvType& a, const ZorvType& b) {
 
 bool CommonTypeCache::tooLargeToKeep(const ZorvType& type) {
   const type::Alternatives* alternatives = type.getAlternatives();
-  return alternatives != nullptr && alternatives->isListed() &&
-         alternatives->listed().size() > MOST_ALTERNATIVES_KEPT;
+  return alternatives != nullptr && alternatives->isListed() && alternatives->listed().size() > MOST_ALTERNATIVES_KEPT;
 }
 
 size_t CommonTypeCache::Hash::of(uint64_t operation, std::span<const ZorvType> operands) {

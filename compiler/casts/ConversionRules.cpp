@@ -36,8 +36,8 @@ ImplicitRuleTable buildImplicitRules() {
   const ZorvType& null = Types::NULL_T();
 
   ImplicitRuleTable table;
-  table.emplace(external, row(external, {boolean, string, byte, doubleT, intT, shortT, sbyte, uint, ushort, voidT,
-                                         null, Types::MIXED_ARRAY()}));
+  table.emplace(external, row(external, {boolean, string, byte, doubleT, intT, shortT, sbyte, uint, ushort, voidT, null,
+                                         Types::MIXED_ARRAY()}));
   table.emplace(byte, row(byte, {external}));
   table.emplace(sbyte, row(sbyte, {external}));
   table.emplace(charT, row(charT, {external}));
@@ -70,8 +70,7 @@ ExplicitRuleTable buildExplicitRules() {
       {"byte", {"bool", "signed byte", "char"}},
       {"short", {"bool", "signed byte", "byte", "unsigned short", "unsigned int", "unsigned long", "char"}},
       {"unsigned short", {"bool", "signed byte", "byte", "short", "char"}},
-      {"int",
-       {"bool", "signed byte", "byte", "short", "unsigned short", "unsigned int", "unsigned long", "char"}},
+      {"int", {"bool", "signed byte", "byte", "short", "unsigned short", "unsigned int", "unsigned long", "char"}},
       {"unsigned int", {"bool", "signed byte", "byte", "short", "unsigned short", "int", "char"}},
       {"long",
        {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "unsigned long", "char"}},
@@ -112,9 +111,9 @@ ImplicitRuleTable invertRule(const ImplicitRuleTable& table) {
 
 const TypeRankMap& primitiveTypesCastOrder() {
   static const TypeRankMap order = common::vectorToOrderMap(std::vector<ZorvType>{
-      Types::BYTE(), Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT(), Types::INT(),
-      Types::UNSIGNED_INT(), Types::DOUBLE(), Types::FLOAT(), Types::LONG(), Types::UNSIGNED_LONG(), Types::CHAR(),
-      Types::EXTERNAL(), Types::BOOLEAN(), Types::STRING()});
+      Types::BYTE(), Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT(), Types::INT(), Types::UNSIGNED_INT(),
+      Types::DOUBLE(), Types::FLOAT(), Types::LONG(), Types::UNSIGNED_LONG(), Types::CHAR(), Types::EXTERNAL(),
+      Types::BOOLEAN(), Types::STRING()});
   return order;
 }
 
@@ -127,9 +126,9 @@ const TypeRankMap& primitiveTypesMultiChoiceOrder() {
 
 const std::unordered_map<ZorvType, ZorvType::MultiChoiceSet>& primitiveAncestorTable() {
   static const std::unordered_map<ZorvType, ZorvType::MultiChoiceSet> table = [] {
-    const std::vector<ZorvType> integral{Types::BYTE(),  Types::SIGNED_BYTE(),  Types::SHORT(),
-                                         Types::UNSIGNED_SHORT(), Types::INT(), Types::UNSIGNED_INT(),
-                                         Types::LONG(),  Types::UNSIGNED_LONG(), Types::CHAR()};
+    const std::vector<ZorvType> integral{Types::BYTE(),           Types::SIGNED_BYTE(),   Types::SHORT(),
+                                         Types::UNSIGNED_SHORT(), Types::INT(),           Types::UNSIGNED_INT(),
+                                         Types::LONG(),           Types::UNSIGNED_LONG(), Types::CHAR()};
     const TypeRankMap& rank = primitiveTypesMultiChoiceOrder();
     const ImplicitRuleTable targetsOf = invertRule(implicitRules());
     std::unordered_map<ZorvType, ZorvType::MultiChoiceSet> built;

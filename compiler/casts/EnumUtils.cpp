@@ -30,9 +30,8 @@ using parser::UnaryExpression;
 // The types an enumerator may be initialised with; the underlying types whose
 // range is checked are the same six.
 const std::unordered_set<ZorvType>& integerTypes() {
-  static const std::unordered_set<ZorvType> types{Types::SIGNED_BYTE(), Types::BYTE(),
-                                                  Types::SHORT(),       Types::UNSIGNED_SHORT(),
-                                                  Types::INT(),         Types::UNSIGNED_INT()};
+  static const std::unordered_set<ZorvType> types{Types::SIGNED_BYTE(),    Types::BYTE(), Types::SHORT(),
+                                                  Types::UNSIGNED_SHORT(), Types::INT(),  Types::UNSIGNED_INT()};
   return types;
 }
 
@@ -122,7 +121,9 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     if (checkRange && !typer.isValueInRange(running, underlyingType)) {
       const auto enumeratorSymbol =
           astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
-      const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn : enumerator->id ? enumerator->id->name.str() : "";
+      const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn
+                               : enumerator->id ? enumerator->id->name.str()
+                                                : "";
       errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
                      {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
       enumeratorType = Types::ERROR();
@@ -132,8 +133,8 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     global_annotation::insertType(enumerator.get(), enumeratorType);
   }
 
-  if (!valueSet.empty() && static_cast<uint64_t>(*valueSet.rbegin()) - static_cast<uint64_t>(*valueSet.begin()) ==
-                               valueSet.size() - 1) {
+  if (!valueSet.empty() &&
+      static_cast<uint64_t>(*valueSet.rbegin()) - static_cast<uint64_t>(*valueSet.begin()) == valueSet.size() - 1) {
     ranges.try_emplace(declaration, Range{*valueSet.begin(), *valueSet.rbegin()});
   }
   values.try_emplace(declaration, std::move(valueSet));

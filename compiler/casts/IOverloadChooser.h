@@ -45,13 +45,14 @@ class IOverloadChooser {
                                             const Callback& callback) const = 0;
   // The function of a typed symbol or overload set declared with one parameter
   // (setter) or none (getter); null when there is none.
-  virtual std::shared_ptr<symbol_table::Symbol> getSetter(const std::shared_ptr<symbol_table::Symbol>& symbol) const = 0;
-  virtual std::shared_ptr<symbol_table::Symbol> getGetter(const std::shared_ptr<symbol_table::Symbol>& symbol) const = 0;
+  virtual std::shared_ptr<symbol_table::Symbol> getSetter(
+      const std::shared_ptr<symbol_table::Symbol>& symbol) const = 0;
+  virtual std::shared_ptr<symbol_table::Symbol> getGetter(
+      const std::shared_ptr<symbol_table::Symbol>& symbol) const = 0;
 
   // Only the cast checker is kept; it must outlive the chooser.
   static std::unique_ptr<IOverloadChooser> create(const GlobalSymbolFinder& globalSymbolFinder,
-                                                  const WrapperManager& wrapperManager,
-                                                  const CastChecker& castChecker);
+                                                  const WrapperManager& wrapperManager, const CastChecker& castChecker);
 };
 
 }  // namespace zorv::compiler

@@ -34,10 +34,10 @@ using CandidateList = std::vector<const OverloadCandidate*>;
 // Ranks the kinds of two differing parameter types; the lower rank is the more
 // specific kind. Optional types never get here.
 uint32_t kindRank(Kind kind) {
-  static const std::unordered_map<Kind, uint32_t> ranking = common::vectorToOrderMap(std::vector<Kind>{
-      Kind::BASE, Kind::ENUM, Kind::STRUCT, Kind::GENERIC_PARAMETER, Kind::ARRAY, Kind::CALLABLE, Kind::MIXED_ARRAY,
-      Kind::EMPTY_ARRAY, Kind::EMPTY_DICT, Kind::MIXED_DICT, Kind::LABEL, Kind::MODULE, Kind::OVERLOAD,
-      Kind::AMBIGUOUS_INTEGRAL, Kind::NONE, Kind::ERROR});
+  static const std::unordered_map<Kind, uint32_t> ranking = common::vectorToOrderMap(
+      std::vector<Kind>{Kind::BASE, Kind::ENUM, Kind::STRUCT, Kind::GENERIC_PARAMETER, Kind::ARRAY, Kind::CALLABLE,
+                        Kind::MIXED_ARRAY, Kind::EMPTY_ARRAY, Kind::EMPTY_DICT, Kind::MIXED_DICT, Kind::LABEL,
+                        Kind::MODULE, Kind::OVERLOAD, Kind::AMBIGUOUS_INTEGRAL, Kind::NONE, Kind::ERROR});
   auto found = ranking.find(kind);
   return found == ranking.end() ? static_cast<uint32_t>(ranking.size()) + 1 : found->second;
 }

@@ -94,8 +94,7 @@ class CfgGraph {
 
     // The payload, whatever the type: null or 0 where the type holds none.
     symbol_table::Symbol* getSymbol() const {
-      return hasSymbol() ? reinterpret_cast<symbol_table::Symbol*>(static_cast<uintptr_t>(bits & ~TYPE_MASK))
-                         : nullptr;
+      return hasSymbol() ? reinterpret_cast<symbol_table::Symbol*>(static_cast<uintptr_t>(bits & ~TYPE_MASK)) : nullptr;
     }
     ScopeId getScopeId() const { return ScopeId(number()); }
     uint32_t getBlockId() const { return number(); }
@@ -112,8 +111,9 @@ class CfgGraph {
     }
 
     Instruction(Type type, symbol_table::Symbol* symbol, uint32_t number)
-        : bits(static_cast<uint64_t>(type) | (holdsSymbol(type) ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(symbol))
-                                                                : uint64_t{number} << TYPE_BITS)) {}
+        : bits(static_cast<uint64_t>(type) |
+               (holdsSymbol(type) ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(symbol))
+                                  : uint64_t{number} << TYPE_BITS)) {}
     uint32_t number() const { return hasSymbol() ? 0 : static_cast<uint32_t>(bits >> TYPE_BITS); }
 
     uint64_t bits;
@@ -289,8 +289,8 @@ class CfgGraph {
   explicit CfgGraph(Builder&& builder);
 
   InstructionPool pool;
-  std::vector<Run> runs;             // each block's as a list, none empty
-  std::vector<uint32_t> firstRuns;   // per block
+  std::vector<Run> runs;            // each block's as a list, none empty
+  std::vector<uint32_t> firstRuns;  // per block
   // Per block: FUNCTION_START where a function body starts, REPLAY in a replayed finally block.
   static constexpr uint8_t FUNCTION_START = 1;
   static constexpr uint8_t REPLAY = 2;

@@ -161,9 +161,9 @@ class CfgGraphFromAstGen : public parser::Visitor {
       CHECKED_COPY,  // the checked copy of a finally block (see visitFinally)
     };
     Kind kind;
-    size_t level;        // the number of scopes open at the try statement
-    bool catchesThrows;  // a throw inside the region is caught where it ends
-    std::vector<Jump> jumps;  // FINALLY: the ways out taken, in the order first met
+    size_t level;                                    // the number of scopes open at the try statement
+    bool catchesThrows;                              // a throw inside the region is caught where it ends
+    std::vector<Jump> jumps;                         // FINALLY: the ways out taken, in the order first met
     std::vector<std::pair<uint32_t, size_t>> exits;  // FINALLY: a block that leaves, index in `jumps`
   };
   // Leaves the active block by the jump: the scopes it leaves end, and the

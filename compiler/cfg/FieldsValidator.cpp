@@ -268,9 +268,9 @@ void FieldsValidator::validateConstructor(ConstructorDeclaration* constructor, c
   std::vector<FunctionDeclaration*> pending;
   const auto* owner = global_annotation::getStructSymbol(constructor);
   FieldsActionChooser chooser(modifiers, owner != nullptr ? *owner : nullptr, members, &pending);
-  CfgGraphFromAstGen generator(finder, enumUtils, &chooser,
-                               {CfgGraphFromAstGen::Option::DISABLE_SCOPES,
-                                CfgGraphFromAstGen::Option::IGNORE_VARIABLE_DECLARATORS});
+  CfgGraphFromAstGen generator(
+      finder, enumUtils, &chooser,
+      {CfgGraphFromAstGen::Option::DISABLE_SCOPES, CfgGraphFromAstGen::Option::IGNORE_VARIABLE_DECLARATORS});
   static const std::vector<std::unique_ptr<Statement>> noStatements;
   generator.traverse(constructor->body ? constructor->body->body : noStatements, symbolOfNode(constructor),
                      [&](CfgGraph::Builder&) {

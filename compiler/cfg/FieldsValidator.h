@@ -25,7 +25,7 @@ class NodeModifiersManager;
 class FieldsValidator : private parser::VisitorVisitChildrenByDefault {
  public:
   struct ClassMembers {
-    std::vector<parser::VariableDeclarator*> fields;             // tracked fields, in body order
+    std::vector<parser::VariableDeclarator*> fields;            // tracked fields, in body order
     std::vector<parser::ConstructorDeclaration*> constructors;  // neither static nor virtual
   };
 

@@ -57,8 +57,7 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step, LastRead
       for (uint32_t parent : reached.parentsOf(block)) ++readsLeft[parent];
     }
     for (uint32_t block : order) {
-      const std::span<const uint32_t> parents =
-          block == start ? std::span<const uint32_t>() : reached.parentsOf(block);
+      const std::span<const uint32_t> parents = block == start ? std::span<const uint32_t>() : reached.parentsOf(block);
       for (uint32_t parent : parents) {
         if (--readsLeft[parent] == 0) lastRead(parent);
       }
@@ -96,12 +95,11 @@ void runForwardFlow(const CfgGraph& graph, uint32_t start, Step&& step, LastRead
   auto pass = [&](bool report) {
     bool changed = false;
     for (uint32_t block : order) {
-      const std::span<const uint32_t> parents =
-          block == start ? std::span<const uint32_t>() : reached.parentsOf(block);
+      const std::span<const uint32_t> parents = block == start ? std::span<const uint32_t>() : reached.parentsOf(block);
       // A block is its own parent on a loop of one block, hence >=.
       const uint64_t last = steppedAt[block];
-      if (!report && std::none_of(parents.begin(), parents.end(),
-                                  [&](uint32_t parent) { return changedAt[parent] >= last; })) {
+      if (!report &&
+          std::none_of(parents.begin(), parents.end(), [&](uint32_t parent) { return changedAt[parent] >= last; })) {
         continue;
       }
       steppedAt[block] = ++clock;
@@ -157,8 +155,7 @@ inline void intersect(Set& set, std::span<Symbol* const> other) {
 inline void unite(Set& set, std::span<Symbol* const> other, Set& scratch) {
   if (other.empty()) return;
   scratch.clear();
-  std::set_union(set.begin(), set.end(), other.begin(), other.end(), std::back_inserter(scratch),
-                 std::less<Symbol*>());
+  std::set_union(set.begin(), set.end(), other.begin(), other.end(), std::back_inserter(scratch), std::less<Symbol*>());
   set.swap(scratch);
 }
 

@@ -118,9 +118,9 @@ void GlobalVariablesValidator::validateStaticFields(const StaticClassMembers& me
   for (VariableDeclarator* field : members.fields) tracked.insert(symbolOfNode(field));
   std::vector<Symbol*> pending;
   GlobalVarsActionChooser chooser(modifiers, tracked, &pending);
-  CfgGraphFromAstGen generator(finder, enumUtils, &chooser,
-                               {CfgGraphFromAstGen::Option::DISABLE_SCOPES,
-                                CfgGraphFromAstGen::Option::IGNORE_VARIABLE_DECLARATORS});
+  CfgGraphFromAstGen generator(
+      finder, enumUtils, &chooser,
+      {CfgGraphFromAstGen::Option::DISABLE_SCOPES, CfgGraphFromAstGen::Option::IGNORE_VARIABLE_DECLARATORS});
   static const std::vector<std::unique_ptr<Statement>> noStatements;
   ConstructorDeclaration* constructor = members.staticConstructor;
   generator.traverse(constructor->body ? constructor->body->body : noStatements, symbolOfNode(constructor),

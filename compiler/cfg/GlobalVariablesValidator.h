@@ -24,7 +24,7 @@ class GlobalVariablesValidator : private parser::VisitorVisitChildrenByDefault {
  public:
   struct StaticClassMembers {
     parser::ConstructorDeclaration* staticConstructor = nullptr;  // the last one when several
-    std::vector<parser::VariableDeclarator*> fields;             // tracked, in body order
+    std::vector<parser::VariableDeclarator*> fields;              // tracked, in body order
   };
 
   GlobalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log, const IEnumUtils& enumUtils,

@@ -43,7 +43,7 @@ class InitializationValidatorImpl final : public IInitializationValidator {
 }  // namespace
 
 std::unique_ptr<IInitializationValidator> IInitializationValidator::create(const CompilationServices& services,
-                                                                          ErrorLog& log) {
+                                                                           ErrorLog& log) {
   return std::make_unique<InitializationValidatorImpl>(services, log);
 }
 

@@ -167,8 +167,8 @@ class LocalVariablesValidator::ActionChooser : public cfg_support::VirtualCallCh
 };
 
 LocalVariablesValidator::LocalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log,
-                                                 const IFileTypes& fileTypes, ITypeUtils&,
-                                                 const IEnumUtils& enumUtils, const NodeModifiersManager& modifiers)
+                                                 const IFileTypes& fileTypes, ITypeUtils&, const IEnumUtils& enumUtils,
+                                                 const NodeModifiersManager& modifiers)
     : finder(finder),
       log(log),
       fileTypes(fileTypes),
@@ -215,7 +215,7 @@ void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_p
   // The blocks whose states the current step reads for the last time: the first
   // parent's is handed on to the step, the others' are freed after the merge.
   std::vector<bool> readLast(states.size(), false);
-  LocalState state;  // the state being computed, then stored
+  LocalState state;             // the state being computed, then stored
   std::vector<Symbol*> latest;  // a buffer for the latest variables of a state
 
   auto check = [&](Symbol* variable, bool report) {

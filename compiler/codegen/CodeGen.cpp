@@ -165,8 +165,8 @@ void CountingStreamBuf::count(const char* text, std::streamsize count) {
 
 CountingStreamBuf::int_type CountingStreamBuf::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-  if (hasFailed || target == nullptr || traits_type::eq_int_type(target->sputc(traits_type::to_char_type(ch)),
-                                                                  traits_type::eof())) {
+  if (hasFailed || target == nullptr ||
+      traits_type::eq_int_type(target->sputc(traits_type::to_char_type(ch)), traits_type::eof())) {
     hasFailed = true;
     return traits_type::eof();
   }
@@ -211,9 +211,7 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
 }
 
-CodeGenImpl::~CodeGenImpl() {
-  out.flush();
-}
+CodeGenImpl::~CodeGenImpl() { out.flush(); }
 
 uint32_t CodeGenImpl::getCurrentLine() const { return currentLine; }
 
@@ -398,9 +396,8 @@ void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
     };
     common::Guard restoreHook([this, &previousHook] { memberSeparatorHook = previousHook; });
 
-    symbol_table::Module* moduleSym = symbol != nullptr && symbol->kind == symbol_table::Symbol::Kind::MODULE
-                                          ? symbol->asModule()
-                                          : nullptr;
+    symbol_table::Module* moduleSym =
+        symbol != nullptr && symbol->kind == symbol_table::Symbol::Kind::MODULE ? symbol->asModule() : nullptr;
     std::shared_ptr<symbol_table::Scope> members;
     if (moduleSym != nullptr) members = moduleSym->mergedScope ? moduleSym->mergedScope : moduleSym->scope;
     if (members != nullptr && members->symbols != nullptr) {

@@ -38,8 +38,8 @@ Expression* inlinedValueOf(CallExpression* call) {
 bool callsParentVersion(Expression* callee) {
   if (callee == nullptr || !isa<MemberExpression>(callee)) return false;
   auto* member = static_cast<MemberExpression*>(callee);
-  if (member->object && (isa<SuperExpression>(member->object) ||
-                         transformation_annotation::isStandingForSuper(member->object.get()))) {
+  if (member->object &&
+      (isa<SuperExpression>(member->object) || transformation_annotation::isStandingForSuper(member->object.get()))) {
     return true;
   }
   return !member->computed && member->property && isa<Identifier>(member->property) &&
@@ -110,13 +110,11 @@ void CodeGenImpl::visit(CallExpression* node) {
   if (isa<GenericInstantiation>(target)) {
     target = static_cast<GenericInstantiation*>(target)->expression.get();
   }
-  if (symbol && isa<FunctionDeclaration>(symbol->node) &&
-      astutils::declarations::ifNonStaticStructMethod(symbol) &&
+  if (symbol && isa<FunctionDeclaration>(symbol->node) && astutils::declarations::ifNonStaticStructMethod(symbol) &&
       (!astutils::declarations::wasMethodOverridden(symbol.get()) || callsParentVersion(target))) {
-    auto* member = isa<MemberExpression>(target) ? static_cast<MemberExpression*>(target)
-                                                                                 : nullptr;
-    const ZorvType& receiverType = member != nullptr && member->object ? storedTypeOf(member->object.get())
-                                                                       : ZorvType();
+    auto* member = isa<MemberExpression>(target) ? static_cast<MemberExpression*>(target) : nullptr;
+    const ZorvType& receiverType =
+        member != nullptr && member->object ? storedTypeOf(member->object.get()) : ZorvType();
     out << idGenerator.getAbiFqn(static_cast<FunctionDeclaration*>(static_cast<Node*>(symbol->node)), receiverType);
     const bool applied = global_annotation::isVariadicParamPassing(node);
     out << (applied ? ".apply(" : ".call(");
@@ -138,8 +136,7 @@ void CodeGenImpl::visit(CallExpression* node) {
   }
 
   // The arguments are handed on as they are to a variadic parameter.
-  if (global_annotation::isVariadicParamPassing(node) && callee != nullptr &&
-      isa<MemberExpression>(callee)) {
+  if (global_annotation::isVariadicParamPassing(node) && callee != nullptr && isa<MemberExpression>(callee)) {
     visitNode(node->callee);
     out << ".apply(";
     {

@@ -35,7 +35,8 @@ symbol_table::Class* classOfConstructor(parser::ConstructorDeclaration* construc
 
 parser::ConstructorDeclaration* staticConstructorOf(symbol_table::Class* classSymbol) {
   if (classSymbol == nullptr || classSymbol->scope == nullptr) return nullptr;
-  return dyn_cast<parser::ConstructorDeclaration>(nodeOf(classSymbol->scope->lookupLocally(STATIC_CONSTRUCTOR_NAME).get()));
+  return dyn_cast<parser::ConstructorDeclaration>(
+      nodeOf(classSymbol->scope->lookupLocally(STATIC_CONSTRUCTOR_NAME).get()));
 }
 
 }  // namespace
@@ -133,8 +134,7 @@ void CodeGenImpl::generatePrototypeFields(parser::ClassDeclaration* declaration)
     parser::VariableDeclarator* declarator = statement->declaration->declarators.front().get();
     auto sameName = global_annotation::getSymbolOfSameNameDecl(declarator);
     if (sameName == nullptr || !isUsedNode(nodeOf(sameName.get()))) continue;
-    out << idGenerator.getAbiFqn(classSymbol, ZorvType()) << ".prototype." << idGenerator.getAbiName(declarator)
-        << '=';
+    out << idGenerator.getAbiFqn(classSymbol, ZorvType()) << ".prototype." << idGenerator.getAbiName(declarator) << '=';
     if (declarator->init != nullptr) {
       auto order = setExprOrder(ExprOrder::Op::ASSIGN);
       parser::Visitor::visitNode(declarator->init);

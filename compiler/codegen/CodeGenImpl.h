@@ -102,8 +102,8 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) override;
   common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) override;
 
-  using parser::VisitorNothingByDefault::visit;
   using parser::Visitor::visitNode;
+  using parser::VisitorNothingByDefault::visit;
 
   // Program frame, classes and constructors (CodeGen.cpp, CodeGenClasses.cpp).
   void visit(parser::Program* node) override;

@@ -130,9 +130,8 @@ void CodeGenImpl::visit(Identifier* node) {
 void CodeGenImpl::visit(MemberExpression* node) {
   common::Guard bracket = callNodeListener(node);
   std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
-  auto* property = node->property && isa<Identifier>(node->property)
-                       ? static_cast<Identifier*>(node->property.get())
-                       : nullptr;
+  auto* property =
+      node->property && isa<Identifier>(node->property) ? static_cast<Identifier*>(node->property.get()) : nullptr;
 
   const auto writeDotted = [&] {
     common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||

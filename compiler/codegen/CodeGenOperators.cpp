@@ -109,7 +109,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
       // rewritten wherever its value is used.
       if (!isValueDiscarded(node)) {
         common::internalError("Internal Error: an instanceof test against the interface \"" + target->fqn +
-                                 "\" reached the code generator in a value position.");
+                              "\" reached the code generator in a value position.");
       }
       return;
     }

@@ -15,22 +15,20 @@ namespace {
 // additive operators before them, and any number past the table, are BIN_PLUS.
 constexpr uint32_t FIRST_LISTED_BINARY_OP = 2;
 constexpr std::array<Op, 20> BINARY_LEVELS = {
-    Op::BIN_MUL,     Op::BIN_MUL,   Op::BIN_MUL,                          // * / %
-    Op::BIT_AND,     Op::BIT_OR,    Op::BIT_XOR,                          // & | ^
-    Op::BIT_SHIFT,   Op::BIT_SHIFT, Op::BIT_SHIFT,                        // << >> >>>
-    Op::BIN_EQ,      Op::BIN_EQ,    Op::BIN_EQ,      Op::BIN_EQ,          // == != === !==
-    Op::BIN_LS_GT,   Op::BIN_LS_GT, Op::BIN_LS_GT,   Op::BIN_LS_GT,       // < > <= >=
-    Op::CONDITIONAL,                                                      // ??
-    Op::BIN_LS_GT,   Op::BIN_LS_GT,                                       // instanceof in
+    Op::BIN_MUL,     Op::BIN_MUL,   Op::BIN_MUL,                   // * / %
+    Op::BIT_AND,     Op::BIT_OR,    Op::BIT_XOR,                   // & | ^
+    Op::BIT_SHIFT,   Op::BIT_SHIFT, Op::BIT_SHIFT,                 // << >> >>>
+    Op::BIN_EQ,      Op::BIN_EQ,    Op::BIN_EQ,    Op::BIN_EQ,     // == != === !==
+    Op::BIN_LS_GT,   Op::BIN_LS_GT, Op::BIN_LS_GT, Op::BIN_LS_GT,  // < > <= >=
+    Op::CONDITIONAL,                                               // ??
+    Op::BIN_LS_GT,   Op::BIN_LS_GT,                                // instanceof in
 };
 
 }  // namespace
 
 Op ExprOrder::getOrderOf(parser::Identifier*) { return Op::ID; }
 
-Op ExprOrder::getOrderOf(parser::ArrayExpression*, Type type) {
-  return type == Type::WHOLE ? Op::GROUP : Op::COMMA;
-}
+Op ExprOrder::getOrderOf(parser::ArrayExpression*, Type type) { return type == Type::WHOLE ? Op::GROUP : Op::COMMA; }
 
 Op ExprOrder::getOrderOf(parser::ObjectExpression*) { return Op::GROUP; }
 

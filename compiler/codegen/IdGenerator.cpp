@@ -101,7 +101,7 @@ std::string IdGenerator::getCachedHasOwnPropertyName() {
 }
 
 std::string IdGenerator::getFromExternalConvertFuncName(const ZorvType& type,
-                                                       std::unordered_map<ZorvType, std::string>& cache) {
+                                                        std::unordered_map<ZorvType, std::string>& cache) {
   if (auto found = cache.find(type); found != cache.end()) return found->second;
   std::string name = getUniqIdName();
   cache.emplace(type, name);

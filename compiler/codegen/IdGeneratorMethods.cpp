@@ -20,8 +20,8 @@
 
 namespace zorv::compiler {
 
-using parser::FunctionDeclaration;
 using parser::dyn_cast;
+using parser::FunctionDeclaration;
 using tree_steps::nodeOf;
 
 namespace {
@@ -147,7 +147,7 @@ std::string IdGenerator::getOnlyCachedNodeName(FunctionDeclaration* function, co
 }
 
 std::string IdGenerator::tryGetCachedOnlyParentOverrideNameAbi(FunctionDeclaration* function,
-                                                              const ZorvType& receiverType) const {
+                                                               const ZorvType& receiverType) const {
   // Depth first through the overridden methods, each before the methods above
   // it, in recorded order. Nothing is recorded during the search, so a method
   // reached a second time answers as it did the first time and is skipped:

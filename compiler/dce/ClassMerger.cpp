@@ -23,9 +23,9 @@
 
 namespace zorv::compiler {
 
+using parser::dyn_cast;
 using parser::Modifiers;
 using symbol_table::Symbol;
-using parser::dyn_cast;
 using ClassPtr = std::shared_ptr<symbol_table::Class>;
 
 class ClassMerger::PImpl {
@@ -229,7 +229,8 @@ class ClassMerger::PImpl {
 
   void copyPrototypeField(parser::Statement* member, const ClassPtr& base) {
     std::unique_ptr<parser::Node> copy = member->clone();
-    auto* statement = dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
+    auto* statement = dyn_cast<parser::VariableStatement>(
+        astutils::declarations::getModified(static_cast<parser::Statement*>(copy.get())));
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       return;
     }
@@ -251,7 +252,8 @@ class ClassMerger::PImpl {
     auto* call = statement != nullptr ? dyn_cast<parser::CallExpression>(statement->expression.get()) : nullptr;
     if (call == nullptr || !call->arguments.empty()) return nullptr;
     const parser::Node* callee = call->callee.get();
-    if (dyn_cast<parser::ThisExpression>(callee) == nullptr && dyn_cast<parser::SuperExpression>(callee) == nullptr) return nullptr;
+    if (dyn_cast<parser::ThisExpression>(callee) == nullptr && dyn_cast<parser::SuperExpression>(callee) == nullptr)
+      return nullptr;
     auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
     return dyn_cast<parser::ConstructorDeclaration>(tree_steps::nodeOf(symbol.get()));
   }
@@ -262,7 +264,7 @@ class ClassMerger::PImpl {
   struct ConstructorStep {
     symbol_table::Struct* owner = nullptr;
     bool empty = false;
-    parser::Statement* leadingCall = nullptr;           // its copy replaces the call; none: the call goes
+    parser::Statement* leadingCall = nullptr;              // its copy replaces the call; none: the call goes
     parser::ConstructorDeclaration* calledNext = nullptr;  // what the copy calls without arguments
   };
 
@@ -390,8 +392,6 @@ bool ClassMerger::merge(const std::shared_ptr<symbol_table::Class>& base,
   return impl->merge(base, derived);
 }
 
-void ClassMerger::mergeAncestors(const std::shared_ptr<symbol_table::Class>& derived) {
-  impl->mergeAncestors(derived);
-}
+void ClassMerger::mergeAncestors(const std::shared_ptr<symbol_table::Class>& derived) { impl->mergeAncestors(derived); }
 
 }  // namespace zorv::compiler

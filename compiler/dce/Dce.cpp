@@ -34,7 +34,9 @@ using symbol_table::Symbol;
 // ---- CodeInfo ----
 
 Dce::CodeInfo::CodeInfo(const GlobalSymbolFinder& finder)
-    : finder(&finder), systemDictionaryInfo(finder), multiImplInterfaceInfo(std::make_unique<MultiImplInterfaceInfo>(finder)) {}
+    : finder(&finder),
+      systemDictionaryInfo(finder),
+      multiImplInterfaceInfo(std::make_unique<MultiImplInterfaceInfo>(finder)) {}
 
 Dce::CodeInfo::CodeInfo(CodeInfo&& other) noexcept
     : finder(other.finder),
@@ -74,7 +76,8 @@ parser::Node* nodeOf(const Symbol* symbol) {
 }
 
 parser::ClassDeclaration* enclosingClass(parser::Node* node) {
-  for (parser::Node* current = node != nullptr ? node->parent : nullptr; current != nullptr; current = current->parent) {
+  for (parser::Node* current = node != nullptr ? node->parent : nullptr; current != nullptr;
+       current = current->parent) {
     if (auto* found = parser::dyn_cast<parser::ClassDeclaration>(current)) return found;
   }
   return nullptr;
@@ -518,8 +521,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
     for (const auto& member : declaration->body) {
       auto* statement = parser::dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
-      if (statement == nullptr || statement->declaration == nullptr ||
-          !hasModifier(statement, Modifiers::PROTOTYPE)) {
+      if (statement == nullptr || statement->declaration == nullptr || !hasModifier(statement, Modifiers::PROTOTYPE)) {
         continue;
       }
       auto sameName = global_annotation::getSymbolOfSameNameDecl(statement->declaration.get());
@@ -583,7 +585,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       const auto& fromArgs = from.getGenericArgs();
       const auto& toArgs = to.getGenericArgs();
       if (fromArgs != nullptr && toArgs != nullptr && !fromArgs->empty() && fromArgs->size() == toArgs->size()) {
-        for (std::size_t i = 0; i < fromArgs->size(); ++i) collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
+        for (std::size_t i = 0; i < fromArgs->size(); ++i)
+          collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
       }
     }
     if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
@@ -926,7 +929,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::BinaryExpression* node) override {
     using Op = parser::BinaryExpression::Op;
     if (node->op == Op::IN) {
-      if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) result.hasOwnPropertyUsed = true;
+      if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE)
+        result.hasOwnPropertyUsed = true;
     } else if (node->op == Op::INSTANCEOF) {
       auto symbol = global_annotation::getSymbolOfDecl(node->right.get());
       if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {

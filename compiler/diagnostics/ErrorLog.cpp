@@ -54,8 +54,8 @@ void checkPlaceholders(const char* kind, uint32_t code, const MessageTable& temp
     return text + "}";
   };
   common::internalError("Internal Error: " + std::string(kind) + " " + std::to_string(code) +
-                           " is raised with the parameters " + list(given) + " but its message has " + list(expected) +
-                           ".");
+                        " is raised with the parameters " + list(given) + " but its message has " + list(expected) +
+                        ".");
 }
 #endif
 
@@ -143,8 +143,7 @@ void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code,
 bool ErrorLog::isAutoCreatedArgumentsRef(const parser::Node* node, const std::string& name) {
   if (name != "arguments" || node == nullptr) return false;
   for (const parser::Node* n = node->parent; n != nullptr; n = n->parent) {
-    if (parser::isa<parser::FunctionDeclaration>(n) || parser::isa<parser::FunctionExpression>(n))
-      return true;
+    if (parser::isa<parser::FunctionDeclaration>(n) || parser::isa<parser::FunctionExpression>(n)) return true;
   }
   return false;
 }

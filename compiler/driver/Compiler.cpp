@@ -3,10 +3,10 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <iostream>
-#include <sstream>
 #include <exception>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 

@@ -62,9 +62,7 @@ int currentYear() {
   return year;
 }
 
-std::string versionLine() {
-  return std::string("Zorv(tm) v.") + common::VERSION;
-}
+std::string versionLine() { return std::string("Zorv(tm) v.") + common::VERSION; }
 
 void printHelp() {
   std::cout << versionLine() << std::endl
@@ -149,7 +147,8 @@ Exit readOption(const std::string& arg, int argc, const char* const argv[], int&
     size_t threads = 0;
     const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), threads);
     if (status != std::errc() || end != count.data() + count.size() || threads < 1 || threads > MAX_THREADS) {
-      std::cerr << "ERROR: Invalid thread count `" << count << "': give a number from 1 to " << MAX_THREADS << "." << std::endl;
+      std::cerr << "ERROR: Invalid thread count `" << count << "': give a number from 1 to " << MAX_THREADS << "."
+                << std::endl;
       return 1;
     }
     CLI_Args::threads = threads;

@@ -96,8 +96,7 @@ int OutputFiles::add(const std::string& path) {
   }
   outputs.push_back(Output{path, {}, {}, false, -1});
   if (prepare(outputs.back())) return static_cast<int>(outputs.size() - 1);
-  err << "ERROR: Failed to open file `" << path << "' for writing. Please check if you have write access."
-      << std::endl;
+  err << "ERROR: Failed to open file `" << path << "' for writing. Please check if you have write access." << std::endl;
   return -1;
 }
 

@@ -58,7 +58,7 @@ class OutputFiles {
 
   std::ostream& err;
   std::vector<Output> outputs;  // reserved for MAX_OUTPUTS: the names stay where they are
-  bool finished = false;  // committed or discarded
+  bool finished = false;        // committed or discarded
   bool handlersInstalled = false;
 };
 

@@ -35,8 +35,8 @@ void useLargePages() {
   mi_option_enable(mi_option_large_os_pages);
   constexpr size_t size = size_t{64} << 30;
   constexpr size_t alignment = size_t{32} << 20;  // the allocator's segment alignment
-  void* range = mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* range =
+      mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (range == MAP_FAILED) return;
   const auto start = (reinterpret_cast<uintptr_t>(range) + alignment - 1) & ~(alignment - 1);
   void* aligned = reinterpret_cast<void*>(start);

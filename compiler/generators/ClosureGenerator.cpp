@@ -128,7 +128,8 @@ class ClosureGeneratorImpl final : public IClosureGenerator {
   }
 
   // (function (r) { return <calling function with r as receiver>; })(receiver)
-  std::unique_ptr<Expression> createBindingCall(const ZorvType& type, const std::shared_ptr<symbol_table::Symbol>& method,
+  std::unique_ptr<Expression> createBindingCall(const ZorvType& type,
+                                                const std::shared_ptr<symbol_table::Symbol>& method,
                                                 std::unique_ptr<Expression> receiver,
                                                 const std::shared_ptr<symbol_table::Scope>& scope) {
     ZorvType receiverType = records::getZorvType(receiver.get());

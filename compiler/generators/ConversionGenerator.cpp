@@ -256,7 +256,8 @@ void ConversionGeneratorImpl::autobox(ExprPtr& expr, const ZorvType& wrapperType
 
 void ConversionGeneratorImpl::unbox(ExprPtr& expr) {
   const ZorvType* type = global_annotation::getValidZorvType(expr.get());
-  if (type == nullptr) common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
+  if (type == nullptr)
+    common::internalError("Internal Error 40: Expected a recorded type on an operand of a transformed expression.");
   const auto& structSymbol = type->getStructSymbol();
   auto method = globalSymbolFinder.getValidMethodWithParams(structSymbol.get(), "valueOf", {});
   // Without the standard library a class has no valueOf to call.
@@ -329,7 +330,7 @@ void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique
 }
 
 ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createDefaultValue(const ZorvType& type,
-                                                                              const WeakScope& weakScope) {
+                                                                             const WeakScope& weakScope) {
   const ScopePtr scope = weakScope.lock();
   const auto kind = type.getKind();
   if (kind == ZorvType::Kind::MIXED_ARRAY || kind == ZorvType::Kind::EMPTY_ARRAY || type.isNonEmptyTypedArray()) {
@@ -355,8 +356,7 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createDefaultValue(con
   const ZorvType& underlying = type.getEnumUnderlyingType();
   int64_t first = 0;
   const auto& enumSymbol = type.getEnumObjSymbol();
-  auto* declaration =
-      enumSymbol ? parser::dyn_cast<parser::EnumDeclaration>(enumSymbol->node) : nullptr;
+  auto* declaration = enumSymbol ? parser::dyn_cast<parser::EnumDeclaration>(enumSymbol->node) : nullptr;
   if (declaration != nullptr && !declaration->enumerators.empty() && declaration->enumerators.front()->value) {
     first = astutils::expressions::getNumericLiteralValue(declaration->enumerators.front()->value.get());
   }
@@ -380,8 +380,8 @@ parser::Expression* ConversionGeneratorImpl::getUnconvertedExpr(Expression* expr
     return unary != nullptr ? unary->argument.get() : nullptr;
   };
   Expression* inner = nullptr;
-  if (isOneOf(*type, {&Types::BYTE(), &Types::UNSIGNED_SHORT(), &Types::CHAR(), &Types::INT(),
-                      &Types::UNSIGNED_INT(), &Types::STRING()})) {
+  if (isOneOf(*type, {&Types::BYTE(), &Types::UNSIGNED_SHORT(), &Types::CHAR(), &Types::INT(), &Types::UNSIGNED_INT(),
+                      &Types::STRING()})) {
     inner = leftOf(expression);
   } else if (*type == Types::DOUBLE()) {
     inner = operandOf(expression);
@@ -405,7 +405,9 @@ void ConversionGeneratorImpl::finish() {
 
 parser::FunctionDeclaration* ConversionGeneratorImpl::createHolderFunction(const ZorvType& functionType) {
   // The holder receives its functions only when finish runs the tasks.
-  if (finished) common::internalError("Internal Error 70: A conversion function was synthesised after the conversion generator finished.");
+  if (finished)
+    common::internalError(
+        "Internal Error 70: A conversion function was synthesised after the conversion generator finished.");
   queuedTasks.emplace_back();
   return astModifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, functionType,
                                                          Maybe<DceResult*>(), &queuedTasks.back());
@@ -423,13 +425,13 @@ void ConversionGeneratorImpl::convertArrayViaFunction(ExprPtr& expr, const ZorvT
 // ---- Value tests ----
 
 ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createValueTypeTest(const SymbolPtr& variable,
-                                                                               const ZorvType& type,
-                                                                               const WeakScope& weakScope) {
+                                                                              const ZorvType& type,
+                                                                              const WeakScope& weakScope) {
   if (isOneOf(type, {&Types::DOUBLE(), &Types::STRING(), &Types::BOOLEAN()})) {
     return createTypeofTest(variable, type, weakScope);
   }
-  if (isOneOf(type, {&Types::BYTE(), &Types::SIGNED_BYTE(), &Types::SHORT(), &Types::UNSIGNED_SHORT(),
-                     &Types::INT(), &Types::UNSIGNED_INT(), &Types::CHAR()})) {
+  if (isOneOf(type, {&Types::BYTE(), &Types::SIGNED_BYTE(), &Types::SHORT(), &Types::UNSIGNED_SHORT(), &Types::INT(),
+                     &Types::UNSIGNED_INT(), &Types::CHAR()})) {
     return createConvertedEqualsTest(variable, type, weakScope);
   }
   const ScopePtr scope = weakScope.lock();
@@ -442,8 +444,8 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createValueTypeTest(co
 }
 
 ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createTypeofTest(const SymbolPtr& variable,
-                                                                            const ZorvType& type,
-                                                                            const WeakScope& weakScope) {
+                                                                           const ZorvType& type,
+                                                                           const WeakScope& weakScope) {
   const ScopePtr scope = weakScope.lock();
   const char* name = nullptr;
   if (type == Types::DOUBLE()) {
@@ -464,8 +466,8 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createTypeofTest(const
 }
 
 ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createConvertedEqualsTest(const SymbolPtr& variable,
-                                                                                     const ZorvType& type,
-                                                                                     const WeakScope& weakScope) {
+                                                                                    const ZorvType& type,
+                                                                                    const WeakScope& weakScope) {
   const ScopePtr scope = weakScope.lock();
   ExprPtr converted = astCreator.createIdentifier(variable, scope);
   applyConverter(converted, type);
@@ -475,12 +477,9 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createConvertedEqualsT
 
 }  // namespace conversion_detail
 
-std::unique_ptr<IConversionGenerator> IConversionGenerator::create(const GlobalSymbolFinder& finder,
-                                                                   const WrapperManager& wrappers,
-                                                                   const ITypeUtils& typeUtils,
-                                                                   const CastChecker& castChecker,
-                                                                   AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
-                                                                   const IEnumUtils& enumUtils) {
+std::unique_ptr<IConversionGenerator> IConversionGenerator::create(
+    const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const ITypeUtils& typeUtils,
+    const CastChecker& castChecker, AstModifyHelper& helper, IRttiGeneratorHelper& rtti, const IEnumUtils& enumUtils) {
   return std::make_unique<conversion_detail::ConversionGeneratorImpl>(finder, wrappers, typeUtils, castChecker, helper,
                                                                       rtti, enumUtils);
 }

@@ -21,8 +21,8 @@ void append(parser::BlockStatement* block, std::unique_ptr<parser::Statement> st
 }  // namespace
 
 ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverterFunc(const ZorvType& arrayType) {
-  parser::FunctionDeclaration* converter = createHolderFunction(
-      TypeCreator::createFunctionTypeParamsByValue(arrayType, {Types::EXTERNAL()}, {}, -1));
+  parser::FunctionDeclaration* converter =
+      createHolderFunction(TypeCreator::createFunctionTypeParamsByValue(arrayType, {Types::EXTERNAL()}, {}, -1));
   const ScopePtr scope = astTransformUtils.getInternalScopeOf(converter->body.get());
   const uint32_t depth = arrayType.countArrayDepth();
   SymbolPtr current = astutils::node_symbols::getSymbolOfNode(converter->params.front().get());
@@ -38,8 +38,8 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverter
   };
   // {}.toString.call(x) == "[object Array]"
   auto isArrayTest = [&](const SymbolPtr& symbol) -> ExprPtr {
-    auto toString = astCreator.createMemberExpression(astCreator.createEmptyObjectExpression(scope), "toString",
-                                                      Types::EXTERNAL());
+    auto toString =
+        astCreator.createMemberExpression(astCreator.createEmptyObjectExpression(scope), "toString", Types::EXTERNAL());
     auto call = astCreator.createMemberExpression(std::move(toString), "call", Types::EXTERNAL());
     std::vector<ExprPtr> arguments;
     arguments.push_back(id(symbol));
@@ -70,8 +70,8 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverter
     declarators.push_back(std::move(lengthVar));
     auto init = astCreator.createVarDeclaration(std::move(declarators), Types::INT());
     auto update = astCreator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT, id(indexSym), true);
-    auto test = astCreator.createBinaryExpression(parser::BinaryExpression::Op::LT, id(indexSym), id(lengthSym),
-                                                  Types::NONE());
+    auto test =
+        astCreator.createBinaryExpression(parser::BinaryExpression::Op::LT, id(indexSym), id(lengthSym), Types::NONE());
     auto loop = astCreator.createForStatement(std::move(init), std::move(test), std::move(update),
                                               astCreator.createBlockStmt({}, scope));
     auto* loopBody = static_cast<parser::BlockStatement*>(loop->body.get());

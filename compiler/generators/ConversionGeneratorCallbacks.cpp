@@ -37,7 +37,7 @@ void ConversionGeneratorImpl::convertExternalToCallback(ExprPtr& expr, const Zor
 }
 
 ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createApplyCall(const SymbolPtr& function,
-                                                                           const ScopePtr& scope) {
+                                                                          const ScopePtr& scope) {
   auto apply =
       astCreator.createMemberExpression(astCreator.createIdentifier(function, scope), "apply", Types::EXTERNAL());
   std::vector<ExprPtr> arguments;
@@ -47,8 +47,8 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createApplyCall(const 
 }
 
 ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createCallbackConverterFunc(const ZorvType& callbackType) {
-  parser::FunctionDeclaration* converter = createHolderFunction(
-      TypeCreator::createFunctionTypeParamsByValue(callbackType, {Types::EXTERNAL()}, {}, -1));
+  parser::FunctionDeclaration* converter =
+      createHolderFunction(TypeCreator::createFunctionTypeParamsByValue(callbackType, {Types::EXTERNAL()}, {}, -1));
   const ZorvType wrapperType = TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1);
 
   ScopePtr scope = astTransformUtils.getInternalScopeOf(converter->body.get());
@@ -94,9 +94,9 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createCallbackConver
     convertArrayViaFunction(converted, returnType);
   } else {
     auto test = createConvertedEqualsTest(value, returnType, scope);
-    converted = astCreator.createConditionalExpression(std::move(test), astCreator.createIdentifier(value, scope),
-                                                       astModifyHelper.createDefaultValue(returnType, scope),
-                                                       Types::NONE());
+    converted =
+        astCreator.createConditionalExpression(std::move(test), astCreator.createIdentifier(value, scope),
+                                               astModifyHelper.createDefaultValue(returnType, scope), Types::NONE());
   }
   append(wrapperBody, astCreator.createReturnStmt(std::move(converted), scope, returnType));
   return astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(converter));

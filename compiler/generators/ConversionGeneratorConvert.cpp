@@ -70,8 +70,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
       convertNullTested(expr, target, base, [this](ExprPtr& x, const ZorvType& b) { applyConverter(x, b); });
       recordConverted(expr.get());
     } else if (isCallbackNotReturningExternal(base)) {
-      convertNullTested(expr, target, base,
-                        [this](ExprPtr& x, const ZorvType& b) { convertExternalToCallback(x, b); });
+      convertNullTested(expr, target, base, [this](ExprPtr& x, const ZorvType& b) { convertExternalToCallback(x, b); });
     } else if (base.isNonEmptyTypedArray()) {
       convertNullTested(expr, target, base, [this](ExprPtr& x, const ZorvType& b) { convertArrayViaFunction(x, b); });
     }
@@ -204,8 +203,8 @@ void ConversionGeneratorImpl::convertViaRule(ExprPtr& expr, const ZorvType& sour
   const ScopePtr scope = expr->scope.lock();
   std::vector<ExprPtr> arguments;
   arguments.push_back(std::move(expr));
-  expr = astCreator.createCallExpression(astCreator.createIdentifier(method, scope), std::move(arguments),
-                                         Types::NONE());
+  expr =
+      astCreator.createCallExpression(astCreator.createIdentifier(method, scope), std::move(arguments), Types::NONE());
   expr->parent = parent;
 }
 
@@ -213,9 +212,8 @@ std::unique_ptr<parser::Statement> ConversionGeneratorImpl::createEnumRangeCheck
                                                                                  const ZorvType& target) {
   const ScopePtr scope = value->scope.lock();
   const std::string& name = target.getEnumObjSymbol()->fqn;
-  auto prefix = astCreator.createBinaryExpression(BinaryExpression::Op::ADD,
-                                                  astCreator.createStringLiteral("Value `", scope), cloneExpr(*value),
-                                                  Types::STRING());
+  auto prefix = astCreator.createBinaryExpression(
+      BinaryExpression::Op::ADD, astCreator.createStringLiteral("Value `", scope), cloneExpr(*value), Types::STRING());
   auto message = astCreator.createBinaryExpression(
       BinaryExpression::Op::ADD, std::move(prefix),
       astCreator.createStringLiteral("' is not in range for enum `" + name + "'", scope), Types::STRING());

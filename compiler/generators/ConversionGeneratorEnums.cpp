@@ -19,13 +19,12 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumRangeCheckFun
   using parser::LogicalExpression;
 
   const ZorvType& underlying = enumType.getEnumUnderlyingType();
-  auto* declaration =
-      parser::dyn_cast<parser::EnumDeclaration>(enumType.getEnumObjSymbol()->node);
+  auto* declaration = parser::dyn_cast<parser::EnumDeclaration>(enumType.getEnumObjSymbol()->node);
   SymbolPtr& entry = enumRangeCheckFuncs[declaration];
   if (entry) return entry;
 
-  parser::FunctionDeclaration* check = createHolderFunction(
-      TypeCreator::createFunctionTypeParamsByValue(Types::BOOLEAN(), {underlying}, {}, -1));
+  parser::FunctionDeclaration* check =
+      createHolderFunction(TypeCreator::createFunctionTypeParamsByValue(Types::BOOLEAN(), {underlying}, {}, -1));
   const std::set<int64_t>& values = enumUtils.getValues(declaration);
   const Maybe<IEnumUtils::Range> range = enumUtils.getRange(declaration);
   const ScopePtr scope = astTransformUtils.getInternalScopeOf(check->body.get());

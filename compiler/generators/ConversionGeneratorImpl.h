@@ -39,14 +39,14 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   using Statements = std::vector<std::unique_ptr<parser::Statement>>;
   using Converter = std::function<ExprPtr(ExprPtr)>;
 
-  ConversionGeneratorImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                          const ITypeUtils& typeUtils, const CastChecker& castChecker, AstModifyHelper& helper,
-                          IRttiGeneratorHelper& rtti, const IEnumUtils& enumUtils);
+  ConversionGeneratorImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const ITypeUtils& typeUtils,
+                          const CastChecker& castChecker, AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
+                          const IEnumUtils& enumUtils);
   ~ConversionGeneratorImpl() override;
 
   void convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts, ConversionOpts opts) override;
-  void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params,
-                            parser::BlockStatement* body, size_t insertPos, ConversionOpts opts) override;
+  void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params, parser::BlockStatement* body,
+                            size_t insertPos, ConversionOpts opts) override;
   void autobox(ExprPtr& expr, const ZorvType& wrapperType) override;
   void unbox(ExprPtr& expr) override;
   void applyConverter(ExprPtr& expr, const ZorvType& type) override;

@@ -95,10 +95,11 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
       declarator->init = creator.createNumericLiteral(0, scope, Types::INT());
       declarator->init->parent = declarator.get();
       auto test = lengthTest(refTo(creator, key, scope), *loop->right);
-      auto update = creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT,
-                                                   refTo(creator, key, scope), true);
+      auto update =
+          creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT, refTo(creator, key, scope), true);
       parser::Node* parent = loop->parent;
-      store(slot, creator.createForStatement(std::move(left), std::move(test), std::move(update), std::move(loop->body)),
+      store(slot,
+            creator.createForStatement(std::move(left), std::move(test), std::move(update), std::move(loop->body)),
             parent);
     }
   }
@@ -178,8 +179,8 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
     const SymbolPtr index = declarators.front()->symbol;
     auto init = creator.createVarDeclaration(std::move(declarators), Types::INT());
     auto test = lengthTest(refTo(creator, index, scope), *loop->right);
-    auto update = creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT,
-                                                 refTo(creator, index, scope), true);
+    auto update =
+        creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT, refTo(creator, index, scope), true);
     BlockStatement* body = helper.toBlockStmt(&loop->body);
     bindLoopVariable(loop, iterated, dictElement, index, body, bodyScope(body));
     return creator.createForStatement(std::move(init), std::move(test), std::move(update), std::move(loop->body));

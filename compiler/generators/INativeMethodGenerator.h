@@ -19,8 +19,7 @@ class NodeModifiersManager;
 class INativeMethodGenerator {
  public:
   static std::unique_ptr<INativeMethodGenerator> create(const GlobalSymbolFinder& finder,
-                                                        const NodeModifiersManager& modifiers,
-                                                        AstModifyHelper& helper);
+                                                        const NodeModifiersManager& modifiers, AstModifyHelper& helper);
   virtual ~INativeMethodGenerator() = default;
 
   // The function carries the native mark. A function the generator cannot handle

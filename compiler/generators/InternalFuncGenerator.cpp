@@ -36,8 +36,7 @@ class InternalFuncGeneratorImpl final : public IInternalFuncGenerator {
     if (!isObject && name != "System.Exception.toString") return;
     const auto* owner = global_annotation::getStructSymbol(function);
     if (owner == nullptr || !*owner) return;
-    const SymbolPtr getMessage =
-        isObject ? nullptr : finder.getExceptionSymbol()->lookupPropertyLocally("getMessage");
+    const SymbolPtr getMessage = isObject ? nullptr : finder.getExceptionSymbol()->lookupPropertyLocally("getMessage");
     if (!isObject && !getMessage) return;
 
     const ScopePtr bodyScope = function->body->scope.lock();
@@ -47,8 +46,9 @@ class InternalFuncGeneratorImpl final : public IInternalFuncGenerator {
     std::unique_ptr<Expression> text;
     if (isObject) {
       // "[object " + <class name> + "]"
-      auto left = creator.createBinaryExpression(BinaryExpression::Op::ADD, creator.createStringLiteral("[object ", scope),
-                                                 std::move(fqnField), Types::STRING());
+      auto left =
+          creator.createBinaryExpression(BinaryExpression::Op::ADD, creator.createStringLiteral("[object ", scope),
+                                         std::move(fqnField), Types::STRING());
       text = creator.createBinaryExpression(BinaryExpression::Op::ADD, std::move(left),
                                             creator.createStringLiteral("]", scope), Types::STRING());
     } else {

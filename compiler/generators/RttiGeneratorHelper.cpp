@@ -133,8 +133,7 @@ ExprPtr GenericRttiHelperImpl::createRttiMemberExpr(const ZorvType& type, const 
   return createTaggedMember(std::move(object), nameType, Types::STRING());
 }
 
-void GenericRttiHelperImpl::resolveRttiMemberExpr(parser::MemberExpression* member,
-                                                  parser::Declaration* declaration) {
+void GenericRttiHelperImpl::resolveRttiMemberExpr(parser::MemberExpression* member, parser::Declaration* declaration) {
   if (member->computed || !member->object || !parser::isa<parser::Identifier>(member->object) || !member->property ||
       global_annotation::getNameTypeOfNode(member->property.get()) != global_annotation::NameType::RTTI_TYPE_TEXT) {
     return;

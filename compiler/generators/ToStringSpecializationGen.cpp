@@ -78,7 +78,9 @@ ToStringSpecializationGen::ToStringSpecializationGen(const GlobalSymbolFinder& f
   const auto innerClass = finder.getSystemInnerSymbol();
   const ZorvType charArray =
       TypeCreator::createStructWithSingleGenericArg(arrayClass, Types::CHAR(), parser::VarianceKind::NONE);
-  auto inner = [&](const char* name) { return finder.getValidMethodWithParams(innerClass.get(), name, externalParam()); };
+  auto inner = [&](const char* name) {
+    return finder.getValidMethodWithParams(innerClass.get(), name, externalParam());
+  };
 
   if (auto found = getSystemArrayToStringForCharSym()) staticToStringByType.emplace(charArray, found);
   if (auto found = getSystemArrayToStringWithConverterSym()) toStringWithConverterByClass.emplace(arrayClass, found);
@@ -266,7 +268,7 @@ SymbolPtr ToStringSpecializationGen::createStaticToStringFor(const ZorvType& typ
   const ZorvType functionType =
       TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), std::move(params), names, -1);
   auto body = [this, kind, helper, converter, helperFirstParam](parser::FunctionDeclaration* method,
-                                                                 const AstModifyHelper::WeakScopePtr& weakScope) {
+                                                                const AstModifyHelper::WeakScopePtr& weakScope) {
     const ScopePtr scope = weakScope.lock();
     std::vector<std::unique_ptr<Expression>> arguments;
     std::unique_ptr<Expression> value =
@@ -305,8 +307,7 @@ SymbolPtr ToStringSpecializationGen::createEnumStaticToStringForType(const ZorvT
   const ZorvType& base = enumType.toNonOptionalIfOptional();
   if (base.getKind() != ZorvType::Kind::ENUM) return {};
   const bool optional = enumType.getKind() == ZorvType::Kind::OPTIONAL;
-  const ZorvType functionType =
-      TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), {enumType}, {"el"}, -1);
+  const ZorvType functionType = TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), {enumType}, {"el"}, -1);
   auto body = [this, optional, base](parser::FunctionDeclaration* method,
                                      const AstModifyHelper::WeakScopePtr& weakScope) {
     const ScopePtr scope = weakScope.lock();
@@ -332,9 +333,8 @@ std::unique_ptr<parser::SwitchStatement> ToStringSpecializationGen::generateSwit
       std::vector<std::unique_ptr<Statement>> body;
       body.push_back(nodeCreator.createReturnStmt(nodeCreator.createStringLiteral(enumerator->id->name, scope), scope,
                                                   Types::NONE()));
-      cases.push_back(
-          nodeCreator.createSwitchCase(nodeCreator.createNumericLiteral(number, scope, Types::INT()), std::move(body),
-                                       scope));
+      cases.push_back(nodeCreator.createSwitchCase(nodeCreator.createNumericLiteral(number, scope, Types::INT()),
+                                                   std::move(body), scope));
     }
   }
   // A number that names no enumerator prints as the number, as the library's

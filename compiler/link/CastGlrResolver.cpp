@@ -177,9 +177,8 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
       if (isTypeKind(object.symbol)) failed = true;
       return UNRESOLVED_RES;
     }
-    auto* property = node->property && isa<Identifier>(node->property)
-                         ? static_cast<Identifier*>(node->property.get())
-                         : nullptr;
+    auto* property =
+        node->property && isa<Identifier>(node->property) ? static_cast<Identifier*>(node->property.get()) : nullptr;
     if (!hasMembers(object.symbol) || property == nullptr) return UNRESOLVED_RES;
     bool found = false;
     return memberOf(object.symbol, property->name, found);
@@ -564,7 +563,8 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
       if (relocateInfo != nullptr) relocateInfo->identifierTypesToRelocate.erase(identifierType);
     }
     if (relocateInfo != nullptr) {
-      for (Declaration* structure : collector.structures) std::erase(relocateInfo->classesToLookupInheritance, structure);
+      for (Declaration* structure : collector.structures)
+        std::erase(relocateInfo->classesToLookupInheritance, structure);
     }
     const auto scope = fork->scope.lock();
     if (!scope) return;

@@ -101,7 +101,8 @@ void DuplicationAcrossFileChecker::checkMember(symbol_table::Module* first, symb
     return;
   }
   // Functions of one name in different parts of a module overload each other.
-  for (auto [scope, symbol] : {std::pair{first->scope.get(), firstSymbol}, std::pair{second->scope.get(), secondSymbol}}) {
+  for (auto [scope, symbol] :
+       {std::pair{first->scope.get(), firstSymbol}, std::pair{second->scope.get(), secondSymbol}}) {
     if (symbol->kind == Symbol::Kind::OVERLOAD) continue;
     auto set = std::make_shared<symbol_table::Overloaded>(symbol->fqn);
     set->localFuncs.insert_back(symbol);

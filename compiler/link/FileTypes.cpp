@@ -25,9 +25,7 @@ class FileTypesImpl final : public IFileTypes {
 
   Type getType(const Program* program) const override { return common::strictAt(types, program); }
   Maybe<Program*> getMainProgram() const override { return mainProgram; }
-  bool isMainProgram(const Program* program) const override {
-    return program != nullptr && program == mainProgram;
-  }
+  bool isMainProgram(const Program* program) const override { return program != nullptr && program == mainProgram; }
 
   bool isAllowedInModuleFile(Statement* statement) const override {
     Statement* inner = astutils::declarations::getModified(statement);

@@ -33,8 +33,7 @@ ModuleTable mergeModuleParts(DuplicationAcrossFileChecker& checker, ErrorLog& lo
 
 // Classifies the files, checks the modules declared in several files, adds the
 // default constructors and makes the finder over the module table.
-void collectGlobalInformation(const Programs& programs, ErrorLog& log, const Options& options,
-                              LinkedProgram& linked) {
+void collectGlobalInformation(const Programs& programs, ErrorLog& log, const Options& options, LinkedProgram& linked) {
   IFileTypes::Options fileTypeOptions;
   if (!options.requireMainFile) fileTypeOptions.set(IFileTypes::Option::MAIN_FILE_OPTIONAL);
   linked.fileTypes = IFileTypes::create(fileTypeOptions);

@@ -582,8 +582,8 @@ std::vector<Linker::Hit> Linker::resolveSymbolViaImport(const std::vector<Candid
     });
   }
   for (Item& item : items) {
-    const bool seen = std::any_of(hits.begin(), hits.end(),
-                                  [&item](const Hit& hit) { return hit.first->fqn == item.symbol->fqn; });
+    const bool seen =
+        std::any_of(hits.begin(), hits.end(), [&item](const Hit& hit) { return hit.first->fqn == item.symbol->fqn; });
     if (!seen) hits.emplace_back(std::move(item.symbol), candidates[item.candidate].second);
   }
   return hits;
@@ -604,8 +604,8 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
     if (!declared) continue;
     auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
     if (added) {
-      cached->second = resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true),
-                                              program->symbolTable.get());
+      cached->second =
+          resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true), program->symbolTable.get());
     }
     const std::vector<Hit>& hits = cached->second;
     if (hits.empty()) continue;

@@ -4,8 +4,8 @@
 // names its own scopes do not declare, and the intrinsics of the standard
 // library. One Linker lives during the link stage only.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -247,7 +247,7 @@ class Linker {
   // The first table of each import scope, made on the first import entered.
   std::unordered_map<const symbol_table::Scope*, uint32_t> tableOfImportScope;
   mutable ImportLookups importLookups;
-  bool keepLookups = false;  // a KeptLookups lives
+  bool keepLookups = false;                  // a KeptLookups lives
   FileCandidates* fileCandidates = nullptr;  // while resolveRelocates runs
 };
 

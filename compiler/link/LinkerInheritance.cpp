@@ -53,8 +53,8 @@ bool Linker::saveInheritInfoIntoClassSymbol(parser::Program* program, parser::De
       result = false;
       continue;
     }
-    const SymbolPtr found =
-        parser::nodeutils::lookups::foundLastProperty(head, {parser::nodeutils::lookups::MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED});
+    const SymbolPtr found = parser::nodeutils::lookups::foundLastProperty(
+        head, {parser::nodeutils::lookups::MemLookupOpt::LOOKUP_MODULE_AS_MEMBERED});
     if (!found || (found->kind != Symbol::Kind::CLASS && found->kind != Symbol::Kind::INTERFACE)) {
       result = false;
       continue;

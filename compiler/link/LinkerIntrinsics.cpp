@@ -36,8 +36,7 @@ Node* enclosingDeclarationOf(Node* statement) {
 }
 
 FunctionDeclaration* asFunction(Node* node) {
-  return isa<FunctionDeclaration>(node) ? static_cast<FunctionDeclaration*>(node)
-                                                                     : nullptr;
+  return isa<FunctionDeclaration>(node) ? static_cast<FunctionDeclaration*>(node) : nullptr;
 }
 
 void markFake(Node* node) {
@@ -266,8 +265,7 @@ struct Linker::Intrinsics {
       {"dce_flag", &dceFlag},
       {"unsafe_cast", &unsafeCast},
   });
-  static_assert(std::is_sorted(TABLE.begin(), TABLE.end(),
-                               [](const Row& a, const Row& b) { return a.name < b.name; }));
+  static_assert(std::is_sorted(TABLE.begin(), TABLE.end(), [](const Row& a, const Row& b) { return a.name < b.name; }));
 
   static const Row* find(std::string_view name) {
     const auto* row = std::lower_bound(TABLE.begin(), TABLE.end(), name,

@@ -13,7 +13,8 @@ class SimplifierAfterLinkerImpl final : public ISimplifierAfterLinker {
   void unwrapForceInlineInitializers(const std::vector<parser::VariableDeclarator*>& declarators) override {
     for (parser::VariableDeclarator* declarator : declarators) {
       auto* group = parser::dyn_cast<parser::GroupExpression>(declarator->init.get());
-      auto* sequence = group != nullptr ? parser::dyn_cast<parser::SequenceExpression>(group->expression.get()) : nullptr;
+      auto* sequence =
+          group != nullptr ? parser::dyn_cast<parser::SequenceExpression>(group->expression.get()) : nullptr;
       if (sequence == nullptr || sequence->expressions.size() < 2 || !sequence->expressions[1]) continue;
       std::unique_ptr<parser::Expression> value = std::move(sequence->expressions[1]);
       value->parent = declarator;

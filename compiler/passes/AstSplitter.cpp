@@ -1,5 +1,3 @@
-#include "compiler/passes/IAstSplitter.h"
-
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ExprToSplitMarker.h"
+#include "compiler/passes/IAstSplitter.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -209,7 +208,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     visitExtract(node->left);
     if (node->op != BinaryExpression::Op::COALESCE) return visitExtract(node->right);
     // The right operand is evaluated only when the left one is null or undefined.
-    addGuardedBranch(node->right, [&] { return nullTest(node->left.get(), BinaryExpression::Op::EQ); }, node);
+    addGuardedBranch(
+        node->right, [&] { return nullTest(node->left.get(), BinaryExpression::Op::EQ); }, node);
   }
 
   void visit(AssignmentExpression* node) override {
@@ -233,7 +233,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     }
     // The target's parts first, then the value only when the target is null or undefined.
     visitNode(node->left);
-    addGuardedBranch(node->right, [&] { return nullTest(node->left.get(), BinaryExpression::Op::EQ); }, node);
+    addGuardedBranch(
+        node->right, [&] { return nullTest(node->left.get(), BinaryExpression::Op::EQ); }, node);
   }
 
   void visit(UpdateExpression* node) override {
@@ -254,7 +255,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     FlagGuard guard(splitting);
     visitNode(node->callee);
     auto* member = dyn_cast<MemberExpression>(astutils::expressions::unwrapNopExpr(
-        node->callee.get(), astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+        node->callee.get(),
+        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) {
       for (size_t i = 0; i < node->arguments.size(); ++i) visitExtract(node->arguments[i]);
       return;
@@ -282,13 +284,17 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (!enter(node)) return visitChildren(node);
     FlagGuard guard(splitting);
     visitExtract(node->left);
-    addGuardedBranch(node->right, [&] {
-      auto test = cloneExpr(node->left.get());
-      if (node->op == LogicalExpression::Op::OR) {
-        return std::unique_ptr<Expression>(creator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(test)));
-      }
-      return test;
-    }, node);
+    addGuardedBranch(
+        node->right,
+        [&] {
+          auto test = cloneExpr(node->left.get());
+          if (node->op == LogicalExpression::Op::OR) {
+            return std::unique_ptr<Expression>(
+                creator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(test)));
+          }
+          return test;
+        },
+        node);
   }
 
   void visit(ConditionalExpression* node) override {
@@ -387,7 +393,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (toSplit(slot.get())) {
       if (isa<ExternalDeclarator>(owner)) {
         wrapIntoCall(slot, global_annotation::getZorvType(slot.get()));
-      } else if (auto* declarator = dyn_cast<VariableDeclarator>(owner); declarator && astutils::declarations::ifClassField(declarator)) {
+      } else if (auto* declarator = dyn_cast<VariableDeclarator>(owner);
+                 declarator && astutils::declarations::ifClassField(declarator)) {
         wrapIntoCall(slot, declaredType(declarator, slot.get()));
       }
     }
@@ -537,8 +544,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     }
     for (size_t i = 0; i < call->arguments.size(); ++i) {
       if (!call->arguments[i]) continue;
-      const ZorvType type = params && i < params->size() ? (*params)[i]
-                                                         : global_annotation::getZorvType(call->arguments[i].get());
+      const ZorvType type =
+          params && i < params->size() ? (*params)[i] : global_annotation::getZorvType(call->arguments[i].get());
       wrapIntoCall(call->arguments[i], type);
     }
     transformation_annotation::markAsNotToBeSplit(expression);

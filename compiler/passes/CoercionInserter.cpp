@@ -1,9 +1,8 @@
-#include "compiler/passes/ICoercionInserter.h"
-
 #include <utility>
 
 #include "common/Guard.h"
 #include "compiler/generators/IConversionGenerator.h"
+#include "compiler/passes/ICoercionInserter.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -140,8 +139,7 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
 }  // namespace
 
-std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& typeUtils,
-                                                             AstModifyHelper& /*helper*/,
+std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& typeUtils, AstModifyHelper& /*helper*/,
                                                              IConversionGenerator& conversions) {
   return std::make_unique<CoercionInserterImpl>(typeUtils, conversions);
 }

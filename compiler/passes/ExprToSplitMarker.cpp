@@ -32,9 +32,9 @@ using namespace parser;
 using Kind = ZorvType::Kind;
 
 bool isSmallIntegerType(const ZorvType& type) {
-  static const std::unordered_set<ZorvType> SMALL = {Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(),
-                                                      Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT(),
-                                                      Types::CHAR()};
+  static const std::unordered_set<ZorvType> SMALL = {
+      Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(), Types::SIGNED_BYTE(),
+      Types::SHORT(), Types::UNSIGNED_SHORT(), Types::CHAR()};
   return type.getKind() != Kind::NONE && SMALL.count(type) != 0;
 }
 
@@ -199,10 +199,10 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     visitChildren(node);
   }
 
-#define ZORV_ROOT_ONLY(K)                           \
-  void visit(K* node) override {                    \
-    RootGuard guard(root, root ? root : node);      \
-    visitChildren(node);                            \
+#define ZORV_ROOT_ONLY(K)                      \
+  void visit(K* node) override {               \
+    RootGuard guard(root, root ? root : node); \
+    visitChildren(node);                       \
   }
   ZORV_ROOT_ONLY(ThisExpression)
   ZORV_ROOT_ONLY(SuperExpression)
@@ -292,7 +292,8 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     const bool compound = node->op != AssignmentExpression::Op::ASSIGN;
     const ZorvType& leftType = typeOf(left);
     if (compound && leftType.getKind() == Kind::OPTIONAL) return true;
-    if (auto* member = dyn_cast<MemberExpression>(left); member && typeOf(member->object.get()).getKind() == Kind::OPTIONAL) {
+    if (auto* member = dyn_cast<MemberExpression>(left);
+        member && typeOf(member->object.get()).getKind() == Kind::OPTIONAL) {
       return true;
     }
     const bool property = modifiers.isRefToProperty(left);
@@ -398,9 +399,11 @@ bool ExprToSplitMarker::mayChangeState(Expression* expression, const NodeModifie
   return finder.found;
 }
 
-ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
-                                     const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
-                                     AstModifyHelper& helper, const IClosureGenerator& closures) {
+ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& programs,
+                                                               const NodeModifiersManager& modifiers,
+                                                               const GlobalSymbolFinder& finder,
+                                                               const AstTransformUtils& utils, AstModifyHelper& helper,
+                                                               const IClosureGenerator& closures) {
   _Marker marker(modifiers, finder, utils, helper, closures);
   for (auto& program : programs) marker.visitNode(program.get());
   return std::move(marker.holders);

@@ -32,8 +32,9 @@ class ExprToSplitMarker {
   // none, so the splitter need not enter it.
   using MarkHolders = std::unordered_set<const parser::Node*>;
 
-  static MarkHolders markAndCheck(Programs& programs, const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
-                           const AstTransformUtils& utils, AstModifyHelper& helper, const IClosureGenerator& closures);
+  static MarkHolders markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
+                                  const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
+                                  AstModifyHelper& helper, const IClosureGenerator& closures);
 
   // Evaluating the expression twice is as good as evaluating it once.
   static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);

@@ -1,7 +1,6 @@
-#include "compiler/passes/IExpressionReducer.h"
-
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/passes/IExpressionReducer.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -62,7 +61,8 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
         break;
       case BinOp::BIT_AND:
         for (long long mask : {255LL, 65535LL}) {
-          if (isIntLiteral(node->right.get(), mask)) dropInner(node, binaryByLiteral(node->left.get(), BinOp::BIT_AND, mask));
+          if (isIntLiteral(node->right.get(), mask))
+            dropInner(node, binaryByLiteral(node->left.get(), BinOp::BIT_AND, mask));
         }
         break;
       case BinOp::BIT_OR:

@@ -54,8 +54,8 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
     auto* constructor = static_cast<ConstructorDeclaration*>(kept);
     BlockStatement* body = constructor->body.get();
     if (body == nullptr) return;
-    auto scope = !body->body.empty() ? body->body.front()->scope.lock()
-                                     : constructor->scope.lock()->createChildScope("");
+    auto scope =
+        !body->body.empty() ? body->body.front()->scope.lock() : constructor->scope.lock()->createChildScope("");
 
     Statements inits;
     for (auto& member : node->body) {

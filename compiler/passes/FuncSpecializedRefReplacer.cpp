@@ -84,7 +84,8 @@ class FuncSpecializedRefReplacer::PImpl final
  private:
   // object.member becomes object.<new name referring to the symbol>.
   void replaceFuncRefTo(MemberExpression* member, const SymbolPtr& symbol) {
-    auto property = creator.createIdentifier(false, member->scope.lock(), TypeCreator::createFromSymbol(symbol), symbol);
+    auto property =
+        creator.createIdentifier(false, member->scope.lock(), TypeCreator::createFromSymbol(symbol), symbol);
     property->parent = member;
     member->property = std::move(property);
     records::resetSymbolNodeRefersTo(member, symbol);
@@ -115,11 +116,13 @@ class FuncSpecializedRefReplacer::PImpl final
     if (!symbol || !astutils::declarations::ifStructMethod(symbol)) return;
     const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
     if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
-      if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member)) replaceFuncRefTo(member, specialised);
+      if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member))
+        replaceFuncRefTo(member, specialised);
       return;
     }
     if (symbol == arrayJoin || symbol == arrayJoinSep) {
-      if (SymbolPtr specialised = toStringGen.getArrayJoinSpecializationFor(member)) replaceFuncRefTo(member, specialised);
+      if (SymbolPtr specialised = toStringGen.getArrayJoinSpecializationFor(member))
+        replaceFuncRefTo(member, specialised);
     } else if (symbol == arraySort) {
       replaceArrayMethod(member);
     } else if (symbol == functionLength) {

@@ -214,7 +214,8 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
     // Empty also for a class type without a callable behind it: nothing to check against.
     const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
     if (!params) return;
-    for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insertCastIfRequired(arguments[i], (*params)[i]);
+    for (size_t i = 0; i < arguments.size() && i < params->size(); ++i)
+      insertCastIfRequired(arguments[i], (*params)[i]);
   }
 
   const GlobalSymbolFinder& finder;

@@ -399,8 +399,8 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   void normalizeLoopVariable(Loop* loop) {
     if (!loop->left || !isa<ForHeaderStatement>(loop->left)) return;
     auto* header = static_cast<ForHeaderStatement*>(loop->left.get());
-    auto [declaration, reference] = creator.createUniqNamedVarStmtAndId(
-        nullptr, global_annotation::getZorvType(header), header->scope.lock());
+    auto [declaration, reference] =
+        creator.createUniqNamedVarStmtAndId(nullptr, global_annotation::getZorvType(header), header->scope.lock());
     nameAfter(reference.get(), declaration.get());
     auto assignment = creator.createAssignStmt(std::move(header->expression), std::move(reference));
     BlockStatement* body = helper.toBlockStmt(&loop->body);

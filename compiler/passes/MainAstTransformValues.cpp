@@ -63,9 +63,9 @@ MainAstTransformValues::MainAstTransformValues(const GlobalSymbolFinder& finder,
       pending(pending) {}
 
 bool MainAstTransformValues::isSmallIntegerType(const ZorvType& type) {
-  static const std::unordered_set<ZorvType> smallIntegers{Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(),
-                                                          Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT(),
-                                                          Types::CHAR()};
+  static const std::unordered_set<ZorvType> smallIntegers{
+      Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(), Types::SIGNED_BYTE(),
+      Types::SHORT(), Types::UNSIGNED_SHORT(), Types::CHAR()};
   return smallIntegers.count(type) != 0;
 }
 
@@ -123,8 +123,7 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
     const auto oldValue = transformation_annotation::getOldValueVariable(node->left.get());
     // The converter must see the whole new value, so the operator is spelled out;
     // so must the use of an old value read before.
-    const bool spelledOut = isSmallIntegerType(unwrapped) ||
-                            (unwrapped == Types::DOUBLE() && rightType.isExternal()) ||
+    const bool spelledOut = isSmallIntegerType(unwrapped) || (unwrapped == Types::DOUBLE() && rightType.isExternal()) ||
                             unwrapped == Types::BOOLEAN() || property || oldValue;
     if (spelledOut) {
       const bool used = astutils::expressions::isResultUsed(node);
@@ -194,8 +193,8 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
     nameAfter(old.get(), declaration.get());
     std::unique_ptr<Expression> oldValue = cloneOf(*old);
     convert(oldValue, unwrapped);
-    std::unique_ptr<Expression> store = creator.createSimpleAssignFromUpdateExpr(
-        binaryOp, std::move(node->argument), std::move(oldValue), unwrapped);
+    std::unique_ptr<Expression> store =
+        creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(oldValue), unwrapped);
     auto* assignment = static_cast<AssignmentExpression*>(store.get());
     forceConvert(assignment->right, updType);
     global_annotation::insertType(assignment, updType);
@@ -303,8 +302,8 @@ void MainAstTransformValues::lowerCast(CastExpression* cast, Declaration* owner)
     const ZorvType target = *annotated;
     if (astutils::expressions::isDownCast(cast)) {
       extractCastOperand(cast);
-      auto test = creator.createUnaryExpression(
-          UnaryExpression::Op::NOT, helper.createInstanceOfWithType(cloneOf(*cast->expression), target));
+      auto test = creator.createUnaryExpression(UnaryExpression::Op::NOT,
+                                                helper.createInstanceOfWithType(cloneOf(*cast->expression), target));
       auto fail = createCastErrorThrow(cast, target, true, owner);
       pending.push_back(creator.createIfStmt(std::move(test), std::move(fail), nullptr));
     }

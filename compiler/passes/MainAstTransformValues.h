@@ -46,9 +46,9 @@ class MainAstTransformValues {
   // Statements that must run before the rewritten expression are appended to
   // `pending`, which the pass puts before the statement being visited.
   MainAstTransformValues(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                         const NodeModifiersManager& modifiers, const AstTransformUtils& utils,
-                         AstModifyHelper& helper, IRttiGeneratorHelper& rtti, IClosureGenerator& closures,
-                         IConversionGenerator& conversions, Statements& pending);
+                         const NodeModifiersManager& modifiers, const AstTransformUtils& utils, AstModifyHelper& helper,
+                         IRttiGeneratorHelper& rtti, IClosureGenerator& closures, IConversionGenerator& conversions,
+                         Statements& pending);
 
   void lowerAssignment(ExprSlot slot);
   void lowerUpdate(ExprSlot slot);

@@ -40,12 +40,12 @@ namespace records = global_annotation;
 using parser::CallExpression;
 using parser::ClassDeclaration;
 using parser::ConstructorDeclaration;
+using parser::dyn_cast;
 using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::InterfaceDeclaration;
 using parser::MemberExpression;
 using parser::Statement;
-using parser::dyn_cast;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 
@@ -53,7 +53,8 @@ using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 std::vector<FunctionDeclaration*> methodsOf(parser::Structure* structure) {
   std::vector<FunctionDeclaration*> methods;
   for (const auto& member : structure->body) {
-    if (auto* method = dyn_cast<FunctionDeclaration>(astutils::declarations::getModified(member.get()))) methods.push_back(method);
+    if (auto* method = dyn_cast<FunctionDeclaration>(astutils::declarations::getModified(member.get())))
+      methods.push_back(method);
   }
   return methods;
 }
@@ -86,8 +87,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
                                                   public parser::VisitorVisitChildrenByDefault {
  public:
   MultiImplInterfaceCodeGeneratorImpl(const GlobalSymbolFinder& finder, const ITypeUtils& typeUtils,
-                                      MultiImplInterfaceInfo* info, AstModifyHelper& helper,
-                                      IRttiGeneratorHelper& rtti)
+                                      MultiImplInterfaceInfo* info, AstModifyHelper& helper, IRttiGeneratorHelper& rtti)
       : finder(finder),
         typeUtils(typeUtils),
         info(*info),
@@ -158,8 +158,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     const uint32_t paramCount = methodType.getFormalParamsNumber();
     ZorvType forkType = methodType;
     for (size_t i = 0; i < typeInfoCount; ++i) {
-      forkType = TypeCreator::createFunctionTypeWithExtraParam(forkType, Types::EXTERNAL(),
-                                                               forkType.getFormalParamsNumber());
+      forkType =
+          TypeCreator::createFunctionTypeWithExtraParam(forkType, Types::EXTERNAL(), forkType.getFormalParamsNumber());
     }
     SymbolPtr& interfaceFork = forkMethods[method->symbol.get()];
     if (!interfaceFork) {
@@ -167,7 +167,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
           helper.createInterfaceMethodWithUniqId(forkType, astutils::node_symbols::getSymbolOfNode(interface));
     }
     FunctionDeclaration* interfaceForkDecl = functionOf(interfaceFork.get());
-    auto body = [this, method, classSymbol, paramCount](FunctionDeclaration* fork, const AstModifyHelper::WeakScopePtr& scope) {
+    auto body = [this, method, classSymbol, paramCount](FunctionDeclaration* fork,
+                                                        const AstModifyHelper::WeakScopePtr& scope) {
       return createForkBody(fork, scope.lock(), method, classSymbol, paramCount);
     };
     const SymbolPtr classFork = helper.createOverrideMethodWithUniqId(interfaceForkDecl, classSymbol, body);
@@ -199,8 +200,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     for (uint32_t i = 0; i < paramCount && i < fork->params.size(); ++i) {
       arguments.push_back(helper.createRefToParam(fork->params[i].get(), scope));
     }
-    auto call = creator.createCallExpressionOfMemberSymViaThis(target->symbol, std::move(arguments), scope,
-                                                               Types::NONE());
+    auto call =
+        creator.createCallExpressionOfMemberSymViaThis(target->symbol, std::move(arguments), scope, Types::NONE());
     return creator.createReturnStmt(std::move(call), scope, Types::NONE());
   }
 
@@ -234,8 +235,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
         if (!condition) continue;
         std::vector<std::unique_ptr<Statement>> consequent;
         consequent.push_back(forwardTo(fork, implementation, paramCount, scope));
-        branches.push_back(creator.createIfStmt(std::move(condition),
-                                                creator.createBlockStmt(std::move(consequent), scope), nullptr));
+        branches.push_back(
+            creator.createIfStmt(std::move(condition), creator.createBlockStmt(std::move(consequent), scope), nullptr));
       }
       if (branches.empty()) {
         // Nothing tells the implementations apart: the first one answers.
@@ -285,7 +286,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     ZorvType calleeType = records::getZorvType(callee);
     const ScopePtr scope = call->scope.lock();
     parser::Declaration* context = currentMethod != nullptr ? static_cast<parser::Declaration*>(currentMethod)
-                                                             : static_cast<parser::Declaration*>(currentConstructor);
+                                                            : static_cast<parser::Declaration*>(currentConstructor);
     for (const GenericArgType& argument : *arguments) {
       auto typeInfo = rtti.createRttiExpr(argument.type, scope, context);
       typeInfo->parent = call;

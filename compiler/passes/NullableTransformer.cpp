@@ -1,5 +1,3 @@
-#include "compiler/passes/INullableTransformer.h"
-
 #include <utility>
 
 #include "common/LinkedHashSet.h"
@@ -8,6 +6,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/NewStmtsInserterVisitor.h"
 #include "compiler/passes/IAstSplitter.h"
+#include "compiler/passes/INullableTransformer.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -111,8 +110,7 @@ class NullableTransformerImpl final : public INullableTransformer,
                                       private SkipTypeAnnotations<NewStmtsInserterVisitor> {
  public:
   NullableTransformerImpl(const GlobalSymbolFinder& finder, AstModifyHelper& helper,
-                          const NodeModifiersManager& modifiers, const AstTransformUtils& utils,
-                          IAstSplitter& splitter)
+                          const NodeModifiersManager& modifiers, const AstTransformUtils& utils, IAstSplitter& splitter)
       : SkipTypeAnnotations(helper),
         finder(finder),
         modify(helper),
@@ -156,7 +154,8 @@ class NullableTransformerImpl final : public INullableTransformer,
   void visit(CallExpression* node) override {
     visitChildren(node);
     auto* member = dyn_cast<MemberExpression>(astutils::expressions::unwrapNopExpr(
-        node->callee.get(), astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
+        node->callee.get(),
+        astutils::expressions::UnwrapNopExprOpts{astutils::expressions::UnwrapNopExprOpt::GENERIC_INSTANTIATION}));
     if (member == nullptr || !member->safeNavigation) return;
     ExprSlot* slot = slotOf(node);
     if (slot == nullptr) return;
@@ -195,8 +194,8 @@ class NullableTransformerImpl final : public INullableTransformer,
     auto test = notNull(cloneExpr(node->left.get()));
     auto left = modify.wrapByUnsafeCast(std::move(node->left), type);
     auto right = std::move(node->right);
-    auto conditional = creator.createConditionalExpression(std::move(test), std::move(left), std::move(right),
-                                                           Types::NONE());
+    auto conditional =
+        creator.createConditionalExpression(std::move(test), std::move(left), std::move(right), Types::NONE());
     conditional->parent = parent;
     *slot = std::move(conditional);  // the ?? node is gone from here on
   }
@@ -210,7 +209,8 @@ class NullableTransformerImpl final : public INullableTransformer,
   // ---- The statement hook ----
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
     if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
-    if (auto* statement = dyn_cast<VariableStatement>(slot->get())) return processVariableStatement(statement, inserter);
+    if (auto* statement = dyn_cast<VariableStatement>(slot->get()))
+      return processVariableStatement(statement, inserter);
     return 1;
   }
 
@@ -279,7 +279,8 @@ class NullableTransformerImpl final : public INullableTransformer,
     const auto symbol = global_annotation::getSymbolOfDecl(copy.get());
     if (!oldValueRead && symbol && modifiers.isProperty(symbol.get())) {
       inserter.insertBefore(extractNamed(modify, &copy));
-      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target, global_annotation::getSymbolOfDecl(copy.get()));
+      transformation_annotation::setSymbolOfVariableWithEvaluatedRes(target,
+                                                                     global_annotation::getSymbolOfDecl(copy.get()));
     }
     test = notNull(std::move(copy));
     Node* parent = slot->parent;
@@ -379,11 +380,11 @@ class NullableTransformerImpl final : public INullableTransformer,
       length = creator.createMemberExpression(modify.wrapByUnsafeCast(cloneExpr(array), Types::EXTERNAL()), "length",
                                               Types::INT());
     }
-    auto below = creator.createBinaryExpression(BinaryExpression::Op::LT, cloneExpr(index), std::move(length),
-                                                Types::BOOLEAN());
-    auto nonNegative = creator.createBinaryExpression(BinaryExpression::Op::GE, cloneExpr(index),
-                                                      creator.createNumericLiteral(0, scope, Types::INT()),
-                                                      Types::BOOLEAN());
+    auto below =
+        creator.createBinaryExpression(BinaryExpression::Op::LT, cloneExpr(index), std::move(length), Types::BOOLEAN());
+    auto nonNegative =
+        creator.createBinaryExpression(BinaryExpression::Op::GE, cloneExpr(index),
+                                       creator.createNumericLiteral(0, scope, Types::INT()), Types::BOOLEAN());
     auto test = creator.createLogicalExpression(LogicalExpression::Op::AND, std::move(below), std::move(nonNegative),
                                                 Types::BOOLEAN());
     auto skipped = cloneExpr(node->right.get());

@@ -21,11 +21,11 @@ namespace inliner {
 
 using parser::CallExpression;
 using parser::ConstructorDeclaration;
+using parser::dyn_cast;
 using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::MemberExpression;
 using parser::NewExpression;
-using parser::dyn_cast;
 using tree_steps::nodeOf;
 
 Expression* skipTransparentWrappers(Expression* expression) {
@@ -160,9 +160,9 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
 
   // A body that lowering left as more than one statement before its result
   // cannot be inlined: the call then goes on like one that is not marked.
-  const bool marked = record.forceInline ||
-                      (record.condInline && !call->arguments.empty() &&
-                       modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
+  const bool marked =
+      record.forceInline || (record.condInline && !call->arguments.empty() &&
+                             modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
   if (marked) {
     ExprSlot slot = exprSlots.back();
     if (inlineCall(call, function)) {
@@ -202,7 +202,8 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
     if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor) || constructor->params.empty()) {
       return nullptr;
     }
-    const SymbolPtr* corresponding = transformation_annotation::getCorrespondingField(constructor->params.front().get());
+    const SymbolPtr* corresponding =
+        transformation_annotation::getCorrespondingField(constructor->params.front().get());
     if (corresponding == nullptr || !*corresponding) return nullptr;
     field = *corresponding;
   } else {

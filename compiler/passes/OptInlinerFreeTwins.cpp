@@ -21,10 +21,10 @@
 namespace zorv::compiler::inliner {
 
 using parser::CallExpression;
+using parser::dyn_cast;
 using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::MemberExpression;
-using parser::dyn_cast;
 using Arguments = std::vector<std::unique_ptr<Expression>>;
 using ScopePtr = std::shared_ptr<symbol_table::Scope>;
 
@@ -58,14 +58,14 @@ std::unique_ptr<Expression> applyForwarding(AstNodeCreator& creator, std::unique
   };
   Arguments sliceArgs;
   sliceArgs.push_back(creator.createIdentifier("arguments", true, scope, external, nullptr));
-  auto sliced = creator.createCallExpression(member(member(creator.createArrayExpr({}, external, scope), "slice"), "apply"),
-                                             std::move(sliceArgs), external);
+  auto sliced = creator.createCallExpression(
+      member(member(creator.createArrayExpr({}, external, scope), "slice"), "apply"), std::move(sliceArgs), external);
   Arguments concatArgs;
   concatArgs.push_back(creator.createArrayExpr({}, external, scope));
   concatArgs.push_back(std::move(field));
   concatArgs.push_back(std::move(sliced));
-  auto joined = creator.createCallExpression(member(member(creator.createArrayExpr({}, external, scope), "concat"), "call"),
-                                             std::move(concatArgs), external);
+  auto joined = creator.createCallExpression(
+      member(member(creator.createArrayExpr({}, external, scope), "concat"), "call"), std::move(concatArgs), external);
   Arguments applyArgs;
   applyArgs.push_back(creator.createUndefinedLiteral(scope));
   applyArgs.push_back(std::move(joined));
@@ -128,8 +128,8 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
 
   const ZorvType type = twinType(methodType, field);
   queuedTasks.emplace_back();
-  FunctionDeclaration* twin = modifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, type,
-                                                                           {}, &queuedTasks.back());
+  FunctionDeclaration* twin =
+      modifyHelper.createFreeEmptyBodyInternalFunc(AstModifyHelper::HolderType::GLOBAL, type, {}, &queuedTasks.back());
   twin->body.reset();
   const SymbolPtr twinSymbol = twin->symbol;
   // Its body is the method's, walked below; it is recorded at once so that

@@ -19,10 +19,10 @@
 namespace zorv::compiler::inliner {
 
 using parser::CallExpression;
+using parser::dyn_cast;
 using parser::Expression;
 using parser::FunctionDeclaration;
 using parser::MemberExpression;
-using parser::dyn_cast;
 
 namespace {
 
@@ -154,8 +154,8 @@ std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* 
 // slots are copied one by one, type annotations (never changed in a copy) with
 // the node; a kind with any other child is not copied this way.
 template <class T>
-constexpr bool isExpressionSlot = std::is_same_v<T, std::unique_ptr<Expression>> ||
-                                  std::is_same_v<T, std::vector<std::unique_ptr<Expression>>>;
+constexpr bool isExpressionSlot =
+    std::is_same_v<T, std::unique_ptr<Expression>> || std::is_same_v<T, std::vector<std::unique_ptr<Expression>>>;
 template <class T>
 struct IsTypeField : std::false_type {};
 template <class U>
@@ -204,33 +204,33 @@ void restoreField(T& field, H& held) {
 #define ZORV_INLINER_EXPRESSION_KINDS(M, K, ID_, BASES, COPIED, LINKED, WALKED) \
   ZORV_INLINER_IN_FAMILY(ZORV_PP_FIRST_IN(BASES), M, K, WALKED)
 
-#define ZORV_INLINER_KIND(K, WALKED)                                                                     \
-  template <class Kind>                                                                                 \
-  struct SubstitutingCopy_##K {                                                                         \
-    static constexpr bool copyable =                                                                    \
-        std::is_base_of_v<Expression, Kind> ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_COPYABLE, WALKED); \
-    template <class Copier>                                                                             \
-    static bool check(Expression* expression, [[maybe_unused]] Copier& copier) {                        \
-      if constexpr (copyable) {                                                                         \
-        [[maybe_unused]] auto* node = static_cast<Kind*>(expression);                                   \
-        return true ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_CHECK, WALKED);                              \
-      } else {                                                                                          \
-        return false;                                                                                   \
-      }                                                                                                 \
-    }                                                                                                   \
-    template <class Copier>                                                                             \
-    static std::unique_ptr<Expression> copy(Expression* expression, [[maybe_unused]] Copier& copier) {  \
-      if constexpr (copyable) {                                                                         \
-        [[maybe_unused]] auto* node = static_cast<Kind*>(expression);                                   \
-        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_DETACH, WALKED)                                          \
-        auto copy = std::make_unique<Kind>(*node);                                                      \
-        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_RESTORE, WALKED)                                         \
-        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_COPY, WALKED)                                            \
-        return copy;                                                                                    \
-      } else {                                                                                          \
-        return nullptr;                                                                                 \
-      }                                                                                                 \
-    }                                                                                                   \
+#define ZORV_INLINER_KIND(K, WALKED)                                                                   \
+  template <class Kind>                                                                                \
+  struct SubstitutingCopy_##K {                                                                        \
+    static constexpr bool copyable =                                                                   \
+        std::is_base_of_v<Expression, Kind> ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_COPYABLE, WALKED);  \
+    template <class Copier>                                                                            \
+    static bool check(Expression* expression, [[maybe_unused]] Copier& copier) {                       \
+      if constexpr (copyable) {                                                                        \
+        [[maybe_unused]] auto* node = static_cast<Kind*>(expression);                                  \
+        return true ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_CHECK, WALKED);                             \
+      } else {                                                                                         \
+        return false;                                                                                  \
+      }                                                                                                \
+    }                                                                                                  \
+    template <class Copier>                                                                            \
+    static std::unique_ptr<Expression> copy(Expression* expression, [[maybe_unused]] Copier& copier) { \
+      if constexpr (copyable) {                                                                        \
+        [[maybe_unused]] auto* node = static_cast<Kind*>(expression);                                  \
+        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_DETACH, WALKED)                                         \
+        auto copy = std::make_unique<Kind>(*node);                                                     \
+        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_RESTORE, WALKED)                                        \
+        ZORV_PP_FOR_EACH_IN(ZORV_INLINER_FIELD_COPY, WALKED)                                           \
+        return copy;                                                                                   \
+      } else {                                                                                         \
+        return nullptr;                                                                                \
+      }                                                                                                \
+    }                                                                                                  \
   };
 #define ZORV_INLINER_DEFINE(...) ZORV_INLINER_EXPRESSION_KINDS(ZORV_INLINER_KIND, __VA_ARGS__)
 ZORV_AST_NODE_KINDS(ZORV_INLINER_DEFINE)

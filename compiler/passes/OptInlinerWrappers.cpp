@@ -16,8 +16,8 @@
 
 namespace zorv::compiler::inliner {
 
-using parser::Expression;
 using parser::dyn_cast;
+using parser::Expression;
 
 _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
                                                            const SystemDictionaryInfo& dictionaryInfo,

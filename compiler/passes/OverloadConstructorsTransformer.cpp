@@ -43,8 +43,7 @@ Node* nodeOf(const Symbol* symbol) { return symbol != nullptr ? static_cast<Node
 
 ConstructorDeclaration* constructorOf(const Symbol* symbol) {
   Node* node = nodeOf(symbol);
-  return isa<ConstructorDeclaration>(node) ? static_cast<ConstructorDeclaration*>(node)
-                                                                        : nullptr;
+  return isa<ConstructorDeclaration>(node) ? static_cast<ConstructorDeclaration*>(node) : nullptr;
 }
 
 // The class declaration that owns the constructor, or null.
@@ -225,8 +224,7 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
     replacer.visitChildren(block);
 
     auto blockScope = transformUtils.getInternalScopeOf(block);
-    auto finalReturn =
-        creator.createReturnStmt(creator.createIdentifier(self, blockScope), blockScope, Types::NONE());
+    auto finalReturn = creator.createReturnStmt(creator.createIdentifier(self, blockScope), blockScope, Types::NONE());
     finalReturn->parent = block;
     block->body.push_back(std::move(finalReturn));
 
@@ -236,7 +234,8 @@ class InitFunctionsInserter final : public VisitorVisitChildrenByDefault {
     constructor->body = emptyBodyFor(constructor);
 
     auto functionScope = function->scope.lock();
-    if (blockScope && functionScope && blockScope->parent.lock() != functionScope) blockScope->changeParentTo(functionScope);
+    if (blockScope && functionScope && blockScope->parent.lock() != functionScope)
+      blockScope->changeParentTo(functionScope);
 
     if (!constructor->params.empty()) dceResult->usedNodes.erase(constructor);
   }
@@ -356,7 +355,8 @@ class CallReplacer final : public VisitorVisitChildrenByDefault {
         }
       }
       const bool isSuper = isa<SuperExpression>(node->callee);
-      auto callee = creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
+      auto callee =
+          creator.createIdentifier(astutils::node_symbols::getSymbolOfNode(static_cast<Symboled*>(function)), scope);
       callee->parent = node;
       node->callee = std::move(callee);
       auto object = objectUnderConstruction(node, scope);

@@ -46,11 +46,11 @@ std::unique_ptr<Expression>* slotInParent(Expression* node) {
   parser::Node* parent = node->parent;
   ExprSlot* found = nullptr;
 #define ZORV_SCAN_FIELD(field) scan(owner->field, node, found);
-#define ZORV_SCAN_KIND(K, ID_, BASES, COPIED, LINKED, WALKED) \
-  case parser::K::ID: {                                       \
+#define ZORV_SCAN_KIND(K, ID_, BASES, COPIED, LINKED, WALKED)       \
+  case parser::K::ID: {                                             \
     [[maybe_unused]] auto* owner = static_cast<parser::K*>(parent); \
-    ZORV_PP_FOR_EACH_IN(ZORV_SCAN_FIELD, WALKED)              \
-    break;                                                    \
+    ZORV_PP_FOR_EACH_IN(ZORV_SCAN_FIELD, WALKED)                    \
+    break;                                                          \
   }
   switch (parent->kindId) {
     ZORV_AST_NODE_KINDS(ZORV_SCAN_KIND)

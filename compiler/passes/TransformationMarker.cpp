@@ -175,8 +175,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   // by `*`, an enumeration or a function) reads the parameter's type information.
   bool isToStringOfLooseValue(MemberExpression* member, const ZorvType& object) const {
     if (object.getKind() != ZorvType::Kind::GENERIC_PARAMETER || !member->property ||
-        !isa<Identifier>(member->property) ||
-        static_cast<Identifier*>(member->property.get())->name != "toString") {
+        !isa<Identifier>(member->property) || static_cast<Identifier*>(member->property.get())->name != "toString") {
       return false;
     }
     for (const ZorvType& constraint : genericParameterConstraintTypes(object, finder)) {
@@ -198,8 +197,8 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
       return;
     }
     const auto owner = astutils::symbols::getGenericParamOwnerSym(type);
-    if (owner == nullptr || (owner->kind != symbol_table::Symbol::Kind::CLASS &&
-                             owner->kind != symbol_table::Symbol::Kind::INTERFACE)) {
+    if (owner == nullptr ||
+        (owner->kind != symbol_table::Symbol::Kind::CLASS && owner->kind != symbol_table::Symbol::Kind::INTERFACE)) {
       return;
     }
     transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);

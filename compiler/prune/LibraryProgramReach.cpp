@@ -32,16 +32,26 @@ namespace {
 std::vector<std::shared_ptr<Symbol>> librarySymbolsTheCompilerNames(const GlobalSymbolFinder& finder, bool checked) {
   using ClassGetter = GlobalSymbolFinder::ClassPtr (GlobalSymbolFinder::*)() const;
   static constexpr ClassGetter CLASSES[] = {
-      &GlobalSymbolFinder::getSystemObjectSymbol,     &GlobalSymbolFinder::getSystemArraySymbol,
-      &GlobalSymbolFinder::getSystemEnumerationSymbol, &GlobalSymbolFinder::getSystemFunctionSymbol,
-      &GlobalSymbolFinder::getSystemBooleanSymbol,    &GlobalSymbolFinder::getSystemConsoleSymbol,
-      &GlobalSymbolFinder::getSystemCharacterSymbol,  &GlobalSymbolFinder::getSystemDoubleSymbol,
-      &GlobalSymbolFinder::getSystemDictionarySymbol, &GlobalSymbolFinder::getSystemInteger8Symbol,
-      &GlobalSymbolFinder::getSystemInteger16Symbol,  &GlobalSymbolFinder::getSystemInteger32Symbol,
-      &GlobalSymbolFinder::getSystemUInteger8Symbol,  &GlobalSymbolFinder::getSystemUInteger16Symbol,
-      &GlobalSymbolFinder::getSystemUInteger32Symbol, &GlobalSymbolFinder::getSystemStringSymbol,
-      &GlobalSymbolFinder::getExceptionSymbol,        &GlobalSymbolFinder::getKeyUnavailableExceptionSymbol,
-      &GlobalSymbolFinder::getRegExpSymbol,           &GlobalSymbolFinder::getSystemInnerSymbol,
+      &GlobalSymbolFinder::getSystemObjectSymbol,
+      &GlobalSymbolFinder::getSystemArraySymbol,
+      &GlobalSymbolFinder::getSystemEnumerationSymbol,
+      &GlobalSymbolFinder::getSystemFunctionSymbol,
+      &GlobalSymbolFinder::getSystemBooleanSymbol,
+      &GlobalSymbolFinder::getSystemConsoleSymbol,
+      &GlobalSymbolFinder::getSystemCharacterSymbol,
+      &GlobalSymbolFinder::getSystemDoubleSymbol,
+      &GlobalSymbolFinder::getSystemDictionarySymbol,
+      &GlobalSymbolFinder::getSystemInteger8Symbol,
+      &GlobalSymbolFinder::getSystemInteger16Symbol,
+      &GlobalSymbolFinder::getSystemInteger32Symbol,
+      &GlobalSymbolFinder::getSystemUInteger8Symbol,
+      &GlobalSymbolFinder::getSystemUInteger16Symbol,
+      &GlobalSymbolFinder::getSystemUInteger32Symbol,
+      &GlobalSymbolFinder::getSystemStringSymbol,
+      &GlobalSymbolFinder::getExceptionSymbol,
+      &GlobalSymbolFinder::getKeyUnavailableExceptionSymbol,
+      &GlobalSymbolFinder::getRegExpSymbol,
+      &GlobalSymbolFinder::getSystemInnerSymbol,
   };
   std::vector<std::shared_ptr<Symbol>> symbols;
   for (ClassGetter getter : CLASSES) symbols.push_back((finder.*getter)());
@@ -67,11 +77,11 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
 
   using VisitorVisitChildrenByDefault::visit;
 
-#define ZORV_REACH_VISIT(K, ...)             \
-  void visit(parser::K* node) override {     \
-    noteReference(node);                     \
-    visitChildren(node);                     \
-    noteNamedMember(node);                   \
+#define ZORV_REACH_VISIT(K, ...)         \
+  void visit(parser::K* node) override { \
+    noteReference(node);                 \
+    visitChildren(node);                 \
+    noteNamedMember(node);               \
   }
   ZORV_AST_NODE_KINDS(ZORV_REACH_VISIT)
 #undef ZORV_REACH_VISIT
@@ -287,9 +297,10 @@ LibraryProgramReach::Programs LibraryProgramReach::takeUnreachable(
   return takeUnreachable(programs, firstLibraryProgram, finder, moduleStaticConstructors, {});
 }
 
-LibraryProgramReach::Programs LibraryProgramReach::takeUnreachable(
-    Programs* programs, size_t firstLibraryProgram, const GlobalSymbolFinder& finder,
-    const std::vector<Symbol*>& moduleStaticConstructors, const Programs& unchecked) {
+LibraryProgramReach::Programs LibraryProgramReach::takeUnreachable(Programs* programs, size_t firstLibraryProgram,
+                                                                   const GlobalSymbolFinder& finder,
+                                                                   const std::vector<Symbol*>& moduleStaticConstructors,
+                                                                   const Programs& unchecked) {
   if (!finder.isStdLibUsed() || firstLibraryProgram >= programs->size()) return {};
   ProgramReach reach(*programs, unchecked);
   keepRoots(&reach, *programs, firstLibraryProgram, finder, true);

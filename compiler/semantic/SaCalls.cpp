@@ -16,9 +16,9 @@
 
 namespace zorv::compiler {
 
-using symbol_table::Symbol;
 using parser::dyn_cast;
 using parser::isa;
+using symbol_table::Symbol;
 using tree_steps::nodeOf;
 
 namespace {

@@ -38,7 +38,8 @@ bool SemanticAnalysisImpl::visitRes(parser::InterfaceDeclaration* node) {
   if (checkRedeclaration(node, node->id.get())) {
     inheritanceValidator->validateInheritance(node);
     virtualMethodChecker->checkAbstractMethods(node);
-    if (node->genericParams) genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
+    if (node->genericParams)
+      genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
     unsupportedGenericValidator->validateBaseTypes(node);
   }
   common::Guard scope = enterNamedScope(node->id ? node->id->name : std::string());
@@ -58,7 +59,8 @@ bool SemanticAnalysisImpl::visitRes(parser::ClassDeclaration* node) {
     }
     inheritanceValidator->validateInheritance(node);
     virtualMethodChecker->checkAbstractMethods(node);
-    if (node->genericParams) genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
+    if (node->genericParams)
+      genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
     unsupportedGenericValidator->validateBaseTypes(node);
   }
   common::Guard scope = enterNamedScope(node->id ? node->id->name : std::string());

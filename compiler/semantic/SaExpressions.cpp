@@ -18,8 +18,8 @@
 
 namespace zorv::compiler {
 
-using symbol_table::Symbol;
 using parser::isa;
+using symbol_table::Symbol;
 using tree_steps::nodeOf;
 
 namespace {

@@ -31,12 +31,12 @@
 
 namespace zorv::compiler {
 
+using parser::dyn_cast;
+using parser::isa;
 using parser::Modifiers;
 using parser::Node;
 using parser::SourceLocation;
 using symbol_table::Symbol;
-using parser::dyn_cast;
-using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -100,9 +100,7 @@ const ZorvType& storedType(const Node* node) {
 
 // ---- overload sets ----
 
-SemanticAnalysisImpl::OverloadIndex& SemanticAnalysisImpl::overloadIndex(Symbol* set) {
-  return overloadIndexes[set];
-}
+SemanticAnalysisImpl::OverloadIndex& SemanticAnalysisImpl::overloadIndex(Symbol* set) { return overloadIndexes[set]; }
 
 template <class Declaration>
 Declaration* SemanticAnalysisImpl::earlierEqualOverload(Symbol* set, Declaration* node) {
@@ -156,7 +154,8 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
     result = false;
   }
   if (!node->params.empty()) {
-    errorLog->error(ErrorCode::StaticConstructorParameters, {parser::nodeutils::getLocationWithModifiers(node)}, className);
+    errorLog->error(ErrorCode::StaticConstructorParameters, {parser::nodeutils::getLocationWithModifiers(node)},
+                    className);
     result = false;
   }
   if (annotation::isMarkedAsOverloaded(node)) {
@@ -193,9 +192,9 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
   if (set && set->kind == Symbol::Kind::OVERLOAD) {
     if (reportedConflicts.contains(node)) return false;
     if (parser::ConstructorDeclaration* other = earlierEqualOverload(set.get(), node)) {
-      errorLog->error(
-          ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
-          {{"signature1", parser::nodeutils::lookups::funcSignatureAsString(node)}, {"signature2", parser::nodeutils::lookups::funcSignatureAsString(other)}});
+      errorLog->error(ErrorCode::ConflictingMethodSignatures, {node->getLoc(), other->getLoc()},
+                      {{"signature1", parser::nodeutils::lookups::funcSignatureAsString(node)},
+                       {"signature2", parser::nodeutils::lookups::funcSignatureAsString(other)}});
       reportedConflicts.insert(other);
       return false;
     }
@@ -208,7 +207,8 @@ bool SemanticAnalysisImpl::checkInstanceConstructor(parser::ConstructorDeclarati
     if (targetNode == nullptr) {
       result = false;
     } else if (isa<parser::SuperExpression>(call->callee.get())) {
-      const SourceLocation& location = call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
+      const SourceLocation& location =
+          call->loc ? call->getLoc() : astutils::symbols::getLocationOfClassInheritId(node);
       result = modifiersValidator->validateMemberAccessLevel(call, targetNode, target->fqn, location);
     } else {
       result = checkConstructorCallChain(node);
@@ -227,7 +227,8 @@ bool SemanticAnalysisImpl::checkConstructorCallChain(parser::ConstructorDeclarat
   for (parser::ConstructorDeclaration* current = node;;) {
     parser::CallExpression* call = astutils::expressions::getAnotherConstrCall(current);
     if (call == nullptr || !isa<parser::ThisExpression>(call->callee.get())) return true;
-    auto* next = dyn_cast<parser::ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(call->callee.get()).get()));
+    auto* next =
+        dyn_cast<parser::ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(call->callee.get()).get()));
     if (next == nullptr || node->isBefore(*next)) return true;
     if (visited.contains(next)) {
       ErrorLog::Locations locations;
@@ -295,8 +296,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
       }
     }
     if (named->kind == Symbol::Kind::OVERLOAD && annotation::isMarkedAsOverloaded(node)) {
-      result = (isProperty ? checkPropertyOverloads(node, named) : checkPropertyOverloadedAsMethod(node, named)) &&
-               result;
+      result =
+          (isProperty ? checkPropertyOverloads(node, named) : checkPropertyOverloadedAsMethod(node, named)) && result;
     }
   }
 
@@ -352,9 +353,10 @@ bool SemanticAnalysisImpl::checkPropertyOverloadedAsMethod(parser::FunctionDecla
     }
   }
   if (index.firstProperty == nullptr) return true;
-  errorLog->error(ErrorCode::PropertyOverloadedAsMethod,
-                  {node->getLoc(), parser::nodeutils::getLocationWithModifier(index.firstProperty, Modifiers::PROPERTY)},
-                  {{"symbol", set->fqn}});
+  errorLog->error(
+      ErrorCode::PropertyOverloadedAsMethod,
+      {node->getLoc(), parser::nodeutils::getLocationWithModifier(index.firstProperty, Modifiers::PROPERTY)},
+      {{"symbol", set->fqn}});
   return false;
 }
 

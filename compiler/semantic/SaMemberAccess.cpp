@@ -21,10 +21,10 @@
 
 namespace zorv::compiler {
 
-using parser::Node;
-using symbol_table::Symbol;
 using parser::dyn_cast;
 using parser::isa;
+using parser::Node;
+using symbol_table::Symbol;
 using tree_steps::nodeOf;
 
 namespace {
@@ -75,7 +75,8 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   const ZorvType& objectType = global_annotation::getZorvType(node->object.get());
   const bool throughThisOrSuper =
       isa<parser::ThisExpression>(node->object.get()) || isa<parser::SuperExpression>(node->object.get());
-  if (!throughThisOrSuper && function != nullptr && (objectType.hasGenericArgs() || objectType.isNonEmptyTypedArray())) {
+  if (!throughThisOrSuper && function != nullptr &&
+      (objectType.hasGenericArgs() || objectType.isNonEmptyTypedArray())) {
     genericVarianceValidator->validateMethodUse(node, *errorLog);
   }
 
@@ -102,8 +103,9 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   }
 
   if (function != nullptr || variable != nullptr) {
-    const bool isStatic = function != nullptr ? parser::nodeutils::hasStaticModifier(static_cast<parser::Declaration*>(function))
-                                              : parser::nodeutils::hasStaticModifier(variable);
+    const bool isStatic = function != nullptr
+                              ? parser::nodeutils::hasStaticModifier(static_cast<parser::Declaration*>(function))
+                              : parser::nodeutils::hasStaticModifier(variable);
     const bool namesStruct = astutils::expressions::getKindOfNodeDecl(node->object.get()) == NAMES_CLASS_OR_INTERFACE;
     if (namesStruct && !isStatic) {
       errorLog->error(ErrorCode::NonStaticWithoutInstance, {node->getLoc()}, {{"fqn", symbol->fqn}});
@@ -111,7 +113,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     }
     if (!namesStruct && isStatic) {
       errorLog->error(isa<parser::ThisExpression>(node->object.get()) ? ErrorCode::StaticThroughThis
-                                                                     : ErrorCode::StaticThroughInstance,
+                                                                      : ErrorCode::StaticThroughInstance,
                       {node->getLoc()}, {{"fqn", symbol->fqn}});
       return false;
     }

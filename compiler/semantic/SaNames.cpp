@@ -17,10 +17,10 @@
 
 namespace zorv::compiler {
 
-using parser::Node;
-using symbol_table::Symbol;
 using parser::dyn_cast;
 using parser::isa;
+using parser::Node;
+using symbol_table::Symbol;
 using tree_steps::nodeOf;
 
 namespace {
@@ -115,7 +115,8 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
     ok = false;
   }
   if (function != nullptr) {
-    if (!parser::nodeutils::isMemberedId(symbol->fqn) && inSameFile(node, declaration) && node->isBefore(*declaration)) {
+    if (!parser::nodeutils::isMemberedId(symbol->fqn) && inSameFile(node, declaration) &&
+        node->isBefore(*declaration)) {
       errorLog->error(ErrorCode::FreeText, {node->getLoc(), declaration->getLoc()},
                       {{"text", "Free function hoisting is not supported yet"}});
       ok = false;

@@ -9,9 +9,9 @@
 
 namespace zorv::compiler {
 
+using parser::isa;
 using parser::Node;
 using symbol_table::Symbol;
-using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -35,9 +35,8 @@ std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const
   for (std::shared_ptr<symbol_table::Scope> s = scope->shared_from_this(); s != nullptr; s = s->parent.lock()) {
     if (s->isFileScope || s->isImportScope) continue;
     const symbol_table::MemberedSymbol* owner = s->memberedSymbol;
-    std::shared_ptr<Symbol> found = owner != nullptr && owner->kind != Symbol::Kind::MODULE
-                                        ? owner->lookupProperty(name)
-                                        : s->lookupLocally(name);
+    std::shared_ptr<Symbol> found =
+        owner != nullptr && owner->kind != Symbol::Kind::MODULE ? owner->lookupProperty(name) : s->lookupLocally(name);
     if (found) return found;
   }
   return nullptr;

@@ -24,8 +24,7 @@ std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(const CompilationSe
 }
 
 SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, DependencyGraph* dependencyGraph,
-                                           std::vector<symbol_table::Symbol*>* staticConstructors,
-                                           ErrorLog* errorLog)
+                                           std::vector<symbol_table::Symbol*>* staticConstructors, ErrorLog* errorLog)
     : globalSymbolFinder(services.finder()),
       nodeModifiersManager(services.modifiers()),
       fileTypes(services.fileTypes()),
@@ -39,8 +38,8 @@ SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, 
   const CastChecker& castChecker = services.castChecker();
   modifiersValidator = std::make_unique<ModifiersValidator>(modifiers, castChecker, *this, errorLog);
   virtualMethodChecker = std::make_unique<VirtualMethodChecker>(finder, modifiers, typeUtils, errorLog);
-  staticDependencyValidator = std::make_unique<StaticDependencyValidator>(finder, modifiers, castChecker,
-                                                                          dependencyGraph, *this);
+  staticDependencyValidator =
+      std::make_unique<StaticDependencyValidator>(finder, modifiers, castChecker, dependencyGraph, *this);
   genericVarianceValidator = IGenericVarianceValidator::create(finder, services.wrappers(), typeUtils);
   genericConstraintValidator = IGenericConstraintValidator::create(*errorLog, finder, typeUtils, castChecker);
   inheritanceValidator = IStructInheritanceValidator::create(*errorLog, modifiers, typeUtils);
@@ -113,10 +112,10 @@ bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
 }
 
 // Visits that only walk the tree.
-#define ZORV_SA_WALK(K)                                   \
+#define ZORV_SA_WALK(K)                                  \
   bool SemanticAnalysisImpl::visitRes(parser::K* node) { \
-    visitChildren(node);                                  \
-    return true;                                          \
+    visitChildren(node);                                 \
+    return true;                                         \
   }
 ZORV_SA_WALK(NullableType)
 ZORV_SA_WALK(ExistentType)

@@ -116,8 +116,8 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   // lists hash alike, and the first property function is looked for once.
   struct OverloadIndex {
     bool indexed = false;
-    uint32_t indexedKind = 0;  // the node kind whose members are indexed
-    size_t members = 0;        // the size of the set when it was indexed
+    uint32_t indexedKind = 0;                                            // the node kind whose members are indexed
+    size_t members = 0;                                                  // the size of the set when it was indexed
     std::unordered_map<size_t, std::vector<parser::Node*>> bySignature;  // each in declaration order
     bool propertyKnown = false;
     parser::FunctionDeclaration* firstProperty = nullptr;

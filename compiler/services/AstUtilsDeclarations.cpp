@@ -1,6 +1,7 @@
+#include "compiler/services/AstUtilsDeclarations.h"
+
 #include <ostream>
 
-#include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
@@ -150,13 +151,9 @@ bool shouldApplyMangling(ExternalDeclarator* declarator) {
   return statement != nullptr && ifParentScopeIsFile(statement);
 }
 
-bool shouldApplyMangling(FunctionDeclaration* function) {
-  return ifParentScopeIsFile(static_cast<Node*>(function));
-}
+bool shouldApplyMangling(FunctionDeclaration* function) { return ifParentScopeIsFile(static_cast<Node*>(function)); }
 
-bool shouldApplyMangling(ClassDeclaration* declaration) {
-  return ifParentScopeIsFile(static_cast<Node*>(declaration));
-}
+bool shouldApplyMangling(ClassDeclaration* declaration) { return ifParentScopeIsFile(static_cast<Node*>(declaration)); }
 
 bool shouldApplyMangling(ConstructorDeclaration* constructor) {
   if (constructor == nullptr) return false;
@@ -304,9 +301,7 @@ bool wasMethodOverridden(FunctionDeclaration* function) {
   return function != nullptr && !global_annotation::getChildrenOverrideMethods(function).empty();
 }
 
-bool wasMethodOverridden(Symbol* symbol) {
-  return wasMethodOverridden(dyn_cast<FunctionDeclaration>(nodeOf(symbol)));
-}
+bool wasMethodOverridden(Symbol* symbol) { return wasMethodOverridden(dyn_cast<FunctionDeclaration>(nodeOf(symbol))); }
 
 // ---- Static members and global objects ----
 

@@ -128,8 +128,7 @@ bool isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifier
 bool isPresentInDependencyGraph(symbol_table::Symbol* symbol, const NodeModifiersManager& modifiers);
 bool isPresentInDependencyGraph(parser::FunctionDeclaration* function, const NodeModifiersManager& modifiers);
 bool isPresentInDependencyGraph(parser::VariableDeclarator* declarator, const NodeModifiersManager& modifiers);
-bool isPresentInDependencyGraph(parser::ConstructorDeclaration* constructor,
-                                const NodeModifiersManager& modifiers);
+bool isPresentInDependencyGraph(parser::ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers);
 
 // "MODULE", "MAIN", "INIT_EXTERNAL_DECL", "EMPTY"; "<ERROR>" for another value.
 std::ostream& operator<<(std::ostream& os, FileType type);

@@ -1,8 +1,9 @@
+#include "compiler/services/AstUtilsExpressions.h"
+
 #include <limits>
 
 #include "common/InternalError.h"
 #include "common/StringUtils.h"
-#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/types/ZorvType.h"
@@ -90,12 +91,16 @@ bool isIdentifierExpression(Expression* expression) { return isNameChain(express
 bool isStringifiableExpression(Expression* expression) { return isNameChain(expression, true); }
 
 std::string identifierExpressionToString(Expression* expression) {
-  if (!isIdentifierExpression(expression)) common::internalError("Internal Error 1: Tried to convert identifier to string but received invalid identifier expression.");
+  if (!isIdentifierExpression(expression))
+    common::internalError(
+        "Internal Error 1: Tried to convert identifier to string but received invalid identifier expression.");
   return chainText(expression);
 }
 
 std::string identifierExpressionWithThisSuperToString(Expression* expression) {
-  if (!isStringifiableExpression(expression)) common::internalError("Internal Error 4: Tried to convert MemberExpression to string but received invalid expression.");
+  if (!isStringifiableExpression(expression))
+    common::internalError(
+        "Internal Error 4: Tried to convert MemberExpression to string but received invalid expression.");
   return chainText(expression);
 }
 
@@ -137,7 +142,8 @@ bool isUnsuffixedPositiveNumber(Expression* expression) {
 
 bool isUnsuffixedNegativeNumber(Expression* expression) {
   auto* unary = dyn_cast<UnaryExpression>(expression);
-  return unary != nullptr && unary->op == UnaryExpression::Op::MINUS && isUnsuffixedPositiveNumber(unary->argument.get());
+  return unary != nullptr && unary->op == UnaryExpression::Op::MINUS &&
+         isUnsuffixedPositiveNumber(unary->argument.get());
 }
 
 bool isUnsuffixedNumericExpression(Expression* expression) {
@@ -157,9 +163,8 @@ struct ReadNumber {
     if (negative) {
       return magnitude >= kMagnitudeOfMin ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
     }
-    return magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-               ? std::numeric_limits<int64_t>::max()
-               : static_cast<int64_t>(magnitude);
+    return magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                  : static_cast<int64_t>(magnitude);
   }
 };
 
@@ -262,8 +267,7 @@ bool isRightHandSide(Expression* expression) {
     parent = parent->parent;
   }
   auto* assignment = dyn_cast<AssignmentExpression>(parent);
-  return assignment == nullptr || assignment->op != AssignmentExpression::Op::ASSIGN ||
-         assignment->right.get() == node;
+  return assignment == nullptr || assignment->op != AssignmentExpression::Op::ASSIGN || assignment->right.get() == node;
 }
 
 bool isResultUsed(Expression* expression) {

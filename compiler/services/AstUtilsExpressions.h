@@ -31,8 +31,8 @@ class ZorvType;
 namespace zorv::compiler::astutils::expressions {
 
 enum class UnwrapNopExprOpt : uint32_t {
-  CAST = 0,                  // also strip casts
-  GENERIC_INSTANTIATION = 1, // also strip generic instantiations
+  CAST = 0,                   // also strip casts
+  GENERIC_INSTANTIATION = 1,  // also strip generic instantiations
 };
 using UnwrapNopExprOpts = common::EnumBitSet<UnwrapNopExprOpt>;
 

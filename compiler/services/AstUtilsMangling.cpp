@@ -1,10 +1,11 @@
+#include "compiler/services/AstUtilsMangling.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/StringUtils.h"
 #include "common/TypeNames.h"
-#include "compiler/services/AstUtilsMangling.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"

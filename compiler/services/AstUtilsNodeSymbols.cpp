@@ -1,6 +1,7 @@
 // The symbols of declarations, and the class that encloses a member.
 
 #include "compiler/services/AstUtilsNodeSymbols.h"
+
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -54,9 +55,7 @@ std::shared_ptr<symbol_table::Enum> getSymbolOfNode(const EnumDeclaration* node)
 
 std::shared_ptr<Symbol> getSymbolOfNode(const Symboled* node) { return node ? node->symbol : nullptr; }
 
-std::shared_ptr<Symbol> getSymbolOfNode(const FormalParameter* node) {
-  return node ? node->symbol : nullptr;
-}
+std::shared_ptr<Symbol> getSymbolOfNode(const FormalParameter* node) { return node ? node->symbol : nullptr; }
 
 std::shared_ptr<Symbol> getSymbolOfNode(const Parameter* node) {
   return getSymbolOfNode(nodeutils::getFormalParameter(node));

@@ -27,8 +27,7 @@ namespace zorv::compiler::astutils::node_symbols {
 // symbol; null and empty when there is none. For FunctionDeclaration and
 // ConstructorDeclaration.
 template <class T>
-std::tuple<parser::ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(
-    T* node);
+std::tuple<parser::ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(T* node);
 // The declaration's symbol; empty when it has none or one of another kind.
 std::shared_ptr<symbol_table::Class> getSymbolOfNode(const parser::ClassDeclaration* node);
 std::shared_ptr<symbol_table::Interface> getSymbolOfNode(const parser::InterfaceDeclaration* node);

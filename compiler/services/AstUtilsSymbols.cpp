@@ -143,7 +143,7 @@ std::vector<ZorvType> getGenericParametersAsTypes(const Symbol* symbol) {
 // ---- Instance fields ----
 
 std::vector<std::shared_ptr<Symbol>> getNonStaticFieldsList(symbol_table::Struct* symbol,
-                                                                      const NodeModifiersManager& /*modifiers*/) {
+                                                            const NodeModifiersManager& /*modifiers*/) {
   std::vector<std::shared_ptr<Symbol>> fields;
   if (symbol == nullptr || symbol->kind == Symbol::Kind::INTERFACE || !symbol->scope || !symbol->scope->symbols) {
     return fields;

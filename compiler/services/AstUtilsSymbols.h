@@ -64,8 +64,8 @@ std::vector<ZorvType> getGenericParametersAsTypes(const symbol_table::Symbol* sy
 // ---- Instance fields ----
 // The member-scope symbols of the struct's variables that are not statically
 // marked, in member-scope order; empty for an interface. The manager is not consulted.
-std::vector<std::shared_ptr<symbol_table::Symbol>> getNonStaticFieldsList(
-    symbol_table::Struct* symbol, const NodeModifiersManager& modifiers);
+std::vector<std::shared_ptr<symbol_table::Symbol>> getNonStaticFieldsList(symbol_table::Struct* symbol,
+                                                                          const NodeModifiersManager& modifiers);
 bool hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& modifiers);
 // The first of them; std::out_of_range when there is none.
 std::shared_ptr<symbol_table::Symbol> getSingleField(symbol_table::Class* symbol,

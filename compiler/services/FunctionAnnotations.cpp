@@ -46,17 +46,13 @@ void markAsForceInline(parser::Declaration* declaration) { setFlag(declaration, 
 void markAsForceInline(parser::VariableDeclarator* declarator) {
   setFlag(declarator, &FunctionInfo::forceInline, true);
 }
-bool isMarkedAsForceInline(parser::Declaration* declaration) {
-  return flagOf(declaration, &FunctionInfo::forceInline);
-}
+bool isMarkedAsForceInline(parser::Declaration* declaration) { return flagOf(declaration, &FunctionInfo::forceInline); }
 bool isMarkedAsForceInline(parser::VariableDeclarator* declarator) {
   return flagOf(declarator, &FunctionInfo::forceInline);
 }
 
 void markAsCondInline(parser::FunctionDeclaration* function) { setFlag(function, &FunctionInfo::condInline, true); }
-bool isMarkedAsCondInline(parser::FunctionDeclaration* function) {
-  return flagOf(function, &FunctionInfo::condInline);
-}
+bool isMarkedAsCondInline(parser::FunctionDeclaration* function) { return flagOf(function, &FunctionInfo::condInline); }
 
 void markAsNoGenericRttiParams(parser::FunctionDeclaration* function) {
   setFlag(function, &FunctionInfo::noGenericRttiParams, true);

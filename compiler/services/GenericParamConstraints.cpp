@@ -19,8 +19,7 @@ using OptionalKind = ZorvType::OptionalKind;
 const std::vector<std::unique_ptr<parser::Type>>* constraintsOf(const ZorvType& type) {
   if (type.getKind() != ZorvType::Kind::GENERIC_PARAMETER) return nullptr;
   const auto symbol = type.getGenericParameterSymbol();
-  auto* declaration = symbol ? parser::dyn_cast<parser::GenericParameter>(symbol->node)
-                             : nullptr;
+  auto* declaration = symbol ? parser::dyn_cast<parser::GenericParameter>(symbol->node) : nullptr;
   return declaration ? &declaration->constraints : nullptr;
 }
 

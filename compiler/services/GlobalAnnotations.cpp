@@ -18,9 +18,7 @@ const std::string FunctionInfo::KEY = "function-info-global";
 const std::string DeclarationInfo::KEY = "declaration-info-global";
 const std::string NameKindInfo::KEY = "name-kind-info-global";
 
-std::unique_ptr<AnnotationsHolder::Annotation> SymbolInfo::clone() const {
-  return std::make_unique<SymbolInfo>(*this);
-}
+std::unique_ptr<AnnotationsHolder::Annotation> SymbolInfo::clone() const { return std::make_unique<SymbolInfo>(*this); }
 std::unique_ptr<AnnotationsHolder::Annotation> ExpressionInfo::clone() const {
   return std::make_unique<ExpressionInfo>(*this);
 }

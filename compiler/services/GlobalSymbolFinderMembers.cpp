@@ -76,8 +76,8 @@ bool fitsAsOverload(const Symbol& function, const std::vector<ZorvType>& params,
                     const GlobalSymbolFinder::TypeAdjuster& adjust, const IDeclarationTyper& typer) {
   auto* declaration = parser::dyn_cast<Decl>(function.node);
   if (declaration == nullptr) return false;
-  ZorvType type = annotation::hasOrigFuncType(declaration) ? annotation::getOrigFuncType(declaration)
-                                                           : typer.typeOf(declaration);
+  ZorvType type =
+      annotation::hasOrigFuncType(declaration) ? annotation::getOrigFuncType(declaration) : typer.typeOf(declaration);
   if (!isUsable(type) || type.getVariadicParamIndx() != variadicIndex) return false;
   if (adjust) adjust(type);
   return equalTypes(paramTypesOf(type, -1), params);
@@ -102,23 +102,19 @@ bool conversionRuleFits(const Symbol& rule, const symbol_table::Struct* owner, C
 }  // namespace
 
 template <class Decl>
-GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::_getClassMethodWithParams(symbol_table::Struct* symbol,
-                                                                            const std::string& name,
-                                                                            const std::vector<ZorvType>& params,
-                                                                            int32_t variadicIndex,
-                                                                            FindMethodOpts options,
-                                                                            const TypeAdjuster& adjust) const {
+GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::_getClassMethodWithParams(
+    symbol_table::Struct* symbol, const std::string& name, const std::vector<ZorvType>& params, int32_t variadicIndex,
+    FindMethodOpts options, const TypeAdjuster& adjust) const {
   if (symbol == nullptr) return nullptr;
   if constexpr (std::is_same_v<Decl, FunctionDeclaration>) {
     // Every interface value is an object: its toString() is System.Object's.
     if (symbol->kind == Symbol::Kind::INTERFACE && name == TO_STRING && params.empty()) {
       const ClassPtr object = getSystemObjectSymbol();
-      return object ? _getClassMethodWithParams<Decl>(object.get(), name, params, variadicIndex, options, {})
-                    : nullptr;
+      return object ? _getClassMethodWithParams<Decl>(object.get(), name, params, variadicIndex, options, {}) : nullptr;
     }
   }
-  const SymbolPtr candidate = options.test(Opt::INCLUDE_INHERITED) ? symbol->lookupProperty(name)
-                                                                   : symbol->lookupPropertyLocally(name);
+  const SymbolPtr candidate =
+      options.test(Opt::INCLUDE_INHERITED) ? symbol->lookupProperty(name) : symbol->lookupPropertyLocally(name);
   if (!candidate) return nullptr;
   if (candidate->kind != Symbol::Kind::OVERLOAD) {
     if (options.test(Opt::ACCEPT_NOT_OVERLOADED)) return candidate;

@@ -26,9 +26,8 @@ std::unique_ptr<AnnotationsHolder::Annotation> ExpressionInfo::clone() const {
 BinExprInfo::BinExprInfo(const BinExprInfo& other)
     : Annotation(other),
       leftRightTypes(other.leftRightTypes),
-      originalInstanceofTypes(other.originalInstanceofTypes
-                                  ? std::make_unique<TypePair>(*other.originalInstanceofTypes)
-                                  : nullptr) {}
+      originalInstanceofTypes(other.originalInstanceofTypes ? std::make_unique<TypePair>(*other.originalInstanceofTypes)
+                                                            : nullptr) {}
 
 BinExprInfo::~BinExprInfo() = default;
 
@@ -43,9 +42,7 @@ std::unique_ptr<AnnotationsHolder::Annotation> OperatorInfo::clone() const {
   return std::make_unique<OperatorInfo>(*this);
 }
 std::unique_ptr<AnnotationsHolder::Annotation> CallInfo::clone() const { return std::make_unique<CallInfo>(*this); }
-std::unique_ptr<AnnotationsHolder::Annotation> ModuleInfo::clone() const {
-  return std::make_unique<ModuleInfo>(*this);
-}
+std::unique_ptr<AnnotationsHolder::Annotation> ModuleInfo::clone() const { return std::make_unique<ModuleInfo>(*this); }
 
 // ---- Made-up nodes and marker calls ----
 

@@ -14,8 +14,8 @@ using parser::Modifiers;
 using symbol_table::Symbol;
 
 const std::vector<Modifiers> NodeModifiers::ALL_MODIFIERS = {
-    Modifiers::PUBLIC,   Modifiers::PROTECTED, Modifiers::PRIVATE, Modifiers::STATIC,
-    Modifiers::FINAL,    Modifiers::PROPERTY,  Modifiers::ABSTRACT, Modifiers::VIRTUAL,
+    Modifiers::PUBLIC,   Modifiers::PROTECTED, Modifiers::PRIVATE,   Modifiers::STATIC,
+    Modifiers::FINAL,    Modifiers::PROPERTY,  Modifiers::ABSTRACT,  Modifiers::VIRTUAL,
     Modifiers::OVERRIDE, Modifiers::OVERWRITE, Modifiers::PROTOTYPE,
 };
 

@@ -47,7 +47,7 @@ class ExpressionInfo : public parser::AnnotationsHolder::Annotation {
 
   bool toBeSplit = false;
   bool auxFullInlineFuncExpr = false;
-  bool standsForSuper = false;  // the variable keeping this, put in place of super in a closure
+  bool standsForSuper = false;                        // the variable keeping this, put in place of super in a closure
   Maybe<SymbolPtr> symbolOfVariableWithEvaluatedRes;  // the variable holding the result
   // The variable holding the old value of a compound assignment's target, read
   // before the assigned value was computed.

@@ -11,9 +11,9 @@
 #include "common/Name.h"
 #include "parser/Parser.h"
 #include "parser/ast/NodeArena.h"
-#include "parser/ast/SourceTables.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "parser/ast/SourceTables.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/SymbolTable.h"
 
@@ -23,16 +23,8 @@ namespace {
 
 // The names that carry compiler directives in library code.
 const std::unordered_set<std::string> FAKE_NAMES = {
-    "INTERNAL",
-    "FORCE_INLINE",
-    "DONT_CAUSE_SPLIT",
-    "CONDITIONAL_INLINE",
-    "NO_GENERIC_RTTI_PARAMS",
-    "SUPPRESS_WARNING",
-    "NATIVE",
-    "PURE_SET_CONSTRUCTOR",
-    "unsafe_cast",
-    "allow_private",
+    "INTERNAL",         "FORCE_INLINE", "DONT_CAUSE_SPLIT",     "CONDITIONAL_INLINE", "NO_GENERIC_RTTI_PARAMS",
+    "SUPPRESS_WARNING", "NATIVE",       "PURE_SET_CONSTRUCTOR", "unsafe_cast",        "allow_private",
     "dce_flag",
 };
 
@@ -73,8 +65,7 @@ std::shared_ptr<symbol_table::Symbol> StdLib::getFakeSymbol(const std::string& n
   const common::NameTable::Use processNames(common::NameTable::process());
   const parser::NodeArena::Use processNodes(parser::NodeArena::process());
   const parser::SourceTables::Use processSources(parser::SourceTables::process());
-  auto program = parser::parse("external " + name + ";", std::shared_ptr<std::string>(),
-                               {parser::ParserOpt::STD_LIB});
+  auto program = parser::parse("external " + name + ";", std::shared_ptr<std::string>(), {parser::ParserOpt::STD_LIB});
   std::shared_ptr<symbol_table::Symbol> symbol;
   if (program->symbolTable && program->symbolTable->fileScope)
     symbol = program->symbolTable->fileScope->lookupLocally(name);

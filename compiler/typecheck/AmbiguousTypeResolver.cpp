@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/Maybe.h"
-
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"

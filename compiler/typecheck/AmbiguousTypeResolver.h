@@ -20,8 +20,7 @@ class AmbiguousTypeResolver {
   AmbiguousTypeResolver() = delete;
 
   // Walks the programs in list order.
-  static void resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder,
-                                    const WrapperManager& wrapperManager,
+  static void resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder, const WrapperManager& wrapperManager,
                                     const std::vector<std::unique_ptr<parser::Program>>& programs);
 };
 

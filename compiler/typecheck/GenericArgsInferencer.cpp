@@ -145,8 +145,9 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
     map->reserve(visitor.order.size());
     for (const ZorvType& parameter : visitor.order) {
       const ZorvType& bound = visitor.bindings.at(parameter).type;
-      map->emplace(parameter, GenericArgType(bound.getKind() == Kind::ERROR ? Types::ERROR() : bound.reduceToSingleType(),
-                                             parser::VarianceKind::NONE));
+      map->emplace(parameter,
+                   GenericArgType(bound.getKind() == Kind::ERROR ? Types::ERROR() : bound.reduceToSingleType(),
+                                  parser::VarianceKind::NONE));
     }
     calleeType = typeUtils.substituteGenericParamsByMap(calleeType, map);
 

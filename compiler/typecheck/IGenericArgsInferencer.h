@@ -29,8 +29,7 @@ class IGenericArgsInferencer {
                                 const std::vector<ZorvType>& argTypes, ErrorLog& log) = 0;
 
   static std::unique_ptr<IGenericArgsInferencer> create(const GlobalSymbolFinder& globalSymbolFinder,
-                                                        const ITypeUtils& typeUtils,
-                                                        const CastChecker& castChecker);
+                                                        const ITypeUtils& typeUtils, const CastChecker& castChecker);
 };
 
 }  // namespace zorv::compiler

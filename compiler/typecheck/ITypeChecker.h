@@ -48,8 +48,7 @@ class ITypeChecker {
   // Types an expression through the visitor; an empty slot is NONE.
   virtual ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) = 0;
   // Looks a member up for a membered type annotation.
-  virtual MemberAccessResult typeOfMemberAccess(const std::string& memberName,
-                                                parser::MemberedType* node,
+  virtual MemberAccessResult typeOfMemberAccess(const std::string& memberName, parser::MemberedType* node,
                                                 const ZorvType& objectType) = 0;
 
   // The services must outlive the checker.

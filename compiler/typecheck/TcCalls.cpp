@@ -158,7 +158,8 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
   Expression* target = instantiation != nullptr ? instantiation->expression.get() : callee;
   GenericArgsMapPtr map;
   if (auto* member = dyn_cast<MemberExpression>(target)) {
-    if (member->object) map = typeUtils.buildGenericArgsMap(global_annotation::getExistingZorvType(member->object.get()));
+    if (member->object)
+      map = typeUtils.buildGenericArgsMap(global_annotation::getExistingZorvType(member->object.get()));
   } else if (!candidates.empty()) {
     parser::FunctionDeclaration* first = functionDeclarationOf(candidates.begin()->get());
     if (first != nullptr && global_annotation::hasStructSymbol(first) && currentStruct) {
@@ -236,7 +237,8 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
     }
     const ZorvType argumentType = arguments.empty() ? Types::NONE() : visitedType(arguments.back());
     ZorvType written = Types::NONE();
-    if (instantiation != nullptr && !instantiation->arguments.empty()) written = typeOfNode(instantiation->arguments.front());
+    if (instantiation != nullptr && !instantiation->arguments.empty())
+      written = typeOfNode(instantiation->arguments.front());
     return argumentType.getKind() == Kind::ERROR ? Types::ERROR() : written;
   }
   if (marks != nullptr && marks->allowPrivate) {
@@ -245,7 +247,8 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
   }
   if (marks != nullptr && marks->dceFlagCall) {
     if (node->callee) global_annotation::insertType(node->callee.get(), Types::EXTERNAL());
-    if (!arguments.empty() && arguments.front()) global_annotation::insertType(arguments.front().get(), Types::STRING());
+    if (!arguments.empty() && arguments.front())
+      global_annotation::insertType(arguments.front().get(), Types::STRING());
     return arguments.size() < 2 ? Types::NONE() : visitedType(arguments[1]);
   }
 
@@ -354,7 +357,8 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
       return Types::ERROR();
     }
     if (parser::isa<parser::SuperExpression>(call->callee)) {
-      parser::Type* base = astutils::symbols::getOfClassInheritIdNode(dyn_cast<parser::ClassDeclaration>(declaringNode(owner->get())));
+      parser::Type* base =
+          astutils::symbols::getOfClassInheritIdNode(dyn_cast<parser::ClassDeclaration>(declaringNode(owner->get())));
       if (base == nullptr) {
         getArgumentTypes(call->arguments);
         return Types::ERROR();

@@ -12,8 +12,8 @@
 
 namespace zorv::compiler {
 
-using symbol_table::Symbol;
 using parser::isa;
+using symbol_table::Symbol;
 
 bool TypeCheckerImpl::checkNestedStructure(parser::Structure* declaration) {
   parser::Node* node = declaration->node();
@@ -67,8 +67,8 @@ TypeCheckerImpl::CurrentStructRestorer::~CurrentStructRestorer() {
   checker->currentStruct = std::move(savedStruct);
 }
 
-TypeCheckerImpl::CurrentStructRestorer TypeCheckerImpl::setCurrentStruct(
-    ZorvType type, std::shared_ptr<symbol_table::Struct> symbol) {
+TypeCheckerImpl::CurrentStructRestorer TypeCheckerImpl::setCurrentStruct(ZorvType type,
+                                                                         std::shared_ptr<symbol_table::Struct> symbol) {
   CurrentStructRestorer restorer(*this);
   currentStructType = std::move(type);
   currentStruct = std::move(symbol);
@@ -93,17 +93,20 @@ bool hasSecondVariadicParameter(const std::vector<std::unique_ptr<parser::Parame
 
 void TypeCheckerImpl::checkVariadicParameters(parser::ConstructorDeclaration* declaration) {
   if (!hasSecondVariadicParameter(declaration->params)) return;
-  checkVariadicParameters(errorLog, declaration->getLoc(), parser::nodeutils::lookups::funcSignatureAsString(declaration));
+  checkVariadicParameters(errorLog, declaration->getLoc(),
+                          parser::nodeutils::lookups::funcSignatureAsString(declaration));
 }
 
 void TypeCheckerImpl::checkVariadicParameters(parser::FunctionDeclaration* declaration) {
   if (!hasSecondVariadicParameter(declaration->params)) return;
-  checkVariadicParameters(errorLog, declaration->getLoc(), parser::nodeutils::lookups::funcSignatureAsString(declaration));
+  checkVariadicParameters(errorLog, declaration->getLoc(),
+                          parser::nodeutils::lookups::funcSignatureAsString(declaration));
 }
 
 void TypeCheckerImpl::checkVariadicParameters(parser::FunctionExpression* declaration) {
   if (!hasSecondVariadicParameter(declaration->params)) return;
-  checkVariadicParameters(errorLog, declaration->getLoc(), parser::nodeutils::lookups::funcSignatureAsString(declaration));
+  checkVariadicParameters(errorLog, declaration->getLoc(),
+                          parser::nodeutils::lookups::funcSignatureAsString(declaration));
 }
 
 ZorvType TypeCheckerImpl::checkVariadicParameters(ErrorLog& log, const parser::SourceLocation& location,

@@ -35,9 +35,9 @@
 
 namespace zorv::compiler {
 
-using symbol_table::Symbol;
 using parser::dyn_cast;
 using parser::isa;
+using symbol_table::Symbol;
 
 namespace {
 
@@ -74,9 +74,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   // The link stage reports the names it cannot resolve.
   if (!symbol || symbol->kind == Symbol::Kind::ERROR) return Types::ERROR();
   // The location and the name are built only when an error is reported.
-  const auto fail = [&](ErrorCode code) {
-    return errorLog.error(code, {node->getLoc()}, {{"fqn", symbol->fqn}});
-  };
+  const auto fail = [&](ErrorCode code) { return errorLog.error(code, {node->getLoc()}, {{"fqn", symbol->fqn}}); };
 
   const bool property = nodeModifiersManager.isProperty(symbol.get());
   if (!isa<parser::ExportStatement>(node->parent) && symbol->kind == Symbol::Kind::OVERLOAD && !property &&
@@ -324,8 +322,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::CastExpression* node) {
   // "this" to external gives the plain JavaScript "this" of that function.
   const ZorvType* writtenTarget = node->type ? global_annotation::getValidZorvType(node->type.get()) : nullptr;
   if ((inClassBody || inConstructor || inMethod) && inNestedFunction && !returnTypes.empty() &&
-      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() &&
-      node->expression && isa<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
+      returnTypes.back().isExternal() && writtenTarget != nullptr && writtenTarget->isExternal() && node->expression &&
+      isa<parser::ThisExpression>(astutils::expressions::unpackGroupExpressions(node->expression.get()))) {
     for (parser::Expression* step = node->expression.get(); step != nullptr;) {
       global_annotation::insertType(step, Types::EXTERNAL());
       auto* group = dyn_cast<parser::GroupExpression>(step);

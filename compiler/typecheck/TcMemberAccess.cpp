@@ -32,9 +32,11 @@ ZorvType TypeCheckerImpl::raiseMemberNotFound(const parser::SourceLocation& loca
   return errorLog.error(ErrorCode::MemberNotFound, {location}, {{"parent", ownerName}, {"member", memberName}});
 }
 
-TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(
-    const std::string& memberName, const ZorvType& objectType, uint32_t declKind,
-    const std::shared_ptr<Symbol>& namedObject, const parser::Node* object, parser::MemberExpression* access) {
+TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(const std::string& memberName,
+                                                                      const ZorvType& objectType, uint32_t declKind,
+                                                                      const std::shared_ptr<Symbol>& namedObject,
+                                                                      const parser::Node* object,
+                                                                      parser::MemberExpression* access) {
   NamedMemberSearch search;
   // Every member of an external value, a mixed or an empty literal is external;
   // an external callable is still searched in System.Function.
@@ -125,8 +127,8 @@ MemberAccessResult TypeCheckerImpl::typeOfMemberAccess(const std::string& member
   parser::Type* object = node->object.get();
   const uint32_t declKind = object != nullptr ? astutils::expressions::getKindOfNodeDecl(object) : 0;
   const NamedMemberSearch search =
-      searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
-                        object, nullptr);
+      searchNamedMember(memberName, objectType, declKind,
+                        declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr, object, nullptr);
   if (search.settled) return {nullptr, *search.settled};
   const std::shared_ptr<Symbol>& found = search.member;
   if (!found) return missingMember(search, object, node->getLoc(), memberName);

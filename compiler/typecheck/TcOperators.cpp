@@ -92,8 +92,7 @@ ZorvType TypeCheckerImpl::typeBinaryExpression(parser::BinaryExpression* node, c
   }
 }
 
-ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const ZorvType& left,
-                                         const ZorvType& right) {
+ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
   const BinOp op = node->op;
   const ZorvType l = wrapperManager.unwrapIfWrapper(left);
   const ZorvType r = wrapperManager.unwrapIfWrapper(right);
@@ -177,8 +176,7 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
   return common;
 }
 
-ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left,
-                                         const ZorvType& right) {
+ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
   if (!parser::nodeutils::isEqualOperator(node->op)) {
     const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
     const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
@@ -311,8 +309,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::LogicalExpression* node) {
   return typeLogical(node, left, right);
 }
 
-ZorvType TypeCheckerImpl::typeLogical(parser::LogicalExpression* node, const ZorvType& left,
-                                      const ZorvType& right) {
+ZorvType TypeCheckerImpl::typeLogical(parser::LogicalExpression* node, const ZorvType& left, const ZorvType& right) {
   if (isError(left) || isError(right)) return Types::ERROR();
   if (!castChecker->isImplicit(left, Types::BOOLEAN()))
     errorLog.warn(WarningCode::ImplicitBoolConversion, {locationOf(node->left.get())});
@@ -330,7 +327,8 @@ ZorvType TypeCheckerImpl::typeConditional(parser::ConditionalExpression* node, c
                                           const ZorvType& alternate) {
   if (isError(consequent) || isError(alternate)) return Types::ERROR();
   ZorvType common = castChecker->getCommonTypeOf(consequent, alternate);
-  if (isError(common)) return castChecker->raiseWrongCommonCastErr(consequent, alternate, "?:", node->getLoc(), errorLog);
+  if (isError(common))
+    return castChecker->raiseWrongCommonCastErr(consequent, alternate, "?:", node->getLoc(), errorLog);
   return common;
 }
 
@@ -374,8 +372,8 @@ ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const
   if (index != nullptr) global_annotation::insertType(index, indexType.reduceToSingleType());
 
   ZorvType element;
-  const bool isArray = base.getKind() == Kind::MIXED_ARRAY || base.getKind() == Kind::EMPTY_ARRAY ||
-                       base.isNonEmptyTypedArray();
+  const bool isArray =
+      base.getKind() == Kind::MIXED_ARRAY || base.getKind() == Kind::EMPTY_ARRAY || base.isNonEmptyTypedArray();
   if (base.isExternalLike()) {
     if (!castChecker->isImplicit(indexType, Types::EXTERNAL())) {
       return castChecker->raiseWrongImplicitCastErr(indexType, Types::EXTERNAL(), locationOf(index), errorLog);
@@ -451,14 +449,13 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
 
 // ---- Member lookup ----
 
-MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& memberName,
-                                                          parser::MemberExpression* node,
+MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
                                                           const ZorvType& objectType) {
   parser::Expression* object = node->object.get();
   const uint32_t declKind = object != nullptr ? astutils::expressions::getKindOfNodeDecl(object) : 0;
   NamedMemberSearch search =
-      searchNamedMember(memberName, objectType, declKind, declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr,
-                        object, node);
+      searchNamedMember(memberName, objectType, declKind,
+                        declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr, object, node);
   if (search.settled) return {nullptr, *search.settled};
   std::shared_ptr<Symbol> found = std::move(search.member);
   if (!found) return missingMember(search, object, node->getLoc(), memberName);

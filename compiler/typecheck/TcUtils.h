@@ -56,7 +56,7 @@ class TcUtils {
   bool hasNonEqComparisonOpSupport(const ZorvType& type) const;
   // The narrow or the wide type; writes the expression's coercion record.
   ZorvType coerceBinaryExpressionIntegers(parser::BinaryExpression* expression, const ZorvType& left,
-                                         const ZorvType& right, const ZorvType& narrow, const ZorvType& wide) const;
+                                          const ZorvType& right, const ZorvType& narrow, const ZorvType& wide) const;
   // NONE when the char rule does not apply, char when it holds, ERROR after a diagnostic.
   ZorvType validateCharBinOp(parser::BinaryExpression::Op op, const ZorvType& left, const ZorvType& right,
                              parser::Expression* rightOperand, ErrorLog& log) const;
@@ -85,19 +85,16 @@ class TcUtils {
                           parser::CallExpression* call, ErrorLog& log) const;
   bool typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,
                           parser::NewExpression* expression, ErrorLog& log) const;
-  bool typeCheckExternalCall(const std::vector<ZorvType>& argTypes, parser::CallExpression* call,
-                             ErrorLog& log) const;
+  bool typeCheckExternalCall(const std::vector<ZorvType>& argTypes, parser::CallExpression* call, ErrorLog& log) const;
 
  private:
   template <class T>
   bool _typeCheckArguments(const std::vector<ZorvType>& argTypes, const std::vector<ZorvType>& paramTypes,
                            T* expression, ErrorLog& log) const;
   template <class T>
-  ZorvType raiseNoOverloadForNumArgsError(const std::vector<ZorvType>& argTypes, T* expression,
-                                          ErrorLog& log) const;
+  ZorvType raiseNoOverloadForNumArgsError(const std::vector<ZorvType>& argTypes, T* expression, ErrorLog& log) const;
   template <class T>
-  ZorvType raiseNoOverloadMatchingSignError(const std::vector<ZorvType>& argTypes, T* expression,
-                                            ErrorLog& log) const;
+  ZorvType raiseNoOverloadMatchingSignError(const std::vector<ZorvType>& argTypes, T* expression, ErrorLog& log) const;
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;

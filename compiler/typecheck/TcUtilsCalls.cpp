@@ -94,8 +94,9 @@ std::string TcUtils::calleeToString(Expression* callee) const {
   const ZorvType& type = global_annotation::getZorvType(callee);
   if (type.getKind() == Kind::STRUCT) return type.toString();
   if (isa<MemberExpression>(callee)) {
-    return astutils::expressions::isStringifiableExpression(callee) ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
-                                                      : std::string();
+    return astutils::expressions::isStringifiableExpression(callee)
+               ? astutils::expressions::identifierExpressionWithThisSuperToString(callee)
+               : std::string();
   }
   if (auto* id = dyn_cast<parser::Identifier>(callee)) return id->name;
   return {};
@@ -184,14 +185,13 @@ ZorvType TcUtils::raiseNoOverloadMatchingSignError(const std::vector<ZorvType>& 
                    {{"symbol", calleeToString(expression->callee.get())}, {"signature", signature}});
 }
 
-bool TcUtils::typeCheckExternalCall(const std::vector<ZorvType>& argTypes, CallExpression* call,
-                                    ErrorLog& log) const {
+bool TcUtils::typeCheckExternalCall(const std::vector<ZorvType>& argTypes, CallExpression* call, ErrorLog& log) const {
   bool fits = true;
   for (size_t i = 0; i < argTypes.size(); ++i) {
     if (castChecker.isImplicit(argTypes[i], Types::EXTERNAL())) continue;
-    const parser::SourceLocation& location =
-        i < call->arguments.size() && call->arguments[i] ? call->arguments[i]->getLoc()
-                                                          : parser::SourceLocation::FAKE_LOCATION;
+    const parser::SourceLocation& location = i < call->arguments.size() && call->arguments[i]
+                                                 ? call->arguments[i]->getLoc()
+                                                 : parser::SourceLocation::FAKE_LOCATION;
     castChecker.raiseWrongImplicitCastErr(argTypes[i], Types::EXTERNAL(), location, log);
     fits = false;
   }

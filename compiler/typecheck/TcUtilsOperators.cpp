@@ -134,8 +134,8 @@ ZorvType TcUtils::checkBitwise(parser::Expression* expression, ZorvType left, Zo
 }
 
 ZorvType TcUtils::checkBoolBitwise(parser::Expression* expression, const ZorvType& left, const ZorvType& right,
-                                   parser::Expression* leftOperand, parser::Expression* rightOperand,
-                                   ErrorLog& log, BinOp op, bool isBinary) const {
+                                   parser::Expression* leftOperand, parser::Expression* rightOperand, ErrorLog& log,
+                                   BinOp op, bool isBinary) const {
   if (op == BinOp::SHL || op == BinOp::SHR || op == BinOp::USHR) {
     return log.error(ErrorCode::OperatorNotApplicable, {locationOf(expression)},
                      {{"operator", parser::to_string(op)}, {"type", "bool"}});
@@ -169,8 +169,8 @@ ZorvType TcUtils::checkBinaryNullCoalescing(parser::BinaryExpression* expression
   return common;
 }
 
-ZorvType TcUtils::checkAssignNullCoalescing(parser::AssignmentExpression* assignment, ZorvType left,
-                                            ZorvType right, ErrorLog& log) const {
+ZorvType TcUtils::checkAssignNullCoalescing(parser::AssignmentExpression* assignment, ZorvType left, ZorvType right,
+                                            ErrorLog& log) const {
   if (!left.isExternal() && left.getKind() != Kind::OPTIONAL) {
     return log.error(ErrorCode::ConditionalAssignmentOperand, {locationOf(assignment->left.get())});
   }

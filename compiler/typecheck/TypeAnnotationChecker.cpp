@@ -15,11 +15,11 @@
 
 namespace zorv::compiler {
 
+using parser::dyn_cast;
+using parser::isa;
 using parser::Node;
 using parser::Type;
 using symbol_table::Symbol;
-using parser::dyn_cast;
-using parser::isa;
 
 namespace {
 
@@ -27,8 +27,7 @@ bool isTypeNode(const Node* node) { return parser::isa<Type>(node); }
 
 }  // namespace
 
-TypeAnnotationChecker::TypeAnnotationChecker(ITypeChecker& typeChecker, ErrorLog& errorLog,
-                                             const ITypeUtils& typeUtils)
+TypeAnnotationChecker::TypeAnnotationChecker(ITypeChecker& typeChecker, ErrorLog& errorLog, const ITypeUtils& typeUtils)
     : typeChecker(typeChecker), errorLog(errorLog), typeUtils(typeUtils) {}
 
 ZorvType TypeAnnotationChecker::validateType(parser::IdentifierType* node) {
@@ -229,8 +228,7 @@ bool TypeAnnotationChecker::validateGenericArgument<Type>(Type* argument, Type* 
   const ZorvType& type = global_annotation::getExistingZorvType(argument);
   if (!type.isExistent()) return true;
   const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(generic);
-  const std::string genericFqn =
-      symbol ? symbol->fqn : global_annotation::getExistingZorvType(generic).toString();
+  const std::string genericFqn = symbol ? symbol->fqn : global_annotation::getExistingZorvType(generic).toString();
   errorLog.error(ErrorCode::ExistentGenericArgument, {argument->getLoc()},
                  {{"type", type.toString()}, {"genericFqn", genericFqn}});
   return false;

@@ -100,8 +100,7 @@ class TypeAnnotationChecker {
 };
 
 template <>
-bool TypeAnnotationChecker::validateGenericArgument<parser::Type>(parser::Type* argument,
-                                                                  parser::Type* generic) const;
+bool TypeAnnotationChecker::validateGenericArgument<parser::Type>(parser::Type* argument, parser::Type* generic) const;
 template <>
 bool TypeAnnotationChecker::validateGenericArgument<parser::Expression>(parser::Type* argument,
                                                                         parser::Expression* generic) const;

@@ -21,10 +21,10 @@
 
 namespace zorv::compiler {
 
-using parser::Expression;
-using symbol_table::Symbol;
 using parser::dyn_cast;
+using parser::Expression;
 using parser::isa;
+using symbol_table::Symbol;
 
 ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInstantiation* node) {
   const bool postponed = tc_annotation::isGenericCheckPostponed(node);
@@ -46,10 +46,9 @@ ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInst
   arguments->reserve(node->arguments.size());
   bool argumentFailed = false;
   for (std::unique_ptr<parser::Type>& argument : node->arguments) {
-    ZorvType type = postponed ? global_annotation::getExistingZorvType(argument.get())
-                              : typeChecker.typeOfNode(argument);
-    if (type.getKind() == ZorvType::Kind::ERROR ||
-        !validateGenericArgument<Expression>(argument.get(), instantiated)) {
+    ZorvType type =
+        postponed ? global_annotation::getExistingZorvType(argument.get()) : typeChecker.typeOfNode(argument);
+    if (type.getKind() == ZorvType::Kind::ERROR || !validateGenericArgument<Expression>(argument.get(), instantiated)) {
       argumentFailed = true;
     }
     arguments->emplace_back(std::move(type), parser::VarianceKind::NONE);
@@ -65,8 +64,7 @@ ZorvType TypeAnnotationChecker::validateGenericInstantiation(parser::GenericInst
   }
   const ZorvType::Kind kind = baseType.getKind();
   if (kind != ZorvType::Kind::CALLABLE && kind != ZorvType::Kind::STRUCT) {
-    const parser::SourceLocation& location =
-        instantiated != nullptr ? instantiated->getLoc() : node->getLoc();
+    const parser::SourceLocation& location = instantiated != nullptr ? instantiated->getLoc() : node->getLoc();
     return errorLog.error(ErrorCode::TypeExpected, {location}, {{"name", baseType.toString()}});
   }
   if (!baseType.isGeneric())

@@ -73,8 +73,8 @@ TypeCheckerImpl::~TypeCheckerImpl() = default;
 
 void TypeCheckerImpl::createComponents() {
   funcMaybeSendToExternalGetter = std::make_unique<FuncMaybeSendToExternalGetter>(*castChecker);
-  tcUtils = std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils,
-                                      *castChecker);
+  tcUtils =
+      std::make_unique<TcUtils>(globalSymbolFinder, wrapperManager, nodeModifiersManager, typeUtils, *castChecker);
   forInEachTypeValidator = IForInEachTypeValidator::create(globalSymbolFinder, wrapperManager, *castChecker, errorLog);
   typeAnnotationChecker = std::make_unique<TypeAnnotationChecker>(*this, errorLog, typeUtils);
   errorMarker = std::make_unique<ErrorMarker>();
@@ -118,17 +118,17 @@ ZorvType TypeCheckerImpl::visitRes(parser::Program* node) {
 
 // In the first pass a written type is validated; afterwards it answers with the
 // type recorded then, NONE when it was not reached.
-#define ZORV_TC_TYPE_ANNOTATION_RULE(K)                                           \
-  ZorvType TypeCheckerImpl::visitRes(parser::K* node) {                           \
+#define ZORV_TC_TYPE_ANNOTATION_RULE(K)                                            \
+  ZorvType TypeCheckerImpl::visitRes(parser::K* node) {                            \
     if (checkingTypeAnnotations) return typeAnnotationChecker->validateType(node); \
-    return global_annotation::getZorvType(node);                                  \
-  }                                                                               \
-  void TypeCheckerImpl::visit(parser::K* node) {                                  \
-    if (checkingTypeAnnotations) {                                                \
-      TypeCheckerVisitor::visit(node);                                            \
-    } else {                                                                      \
-      result = global_annotation::getZorvType(node);                              \
-    }                                                                             \
+    return global_annotation::getZorvType(node);                                   \
+  }                                                                                \
+  void TypeCheckerImpl::visit(parser::K* node) {                                   \
+    if (checkingTypeAnnotations) {                                                 \
+      TypeCheckerVisitor::visit(node);                                             \
+    } else {                                                                       \
+      result = global_annotation::getZorvType(node);                               \
+    }                                                                              \
   }
 ZORV_TC_TYPE_ANNOTATION_RULE(IdentifierType)
 ZORV_TC_TYPE_ANNOTATION_RULE(MemberedType)

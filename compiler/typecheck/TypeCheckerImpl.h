@@ -234,12 +234,10 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // targetKind is what the target's typing left for the assignment.
   ZorvType typeAssignment(parser::AssignmentExpression* node, const ZorvType& target,
                           Maybe<ZorvType::OptionalKind> targetKind, const ZorvType& value);
-  ZorvType typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
-                                  const ZorvType& value);
+  ZorvType typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target, const ZorvType& value);
   ZorvType typeUpdate(parser::UpdateExpression* node, const ZorvType& operand);
   ZorvType typeLogical(parser::LogicalExpression* node, const ZorvType& left, const ZorvType& right);
-  ZorvType typeConditional(parser::ConditionalExpression* node, const ZorvType& consequent,
-                           const ZorvType& alternate);
+  ZorvType typeConditional(parser::ConditionalExpression* node, const ZorvType& consequent, const ZorvType& alternate);
   // '.' and '?.' on a typed object.
   ZorvType typeNamedAccess(parser::MemberExpression* node, const ZorvType& objectType);
   // '[]' on a typed object: checks the base, types the index, then the element.

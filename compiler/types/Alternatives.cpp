@@ -81,8 +81,9 @@ Alternatives::Alternatives(Form form, ZorvType innerType, StructPtr containerCla
       first = containerOf(innerFirst);
       break;
     case Form::DICTIONARIES:
-      first = innerFirst.getKind() == Kind::MIXED_DICT ? dictOf(this->containerClass, dictOf(this->containerClass, Types::EXTERNAL()))
-                                                       : containerOf(innerFirst);
+      first = innerFirst.getKind() == Kind::MIXED_DICT
+                  ? dictOf(this->containerClass, dictOf(this->containerClass, Types::EXTERNAL()))
+                  : containerOf(innerFirst);
       break;
     case Form::NULLABLES:
       inner.getAlternatives()->walkNullableForms([&](const ZorvType& alternative) {
@@ -448,9 +449,9 @@ bool Alternatives::walkFresh(const Visitor& visit) const {
             const ZorvType array = containerOf(alternative);
             // Arrays of distinct alternatives differ, but for external-like and
             // empty ones and for arrays whose variance the new array drops.
-            const bool special = alternative.isExternalLike() || alternative.getKind() == Kind::EMPTY_ARRAY ||
-                                 (alternative.getKind() == Kind::ARRAY &&
-                                  alternative.getArrayVariance() != VarianceKind::NONE);
+            const bool special =
+                alternative.isExternalLike() || alternative.getKind() == Kind::EMPTY_ARRAY ||
+                (alternative.getKind() == Kind::ARRAY && alternative.getArrayVariance() != VarianceKind::NONE);
             if (special) {
               if (!repeats.firstTime(array)) return true;
             } else if (!repeats.empty() && repeats.has(array)) {

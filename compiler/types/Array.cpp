@@ -66,6 +66,8 @@ uint32_t Array::calcHashCode() const {
   return seed;
 }
 
-std::string Array::toString() const { return varianceWord(variance) + element.toString() + common::multiply("[]", depth); }
+std::string Array::toString() const {
+  return varianceWord(variance) + element.toString() + common::multiply("[]", depth);
+}
 
 }  // namespace zorv::compiler::type

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/InternalError.h"
 #include "common/TypeNames.h"
@@ -18,12 +18,28 @@ namespace names = common::type;
 
 // The keyword texts by kind, NONE first.
 const std::string* const TEXTS[] = {
-    nullptr,          &names::EXTERNAL,     &names::VOID,          &names::NULL_T,
-    &names::STRING,   &names::BOOLEAN,      &names::BYTE,          &names::SIGNED_BYTE,
-    &names::SHORT,    &names::UNSIGNED_SHORT, &names::INT,         &names::UNSIGNED_INT,
-    &names::LONG,     &names::UNSIGNED_LONG, &names::FLOAT,        &names::DOUBLE,
-    &names::CHAR,     &names::AUTO,         &names::QUESTION_MARK, &names::ASTERISK,
-    &names::ENUM_KEYWORD, &names::FUNCTION_KEYWORD,
+    nullptr,
+    &names::EXTERNAL,
+    &names::VOID,
+    &names::NULL_T,
+    &names::STRING,
+    &names::BOOLEAN,
+    &names::BYTE,
+    &names::SIGNED_BYTE,
+    &names::SHORT,
+    &names::UNSIGNED_SHORT,
+    &names::INT,
+    &names::UNSIGNED_INT,
+    &names::LONG,
+    &names::UNSIGNED_LONG,
+    &names::FLOAT,
+    &names::DOUBLE,
+    &names::CHAR,
+    &names::AUTO,
+    &names::QUESTION_MARK,
+    &names::ASTERISK,
+    &names::ENUM_KEYWORD,
+    &names::FUNCTION_KEYWORD,
 };
 constexpr size_t KIND_COUNT = sizeof(TEXTS) / sizeof(TEXTS[0]);
 
@@ -35,8 +51,12 @@ const std::string& noneText() {
 // The same texts for the lookup by name (a test keeps both lists equal), and by
 // first character the kinds whose text starts with it, one bit per kind.
 constexpr std::string_view LOOKUP_TEXTS[] = {
-    "",     "external", "void", "null",   "string", "bool", "byte", "signed byte", "short", "unsigned short", "int",
-    "unsigned int", "long", "unsigned long", "float", "double", "char", "auto", "?", "*", "enum", "function",
+    "",       "external",       "void",  "null",
+    "string", "bool",           "byte",  "signed byte",
+    "short",  "unsigned short", "int",   "unsigned int",
+    "long",   "unsigned long",  "float", "double",
+    "char",   "auto",           "?",     "*",
+    "enum",   "function",
 };
 static_assert(sizeof(LOOKUP_TEXTS) / sizeof(LOOKUP_TEXTS[0]) == KIND_COUNT);
 
@@ -85,8 +105,6 @@ const std::string& Base::toString() const {
 
 bool Base::isPrimitive() const { return isBetween(kind, Kind::VOID, Kind::CHAR); }
 
-bool Base::isAnySizeInteger() const {
-  return isBetween(kind, Kind::BYTE, Kind::UNSIGNED_LONG) || kind == Kind::CHAR;
-}
+bool Base::isAnySizeInteger() const { return isBetween(kind, Kind::BYTE, Kind::UNSIGNED_LONG) || kind == Kind::CHAR; }
 
 }  // namespace zorv::compiler::type

@@ -93,8 +93,7 @@ Callable& Callable::operator=(Callable&& other) noexcept {
 Callable::~Callable() = default;
 
 int Callable::validVariadicIndx() const {
-  return variadicParamIndx >= 0 && static_cast<size_t>(variadicParamIndx) < paramTypes->size() ? variadicParamIndx
-                                                                                                 : -1;
+  return variadicParamIndx >= 0 && static_cast<size_t>(variadicParamIndx) < paramTypes->size() ? variadicParamIndx : -1;
 }
 
 std::pair<uint32_t, uint32_t> Callable::getMinMaxArity() const {
@@ -171,12 +170,14 @@ uint32_t Callable::calcHashCode() const {
 std::string Callable::toString() const {
   std::string text = returnType.isExternal() ? common::type::FUNCTION_KEYWORD : returnType.toString();
   if (genericArgs) {
-    text += "<" + common::join(genericArgs->begin(), genericArgs->end(), ",",
-                               [](const GenericArgType& arg) { return arg.toString(); }) +
+    text += "<" +
+            common::join(genericArgs->begin(), genericArgs->end(), ",",
+                         [](const GenericArgType& arg) { return arg.toString(); }) +
             ">";
   } else if (genericParams) {
-    text += "<" + common::join(genericParams->begin(), genericParams->end(), ",",
-                               [](const ZorvType& param) { return param.toString(); }) +
+    text += "<" +
+            common::join(genericParams->begin(), genericParams->end(), ",",
+                         [](const ZorvType& param) { return param.toString(); }) +
             ">";
   }
   text += "(";

@@ -29,6 +29,8 @@ std::string GenericArgType::toString() const { return varianceWord(variance) + t
 
 std::string GenericArgType::toDebugString() const { return varianceWord(variance) + type.toDebugString(); }
 
-bool operator==(const GenericArgType& a, const GenericArgType& b) { return a.variance == b.variance && a.type == b.type; }
+bool operator==(const GenericArgType& a, const GenericArgType& b) {
+  return a.variance == b.variance && a.type == b.type;
+}
 
 }  // namespace zorv::compiler

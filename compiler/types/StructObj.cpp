@@ -24,7 +24,9 @@ const std::string& StructObj::getFqn() const { return symbol->fqn; }
 
 bool StructObj::isBaseOf(const StructObj& other) const { return other.symbol->isChildOf(symbol.get()); }
 
-bool StructObj::isGeneric() const { return genericArgs == nullptr && tree_steps::genericParameterBlock(symbol.get()) != nullptr; }
+bool StructObj::isGeneric() const {
+  return genericArgs == nullptr && tree_steps::genericParameterBlock(symbol.get()) != nullptr;
+}
 
 bool StructObj::operator==(const StructObj& other) const {
   if (symbol != other.symbol) return false;

@@ -57,8 +57,8 @@ T* nodeAs(const symbol_table::Symbol* symbol) {
 // null for any other symbol and for a declaration without them.
 inline std::vector<std::unique_ptr<parser::GenericParameter>>* genericParameterBlock(
     const symbol_table::Symbol* symbol) {
-  parser::Node* node = nodeOfKind<parser::InterfaceDeclaration, parser::ClassDeclaration,
-                                  parser::FunctionDeclaration>(symbol);
+  parser::Node* node =
+      nodeOfKind<parser::InterfaceDeclaration, parser::ClassDeclaration, parser::FunctionDeclaration>(symbol);
   if (node == nullptr) return nullptr;
   switch (node->kindId) {
     case parser::InterfaceDeclaration::ID:

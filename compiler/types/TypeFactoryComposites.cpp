@@ -137,8 +137,8 @@ ZorvType TypeFactory::addToMultiChoice(const ZorvType& m, const ZorvType& t) {
     const Form form = described->getForm();
     if ((form == Form::ARRAYS && t.getKind() == Kind::MIXED_ARRAY) ||
         (form == Form::DICTIONARIES && t.getKind() == Kind::MIXED_DICT)) {
-      return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
-          form, described->getInner(), described->getContainerClass(), true));
+      return ZorvType::createDescribedMultiChoice(
+          std::make_shared<type::Alternatives>(form, described->getInner(), described->getContainerClass(), true));
     }
   }
   ZorvType::MultiChoiceSet alternatives;
@@ -200,8 +200,10 @@ ZorvType TypeFactory::createFunctionType(const ZorvType& returnType, TypeListPtr
                                          const std::vector<std::string>& names, int variadicIndex) {
   if (returnType.getKind() == Kind::ERROR) return Types::ERROR();
   type::Callable::Builder builder;
-  builder.setReturnType(returnType).setParamTypes(std::move(params)).setParamNames(names).setVariadicParamIndx(
-      variadicIndex);
+  builder.setReturnType(returnType)
+      .setParamTypes(std::move(params))
+      .setParamNames(names)
+      .setVariadicParamIndx(variadicIndex);
   return buildCallable(builder);
 }
 

@@ -9,8 +9,6 @@ namespace zorv::compiler::type {
 inline constexpr uint32_t HASH_SEED = 31;
 
 // The standard pointer hash, cut to 32 bits: symbols count by identity.
-inline uint32_t hashOfAddress(const void* address) {
-  return static_cast<uint32_t>(std::hash<const void*>{}(address));
-}
+inline uint32_t hashOfAddress(const void* address) { return static_cast<uint32_t>(std::hash<const void*>{}(address)); }
 
 }  // namespace zorv::compiler::type

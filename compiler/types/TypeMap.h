@@ -27,7 +27,8 @@ class TypeMap {
   // Adds the entry unless the key is present, whose entry then stays; true when
   // added. Iterators are not kept valid across insertions.
   std::pair<const_iterator, bool> emplace(const ZorvType& key, V value) {
-    if (const auto found = index.find(key); found != index.end()) return {entries.begin() + static_cast<std::ptrdiff_t>(found->second), false};
+    if (const auto found = index.find(key); found != index.end())
+      return {entries.begin() + static_cast<std::ptrdiff_t>(found->second), false};
     entries.emplace_back(key, std::move(value));
     try {
       index.emplace(key, entries.size() - 1);

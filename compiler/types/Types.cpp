@@ -23,15 +23,15 @@ ZorvType noArgCallable(const ZorvType& returnType) {
 
 }  // namespace
 
-#define ZORV_KIND_SINGLETON(NAME)                        \
-  const ZorvType& Types::NAME() {                        \
-    static const ZorvType value(ZorvType::Kind::NAME);   \
-    return value;                                        \
+#define ZORV_KIND_SINGLETON(NAME)                      \
+  const ZorvType& Types::NAME() {                      \
+    static const ZorvType value(ZorvType::Kind::NAME); \
+    return value;                                      \
   }
-#define ZORV_BASE_SINGLETON(NAME)                                   \
-  const ZorvType& Types::NAME() {                                   \
-    static const ZorvType value{type::Base(BaseKind::NAME)};        \
-    return value;                                                   \
+#define ZORV_BASE_SINGLETON(NAME)                            \
+  const ZorvType& Types::NAME() {                            \
+    static const ZorvType value{type::Base(BaseKind::NAME)}; \
+    return value;                                            \
   }
 
 ZORV_KIND_SINGLETON(NONE)

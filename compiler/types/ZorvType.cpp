@@ -539,10 +539,23 @@ std::string ZorvType::toDebugString() const {
 }
 
 std::ostream& operator<<(std::ostream& os, ZorvType::Kind kind) {
-  static const char* const NAMES[] = {
-      "NONE",    "ARRAY",  "BASE",     "CALLABLE",    "STRUCT",      "ENUM",       "GENERIC_PARAMETER",
-      "OPTIONAL", "ERROR", "MODULE",   "OVERLOAD",    "LABEL",       "MIXED_ARRAY", "EMPTY_ARRAY",
-      "EMPTY_DICT", "MIXED_DICT", "AMBIGUOUS_INTEGRAL"};
+  static const char* const NAMES[] = {"NONE",
+                                      "ARRAY",
+                                      "BASE",
+                                      "CALLABLE",
+                                      "STRUCT",
+                                      "ENUM",
+                                      "GENERIC_PARAMETER",
+                                      "OPTIONAL",
+                                      "ERROR",
+                                      "MODULE",
+                                      "OVERLOAD",
+                                      "LABEL",
+                                      "MIXED_ARRAY",
+                                      "EMPTY_ARRAY",
+                                      "EMPTY_DICT",
+                                      "MIXED_DICT",
+                                      "AMBIGUOUS_INTEGRAL"};
   const auto value = static_cast<uint32_t>(kind);
   return os << (value < std::size(NAMES) ? NAMES[value] : "<ERROR>");
 }

@@ -50,22 +50,22 @@ class ZorvType {
  public:
   enum class Kind : uint32_t {
     NONE = 0,
-    ARRAY = 1,               // type::Array
-    BASE = 2,                // word: type::Base::Kind
-    CALLABLE = 3,            // type::Callable
-    STRUCT = 4,              // type::StructObj
-    ENUM = 5,                // type::EnumObj
-    GENERIC_PARAMETER = 6,   // type::GenericParameter
-    OPTIONAL = 7,            // type::Optional
+    ARRAY = 1,              // type::Array
+    BASE = 2,               // word: type::Base::Kind
+    CALLABLE = 3,           // type::Callable
+    STRUCT = 4,             // type::StructObj
+    ENUM = 5,               // type::EnumObj
+    GENERIC_PARAMETER = 6,  // type::GenericParameter
+    OPTIONAL = 7,           // type::Optional
     ERROR = 8,
     MODULE = 9,
     OVERLOAD = 10,
     LABEL = 11,
     MIXED_ARRAY = 12,
-    EMPTY_ARRAY = 13,        // word: depth
-    EMPTY_DICT = 14,         // word: depth
+    EMPTY_ARRAY = 13,  // word: depth
+    EMPTY_DICT = 14,   // word: depth
     MIXED_DICT = 15,
-    AMBIGUOUS_INTEGRAL = 16, // the alternatives, the first one preferred
+    AMBIGUOUS_INTEGRAL = 16,  // the alternatives, the first one preferred
   };
 
   enum class OptionalKind : uint32_t {

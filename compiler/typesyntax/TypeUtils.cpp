@@ -309,7 +309,8 @@ GenericArgsMapPtr TypeUtilsImpl::computeTypeMap(const ZorvType& type) const {
       break;
   }
   if (!useStdLib) return nullptr;
-  if (type.isNonEmptyTypedArray()) return computeSingleArgMap(finder.getSystemArraySymbol(), type.getArrayElementType());
+  if (type.isNonEmptyTypedArray())
+    return computeSingleArgMap(finder.getSystemArraySymbol(), type.getArrayElementType());
   if (type.getKind() == Kind::ENUM) return computeSingleArgMap(finder.getSystemEnumerationSymbol(), type);
   return nullptr;
 }
@@ -447,7 +448,8 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::computeAncestorMaps(const Struct* 
     const Struct* next = chain[state.level];
     const std::vector<parser::Type*> clauses = astutils::symbols::getInheritNodesList(state.reached, next);
     bool allInstantiations = true;
-    for (const parser::Type* clause : clauses) allInstantiations &= parser::isa<parser::GenericInstantiationType>(clause);
+    for (const parser::Type* clause : clauses)
+      allInstantiations &= parser::isa<parser::GenericInstantiationType>(clause);
     // Inherited without arguments: the keys are final as they are.
     if (clauses.empty() || !allInstantiations) {
       result.push_back(mapOf(state.keys));

@@ -156,8 +156,7 @@ void GenericVarianceValidatorImpl::validateIndexOperatorUse(const parser::Member
                   {"objectType", objectType.toString()}});
 }
 
-void GenericVarianceValidatorImpl::validateForeachUse(const parser::ForEachStatement* statement,
-                                                      ErrorLog& errorLog) {
+void GenericVarianceValidatorImpl::validateForeachUse(const parser::ForEachStatement* statement, ErrorLog& errorLog) {
   if (!useStdLib || !statement->right) return;
   const ZorvType& iterableType = global_annotation::getExistingZorvType(statement->right.get());
   if (!typeUtils.isIterableContainer(iterableType)) return;

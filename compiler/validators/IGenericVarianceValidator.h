@@ -20,8 +20,7 @@ class ITypeUtils;
 class IGenericVarianceValidator {
  public:
   static std::unique_ptr<IGenericVarianceValidator> create(const GlobalSymbolFinder& finder,
-                                                           const WrapperManager& wrappers,
-                                                           const ITypeUtils& typeUtils);
+                                                           const WrapperManager& wrappers, const ITypeUtils& typeUtils);
   virtual ~IGenericVarianceValidator() = default;
 
   virtual void validateMethodUse(const parser::MemberExpression* member, ErrorLog& errorLog) = 0;

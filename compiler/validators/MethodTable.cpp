@@ -12,8 +12,7 @@
 
 namespace zorv::compiler {
 
-MethodSignature::MethodSignature(symbol_table::Symbol* method)
-    : paramsType(Types::ERROR()), returnType(Types::NONE()) {
+MethodSignature::MethodSignature(symbol_table::Symbol* method) : paramsType(Types::ERROR()), returnType(Types::NONE()) {
   const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(method));
   if (declaration == nullptr) return;
   if (declaration->id) name = declaration->id->name;

@@ -24,15 +24,15 @@
 
 namespace zorv::compiler {
 
+using parser::dyn_cast;
+using parser::isa;
 using parser::Modifiers;
 using parser::Node;
 using parser::SourceLocation;
 using parser::Statement;
 using parser::StatementModifier;
 using symbol_table::Symbol;
-using parser::dyn_cast;
 using tree_steps::firstNonModifierAncestor;
-using parser::isa;
 using tree_steps::nodeOf;
 
 namespace {
@@ -54,9 +54,9 @@ ErrorCode misplacedModifierCode(Modifiers modifier) {
 // What an abstract class member must not write: static, final, override,
 // overwrite (and the never written PROTOTYPE).
 const std::vector<Modifiers>& abstractMemberList() {
-  static const std::vector<Modifiers> list = NodeModifiers::listOfAllBut(
-      {Modifiers::PRIVATE, Modifiers::PROTECTED, Modifiers::PUBLIC, Modifiers::PROPERTY, Modifiers::ABSTRACT,
-       Modifiers::VIRTUAL});
+  static const std::vector<Modifiers> list =
+      NodeModifiers::listOfAllBut({Modifiers::PRIVATE, Modifiers::PROTECTED, Modifiers::PUBLIC, Modifiers::PROPERTY,
+                                   Modifiers::ABSTRACT, Modifiers::VIRTUAL});
   return list;
 }
 
@@ -91,7 +91,8 @@ Statement* ModifiersValidator::getActualModified(StatementModifier* wrapper) {
 }
 
 bool ModifiersValidator::isClassMethod(Statement* statement) {
-  return isa<parser::FunctionDeclaration>(statement) && isa<parser::ClassDeclaration>(firstNonModifierAncestor(statement));
+  return isa<parser::FunctionDeclaration>(statement) &&
+         isa<parser::ClassDeclaration>(firstNonModifierAncestor(statement));
 }
 
 bool ModifiersValidator::isConstructor(Statement* statement) { return isa<parser::ConstructorDeclaration>(statement); }
@@ -204,7 +205,8 @@ template <class T>
 std::vector<T*> ModifiersValidator::getDifferentAccessModifierNodes(T* wrapper) {
   std::vector<T*> found;
   for (T* below = wrappedModifier(wrapper); below != nullptr; below = wrappedModifier(below)) {
-    if (parser::nodeutils::isAccessModifier(below->modifier) && below->modifier != wrapper->modifier) found.push_back(below);
+    if (parser::nodeutils::isAccessModifier(below->modifier) && below->modifier != wrapper->modifier)
+      found.push_back(below);
   }
   return found;
 }
@@ -297,8 +299,9 @@ bool ModifiersValidator::reportAccess(Node* declaration, const std::string& fqn,
     errorLog->error(ErrorCode::InaccessibleConversion, locations,
                     {{"export_or_import", parser::to_string(rule->direction)}, {"fqn", declaringScope}});
   } else if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
-    errorLog->error(ErrorCode::InaccessibleConstructor, locations,
-                    {{"signature", parser::nodeutils::lookups::funcSignatureAsString(constructor)}, {"fqn", declaringScope}});
+    errorLog->error(
+        ErrorCode::InaccessibleConstructor, locations,
+        {{"signature", parser::nodeutils::lookups::funcSignatureAsString(constructor)}, {"fqn", declaringScope}});
   } else {
     errorLog->error(ErrorCode::InaccessibleMember, locations, {{"fqn", fqn}});
   }
@@ -366,7 +369,7 @@ bool ModifiersValidator::validateAuxGetterSymbolAccessModifiers(parser::MemberEx
     ok = false;
   } else if (!namesStruct && isStatic) {
     errorLog->error(isa<parser::ThisExpression>(member->object.get()) ? ErrorCode::StaticThroughThis
-                                                                     : ErrorCode::StaticThroughInstance,
+                                                                      : ErrorCode::StaticThroughInstance,
                     {member->getLoc()}, {{"fqn", getter->fqn}});
     ok = false;
   }
@@ -424,10 +427,10 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
     ok = false;
   }
   if (has.test(Modifiers::VIRTUAL) && has.test(Modifiers::OVERWRITE)) {
-    errorLog->error(
-        ErrorCode::OverwriteWithVirtualModifier,
-        {parser::nodeutils::getLocationWithModifier(function, Modifiers::OVERWRITE), getLocWithVirtualModifier(function)},
-        {{"virtualModifier", parser::to_string(getVirtualModifier(function))}});
+    errorLog->error(ErrorCode::OverwriteWithVirtualModifier,
+                    {parser::nodeutils::getLocationWithModifier(function, Modifiers::OVERWRITE),
+                     getLocWithVirtualModifier(function)},
+                    {{"virtualModifier", parser::to_string(getVirtualModifier(function))}});
     ok = false;
   }
   if (classMember) {
@@ -455,8 +458,8 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
         {"fqn", symbol ? symbol->fqn : std::string()},
     };
     if (isAbstract) {
-      errorLog->error(ErrorCode::AbstractWithBody, {parser::nodeutils::getLocationWithModifier(function, Modifiers::ABSTRACT)},
-                      params);
+      errorLog->error(ErrorCode::AbstractWithBody,
+                      {parser::nodeutils::getLocationWithModifier(function, Modifiers::ABSTRACT)}, params);
     } else {
       errorLog->error(ErrorCode::ConcreteWithoutBody, {fullLocation}, params);
     }

@@ -49,8 +49,8 @@ class ZorvType;
 
 class ModifiersValidator {
  public:
-  ModifiersValidator(const NodeModifiersManager& modifiers, const CastChecker& castChecker,
-                     ISemanticAnalysis& analysis, ErrorLog* errorLog);
+  ModifiersValidator(const NodeModifiersManager& modifiers, const CastChecker& castChecker, ISemanticAnalysis& analysis,
+                     ErrorLog* errorLog);
 
   // True when `declaration` (named `fqn`) may be used from `user`; otherwise
   // reports InaccessibleMember, InaccessibleConstructor or

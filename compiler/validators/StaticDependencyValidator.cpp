@@ -17,9 +17,9 @@
 
 namespace zorv::compiler {
 
+using parser::dyn_cast;
 using parser::Node;
 using symbol_table::Symbol;
-using parser::dyn_cast;
 using tree_steps::nodeOf;
 using SymbolPtr = StaticDependencyValidator::SymbolPtr;
 using DependencySet = StaticDependencyValidator::DependencySet;
@@ -52,8 +52,10 @@ void addStaticField(DependencySet& set, const SymbolPtr& symbol, parser::Variabl
 // class of the node, searched from its parent; null when there is none.
 SymbolPtr enclosingModuleOrClass(const Node* node) {
   for (Node* p = node != nullptr ? node->parent : nullptr; p != nullptr; p = p->parent) {
-    if (auto* module = dyn_cast<parser::ModuleDeclaration>(p)) return astutils::symbols::getMainModuleSymbolOfNode(module);
-    if (auto* declaration = dyn_cast<parser::ClassDeclaration>(p)) return astutils::node_symbols::getSymbolOfNode(declaration);
+    if (auto* module = dyn_cast<parser::ModuleDeclaration>(p))
+      return astutils::symbols::getMainModuleSymbolOfNode(module);
+    if (auto* declaration = dyn_cast<parser::ClassDeclaration>(p))
+      return astutils::node_symbols::getSymbolOfNode(declaration);
   }
   return nullptr;
 }

@@ -45,8 +45,8 @@ class StaticDependencyValidator {
 
   DependencySet collectAllDependencies(const SymbolPtr& symbol);
   DependencySet collectAllDependenciesOfVarDeclarator(const SymbolPtr& symbol);
-  void setAndCheckDependencies(const SymbolPtr& dependent, const DependencySet& dependencies,
-                               const std::string& name, const parser::SourceLocation& location);
+  void setAndCheckDependencies(const SymbolPtr& dependent, const DependencySet& dependencies, const std::string& name,
+                               const parser::SourceLocation& location);
 
  private:
   // Reports the first cycle once. `into` is the node that every edge added since

@@ -334,7 +334,8 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
     if (types.size() < 2) continue;
     const auto& structSymbol = types.front().getStructSymbol();
     if (structSymbol) {
-      for (const auto& member : structSymbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
+      for (const auto& member :
+           structSymbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
         if (member && parser::isa<parser::FunctionDeclaration>(tree_steps::nodeOf(member.get()))) {
           validateGenericReturnAmbiguity(location, structSymbol.get(), member.get());
         }

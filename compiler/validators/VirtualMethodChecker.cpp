@@ -71,8 +71,7 @@ class VirtualMethodChecker::PImpl {
 
   void mergeInheritedMethods(MethodTable& target, const MethodTable& source, const ZorvType& baseType) const;
   void processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType, MethodTable& table);
-  void checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol,
-                         const MethodTable& table);
+  void checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol, const MethodTable& table);
 
   void validateMethodNoParent(FunctionDeclaration* child);
   bool validateMethodWithParent(FunctionDeclaration* child, Symbol* parent, const MethodSignature& key);
@@ -201,8 +200,8 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
   }
 }
 
-void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* declaration,
-                                                    symbol_table::Struct* symbol, const MethodTable& table) {
+void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol,
+                                                    const MethodTable& table) {
   const bool abstractClass = modifiersOf(declaration).test(Modifiers::ABSTRACT);
   std::vector<SourceLocation> ownAbstract;
   std::vector<const FunctionDeclaration*> unimplemented;
@@ -411,23 +410,25 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclar
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
-  errorLog.error(ErrorCode::OverwriteKindChange,
-                 {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
-                  parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
-                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
-                  {"childMethodOrGetterOrSetter", kindWord(child)},
-                  {"childSignature", signatureOf(child)},
-                  {"parentSignature", signatureOf(parent)}});
+  errorLog.error(
+      ErrorCode::OverwriteKindChange,
+      {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
+       parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
+      {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+       {"childMethodOrGetterOrSetter", kindWord(child)},
+       {"childSignature", signatureOf(child)},
+       {"parentSignature", signatureOf(parent)}});
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwriteDifferentReturnTypeErr(FunctionDeclaration* child,
                                                                        FunctionDeclaration* parent) {
-  errorLog.error(ErrorCode::OverwriteReturnType,
-                 {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
-                  parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
-                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
-                  {"childMethodOrGetterOrSetter", kindWord(child)},
-                  {"childSignature", signatureOf(child)}});
+  errorLog.error(
+      ErrorCode::OverwriteReturnType,
+      {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
+       parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
+      {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+       {"childMethodOrGetterOrSetter", kindWord(child)},
+       {"childSignature", signatureOf(child)}});
 }
 
 VirtualMethodChecker::VirtualMethodChecker(const GlobalSymbolFinder&, const NodeModifiersManager& modifiers,

@@ -216,8 +216,8 @@ class AnnotationsHolder {
   // The held value, or null. V is the class that every holdValue of the run gives.
   template <class V>
   [[gnu::always_inline]] V* heldValue() const {
-    assert((links.held == nullptr || heldOps.load(std::memory_order_relaxed) == &HELD_OPS<V>) &&
-           "held value of another class");
+    assert((links.held == nullptr ||
+            heldOps.load(std::memory_order_relaxed) == &HELD_OPS<V>)&&"held value of another class");
     return static_cast<V*>(links.held);
   }
   // Makes a value of class V from the arguments and holds it in place of the held

@@ -101,10 +101,28 @@ class BinaryExpression : public Expression {
 
   // The order matters: arithmetic 0-4, bitwise and shift 5-10, comparisons 11-18.
   enum class Op : uint32_t {
-    ADD, SUB, MUL, DIV, MOD,
-    BIT_AND, BIT_OR, BIT_XOR, SHL, SHR, USHR,
-    EQ, NE, STRICT_EQ, STRICT_NE, LT, GT, LE, GE,
-    COALESCE, INSTANCEOF, IN,
+    ADD,
+    SUB,
+    MUL,
+    DIV,
+    MOD,
+    BIT_AND,
+    BIT_OR,
+    BIT_XOR,
+    SHL,
+    SHR,
+    USHR,
+    EQ,
+    NE,
+    STRICT_EQ,
+    STRICT_NE,
+    LT,
+    GT,
+    LE,
+    GE,
+    COALESCE,
+    INSTANCEOF,
+    IN,
   };
 
   // An unknown text gives ADD.
@@ -123,8 +141,17 @@ class AssignmentExpression : public Expression {
   // The compound operators 1-11 follow BinaryExpression::Op 0-10 in the same order.
   enum class Op : uint32_t {
     ASSIGN,
-    ADD_ASSIGN, SUB_ASSIGN, MUL_ASSIGN, DIV_ASSIGN, MOD_ASSIGN,
-    BIT_AND_ASSIGN, BIT_OR_ASSIGN, BIT_XOR_ASSIGN, SHL_ASSIGN, SHR_ASSIGN, USHR_ASSIGN,
+    ADD_ASSIGN,
+    SUB_ASSIGN,
+    MUL_ASSIGN,
+    DIV_ASSIGN,
+    MOD_ASSIGN,
+    BIT_AND_ASSIGN,
+    BIT_OR_ASSIGN,
+    BIT_XOR_ASSIGN,
+    SHL_ASSIGN,
+    SHR_ASSIGN,
+    USHR_ASSIGN,
     COALESCE_ASSIGN,
   };
 

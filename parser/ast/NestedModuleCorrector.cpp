@@ -37,8 +37,7 @@ class _Visitor : public VisitorNothingByDefault {
         Statement* declared = innermostWrapper->wrapped.get();
         if (declared == nullptr || !isa<ModuleDeclaration>(declared)) return;
         visitNode(list[i]);
-        if (static_cast<ModuleDeclaration*>(declared)->wrapsNestedModule)
-          moveModifiers(list[i], innermostWrapper);
+        if (static_cast<ModuleDeclaration*>(declared)->wrapsNestedModule) moveModifiers(list[i], innermostWrapper);
       } else if (isa<ModuleDeclaration>(statement)) {
         visitNode(list[i]);
       } else {
@@ -58,8 +57,7 @@ class _Visitor : public VisitorNothingByDefault {
     auto* enclosing = static_cast<ModuleDeclaration*>(innermostWrapper->wrapped.get());
     std::unique_ptr<Statement>* innermostSlot = nullptr;
     while (innermostSlot == nullptr) {
-      if (enclosing->body.empty() || !enclosing->body.front() ||
-          !isa<ModuleDeclaration>(enclosing->body.front())) {
+      if (enclosing->body.empty() || !enclosing->body.front() || !isa<ModuleDeclaration>(enclosing->body.front())) {
         return;
       }
       std::unique_ptr<Statement>& first = enclosing->body.front();

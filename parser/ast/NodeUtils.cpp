@@ -125,8 +125,7 @@ StatementModifier* outermostModifier(const Node* modified) {
 
 // The VariableStatement that holds a declaration, or null.
 const Node* statementOf(const VariableDeclaration* node) {
-  if (node == nullptr || node->parent == nullptr || !isa<VariableStatement>(node->parent))
-    return nullptr;
+  if (node == nullptr || node->parent == nullptr || !isa<VariableStatement>(node->parent)) return nullptr;
   return node->parent;
 }
 
@@ -156,8 +155,7 @@ SourceLocation withStartOf(const Node* node, const StatementModifier* wrapper) {
 }  // namespace
 
 FormalParameter* nodeutils::getFormalParameter(Parameter* p) {
-  while (isa<ParameterModifier>(p))
-    p = static_cast<ParameterModifier*>(p)->wrapped.get();
+  while (isa<ParameterModifier>(p)) p = static_cast<ParameterModifier*>(p)->wrapped.get();
   return static_cast<FormalParameter*>(p);
 }
 
@@ -233,14 +231,12 @@ std::string nodeutils::getFullMemberedNonComputedId(const IdentifierType* t) {
 
 std::string nodeutils::getFullMemberedNonComputedId(const Named* n) {
   const Node* node = const_cast<Named*>(n)->node();
-  if (isa<Identifier>(node))
-    return getFullMemberedNonComputedId(static_cast<const Identifier*>(node));
+  if (isa<Identifier>(node)) return getFullMemberedNonComputedId(static_cast<const Identifier*>(node));
   return getFullMemberedNonComputedId(static_cast<const IdentifierType*>(node));
 }
 
 Identifier* nodeutils::getFirstObjectId(Expression* e) {
-  while (isa<MemberExpression>(e))
-    e = static_cast<MemberExpression*>(e)->object.get();
+  while (isa<MemberExpression>(e)) e = static_cast<MemberExpression*>(e)->object.get();
   return isa<Identifier>(e) ? static_cast<Identifier*>(e) : nullptr;
 }
 

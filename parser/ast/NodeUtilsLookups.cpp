@@ -63,7 +63,7 @@ bool nodeutils::lookups::hasMemberPath(const Named* n) {
 // membered name found as a module, class, interface or enumeration has its dotted
 // name built and looked up.
 std::shared_ptr<Symbol> nodeutils::lookups::foundLastProperty(const Named* n, const std::shared_ptr<Symbol>& s,
-                                                            MemLookupOpts options) {
+                                                              MemLookupOpts options) {
   if (!s || s->isExternal()) return s;
   if (!hasMemberPath(n) && n->name.view().find('.') == std::string_view::npos) return s;
   if (s->kind < Symbol::Kind::MODULE || s->kind > Symbol::Kind::ENUM) return nullptr;

@@ -3,7 +3,6 @@
 #include <type_traits>
 
 #include "common/TypeNames.h"
-
 #include "parser/ast/ChildFields.h"
 #include "parser/ast/NodeKinds.h"
 #include "parser/ast/Visitor.h"
@@ -243,15 +242,14 @@ void beforeDestruction(GenericInstantiation& node) { freeChain(node.expression);
 #define ZORV_COPY_FIELD(field) copyField(field, other.field);
 #define ZORV_LINK_FIELD(field) linkField(this, field);
 
-#define ZORV_DEFINE_NODE(K, ID_, BASES, COPIED, LINKED, WALKED)                        \
-  K::K(const K& other)                                                                 \
-      : ZORV_PP_FIRST_IN(BASES)(other) ZORV_PP_FOR_EACH_IN(ZORV_BASE_COPY, ZORV_PP_REST_IN(BASES)) { \
-    ZORV_PP_FOR_EACH_IN(ZORV_COPY_FIELD, COPIED)                                        \
-    ZORV_PP_FOR_EACH_IN(ZORV_LINK_FIELD, LINKED)                                        \
-  }                                                                                    \
-  K::~K() { beforeDestruction(*this); }                                                \
-  std::string K::getAstNodeName() const { return #K; }                                 \
-  void K::accept(Visitor* visitor) { visitor->visit(this); }                           \
+#define ZORV_DEFINE_NODE(K, ID_, BASES, COPIED, LINKED, WALKED)                                                  \
+  K::K(const K& other)                                                                                           \
+      : ZORV_PP_FIRST_IN(BASES)(other) ZORV_PP_FOR_EACH_IN(ZORV_BASE_COPY, ZORV_PP_REST_IN(BASES)){              \
+            ZORV_PP_FOR_EACH_IN(ZORV_COPY_FIELD, COPIED) ZORV_PP_FOR_EACH_IN(ZORV_LINK_FIELD, LINKED)} K::~K() { \
+    beforeDestruction(*this);                                                                                    \
+  }                                                                                                              \
+  std::string K::getAstNodeName() const { return #K; }                                                           \
+  void K::accept(Visitor* visitor) { visitor->visit(this); }                                                     \
   std::unique_ptr<Node> K::clone() const { return std::make_unique<K>(*this); }
 
 ZORV_AST_NODE_KINDS(ZORV_DEFINE_NODE)
@@ -261,9 +259,8 @@ ZORV_AST_NODE_KINDS(ZORV_CHECK_ID)
 
 // A mixin finds its node sizeof(Node) bytes before itself: every family must leave
 // Node's size as it is.
-#define ZORV_CHECK_FAMILY_SIZE(K, ID_, BASES, ...)                   \
-  static_assert(sizeof(ZORV_PP_FIRST_IN(BASES)) == sizeof(Node) &&   \
-                    std::is_same_v<K::Family, ZORV_PP_FIRST_IN(BASES)>, \
+#define ZORV_CHECK_FAMILY_SIZE(K, ID_, BASES, ...)                                                                     \
+  static_assert(sizeof(ZORV_PP_FIRST_IN(BASES)) == sizeof(Node) && std::is_same_v<K::Family, ZORV_PP_FIRST_IN(BASES)>, \
                 #K ": its family adds fields to Node or is not its first base");
 ZORV_AST_NODE_KINDS(ZORV_CHECK_FAMILY_SIZE)
 

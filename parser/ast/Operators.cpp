@@ -14,27 +14,26 @@ using BinaryOp = BinaryExpression::Op;
 using AssignOp = AssignmentExpression::Op;
 
 const std::unordered_map<std::string, UnaryOp> UNARY_OPS = {
-    {"+", UnaryOp::PLUS},        {"-", UnaryOp::MINUS},         {"~", UnaryOp::BIT_NOT},
-    {"!", UnaryOp::NOT},         {"delete", UnaryOp::DELETE},   {"typeof", UnaryOp::TYPEOF},
-    {"typeid", UnaryOp::TYPEID},
+    {"+", UnaryOp::PLUS},        {"-", UnaryOp::MINUS},       {"~", UnaryOp::BIT_NOT},     {"!", UnaryOp::NOT},
+    {"delete", UnaryOp::DELETE}, {"typeof", UnaryOp::TYPEOF}, {"typeid", UnaryOp::TYPEID},
 };
 
 const std::unordered_map<std::string, BinaryOp> BINARY_OPS = {
-    {"+", BinaryOp::ADD},          {"-", BinaryOp::SUB},           {"*", BinaryOp::MUL},
-    {"/", BinaryOp::DIV},          {"%", BinaryOp::MOD},           {"&", BinaryOp::BIT_AND},
-    {"|", BinaryOp::BIT_OR},       {"^", BinaryOp::BIT_XOR},       {"<<", BinaryOp::SHL},
-    {">>", BinaryOp::SHR},         {">>>", BinaryOp::USHR},        {"==", BinaryOp::EQ},
-    {"!=", BinaryOp::NE},          {"===", BinaryOp::STRICT_EQ},   {"!==", BinaryOp::STRICT_NE},
-    {"<", BinaryOp::LT},           {">", BinaryOp::GT},            {"<=", BinaryOp::LE},
-    {">=", BinaryOp::GE},          {"??", BinaryOp::COALESCE},     {"instanceof", BinaryOp::INSTANCEOF},
+    {"+", BinaryOp::ADD},    {"-", BinaryOp::SUB},         {"*", BinaryOp::MUL},
+    {"/", BinaryOp::DIV},    {"%", BinaryOp::MOD},         {"&", BinaryOp::BIT_AND},
+    {"|", BinaryOp::BIT_OR}, {"^", BinaryOp::BIT_XOR},     {"<<", BinaryOp::SHL},
+    {">>", BinaryOp::SHR},   {">>>", BinaryOp::USHR},      {"==", BinaryOp::EQ},
+    {"!=", BinaryOp::NE},    {"===", BinaryOp::STRICT_EQ}, {"!==", BinaryOp::STRICT_NE},
+    {"<", BinaryOp::LT},     {">", BinaryOp::GT},          {"<=", BinaryOp::LE},
+    {">=", BinaryOp::GE},    {"??", BinaryOp::COALESCE},   {"instanceof", BinaryOp::INSTANCEOF},
     {"in", BinaryOp::IN},
 };
 
 const std::unordered_map<std::string, AssignOp> ASSIGN_OPS = {
-    {"=", AssignOp::ASSIGN},          {"+=", AssignOp::ADD_ASSIGN},       {"-=", AssignOp::SUB_ASSIGN},
-    {"*=", AssignOp::MUL_ASSIGN},     {"/=", AssignOp::DIV_ASSIGN},       {"%=", AssignOp::MOD_ASSIGN},
-    {"&=", AssignOp::BIT_AND_ASSIGN}, {"|=", AssignOp::BIT_OR_ASSIGN},    {"^=", AssignOp::BIT_XOR_ASSIGN},
-    {"<<=", AssignOp::SHL_ASSIGN},    {">>=", AssignOp::SHR_ASSIGN},      {">>>=", AssignOp::USHR_ASSIGN},
+    {"=", AssignOp::ASSIGN},           {"+=", AssignOp::ADD_ASSIGN},    {"-=", AssignOp::SUB_ASSIGN},
+    {"*=", AssignOp::MUL_ASSIGN},      {"/=", AssignOp::DIV_ASSIGN},    {"%=", AssignOp::MOD_ASSIGN},
+    {"&=", AssignOp::BIT_AND_ASSIGN},  {"|=", AssignOp::BIT_OR_ASSIGN}, {"^=", AssignOp::BIT_XOR_ASSIGN},
+    {"<<=", AssignOp::SHL_ASSIGN},     {">>=", AssignOp::SHR_ASSIGN},   {">>>=", AssignOp::USHR_ASSIGN},
     {"?=", AssignOp::COALESCE_ASSIGN},
 };
 
@@ -57,15 +56,11 @@ const std::string& textOf(const std::unordered_map<std::string, Op>& table, Op o
 
 UnaryOp UnaryExpression::opFromStr(const std::string& text) { return lookUp(UNARY_OPS, text, UnaryOp::TYPEID); }
 BinaryOp BinaryExpression::opFromStr(const std::string& text) { return lookUp(BINARY_OPS, text, BinaryOp::ADD); }
-AssignOp AssignmentExpression::opFromStr(const std::string& text) {
-  return lookUp(ASSIGN_OPS, text, AssignOp::ASSIGN);
-}
+AssignOp AssignmentExpression::opFromStr(const std::string& text) { return lookUp(ASSIGN_OPS, text, AssignOp::ASSIGN); }
 UpdateExpression::Op UpdateExpression::opFromStr(const std::string& text) {
   return text == "++" ? Op::INCREMENT : Op::DECREMENT;
 }
-LogicalExpression::Op LogicalExpression::opFromStr(const std::string& text) {
-  return text == "&&" ? Op::AND : Op::OR;
-}
+LogicalExpression::Op LogicalExpression::opFromStr(const std::string& text) { return text == "&&" ? Op::AND : Op::OR; }
 
 const std::string& to_string(UnaryOp op) {
   static const std::string marker = "<UnaryExpression::Op::ERROR>";

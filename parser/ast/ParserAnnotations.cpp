@@ -8,9 +8,7 @@ const std::string NodeToCheckForConflict::KEY = "nodes-to-check-for-conflict";
 const std::string RelocateInfo::KEY = "relocate-info-parser";
 const std::string ParamInfo::KEY = "param-info-parser";
 
-NodeToCheckForConflict::NodeToCheckForConflict(std::vector<Identifier*>&& list) {
-  identifiers.assign(std::move(list));
-}
+NodeToCheckForConflict::NodeToCheckForConflict(std::vector<Identifier*>&& list) { identifiers.assign(std::move(list)); }
 
 std::unique_ptr<AnnotationsHolder::Annotation> NodeToCheckForConflict::clone() const {
   return std::make_unique<NodeToCheckForConflict>(*this);

@@ -16,9 +16,7 @@ namespace zorv::parser {
 
 const SourceLocation SourceLocation::FAKE_LOCATION{{FAKE, FAKE}, {FAKE, FAKE}, nullptr, true};
 
-std::ostream& operator<<(std::ostream& os, Position position) {
-  return os << position.line << ':' << position.column;
-}
+std::ostream& operator<<(std::ostream& os, Position position) { return os << position.line << ':' << position.column; }
 
 bool SourceLocation::operator==(const SourceLocation& other) const {
   return start == other.start && end == other.end && path == other.path;

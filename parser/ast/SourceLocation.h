@@ -12,9 +12,7 @@ struct Position {
   uint32_t line = 0;
   uint32_t column = 0;
 
-  bool operator<(Position other) const {
-    return line < other.line || (line == other.line && column < other.column);
-  }
+  bool operator<(Position other) const { return line < other.line || (line == other.line && column < other.column); }
   bool operator>(Position other) const { return other < *this; }
   bool operator<=(Position other) const { return !(other < *this); }
   bool operator>=(Position other) const { return !(*this < other); }
@@ -104,7 +102,7 @@ class NodeLocation {
   // Adds the location to the side table and gives the ref of its entry; the lines
   // and columns of the object then stay 0.
   [[gnu::noinline, gnu::cold]] static uint32_t sideTableRef(uint32_t startLine, uint32_t startColumn, uint32_t endLine,
-                                                             uint32_t endColumn, SourceFileId file);
+                                                            uint32_t endColumn, SourceFileId file);
 
   // A file number below SIDE, or SIDE plus the number in the side table, or NONE.
   uint32_t ref = NONE;

@@ -26,7 +26,7 @@ std::vector<VarianceKind> noVariances(size_t count) { return std::vector<Varianc
 
 }  // namespace
 
-#define ZORV_LINKED(node)             \
+#define ZORV_LINKED(node)           \
   setParentForChildren(node.get()); \
   return node
 
@@ -319,8 +319,8 @@ std::unique_ptr<InterfaceDeclaration> SyntaxTreeDelegate::createInterfaceDeclara
 std::unique_ptr<ClassDeclaration> SyntaxTreeDelegate::createClassDeclaration(
     std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body,
     std::vector<std::unique_ptr<Type>> inherits, std::unique_ptr<GenericParameterList> genericParams) {
-  auto node = makeStructure<ClassDeclaration>(std::move(id), std::move(body), std::move(inherits),
-                                              std::move(genericParams));
+  auto node =
+      makeStructure<ClassDeclaration>(std::move(id), std::move(body), std::move(inherits), std::move(genericParams));
   ZORV_LINKED(node);
 }
 
@@ -331,8 +331,6 @@ std::unique_ptr<ConstructorDeclaration> SyntaxTreeDelegate::createConstructorDec
   fill(node->body, std::move(body));
   ZORV_LINKED(node);
 }
-
-
 
 std::unique_ptr<ModuleDeclaration> SyntaxTreeDelegate::createModuleDeclaration(
     bool wrapsNestedModule, std::unique_ptr<Identifier> id, std::vector<std::unique_ptr<Statement>> body) {

@@ -52,7 +52,8 @@ class SyntaxTreeDelegate {
   std::unique_ptr<IdentifierType> createIdentifierType(std::string_view name, bool isBuiltIn, bool isMemberName) {
     return createIdentifierType(common::Name(name), isBuiltIn, isMemberName);
   }
-  std::unique_ptr<MemberedType> createMemberedType(std::unique_ptr<Type> object, std::unique_ptr<IdentifierType> member);
+  std::unique_ptr<MemberedType> createMemberedType(std::unique_ptr<Type> object,
+                                                   std::unique_ptr<IdentifierType> member);
   std::unique_ptr<NullableType> createNullableType(std::unique_ptr<Type> type);
   std::unique_ptr<ExistentType> createExistentType(std::unique_ptr<Type> type);
   std::unique_ptr<ArrayType> createArrayType(std::unique_ptr<Type> elementType, uint32_t dimensions,
@@ -63,8 +64,8 @@ class SyntaxTreeDelegate {
                                                    int32_t variadicIndex,
                                                    std::unique_ptr<std::vector<uint32_t>> variadicIndices);
   // One NONE variance per argument.
-  std::unique_ptr<GenericInstantiationType> createGenericInstantiationType(std::unique_ptr<Type> genericType,
-                                                                           std::vector<std::unique_ptr<Type>> arguments);
+  std::unique_ptr<GenericInstantiationType> createGenericInstantiationType(
+      std::unique_ptr<Type> genericType, std::vector<std::unique_ptr<Type>> arguments);
   std::unique_ptr<GenericInstantiationType> createGenericInstantiationType(std::unique_ptr<Type> genericType,
                                                                            std::vector<std::unique_ptr<Type>> arguments,
                                                                            std::vector<VarianceKind> variances);
@@ -80,13 +81,15 @@ class SyntaxTreeDelegate {
   std::unique_ptr<WrongStatement> createWrongStatement();
   std::unique_ptr<ExpressionStatement> createExpressionStatement(std::unique_ptr<Expression> expression);
   std::unique_ptr<ForHeaderStatement> createForHeaderStatement(std::unique_ptr<Expression> expression);
-  std::unique_ptr<IfStatement> createIfStatement(std::unique_ptr<Expression> test, std::unique_ptr<Statement> consequent,
+  std::unique_ptr<IfStatement> createIfStatement(std::unique_ptr<Expression> test,
+                                                 std::unique_ptr<Statement> consequent,
                                                  std::unique_ptr<Statement> alternate);
   std::unique_ptr<LabeledStatement> createLabeledStatement(std::unique_ptr<Identifier> label,
                                                            std::unique_ptr<Statement> body);
   std::unique_ptr<BreakStatement> createBreakStatement(std::unique_ptr<Identifier> label);
   std::unique_ptr<ContinueStatement> createContinueStatement(std::unique_ptr<Identifier> label);
-  std::unique_ptr<WithStatement> createWithStatement(std::unique_ptr<Expression> object, std::unique_ptr<Statement> body);
+  std::unique_ptr<WithStatement> createWithStatement(std::unique_ptr<Expression> object,
+                                                     std::unique_ptr<Statement> body);
   std::unique_ptr<SwitchCase> createSwitchCase(std::unique_ptr<Expression> test,
                                                std::vector<std::unique_ptr<Statement>> consequent);
   std::unique_ptr<SwitchStatement> createSwitchStatement(std::unique_ptr<Expression> discriminant,
@@ -98,12 +101,14 @@ class SyntaxTreeDelegate {
   std::unique_ptr<TryStatement> createTryStatement(std::unique_ptr<BlockStatement> block,
                                                    std::vector<std::unique_ptr<CatchClause>> handlers,
                                                    std::unique_ptr<BlockStatement> finalizer);
-  std::unique_ptr<WhileStatement> createWhileStatement(std::unique_ptr<Expression> test, std::unique_ptr<Statement> body);
+  std::unique_ptr<WhileStatement> createWhileStatement(std::unique_ptr<Expression> test,
+                                                       std::unique_ptr<Statement> body);
   std::unique_ptr<DoWhileStatement> createDoWhileStatement(std::unique_ptr<Statement> body,
                                                            std::unique_ptr<Expression> test);
   std::unique_ptr<ForStatement> createForStatement(std::unique_ptr<Statement> init, std::unique_ptr<Expression> test,
                                                    std::unique_ptr<Expression> update, std::unique_ptr<Statement> body);
-  std::unique_ptr<ForInStatement> createForInStatement(std::unique_ptr<Statement> left, std::unique_ptr<Expression> right,
+  std::unique_ptr<ForInStatement> createForInStatement(std::unique_ptr<Statement> left,
+                                                       std::unique_ptr<Expression> right,
                                                        std::unique_ptr<Statement> body);
   std::unique_ptr<ForEachStatement> createForEachStatement(std::unique_ptr<Statement> left,
                                                            std::unique_ptr<Expression> right,
@@ -152,7 +157,8 @@ class SyntaxTreeDelegate {
   std::unique_ptr<VariableStatement> createVariableStatement(std::unique_ptr<VariableDeclaration> declaration);
   std::unique_ptr<ExternalDeclarator> createExternalDeclarator(std::unique_ptr<Identifier> id,
                                                                std::unique_ptr<Expression> init);
-  std::unique_ptr<ExternalStatement> createExternalStatement(std::vector<std::unique_ptr<ExternalDeclarator>> declarators);
+  std::unique_ptr<ExternalStatement> createExternalStatement(
+      std::vector<std::unique_ptr<ExternalDeclarator>> declarators);
   std::unique_ptr<ImportStatement> createImportStatement(std::unique_ptr<Expression> expression);
   std::unique_ptr<ExportStatement> createExportStatement(std::unique_ptr<Expression> expression);
   std::unique_ptr<ConversionRule> createConversionRule(ConversionRule::Direction direction,
@@ -166,7 +172,8 @@ class SyntaxTreeDelegate {
   std::unique_ptr<GenericInstantiation> createGenericInstantiation(std::unique_ptr<Expression> expression,
                                                                    std::vector<std::unique_ptr<Type>> arguments,
                                                                    std::vector<VarianceKind> variances);
-  std::unique_ptr<CastExpression> createCastExpression(std::unique_ptr<Type> type, std::unique_ptr<Expression> expression);
+  std::unique_ptr<CastExpression> createCastExpression(std::unique_ptr<Type> type,
+                                                       std::unique_ptr<Expression> expression);
   std::unique_ptr<ThisExpression> createThisExpression();
   std::unique_ptr<SuperExpression> createSuperExpression();
   std::unique_ptr<ArrayExpression> createArrayExpression(std::vector<std::unique_ptr<Expression>> elements);
@@ -186,8 +193,8 @@ class SyntaxTreeDelegate {
   std::unique_ptr<AssignmentExpression> createAssignmentExpression(AssignmentExpression::Op op,
                                                                    std::unique_ptr<Expression> left,
                                                                    std::unique_ptr<Expression> right);
-  std::unique_ptr<UpdateExpression> createUpdateExpression(UpdateExpression::Op op, std::unique_ptr<Expression> argument,
-                                                           bool prefix);
+  std::unique_ptr<UpdateExpression> createUpdateExpression(UpdateExpression::Op op,
+                                                           std::unique_ptr<Expression> argument, bool prefix);
   std::unique_ptr<LogicalExpression> createLogicalExpression(LogicalExpression::Op op, std::unique_ptr<Expression> left,
                                                              std::unique_ptr<Expression> right);
   // A LogicalExpression for exactly "&&" or "||", a BinaryExpression for any other text.
@@ -350,8 +357,9 @@ inline std::unique_ptr<UnaryExpression> SyntaxTreeDelegate::createUnaryExpressio
   return node;
 }
 
-inline std::unique_ptr<BinaryExpression> SyntaxTreeDelegate::createBinaryExpression(
-    BinaryExpression::Op op, std::unique_ptr<Expression> left, std::unique_ptr<Expression> right) {
+inline std::unique_ptr<BinaryExpression> SyntaxTreeDelegate::createBinaryExpression(BinaryExpression::Op op,
+                                                                                    std::unique_ptr<Expression> left,
+                                                                                    std::unique_ptr<Expression> right) {
   auto node = node_making::make<BinaryExpression>();
   node->op = op;
   node_making::fill(node->left, std::move(left));

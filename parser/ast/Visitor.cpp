@@ -98,7 +98,7 @@ VisitorVisitChildrenByDefault::~VisitorVisitChildrenByDefault() = default;
 VisitorAssertByDefault::~VisitorAssertByDefault() = default;
 VisitorNothingByDefault::~VisitorNothingByDefault() = default;
 
-#define ZORV_DEFINE_DEFAULT_VISITS(K, ...)                                      \
+#define ZORV_DEFINE_DEFAULT_VISITS(K, ...)                                    \
   void VisitorVisitChildrenByDefault::visit(K* node) { visitChildren(node); } \
   void VisitorAssertByDefault::visit(K*) {}                                   \
   void VisitorNothingByDefault::visit(K*) {}

@@ -105,7 +105,8 @@ class VisitorNothingByDefault : public Visitor {
 // do something; the walk passes over type children without visiting them. Every
 // other visit stays Base's. Expanded from the kind list, so a new type kind is
 // skipped without further edits.
-#define ZORV_SKIP_IN_FAMILY_Type(K) void visit(K*) final {}
+#define ZORV_SKIP_IN_FAMILY_Type(K) \
+  void visit(K*) final {}
 #define ZORV_SKIP_IN_FAMILY_Node(K)
 #define ZORV_SKIP_IN_FAMILY_Statement(K)
 #define ZORV_SKIP_IN_FAMILY_Declaration(K)

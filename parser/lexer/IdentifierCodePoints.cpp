@@ -15,8 +15,6 @@ bool CodePointRange::operator<(const CodePointRange& other) const {
   return first < other.first;
 }
 
-bool CodePointRange::intersectsWith(CodePointRange other) const {
-  return last > other.first && other.last > first;
-}
+bool CodePointRange::intersectsWith(CodePointRange other) const { return last > other.first && other.last > first; }
 
 }  // namespace zorv::parser

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <ostream>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -45,20 +45,20 @@ std::string hex4(char32_t value) { return common::toHex(value, 4); }
 // the text is Other, so that loops over a class stop at the end without a bound check.
 // The classes from Word on start a token and never a comment.
 enum class ByteClass : uint8_t {
-  Other,           // control characters, NUL, "#", "@": no token starts with them
-  Blank,           // space, tab, vertical tab, form feed
+  Other,  // control characters, NUL, "#", "@": no token starts with them
+  Blank,  // space, tab, vertical tab, form feed
   LineFeed,
   CarriageReturn,
-  Slash,           // opens a comment or is a punctuator
-  Less,            // opens "<!--" or is a punctuator
-  NonAscii,        // the first byte of a multi-byte sequence (or a continuation byte)
-  Word,            // ASCII letters, "$", "_"
+  Slash,     // opens a comment or is a punctuator
+  Less,      // opens "<!--" or is a punctuator
+  NonAscii,  // the first byte of a multi-byte sequence (or a continuation byte)
+  Word,      // ASCII letters, "$", "_"
   Digit,
-  Quote,           // '"', "'", "`"
+  Quote,  // '"', "'", "`"
   Dot,
-  Backslash,       // opens an escaped identifier
-  Punctuator,      // the other characters that start a punctuator
-  Single,          // a punctuator that nothing joins: "(", ")", "[", "]", "{", "}", ",", ":", ";", "~"
+  Backslash,   // opens an escaped identifier
+  Punctuator,  // the other characters that start a punctuator
+  Single,      // a punctuator that nothing joins: "(", ")", "[", "]", "{", "}", ",", ":", ";", "~"
 };
 
 constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
@@ -152,16 +152,36 @@ constexpr std::array<bool, 256> PLAIN_IDENTIFIER_PART = [] {
   length = 1;
   TokenKind kind = TokenKind::None;
   switch (first) {
-    case '(': kind = Punct("(").kind; break;
-    case ')': kind = Punct(")").kind; break;
-    case '[': kind = Punct("[").kind; break;
-    case ']': kind = Punct("]").kind; break;
-    case '{': kind = Punct("{").kind; break;
-    case '}': kind = Punct("}").kind; break;
-    case ',': kind = Punct(",").kind; break;
-    case ':': kind = Punct(":").kind; break;
-    case ';': kind = Punct(";").kind; break;
-    case '~': kind = Punct("~").kind; break;
+    case '(':
+      kind = Punct("(").kind;
+      break;
+    case ')':
+      kind = Punct(")").kind;
+      break;
+    case '[':
+      kind = Punct("[").kind;
+      break;
+    case ']':
+      kind = Punct("]").kind;
+      break;
+    case '{':
+      kind = Punct("{").kind;
+      break;
+    case '}':
+      kind = Punct("}").kind;
+      break;
+    case ',':
+      kind = Punct(",").kind;
+      break;
+    case ':':
+      kind = Punct(":").kind;
+      break;
+    case ';':
+      kind = Punct(";").kind;
+      break;
+    case '~':
+      kind = Punct("~").kind;
+      break;
     case '.':
       if (n == '.' && p[2] == '.') {
         kind = Punct("...").kind;
@@ -495,7 +515,6 @@ LiteralText Lexer::literalText(const Token& token) const {
   return texts;
 }
 
-
 // ---- Queue and state ----
 
 size_t Lexer::findInLane(const Lane& l, uint32_t off) {
@@ -547,7 +566,7 @@ void Lexer::sync() {
       size_t k = mainLane.head;
       const std::vector<const Token*>& main = mainLane.items;
       const bool atHead = k <= main.size() && ((k < main.size() && main[k]->startOffset == off) ||
-                                                (k > 0 ? main[k - 1]->endOffset == off : off == mainLane.from));
+                                               (k > 0 ? main[k - 1]->endOffset == off : off == mainLane.from));
       if (!atHead) {
         reachMain(off);
         k = findInLane(mainLane, off);
@@ -638,34 +657,97 @@ struct PlainRun {
   const char* textEnd;  // where the text ends (at its NUL)
   const Token** out;    // where the next token goes in the lane
   Token* slot;
-  Token* slotEnd;       // no more tokens than the lane and the token block take
+  Token* slotEnd;  // no more tokens than the lane and the token block take
   uint32_t indexLessOffset;
   uint32_t line;
   uint32_t lineStart;
 };
 
 // The bytes that start a word of the main lane: ASCII letters, "$" and "_".
-#define ZORV_WORD_START_CASES                                                                                       \
-  case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i': case 'j': case 'k':      \
-  case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r': case 's': case 't': case 'u': case 'v':      \
-  case 'w': case 'x': case 'y': case 'z': case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':      \
-  case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':      \
-  case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z': case '$': case '_'
+#define ZORV_WORD_START_CASES \
+  case 'a':                   \
+  case 'b':                   \
+  case 'c':                   \
+  case 'd':                   \
+  case 'e':                   \
+  case 'f':                   \
+  case 'g':                   \
+  case 'h':                   \
+  case 'i':                   \
+  case 'j':                   \
+  case 'k':                   \
+  case 'l':                   \
+  case 'm':                   \
+  case 'n':                   \
+  case 'o':                   \
+  case 'p':                   \
+  case 'q':                   \
+  case 'r':                   \
+  case 's':                   \
+  case 't':                   \
+  case 'u':                   \
+  case 'v':                   \
+  case 'w':                   \
+  case 'x':                   \
+  case 'y':                   \
+  case 'z':                   \
+  case 'A':                   \
+  case 'B':                   \
+  case 'C':                   \
+  case 'D':                   \
+  case 'E':                   \
+  case 'F':                   \
+  case 'G':                   \
+  case 'H':                   \
+  case 'I':                   \
+  case 'J':                   \
+  case 'K':                   \
+  case 'L':                   \
+  case 'M':                   \
+  case 'N':                   \
+  case 'O':                   \
+  case 'P':                   \
+  case 'Q':                   \
+  case 'R':                   \
+  case 'S':                   \
+  case 'T':                   \
+  case 'U':                   \
+  case 'V':                   \
+  case 'W':                   \
+  case 'X':                   \
+  case 'Y':                   \
+  case 'Z':                   \
+  case '$':                   \
+  case '_'
 
 // The sixteen bytes from `row`0 to `row`F.
-#define ZORV_BYTE_ROW_CASES(row)                                                                                    \
-  case row##0: case row##1: case row##2: case row##3: case row##4: case row##5: case row##6: case row##7:            \
-  case row##8: case row##9: case row##A: case row##B: case row##C: case row##D: case row##E: case row##F
+#define ZORV_BYTE_ROW_CASES(row) \
+  case row##0:                   \
+  case row##1:                   \
+  case row##2:                   \
+  case row##3:                   \
+  case row##4:                   \
+  case row##5:                   \
+  case row##6:                   \
+  case row##7:                   \
+  case row##8:                   \
+  case row##9:                   \
+  case row##A:                   \
+  case row##B:                   \
+  case row##C:                   \
+  case row##D:                   \
+  case row##E:                   \
+  case row##F
 
 // The punctuator that starts with the byte `first` at p, a constant, so that each
 // case of the main switch reads only the bytes that can follow it.
-#define ZORV_PUNCTUATOR(first)                                                                                  \
-  {                                                                                                             \
-    unsigned length = 1;                                                                                        \
-    head = static_cast<uint32_t>(Token::Type::Punctuator) |                                                     \
-           static_cast<uint32_t>(punctuatorAt(p, first, true, length)) << 8;                                    \
-    end = p + length;                                                                                           \
-    break;                                                                                                      \
+#define ZORV_PUNCTUATOR(first)                                               \
+  {                                                                          \
+    unsigned length = 1;                                                     \
+    head = static_cast<uint32_t>(Token::Type::Punctuator) |                  \
+           static_cast<uint32_t>(punctuatorAt(p, first, true, length)) << 8; \
+    end = p + length;                                                        \
+    break;                                                                   \
   }
 
 // Scans white space and the tokens that the main lane reads from the bytes alone
@@ -744,7 +826,7 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         p += p[1] == '\n' ? 2 : 1;  // CR LF ends one line
         newLine(p);
         continue;
-      ZORV_WORD_START_CASES: {
+      ZORV_WORD_START_CASES : {
 #if defined(__SSE2__)
         if (address(p) <= last16) {
           // The first sixteen bytes at once: the word ends at the first that continues
@@ -833,27 +915,49 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
         // "<!--" opens a comment.
         if (end[0] == '!' && end[1] == '-' && end[2] == '-') return stop();
         ZORV_PUNCTUATOR('<');
-      case '!': ZORV_PUNCTUATOR('!');
-      case '=': ZORV_PUNCTUATOR('=');
-      case '%': ZORV_PUNCTUATOR('%');
-      case '*': ZORV_PUNCTUATOR('*');
-      case '^': ZORV_PUNCTUATOR('^');
-      case '&': ZORV_PUNCTUATOR('&');
-      case '|': ZORV_PUNCTUATOR('|');
-      case '+': ZORV_PUNCTUATOR('+');
-      case '-': ZORV_PUNCTUATOR('-');
-      case '?': ZORV_PUNCTUATOR('?');
-      case '>': ZORV_PUNCTUATOR('>');
+      case '!':
+        ZORV_PUNCTUATOR('!');
+      case '=':
+        ZORV_PUNCTUATOR('=');
+      case '%':
+        ZORV_PUNCTUATOR('%');
+      case '*':
+        ZORV_PUNCTUATOR('*');
+      case '^':
+        ZORV_PUNCTUATOR('^');
+      case '&':
+        ZORV_PUNCTUATOR('&');
+      case '|':
+        ZORV_PUNCTUATOR('|');
+      case '+':
+        ZORV_PUNCTUATOR('+');
+      case '-':
+        ZORV_PUNCTUATOR('-');
+      case '?':
+        ZORV_PUNCTUATOR('?');
+      case '>':
+        ZORV_PUNCTUATOR('>');
       // NUL (the end of the text or one inside it), other control characters, "#", "@",
       // escapes, DEL and non-ASCII characters. The cases name every byte, so that the
       // jump needs no range check.
-      case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
-      case 0x0E: case 0x0F:
-      ZORV_BYTE_ROW_CASES(0x1):
-      case '#': case '@': case '\\': case 0x7F:
-      ZORV_BYTE_ROW_CASES(0x8): ZORV_BYTE_ROW_CASES(0x9): ZORV_BYTE_ROW_CASES(0xA): ZORV_BYTE_ROW_CASES(0xB):
-      ZORV_BYTE_ROW_CASES(0xC): ZORV_BYTE_ROW_CASES(0xD): ZORV_BYTE_ROW_CASES(0xE): ZORV_BYTE_ROW_CASES(0xF):
-        return stop();
+      case 0x00:
+      case 0x01:
+      case 0x02:
+      case 0x03:
+      case 0x04:
+      case 0x05:
+      case 0x06:
+      case 0x07:
+      case 0x08:
+      case 0x0E:
+      case 0x0F:
+        ZORV_BYTE_ROW_CASES(0x1)
+            : case '#' : case '@' : case '\\' : case 0x7F : ZORV_BYTE_ROW_CASES(0x8)
+            : ZORV_BYTE_ROW_CASES(0x9)
+            : ZORV_BYTE_ROW_CASES(0xA)
+            : ZORV_BYTE_ROW_CASES(0xB)
+            : ZORV_BYTE_ROW_CASES(0xC)
+            : ZORV_BYTE_ROW_CASES(0xD) : ZORV_BYTE_ROW_CASES(0xE) : ZORV_BYTE_ROW_CASES(0xF) : return stop();
       default:
         __builtin_unreachable();
     }
@@ -902,8 +1006,10 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   const Token** out = items.data() + before;
   const Token** const outEnd = items.data() + goal;
   const char* const source = text.data();
-  PlainRun run{pos.ptr, source + text.size(), nullptr, nullptr, nullptr,
-               pos.index - static_cast<uint32_t>(pos.ptr - source), lineNumber, lineStart};
+  PlainRun run{pos.ptr,    source + text.size(),
+               nullptr,    nullptr,
+               nullptr,    pos.index - static_cast<uint32_t>(pos.ptr - source),
+               lineNumber, lineStart};
   struct Cut {
     std::vector<const Token*>& items;
     const Token**& out;
@@ -1103,8 +1209,8 @@ void Lexer::releaseBehind() {
   genericLane.from = keptFrom;
   // The other lanes lose the tokens that start before it.
   for (Lane& l : lanes) {
-    const auto first = std::find_if(l.items.begin(), l.items.end(),
-                                    [&](const Token* t) { return t->startOffset >= keptFrom; });
+    const auto first =
+        std::find_if(l.items.begin(), l.items.end(), [&](const Token* t) { return t->startOffset >= keptFrom; });
     if (first == l.items.begin()) continue;
     const auto gone = static_cast<size_t>(first - l.items.begin());
     l.from = (*(first - 1))->endOffset;
@@ -1307,9 +1413,12 @@ Token* Lexer::makeToken(Token::Type type, Scanner::CodePos start) {
 // ---- Modes ----
 
 common::VarGuardCb<bool> Lexer::switchMode(bool* mode, bool on) {
-  common::VarGuardCb<bool> guard(mode, [](void* lexer, bool wasChanged) {
-    if (wasChanged) static_cast<Lexer*>(lexer)->sync();
-  }, this);
+  common::VarGuardCb<bool> guard(
+      mode,
+      [](void* lexer, bool wasChanged) {
+        if (wasChanged) static_cast<Lexer*>(lexer)->sync();
+      },
+      this);
   if (*mode != on) {
     *mode = on;
     sync();
@@ -1348,9 +1457,7 @@ ParseError Lexer::genError(int offset, const std::string& message) const {
   return ParseError(message, index, currentLine(), index + 1 - currentLineStart());
 }
 
-void Lexer::throwError(const Token& token, const std::string& message) const {
-  throw genError(token, message);
-}
+void Lexer::throwError(const Token& token, const std::string& message) const { throw genError(token, message); }
 
 void Lexer::throwError(const Pos& at, const std::string& message) const { throw genError(at, message); }
 
@@ -1590,8 +1697,7 @@ char32_t Lexer::scanHexEscape(char32_t prefix) {
   const Pos at = curPos();
   const char32_t c = scanSingleHexEscape(prefix);
   if (c == INVALID_CHAR) return c;
-  if (isLowUtf16SurrogatePair(c))
-    throwError(at, ParserUtils::format(ErrorMessages::WrongUtf16Symbol, hex4(c)));
+  if (isLowUtf16SurrogatePair(c)) throwError(at, ParserUtils::format(ErrorMessages::WrongUtf16Symbol, hex4(c)));
   if (!isHighUtf16SurrogatePair(c)) return c;
   if (nextChar == '\\' && peekNext(1) == 'u') {
     skipCharacters(2);

@@ -77,9 +77,7 @@ class Lexer : public Scanner {
     bool genericMode = false;
     bool operator==(const State& o) const { return pos == o.pos && genericMode == o.genericMode; }
     bool operator!=(const State& o) const { return !(*this == o); }
-    bool operator<(const State& o) const {
-      return pos < o.pos || (pos == o.pos && !genericMode && o.genericMode);
-    }
+    bool operator<(const State& o) const { return pos < o.pos || (pos == o.pos && !genericMode && o.genericMode); }
   };
 
   // Records the source range of a node: opened at its first token, ended after its last.
@@ -123,10 +121,12 @@ class Lexer : public Scanner {
   // string's or char's decoded value; empty for numbers, doc comments and the end.
   std::string_view value(const Token& token) const {
     // Words and punctuators without a stored text are their source text.
-    constexpr unsigned SOURCE_TEXT_TYPES =
-        1u << static_cast<unsigned>(Token::Type::BooleanLiteral) | 1u << static_cast<unsigned>(Token::Type::Identifier) |
-        1u << static_cast<unsigned>(Token::Type::Keyword) | 1u << static_cast<unsigned>(Token::Type::NullLiteral) |
-        1u << static_cast<unsigned>(Token::Type::UndefinedLiteral) | 1u << static_cast<unsigned>(Token::Type::Punctuator);
+    constexpr unsigned SOURCE_TEXT_TYPES = 1u << static_cast<unsigned>(Token::Type::BooleanLiteral) |
+                                           1u << static_cast<unsigned>(Token::Type::Identifier) |
+                                           1u << static_cast<unsigned>(Token::Type::Keyword) |
+                                           1u << static_cast<unsigned>(Token::Type::NullLiteral) |
+                                           1u << static_cast<unsigned>(Token::Type::UndefinedLiteral) |
+                                           1u << static_cast<unsigned>(Token::Type::Punctuator);
     if (token.text == Token::NO_TEXT && (SOURCE_TEXT_TYPES >> static_cast<unsigned>(token.type) & 1u) != 0)
       return sourceText(token.startOffset, token.endOffset);
     return storedValue(token);
@@ -334,12 +334,12 @@ class Lexer : public Scanner {
   static constexpr uint32_t TRIMMED_NUMBER_TEXT = Token::NO_TEXT - 2;
   static bool endsDecimalInteger(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' &&
-           b != '_' && b != '.' && b != '\\';
+    return b < 0x80 && !((b | 0x20) >= 'a' && (b | 0x20) <= 'z') && !(b >= '0' && b <= '9') && b != '$' && b != '_' &&
+           b != '.' && b != '\\';
   }
 
-  bool genericMode = false;              // ">" never joins a longer punctuator
-  bool docCommentMode = false;           // "/**" opens a doc-comment token
+  bool genericMode = false;     // ">" never joins a longer punctuator
+  bool docCommentMode = false;  // "/**" opens a doc-comment token
 
  private:
   // The position, its line and the next character, which the scanners read and move,
@@ -530,9 +530,9 @@ class Lexer : public Scanner {
     static constexpr size_t BLOCK = 1024;
     void addBlock();
     struct Block {
-      Token* tokens;          // BLOCK of them, from std::allocator<Token>
-      uint32_t firstText;     // the number of the first text stored for one of them
-      uint32_t endsBy = 0;    // no token of it ends after it, once it is full
+      Token* tokens;        // BLOCK of them, from std::allocator<Token>
+      uint32_t firstText;   // the number of the first text stored for one of them
+      uint32_t endsBy = 0;  // no token of it ends after it, once it is full
     };
     std::deque<Block> blocks;
     // The greatest end offset of the tokens pushed so far: a bound of the last block's
@@ -584,9 +584,7 @@ class Lexer : public Scanner {
     Pos failedAt;
   };
   // Where scanning past the queued tokens starts: after the last one, or here.
-  const char* scanStart() const {
-    return text.data() + (queuedCount() == 0 ? offset() : cur->items.back()->endOffset);
-  }
+  const char* scanStart() const { return text.data() + (queuedCount() == 0 ? offset() : cur->items.back()->endOffset); }
   struct FailedScan {
     const char* from = nullptr;
     bool genericMode = false;

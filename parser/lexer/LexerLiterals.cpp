@@ -115,12 +115,23 @@ Token::Suffix Lexer::scanNumericSuffix() {
   const char32_t c = nextChar;
   Token::Suffix suffix = Token::Suffix::None;
   switch (c) {
-    case 'd': suffix = Token::Suffix::d; break;
-    case 'D': suffix = Token::Suffix::D; break;
-    case 'f': suffix = Token::Suffix::f; break;
-    case 'F': suffix = Token::Suffix::F; break;
-    case 'L': suffix = Token::Suffix::L; break;
-    default: break;
+    case 'd':
+      suffix = Token::Suffix::d;
+      break;
+    case 'D':
+      suffix = Token::Suffix::D;
+      break;
+    case 'f':
+      suffix = Token::Suffix::f;
+      break;
+    case 'F':
+      suffix = Token::Suffix::F;
+      break;
+    case 'L':
+      suffix = Token::Suffix::L;
+      break;
+    default:
+      break;
   }
   if (suffix != Token::Suffix::None) {
     next();
@@ -181,8 +192,7 @@ Token* Lexer::scanStringLiteral() {
       }
       value += toUtf8(c);
     } else if (ParserUtils::isLineTerminator(c)) {
-      if (!triple)
-        throwError(-1, ParserUtils::format(ErrorMessages::MissingStringLiteralEnd, toUtf8(quote)));
+      if (!triple) throwError(-1, ParserUtils::format(ErrorMessages::MissingStringLiteralEnd, toUtf8(quote)));
       value += toUtf8(c);
       handleNewLine(c, &value);
     } else if (c == '\\') {
@@ -304,8 +314,7 @@ std::shared_ptr<RegExpToken> Lexer::scanRegExp() {
   }
   resetLookaheads();
   testRegExpFlags(flags);
-  return std::make_shared<RegExpToken>(std::move(text), std::move(pattern), std::move(flags), startIndex,
-                                       pos.index);
+  return std::make_shared<RegExpToken>(std::move(text), std::move(pattern), std::move(flags), startIndex, pos.index);
 }
 
 void Lexer::testRegExpFlags(const std::string& flags) const {

@@ -26,9 +26,7 @@ std::string MultiLineIdentEraser::eraseIdents(std::string&& text) {
   return eraser.getResult();
 }
 
-MultiLineIdentEraser::MultiLineIdentEraser(std::string&& text) : text(std::move(text)) {
-  splitIntoLines();
-}
+MultiLineIdentEraser::MultiLineIdentEraser(std::string&& text) : text(std::move(text)) { splitIntoLines(); }
 
 void MultiLineIdentEraser::splitIntoLines() {
   lines.clear();

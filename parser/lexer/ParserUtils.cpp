@@ -13,22 +13,21 @@
 namespace zorv::parser {
 
 const std::unordered_map<std::string, Modifiers> ParserUtils::MODIFIERS_MAP = {
-    {"public", Modifiers::PUBLIC},     {"protected", Modifiers::PROTECTED},
-    {"private", Modifiers::PRIVATE},   {"static", Modifiers::STATIC},
-    {"final", Modifiers::FINAL},       {"property", Modifiers::PROPERTY},
-    {"abstract", Modifiers::ABSTRACT}, {"virtual", Modifiers::VIRTUAL},
-    {"override", Modifiers::OVERRIDE}, {"overwrite", Modifiers::OVERWRITE},
+    {"public", Modifiers::PUBLIC},       {"protected", Modifiers::PROTECTED}, {"private", Modifiers::PRIVATE},
+    {"static", Modifiers::STATIC},       {"final", Modifiers::FINAL},         {"property", Modifiers::PROPERTY},
+    {"abstract", Modifiers::ABSTRACT},   {"virtual", Modifiers::VIRTUAL},     {"override", Modifiers::OVERRIDE},
+    {"overwrite", Modifiers::OVERWRITE},
 };
 
-const ParserUtils::StringSet ParserUtils::PRIMITIVE_TYPE_KEYWORDS = {
-    "bool", "string", "byte", "short", "int", "long", "float", "double", "char", "void", "auto"};
+const ParserUtils::StringSet ParserUtils::PRIMITIVE_TYPE_KEYWORDS = {"bool",  "string", "byte", "short", "int", "long",
+                                                                     "float", "double", "char", "void",  "auto"};
 const ParserUtils::StringSet ParserUtils::PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS =
     common::mergeSets(PRIMITIVE_TYPE_KEYWORDS, StringSet{"external", "function"});
 const ParserUtils::StringSet ParserUtils::TYPE_MODIFIERS = {"unsigned", "signed"};
 const ParserUtils::StringSet ParserUtils::TYPE_ANNOTATION_KEYWORDS =
     common::mergeSets(PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS, TYPE_MODIFIERS);
-const ParserUtils::StringSet ParserUtils::FUTURE_RESERVED_WORDS = {
-    "extends", "implements", "package", "implicit", "explicit", "optional", "alias", "inline"};
+const ParserUtils::StringSet ParserUtils::FUTURE_RESERVED_WORDS = {"extends",  "implements", "package", "implicit",
+                                                                   "explicit", "optional",   "alias",   "inline"};
 
 // ---- Character classes ----
 
@@ -61,13 +60,9 @@ bool ParserUtils::isNonAsciiIdentifierPart(char32_t c) {
 
 bool ParserUtils::isKeyword(const std::string& word) { return keywordKind(word) != TokenKind::None; }
 
-bool ParserUtils::isFutureReservedWord(const std::string& word) {
-  return FUTURE_RESERVED_WORDS.count(word) != 0;
-}
+bool ParserUtils::isFutureReservedWord(const std::string& word) { return FUTURE_RESERVED_WORDS.count(word) != 0; }
 
-bool ParserUtils::isPrimitiveTypeKeyword(const std::string& word) {
-  return PRIMITIVE_TYPE_KEYWORDS.count(word) != 0;
-}
+bool ParserUtils::isPrimitiveTypeKeyword(const std::string& word) { return PRIMITIVE_TYPE_KEYWORDS.count(word) != 0; }
 
 bool ParserUtils::isPrimitiveOrExternalTypeKeyword(const std::string& word) {
   return PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS.count(word) != 0;
@@ -75,32 +70,26 @@ bool ParserUtils::isPrimitiveOrExternalTypeKeyword(const std::string& word) {
 
 bool ParserUtils::isTypeModifier(const std::string& word) { return TYPE_MODIFIERS.count(word) != 0; }
 
-bool ParserUtils::isTypeAnnotation(const std::string& word) {
-  return TYPE_ANNOTATION_KEYWORDS.count(word) != 0;
-}
+bool ParserUtils::isTypeAnnotation(const std::string& word) { return TYPE_ANNOTATION_KEYWORDS.count(word) != 0; }
 
 bool ParserUtils::isAllowedModifierType(const std::string& word) {
   static const StringSet types = {"byte", "short", "int", "long"};
   return types.count(word) != 0;
 }
 
-bool ParserUtils::isConversionRuleModifier(const std::string& word) {
-  return word == "export" || word == "import";
-}
+bool ParserUtils::isConversionRuleModifier(const std::string& word) { return word == "export" || word == "import"; }
 
 bool ParserUtils::isModifier(const std::string& word) { return MODIFIERS_MAP.count(word) != 0; }
 
 bool ParserUtils::isAssignment(const std::string& text) {
-  static const std::set<std::string> operators = {"=",   "*=",  "/=",   "%=", "+=", "-=", "<<=",
-                                                  ">>=", ">>>=", "&=", "^=", "|=", "?="};
+  static const std::set<std::string> operators = {
+      "=", "*=", "/=", "%=", "+=", "-=", "<<=", ">>=", ">>>=", "&=", "^=", "|=", "?="};
   return operators.count(text) != 0;
 }
 
 std::string ParserUtils::toShortestTypeAlias(const std::string& type) {
-  static const std::map<std::string, std::string> aliases = {{"unsigned byte", "byte"},
-                                                             {"signed short", "short"},
-                                                             {"signed int", "int"},
-                                                             {"signed long", "long"}};
+  static const std::map<std::string, std::string> aliases = {
+      {"unsigned byte", "byte"}, {"signed short", "short"}, {"signed int", "int"}, {"signed long", "long"}};
   auto it = aliases.find(type);
   return it == aliases.end() ? type : it->second;
 }

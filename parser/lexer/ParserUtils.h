@@ -37,7 +37,9 @@ class ParserUtils {
   }
   static bool isLineTerminator(char32_t c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
   // The backslash counts as both: it opens a "\u" escape inside identifiers.
-  static bool isIdentifierStart(char32_t c) { return c < 0x80 ? isAsciiIdentifierStart(c) : isNonAsciiIdentifierStart(c); }
+  static bool isIdentifierStart(char32_t c) {
+    return c < 0x80 ? isAsciiIdentifierStart(c) : isNonAsciiIdentifierStart(c);
+  }
   static bool isIdentifierPart(char32_t c) {
     return c < 0x80 ? isAsciiIdentifierStart(c) || (c >= '0' && c <= '9') : isNonAsciiIdentifierPart(c);
   }

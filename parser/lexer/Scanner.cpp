@@ -64,9 +64,7 @@ uint32_t countCodePoints(const char* begin, const char* end) {
 }
 
 // Decodes the code point at a position of a text that has already been validated.
-char32_t decodeAt(const char* ptr, const char* end) {
-  return utf8::next(ptr, end);
-}
+char32_t decodeAt(const char* ptr, const char* end) { return utf8::next(ptr, end); }
 
 }  // namespace
 
@@ -179,9 +177,7 @@ bool Scanner::isHighUtf16SurrogatePair(char32_t c) { return (c & ~char32_t{0x3FF
 
 bool Scanner::isLowUtf16SurrogatePair(char32_t c) { return (c & ~char32_t{0x3FF}) == 0xDC00; }
 
-char32_t Scanner::utf16SurrogatePairToUtf32(char32_t high, char32_t low) {
-  return (high << 10) + low - 0x35FDC00;
-}
+char32_t Scanner::utf16SurrogatePairToUtf32(char32_t high, char32_t low) { return (high << 10) + low - 0x35FDC00; }
 
 std::string Scanner::toUtf8(char32_t c) {
   if (c == 0) return std::string(1, '\0');

@@ -10,17 +10,28 @@ namespace zorv::parser {
 
 std::ostream& operator<<(std::ostream& os, Token::Type type) {
   switch (type) {
-    case Token::Type::BooleanLiteral: return os << "BooleanLiteral";
-    case Token::Type::EndOfFile: return os << "EndOfFile";
-    case Token::Type::Identifier: return os << "Identifier";
-    case Token::Type::Keyword: return os << "Keyword";
-    case Token::Type::NullLiteral: return os << "NullLiteral";
-    case Token::Type::UndefinedLiteral: return os << "UndefinedLiteral";
-    case Token::Type::NumericLiteral: return os << "NumericLiteral";
-    case Token::Type::Punctuator: return os << "Punctuator";
-    case Token::Type::StringLiteral: return os << "StringLiteral";
-    case Token::Type::CharLiteral: return os << "CharLiteral";
-    case Token::Type::DocCommentLiteral: return os << "DocCommentLiteral";
+    case Token::Type::BooleanLiteral:
+      return os << "BooleanLiteral";
+    case Token::Type::EndOfFile:
+      return os << "EndOfFile";
+    case Token::Type::Identifier:
+      return os << "Identifier";
+    case Token::Type::Keyword:
+      return os << "Keyword";
+    case Token::Type::NullLiteral:
+      return os << "NullLiteral";
+    case Token::Type::UndefinedLiteral:
+      return os << "UndefinedLiteral";
+    case Token::Type::NumericLiteral:
+      return os << "NumericLiteral";
+    case Token::Type::Punctuator:
+      return os << "Punctuator";
+    case Token::Type::StringLiteral:
+      return os << "StringLiteral";
+    case Token::Type::CharLiteral:
+      return os << "CharLiteral";
+    case Token::Type::DocCommentLiteral:
+      return os << "DocCommentLiteral";
   }
   return os << "<ERROR>";
 }
@@ -75,13 +86,20 @@ TokenKind keywordKind(std::string_view word) {
 
 std::string_view suffixText(Token::Suffix suffix) {
   switch (suffix) {
-    case Token::Suffix::None: return "";
-    case Token::Suffix::d: return "d";
-    case Token::Suffix::D: return "D";
-    case Token::Suffix::f: return "f";
-    case Token::Suffix::F: return "F";
-    case Token::Suffix::L: return "L";
-    case Token::Suffix::UL: return "UL";
+    case Token::Suffix::None:
+      return "";
+    case Token::Suffix::d:
+      return "d";
+    case Token::Suffix::D:
+      return "D";
+    case Token::Suffix::f:
+      return "f";
+    case Token::Suffix::F:
+      return "F";
+    case Token::Suffix::L:
+      return "L";
+    case Token::Suffix::UL:
+      return "UL";
   }
   return "";
 }

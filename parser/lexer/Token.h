@@ -42,8 +42,8 @@ struct Token {
   // Set on a token of the lexer's main lane when a doc comment lies between it and the
   // token before it there.
   bool afterDocComment : 1 = false;
-  uint32_t lineNumber = 0;  // line on which the token ends
-  uint32_t lineStart = 0;   // index at which that line starts
+  uint32_t lineNumber = 0;   // line on which the token ends
+  uint32_t lineStart = 0;    // index at which that line starts
   uint32_t startOffset = 0;  // bytes before the token in the text
   uint32_t startIndex = 0;   // UTF-16 code units before the token
   uint32_t endOffset = 0;
@@ -60,10 +60,10 @@ static_assert(sizeof(Token) <= 32);
 // The texts of a literal token, as a node is built from them.
 struct LiteralText {
   Token::Type type = Token::Type::BooleanLiteral;
-  std::string_view value;    // decoded string or char value; word of a boolean
-  std::string_view raw;      // string literal as written; char literal between backquotes
-  std::string_view number;   // numeric literal in decimal fixed notation
-  std::string_view suffix;   // "", "d", "D", "f", "F", "L" or "UL"
+  std::string_view value;   // decoded string or char value; word of a boolean
+  std::string_view raw;     // string literal as written; char literal between backquotes
+  std::string_view number;  // numeric literal in decimal fixed notation
+  std::string_view suffix;  // "", "d", "D", "f", "F", "L" or "UL"
 };
 
 // The text of a number suffix.
@@ -76,8 +76,7 @@ bool isLiteral(Token::Type type);
 
 // A regular-expression literal, scanned on the parser's request; not a Token.
 struct RegExpToken {
-  RegExpToken(std::string text, std::string pattern, std::string flags, uint32_t startIndex,
-              uint32_t endIndex)
+  RegExpToken(std::string text, std::string pattern, std::string flags, uint32_t startIndex, uint32_t endIndex)
       : text(std::move(text)),
         pattern(std::move(pattern)),
         flags(std::move(flags)),

@@ -1,15 +1,14 @@
 #include "parser/serial/CerealAstSerializer.h"
 
+#include <algorithm>
 #include <cereal/archives/binary.hpp>
 #include <cereal/details/helpers.hpp>
-
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <type_traits>
+#include <unordered_map>
 
 #include "parser/ast/NodeKinds.h"
 #include "parser/ast/Nodes.h"
@@ -116,9 +115,11 @@ class CerealArchiveAdapter<OutputArchive> {
  private:
   void put(bool value) { putByte(value ? PRESENT : ABSENT); }
 
+  // clang-format off
   template <class T>
     requires(std::is_enum_v<T> || std::is_integral_v<T>)
   void put(T value) {
+    // clang-format on
     static_assert(sizeof(T) == 4, "flags are bool, every other number is stored as 32 bits");
     putWord(static_cast<uint32_t>(value));
   }
@@ -261,9 +262,11 @@ class CerealArchiveAdapter<InputArchive> {
  private:
   void get(bool& value) { value = getFlag(); }
 
+  // clang-format off
   template <class T>
     requires(std::is_enum_v<T> || std::is_integral_v<T>)
   void get(T& value) {
+    // clang-format on
     static_assert(sizeof(T) == 4, "flags are bool, every other number is stored as 32 bits");
     value = static_cast<T>(getWord());
   }
@@ -368,12 +371,12 @@ concept NodeOf = std::is_same_v<std::remove_const_t<N>, K>;
 #define ZORV_ARCHIVE_OWN_FIELD(f) a.field(#f, node.f);
 #define ZORV_ARCHIVE_BASE_FIELDS(base) archiveBase<base>(a, node);
 #define ZORV_DEFINE_ARCHIVE_BODY(K, ID_, BASES, COPIED, LINKED, WALKED) \
-  template <class A, NodeOf<K> N>                                      \
-  void archiveBody(A& a, N& node, GeneratedLayout) {                   \
-    (void)a;                                                           \
-    (void)node;                                                        \
-    ZORV_PP_FOR_EACH_IN(ZORV_ARCHIVE_OWN_FIELD, COPIED)                \
-    ZORV_PP_FOR_EACH_IN(ZORV_ARCHIVE_BASE_FIELDS, BASES)               \
+  template <class A, NodeOf<K> N>                                       \
+  void archiveBody(A& a, N& node, GeneratedLayout) {                    \
+    (void)a;                                                            \
+    (void)node;                                                         \
+    ZORV_PP_FOR_EACH_IN(ZORV_ARCHIVE_OWN_FIELD, COPIED)                 \
+    ZORV_PP_FOR_EACH_IN(ZORV_ARCHIVE_BASE_FIELDS, BASES)                \
   }
 ZORV_AST_NODE_KINDS(ZORV_DEFINE_ARCHIVE_BODY)
 #undef ZORV_DEFINE_ARCHIVE_BODY
@@ -405,9 +408,11 @@ void archiveBody(A& a, N& node, OwnLayout) {
 }
 
 // String and char literals store the raw text first.
+// clang-format off
 template <class A, class N>
   requires NodeOf<N, StringLiteral> || NodeOf<N, CharLiteral>
 void archiveBody(A& a, N& node, OwnLayout) {
+  // clang-format on
   a.field("raw", node.raw);
   a.field("value", node.value);
 }

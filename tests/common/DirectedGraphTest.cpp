@@ -113,8 +113,7 @@ TEST(DirectedGraphTest, ComponentsComeAfterEverythingReachableFromThem) {
   EXPECT_EQ(componentsOf(graphOf(3, {{0, 1}, {1, 0}, {1, 2}})), (std::vector<Ids>{{2}, {0, 1}}));
 
   // Two cycles linked one way, a tail, and an isolated node.
-  const auto graph =
-      graphOf(7, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}, {4, 5}});
+  const auto graph = graphOf(7, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}, {4, 5}});
   EXPECT_EQ(componentsOf(graph), (std::vector<Ids>{{5}, {3, 4}, {0, 1, 2}, {6}}));
   EXPECT_TRUE(componentsOf(DirectedGraphBase()).empty());
 }
@@ -183,8 +182,7 @@ TEST(DirectedGraphTest, AlgorithmsAgreeWithReachabilityOnRandomGraphs) {
       continue;
     }
     const auto order = graph.getTopSortedIds();
-    ASSERT_EQ(std::set<unsigned>(order.begin(), order.end()),
-              std::set<unsigned>(ids.begin(), ids.end()));
+    ASSERT_EQ(std::set<unsigned>(order.begin(), order.end()), std::set<unsigned>(ids.begin(), ids.end()));
     ASSERT_EQ(order.size(), ids.size());
     for (size_t i = 0; i < order.size(); ++i) {
       for (size_t j = i + 1; j < order.size(); ++j) {

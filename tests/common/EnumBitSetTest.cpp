@@ -46,14 +46,10 @@ TEST(EnumBitSetTest, RawBitsRoundTrip) {
 }
 
 TEST(EnumBitSetTest, ValuesOutsideZeroTo63AreRefused) {
-  expectOutOfRange([] { EnumBitSet<Opt>{Opt::A, Opt::TOO_BIG}; },
-                   "bitset set argument out of range");
-  expectOutOfRange([] { EnumBitSet<Opt>().set(static_cast<Opt>(64)); },
-                   "bitset set argument out of range");
-  expectOutOfRange([] { (void)EnumBitSet<Opt>().test(Opt::TOO_BIG); },
-                   "bitset test argument out of range");
-  expectOutOfRange([] { EnumBitSet<SignedOpt>().set(SignedOpt::NEG); },
-                   "bitset set argument out of range");
+  expectOutOfRange([] { EnumBitSet<Opt>{Opt::A, Opt::TOO_BIG}; }, "bitset set argument out of range");
+  expectOutOfRange([] { EnumBitSet<Opt>().set(static_cast<Opt>(64)); }, "bitset set argument out of range");
+  expectOutOfRange([] { (void)EnumBitSet<Opt>().test(Opt::TOO_BIG); }, "bitset test argument out of range");
+  expectOutOfRange([] { EnumBitSet<SignedOpt>().set(SignedOpt::NEG); }, "bitset set argument out of range");
 }
 
 }  // namespace

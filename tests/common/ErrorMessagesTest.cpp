@@ -53,8 +53,7 @@ TEST(ErrorMessagesTest, TemplatesAreStoredByteForByte) {
       {errorMessages(), 0, "@text"},
       {errorMessages(), 1, "`@symbol' has not been declared"},
       {errorMessages(), 162, "@Class_or_Interface `@className' cannot inherit from itself"},
-      {errorMessages(), 301,
-       "No main file provided. Please provide a \"main file\" as the application entry point"},
+      {errorMessages(), 301, "No main file provided. Please provide a \"main file\" as the application entry point"},
       {errorMessages(), 5056,
        "System.Array<T>.sort()' can only sort classes implementing 'IComparable<T>'. Please implement "
        "'IComparable<T>' for `@class' or use 'System.Array<T>.sort(Comparison(T element1, T element2) "
@@ -73,8 +72,7 @@ TEST(ErrorMessagesTest, TemplatesArePrintableSingleLines) {
   for (const MessageTable* table : {&errorMessages(), &warningMessages()}) {
     for (const auto& [code, text] : *table) {
       ASSERT_FALSE(text.empty()) << code;
-      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
-          << code;
+      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) << code;
       EXPECT_NE(text.back(), '.') << code;
       EXPECT_NE(text.back(), ' ') << code;
       if (text.size() > longest) {

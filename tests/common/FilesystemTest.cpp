@@ -80,7 +80,7 @@ TEST(FilesystemPathsTest, ResolvePathCleansUpMissingPathsAsText) {
       {"/nowhere/a/b/../c", "/nowhere/a/c"},
       {"/nowhere/./x/", "/nowhere/x"},
       {"/nowhere//x", "/nowhere/x"},
-      {"/nowhere/x//../y", "/nowhere/x/y"},  // ".." removes only the empty component
+      {"/nowhere/x//../y", "/nowhere/x/y"},   // ".." removes only the empty component
       {"/nowhere/a/./../b", "/nowhere/a/b"},  // "." is the component ".." removes
       {"/nowhere/a/b/../../c", "/nowhere/c"},
       {"/../nowhere/a/../b", "/../nowhere/a/../b"},  // a leading "/../" stays with all after it
@@ -139,8 +139,9 @@ TEST(FilesystemPathsTest, CleanUpMatchesTheStepwiseRulesOnRandomPaths) {
 TEST(FilesystemPathsTest, ResolvePathTakesMissingPathsLiterally) {
   EnvVar home("HOME", "/nowhere/home");
   EnvVar var("ZORV_FS_TEST_VAR", "/nowhere/var");
-  const Strings names{"notes backup.js", "x[1].js", "*.js", "$HOME/x", "~/x", "~", "$ZORV_FS_TEST_VAR",
-                      "$((1+2))", "'q'", "\"dq\"", "a|b;c", "$(touch ran)", "`touch ran`", "   "};
+  const Strings names{"notes backup.js",   "x[1].js",  "*.js", "$HOME/x", "~/x",   "~",
+                      "$ZORV_FS_TEST_VAR", "$((1+2))", "'q'",  "\"dq\"",  "a|b;c", "$(touch ran)",
+                      "`touch ran`",       "   "};
   for (const auto& name : names) {
     EXPECT_EQ(Filesystem::resolvePath("/nowhere/" + name), "/nowhere/" + name) << name;
     EXPECT_EQ(Filesystem::resolvePath(name), cwd() + "/" + name) << name;
@@ -235,9 +236,9 @@ TEST_F(FilesystemTest, StatusTestsFollowLinks) {
     std::string rel;
     bool exists, file, dir;
   };
-  for (const Case& c : {Case{"f", true, true, false}, Case{"d", true, false, true},
-                        Case{"lf", true, true, false}, Case{"ld", true, false, true},
-                        Case{"dangling", false, false, false}, Case{"none", false, false, false}}) {
+  for (const Case& c :
+       {Case{"f", true, true, false}, Case{"d", true, false, true}, Case{"lf", true, true, false},
+        Case{"ld", true, false, true}, Case{"dangling", false, false, false}, Case{"none", false, false, false}}) {
     EXPECT_EQ(Filesystem::isExist(path(c.rel)), c.exists) << c.rel;
     EXPECT_EQ(Filesystem::isFile(path(c.rel)), c.file) << c.rel;
     EXPECT_EQ(Filesystem::isDirectory(path(c.rel)), c.dir) << c.rel;
@@ -295,8 +296,8 @@ TEST_F(FilesystemTest, FilesRecursivelyInBreadthFirstNameOrder) {
   fs::create_symlink(path("none"), path("dangling.zorv"));  // cannot be examined: a file
 
   EXPECT_EQ(Filesystem::getFilesRecursively(root, ".zorv"),
-            (Strings{path("a.zorv"), path("b.zorv"), path("dangling.zorv"), path("asub/e.zorv"),
-                     path("sub/c.zorv"), path("sub/deeper/d.zorv")}));
+            (Strings{path("a.zorv"), path("b.zorv"), path("dangling.zorv"), path("asub/e.zorv"), path("sub/c.zorv"),
+                     path("sub/deeper/d.zorv")}));
   EXPECT_EQ(Filesystem::getFilesRecursively(path("sub/"), ""),
             (Strings{path("sub/c.zorv"), path("sub/deeper/d.zorv")}));
   EXPECT_THROW(Filesystem::getFilesRecursively(path("x.txt"), ""), std::runtime_error);
@@ -305,7 +306,7 @@ TEST_F(FilesystemTest, FilesRecursivelyInBreadthFirstNameOrder) {
 TEST_F(FilesystemTest, FilesRecursivelyEndsOnLinksBackUpTheTree) {
   mkdir("a/b");
   touch("a/b/f.zorv");
-  fs::create_symlink(root, path("a/b/up"));   // back to the start
+  fs::create_symlink(root, path("a/b/up"));           // back to the start
   fs::create_symlink(path("a"), path("a/b/parent"));  // back to an inner directory
   fs::create_symlink(path("a/b"), path("alias"));     // the same directory twice
 

@@ -17,7 +17,9 @@ Guard countingGuard(int* runs) {
 
 TEST(GuardTest, RunsItsActionOnceOnDestruction) {
   int runs = 0;
-  { Guard guard([&] { ++runs; }); }
+  {
+    Guard guard([&] { ++runs; });
+  }
   EXPECT_EQ(runs, 1);
 
   {
@@ -134,13 +136,11 @@ TEST(VarGuardCbTest, MoveAssignmentEndsTheTargetBeforeTakingOver) {
   bool second = false;
   std::vector<std::string> reports;
   {
-    VarGuardCb<bool> target(&first, [&](bool changed) {
-      reports.push_back(std::string("first:") + (changed ? "1" : "0"));
-    });
+    VarGuardCb<bool> target(&first,
+                            [&](bool changed) { reports.push_back(std::string("first:") + (changed ? "1" : "0")); });
     first = false;
-    VarGuardCb<bool> source(&second, [&](bool changed) {
-      reports.push_back(std::string("second:") + (changed ? "1" : "0"));
-    });
+    VarGuardCb<bool> source(&second,
+                            [&](bool changed) { reports.push_back(std::string("second:") + (changed ? "1" : "0")); });
     second = true;
     target = std::move(source);
     EXPECT_TRUE(first);
@@ -169,9 +169,8 @@ TEST(VarGuardCbTest, HookReportsOnceThroughItsOwnerAcrossMoves) {
     VarGuardCb<bool> hook(&hooked, &Owner::report, &owner);
     hooked = true;
     VarGuardCb<bool> moved(std::move(hook));
-    VarGuardCb<bool> callable(&called, [&](bool changed) {
-      owner.reports.push_back(std::string("callable:") + (changed ? "1" : "0"));
-    });
+    VarGuardCb<bool> callable(
+        &called, [&](bool changed) { owner.reports.push_back(std::string("callable:") + (changed ? "1" : "0")); });
     called = true;
     callable = std::move(moved);  // ends the callable's guard, then holds the hook's
     EXPECT_FALSE(called);

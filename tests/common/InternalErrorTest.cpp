@@ -1,10 +1,9 @@
-#include "common/InternalError.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <unordered_map>
 
+#include "common/InternalError.h"
 #include "common/StrictLookup.h"
 
 namespace zorv::common {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,8 +133,10 @@ TEST(LargeStackTest, AnExceptionOfATaskReachesTheCallerAfterTheOthers) {
       EXPECT_EQ(std::string(e.what()), "task 2");
     }
     // On one thread the exception ends the loop; on more, the other threads go on.
-    if (threads == 1) EXPECT_EQ(ran, 2u);
-    else EXPECT_GE(ran, 5u);
+    if (threads == 1)
+      EXPECT_EQ(ran, 2u);
+    else
+      EXPECT_GE(ran, 5u);
   }
 }
 

@@ -1,5 +1,3 @@
-#include "common/Name.h"
-
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "common/LargeStack.h"
+#include "common/Name.h"
 
 namespace zorv::common {
 namespace {
@@ -101,8 +100,12 @@ TEST(NameTest, NamesOfDifferentTablesCompareByText) {
     const char* b;
     bool equal;
   };
-  const Row rows[] = {{"f", "f", true}, {"f", "g", false}, {"long.dotted.name", "long.dotted.name", true},
-                      {"long.dotted.name", "long.dotted.namf", false}, {"", "", true}, {"", "f", false}};
+  const Row rows[] = {{"f", "f", true},
+                      {"f", "g", false},
+                      {"long.dotted.name", "long.dotted.name", true},
+                      {"long.dotted.name", "long.dotted.namf", false},
+                      {"", "", true},
+                      {"", "f", false}};
   for (const Row& row : rows) {
     const Name a = one.intern(row.a);
     const Name b = other.intern(row.b);

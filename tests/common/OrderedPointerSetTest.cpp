@@ -59,7 +59,7 @@ TEST(OrderedPointerSetTest, KeepsFirstPlaceIgnoresNullAndComparesInOrder) {
   EXPECT_FALSE(copy == set);
   copy.insert_back(a);
   EXPECT_EQ(contents(copy), (std::vector<const char*>{b, c, a}));
-  EXPECT_FALSE(copy == set);  // same pointers, other order
+  EXPECT_FALSE(copy == set);                                      // same pointers, other order
   EXPECT_EQ(contents(set), (std::vector<const char*>{b, a, c}));  // the copy is independent
 }
 

@@ -1,10 +1,10 @@
-#include "common/InternalError.h"
-#include "common/StrictLookup.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <unordered_map>
+
+#include "common/InternalError.h"
+#include "common/StrictLookup.h"
 
 namespace zorv::common {
 namespace {

@@ -23,8 +23,7 @@ TEST(StringUtilsTest, Join) {
   const std::set<std::string> paths{"/b", "/a"};
   EXPECT_EQ(join(paths.begin(), paths.end(), ", "), "/a, /b");
   const std::vector<int> numbers{1, 2, 3};
-  EXPECT_EQ(join(numbers.begin(), numbers.end(), "-", [](int n) { return std::to_string(n * 2); }),
-            "2-4-6");
+  EXPECT_EQ(join(numbers.begin(), numbers.end(), "-", [](int n) { return std::to_string(n * 2); }), "2-4-6");
 }
 
 TEST(StringUtilsTest, SplitDropsEmptyPieces) {
@@ -33,8 +32,12 @@ TEST(StringUtilsTest, SplitDropsEmptyPieces) {
     Strings parts;
   };
   const Case cases[] = {
-      {"", {}},         {".", {}},           {"a..b.", {"a", "b"}},
-      {"abc", {"abc"}}, {".a.b", {"a", "b"}}, {"System.Console.log", {"System", "Console", "log"}},
+      {"", {}},
+      {".", {}},
+      {"a..b.", {"a", "b"}},
+      {"abc", {"abc"}},
+      {".a.b", {"a", "b"}},
+      {"System.Console.log", {"System", "Console", "log"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(split(c.text, '.'), c.parts) << c.text;
@@ -45,7 +48,10 @@ TEST(StringUtilsTest, SplitBySpaceUsesTheSixAsciiSpaces) {
   EXPECT_EQ(splitBySpace(" a\t\nb "), (Strings{"a", "b"}));
   EXPECT_EQ(splitBySpace(" \t\n\v\f\r"), Strings{});
   EXPECT_EQ(splitBySpace("a\vb\fc\rd"), (Strings{"a", "b", "c", "d"}));
-  EXPECT_EQ(splitBySpace("a\xA0" "b"), Strings{"a\xA0" "b"});
+  EXPECT_EQ(splitBySpace("a\xA0"
+                         "b"),
+            Strings{"a\xA0"
+                    "b"});
   EXPECT_EQ(splitBySpace("\xC2\x85x"), Strings{"\xC2\x85x"});
 }
 
@@ -58,8 +64,12 @@ TEST(StringUtilsTest, MultiplyAndCommonPrefix) {
     std::string a, b, prefix;
   };
   const Case cases[] = {
-      {"a.b.c", "a.b.d", "a.b."}, {"ab", "abc", "ab"}, {"abc", "ab", "ab"},
-      {"", "abc", ""},            {"abc", "", ""},     {"A", "a", ""},
+      {"a.b.c", "a.b.d", "a.b."},
+      {"ab", "abc", "ab"},
+      {"abc", "ab", "ab"},
+      {"", "abc", ""},
+      {"abc", "", ""},
+      {"A", "a", ""},
       {"same", "same", "same"},
   };
   for (const auto& c : cases) {
@@ -83,8 +93,8 @@ TEST(StringUtilsTest, ReplaceAllNeverRescansInsertedText) {
     unsigned count;
   };
   const Case cases[] = {
-      {"abc", "", "x", "abc", 0},     {"aa", "a", "aa", "aaaa", 2}, {"aaa", "aa", "b", "ba", 1},
-      {"a.b.c", ".", "::", "a::b::c", 2}, {"abc", "x", "y", "abc", 0}, {"abab", "ab", "", "", 2},
+      {"abc", "", "x", "abc", 0},         {"aa", "a", "aa", "aaaa", 2}, {"aaa", "aa", "b", "ba", 1},
+      {"a.b.c", ".", "::", "a::b::c", 2}, {"abc", "x", "y", "abc", 0},  {"abab", "ab", "", "", 2},
   };
   for (const auto& c : cases) {
     std::string text = c.text;

@@ -67,15 +67,15 @@ TEST(TypeNamesTest, Predicates) {
 }
 
 TEST(TypeNamesTest, PrimitiveSetIsExactlyFifteenNames) {
-  const std::string primitives[] = {
-      type::BOOLEAN, type::STRING,        type::BYTE,  type::SIGNED_BYTE, type::SHORT,
-      type::UNSIGNED_SHORT, type::INT,    type::UNSIGNED_INT, type::LONG, type::UNSIGNED_LONG,
-      type::FLOAT,   type::DOUBLE,        type::CHAR,  type::VOID,        type::NULL_T};
+  const std::string primitives[] = {type::BOOLEAN, type::STRING,         type::BYTE,  type::SIGNED_BYTE,
+                                    type::SHORT,   type::UNSIGNED_SHORT, type::INT,   type::UNSIGNED_INT,
+                                    type::LONG,    type::UNSIGNED_LONG,  type::FLOAT, type::DOUBLE,
+                                    type::CHAR,    type::VOID,           type::NULL_T};
   for (const auto& name : primitives) {
     EXPECT_TRUE(type::isPrimitive(name)) << name;
   }
-  for (const auto& name : {type::AUTO, type::EXTERNAL, type::QUESTION_MARK, type::ASTERISK,
-                           type::ENUM_KEYWORD, type::FUNCTION_KEYWORD, type::MODULE}) {
+  for (const auto& name : {type::AUTO, type::EXTERNAL, type::QUESTION_MARK, type::ASTERISK, type::ENUM_KEYWORD,
+                           type::FUNCTION_KEYWORD, type::MODULE}) {
     EXPECT_FALSE(type::isPrimitive(name)) << name;
   }
 }
@@ -113,8 +113,7 @@ TEST(TypeNamesTest, HashCombineWrapsInThirtyTwoBits) {
       {0, 1, 0x9E3779BAu},
       // Logical right shift (0x3FFFFFFF), high bits of the left shift dropped, sum wrapped.
       {0xFFFFFFFFu, 0, 0x21C88687u},
-      {0x12345678u, 0xDEADBEEFu,
-       0x12345678u ^ (0xDEADBEEFu + 0x9E3779B9u + (0x12345678u << 6) + (0x12345678u >> 2))},
+      {0x12345678u, 0xDEADBEEFu, 0x12345678u ^ (0xDEADBEEFu + 0x9E3779B9u + (0x12345678u << 6) + (0x12345678u >> 2))},
   };
   for (const auto& c : cases) {
     unsigned seed = c.seed;

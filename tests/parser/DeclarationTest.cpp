@@ -143,7 +143,8 @@ TEST(DeclarationTest, ImportAndExportStatements) {
       static_cast<const ImportStatement*>(program->body[0].get())->expression.get());
   EXPECT_EQ(rangeOf(name), "7:12");
   EXPECT_EQ(rangeOf(name->object.get()), "7:10");
-  const auto* first = static_cast<const Identifier*>(static_cast<const MemberExpression*>(name->object.get())->object.get());
+  const auto* first =
+      static_cast<const Identifier*>(static_cast<const MemberExpression*>(name->object.get())->object.get());
   EXPECT_TRUE(first->isReference);
   EXPECT_FALSE(static_cast<const Identifier*>(name->property.get())->isReference);
 }
@@ -188,7 +189,8 @@ TEST(DeclarationTest, ClassesInterfacesAndConstructors) {
       {"class A { B(int a) {} }", "1:11: Line 1: expression statement is not allowed here"},
       {"class A { A(int a); }", "1:19: Line 1: Unexpected token ;"},
       {"class A { class B { B() {} } A() {} }", "Class(A{Class(B{Ctor((){})}) Ctor((){})})"},
-      {"class A { int x; void f() {} abstract void g(); }", "Class(A{Var(#int;x) Fn(#void f(){}) abstract(Fn(#void g()))})"},
+      {"class A { int x; void f() {} abstract void g(); }",
+       "Class(A{Var(#int;x) Fn(#void f(){}) abstract(Fn(#void g()))})"},
       {"class A { public static int x = 1; }", "Class(A{public(static(Var(#int;x=1)))})"},
       {"interface I { void f(); int g(int a); Foo h(); Foo k() {} }",
        "Interface(I{Fn(#void f()) Fn(#int g(#int a)) Fn(Foo h()) Fn(Foo k(){})})"},

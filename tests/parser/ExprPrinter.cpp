@@ -38,14 +38,22 @@ class Printer {
         const auto* id = static_cast<const Identifier*>(node);
         return (id->isReference ? "" : ".") + id->name;
       }
-      case ThisExpression::ID: return "this";
-      case SuperExpression::ID: return "super";
-      case NullLiteral::ID: return "null";
-      case UndefinedLiteral::ID: return "undefined";
-      case BooleanLiteral::ID: return static_cast<const BooleanLiteral*>(node)->value ? "true" : "false";
-      case NumericLiteral::ID: return static_cast<const NumericLiteral*>(node)->value;
-      case StringLiteral::ID: return static_cast<const StringLiteral*>(node)->raw;
-      case CharLiteral::ID: return "`" + static_cast<const CharLiteral*>(node)->value + "`";
+      case ThisExpression::ID:
+        return "this";
+      case SuperExpression::ID:
+        return "super";
+      case NullLiteral::ID:
+        return "null";
+      case UndefinedLiteral::ID:
+        return "undefined";
+      case BooleanLiteral::ID:
+        return static_cast<const BooleanLiteral*>(node)->value ? "true" : "false";
+      case NumericLiteral::ID:
+        return static_cast<const NumericLiteral*>(node)->value;
+      case StringLiteral::ID:
+        return static_cast<const StringLiteral*>(node)->raw;
+      case CharLiteral::ID:
+        return "`" + static_cast<const CharLiteral*>(node)->value + "`";
       case RegExpLiteral::ID: {
         const auto* re = static_cast<const RegExpLiteral*>(node);
         return "/" + re->pattern + "/" + re->flags;
@@ -117,8 +125,7 @@ class Printer {
       case FunctionExpression::ID: {
         const auto* f = static_cast<const FunctionExpression*>(node);
         return "Fn(" + printTree(f->returnType.get()) + ";" + (f->id ? print(f->id.get()) : "") + ";" +
-               list(f->params) + ";" +
-               print(f->body.get()) + ")";
+               list(f->params) + ";" + print(f->body.get()) + ")";
       }
       case FormalParameter::ID: {
         const auto* p = static_cast<const FormalParameter*>(node);

@@ -27,8 +27,8 @@ std::string parsed(const std::string& source, bool ranges = false, const std::ve
   Parser& p = over.parser;
   if (queued) p.matchEof(16);  // the tokens scanned ahead first, as a statement's lookahead leaves them
   for (const std::string& type : types) p.scopeManager.declareObject(type);
-  std::unique_ptr<Expression> e = forked ? p.parseWithGlr<Expression>([&p] { return p.parseExpression(); })
-                                         : p.parseExpression();
+  std::unique_ptr<Expression> e =
+      forked ? p.parseWithGlr<Expression>([&p] { return p.parseExpression(); }) : p.parseExpression();
   std::string out = printExpr(e.get(), ranges);
   p.matchAndSkipPunctuator(";");
   if (!p.matchEof(0)) out += " <rest " + std::string(p.lexer->peek().value()) + ">";
@@ -188,8 +188,8 @@ TEST(ExpressionTest, UnaryExpressionsAndCasts) {
   const auto* del = static_cast<const UnaryExpression*>(e.get());
   const auto* type = static_cast<const UnaryExpression*>(del->argument.get());
   const auto* id = static_cast<const UnaryExpression*>(type->argument.get());
-  EXPECT_EQ(std::vector<uint32_t>({static_cast<uint32_t>(del->op), static_cast<uint32_t>(type->op),
-                                   static_cast<uint32_t>(id->op)}),
+  EXPECT_EQ(std::vector<uint32_t>(
+                {static_cast<uint32_t>(del->op), static_cast<uint32_t>(type->op), static_cast<uint32_t>(id->op)}),
             std::vector<uint32_t>({4, 5, 6}));
 }
 
@@ -230,7 +230,6 @@ TEST(ExpressionTest, CastForksKeepBothReadingsInPathOrder) {
   EXPECT_EQ(parsed("(x) + y", false, {"x"}, true), "Cast(x;+(y))");
   EXPECT_EQ(parsed("(x)(y)", false, {"x"}, true), "Cast(x;(y))");
 }
-
 
 TEST(ExpressionTest, OperatorPrecedenceAndGrouping) {
   expectTrees({
@@ -323,7 +322,8 @@ TEST(ExpressionTest, Ranges) {
           {"a\n  + b", "+(a@0:1,b@6:7)@0:7"},
           {"a * b + c * d - e", "-(+(*(a@0:1,b@4:5)@0:5,*(c@8:9,d@12:13)@8:13)@0:13,e@16:17)@0:17"},
           {"a || b && c | d == e + f * g",
-           "||(a@0:1,&&(b@5:6,|(c@10:11,==(d@14:15,+(e@19:20,*(f@23:24,g@27:28)@23:28)@19:28)@14:28)@10:28)@5:28)@0:28"},
+           "||(a@0:1,&&(b@5:6,|(c@10:11,==(d@14:15,+(e@19:20,*(f@23:24,g@27:28)@23:28)@19:28)@14:28)@10:28)@5:28)@0:"
+           "28"},
           {"a - ( b - c ) - d", "-(-(a@0:1,(-(b@6:7,c@10:11)@6:11)@4:13)@0:13,d@16:17)@0:17"},
           {"x = y = a + b * c", "=(x@0:1,=(y@4:5,+(a@8:9,*(b@12:13,c@16:17)@12:17)@8:17)@4:17)@0:17"},
           {"a + (b ? c : d) * e", "+(a@0:1,*((?:(b@5:6,c@9:10,d@13:14)@5:14)@4:15,e@18:19)@4:19)@0:19"},
@@ -386,47 +386,47 @@ TEST(ExpressionTest, Ranges) {
 // with the tokens still to scan and with them scanned ahead.
 TEST(ExpressionTest, OperandBeforeEachKindOfToken) {
   const std::vector<Case> cases = {
-          {"a", "a@0:1"},
-          {"a )", "a@0:1 <rest )>"},
-          {"a ]", "a@0:1 <rest ]>"},
-          {"a }", "a@0:1 <rest }>"},
-          {"a : b", "a@0:1 <rest :>"},
-          {"a b", "a@0:1 <rest b>"},
-          {"a ++", "(a@0:1)++@0:4"},
-          {"a --", "(a@0:1)--@0:4"},
-          {"a + b", "+(a@0:1,b@4:5)@0:5"},
-          {"a += b", "+=(a@0:1,b@5:6)@0:6"},
-          {"a % b", "%(a@0:1,b@4:5)@0:5"},
-          {"a = b", "=(a@0:1,b@4:5)@0:5"},
-          {"a ? b : c", "?:(a@0:1,b@4:5,c@8:9)@0:9"},
-          {"a in b", "in(a@0:1,b@5:6)@0:6"},
-          {"a instanceof b", "instanceof(a@0:1,b@13:14)@0:14"},
-          {"a.b", ".(a@0:1,.b@2:3)@0:3"},
-          {"a?.b", "?.(a@0:1,.b@3:4)@0:4"},
-          {"a[b]", "[](a@0:1,b@2:3)@0:4"},
-          {"a(b)", "Call(a@0:1;b@2:3)@0:4"},
-          {"a<b>(c)", "Call(Inst(a@0:1;b)@0:4;c@5:6)@0:7"},
-          {"a < b > (c)", "Call(Inst(a@0:1;b)@0:7;c@9:10)@0:11"},
-          {"a<b>c", ">(<(a@0:1,b@2:3)@0:3,c@4:5)@0:5"},
-          {"a < b", "<(a@0:1,b@4:5)@0:5"},
-          {"a.b < c", "<(.(a@0:1,.b@2:3)@0:3,c@6:7)@0:7"},
-          {"f(a, 1, this)", "Call(f@0:1;a@2:3,1@5:6,this@8:12)@0:13"},
-          {"[a, 'x', this]", "[a@1:2,'x'@4:7,this@9:13]@0:14"},
-          {"{k: a, j: this}", "{.k@1:2:a@4:5,.j@7:8:this@10:14}@0:15"},
-          {"x = a", "=(x@0:1,a@4:5)@0:5"},
-          {"this", "this@0:4"},
-          {"this.a", ".(this@0:4,.a@5:6)@0:6"},
-          {"this[a]", "[](this@0:4,a@5:6)@0:7"},
-          {"this(a)", "Call(this@0:4;a@5:6)@0:7"},
-          {"this < a", "<(this@0:4,a@7:8)@0:8"},
-          {"this + 1", "+(this@0:4,1@7:8)@0:8"},
-          {"1", "1@0:1"},
-          {"1 .a", ".(1@0:1,.a@3:4)@0:4"},
-          {"'s'.length", ".('s'@0:3,.length@4:10)@0:10"},
-          {"'s'[0]", "[]('s'@0:3,0@4:5)@0:6"},
-          {"1 < a", "<(1@0:1,a@4:5)@0:5"},
-          {"1 + a", "+(1@0:1,a@4:5)@0:5"},
-          {"true ? null : undefined", "?:(true@0:4,null@7:11,undefined@14:23)@0:23"},
+      {"a", "a@0:1"},
+      {"a )", "a@0:1 <rest )>"},
+      {"a ]", "a@0:1 <rest ]>"},
+      {"a }", "a@0:1 <rest }>"},
+      {"a : b", "a@0:1 <rest :>"},
+      {"a b", "a@0:1 <rest b>"},
+      {"a ++", "(a@0:1)++@0:4"},
+      {"a --", "(a@0:1)--@0:4"},
+      {"a + b", "+(a@0:1,b@4:5)@0:5"},
+      {"a += b", "+=(a@0:1,b@5:6)@0:6"},
+      {"a % b", "%(a@0:1,b@4:5)@0:5"},
+      {"a = b", "=(a@0:1,b@4:5)@0:5"},
+      {"a ? b : c", "?:(a@0:1,b@4:5,c@8:9)@0:9"},
+      {"a in b", "in(a@0:1,b@5:6)@0:6"},
+      {"a instanceof b", "instanceof(a@0:1,b@13:14)@0:14"},
+      {"a.b", ".(a@0:1,.b@2:3)@0:3"},
+      {"a?.b", "?.(a@0:1,.b@3:4)@0:4"},
+      {"a[b]", "[](a@0:1,b@2:3)@0:4"},
+      {"a(b)", "Call(a@0:1;b@2:3)@0:4"},
+      {"a<b>(c)", "Call(Inst(a@0:1;b)@0:4;c@5:6)@0:7"},
+      {"a < b > (c)", "Call(Inst(a@0:1;b)@0:7;c@9:10)@0:11"},
+      {"a<b>c", ">(<(a@0:1,b@2:3)@0:3,c@4:5)@0:5"},
+      {"a < b", "<(a@0:1,b@4:5)@0:5"},
+      {"a.b < c", "<(.(a@0:1,.b@2:3)@0:3,c@6:7)@0:7"},
+      {"f(a, 1, this)", "Call(f@0:1;a@2:3,1@5:6,this@8:12)@0:13"},
+      {"[a, 'x', this]", "[a@1:2,'x'@4:7,this@9:13]@0:14"},
+      {"{k: a, j: this}", "{.k@1:2:a@4:5,.j@7:8:this@10:14}@0:15"},
+      {"x = a", "=(x@0:1,a@4:5)@0:5"},
+      {"this", "this@0:4"},
+      {"this.a", ".(this@0:4,.a@5:6)@0:6"},
+      {"this[a]", "[](this@0:4,a@5:6)@0:7"},
+      {"this(a)", "Call(this@0:4;a@5:6)@0:7"},
+      {"this < a", "<(this@0:4,a@7:8)@0:8"},
+      {"this + 1", "+(this@0:4,1@7:8)@0:8"},
+      {"1", "1@0:1"},
+      {"1 .a", ".(1@0:1,.a@3:4)@0:4"},
+      {"'s'.length", ".('s'@0:3,.length@4:10)@0:10"},
+      {"'s'[0]", "[]('s'@0:3,0@4:5)@0:6"},
+      {"1 < a", "<(1@0:1,a@4:5)@0:5"},
+      {"1 + a", "+(1@0:1,a@4:5)@0:5"},
+      {"true ? null : undefined", "?:(true@0:4,null@7:11,undefined@14:23)@0:23"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parsed(c.source, true), c.expected) << c.source;
@@ -534,7 +534,6 @@ TEST(ExpressionTest, FunctionBodiesHaveTheirOwnScopeAndLabels) {
     EXPECT_TRUE(p.scopeManager.inIteration()) << source;
   }
 }
-
 
 std::string repeated(const std::string& part, size_t times) {
   std::string out;
@@ -658,8 +657,8 @@ TEST(ExpressionTest, ChainsAreNotNestingAndParseToTheirOwnLimit) {
   // that many operators, or chains inside chains' operands (a group, an argument).
   const size_t limit = Parser::MAX_CHAIN_DEPTH;
   EXPECT_EQ(spineOf(ParserOver(repeated("a+", limit) + "a").parser.parseExpression().get()).size(), limit + 1);
-  const std::string tooDeep = "1:" + std::to_string(2 * limit + 4) +
-                              ": Expression is too deep: more than " + std::to_string(limit) + " chained operations";
+  const std::string tooDeep = "1:" + std::to_string(2 * limit + 4) + ": Expression is too deep: more than " +
+                              std::to_string(limit) + " chained operations";
   EXPECT_EQ(errorIn(repeated("a+", limit + 1) + "a;"), tooDeep);
   // limit / 2 - 1 levels are open when the group is read, and limit / 2 + 2 inside it.
   const std::string outer = repeated("a+", limit / 2);
@@ -669,9 +668,9 @@ TEST(ExpressionTest, ChainsAreNotNestingAndParseToTheirOwnLimit) {
   // A lone operator between two operands, read apart from the operator loop, takes the
   // last level there is, and fails past it, at the token after its second operand.
   EXPECT_EQ(errorIn(repeated("a+", limit) + "(a+a)"), "no error");
-  EXPECT_EQ(errorIn(repeated("a+", limit + 1) + "(a+a)"),
-            "1:" + std::to_string(2 * limit + 7) + ": Expression is too deep: more than " + std::to_string(limit) +
-                " chained operations");
+  EXPECT_EQ(errorIn(repeated("a+", limit + 1) + "(a+a)"), "1:" + std::to_string(2 * limit + 7) +
+                                                              ": Expression is too deep: more than " +
+                                                              std::to_string(limit) + " chained operations");
 }
 
 // The first operand of a chain, "this" or a name, after white space, comments and line
@@ -709,7 +708,6 @@ TEST(ExpressionTest, ChainedPossibleCastsStayCheap) {
   const std::string tree = parsed(repeated("(x)", 100) + "(y)", false, {}, true);
   EXPECT_EQ(tree.substr(0, 12), "Fork[Cast(x;");
 }
-
 
 // Whole statements: the readings of initialisers and statements, and function bodies
 // judged on their own.

@@ -334,7 +334,8 @@ TEST(GlrTest, AmbiguousCastChainsAndNestsStayLinear) {
     std::string last;
   } cases[] = {
       {"nested, one name", nestedCasts(20, same, "b"), casts(20, same, "", "b"), calls(20, same, "b")},
-      {"sum chain, one name", signedChain(60, same, "+", "b"), signedCasts(60, same, "+", "b"), sums(60, same, "+", "b")},
+      {"sum chain, one name", signedChain(60, same, "+", "b"), signedCasts(60, same, "+", "b"),
+       sums(60, same, "+", "b")},
       {"difference chain, one name", signedChain(60, same, "-", "b"), signedCasts(60, same, "-", "b"),
        sums(60, same, "-", "b")},
       {"sum chain, distinct names", signedChain(60, numbered, "+", "b"), signedCasts(60, numbered, "+", "b"),

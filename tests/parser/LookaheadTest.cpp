@@ -99,9 +99,9 @@ TEST(LookaheadTest, MatchTypeAnswersStrengthCursorModeAndMark) {
         << row.source << (row.strict ? " (strict)" : "");
   }
   // As a return type the parameters and body after the type belong to its function.
-  EXPECT_EQ(runGuarded("f(a) { }", "", false,
-                       [](Parser& p, GuardedTokenNum* c) { return p.matchType(true, 0, c, ""); }),
-            "1 @1");
+  EXPECT_EQ(
+      runGuarded("f(a) { }", "", false, [](Parser& p, GuardedTokenNum* c) { return p.matchType(true, 0, c, ""); }),
+      "1 @1");
 }
 
 TEST(LookaheadTest, GenericArgumentAndParameterListsAnswerTheirStrength) {
@@ -119,12 +119,9 @@ TEST(LookaheadTest, GenericArgumentAndParameterListsAnswerTheirStrength) {
         << row.source;
   }
   const GuardedRow parameters[] = {
-      {"T", "", false, "1 @1"},
-      {"T : Base", "", false, "1 @3"},
-      {"T : *", "", false, "2 @3"},
-      {"T : function && enum", "", false, "2 @5"},
-      {"T : int", "", false, "2 @3"},
-      {"T : 5", "", false, "0 @99"},
+      {"T", "", false, "1 @1"},       {"T : Base", "", false, "1 @3"},
+      {"T : *", "", false, "2 @3"},   {"T : function && enum", "", false, "2 @5"},
+      {"T : int", "", false, "2 @3"}, {"T : 5", "", false, "0 @99"},
   };
   for (const auto& row : parameters) {
     EXPECT_EQ(runGuarded(row.source, row.declared, row.strict,
@@ -133,11 +130,8 @@ TEST(LookaheadTest, GenericArgumentAndParameterListsAnswerTheirStrength) {
         << row.source;
   }
   const GuardedRow lists[] = {
-      {"<T, U : int> (", "", false, "2 @7 generic"},
-      {"<T> (", "", false, "1 @3 generic"},
-      {"<T (", "", true, "0 @99"},
-      {"<T (", "", false, "1 @2 generic"},
-      {"<5>", "", false, "0 @99"},
+      {"<T, U : int> (", "", false, "2 @7 generic"}, {"<T> (", "", false, "1 @3 generic"}, {"<T (", "", true, "0 @99"},
+      {"<T (", "", false, "1 @2 generic"},           {"<5>", "", false, "0 @99"},
   };
   for (const auto& row : lists) {
     EXPECT_EQ(runGuarded(row.source, row.declared, row.strict,
@@ -276,8 +270,8 @@ TEST(LookaheadTest, MatchVariableDeclarationAnswersAndRecordsTypeDecisions) {
 // nesting limit; one or two levels from it the match runs. Both must give the same
 // answer, and leave the mark, the strict flag, the mode and the lexer as they were.
 TEST(LookaheadTest, APrimitiveWordBeforeANameAnswersAsTheTypeMatchDoes) {
-  const char* const sources[] = {"int a;",     "int a = 1", "int a, b;", "int a, b = 2", "int a, b c;", "int a, 1;",
-                                 "string s)", "double d in", "int a + b;", "auto a",    "void v;",     "int a"};
+  const char* const sources[] = {"int a;",    "int a = 1",   "int a, b;",  "int a, b = 2", "int a, b c;", "int a, 1;",
+                                 "string s)", "double d in", "int a + b;", "auto a",       "void v;",     "int a"};
   for (const char* source : sources) {
     for (const Kind kind : {Kind::STATEMENT, Kind::FOR_HEADER}) {
       const auto run = [&](int freeLevels) {
@@ -420,7 +414,9 @@ TEST(LookaheadTest, FunctionPredicatesAnswerCommonShapesAsTheTypeMatchDoes) {
       {"int f(a.b c) {", "", -1, D::NONE, "1", "1"},
       {"int f(1) {", "", -1, D::NONE, "1", "1"},
       {"int f(a b(c) { }) {", "", -1, D::NONE, "1", "1"},
-      {"int f(unsigned string s) {", "", -1, D::NONE, "1:16: Line 1: Illegal type. `string' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or `long`", "1"},
+      {"int f(unsigned string s) {", "", -1, D::NONE,
+       "1:16: Line 1: Illegal type. `string' cannot be used on `unsigned'. Expected `byte`, `short`, `int`, or `long`",
+       "1"},
       {"int f(int a, int b", "", -1, D::NONE, "1", "1"},
       {"int f(int a, int b,", "", -1, D::NONE, "1", "1"},
       {"int[] f() {", "", -1, D::NONE, "1", "1"},
@@ -518,7 +514,8 @@ TEST(LookaheadTest, FunctionPredicatesAnswerCommonShapesAsTheTypeMatchDoes) {
       }
       bool answer = false;
       const std::string error = errorOf([&] { answer = (p.*predicate)(0); });
-      if (error != "no error") return error.find("Nesting is too deep") != std::string::npos ? std::string("Nesting") : error;
+      if (error != "no error")
+        return error.find("Nesting is too deep") != std::string::npos ? std::string("Nesting") : error;
       std::string out = answer ? "1" : "0";
       if (p.existentMarkTokenNum != Parser::NO_TOKEN) out += " mark=" + std::to_string(p.existentMarkTokenNum);
       if (p.lexer->genericMode) out += " LEAKED-GENERIC";
@@ -564,21 +561,26 @@ TEST(LookaheadTest, TheLoneOperandTestOfANameAnswersAsTheBareNameTestDoes) {
     L answer;  // out of the nesting limit, in either mode
   };
   const Row rows[] = {
-      {"a;", L::WHOLE},       {"a,", L::WHOLE},         {"a)", L::WHOLE},        {"a]", L::NONE},
-      {"a}", L::WHOLE},       {"a:", L::WHOLE},         {"a", L::OPERAND},       {"a = b", L::OPERAND},
-      {"a - b", L::OPERAND},  {"a -- b", L::NONE},      {"a -= b", L::OPERAND},  {"a * b", L::OPERAND},
-      {"a / b", L::OPERAND},  {"a % b", L::OPERAND},    {"a == b", L::OPERAND},  {"a != b", L::OPERAND},
-      {"a > b", L::OPERAND},  {"a >> b", L::OPERAND},   {"a >= b", L::OPERAND},  {"a && b", L::OPERAND},
-      {"a || b", L::OPERAND}, {"a & b", L::OPERAND},    {"a | b", L::OPERAND},   {"a ^ b", L::OPERAND},
-      {"a ~ b", L::OPERAND},  {"a ! b", L::OPERAND},    {"a => b", L::OPERAND},  {"a + b", L::NONE},
-      {"a += b", L::NONE},    {"a ++", L::NONE},        {"a ? b : c", L::NONE},  {"a ?. b", L::NONE},
-      {"a ?? b", L::NONE},    {"a ?\?= b", L::NONE},     {"a < b", L::NONE},      {"a <= b", L::NONE},
-      {"a << b", L::NONE},    {"a <<= b", L::NONE},     {"a[0]", L::NONE},       {"a[]", L::NONE},
-      {"a(b)", L::NONE},      {"a.b;", L::NONE},        {"a.b", L::NONE},        {"a. ;", L::NONE},
-      {"a.1;", L::OPERAND},      {"a b", L::NONE},         {"a int", L::OPERAND},   {"a 1", L::OPERAND},
+      {"a;", L::WHOLE},        {"a,", L::WHOLE},       {"a)", L::WHOLE},
+      {"a]", L::NONE},         {"a}", L::WHOLE},       {"a:", L::WHOLE},
+      {"a", L::OPERAND},       {"a = b", L::OPERAND},  {"a - b", L::OPERAND},
+      {"a -- b", L::NONE},     {"a -= b", L::OPERAND}, {"a * b", L::OPERAND},
+      {"a / b", L::OPERAND},   {"a % b", L::OPERAND},  {"a == b", L::OPERAND},
+      {"a != b", L::OPERAND},  {"a > b", L::OPERAND},  {"a >> b", L::OPERAND},
+      {"a >= b", L::OPERAND},  {"a && b", L::OPERAND}, {"a || b", L::OPERAND},
+      {"a & b", L::OPERAND},   {"a | b", L::OPERAND},  {"a ^ b", L::OPERAND},
+      {"a ~ b", L::OPERAND},   {"a ! b", L::OPERAND},  {"a => b", L::OPERAND},
+      {"a + b", L::NONE},      {"a += b", L::NONE},    {"a ++", L::NONE},
+      {"a ? b : c", L::NONE},  {"a ?. b", L::NONE},    {"a ?? b", L::NONE},
+      {"a ?\?= b", L::NONE},   {"a < b", L::NONE},     {"a <= b", L::NONE},
+      {"a << b", L::NONE},     {"a <<= b", L::NONE},   {"a[0]", L::NONE},
+      {"a[]", L::NONE},        {"a(b)", L::NONE},      {"a.b;", L::NONE},
+      {"a.b", L::NONE},        {"a. ;", L::NONE},      {"a.1;", L::OPERAND},
+      {"a b", L::NONE},        {"a int", L::OPERAND},  {"a 1", L::OPERAND},
       {"a \"s\"", L::OPERAND}, {"a true", L::OPERAND}, {"a instanceof b", L::OPERAND},
-      {"a in b", L::OPERAND}, {"a #", L::NONE},         {"a @", L::NONE},        {"a ... b", L::NONE},
-      {"a\n;", L::WHOLE},     {"a /* c */ )", L::WHOLE}, {"a\u0062 c", L::NONE}, {"a {", L::OPERAND},
+      {"a in b", L::OPERAND},  {"a #", L::NONE},       {"a @", L::NONE},
+      {"a ... b", L::NONE},    {"a\n;", L::WHOLE},     {"a /* c */ )", L::WHOLE},
+      {"a\u0062 c", L::NONE},  {"a {", L::OPERAND},
   };
   for (const Row& row : rows) {
     for (const bool generic : {false, true}) {
@@ -614,14 +616,38 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
     const char* known;  // F: typeWordBeforeVariable, P: nameBeforePlusAssign, N: nameBeforeNoDeclaration
   };
   const Row rows[] = {
-      {"int x = 1;", "F"},     {"int x;", "F"},         {"string s, t;", "F"},  {"double d = 0.5;", "F"},
-      {"int x y", "F"},        {"external x = 1;", "F"}, {"int f() {", ""},      {"int f<T>() {", ""},
-      {"int[] xs = [];", ""},  {"int x < 3;", ""},      {"int x(", ""},         {"unsigned int x = 1;", ""},
-      {"int", "N"},            {"int x", "F"},           {"x += 1;", "P"},       {"x+=y;", "P"},
-      {"x.y += 1;", ""},       {"x + 1;", ""},          {"x = 1;", "N"},        {"x++;", "N"},
-      {"a.b++;", "N"},         {"x--;", "N"},           {"x;", "N"},            {"x, y;", "N"},
-      {"x(1);", ""},           {"x y = 1;", ""},        {"x ? a : b;", ""},     {"x < y;", ""},
-      {"a.b.c = d;", "N"},     {"a.1;", "N"},            {"x: while (1) {}", "N"}, {"this.x = 1;", ""},
+      {"int x = 1;", "F"},
+      {"int x;", "F"},
+      {"string s, t;", "F"},
+      {"double d = 0.5;", "F"},
+      {"int x y", "F"},
+      {"external x = 1;", "F"},
+      {"int f() {", ""},
+      {"int f<T>() {", ""},
+      {"int[] xs = [];", ""},
+      {"int x < 3;", ""},
+      {"int x(", ""},
+      {"unsigned int x = 1;", ""},
+      {"int", "N"},
+      {"int x", "F"},
+      {"x += 1;", "P"},
+      {"x+=y;", "P"},
+      {"x.y += 1;", ""},
+      {"x + 1;", ""},
+      {"x = 1;", "N"},
+      {"x++;", "N"},
+      {"a.b++;", "N"},
+      {"x--;", "N"},
+      {"x;", "N"},
+      {"x, y;", "N"},
+      {"x(1);", ""},
+      {"x y = 1;", ""},
+      {"x ? a : b;", ""},
+      {"x < y;", ""},
+      {"a.b.c = d;", "N"},
+      {"a.1;", "N"},
+      {"x: while (1) {}", "N"},
+      {"this.x = 1;", ""},
   };
   using Predicate = bool (Parser::*)() const;
   struct Shortcut {
@@ -705,8 +731,8 @@ TEST(LookaheadTest, ThePredicatesKeepTokensLexedInGenericModeWhileTheCursorLives
 // again, and the answer, the cursor, the generic mode held through the cursor, the mark
 // and the names found are those of the first time.
 TEST(LookaheadTest, AMatchAskedAgainIsReplayed) {
-  const char* const sources[] = {"List<List<int>> x", "a < b;",   "x<y[]>[] z",    "T(int)",      "f(a)",
-                                 "f(1)",              "a + (b)",  "A<T>.B x",      "f(a b(c) { })", "f(g(h(a b] c"};
+  const char* const sources[] = {"List<List<int>> x", "a < b;",   "x<y[]>[] z",    "T(int)",      "f(a)", "f(1)",
+                                 "a + (b)",           "A<T>.B x", "f(a b(c) { })", "f(g(h(a b] c"};
   for (const bool strict : {false, true}) {
     for (const char* source : sources) {
       ParserOver over(source);
@@ -757,7 +783,8 @@ TEST(LookaheadTest, ARememberedMatchIsRunAgainWhenWhatItReadChanges) {
     Parser& p = over.parser;
     EXPECT_EQ(describeGuarded(p, typeAt0), "1 @301");
     p.nestingDepth = Parser::MAX_NESTING_DEPTH - 50;
-    EXPECT_EQ(errorOf([&] { describeGuarded(p, typeAt0); }), "1:101: Line 1: Nesting is too deep: more than 500 levels");
+    EXPECT_EQ(errorOf([&] { describeGuarded(p, typeAt0); }),
+              "1:101: Line 1: Nesting is too deep: more than 500 levels");
   }
   {
     // The lexer moved on: the match of a later token is replayed, its cursor counted

@@ -32,8 +32,7 @@ std::string chainError(const std::string& source) {
 TEST(ModifierParserTest, ChainsNestInSourceOrderAroundTheModifiedConstruct) {
   // Expressions: the chain ends at a function expression.
   EXPECT_EQ(chainOf<ExpressionModifier>("public function () {}"), "public(Fn(#external;;;{}))");
-  EXPECT_EQ(chainOf<ExpressionModifier>("public static final void f() {}"),
-            "public(static(final(Fn(#void;.f;;{}))))");
+  EXPECT_EQ(chainOf<ExpressionModifier>("public static final void f() {}"), "public(static(final(Fn(#void;.f;;{}))))");
   // Every modifier word, and repeated or contradictory ones, give one wrapper each.
   EXPECT_EQ(chainOf<ExpressionModifier>(
                 "protected private property abstract virtual override overwrite public public function () {}"),
@@ -83,8 +82,7 @@ TEST(ModifierParserTest, ErrorsComeFromTheModifiedConstructOrTheWord) {
   EXPECT_EQ(chainError<StatementModifier>("  foo {}"), "1:3: Line 1: Unexpected token foo");
   ParserOver over("x  static");
   const Lexer::TokenPtr word = over.parser.lexer->lookahead(1);
-  EXPECT_EQ(Parser::ModifierParser<StatementModifier>(over.parser).decodeModifierToken(word.get()),
-            Modifiers::STATIC);
+  EXPECT_EQ(Parser::ModifierParser<StatementModifier>(over.parser).decodeModifierToken(word.get()), Modifiers::STATIC);
 }
 
 }  // namespace

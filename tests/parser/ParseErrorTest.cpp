@@ -7,8 +7,7 @@ namespace {
 
 TEST(ParseError, TextCarriesLinePrefixUnlessPositionless) {
   EXPECT_EQ(ParseError("Unexpected identifier", 10, 3, 4).text, "Line 3: Unexpected identifier");
-  EXPECT_EQ(ParseError("Unexpected identifier", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF).text,
-            "Unexpected identifier");
+  EXPECT_EQ(ParseError("Unexpected identifier", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF).text, "Unexpected identifier");
 }
 
 TEST(ParseError, IsEofErr) {
@@ -17,12 +16,9 @@ TEST(ParseError, IsEofErr) {
     const char* message;
     bool eof;
   } cases[] = {
-      {0xFFFFFFFF, "Unexpected end of input", true},
-      {7, "Unexpected end of input", true},
-      {123, "Unexpected end of input", true},
-      {7, "Unexpected identifier", false},
-      {0xFFFFFFFF, "Unexpected end of input!", false},
-      {0xFFFFFFFF, "Line : Unexpected end of input", false},
+      {0xFFFFFFFF, "Unexpected end of input", true},   {7, "Unexpected end of input", true},
+      {123, "Unexpected end of input", true},          {7, "Unexpected identifier", false},
+      {0xFFFFFFFF, "Unexpected end of input!", false}, {0xFFFFFFFF, "Line : Unexpected end of input", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseError(c.message, 0, c.line, 1).isEofErr(), c.eof) << c.line << " " << c.message;

@@ -44,12 +44,9 @@ struct ErrorCase {
 
 TEST(ParserEntryTest, SyntaxErrorsEndTheParseWithTheirPosition) {
   const ErrorCase cases[] = {
-      {"{", "1:2: Line 1: Unexpected end of input"},
-      {"{ }\n  }", "2:3: Line 2: Unexpected token }"},
-      {"{ ) }", "1:3: Line 1: Unexpected token )"},
-      {"{}\n\n )", "3:2: Line 3: Unexpected token )"},
-      {"{ while }", "1:9: Line 1: Unexpected token }"},
-      {"42", "1:3: Line 1: Expected semicolon (;)"},
+      {"{", "1:2: Line 1: Unexpected end of input"},    {"{ }\n  }", "2:3: Line 2: Unexpected token }"},
+      {"{ ) }", "1:3: Line 1: Unexpected token )"},     {"{}\n\n )", "3:2: Line 3: Unexpected token )"},
+      {"{ while }", "1:9: Line 1: Unexpected token }"}, {"42", "1:3: Line 1: Expected semicolon (;)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(errorOf([&] { parseText(c.source); }), c.error) << c.source;
@@ -59,8 +56,8 @@ TEST(ParserEntryTest, SyntaxErrorsEndTheParseWithTheirPosition) {
 TEST(ParserEntryTest, TextThatIsNotUtf8GivesTheEncodingErrorWithoutPosition) {
   const std::vector<std::string> texts = {
       "\xFF{}",
-      "{}\n{}\xE2\x82",   // cut off inside a three-byte sequence
-      "{ \xC0\xAF }",     // overlong form
+      "{}\n{}\xE2\x82",  // cut off inside a three-byte sequence
+      "{ \xC0\xAF }",    // overlong form
   };
   for (const auto& text : texts) {
     try {

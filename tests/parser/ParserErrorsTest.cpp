@@ -186,12 +186,12 @@ TEST(ParserErrorsTest, SimpleLookaheadAnswers) {
     unsigned n;
     bool identifier, punctuator, literal, wordLike, variance, assign, modifier;
   } rows[] = {
-      {0, false, true, false, false, false, false, false},  {1, true, false, false, true, false, false, false},
-      {2, false, false, false, true, false, false, false},  {3, false, false, true, false, false, false, false},
-      {4, false, false, true, false, false, false, false},  {5, false, false, true, true, false, false, false},
-      {6, false, false, true, true, false, false, false},   {7, false, false, true, true, false, false, false},
-      {8, false, true, false, false, false, true, false},   {9, false, false, false, true, true, false, false},
-      {10, false, false, false, true, false, false, true},  {11, false, true, false, false, false, false, false},
+      {0, false, true, false, false, false, false, false},   {1, true, false, false, true, false, false, false},
+      {2, false, false, false, true, false, false, false},   {3, false, false, true, false, false, false, false},
+      {4, false, false, true, false, false, false, false},   {5, false, false, true, true, false, false, false},
+      {6, false, false, true, true, false, false, false},    {7, false, false, true, true, false, false, false},
+      {8, false, true, false, false, false, true, false},    {9, false, false, false, true, true, false, false},
+      {10, false, false, false, true, false, false, true},   {11, false, true, false, false, false, false, false},
       {12, false, false, false, false, false, false, false},
   };
   for (const auto& row : rows) {
@@ -228,14 +228,8 @@ TEST(ParserErrorsTest, MatchAsiAndSkipToNextAsiStopAtStatementEnds) {
     bool asi;
     const char* nextAfterSkip;
   } cases[] = {
-      {"a }", true, "}"},
-      {"a ;", true, "<eof>"},
-      {"a", true, "<eof>"},
-      {"a\nx", true, "x"},
-      {"a )", false, "<eof>"},
-      {"a b c d ; e", false, "e"},
-      {"a b c } d", false, "}"},
-      {"a b\nc", false, "c"},
+      {"a }", true, "}"},      {"a ;", true, "<eof>"},      {"a", true, "<eof>"},      {"a\nx", true, "x"},
+      {"a )", false, "<eof>"}, {"a b c d ; e", false, "e"}, {"a b c } d", false, "}"}, {"a b\nc", false, "c"},
   };
   for (const auto& c : cases) {
     ParserOver over(c.source);

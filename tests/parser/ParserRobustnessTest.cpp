@@ -18,9 +18,10 @@ using Case = Parser::TypeAnnotationCase;
 // when it fails.
 std::vector<std::string> soups() {
   static const char* const fragments[] = {
-      "a", "Foo", "int", "void", "<", ">", ">>", "(", ")", "[", "]", "?", "+", "?+", "+?", ".", ",", "...",
-      "descend", "ascend", "var", "external", "function", "unsigned", "signed", "float", "{", "}", ";", "=",
-      "5", "'s'", "where", ":", "*", "&&", "enum", "public", "\n", "true", "if"};
+      "a",        "Foo",      "int",    "void",  "<",      ">",  ">>",   "(",       ")",      "[",   "]",
+      "?",        "+",        "?+",     "+?",    ".",      ",",  "...",  "descend", "ascend", "var", "external",
+      "function", "unsigned", "signed", "float", "{",      "}",  ";",    "=",       "5",      "'s'", "where",
+      ":",        "*",        "&&",     "enum",  "public", "\n", "true", "if"};
   std::mt19937 random(20261213);
   std::uniform_int_distribution<size_t> pick(0, std::size(fragments) - 1);
   std::uniform_int_distribution<int> length(1, 14);
@@ -43,12 +44,24 @@ TEST(ParserRobustnessTest, PredicatesLeaveTheParserAsTheyFoundIt) {
       const uint32_t nextStart = p.lexer->peek().start().index;
       try {
         switch (predicate) {
-          case 0: p.matchVariableDeclaration(0, Parser::VarMatchKind::STATEMENT); break;
-          case 1: p.matchVariableDeclaration(0, Parser::VarMatchKind::FOR_HEADER); break;
-          case 2: p.matchFunctionDeclaration(0); break;
-          case 3: p.matchFunctionExpression(0); break;
-          case 4: p.matchConstructorDeclaration(0); break;
-          default: p.matchFunctionParameters(0); break;
+          case 0:
+            p.matchVariableDeclaration(0, Parser::VarMatchKind::STATEMENT);
+            break;
+          case 1:
+            p.matchVariableDeclaration(0, Parser::VarMatchKind::FOR_HEADER);
+            break;
+          case 2:
+            p.matchFunctionDeclaration(0);
+            break;
+          case 3:
+            p.matchFunctionExpression(0);
+            break;
+          case 4:
+            p.matchConstructorDeclaration(0);
+            break;
+          default:
+            p.matchFunctionParameters(0);
+            break;
         }
       } catch (const ParseError&) {
         // only "signed"/"unsigned" with a wrong word may raise one
@@ -65,7 +78,7 @@ TEST(ParserRobustnessTest, PredicatesLeaveTheParserAsTheyFoundIt) {
 }
 
 TEST(ParserRobustnessTest, TheTypeReaderRestoresTheGenericModeAlsoWhenItFails) {
-  const Case cases[] = {Case::VARIABLE, Case::FUNCTION_RETURN, Case::PARAMETER, Case::GENERIC,
+  const Case cases[] = {Case::VARIABLE,    Case::FUNCTION_RETURN,           Case::PARAMETER, Case::GENERIC,
                         Case::INHERITANCE, Case::CONVERSION_RULE_PARAMETER, Case::CAST};
   for (const std::string& text : soups()) {
     for (const Case annotationCase : cases) {

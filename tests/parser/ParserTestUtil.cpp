@@ -8,9 +8,12 @@ namespace {
 
 const char* varianceWord(VarianceKind variance) {
   switch (variance) {
-    case VarianceKind::COVARIANCE: return "descend";
-    case VarianceKind::CONTRAVARIANCE: return "ascend";
-    default: return "";
+    case VarianceKind::COVARIANCE:
+      return "descend";
+    case VarianceKind::CONTRAVARIANCE:
+      return "ascend";
+    default:
+      return "";
   }
 }
 

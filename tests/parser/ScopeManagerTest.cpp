@@ -68,9 +68,7 @@ TEST(ScopeManagerTest, DeclaredObjectsAreFoundThroughEnclosingNames) {
     auto y = m.pushNamedScope(S::CLASS, "Y");
     EXPECT_TRUE(m.isDeclaredObject("X"));  // the sibling A.X
     EXPECT_TRUE(m.isDeclaredObject("Y"));  // itself, as A.Y rather than A.Y.Y
-    {
-      auto z = m.pushNamedScope(S::CLASS, "Z");
-    }
+    { auto z = m.pushNamedScope(S::CLASS, "Z"); }
     EXPECT_TRUE(m.isDeclaredObject("Z"));  // the nested A.Y.Z
     EXPECT_FALSE(m.isDeclaredObject("W"));
     EXPECT_EQ(m.getParentClassName(), "Y");
@@ -148,8 +146,8 @@ TEST(ScopeManagerTest, AFreshManagerReplacesEverything) {
 
 TEST(ScopeManagerTest, TypesPrintTheirNames) {
   std::ostringstream out;
-  out << S::GLOBAL << " " << S::MODULE << " " << S::CLASS << " " << S::INTERFACE << " " << S::FUNCTION << " "
-      << S::LOOP << " " << S::SWITCH << " " << S::OTHER << " " << static_cast<S>(8);
+  out << S::GLOBAL << " " << S::MODULE << " " << S::CLASS << " " << S::INTERFACE << " " << S::FUNCTION << " " << S::LOOP
+      << " " << S::SWITCH << " " << S::OTHER << " " << static_cast<S>(8);
   EXPECT_EQ(out.str(), "GLOBAL MODULE CLASS INTERFACE FUNCTION LOOP SWITCH OTHER <ERROR>");
 }
 

@@ -97,8 +97,8 @@ std::string printNode(const Node* node) {
     }
     case ForStatement::ID: {
       const auto* s = static_cast<const ForStatement*>(node);
-      return "For(" + optional(s->init.get()) + "," + optional(s->test.get()) + "," + optional(s->update.get()) +
-             "," + printNode(s->body.get()) + ")";
+      return "For(" + optional(s->init.get()) + "," + optional(s->test.get()) + "," + optional(s->update.get()) + "," +
+             printNode(s->body.get()) + ")";
     }
     case ForInStatement::ID:
       return forEach("ForIn", *static_cast<const ForInStatement*>(node));
@@ -146,8 +146,8 @@ std::string printNode(const Node* node) {
     }
     case CatchClause::ID: {
       const auto* c = static_cast<const CatchClause*>(node);
-      return "Catch(" + (c->param ? printNode(c->param.get()) : std::string("...")) + ";" +
-             printNode(c->body.get()) + ")";
+      return "Catch(" + (c->param ? printNode(c->param.get()) : std::string("...")) + ";" + printNode(c->body.get()) +
+             ")";
     }
     case FunctionDeclaration::ID:
       return function(*static_cast<const FunctionDeclaration*>(node));
@@ -163,8 +163,7 @@ std::string printNode(const Node* node) {
     }
     case ModuleDeclaration::ID: {
       const auto* m = static_cast<const ModuleDeclaration*>(node);
-      return std::string(m->wrapsNestedModule ? "Module+(" : "Module(") + m->id->name + "{" + list(m->body, " ") +
-             "})";
+      return std::string(m->wrapsNestedModule ? "Module+(" : "Module(") + m->id->name + "{" + list(m->body, " ") + "})";
     }
     case EnumDeclaration::ID: {
       const auto* e = static_cast<const EnumDeclaration*>(node);

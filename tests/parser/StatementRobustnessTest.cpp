@@ -19,15 +19,18 @@ TEST(StatementRobustnessTest, DeeplyNestedStatementsStopWithAParseError) {
     std::string open;
     std::string close;
   } forms[] = {
-      {"if (a) ", ";"},         {"while (a) ", ";"},      {"for (;;) ", ";"},
-      {"do ", " while (a);"},   {"with (a) ", ";"},       {"class A { ", "}"},     {"module M { ", "}"},
-      {"void f() { ", "}"},     {"try { ", "} finally {}"}, {"switch (a) { case 1: ", "}"},
-      {"public ", "int a;"},    {"x = void() { ", "};"},
+      {"if (a) ", ";"},           {"while (a) ", ";"},
+      {"for (;;) ", ";"},         {"do ", " while (a);"},
+      {"with (a) ", ";"},         {"class A { ", "}"},
+      {"module M { ", "}"},       {"void f() { ", "}"},
+      {"try { ", "} finally {}"}, {"switch (a) { case 1: ", "}"},
+      {"public ", "int a;"},      {"x = void() { ", "};"},
   };
   for (const auto& form : forms) {
     const std::string deep = repeated(form.open, 5000) + repeated(form.close, 5000);
-    EXPECT_NE(testing::errorOf([&] { parse(deep, "deep.zorv", ParserOptions{ParserOpt::NO_SYMBOL_TABLE}); })
-                  .find("Nesting is too deep"),
+    EXPECT_NE(testing::errorOf([&] {
+                parse(deep, "deep.zorv", ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
+              }).find("Nesting is too deep"),
               std::string::npos)
         << form.open;
   }
@@ -53,10 +56,12 @@ TEST(StatementRobustnessTest, DeepGenericTypesOfDeclarationsStopAtTheNestingLimi
 // tolerant mode always with a tree.
 TEST(StatementRobustnessTest, TokenSoupsEndWithATreeOrAParseError) {
   static const char* const fragments[] = {
-      "a", "Foo", "int", "var", "<", ">", "(", ")", "{", "}", ";", ":", ",", ".", "=", "+", "...", "if", "else",
-      "for", "foreach", "in", "while", "do", "break", "continue", "return", "switch", "case", "default", "try",
-      "catch", "finally", "throw", "with", "debugger", "class", "interface", "module", "enum", "import", "export",
-      "external", "public", "static", "where", "void", "function", "descend", "1", "\n"};
+      "a",      "Foo",       "int",      "var",     "<",      ">",       "(",        ")",        "{",
+      "}",      ";",         ":",        ",",       ".",      "=",       "+",        "...",      "if",
+      "else",   "for",       "foreach",  "in",      "while",  "do",      "break",    "continue", "return",
+      "switch", "case",      "default",  "try",     "catch",  "finally", "throw",    "with",     "debugger",
+      "class",  "interface", "module",   "enum",    "import", "export",  "external", "public",   "static",
+      "where",  "void",      "function", "descend", "1",      "\n"};
   std::mt19937 random(1213);
   std::uniform_int_distribution<size_t> pick(0, std::size(fragments) - 1);
   std::uniform_int_distribution<int> length(1, 24);

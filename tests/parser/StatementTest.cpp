@@ -146,7 +146,8 @@ TEST(StatementTest, SwitchStatements) {
       {"switch (a) { default: }", "Switch(a;Default())"},
       {"switch (a) { case 1: case 2: b; }", "Switch(a;Case(1;) Case(2;Expr(b)))"},
       {"switch (a) { default: break; case 1, 2: b; c; }", "Switch(a;Default(Break) Case(Seq(1,2);Expr(b) Expr(c)))"},
-      {"switch (a) { default: ; case 1: default: b; }", "1:44: Line 1: More than one default clause in switch statement"},
+      {"switch (a) { default: ; case 1: default: b; }",
+       "1:44: Line 1: More than one default clause in switch statement"},
       // The second default is judged only after its own statements.
       {"switch (a) { default: default: break L; }", "1:39: Line 1: Undefined label 'L'"},
       {"switch (a) { b; }", "1:14: Line 1: Unexpected identifier"},
@@ -240,7 +241,8 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
       {"class A { public static a < b > c; private a + b; }",
        "Class(A{public(static(Var(Gen(a;b);c))) private(Var(Ex(a);b))})"},
       {"void f() { static a < b > c; final (x) + y; }",
-       "Fn(#void f(){static(Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]) final(Fork[Expr(Cast(x,(+y))) | Expr((G(x)+y))])})"},
+       "Fn(#void f(){static(Fork[Var(Gen(a;b);c) | Expr(((a<b)>c))]) final(Fork[Expr(Cast(x,(+y))) | "
+       "Expr((G(x)+y))])})"},
       {"var v = (x) + y, w = 1;", "Var(#external;v=Fork[Cast(x,(+y)) | (G(x)+y)],w=1)"},
       {"int v = x + y; int[] w = [(x) + y];", "Var(#int;v=(x+y)) Var(Arr(#int,1);w=Fork[[Cast(x,(+y))] | [(G(x)+y)]])"},
       {"{ a < b > c; } a < b > c;",
@@ -262,8 +264,8 @@ std::string lastStatementSpan(const std::string& source) {
   if (isa<BlockStatement>(last)) last = static_cast<const BlockStatement*>(last)->body.back().get();
   const SourceLocation at = last->getLoc();
   return (isa<GlrForkStatement>(last) ? "Fork " : "") + std::to_string(last->rangeStart) + "-" +
-         std::to_string(last->rangeEnd) + " " + std::to_string(at.start.line) + ":" +
-         std::to_string(at.start.column) + "-" + std::to_string(at.end.line) + ":" + std::to_string(at.end.column);
+         std::to_string(last->rangeEnd) + " " + std::to_string(at.start.line) + ":" + std::to_string(at.start.column) +
+         "-" + std::to_string(at.end.line) + ":" + std::to_string(at.end.column);
 }
 
 TEST(StatementTest, AForkSpansFromItsFirstTokenWhateverStandsBeforeIt) {

@@ -266,7 +266,8 @@ TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperL
     unsigned levels;
   } limits[] = {{"int x", 2}, {"Foo x", 2}, {"int[] x", 4}};
   for (const auto& limit : limits) {
-    for (const unsigned depth : {Parser::MAX_NESTING_DEPTH - limit.levels, Parser::MAX_NESTING_DEPTH - limit.levels + 1}) {
+    for (const unsigned depth :
+         {Parser::MAX_NESTING_DEPTH - limit.levels, Parser::MAX_NESTING_DEPTH - limit.levels + 1}) {
       for (const bool queued : {false, true}) {
         ParserOver over(limit.source);
         if (queued) {
@@ -286,8 +287,7 @@ TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperL
 // the nesting limit; four levels from it (all the general steps take) they run. Both
 // must build the same tree with the same ranges and stop at the name.
 TEST(TypeAnnotationTest, AWordWithArrayPostfixesBeforeANameReadsAsTheGeneralStepsDo) {
-  const char* const sources[] = {"int[] x", "  Foo [ ]\n[ ]  x", "string[][][] s", "/* c */ T[]/* d */ t",
-                                 "auto[] a"};
+  const char* const sources[] = {"int[] x", "  Foo [ ]\n[ ]  x", "string[][][] s", "/* c */ T[]/* d */ t", "auto[] a"};
   for (const char* source : sources) {
     const auto read = [&](unsigned depth) {
       ParserOver over(source);
@@ -330,7 +330,7 @@ TEST(TypeAnnotationTest, DeeplyNestedTypesStopWithAParseError) {
          return s;
        }(),
        "Nesting is too deep: more than 500 levels"},
-      {std::string(100000, '(') , "Unexpected token ("},
+      {std::string(100000, '('), "Unexpected token ("},
       {[] {
          std::string s = "void";
          for (int i = 0; i < 100000; ++i) s += "(void";

@@ -68,10 +68,14 @@ TEST(UnscannableLookahead, DeepInputsAroundUnscannableTextFailFast) {
     std::string source;
     const char* result;
   } cases[] = {
-      {"fuzz: doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"), "1:147: Line 1: Unexpected identifier"},
-      {"fuzz: literal 1", readFixture("nested-calls-unterminated-literal-1.zorv"), "1:582: Line 1: missing terminating ' character"},
-      {"fuzz: literal 2", readFixture("nested-calls-unterminated-literal-2.zorv"), "3:1: Line 3: Unexpected token ILLEGAL"},
-      {"fuzz: literal 3", readFixture("nested-calls-unterminated-literal-3.zorv"), "1:737: Line 1: missing terminating ' character"},
+      {"fuzz: doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"),
+       "1:147: Line 1: Unexpected identifier"},
+      {"fuzz: literal 1", readFixture("nested-calls-unterminated-literal-1.zorv"),
+       "1:582: Line 1: missing terminating ' character"},
+      {"fuzz: literal 2", readFixture("nested-calls-unterminated-literal-2.zorv"),
+       "3:1: Line 3: Unexpected token ILLEGAL"},
+      {"fuzz: literal 3", readFixture("nested-calls-unterminated-literal-3.zorv"),
+       "1:737: Line 1: missing terminating ' character"},
       {"long literal", nested + "'" + std::string(100000, 'a'), "1:100402: Line 1: Unexpected token ILLEGAL"},
       {"long comment", nested + "/*" + std::string(100000, 'a'), "1:100403: Line 1: Unexpected token ILLEGAL"},
   };
@@ -105,11 +109,13 @@ TEST(UnscannableLookahead, NestedTypeLikeTextIsMatchedOncePerPlace) {
     std::string source;
     const char* result;
   } cases[] = {
-      {"stray star and bracket", readFixture("nested-calls-stray-star-and-bracket.zorv"), "1:110: Line 1: Unexpected token ]"},
+      {"stray star and bracket", readFixture("nested-calls-stray-star-and-bracket.zorv"),
+       "1:110: Line 1: Unexpected token ]"},
       {"stray names", readFixture("nested-calls-stray-names.zorv"), "1:43: Line 1: Unexpected identifier"},
       {"stray stars", readFixture("nested-calls-stray-stars.zorv"), "1:271: Line 1: Unexpected token ]"},
       {"generic openers", readFixture("generic-openers.zorv"), "1:1761: Line 1: Unexpected end of input"},
-      {"doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"), "1:147: Line 1: Unexpected identifier"},
+      {"doc comment", readFixture("nested-calls-unterminated-doc-comment.zorv"),
+       "1:147: Line 1: Unexpected identifier"},
       {"initialiser", "var x = " + strayNames, "1:51: Line 1: Unexpected identifier"},
       {"cast", "(" + strayNames, "1:44: Line 1: Unexpected identifier"},
       {"for header", "for (" + strayNames, "1:48: Line 1: Unexpected identifier"},

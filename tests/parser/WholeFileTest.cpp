@@ -20,10 +20,10 @@ std::string readFixture(const std::string& name) {
 // The names of the node kinds met in a walk over the whole tree.
 class KindCollector : public VisitorVisitChildrenByDefault {
  public:
-#define ZORV_COLLECT_KIND(K, ...)     \
-  void visit(K* node) override {     \
+#define ZORV_COLLECT_KIND(K, ...)         \
+  void visit(K* node) override {          \
     kinds.insert(node->getAstNodeName()); \
-    visitChildren(node);             \
+    visitChildren(node);                  \
   }
   ZORV_AST_NODE_KINDS(ZORV_COLLECT_KIND)
 #undef ZORV_COLLECT_KIND
@@ -35,22 +35,23 @@ TEST(WholeFileTest, AFileWithEveryStatementAndDeclarationFormParses) {
   const std::string text = readFixture("AllForms.zorv");
   ASSERT_FALSE(text.empty());
   // Also with the symbol table, which walks every kind of statement read here.
-  for (const ParserOptions options : {ParserOptions{ParserOpt::NO_SYMBOL_TABLE},
-                                      ParserOptions{ParserOpt::NO_SYMBOL_TABLE, ParserOpt::DOC_COMMENTS},
-                                      ParserOptions{}}) {
+  for (const ParserOptions options :
+       {ParserOptions{ParserOpt::NO_SYMBOL_TABLE}, ParserOptions{ParserOpt::NO_SYMBOL_TABLE, ParserOpt::DOC_COMMENTS},
+        ParserOptions{}}) {
     std::unique_ptr<Program> program;
     ASSERT_EQ(testing::errorOf([&] { program = parse(text, "AllForms.zorv", options); }), "no error");
     EXPECT_EQ(program->body.size(), options.test(ParserOpt::DOC_COMMENTS) ? 9u : 8u);
 
     KindCollector collector;
     program->accept(&collector);
-    for (const char* kind :
-         {"ImportStatement", "ExportStatement", "ExternalStatement", "ModuleDeclaration", "EnumDeclaration",
-          "InterfaceDeclaration", "ClassDeclaration", "ConstructorDeclaration", "ConversionRule", "FunctionDeclaration",
-          "GenericParameter", "StatementModifier", "VariableStatement", "LabeledStatement", "ForStatement",
-          "ForInStatement", "ForEachStatement", "IfStatement", "BreakStatement", "ContinueStatement", "WhileStatement",
-          "DoWhileStatement", "SwitchStatement", "TryStatement", "CatchClause", "ThrowStatement", "WithStatement",
-          "DebuggerStatement", "ReturnStatement", "GlrForkStatement", "FunctionExpression"}) {
+    for (const char* kind : {"ImportStatement",   "ExportStatement",      "ExternalStatement", "ModuleDeclaration",
+                             "EnumDeclaration",   "InterfaceDeclaration", "ClassDeclaration",  "ConstructorDeclaration",
+                             "ConversionRule",    "FunctionDeclaration",  "GenericParameter",  "StatementModifier",
+                             "VariableStatement", "LabeledStatement",     "ForStatement",      "ForInStatement",
+                             "ForEachStatement",  "IfStatement",          "BreakStatement",    "ContinueStatement",
+                             "WhileStatement",    "DoWhileStatement",     "SwitchStatement",   "TryStatement",
+                             "CatchClause",       "ThrowStatement",       "WithStatement",     "DebuggerStatement",
+                             "ReturnStatement",   "GlrForkStatement",     "FunctionExpression"}) {
       EXPECT_EQ(collector.kinds.count(kind), 1u) << kind;
     }
   }
@@ -63,8 +64,11 @@ TEST(WholeFileTest, EveryNodeOfTheFileHasALocationInsideItsParent) {
   // A walk that checks each node against the node it was reached from.
   class Checker : public VisitorVisitChildrenByDefault {
    public:
-#define ZORV_CHECK_NODE(K, ...) \
-  void visit(K* node) override { check(node); visitChildren(node); }
+#define ZORV_CHECK_NODE(K, ...)  \
+  void visit(K* node) override { \
+    check(node);                 \
+    visitChildren(node);         \
+  }
     ZORV_AST_NODE_KINDS(ZORV_CHECK_NODE)
 #undef ZORV_CHECK_NODE
 

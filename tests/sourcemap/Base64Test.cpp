@@ -37,9 +37,18 @@ TEST(Base64VlqTest, Encode) {
     std::string text;
   };
   const Case cases[] = {
-      {0, "A"},     {1, "C"},      {-1, "D"},           {15, "e"},          {-15, "f"},
-      {16, "gB"},   {-16, "hB"},   {511, "+f"},         {512, "ggB"},       {INT_MAX, "+/////D"},
-      {INT_MIN + 1, "//////D"},    {INT_MIN, "B"},
+      {0, "A"},
+      {1, "C"},
+      {-1, "D"},
+      {15, "e"},
+      {-15, "f"},
+      {16, "gB"},
+      {-16, "hB"},
+      {511, "+f"},
+      {512, "ggB"},
+      {INT_MAX, "+/////D"},
+      {INT_MIN + 1, "//////D"},
+      {INT_MIN, "B"},
   };
   for (const Case& c : cases) EXPECT_EQ(Base64Vlq::encode(c.value), c.text) << c.value;
 }
@@ -52,8 +61,13 @@ TEST(Base64VlqTest, Decode) {
     std::uint32_t next;
   };
   const Case cases[] = {
-      {"gB", 0, 16, 2},        {"AC", 1, 1, 2},          {"AC", 0, 0, 1},   {"hBA", 0, -16, 2},
-      {"B", 0, 0, 1},          {"+/////D", 0, INT_MAX, 7}, {"//////D", 0, INT_MIN + 1, 7},
+      {"gB", 0, 16, 2},
+      {"AC", 1, 1, 2},
+      {"AC", 0, 0, 1},
+      {"hBA", 0, -16, 2},
+      {"B", 0, 0, 1},
+      {"+/////D", 0, INT_MAX, 7},
+      {"//////D", 0, INT_MIN + 1, 7},
       // Shifts past 31 bits wrap around: the ninth digit lands at bit 40 mod 32.
       {"ggggggggC", 0, 256, 9},
   };

@@ -91,11 +91,17 @@ TEST(BasicSourceMapConsumerTest, Members) {
       {R"({"version":"3","sources":["./a.js","x/../b.js"],"names":[],"mappings":""})", {"a.js", "b.js"}, "", ""},
       {R"({"version":" 3 rest","sources":[],"names":[],"mappings":""})", {}, "", ""},
       {R"({"version":3,"sourceRoot":"/src","sources":["/src/lib/b.js"],"names":[],"mappings":""})",
-       {"/src/lib/b.js"}, "", "/src"},
+       {"/src/lib/b.js"},
+       "",
+       "/src"},
       {R"({"version":3,"sourceRoot":"src","sources":["/src/lib/b.js"],"names":[],"mappings":""})",
-       {"/src/lib/b.js"}, "", "src"},
+       {"/src/lib/b.js"},
+       "",
+       "src"},
       {R"({"version":3,"sources":[null,"a.js","a.js",7],"names":[],"mappings":"","other":1})",
-       {".", "a.js", "a.js", "."}, "", ""},
+       {".", "a.js", "a.js", "."},
+       "",
+       ""},
       {R"({"version":3,"file":"o\u0000ut.js","sources":[],"names":[],"mappings":""})", {}, "o", ""},
   };
   for (const Case& c : cases) {
@@ -155,7 +161,8 @@ std::string generatedTexts(const std::vector<GeneratedPosition>& list) {
 TEST(BasicSourceMapConsumerTest, Lookups) {
   const SourceMapGenerator generator = lookupGenerator();
   // The same map read from its text and taken over from the generator.
-  for (SourceMapConsumer consumer : {SourceMapConsumer(generator.toString()), SourceMapConsumer::fromSourceMap(generator)}) {
+  for (SourceMapConsumer consumer :
+       {SourceMapConsumer(generator.toString()), SourceMapConsumer::fromSourceMap(generator)}) {
     struct OriginalCase {
       Position generated;
       Bias bias;
@@ -207,8 +214,7 @@ TEST(BasicSourceMapConsumerTest, Lookups) {
     EXPECT_EQ(generatedText(consumer.generatedPositionFor(OriginalPosition(2, 0, "a.js", ""), AT_OR_BEFORE)),
               "1:9-2147483647");
     EXPECT_EQ(generatedText(consumer.generatedPositionFor(OriginalPosition(1, 0, "a.js", ""), AT_OR_BEFORE)), "1:0-4");
-    EXPECT_EQ(generatedTexts(consumer.allGeneratedPositionsFor(OriginalPosition(1, -1, "a.js", ""))),
-              "1:0-4 1:5-8 ");
+    EXPECT_EQ(generatedTexts(consumer.allGeneratedPositionsFor(OriginalPosition(1, -1, "a.js", ""))), "1:0-4 1:5-8 ");
     consumer.computeColumnSpans();
     EXPECT_EQ(generatedTexts(consumer.allGeneratedPositionsFor(OriginalPosition(2, -1, "a.js", ""))),
               "1:9-2147483647 2:0-2147483647 ");

@@ -52,13 +52,12 @@ TEST(IndexedSourceMapConsumerTest, LookupsGoToTheSectionAtTheirOffset) {
     std::string expected;
   };
   const Case cases[] = {
-      {{11, 5}, "a.js 1:0 x"},   // the section's first column belongs to it
-      {{11, 7}, "a.js 1:0 x"},   // asks the section for 1:2
-      {{12, 3}, "a.js 1:0 "},    // columns of later lines are not shifted
-      {{12, 7}, " 0:-1 "},       // asks for 2:7: the generated-only mapping at 2:5
-      {{11, 4}, " 0:-1 "},       // before the section
-      {{10, 0}, " 0:-1 "},
-      {{0, -7}, " 0:-1 "},       // nothing to ask: no check of the position
+      {{11, 5}, "a.js 1:0 x"},                       // the section's first column belongs to it
+      {{11, 7}, "a.js 1:0 x"},                       // asks the section for 1:2
+      {{12, 3}, "a.js 1:0 "},                        // columns of later lines are not shifted
+      {{12, 7}, " 0:-1 "},                           // asks for 2:7: the generated-only mapping at 2:5
+      {{11, 4}, " 0:-1 "},                           // before the section
+      {{10, 0}, " 0:-1 "},     {{0, -7}, " 0:-1 "},  // nothing to ask: no check of the position
   };
   for (const Case& c : cases) {
     EXPECT_EQ(originalText(consumer.originalPositionFor(c.generated, AT_OR_BEFORE)), c.expected)
@@ -77,9 +76,9 @@ TEST(IndexedSourceMapConsumerTest, LookupsGoToTheSectionAtTheirOffset) {
 }
 
 TEST(IndexedSourceMapConsumerTest, SectionsInOrderAnswerForTheirPart) {
-  const SourceMapConsumer consumer(indexedMap({section(R"({"line":0,"column":0})", SECTION_MAP),
-                                               section(R"({"line":1,"column":4})", OTHER_MAP),
-                                               section(R"({"line":1,"column":4})", "")}));
+  const SourceMapConsumer consumer(
+      indexedMap({section(R"({"line":0,"column":0})", SECTION_MAP), section(R"({"line":1,"column":4})", OTHER_MAP),
+                  section(R"({"line":1,"column":4})", "")}));
   EXPECT_EQ(originalText(consumer.originalPositionFor(Position(1, 0), AT_OR_BEFORE)), "a.js 1:0 x");
   EXPECT_EQ(originalText(consumer.originalPositionFor(Position(2, 3), AT_OR_BEFORE)), "a.js 1:0 ");
   EXPECT_EQ(originalText(consumer.originalPositionFor(Position(2, 5), AT_OR_BEFORE)), "/r/b.js 3:0 x");
@@ -99,8 +98,7 @@ TEST(IndexedSourceMapConsumerTest, SectionsInOrderAnswerForTheirPart) {
 TEST(IndexedSourceMapConsumerTest, MergedMappings) {
   std::unique_ptr<SourceMapConsumerImpl> impl(SourceMapConsumerImpl::create(
       indexedMap({section(R"({"line":10,"column":5})", SECTION_MAP), section(R"({"line":20})", OTHER_MAP)})));
-  EXPECT_EQ(describe(impl->generatedMappings()),
-            "11:5 s0 1:0 n0|12:3 s0 1:0 n-1|12:5 s-1 0:-1 n-1|21:0 s1 3:0 n0|");
+  EXPECT_EQ(describe(impl->generatedMappings()), "11:5 s0 1:0 n0|12:3 s0 1:0 n-1|12:5 s-1 0:-1 n-1|21:0 s1 3:0 n0|");
   // Equal originals are ordered by generated column before generated line.
   EXPECT_EQ(describe(impl->originalMappings()), "12:3 s0 1:0 n-1|11:5 s0 1:0 n0|21:0 s1 3:0 n0|");
   std::vector<std::string> seen;
@@ -112,9 +110,9 @@ TEST(IndexedSourceMapConsumerTest, MergedMappings) {
 }
 
 TEST(IndexedSourceMapConsumerTest, FailedMergeLeavesListsEmpty) {
-  std::unique_ptr<SourceMapConsumerImpl> impl(SourceMapConsumerImpl::create(indexedMap(
-      {section(R"({"line":0})", SECTION_MAP),
-       section(R"({"line":5})", R"({"version":3,"sources":[],"names":[],"mappings":"AA"})")})));
+  std::unique_ptr<SourceMapConsumerImpl> impl(SourceMapConsumerImpl::create(
+      indexedMap({section(R"({"line":0})", SECTION_MAP),
+                  section(R"({"line":5})", R"({"version":3,"sources":[],"names":[],"mappings":"AA"})")})));
   EXPECT_EQ(errorOf([&] { impl->generatedMappings(); }), "Found a source, but no line and column");
   EXPECT_EQ(errorOf([&] { impl->originalMappings(); }), "Found a source, but no line and column");
   // The first section still answers on its own.
@@ -154,7 +152,9 @@ TEST(IndexedSourceMapConsumerTest, Offsets) {
             "\"sections\" is a required JSON member.");
 
   // A section without "map" still holds later offsets back.
-  EXPECT_EQ(errorOf([] { SourceMapConsumer(indexedMap({section(R"({"line":3})", ""), section(R"({"line":2})", SECTION_MAP)})); }),
+  EXPECT_EQ(errorOf([] {
+              SourceMapConsumer(indexedMap({section(R"({"line":3})", ""), section(R"({"line":2})", SECTION_MAP)}));
+            }),
             "Section offsets must be ordered and non-overlapping.");
 
   // Offsets at the ends of the integer range wrap instead of overflowing.

@@ -54,8 +54,8 @@ TEST(LibUtilTest, IsAbsolute) {
     bool absolute;
   };
   const Case cases[] = {
-      {"/a", true}, {"//", true}, {"web://h/x", true}, {"web://h", true}, {"a/b", false},
-      {"", false},  {"./a", false}, {"web:/x", false},  {"data:a,b", false},
+      {"/a", true}, {"//", true},   {"web://h/x", true}, {"web://h", true},   {"a/b", false},
+      {"", false},  {"./a", false}, {"web:/x", false},   {"data:a,b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isAbsolute(c.path), c.absolute) << c.path;
 }

@@ -77,12 +77,12 @@ TEST(MappingTest, CompareByOriginalPositions) {
   EXPECT_EQ(Mapping::compareByOriginalPositions(indexed({1, 5}, {2, 9}, 0, 0), b, true), -1);
   EXPECT_EQ(Mapping::compareByOriginalPositions(indexed({1, 5}, {3, 1}, 0, 0), b, true), -3);
   // Fields read from a map may be extreme: the difference saturates instead of overflowing.
-  EXPECT_EQ(Mapping::compareByOriginalPositions(indexed({1, 0}, {1, INT_MAX}, 0, 0),
-                                                indexed({1, 0}, {1, -1}, 0, 0), true),
-            INT_MAX);
-  EXPECT_EQ(Mapping::compareByOriginalPositions(indexed({1, 0}, {1, INT_MIN}, 0, 0),
-                                                indexed({1, 0}, {1, 1}, 0, 0), true),
-            INT_MIN);
+  EXPECT_EQ(
+      Mapping::compareByOriginalPositions(indexed({1, 0}, {1, INT_MAX}, 0, 0), indexed({1, 0}, {1, -1}, 0, 0), true),
+      INT_MAX);
+  EXPECT_EQ(
+      Mapping::compareByOriginalPositions(indexed({1, 0}, {1, INT_MIN}, 0, 0), indexed({1, 0}, {1, 1}, 0, 0), true),
+      INT_MIN);
 }
 
 TEST(MappingTest, CompareByGeneratedPositionsDeflated) {
@@ -121,7 +121,8 @@ TEST(MappingTest, CompareByGeneratedPositionsInflated) {
     EXPECT_EQ(sign(Mapping::compareByGeneratedPositionsInflated(c.a, c.b)), c.sign) << c.what;
     EXPECT_EQ(sign(Mapping::compareByGeneratedPositionsInflated(c.b, c.a)), -c.sign) << c.what;
   }
-  EXPECT_EQ(Mapping::compareByGeneratedPositionsInflated(Mapping(g, {1, 0}, "a", ""), Mapping(g, {1, 0}, "ab", "")), -1);
+  EXPECT_EQ(Mapping::compareByGeneratedPositionsInflated(Mapping(g, {1, 0}, "a", ""), Mapping(g, {1, 0}, "ab", "")),
+            -1);
   EXPECT_EQ(Mapping::compareByGeneratedPositionsInflated(Mapping(g, {1, 0}, "ab", ""), Mapping(g, {1, 0}, "a", "")), 1);
 
   Mapping a(g, {1, 0}, "a", "x");

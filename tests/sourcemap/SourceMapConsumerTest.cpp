@@ -78,13 +78,12 @@ TEST(SourceMapConsumerTest, Messages) {
       {R"({"version":3})", "\"sources\" is a required JSON member."},
       {indexedMap(R"({"url":"x.map","offset":{"line":0,"column":0}})"),
        "Support for url field in sections not implemented."},
-      {indexedMap(R"({"offset":{"line":3},"map":)" + basicMap("") + R"(},{"offset":{"line":2},"map":)" +
-                  basicMap("") + "}"),
+      {indexedMap(R"({"offset":{"line":3},"map":)" + basicMap("") + R"(},{"offset":{"line":2},"map":)" + basicMap("") +
+                  "}"),
        "Section offsets must be ordered and non-overlapping."},
       {indexedMap(R"({"offset":{"line":-1,"column":0},"map":)" + basicMap("") + "}"),
        "Section offsets must be ordered and non-overlapping."},
-      {indexedMap(R"({"offset":{"line":2,"column":5}},{"offset":{"line":2,"column":4},"map":)" + basicMap("") +
-                  "}"),
+      {indexedMap(R"({"offset":{"line":2,"column":5}},{"offset":{"line":2,"column":4},"map":)" + basicMap("") + "}"),
        "Section offsets must be ordered and non-overlapping."},
       {indexedMap(R"({"offset":{"line":"2"},"map":{}})"), "JSON value not data_.f.flags & kIntFlag"},
       {indexedMap(R"({"offset":[],"map":{}})"), "JSON value not IsObject()"},
@@ -141,9 +140,8 @@ TEST(SourceMapConsumerTest, LeadingGuardIsDropped) {
 }
 
 TEST(SourceMapConsumerTest, EachMapping) {
-  const SourceMapConsumer consumer(
-      R"({"version":3,"sourceRoot":"/root","sources":["a.js","b.js"],"names":["x","y"],)"
-      R"("mappings":"AACAA,ECAAC;A,CDAA"})");
+  const SourceMapConsumer consumer(R"({"version":3,"sourceRoot":"/root","sources":["a.js","b.js"],"names":["x","y"],)"
+                                   R"("mappings":"AACAA,ECAAC;A,CDAA"})");
   struct Seen {
     std::vector<std::string> lines;
   } seen;
@@ -177,8 +175,8 @@ TEST(SourceMapConsumerTest, EachMapping) {
 
   // A source index past "sources" fails where the text is needed.
   EXPECT_EQ(errorOf([] {
-              SourceMapConsumer(basicMap("ACAA")).eachMapping([](const Mapping&, void*) {}, nullptr,
-                                                              SourceMapConsumer::BY_GENERATED);
+              SourceMapConsumer(basicMap("ACAA"))
+                  .eachMapping([](const Mapping&, void*) {}, nullptr, SourceMapConsumer::BY_GENERATED);
             }),
             "No element indexed by 1");
 }

@@ -74,12 +74,12 @@ TEST(SourceMapGeneratorTest, NamesThatAreNotUtf8BecomeValidJson) {
   } cases[] = {
       {"/p/caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x98\x80.zorv", "/p/caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x98\x80.zorv"},
       {"/p/\xFF.zorv", "/p/" + R + ".zorv"},
-      {"/p/\xC3", "/p/" + R},                              // cut short at the end
-      {"/p/\xC3(", "/p/" + R + "("},                       // no continuation byte
-      {"/p/\xC0\xAF", "/p/" + R + R},                      // overlong "/"
-      {"/p/\xE0\x80\xAF", "/p/" + R + R + R},              // overlong, three bytes
-      {"/p/\xED\xA0\x80", "/p/" + R + R + R},              // a surrogate
-      {"/p/\xF4\x90\x80\x80", "/p/" + R + R + R + R},      // beyond U+10FFFF
+      {"/p/\xC3", "/p/" + R},                               // cut short at the end
+      {"/p/\xC3(", "/p/" + R + "("},                        // no continuation byte
+      {"/p/\xC0\xAF", "/p/" + R + R},                       // overlong "/"
+      {"/p/\xE0\x80\xAF", "/p/" + R + R + R},               // overlong, three bytes
+      {"/p/\xED\xA0\x80", "/p/" + R + R + R},               // a surrogate
+      {"/p/\xF4\x90\x80\x80", "/p/" + R + R + R + R},       // beyond U+10FFFF
       {"/p/\x80\xE2\x82\xAC", "/p/" + R + "\xE2\x82\xAC"},  // a stray continuation byte
   };
   for (const Case& c : cases) {
@@ -132,8 +132,9 @@ TEST(SourceMapGeneratorTest, SourceContentKeysAreRelativeToTheRoot) {
   EXPECT_EQ(generator.generateSourcesContent({"/src/lib/a.js", "lib/a.js", "/src/b.js", "b.js"}, "/src"),
             (std::vector<std::string>{"A", "A", "B", "B"}));
   EXPECT_EQ(generator.generateSourcesContent({"lib/a.js", "b.js"}, ""), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(generator.toString(),
-            R"({"version":3,"sourceRoot":"/src","sources":["/src/lib/a.js"],"sourcesContent":["A"],"names":[],"mappings":"AAAA"})");
+  EXPECT_EQ(
+      generator.toString(),
+      R"({"version":3,"sourceRoot":"/src","sources":["/src/lib/a.js"],"sourcesContent":["A"],"names":[],"mappings":"AAAA"})");
 }
 
 TEST(SourceMapGeneratorTest, StringsAreEscapedLikeJson) {
@@ -146,9 +147,13 @@ TEST(SourceMapGeneratorTest, StringsAreEscapedLikeJson) {
 
 TEST(SourceMapGeneratorTest, InvalidMappingsRegisterNothing) {
   SourceMapGenerator generator("", "", false);
-  EXPECT_EQ(errorOf([&] { generator.addMapping(from({1, 0}, {0, -1}, "", "x")); }),
+  EXPECT_EQ(errorOf([&] {
+              generator.addMapping(from({1, 0}, {0, -1}, "", "x"));
+            }),
             "Invalid mapping: { generated: {1, 0}, source: , original: {0, -1},name: x}");
-  EXPECT_EQ(errorOf([&] { generator.addMapping(from({1, 0}, {0, 3}, "a.js")); }),
+  EXPECT_EQ(errorOf([&] {
+              generator.addMapping(from({1, 0}, {0, 3}, "a.js"));
+            }),
             "Invalid mapping: { generated: {1, 0}, source: a.js, original: {0, 3},name: }");
   EXPECT_EQ(errorOf([&] { generator.addMapping(Mapping(Position(-7, -2))); }),
             "Invalid mapping: { generated: {-7, -2}, source: , original: {0, -1},name: }");
@@ -177,8 +182,9 @@ TEST(SourceMapGeneratorTest, MovesKeepEverything) {
   SourceMapGenerator second(std::move(first));
   SourceMapGenerator third("", "", false);
   third = std::move(second);
-  EXPECT_EQ(third.toString(),
-            R"({"version":3,"file":"f.js","sources":["a.js"],"sourcesContent":["c"],"names":["n"],"mappings":"AAAAA"})");
+  EXPECT_EQ(
+      third.toString(),
+      R"({"version":3,"file":"f.js","sources":["a.js"],"sourcesContent":["c"],"names":["n"],"mappings":"AAAAA"})");
 }
 
 TEST(SourceMapGeneratorTest, JsonDocument) {

@@ -75,24 +75,21 @@ TEST(SourceMapImportTest, ApplySourceMapRedirectsMappingsIntoTheFile) {
       generatorOf("", {Mapping(Position(1, 0), Position(1, 0), "min.js", "n"),
                        Mapping(Position(1, 10), Position(1, 6), "min.js", ""),
                        Mapping(Position(2, 0), Position(5, 5), "other.js", "w"),
-                       Mapping(Position(3, 0), Position(2, 0), "min.js", "v"),
-                       Mapping(Position(3, 4))});
+                       Mapping(Position(3, 0), Position(2, 0), "min.js", "v"), Mapping(Position(3, 4))});
   generator.applySourceMap(SourceMapConsumer(MIN_MAP), "", "maps/");
   SourceMapGenerator expected =
       generatorOf("", {Mapping(Position(1, 0), Position(1, 0), "maps/orig.js", "z"),
                        Mapping(Position(1, 10), Position(1, 2), "maps/orig.js", ""),
                        Mapping(Position(2, 0), Position(5, 5), "other.js", "w"),
                        // min.js has nothing on its line 2: the mapping stays.
-                       Mapping(Position(3, 0), Position(2, 0), "min.js", "v"),
-                       Mapping(Position(3, 4))});
+                       Mapping(Position(3, 0), Position(2, 0), "min.js", "v"), Mapping(Position(3, 4))});
   expected.setSourceContent("maps/orig.js", "ORIG");
   EXPECT_EQ(generator.toString(), expected.toString());
 
   // Without a map path and with a source file that no mapping uses: the sets are
   // rebuilt from the mappings, which stay as they are.
-  SourceMapGenerator untouched =
-      generatorOf("", {Mapping(Position(1, 0), Position(1, 0), "b.js", "q"),
-                       Mapping(Position(1, 1), Position(1, 0), "a.js", "p")});
+  SourceMapGenerator untouched = generatorOf(
+      "", {Mapping(Position(1, 0), Position(1, 0), "b.js", "q"), Mapping(Position(1, 1), Position(1, 0), "a.js", "p")});
   untouched.applySourceMap(SourceMapConsumer(R"({"version":3,"sources":[],"names":[],"mappings":""})"), "x.js", "");
   EXPECT_EQ(untouched.toString(),
             R"({"version":3,"file":"out.js","sources":["b.js","a.js"],"names":["q","p"],"mappings":"AAAAA,CCAAC"})");
@@ -110,21 +107,22 @@ TEST(SourceMapImportTest, ApplySourceMapNeedsAFile) {
   SourceMapGenerator generator = generatorOf("", {Mapping(Position(1, 0), Position(1, 0), "a.js", "")});
   const std::string before = generator.toString();
   EXPECT_EQ(errorOf([&] {
-              generator.applySourceMap(SourceMapConsumer(R"({"version":3,"sources":[],"names":[],"mappings":""})"),
-                                       "", "");
+              generator.applySourceMap(SourceMapConsumer(R"({"version":3,"sources":[],"names":[],"mappings":""})"), "",
+                                       "");
             }),
             "SourceMapGenerator::applySourceMap requires either an explicit source file, or the source map's "
             "\"file\" property. Both were omitted.");
   EXPECT_EQ(generator.toString(), before);
 
   // A listed source without a content entry counts as having none.
-  EXPECT_EQ(errorOf([&] {
-              generator.applySourceMap(
-                  SourceMapConsumer(
-                      R"({"version":3,"file":"a.js","sources":["k.js","l.js"],"sourcesContent":["K"],"names":[],"mappings":""})"),
-                  "", "");
-            }),
-            "no exception");
+  EXPECT_EQ(
+      errorOf([&] {
+        generator.applySourceMap(
+            SourceMapConsumer(
+                R"({"version":3,"file":"a.js","sources":["k.js","l.js"],"sourcesContent":["K"],"names":[],"mappings":""})"),
+            "", "");
+      }),
+      "no exception");
 }
 
 }  // namespace

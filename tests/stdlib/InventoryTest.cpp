@@ -92,15 +92,24 @@ const char* const INVENTORY[] = {
     "class System.Exceptions.InvalidUTF32Exception | public |  |",
     "constructor System.Exceptions.InvalidUTF32Exception | public | () |",
     "constructor System.Exceptions.InvalidUTF32Exception | public | (string) |",
-    "method System.Exceptions.KeyUnavailableException.createForKey | private static | (string) -> KeyUnavailableException | FORCE_INLINE",
-    "function System.Internal.createInvalidNumberExceptionForNumericString |  | (string) -> Exceptions.InvalidNumberException | FORCE_INLINE",
-    "function System.Internal.createInvalidBooleanExceptionForString |  | (string) -> Exceptions.InvalidBooleanException | FORCE_INLINE",
-    "function System.Internal.createIntegerOutOfRangeException |  | (string, string, string, string) -> Exceptions.IntegerOutOfRangeException |",
-    "function System.Internal.createDoubleOutOfRangeException |  | (string, string, string, string) -> Exceptions.DoubleOutOfRangeException |",
-    "function System.Internal.createDownCastErrException |  | (string, string) -> Exceptions.CastException | FORCE_INLINE",
-    "function System.Internal.createNullCastErrException |  | (string, string) -> Exceptions.CastException | FORCE_INLINE",
-    "function System.Internal.createHighWithoutLowSurrogateString |  | (int) -> Exceptions.InvalidStringException | FORCE_INLINE DONT_CAUSE_SPLIT",
-    "function System.Internal.createInvalidStringSurrogatePair |  | (int, int) -> Exceptions.InvalidStringException | FORCE_INLINE DONT_CAUSE_SPLIT",
+    "method System.Exceptions.KeyUnavailableException.createForKey | private static | (string) -> "
+    "KeyUnavailableException | FORCE_INLINE",
+    "function System.Internal.createInvalidNumberExceptionForNumericString |  | (string) -> "
+    "Exceptions.InvalidNumberException | FORCE_INLINE",
+    "function System.Internal.createInvalidBooleanExceptionForString |  | (string) -> "
+    "Exceptions.InvalidBooleanException | FORCE_INLINE",
+    "function System.Internal.createIntegerOutOfRangeException |  | (string, string, string, string) -> "
+    "Exceptions.IntegerOutOfRangeException |",
+    "function System.Internal.createDoubleOutOfRangeException |  | (string, string, string, string) -> "
+    "Exceptions.DoubleOutOfRangeException |",
+    "function System.Internal.createDownCastErrException |  | (string, string) -> Exceptions.CastException | "
+    "FORCE_INLINE",
+    "function System.Internal.createNullCastErrException |  | (string, string) -> Exceptions.CastException | "
+    "FORCE_INLINE",
+    "function System.Internal.createHighWithoutLowSurrogateString |  | (int) -> Exceptions.InvalidStringException | "
+    "FORCE_INLINE DONT_CAUSE_SPLIT",
+    "function System.Internal.createInvalidStringSurrogatePair |  | (int, int) -> Exceptions.InvalidStringException | "
+    "FORCE_INLINE DONT_CAUSE_SPLIT",
     "enum System.Comparison |  | : int |",
     "interface System.IComparable |  | <T: *> |",
     "class System.Inner | private |  |",
@@ -204,11 +213,15 @@ const char* const INVENTORY[] = {
     "method System.Array.count | public | (T) -> unsigned int |",
     "method System.Array._sortNumbers | private | () -> T[] | FORCE_INLINE DONT_CAUSE_SPLIT",
     "method System.Array._sortFullNative | private | () -> T[] | FORCE_INLINE DONT_CAUSE_SPLIT",
-    "method System.Array._toStringTrivial | private static | (external) -> string | FORCE_INLINE DONT_CAUSE_SPLIT NO_GENERIC_RTTI_PARAMS",
-    "method System.Array._toStringChar | private static | (external) -> string | FORCE_INLINE DONT_CAUSE_SPLIT NO_GENERIC_RTTI_PARAMS",
+    "method System.Array._toStringTrivial | private static | (external) -> string | FORCE_INLINE DONT_CAUSE_SPLIT "
+    "NO_GENERIC_RTTI_PARAMS",
+    "method System.Array._toStringChar | private static | (external) -> string | FORCE_INLINE DONT_CAUSE_SPLIT "
+    "NO_GENERIC_RTTI_PARAMS",
     "method System.Array._joinChar | private static | (external, string) -> string | NO_GENERIC_RTTI_PARAMS",
-    "method System.Array._helperJoinWithConverter | private static | (external, string(external), string) -> string | NO_GENERIC_RTTI_PARAMS",
-    "method System.Array._helperToStringWithConverter | private static | (external, string(external)) -> string | FORCE_INLINE DONT_CAUSE_SPLIT NO_GENERIC_RTTI_PARAMS",
+    "method System.Array._helperJoinWithConverter | private static | (external, string(external), string) -> string | "
+    "NO_GENERIC_RTTI_PARAMS",
+    "method System.Array._helperToStringWithConverter | private static | (external, string(external)) -> string | "
+    "FORCE_INLINE DONT_CAUSE_SPLIT NO_GENERIC_RTTI_PARAMS",
     "method System.Array._polyfillIndexOf | private static | () -> void | NO_GENERIC_RTTI_PARAMS",
     "method System.Array._polyfillLastIndexOf | private static | () -> void | NO_GENERIC_RTTI_PARAMS",
     "method System.Array._polyfillEvery | private static | () -> void | NO_GENERIC_RTTI_PARAMS",
@@ -230,7 +243,8 @@ const char* const INVENTORY[] = {
     "method System.Dictionary.values | public | () -> T[] |",
     "method System.Dictionary.valueOf | private | () -> external | FORCE_INLINE DONT_CAUSE_SPLIT",
     "method System.Dictionary.toString | public override | () -> string |",
-    "method System.Dictionary._helperToStringWithConverter | private static | (external, string(external)) -> string | NO_GENERIC_RTTI_PARAMS",
+    "method System.Dictionary._helperToStringWithConverter | private static | (external, string(external)) -> string | "
+    "NO_GENERIC_RTTI_PARAMS",
     "method System.Dictionary._helperToStringTrivial | private static | (external) -> string | NO_GENERIC_RTTI_PARAMS",
     "class System.Queue | public final | <T: *> |",
     "constructor System.Queue | public | () |",
@@ -513,7 +527,8 @@ const char* const INVENTORY[] = {
     "method System.String.replace | public | (System.RegExp, string(string)) -> string | FORCE_INLINE",
     "method System.String.replace | public | (System.RegExp, string(string, ...string)) -> string |",
     "method System.String.replace | public | (System.RegExp, string(string, ...string, int)) -> string |",
-    "method System.String.replace | public | (System.RegExp, string(string, ...string, int, string)) -> string | FORCE_INLINE",
+    "method System.String.replace | public | (System.RegExp, string(string, ...string, int, string)) -> string | "
+    "FORCE_INLINE",
     "method System.String.replace | public | (string, string) -> string | NATIVE",
     "method System.String.replace | public | (string, string(string)) -> string | NATIVE",
     "method System.String.replace | public | (string, string(string, ...string)) -> string |",
@@ -1297,7 +1312,7 @@ std::string genericParamsText(const GenericParameterList* params, bool asWhere) 
 }
 
 bool isDirective(const std::string& name) {
-  static const std::set<std::string> directives = {"INTERNAL",         "NATIVE",           "FORCE_INLINE",
+  static const std::set<std::string> directives = {"INTERNAL",           "NATIVE",           "FORCE_INLINE",
                                                    "CONDITIONAL_INLINE", "DONT_CAUSE_SPLIT", "NO_GENERIC_RTTI_PARAMS"};
   return directives.count(name) != 0;
 }

@@ -162,12 +162,25 @@ std::string programOutline(const Program& program) {
 }
 
 std::string exceptionsOutline() {
-  const char* const names[] = {
-      "AssertError", "NegativeArraySizeException", "IndexOutOfBoundsException", "KeyUnavailableException",
-      "OutOfRangeException", "InvalidRegExpFlagException", "IllegalArgumentException", "UnsupportedException",
-      "CastException", "InvalidDateException", "InvalidNumberException", "InvalidBooleanException",
-      "IntegerOutOfRangeException", "DoubleOutOfRangeException", "InvalidURIException", "InvalidStringException",
-      "InvalidUTF8Exception", "InvalidUTF16Exception", "InvalidUTF32Exception"};
+  const char* const names[] = {"AssertError",
+                               "NegativeArraySizeException",
+                               "IndexOutOfBoundsException",
+                               "KeyUnavailableException",
+                               "OutOfRangeException",
+                               "InvalidRegExpFlagException",
+                               "IllegalArgumentException",
+                               "UnsupportedException",
+                               "CastException",
+                               "InvalidDateException",
+                               "InvalidNumberException",
+                               "InvalidBooleanException",
+                               "IntegerOutOfRangeException",
+                               "DoubleOutOfRangeException",
+                               "InvalidURIException",
+                               "InvalidStringException",
+                               "InvalidUTF8Exception",
+                               "InvalidUTF16Exception",
+                               "InvalidUTF32Exception"};
   std::string text = "import System | module System.Exceptions {";
   for (size_t i = 0; i < std::size(names); ++i) {
     text += std::string(i ? "; " : " ") + "public class " + names[i] + " : System.Exception";
@@ -205,13 +218,11 @@ const std::vector<LibraryFile>& libraryFiles() {
       {"System/Boolean", wrapperOutline("Boolean", false)},
       {"System/BoxedExternal", "module System { class BoxedExternal }"},
       {"System/Character", wrapperOutline("Character", true)},
-      {"System/Console",
-       "external console,window,print | import Externals.JS | module System { final class Console }"},
+      {"System/Console", "external console,window,print | import Externals.JS | module System { final class Console }"},
       {"System/Date", wrapperOutline("Date", true)},
       {"System/Dictionary", "module System { public final class Dictionary<T: *> }"},
       {"System/Double", wrapperOutline("Double", true)},
-      {"System/Enumeration",
-       "module System { public final class Enumeration<T: enum> : IComparable<Enumeration<T>> }"},
+      {"System/Enumeration", "module System { public final class Enumeration<T: enum> : IComparable<Enumeration<T>> }"},
       {"System/Exception", "module System { class Exception }"},
       {"System/Exceptions", exceptionsOutline()},
       {"System/Function", "module System { public final class Function<T: function> }"},
@@ -223,7 +234,8 @@ const std::vector<LibraryFile>& libraryFiles() {
       {"System/Math", "import Externals | module System { public final class Math }"},
       {"System/Object", "module System { class Object }"},
       {"System/Queue",
-       "import System | import System.Exceptions | import Externals | module System { public final class Queue<T: *> }"},
+       "import System | import System.Exceptions | import Externals | module System { public final class Queue<T: *> "
+       "}"},
       {"System/RegExp", "import Externals | module System { public final class RegExp }"},
       {"System/Stack", "import System.Exceptions | module System { public final class Stack<T: *> }"},
       {"System/String", wrapperOutline("String", true)},

@@ -44,7 +44,8 @@ void enterBases(Program* program, const compiler::GlobalSymbolFinder& finder) {
       if (head == nullptr) continue;
       const std::string name = nodeutils::getFullMemberedNonComputedId(head);
       std::shared_ptr<Symbol> base;
-      if (auto scope = head->scope.lock()) base = scope->lookupSymbol(name, symbol_table::Scope::LookupOpts{Opt::ACROSS_FILES});
+      if (auto scope = head->scope.lock())
+        base = scope->lookupSymbol(name, symbol_table::Scope::LookupOpts{Opt::ACROSS_FILES});
       if (!base) base = finder.getSymbolByFqnOrNull(name);
       if (base && base.get() != self && (base->kind == Symbol::Kind::CLASS || base->kind == Symbol::Kind::INTERFACE)) {
         self->addBaseSymbol(base->asStruct());

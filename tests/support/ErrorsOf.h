@@ -2,13 +2,13 @@
 
 // The errors of some codes in log order, as the fixture prints them.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/SemanticFixture.h"
 

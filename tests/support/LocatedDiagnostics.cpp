@@ -14,8 +14,8 @@ std::vector<std::string> locatedErrors(const compiler::ErrorLog& log, const std:
     for (const auto& location : entry.locations) {
       std::string file = location.path ? *location.path : "?";
       if (file.size() > 5 && file.ends_with(".zorv")) file.resize(file.size() - 5);
-      out << separator << (file == "t" ? "" : file + " ") << location.start.line << ':' << location.start.column
-          << '-' << location.end.line << ':' << location.end.column;
+      out << separator << (file == "t" ? "" : file + " ") << location.start.line << ':' << location.start.column << '-'
+          << location.end.line << ':' << location.end.column;
       separator = ", ";
     }
     lines.push_back(out.str());

@@ -29,13 +29,36 @@ std::string joinDiagnostics(const compiler::ErrorLog& log) {
 }  // namespace
 
 const std::vector<std::string>& LoweringHarness::steps() {
-  static const std::vector<std::string> all = {
-      "main program", "internal holders", "preprocess", "code information", "multi-implemented interfaces",
-      "string conversions", "type information helper", "closure generator", "internal-function generator",
-      "specialized references", "implicit casts", "split marks", "split", "conversion generator", "coercions",
-      "nullable types", "transformation marks", "main lowering", "type information edits", "optimization marks",
-      "inlining", "parameter conversions", "conversion edits", "type information", "bridge methods",
-      "string folding", "release", "class merging", "overloaded constructors", "field initialisation"};
+  static const std::vector<std::string> all = {"main program",
+                                               "internal holders",
+                                               "preprocess",
+                                               "code information",
+                                               "multi-implemented interfaces",
+                                               "string conversions",
+                                               "type information helper",
+                                               "closure generator",
+                                               "internal-function generator",
+                                               "specialized references",
+                                               "implicit casts",
+                                               "split marks",
+                                               "split",
+                                               "conversion generator",
+                                               "coercions",
+                                               "nullable types",
+                                               "transformation marks",
+                                               "main lowering",
+                                               "type information edits",
+                                               "optimization marks",
+                                               "inlining",
+                                               "parameter conversions",
+                                               "conversion edits",
+                                               "type information",
+                                               "bridge methods",
+                                               "string folding",
+                                               "release",
+                                               "class merging",
+                                               "overloaded constructors",
+                                               "field initialisation"};
   return all;
 }
 

@@ -22,7 +22,7 @@ void enterBases(Program* program) {
     auto* self = structure->symbol.get();
     for (const auto& type : structure->inherits) {
       IdentifierType* head = isa<IdentifierType>(type) ? static_cast<IdentifierType*>(type.get())
-                                                                : nodeutils::getBaseIdOfMemberedType(type.get());
+                                                       : nodeutils::getBaseIdOfMemberedType(type.get());
       if (head == nullptr) continue;
       auto base = nodeutils::lookups::foundLastProperty(head, {});
       if (base && (base->kind == Symbol::Kind::CLASS || base->kind == Symbol::Kind::INTERFACE)) {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
-#include "support/Compilation.h"
 
 namespace zorv::symbol_table::testing {
 

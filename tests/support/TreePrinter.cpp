@@ -61,8 +61,7 @@ class Printer {
         auto* identifier = static_cast<Identifier*>(node);
         if (identifier->name.empty()) {
           auto symbol = compiler::global_annotation::getSymbolOfDecl(identifier);
-          auto* declarator =
-              symbol ? dynamic_cast<VariableDeclarator*>(dynamic_cast<Node*>(symbol->node)) : nullptr;
+          auto* declarator = symbol ? dynamic_cast<VariableDeclarator*>(dynamic_cast<Node*>(symbol->node)) : nullptr;
           if (declarator != nullptr && declarator->id) return name(declarator->id->name);
         }
         return name(identifier->name);
@@ -230,8 +229,8 @@ class Printer {
       case FunctionExpression::ID: {
         auto* function = dynamic_cast<Function*>(node);
         std::string name = function->id ? " " + print(function->id.get()) : "";
-        std::string text = "function" + name + "(" + list(function->params, ", ") + "): " +
-                           print(function->returnType.get());
+        std::string text =
+            "function" + name + "(" + list(function->params, ", ") + "): " + print(function->returnType.get());
         return function->body ? text + " " + print(function->body.get()) : text + ";";
       }
       case ConstructorDeclaration::ID: {
@@ -384,7 +383,6 @@ class Printer {
   }
 
  private:
-
   TreePrintOpts options;
 };
 

@@ -3,8 +3,8 @@
 // Prints a subtree in the surface syntax of the generated JavaScript, for tests
 // that compare tree shapes: `if (!c) { break; }`, `p = p + 1;`, `unsafe_cast<T>(e)`
 // for a call of a generic instantiation. Statements end with ";", blocks are written
-// on one line; a program puts each top-level statement on its own line. A "<FAKE>" type node is written as its recorded type. Optionally
-// each node is followed by "{type}", "{scope=fqn}" and "{-> symbol fqn}".
+// on one line; a program puts each top-level statement on its own line. A "<FAKE>" type node is written as its recorded
+// type. Optionally each node is followed by "{type}", "{scope=fqn}" and "{-> symbol fqn}".
 
 #include <string>
 

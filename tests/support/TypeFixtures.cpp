@@ -33,8 +33,8 @@ ZorvType::GenericArgListPtr args(const std::vector<GenericArgType>& arguments) {
   return std::make_shared<const std::vector<GenericArgType>>(arguments);
 }
 
-ZorvType callable(const ZorvType& returnType, const Types_& params, const std::vector<std::string>& names,
-                  int variadic, ZorvType::TypeListPtr genericParams, ZorvType::GenericArgListPtr genericArgs) {
+ZorvType callable(const ZorvType& returnType, const Types_& params, const std::vector<std::string>& names, int variadic,
+                  ZorvType::TypeListPtr genericParams, ZorvType::GenericArgListPtr genericArgs) {
   return ZorvType(type::Callable::Builder()
                       .setReturnType(returnType)
                       .setParamTypes(list(params))

@@ -25,12 +25,8 @@ TEST(DeclarationSymbolsTest, SymbolsTakeKindsClassesAndQualifiedNamesFromTheirSc
     const char* fqn;
   };
   const Expect expected[] = {
-      {"M", Kind::MODULE, "M"},
-      {"M.C", Kind::CLASS, "M.C"},
-      {"M.C.x", Kind::TYPED, "M.C.x"},
-      {"M.C.f", Kind::TYPED, "M.C.f"},
-      {"M.C.E", Kind::ENUM, "M.C.E"},
-      {"M.C.E.a", Kind::TYPED, "M.C.E.a"},
+      {"M", Kind::MODULE, "M"},        {"M.C", Kind::CLASS, "M.C"},    {"M.C.x", Kind::TYPED, "M.C.x"},
+      {"M.C.f", Kind::TYPED, "M.C.f"}, {"M.C.E", Kind::ENUM, "M.C.E"}, {"M.C.E.a", Kind::TYPED, "M.C.E.a"},
       {"M.I", Kind::INTERFACE, "M.I"},
   };
   for (const auto& e : expected) {

@@ -2,9 +2,8 @@
 
 #include <map>
 
-#include "symbol_table/StructAncestors.h"
-
 #include "support/SymbolTableFixtures.h"
+#include "symbol_table/StructAncestors.h"
 
 namespace zorv::symbol_table {
 namespace {
@@ -124,7 +123,8 @@ TEST(StructAncestorsTest, ListsWhatTheWalkVisitsInItsOrder) {
     const char* source;
     std::vector<std::string> structs;
   } cases[] = {
-      {"bases and interfaces", "class C : B, I1 {} class B : A, I2 {} class A {} interface I1 : I2 {} interface I2 {}",
+      {"bases and interfaces",
+       "class C : B, I1 {} class B : A, I2 {} class A {} interface I1 : I2 {} interface I2 {}",
        {"C", "B", "A", "I1", "I2"}},
       {"diamond", "class C : A, B {} interface A : I {} interface B : I {} interface I {}", {"C", "A", "B", "I"}},
       {"later bases add only what is new",
@@ -136,9 +136,11 @@ TEST(StructAncestorsTest, ListsWhatTheWalkVisitsInItsOrder) {
        "class C : B, J {} class B : A, I {} class A {} interface I {} interface J : K {} interface K : Hidden {}"
        "class Hidden {}",
        {"C", "B", "J", "K"}},
-      {"cycles", "class A : B {} class B : A {} class C : A, I {} interface I : I {} interface S : S {} class D : C {}",
+      {"cycles",
+       "class A : B {} class B : A {} class C : A, I {} interface I : I {} interface S : S {} class D : C {}",
        {"A", "B", "C", "I", "S", "D"}},
-      {"a cycle behind a later base", "class C : A, I {} class A {} interface I : J {} interface J : I, K {} interface K {}",
+      {"a cycle behind a later base",
+       "class C : A, I {} class A {} interface I : J {} interface J : I, K {} interface K {}",
        {"C", "A", "I", "J", "K"}},
   };
   for (const Case& c : cases) {

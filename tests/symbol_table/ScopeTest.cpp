@@ -424,7 +424,7 @@ TEST_F(LookupFixture, TraceDownMemberSkipsTheOwnerComponent) {
   EXPECT_EQ(mScope->traceDownMember("M", {}), nullptr);
   EXPECT_EQ(mScope->traceDownMember("M.e.length", {}), e);
   EXPECT_EQ(mScope->traceDownMember("anything.N.x", {}), x);
-  EXPECT_EQ(mScope->traceDownMember("M..N.x", {}), x);  // empty components are dropped
+  EXPECT_EQ(mScope->traceDownMember("M..N.x", {}), x);   // empty components are dropped
   EXPECT_EQ(mScope->traceDownMember(".M.N.x.", {}), x);  // also at both ends
   EXPECT_EQ(mScope->traceDownMember("M.N.", {}), n);
   EXPECT_EQ(mScope->traceDownMember("M..", {}), nullptr);

@@ -111,7 +111,8 @@ TEST(SymbolTableBuilderTest, RelocatesTheSameNamesInLargeScopes) {
       // Declared after the use in the same large block, and before it.
       {"{ f0; " + fields + "f1; }", {"f0"}},
       // A module met again continues its scope; its members are found there only.
-      {"module M { " + functions + "void k() { f2; g; } } module N { void g() {} } module M { void m() { f2; g; } } f2;",
+      {"module M { " + functions +
+           "void k() { f2; g; } } module N { void g() {} } module M { void m() { f2; g; } } f2;",
        {"g", "g", "f2"}},
       // A name of the file scope found from deep inside, past large scopes.
       {fields + "class C { " + fields + "void m() { { f5; } } } int late; late;", {}},
@@ -168,11 +169,12 @@ TEST(SymbolTableBuilderTest, EveryNodeOfEveryParsedKindLinksAScope) {
     }
   }
   // The rows reach these kinds (besides the common ones), so each has its dispatch tried.
-  for (const char* kind : {"ModuleDeclaration", "ClassDeclaration", "InterfaceDeclaration", "EnumDeclaration",
-                           "Enumerator", "ConstructorDeclaration", "LabeledStatement", "DoWhileStatement",
-                           "ObjectExpression", "Property", "ConditionalExpression", "SwitchStatement", "SwitchCase",
-                           "ForEachStatement", "ForInStatement", "TryStatement", "CatchClause", "FunctionExpression",
-                           "NewExpression", "ArrayType", "NullableType", "CastExpression"}) {
+  for (const char* kind :
+       {"ModuleDeclaration",      "ClassDeclaration", "InterfaceDeclaration", "EnumDeclaration",  "Enumerator",
+        "ConstructorDeclaration", "LabeledStatement", "DoWhileStatement",     "ObjectExpression", "Property",
+        "ConditionalExpression",  "SwitchStatement",  "SwitchCase",           "ForEachStatement", "ForInStatement",
+        "TryStatement",           "CatchClause",      "FunctionExpression",   "NewExpression",    "ArrayType",
+        "NullableType",           "CastExpression"}) {
     EXPECT_TRUE(kinds.contains(kind)) << kind;
   }
 }

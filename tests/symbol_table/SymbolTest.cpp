@@ -19,9 +19,19 @@ std::string printed(Kind kind) {
 
 TEST(SymbolKindTest, PrintsEnumeratorNamesAndErrorOutsideTheRange) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0, "NONE"},  {1, "ERROR"}, {2, "TYPED"},         {3, "MODULE"},   {4, "CLASS"},
-      {5, "INTERFACE"}, {6, "ENUM"}, {7, "GENERIC_PARAM"}, {8, "OVERLOAD"}, {9, "GETTER_AND_SETTER"},
-      {10, "LABEL"}, {11, "<ERROR>"}, {0xFFFFFFFFu, "<ERROR>"},
+      {0, "NONE"},
+      {1, "ERROR"},
+      {2, "TYPED"},
+      {3, "MODULE"},
+      {4, "CLASS"},
+      {5, "INTERFACE"},
+      {6, "ENUM"},
+      {7, "GENERIC_PARAM"},
+      {8, "OVERLOAD"},
+      {9, "GETTER_AND_SETTER"},
+      {10, "LABEL"},
+      {11, "<ERROR>"},
+      {0xFFFFFFFFu, "<ERROR>"},
   };
   for (const auto& [value, name] : cases) EXPECT_EQ(printed(static_cast<Kind>(value)), name) << value;
 }

@@ -9,7 +9,6 @@
 // exits with 1, leaving no output.
 
 #include <cereal/details/helpers.hpp>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -80,8 +79,8 @@ int main(int argc, char** argv) {
     }
     auto path = std::make_shared<std::string>(prefix + "stdlib/src/" + name + ".zorv");
     try {
-      programs.push_back(zorv::parser::parse(text, path,
-                                             {zorv::parser::ParserOpt::STD_LIB, zorv::parser::ParserOpt::NO_SYMBOL_TABLE}));
+      programs.push_back(zorv::parser::parse(
+          text, path, {zorv::parser::ParserOpt::STD_LIB, zorv::parser::ParserOpt::NO_SYMBOL_TABLE}));
     } catch (const zorv::parser::ParseError& e) {
       std::cerr << file << ": Parse Error: " << e.text << "\n";
       return 1;

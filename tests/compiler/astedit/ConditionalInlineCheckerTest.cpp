@@ -52,10 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CheckerRow{"range(10)", true}, CheckerRow{"range(36)", true}, CheckerRow{"range(1)", false},
                       CheckerRow{"range(37)", false}, CheckerRow{"range(-5)", false}, CheckerRow{"range(x)", false},
                       CheckerRow{"range(seven())", false}, CheckerRow{"negated(30)", true},
-                      CheckerRow{"negated(3)", false}, CheckerRow{"other(3, 1)", false},
-                      CheckerRow{"sum(1)", false}, CheckerRow{"sum(100)", false}, CheckerRow{"constant(1)", false},
-                      CheckerRow{"strict(10)", false}, CheckerRow{"strict(11)", true},
-                      CheckerRow{"none(1)", false}, CheckerRow{"noParam()", false},
+                      CheckerRow{"negated(3)", false}, CheckerRow{"other(3, 1)", false}, CheckerRow{"sum(1)", false},
+                      CheckerRow{"sum(100)", false}, CheckerRow{"constant(1)", false}, CheckerRow{"strict(10)", false},
+                      CheckerRow{"strict(11)", true}, CheckerRow{"none(1)", false}, CheckerRow{"noParam()", false},
                       CheckerRow{"range(99999999999999999999)", false}));
 
 TEST(Eligibility, LibraryDoubleToFixed) {
@@ -110,11 +109,11 @@ TEST(ReadLiteral, DecimalPrefixWithinTheSignedRange) {
     bool present;
     long long value;
   };
-  for (const Row& row : {Row{"10", true, 10}, Row{"1.5", true, 1}, Row{"  -7e3", true, -7}, Row{"+4", true, 4},
-                         Row{"9223372036854775807", true, 9223372036854775807LL},
-                         Row{"-9223372036854775808", true, -9223372036854775807LL - 1},
-                         Row{"9223372036854775808", false, 0}, Row{"99999999999999999999", false, 0},
-                         Row{".5", false, 0}, Row{"", false, 0}, Row{"-", false, 0}}) {
+  for (const Row& row :
+       {Row{"10", true, 10}, Row{"1.5", true, 1}, Row{"  -7e3", true, -7}, Row{"+4", true, 4},
+        Row{"9223372036854775807", true, 9223372036854775807LL},
+        Row{"-9223372036854775808", true, -9223372036854775807LL - 1}, Row{"9223372036854775808", false, 0},
+        Row{"99999999999999999999", false, 0}, Row{".5", false, 0}, Row{"", false, 0}, Row{"-", false, 0}}) {
     parser::NumericLiteral literal;
     literal.value = row.text;
     Maybe<long long> read = ConditionalInlineChecker::readLiteral(&literal);

@@ -185,7 +185,8 @@ TEST_F(ExpressionRewrites, UnsafeCastIsAFakeGenericIdentityCall) {
   auto* id = static_cast<Identifier*>(instantiation->expression.get());
   EXPECT_TRUE(compiler::annotation::isMarkAsUnsafeCast(call));
   EXPECT_TRUE(records::isTransparentCall(call));
-  for (Node* node : std::vector<Node*>{call, instantiation, id}) EXPECT_TRUE(compiler::annotation::isMarkedAsFake(node));
+  for (Node* node : std::vector<Node*>{call, instantiation, id})
+    EXPECT_TRUE(compiler::annotation::isMarkedAsFake(node));
   EXPECT_EQ(records::getSymbolOfDecl(id), nullptr);
   EXPECT_TRUE(id->isReference);
   const ZorvType expected = TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), {Types::INT()}, {""}, -1);
@@ -282,18 +283,30 @@ TEST_F(ExpressionRewrites, NullAndUndefinedTests) {
        "x === undefined"},
       {"undefined !==", [](auto& h, auto e) { return h.createStrictUndefinedCheck(Sign::NOT_EQUAL, std::move(e)); },
        "x !== undefined"},
-      {"optional +", [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::NOT_EQUAL, onlyExistent, std::move(e)); },
+      {"optional +",
+       [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::NOT_EQUAL, onlyExistent, std::move(e)); },
        "x !== undefined"},
-      {"optional ?", [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::NOT_EQUAL, nullable, std::move(e)); },
+      {"optional ?",
+       [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::NOT_EQUAL, nullable, std::move(e)); },
        "x !== null"},
-      {"optional ?+", [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::NOT_EQUAL, existent, std::move(e)); },
+      {"optional ?+",
+       [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::NOT_EQUAL, existent, std::move(e)); },
        "x != null"},
-      {"optional ?+ ==", [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::EQUAL, existent, std::move(e)); },
+      {"optional ?+ ==",
+       [&](auto& h, auto e) { return h.createStrictOptionalCheckForType(Sign::EQUAL, existent, std::move(e)); },
        "x == null"},
       {"bool", [](auto& h, auto e) { return h.createBoolConversion(std::move(e)); }, "!!x"},
-      {"instanceof class", [&](auto& h, auto e) { return h.createInstanceOfWithType(std::move(e), TypeCreator::createStruct(symbolOf("Holder")->asStructShared())); },
+      {"instanceof class",
+       [&](auto& h, auto e) {
+         return h.createInstanceOfWithType(std::move(e),
+                                           TypeCreator::createStruct(symbolOf("Holder")->asStructShared()));
+       },
        "x instanceof Holder"},
-      {"instanceof callable", [](auto& h, auto e) { return h.createInstanceOfWithType(std::move(e), TypeCreator::createFunctionTypeParamsByValue(Types::INT(), {}, {}, -1)); },
+      {"instanceof callable",
+       [](auto& h, auto e) {
+         return h.createInstanceOfWithType(std::move(e),
+                                           TypeCreator::createFunctionTypeParamsByValue(Types::INT(), {}, {}, -1));
+       },
        "undefined"},
   };
   for (const Row& row : rows) {
@@ -348,7 +361,8 @@ TEST_F(ExpressionRewrites, DefaultValues) {
       EXPECT_EQ(records::getZorvType(value.get()), row.type) << row.type.toString();
     }
   }
-  EXPECT_EQ(show(helper.createDefaultValue(TypeCreator::createEnum(symbolOf("Color")->asEnumShared()), scope).get()), "null");
+  EXPECT_EQ(show(helper.createDefaultValue(TypeCreator::createEnum(symbolOf("Color")->asEnumShared()), scope).get()),
+            "null");
   auto character = helper.createDefaultValue(Types::CHAR(), scope);
   ASSERT_EQ(character->kindId, CharLiteral::ID);
   EXPECT_EQ(static_cast<CharLiteral*>(character.get())->value, std::string(1, '\0'));
@@ -370,7 +384,8 @@ TEST_F(ExpressionRewrites, TypeInfoFieldIsMadeOncePerGenericParameter) {
 
   auto* gen = firstNodeOf<ClassDeclaration>(fixture->program(), "Gen");
   auto field = helper.createGenericTypeInfoField(gen, gen->genericParams->front().get());
-  EXPECT_FALSE(compiler::annotation::isMarkedAsTargetedByDce(static_cast<VariableDeclarator*>(static_cast<Node*>(field->node))));
+  EXPECT_FALSE(
+      compiler::annotation::isMarkedAsTargetedByDce(static_cast<VariableDeclarator*>(static_cast<Node*>(field->node))));
   auto reference = helper.createRefToTypeInfoField(ref("h"), gen->genericParams->front().get(), gen);
   EXPECT_EQ(records::getSymbolOfDecl(reference.get()), field);
 }
@@ -406,7 +421,8 @@ TEST_F(ExpressionRewrites, ClosureVariablePlacement) {
   EXPECT_EQ(show(plain->body->body.front().get()), "var t1 = this: Holder;");
   EXPECT_EQ(plain->body->body.front()->parent, plain->body.get());
   auto reference = helper.createRefToThisForClosure(plain);
-  auto* declarator = static_cast<VariableStatement*>(plain->body->body.front().get())->declaration->declarators.front().get();
+  auto* declarator =
+      static_cast<VariableStatement*>(plain->body->body.front().get())->declaration->declarators.front().get();
   EXPECT_EQ(records::getSymbolOfDecl(reference.get()), declarator->symbol);
 
   std::vector<ConstructorDeclaration*> constructors = nodesOf<ConstructorDeclaration>(fixture->program());
@@ -450,7 +466,8 @@ TEST_F(ExpressionRewrites, InliningDecision) {
     if (text == "h.plain(1)") plainCall = call;
   }
   ASSERT_TRUE(fixed2 && fixed25 && plainCall);
-  auto* toFixed = static_cast<FunctionDeclaration*>(static_cast<Node*>(records::getSymbolOfDecl(fixed2->callee.get())->node));
+  auto* toFixed =
+      static_cast<FunctionDeclaration*>(static_cast<Node*>(records::getSymbolOfDecl(fixed2->callee.get())->node));
   compiler::annotation::markAsCondInline(toFixed);
   EXPECT_TRUE(helper.shouldBeInlined(fixed2));
   EXPECT_FALSE(helper.shouldBeInlined(fixed25));
@@ -476,15 +493,17 @@ TEST_F(ExpressionRewrites, InliningDecision) {
 TEST_F(ExpressionRewrites, AuxiliaryInlinedFunctionLeavesItsResult) {
   auto statement = [&](const std::string& name) {
     return creator.createExprStmt(creator.createCallExpression(
-        creator.createIdentifier(name, true, scope, TypeCreator::createFunctionTypeParamsByValue(Types::VOID(), {}, {}, -1), nullptr),
+        creator.createIdentifier(name, true, scope,
+                                 TypeCreator::createFunctionTypeParamsByValue(Types::VOID(), {}, {}, -1), nullptr),
         {}, Types::NONE()));
   };
   std::vector<std::unique_ptr<Statement>> body;
   body.push_back(statement("a"));
   body.push_back(statement("b"));
   body.push_back(creator.createReturnStmt(nullptr, scope, Types::VOID()));
-  auto function = creator.createAnonymousFuncExpr(TypeCreator::createFunctionTypeParamsByValue(Types::VOID(), {}, {}, -1),
-                                                  creator.createBlockStmt(std::move(body), scope), scope);
+  auto function =
+      creator.createAnonymousFuncExpr(TypeCreator::createFunctionTypeParamsByValue(Types::VOID(), {}, {}, -1),
+                                      creator.createBlockStmt(std::move(body), scope), scope);
   auto holder = creator.createExprStmt(creator.createCallExpression(std::move(function), {}, Types::VOID()));
   std::vector<std::unique_ptr<Statement>> out;
   out.push_back(creator.createEmptyStmt(scope));
@@ -525,7 +544,8 @@ TEST_F(ExpressionRewrites, ForwardingMethodPassesTheFirstInstanceField) {
   auto* method = static_cast<FunctionDeclaration*>(static_cast<Node*>(made->node));
   // A static method is compiled as a global object: its reference is one identifier.
   EXPECT_EQ(show(method->body.get()), "{ return z(this.value, t1, t2); }");
-  auto* forward = static_cast<CallExpression*>(static_cast<ReturnStatement*>(method->body->body.front().get())->argument.get());
+  auto* forward =
+      static_cast<CallExpression*>(static_cast<ReturnStatement*>(method->body->body.front().get())->argument.get());
   EXPECT_EQ(records::getSymbolOfDecl(forward->callee.get()), staticZ);
   ASSERT_EQ(method->params.size(), 2u);
   EXPECT_TRUE(compiler::annotation::isMarkedAsForceInline(method));
@@ -557,9 +577,9 @@ TEST_F(ExpressionRewrites, IntegerValuesOfLiterals) {
     bool present;
     long long value;
   };
-  for (const Row& row : {Row{"10", true, 10}, Row{"1.5", false, 0}, Row{"99999999999999999999", false, 0},
-                         Row{"9223372036854775807", true, 9223372036854775807LL}, Row{"", false, 0},
-                         Row{"12abc", false, 0}}) {
+  for (const Row& row :
+       {Row{"10", true, 10}, Row{"1.5", false, 0}, Row{"99999999999999999999", false, 0},
+        Row{"9223372036854775807", true, 9223372036854775807LL}, Row{"", false, 0}, Row{"12abc", false, 0}}) {
     auto literal = creator.SyntaxTreeDelegate::createNumericLiteral(row.text);
     auto value = AstModifyHelper::getIntValue(literal.get());
     EXPECT_EQ(value.has_value(), row.present) << row.text;
@@ -569,7 +589,8 @@ TEST_F(ExpressionRewrites, IntegerValuesOfLiterals) {
   }
   auto negated = creator.createUnaryExpression(
       UnaryExpression::Op::MINUS,
-      creator.createUnaryExpression(UnaryExpression::Op::PLUS, creator.createNumericLiteral(int64_t{42}, scope, Types::INT())));
+      creator.createUnaryExpression(UnaryExpression::Op::PLUS,
+                                    creator.createNumericLiteral(int64_t{42}, scope, Types::INT())));
   EXPECT_EQ(AstModifyHelper::getNumericLiteralValue(negated.get()), -42);
 }
 

@@ -17,10 +17,10 @@ namespace zorv::testing {
 namespace {
 
 using namespace parser;
-using compiler::Types;
-using compiler::TypeCreator;
-using compiler::ZorvType;
 using compiler::AstNodeCreator;
+using compiler::TypeCreator;
+using compiler::Types;
+using compiler::ZorvType;
 using symbol_table::Symbol;
 namespace records = compiler::global_annotation;
 
@@ -32,12 +32,13 @@ ZorvType callable(const ZorvType& returnType, std::vector<ZorvType> params, int 
 }
 
 TEST_F(Factory, EveryDeclarationCreatorLeavesNoLocationLiveScopesAndParentLinks) {
-  auto [statement, variable] = creator.createVarStmtAndSym(creator.createNumericLiteral(3, scope, Types::NONE()),
-                                                         Types::INT(), scope);
+  auto [statement, variable] =
+      creator.createVarStmtAndSym(creator.createNumericLiteral(3, scope, Types::NONE()), Types::INT(), scope);
   expectFactoryMade(statement.get());
   expectFactoryMade(creator.createUniqIdVarDeclarator(nullptr, Types::INT(), scope).get());
-  expectFactoryMade(creator.createFuncDecl(callable(Types::INT(), {Types::STRING()}, -1),
-                                           creator.createBlockStmt({}, scope->createChildScope("")), scope)
+  expectFactoryMade(creator
+                        .createFuncDecl(callable(Types::INT(), {Types::STRING()}, -1),
+                                        creator.createBlockStmt({}, scope->createChildScope("")), scope)
                         .get());
   expectFactoryMade(creator.createAnonymousFuncExpr(callable(Types::VOID(), {Types::INT()}, -1), nullptr, scope).get());
   expectFactoryMade(creator.createEmptyUniqNameClassDecl(scope).get());
@@ -194,7 +195,8 @@ TEST_F(Factory, FieldOptionsWrapTheFieldStatement) {
   };
   const Case cases[] = {
       {{}, "var <b: int;"},
-      {{AstNodeCreator::FieldOpt::STATIC, AstNodeCreator::FieldOpt::PROTOTYPE_FIELD}, "<prototype> static var <b: int;"},
+      {{AstNodeCreator::FieldOpt::STATIC, AstNodeCreator::FieldOpt::PROTOTYPE_FIELD},
+       "<prototype> static var <b: int;"},
       {{AstNodeCreator::FieldOpt::PLACEHOLDER_INIT}, "var <b = <illegal>: int;"},
   };
   for (const Case& c : cases) {

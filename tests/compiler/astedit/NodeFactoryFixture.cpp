@@ -24,7 +24,8 @@ void NodeFactoryTest::SetUpTestSuite() {
   typeAnnotations(*program);
   // Each module declaration is its own main declaration, as the link stage records.
   for (auto* module : program->nodes<ModuleDeclaration>()) {
-    if (compiler::annotation::getMainModuleNode(module) == nullptr) compiler::annotation::setMainModuleNode(module, module);
+    if (compiler::annotation::getMainModuleNode(module) == nullptr)
+      compiler::annotation::setMainModuleNode(module, module);
   }
 }
 
@@ -47,7 +48,8 @@ std::shared_ptr<symbol_table::Symbol> NodeFactoryTest::symbol(const std::string&
   for (Node* node : allNodes(program->file())) {
     if (nameOf(node) != name) continue;
     if (Structure* structure = node->asStructure()) return structure->symbol;
-    if (auto* symboled = dynamic_cast<Symboled*>(node); symboled != nullptr && symboled->symbol) return symboled->symbol;
+    if (auto* symboled = dynamic_cast<Symboled*>(node); symboled != nullptr && symboled->symbol)
+      return symboled->symbol;
     if (isa<Identifier>(node) && node->parent != nullptr) {
       if (auto* owner = dynamic_cast<Symboled*>(node->parent); owner != nullptr && owner->symbol) return owner->symbol;
     }

@@ -120,7 +120,8 @@ TEST_F(Factory, ThrowOfANewExceptionIsInTheMessagesScope) {
   auto messageScope = scope->createChildScope("");
   auto statement = creator.createThrowZorvExcStmt(constructor, creator.createStringLiteral("oops", messageScope));
   auto* expression = static_cast<NewExpression*>(statement->argument.get());
-  EXPECT_EQ(printTree(statement.get()), "throw new " + static_cast<Identifier*>(expression->callee.get())->name + "('oops');");
+  EXPECT_EQ(printTree(statement.get()),
+            "throw new " + static_cast<Identifier*>(expression->callee.get())->name + "('oops');");
   EXPECT_EQ(statement->scope.lock(), messageScope);
   EXPECT_EQ(expression->scope.lock(), messageScope);
   EXPECT_EQ(expression->callee->scope.lock(), messageScope);

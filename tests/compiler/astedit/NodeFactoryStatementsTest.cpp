@@ -16,9 +16,9 @@ namespace zorv::testing {
 namespace {
 
 using namespace parser;
+using compiler::AstNodeCreator;
 using compiler::Types;
 using compiler::ZorvType;
-using compiler::AstNodeCreator;
 namespace records = compiler::global_annotation;
 
 using Factory = NodeFactoryTest;
@@ -99,7 +99,9 @@ TEST_F(Factory, AppendedStringValueKeepsTheRawTextQuoted) {
       {"x", ""},
       {"a", separator + "c"},
       {"a\xE2", "\x80\xA8"},
-      {"a\xE2\x80", "\xA9" "b"},
+      {"a\xE2\x80",
+       "\xA9"
+       "b"},
       {"a\xE2", "\x80x"},
   };
   for (const auto& c : cases) {
@@ -129,8 +131,8 @@ TEST_F(Factory, IfStmtWrapsANonBlockBranchInABlockOfTheTestsScope) {
 
   auto block = creator.createBlockStmt({}, scope->createChildScope(""));
   BlockStatement* kept = block.get();
-  auto withBlock = creator.createIfStmt(creator.createBoolLiteral(true, scope), std::move(block),
-                                        creator.createEmptyStmt(scope));
+  auto withBlock =
+      creator.createIfStmt(creator.createBoolLiteral(true, scope), std::move(block), creator.createEmptyStmt(scope));
   EXPECT_EQ(withBlock->consequent.get(), kept);
   EXPECT_EQ(printTree(withBlock.get()), "if (true) {} else { ; }");
 }
@@ -141,8 +143,8 @@ TEST_F(Factory, UnaryOperatorTypes) {
     ZorvType expected;
   };
   const Case cases[] = {
-      {UnaryExpression::Op::PLUS, Types::DOUBLE()},   {UnaryExpression::Op::MINUS, Types::DOUBLE()},
-      {UnaryExpression::Op::BIT_NOT, Types::INT()},   {UnaryExpression::Op::NOT, Types::BOOLEAN()},
+      {UnaryExpression::Op::PLUS, Types::DOUBLE()},    {UnaryExpression::Op::MINUS, Types::DOUBLE()},
+      {UnaryExpression::Op::BIT_NOT, Types::INT()},    {UnaryExpression::Op::NOT, Types::BOOLEAN()},
       {UnaryExpression::Op::DELETE, Types::BOOLEAN()}, {UnaryExpression::Op::TYPEOF, Types::STRING()},
       {UnaryExpression::Op::TYPEID, Types::STRING()},
   };
@@ -168,9 +170,9 @@ TEST_F(Factory, BinaryExpressionRecordsOperandTypesForArithmeticOnly) {
 }
 
 TEST_F(Factory, LogicalExpressionIsBooleanWhateverItsOperands) {
-  auto logical = creator.createLogicalExpression(LogicalExpression::Op::OR,
-                                                 creator.createNumericLiteral(1, scope, Types::NONE()),
-                                                 creator.createStringLiteral("s", scope), Types::NONE());
+  auto logical =
+      creator.createLogicalExpression(LogicalExpression::Op::OR, creator.createNumericLiteral(1, scope, Types::NONE()),
+                                      creator.createStringLiteral("s", scope), Types::NONE());
   EXPECT_EQ(printTree(logical.get()), "1 || 's'");
   EXPECT_EQ(records::getZorvType(logical.get()), Types::BOOLEAN());
 }
@@ -178,7 +180,8 @@ TEST_F(Factory, LogicalExpressionIsBooleanWhateverItsOperands) {
 TEST_F(Factory, SimpleAssignFromUpdateCopiesTheTarget) {
   auto target = creator.createIdentifier("x", true, scope, Types::INT(), nullptr);
   Identifier* original = target.get();
-  auto assignment = creator.createSimpleAssignFromUpdateExpr(BinaryExpression::Op::ADD, std::move(target), Types::INT());
+  auto assignment =
+      creator.createSimpleAssignFromUpdateExpr(BinaryExpression::Op::ADD, std::move(target), Types::INT());
   EXPECT_EQ(printTree(assignment.get(), TYPED), "x{int} = x{int} + 1{int}{int}{int}");
   auto* binary = static_cast<BinaryExpression*>(assignment->right.get());
   EXPECT_EQ(assignment->left.get(), original);

@@ -19,9 +19,9 @@ using testing::TransformFixture;
 // Every node of a subtree with its kind, the root first.
 class Collector : public parser::VisitorVisitChildrenByDefault {
  public:
-#define ZORV_COLLECT(K, ...)                 \
-  void visit(parser::K* node) override {     \
-    nodes.push_back(node);                   \
+#define ZORV_COLLECT(K, ...)                    \
+  void visit(parser::K* node) override {        \
+    nodes.push_back(node);                      \
     VisitorVisitChildrenByDefault::visit(node); \
   }
   ZORV_AST_NODE_KINDS(ZORV_COLLECT)

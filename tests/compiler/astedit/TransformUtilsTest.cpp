@@ -47,17 +47,17 @@ TEST_P(CoercionTypes, OfBinaryExpression) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queries, CoercionTypes,
-    ::testing::Values(CoercionRow{"a >>> b", "external", "external", "unsigned int"},
-                      CoercionRow{"true & false", "int", "int", "bool"},
-                      CoercionRow{"ext & 5", "int", "int", "int"},
-                      CoercionRow{"x << n", "int", "unsigned int", "int"},
-                      CoercionRow{"x >>> n", "unsigned int", "unsigned int", "unsigned int"},
-                      CoercionRow{"s ?? u", "string?", "string", ""},
-                      CoercionRow{"obj instanceof Obj", "Obj", "Obj", "bool"},
-                      CoercionRow{"wi < wj", "int", "int", "bool"}, CoercionRow{"wi + i", "int", "int", "int"},
-                      CoercionRow{"wi + ext", "external", "external", "external"}));
+INSTANTIATE_TEST_SUITE_P(Queries, CoercionTypes,
+                         ::testing::Values(CoercionRow{"a >>> b", "external", "external", "unsigned int"},
+                                           CoercionRow{"true & false", "int", "int", "bool"},
+                                           CoercionRow{"ext & 5", "int", "int", "int"},
+                                           CoercionRow{"x << n", "int", "unsigned int", "int"},
+                                           CoercionRow{"x >>> n", "unsigned int", "unsigned int", "unsigned int"},
+                                           CoercionRow{"s ?? u", "string?", "string", ""},
+                                           CoercionRow{"obj instanceof Obj", "Obj", "Obj", "bool"},
+                                           CoercionRow{"wi < wj", "int", "int", "bool"},
+                                           CoercionRow{"wi + i", "int", "int", "int"},
+                                           CoercionRow{"wi + ext", "external", "external", "external"}));
 
 TEST(CoercionTypesFailure, MissingOperandRecordsAreInternalErrors) {
   TransformFixture fixture(DECLARATIONS);
@@ -120,7 +120,8 @@ TEST(InternalScope, EachRequestForAnEmptyBlockMakesANewChildScope) {
   parser::BlockStatement* empty = nullptr;
   parser::BlockStatement* filled = nullptr;
   for (auto* block : blocks) {
-    if (block->parent && parser::isa<parser::IfStatement>(block->parent)) (block->body.empty() ? empty : filled) = block;
+    if (block->parent && parser::isa<parser::IfStatement>(block->parent))
+      (block->body.empty() ? empty : filled) = block;
   }
   ASSERT_TRUE(empty && filled);
   auto first = fixture.utils.getInternalScopeOf(empty);

@@ -109,9 +109,9 @@ TEST_F(ImplicitTest, CallbackAllowedForExternal) {
     const char* type;
     bool expected;
   } cases[] = {
-      {"(int)->void", true},          {"(long)->void", false}, {"(int[])->string", true}, {"int[][]", true},
-      {"long[]", false},              {"Base", false},         {"int?", false},           {"mixed array", true},
-      {"[]", false},                  {"external", true},      {"char", false},           {"Color", false},
+      {"(int)->void", true}, {"(long)->void", false}, {"(int[])->string", true}, {"int[][]", true},
+      {"long[]", false},     {"Base", false},         {"int?", false},           {"mixed array", true},
+      {"[]", false},         {"external", true},      {"char", false},           {"Color", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(checker().isCallbackAllowedForExternal(type(c.type)), c.expected) << c.type;
@@ -195,11 +195,8 @@ TEST_F(ExplicitTest, MultiChoice) {
     bool explicitCast;
     uint32_t kind;
   } cases[] = {
-      {"{string,int}", "int", true, 0},
-      {"{string,int}", "Color", true, 0},
-      {"{int?,long}", "external", true, 1},
-      {"int", "{string,int}", false, 0},
-      {"double", "{long,int}", true, 1},
+      {"{string,int}", "int", true, 0},  {"{string,int}", "Color", true, 0}, {"{int?,long}", "external", true, 1},
+      {"int", "{string,int}", false, 0}, {"double", "{long,int}", true, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(checker().isExplicit(type(c.from), type(c.to)), c.explicitCast) << c.from << " -> " << c.to;

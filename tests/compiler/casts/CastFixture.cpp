@@ -60,7 +60,9 @@ CastEnv::CastEnv()
   if (!front.log().getErrors().empty()) throw std::runtime_error("the cast fixture does not compile");
   testing::typeAnnotations(front.program("main"), front.finder());
 
-  const auto structType = [&](const std::string& fqn) { return TypeCreator::createStruct(symbol(fqn)->asStructShared()); };
+  const auto structType = [&](const std::string& fqn) {
+    return TypeCreator::createStruct(symbol(fqn)->asStructShared());
+  };
   const auto instance = [&](const std::string& fqn, const ZorvType& arg, VarianceKind variance = VarianceKind::NONE) {
     return TypeCreator::createStructWithSingleGenericArg(symbol(fqn)->asStructShared(), arg, variance);
   };

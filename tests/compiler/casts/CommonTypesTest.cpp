@@ -21,10 +21,10 @@ using Outs = CastChecker::CommonTypeOptOuts;
 
 const Opts NO_EXISTENT{CastChecker::CommonTypeOpt::NO_EXISTENT};
 
-const Names INT_ANCESTORS{
-    "int",    "double",  "long",  "System.Integer32",   "System.Double",   "int?",    "double?",
-    "long?",  "System.Integer32?", "System.Double?",    "int+",            "double+", "long+",
-    "System.Integer32+", "System.Double+", "int?+", "double?+", "long?+", "System.Integer32?+", "System.Double?+"};
+const Names INT_ANCESTORS{"int",   "double",   "long",   "System.Integer32",   "System.Double",
+                          "int?",  "double?",  "long?",  "System.Integer32?",  "System.Double?",
+                          "int+",  "double+",  "long+",  "System.Integer32+",  "System.Double+",
+                          "int?+", "double?+", "long?+", "System.Integer32?+", "System.Double?+"};
 
 Names head(const Names& names, size_t count) { return Names(names.begin(), names.begin() + static_cast<long>(count)); }
 
@@ -151,10 +151,14 @@ TEST_F(CommonTypesTest, AnswersForOperandsThatDifferInParameterNamesOnly) {
       {"array element", [](const ZorvType& f) { return TypeCreator::createArrayType(f, 2, {}); }},
       {"nullable form",
        [](const ZorvType& f) { return TypeCreator::createOptional(f, ZorvType::OptionalKind::NULLABLE); }},
-      {"generic argument", [&](const ZorvType& f) { return TypeCreator::createStructWithSingleGenericArg(box, f, {}); }},
+      {"generic argument",
+       [&](const ZorvType& f) { return TypeCreator::createStructWithSingleGenericArg(box, f, {}); }},
       {"parameter", [&](const ZorvType& f) { return fn(Types::VOID(), f, "g"); }},
       {"return type", [&](const ZorvType& f) { return fn(f, Types::INT(), "n"); }},
-      {"alternative", [&](const ZorvType& f) { return multi({Types::INT(), f}); }},
+      {"alternative",
+       [&](const ZorvType& f) {
+         return multi({Types::INT(), f});
+       }},
       {"described arrays of alternatives",
        [&](const ZorvType& f) {
          return ZorvType::createDescribedMultiChoice(std::make_shared<type::Alternatives>(
@@ -175,8 +179,7 @@ TEST_F(CommonTypesTest, AnswersForOperandsThatDifferInParameterNamesOnly) {
       return alternativesOf(checker.getCommonTypeOfList(types, {}, nullptr));
     };
     const std::vector<ZorvType> as{a, a, a}, bs{b, b, b};
-    const Names expectedPair = pair(*fresh(), b), expectedOne = list(*fresh(), {b}),
-                expectedList = list(*fresh(), bs);
+    const Names expectedPair = pair(*fresh(), b), expectedOne = list(*fresh(), {b}), expectedList = list(*fresh(), bs);
     ASSERT_NE(expectedPair, pair(*fresh(), a));
     const auto checker = fresh();
     pair(*checker, a);

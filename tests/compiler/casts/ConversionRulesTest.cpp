@@ -26,10 +26,11 @@ Names textsOf(const Set& types) {
 
 const ZorvType& byName(const std::string& name) {
   static const std::vector<const ZorvType*> all{
-      &Types::EXTERNAL(), &Types::BOOLEAN(), &Types::STRING(), &Types::BYTE(),          &Types::SIGNED_BYTE(),
-      &Types::SHORT(),    &Types::UNSIGNED_SHORT(),            &Types::INT(),           &Types::UNSIGNED_INT(),
-      &Types::LONG(),     &Types::UNSIGNED_LONG(),             &Types::FLOAT(),         &Types::DOUBLE(),
-      &Types::CHAR(),     &Types::VOID(),    &Types::NULL_T(), &Types::MIXED_ARRAY()};
+      &Types::EXTERNAL(),     &Types::BOOLEAN(), &Types::STRING(),         &Types::BYTE(),
+      &Types::SIGNED_BYTE(),  &Types::SHORT(),   &Types::UNSIGNED_SHORT(), &Types::INT(),
+      &Types::UNSIGNED_INT(), &Types::LONG(),    &Types::UNSIGNED_LONG(),  &Types::FLOAT(),
+      &Types::DOUBLE(),       &Types::CHAR(),    &Types::VOID(),           &Types::NULL_T(),
+      &Types::MIXED_ARRAY()};
   for (const ZorvType* type : all) {
     if (type->toString() == name) return *type;
   }
@@ -41,15 +42,18 @@ TEST(ConversionRules, ImplicitTableRows) {
     const char* target;
     Names sources;  // the target itself included
   } rows[] = {
-      {"external", {"external", "bool", "string", "byte", "double", "int", "short", "signed byte", "unsigned int",
-                    "unsigned short", "void", "null", Types::MIXED_ARRAY().toString()}},
+      {"external",
+       {"external", "bool", "string", "byte", "double", "int", "short", "signed byte", "unsigned int", "unsigned short",
+        "void", "null", Types::MIXED_ARRAY().toString()}},
       {"byte", {"byte", "external"}},
       {"signed byte", {"signed byte", "external"}},
       {"char", {"char", "external"}},
-      {"double", {"double", "external", "byte", "signed byte", "char", "float", "int", "long", "short", "unsigned int",
-                  "unsigned long", "unsigned short"}},
-      {"float", {"float", "byte", "signed byte", "char", "int", "long", "short", "unsigned int", "unsigned long",
-                 "unsigned short"}},
+      {"double",
+       {"double", "external", "byte", "signed byte", "char", "float", "int", "long", "short", "unsigned int",
+        "unsigned long", "unsigned short"}},
+      {"float",
+       {"float", "byte", "signed byte", "char", "int", "long", "short", "unsigned int", "unsigned long",
+        "unsigned short"}},
       {"int", {"int", "external", "byte", "signed byte", "char", "short", "unsigned short"}},
       {"unsigned int", {"unsigned int", "external", "byte", "char", "unsigned short"}},
       {"long", {"long", "byte", "signed byte", "char", "int", "short", "unsigned int", "unsigned short"}},
@@ -76,8 +80,9 @@ TEST(ConversionRules, ExplicitTableRows) {
     const char* key;
     Names members;
   } rows[] = {
-      {"__UNARY__", {"external", "byte", "char", "double", "float", "int", "long", "short", "signed byte",
-                     "unsigned int", "unsigned long", "unsigned short"}},
+      {"__UNARY__",
+       {"external", "byte", "char", "double", "float", "int", "long", "short", "signed byte", "unsigned int",
+        "unsigned long", "unsigned short"}},
       {"__UNARY_NOT__", {"external", "byte", "char", "int", "short", "signed byte", "unsigned short"}},
       {"bool", {"bool"}},
       {"string", {"string"}},
@@ -88,15 +93,17 @@ TEST(ConversionRules, ExplicitTableRows) {
       {"unsigned short", {"bool", "signed byte", "byte", "short", "char"}},
       {"int", {"bool", "signed byte", "byte", "short", "unsigned short", "unsigned int", "unsigned long", "char"}},
       {"unsigned int", {"bool", "signed byte", "byte", "short", "unsigned short", "int", "char"}},
-      {"long", {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "unsigned long",
-                "char"}},
-      {"unsigned long", {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "long",
-                         "char"}},
+      {"long",
+       {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "unsigned long", "char"}},
+      {"unsigned long",
+       {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "long", "char"}},
       {"char", {"bool", "signed byte", "byte", "short"}},
-      {"float", {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "long",
-                 "unsigned long", "char"}},
-      {"double", {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "long",
-                  "unsigned long", "char", "float"}},
+      {"float",
+       {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "long", "unsigned long",
+        "char"}},
+      {"double",
+       {"bool", "signed byte", "byte", "short", "unsigned short", "int", "unsigned int", "long", "unsigned long",
+        "char", "float"}},
       {"external", {"void"}},
   };
   const ExplicitRuleTable& table = explicitRules();
@@ -141,8 +148,9 @@ TEST(ConversionRules, InvertedImplicitTable) {
     const char* source;
     Names targets;
   } rows[] = {
-      {"external", {"external", "byte", "signed byte", "char", "double", "int", "unsigned int", "short",
-                    "unsigned short", "bool", "string"}},
+      {"external",
+       {"external", "byte", "signed byte", "char", "double", "int", "unsigned int", "short", "unsigned short", "bool",
+        "string"}},
       {"float", {"float", "double"}},
       {"void", {"void", "external"}},
       {"char", {"char", "double", "float", "int", "unsigned int", "long", "unsigned long", "unsigned short"}},

@@ -67,9 +67,9 @@ class Chooser {
 
   static ZorvType baseType(const std::string& keyword) {
     static const std::vector<std::pair<std::string, ZorvType>> keywords{
-        {"int", Types::INT()},       {"short", Types::SHORT()},   {"long", Types::LONG()},
-        {"double", Types::DOUBLE()}, {"float", Types::FLOAT()},   {"string", Types::STRING()},
-        {"byte", Types::BYTE()},     {"bool", Types::BOOLEAN()},  {"external", Types::EXTERNAL()}};
+        {"int", Types::INT()},       {"short", Types::SHORT()},  {"long", Types::LONG()},
+        {"double", Types::DOUBLE()}, {"float", Types::FLOAT()},  {"string", Types::STRING()},
+        {"byte", Types::BYTE()},     {"bool", Types::BOOLEAN()}, {"external", Types::EXTERNAL()}};
     for (const auto& [name, type] : keywords) {
       if (name == keyword) return type;
     }
@@ -126,22 +126,37 @@ TEST(OverloadChooser, ChoosesMostSpecificCandidates) {
       {"double ranks before float", "void f(double x) { }\nvoid f(float x) { }", {"int"}, {"void(double x)"}},
       {"double ranks before float, swapped", "void f(float x) { }\nvoid f(double x) { }", {"int"}, {"void(double x)"}},
       {"int ranks before long", "void f(long x) { }\nvoid f(int x) { }", {"short"}, {"void(int x)"}},
-      {"derived class wins", "class A { }\nclass B : A { }\nclass C : B { }\nvoid f(A x) { }\nvoid f(B x) { }",
-       {"C"}, {"void(B x)"}},
-      {"derived class wins, swapped", "class A { }\nclass B : A { }\nclass C : B { }\nvoid f(B x) { }\nvoid f(A x) { }",
-       {"C"}, {"void(B x)"}},
+      {"derived class wins",
+       "class A { }\nclass B : A { }\nclass C : B { }\nvoid f(A x) { }\nvoid f(B x) { }",
+       {"C"},
+       {"void(B x)"}},
+      {"derived class wins, swapped",
+       "class A { }\nclass B : A { }\nclass C : B { }\nvoid f(B x) { }\nvoid f(A x) { }",
+       {"C"},
+       {"void(B x)"}},
       {"non-nullable wins", "void f(int? x) { }\nvoid f(int x) { }", {"short"}, {"void(int x)"}},
       {"external loses", "void f(external x) { }\nvoid f(double x) { }", {"int"}, {"void(double x)"}},
-      {"leftmost position decides", "void f(int x, double y) { }\nvoid f(double x, int y) { }", {"short", "short"},
+      {"leftmost position decides",
+       "void f(int x, double y) { }\nvoid f(double x, int y) { }",
+       {"short", "short"},
        {"void(int x, double y)"}},
       {"non-variadic wins a tie", "void f(...int x) { }\nvoid f(int x) { }", {"int"}, {"void(int x)"}},
-      {"tying variadic candidates", "void f(...int x) { }\nvoid f(int x, ...int y) { }", {"int", "int"},
+      {"tying variadic candidates",
+       "void f(...int x) { }\nvoid f(int x, ...int y) { }",
+       {"int", "int"},
        {"void(...int x)", "void(int x, ...int y)"}},
-      {"three pairwise ties", "void f(...int x) { }\nvoid f(int x, ...int y) { }\nvoid f(int x, int y, ...int z) { }",
-       {"int", "int", "int"}, {"void(...int x)", "void(int x, ...int y)", "void(int x, int y, ...int z)"}},
-      {"no fitting arity: first candidate", "void f(int x, int y) { }\nvoid f(string s) { }", {}, {"void(int x, int y)"}},
-      {"no acceptable argument: first of fitting arity", "void f(int x, int y) { }\nvoid f(string s) { }\nvoid f(bool b) { }",
-       {"double"}, {"void(string s)"}},
+      {"three pairwise ties",
+       "void f(...int x) { }\nvoid f(int x, ...int y) { }\nvoid f(int x, int y, ...int z) { }",
+       {"int", "int", "int"},
+       {"void(...int x)", "void(int x, ...int y)", "void(int x, int y, ...int z)"}},
+      {"no fitting arity: first candidate",
+       "void f(int x, int y) { }\nvoid f(string s) { }",
+       {},
+       {"void(int x, int y)"}},
+      {"no acceptable argument: first of fitting arity",
+       "void f(int x, int y) { }\nvoid f(string s) { }\nvoid f(bool b) { }",
+       {"double"},
+       {"void(string s)"}},
       {"no arguments", "void f() { }\nvoid f(int x) { }", {}, {"void()"}},
   };
   for (const auto& c : cases) {
@@ -161,14 +176,26 @@ TEST(OverloadChooser, NarrowsMultiChoiceArgumentsOfSingleChoice) {
     Strings chosen;
     Strings argsAfter;
   } cases[] = {
-      {"first matching alternative decides", "void f(double x) { }\nvoid f(int x) { }", {"int|double"}, {"void(int x)"},
+      {"first matching alternative decides",
+       "void f(double x) { }\nvoid f(int x) { }",
+       {"int|double"},
+       {"void(int x)"},
        {"int"}},
-      {"alternative order decides", "void f(int x) { }\nvoid f(double x) { }", {"double|int"}, {"void(double x)"},
+      {"alternative order decides",
+       "void f(int x) { }\nvoid f(double x) { }",
+       {"double|int"},
+       {"void(double x)"},
        {"double"}},
-      {"other arguments stay", "void f(int x, double y) { }", {"int|double", "int"}, {"void(int x, double y)"},
+      {"other arguments stay",
+       "void f(int x, double y) { }",
+       {"int|double", "int"},
+       {"void(int x, double y)"},
        {"int", "int"}},
-      {"no narrowing on a tie", "void f(...int x) { }\nvoid f(int x, ...int y) { }", {"int|double", "int"},
-       {"void(...int x)", "void(int x, ...int y)"}, {"int|double", "int"}},
+      {"no narrowing on a tie",
+       "void f(...int x) { }\nvoid f(int x, ...int y) { }",
+       {"int|double", "int"},
+       {"void(...int x)", "void(int x, ...int y)"},
+       {"int|double", "int"}},
       {"no narrowing by the fallback", "void f(string s) { }", {"int|double"}, {"void(string s)"}, {"int|double"}},
   };
   for (const auto& c : cases) {

@@ -101,9 +101,7 @@ class TestChooser : public Gen::IActionChooser {
     }
     return found;
   }
-  MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* /*node*/) const override {
-    return memberAction;
-  }
+  MemberUseAction shouldAddUseForMemberedExpression(MemberExpression* /*node*/) const override { return memberAction; }
   bool shouldAddDefOfMemberedExpression(MemberExpression* /*node*/) const override { return memberDef; }
   std::unique_ptr<Gen::IExtraNodeHandler> createExtraNodeHandler(Gen& /*generator*/,
                                                                  CfgGraph::Builder& builder) const override {
@@ -198,8 +196,7 @@ std::string oneLine(const std::string& printed) {
 // graph of its statements.
 class Generated {
  public:
-  explicit Generated(const std::string& source, bool withStdLib = false)
-      : front({{"main", source}}, withStdLib) {
+  explicit Generated(const std::string& source, bool withStdLib = false) : front({{"main", source}}, withStdLib) {
     program = front.program("main");
     testing::typeAnnotations(program, front.finder());
     Typing typing;
@@ -208,9 +205,7 @@ class Generated {
   }
 
   // The symbol a top-level name denotes in the main file.
-  Symbol* symbol(const std::string& name) {
-    return program->symbolTable->fileScope->lookupSymbol(name, {}).get();
-  }
+  Symbol* symbol(const std::string& name) { return program->symbolTable->fileScope->lookupSymbol(name, {}).get(); }
 
   std::unique_ptr<Gen> generator(Options options) {
     return std::make_unique<Gen>(front.finder(), enumUtils, &chooser, options);
@@ -262,45 +257,49 @@ TEST(CfgGeneration, Constructs) {
     const char* expected;
   } rows[] = {
       // "=" initialises; "+=", "++" and "--" read.
-      {"int x; int y; x = y;",
-       "L0: SCOPE_START 0 DECL x DECL y USE y INIT x SCOPE_END 0"},
-      {"int x = 1; x += 2; x++; --x;",
-       "L0: SCOPE_START 0 DECL x INIT x USE x USE x USE x SCOPE_END 0"},
-      {"int x; int y = x = 2;",
-       "L0: SCOPE_START 0 DECL x INIT x DECL y INIT y SCOPE_END 0"},
+      {"int x; int y; x = y;", "L0: SCOPE_START 0 DECL x DECL y USE y INIT x SCOPE_END 0"},
+      {"int x = 1; x += 2; x++; --x;", "L0: SCOPE_START 0 DECL x INIT x USE x USE x USE x SCOPE_END 0"},
+      {"int x; int y = x = 2;", "L0: SCOPE_START 0 DECL x INIT x DECL y INIT y SCOPE_END 0"},
       // The right operand and each branch are blocks of their own.
       {"bool a = true; bool b = a && a; int x = 1;",
-       "L0: SCOPE_START 0 DECL a INIT a USE a JMP L1, L2 / L2: USE a JMP L1 / L1: DECL b INIT b DECL x INIT x SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL a INIT a USE a JMP L1, L2 / L2: USE a JMP L1 / L1: DECL b INIT b DECL x INIT x "
+       "SCOPE_END 0"},
       {"bool c = true; int x; int y = c ? (x = 1) : x;",
-       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L2, L3 / L3: USE x JMP L1 / L1: DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L1"},
+       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L2, L3 / L3: USE x JMP L1 / L1: DECL y INIT y SCOPE_END 0 / "
+       "L2: INIT x JMP L1"},
       // No back edges: the body of "while" may be skipped, that of "do" runs;
       // the initializer of "for" lies inside the skippable part.
       {"bool c = true; int x; while (c) { x = 1; } int y = x;",
-       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L1, L2 / L2: INIT x JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L1, L2 / L2: INIT x JMP L1 / L1: USE x DECL y INIT y "
+       "SCOPE_END 0"},
       {"bool c = true; int x; do { x = 1; } while (c); int y = x;",
        "L0: SCOPE_START 0 DECL c INIT c DECL x JMP L2 / L2: INIT x JMP L1 / L1: USE c USE x DECL y INIT y SCOPE_END 0"},
       {"int s = 0; for (int i = 0; i < 3; i++) { s += i; } int t = s;",
-       "L0: SCOPE_START 0 DECL s INIT s JMP L1, L2 / L2: DECL i INIT i USE i USE i USE s JMP L3 / L3: USE i JMP L1 / L1: USE s DECL t INIT t SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL s INIT s JMP L1, L2 / L2: DECL i INIT i USE i USE i USE s JMP L3 / L3: USE i JMP L1 / "
+       "L1: USE s DECL t INIT t SCOPE_END 0"},
       // A loop variable written as a name is initialised in the body; one
       // declared in the loop head, like any variable of external type, is not tracked.
       {"int[] a = [1]; int v; foreach (v in a) { int w = v; }",
-       "L0: SCOPE_START 0 DECL a INIT a DECL v USE a JMP L1, L2 / L2: INIT v USE v DECL w INIT w JMP L1 / L1: SCOPE_END 0"},
-      {"var o; for (var k in o) { var w = k; }",
-       "L0: SCOPE_START 0 JMP L1, L2 / L2: JMP L1 / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL a INIT a DECL v USE a JMP L1, L2 / L2: INIT v USE v DECL w INIT w JMP L1 / L1: "
+       "SCOPE_END 0"},
+      {"var o; for (var k in o) { var w = k; }", "L0: SCOPE_START 0 JMP L1, L2 / L2: JMP L1 / L1: SCOPE_END 0"},
       // Code after break, continue, throw and return is unreachable.
       {"bool c = true; while (c) { break; int x = 1; } int y = 2;",
        "L0: SCOPE_START 0 DECL c INIT c USE c JMP L1, L2 / L2: JMP L1 / L1: DECL y INIT y SCOPE_END 0"},
       {"bool c = true; while (c) { continue; int x = 1; } int y = 2;",
        "L0: SCOPE_START 0 DECL c INIT c USE c JMP L1, L2 / L2: JMP L1 / L1: DECL y INIT y SCOPE_END 0"},
       {"bool c = true; int x; if (c) { throw x; int z = 1; } int y = x;",
-       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L2, L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: USE x"},
+       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L2, L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / "
+       "L2: USE x"},
       {"void f() { int x = 1; return; x = 2; } int y = 1;",
        "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL x INIT x / L1: DECL y INIT y SCOPE_END 0"},
       // Labelled break and continue both lead behind the labelled statement.
       {"bool c = true; int x; L: while (c) { while (c) { break L; } x = 1; } int y = x;",
-       "L0: SCOPE_START 0 DECL c INIT c DECL x JMP L2 / L2: USE c JMP L3, L4 / L4: USE c JMP L5, L6 / L6: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L5: INIT x JMP L3 / L3: JMP L1"},
+       "L0: SCOPE_START 0 DECL c INIT c DECL x JMP L2 / L2: USE c JMP L3, L4 / L4: USE c JMP L5, L6 / L6: JMP L1 / L1: "
+       "USE x DECL y INIT y SCOPE_END 0 / L5: INIT x JMP L3 / L3: JMP L1"},
       {"bool c = true; int x; L: while (c) { continue L; } int y = x;",
-       "L0: SCOPE_START 0 DECL c INIT c DECL x JMP L2 / L2: USE c JMP L3, L4 / L4: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L3: JMP L1"},
+       "L0: SCOPE_START 0 DECL c INIT c DECL x JMP L2 / L2: USE c JMP L3, L4 / L4: JMP L1 / L1: USE x DECL y INIT y "
+       "SCOPE_END 0 / L3: JMP L1"},
   };
   for (const auto& row : rows) {
     Generated g(row.source);
@@ -317,15 +316,18 @@ TEST(CfgGeneration, Switches) {
     const char* expected;
   } rows[] = {
       {"switch (k) { case Color.Red: x = 1; break; case Color.Green: x = 2; case (Color.Blue): x = 3; } int y = x;",
-       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k JMP L3, L4, L5 / L5: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L4: INIT x JMP L5 / L3: INIT x JMP L1"},
+       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k JMP L3, L4, L5 / L5: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL "
+       "y INIT y SCOPE_END 0 / L4: INIT x JMP L5 / L3: INIT x JMP L1"},
       {"switch (k) { case Color.Red: x = 1; break; case Color.Blue: x = 3; } int y = x;",
-       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k JMP L2, L3, L4 / L4: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L3: INIT x JMP L1"},
+       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k JMP L2, L3, L4 / L4: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL "
+       "y INIT y SCOPE_END 0 / L3: INIT x JMP L1"},
       {"switch (k) { case Color.Red: x = 1; break; default: x = 3; } int y = x;",
-       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k JMP L3, L4 / L4: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L3: INIT x JMP L1"},
+       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k JMP L3, L4 / L4: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL y "
+       "INIT y SCOPE_END 0 / L3: INIT x JMP L1"},
       {"switch (x) { case 1: x = 1; } int y = x;",
-       "L0: SCOPE_START 0 DECL k INIT k DECL x USE x JMP L2, L3 / L3: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0"},
-      {"switch (k) {} int y = x;",
-       "L0: SCOPE_START 0 DECL k INIT k DECL x USE k USE x DECL y INIT y SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL k INIT k DECL x USE x JMP L2, L3 / L3: INIT x JMP L2 / L2: JMP L1 / L1: USE x DECL y "
+       "INIT y SCOPE_END 0"},
+      {"switch (k) {} int y = x;", "L0: SCOPE_START 0 DECL k INIT k DECL x USE k USE x DECL y INIT y SCOPE_END 0"},
   };
   for (const auto& row : rows) {
     Generated g(std::string(head) + row.source);
@@ -344,26 +346,36 @@ TEST(CfgGeneration, TryStatements) {
     const char* expected;
   } rows[] = {
       {"int x; try { x = 1; } catch (e) { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L1, L3"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L1, "
+       "L3"},
       {"int x; try { x = 1; } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L4, L6 / L6 (replay): / L4: / L2: INIT x JMP L3 / L3: JMP L4, L5 / L5 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L4, L6 / L6 (replay): / L4: / L2: INIT x JMP L3 / L3: JMP L4, L5 / L5 "
+       "(replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0"},
       {"int x; try { x = 1; } catch (...) { x = 2; } finally { int z = x; } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: INIT x JMP L4 / L4: JMP L5, L6 / L6 (replay): USE x DECL z INIT z JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L5: USE x DECL z INIT z / L2: INIT x JMP L3, L4"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3 / L3: INIT x JMP L4 / L4: JMP L5, L6 / L6 (replay): USE x DECL z INIT z "
+       "JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L5: USE x DECL z INIT z / L2: INIT x JMP L3, L4"},
       {"int x; try { x = 1; } catch (e) { } catch (System.Exception f) { } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3, L4 / L4: JMP L5 / L5: JMP L6, L7 / L7 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L6: / L3: JMP L5 / L2: INIT x JMP L3, L4, L5"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3, L4 / L4: JMP L5 / L5: JMP L6, L7 / L7 (replay): JMP L1 / L1: USE x DECL y "
+       "INIT y SCOPE_END 0 / L6: / L3: JMP L5 / L2: INIT x JMP L3, L4, L5"},
       {"int x; try { x = 1; } catch (System.Exception f) { } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3, L5, L7 / L7 (replay): / L5: / L3: JMP L4 / L4: JMP L5, L6 / L6 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3, L5, L7 / L7 (replay): / L5: / L3: JMP L4 / L4: JMP L5, L6 / L6 (replay): "
+       "JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
       {"int x; try { x = 1; } catch (e) { } finally { } int y = x;",
-       "L0: SCOPE_START 0 DECL x JMP L2, L3, L5, L7 / L7 (replay): / L5: / L3: JMP L4 / L4: JMP L5, L6 / L6 (replay): JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
+       "L0: SCOPE_START 0 DECL x JMP L2, L3, L5, L7 / L7 (replay): / L5: / L3: JMP L4 / L4: JMP L5, L6 / L6 (replay): "
+       "JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L2: INIT x JMP L3, L4"},
       // A return runs the finally block, then leaves: nothing leads after the statement.
       {"void f() { int x; try { return; } finally { x = 1; } int y = x; }",
-       "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL x JMP L4, L7, L9 / L9 (replay): INIT x / L7: INIT x / L4: JMP L7, L10 / L10 (replay): INIT x JMP L11 / L11: / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL x JMP L4, L7, L9 / L9 (replay): INIT x / L7: INIT x / L4: JMP L7, L10 "
+       "/ L10 (replay): INIT x JMP L11 / L11: / L1: SCOPE_END 0"},
       // A break runs the finally block, then reaches the loop's end.
       {"bool c = true; int x; while (c) { try { break; } catch (...) { } finally { x = 1; } } int y = x;",
-       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L1, L2 / L2: JMP L4, L5 / L5: JMP L6 / L6: JMP L8, L9 / L9 (replay): INIT x JMP L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L8: INIT x / L4: JMP L8, L10 / L10 (replay): INIT x JMP L11 / L11: JMP L1"},
+       "L0: SCOPE_START 0 DECL c INIT c DECL x USE c JMP L1, L2 / L2: JMP L4, L5 / L5: JMP L6 / L6: JMP L8, L9 / L9 "
+       "(replay): INIT x JMP L3 / L3: JMP L1 / L1: USE x DECL y INIT y SCOPE_END 0 / L8: INIT x / L4: JMP L8, L10 / "
+       "L10 (replay): INIT x JMP L11 / L11: JMP L1"},
       // A finally block that returns ends every path through it.
       {"void f() { try { } catch (...) { } finally { return; } int y = 1; }",
-       "L0: SCOPE_START 0 JMP L1, L2 / L2: JMP L4, L5 / L5: JMP L6 / L6: JMP L7, L9 / L9 (replay): / L7: / L4: JMP L5, L6 / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 JMP L1, L2 / L2: JMP L4, L5 / L5: JMP L6 / L6: JMP L7, L9 / L9 (replay): / L7: / L4: JMP L5, "
+       "L6 / L1: SCOPE_END 0"},
   };
   for (const auto& row : rows) {
     Generated g(row.source, true);
@@ -380,26 +392,54 @@ TEST(CfgGeneration, Functions) {
     std::vector<std::string> virtualTargets;
     const char* expected;
   } rows[] = {
-      {"int x = 1; void f() { int y = x; } int z = x;", {}, {},
-       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: USE x DECL z INIT z SCOPE_END 0"},
-      {"int x = 1; void f() { int y = x; } f(); int z = x;", {{"f", CallType::CALL}}, {},
-       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: CALL 2 USE x DECL z INIT z SCOPE_END 0"},
-      {"int x = 1; void f() { int y = x; } f(); int z = x;", {{"f", CallType::CALL_UNKNOWN}}, {},
-       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: CALL 4294967295 USE x DECL z INIT z SCOPE_END 0"},
-      {"int x = 1; void f() { int y = x; } x = 2; f(); int z = x;", {{"f", CallType::JUMP}}, {},
-       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: INIT x JMP L2, L4 / L4: USE x DECL z INIT z SCOPE_END 0"},
-      {"int x = 1; void f() { int y = x; } void g() { } x = 2; f(); int z = x;", {{"f", CallType::VIRTUAL_JUMP}}, {"g"},
-       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: JMP L3, L4 / L4: IMPLICIT_RETURN g / L3: INIT x JMP L4, L6 / L6: USE x DECL z INIT z SCOPE_END 0"},
-      {"int x = 1; void f() { int y = x; } x = 2; f(); int z = x;", {{"f", CallType::VIRTUAL_JUMP}}, {},
-       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: INIT x JMP L4 / L4: USE x DECL z INIT z SCOPE_END 0"},
-      {"f(); int x = 1; void f() { x = 2; }", {{"f", CallType::JUMP}}, {},
+      {"int x = 1; void f() { int y = x; } int z = x;",
+       {},
+       {},
+       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: USE x DECL z INIT "
+       "z SCOPE_END 0"},
+      {"int x = 1; void f() { int y = x; } f(); int z = x;",
+       {{"f", CallType::CALL}},
+       {},
+       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: CALL 2 USE x DECL "
+       "z INIT z SCOPE_END 0"},
+      {"int x = 1; void f() { int y = x; } f(); int z = x;",
+       {{"f", CallType::CALL_UNKNOWN}},
+       {},
+       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: CALL 4294967295 "
+       "USE x DECL z INIT z SCOPE_END 0"},
+      {"int x = 1; void f() { int y = x; } x = 2; f(); int z = x;",
+       {{"f", CallType::JUMP}},
+       {},
+       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: INIT x JMP L2, L4 "
+       "/ L4: USE x DECL z INIT z SCOPE_END 0"},
+      {"int x = 1; void f() { int y = x; } void g() { } x = 2; f(); int z = x;",
+       {{"f", CallType::VIRTUAL_JUMP}},
+       {"g"},
+       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: JMP L3, L4 / L4: "
+       "IMPLICIT_RETURN g / L3: INIT x JMP L4, L6 / L6: USE x DECL z INIT z SCOPE_END 0"},
+      {"int x = 1; void f() { int y = x; } x = 2; f(); int z = x;",
+       {{"f", CallType::VIRTUAL_JUMP}},
+       {},
+       "L0: SCOPE_START 0 DECL x INIT x JMP L1, L2 / L2: USE x DECL y INIT y IMPLICIT_RETURN f / L1: INIT x JMP L4 / "
+       "L4: USE x DECL z INIT z SCOPE_END 0"},
+      {"f(); int x = 1; void f() { x = 2; }",
+       {{"f", CallType::JUMP}},
+       {},
        "L0: SCOPE_START 0 JMP L2, L4 / L4: DECL x INIT x JMP L1, L2 / L2: INIT x IMPLICIT_RETURN f / L1: SCOPE_END 0"},
-      {"void f() { f(); }", {{"f", CallType::JUMP}}, {},
+      {"void f() { f(); }",
+       {{"f", CallType::JUMP}},
+       {},
        "L0: SCOPE_START 0 JMP L1, L2 / L2: JMP L2, L4 / L4: IMPLICIT_RETURN f / L1: SCOPE_END 0"},
-      {"var h = function() { int a = 1; }; int b = 2;", {}, {},
+      {"var h = function() { int a = 1; }; int b = 2;",
+       {},
+       {},
        "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL a INIT a IMPLICIT_RETURN <anonymous> / L1: DECL b INIT b SCOPE_END 0"},
-      {"class A { int f = 1; var g = function() { int a = 1; }; A() { int b = 2; } void m() { int c = 3; } class B { } }", {}, {},
-       "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL a INIT a IMPLICIT_RETURN <anonymous> / L1: JMP L3, L4 / L4: DECL b INIT b IMPLICIT_RETURN A.<this> / L3: JMP L5, L6 / L6: DECL c INIT c IMPLICIT_RETURN A.m / L5: SCOPE_END 0"},
+      {"class A { int f = 1; var g = function() { int a = 1; }; A() { int b = 2; } void m() { int c = 3; } class B { } "
+       "}",
+       {},
+       {},
+       "L0: SCOPE_START 0 JMP L1, L2 / L2: DECL a INIT a IMPLICIT_RETURN <anonymous> / L1: JMP L3, L4 / L4: DECL b "
+       "INIT b IMPLICIT_RETURN A.<this> / L3: JMP L5, L6 / L6: DECL c INIT c IMPLICIT_RETURN A.m / L5: SCOPE_END 0"},
   };
   for (const auto& row : rows) {
     Generated g(row.source);
@@ -420,25 +460,31 @@ TEST(CfgGeneration, Options) {
     const char* expected;
   } rows[] = {
       {"{ int y = 1; } void f() { { return; } }", none,
-       "L0: SCOPE_START 0 SCOPE_START 1 DECL y INIT y SCOPE_END 1 JMP L1, L2 / L2: SCOPE_START 2 SCOPE_START 3 SCOPE_START 4 SCOPE_END 4 SCOPE_END 3 SCOPE_END 2 / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 SCOPE_START 1 DECL y INIT y SCOPE_END 1 JMP L1, L2 / L2: SCOPE_START 2 SCOPE_START 3 "
+       "SCOPE_START 4 SCOPE_END 4 SCOPE_END 3 SCOPE_END 2 / L1: SCOPE_END 0"},
       {"{ int y = 1; } void f() { { return; } }", NO_SCOPES,
        "L0: SCOPE_START 0 DECL y INIT y JMP L1, L2 / L2: / L1: SCOPE_END 0"},
       {"bool c = true; while (c) { { break; } }", none,
-       "L0: SCOPE_START 0 DECL c INIT c USE c JMP L1, L2 / L2: SCOPE_START 1 SCOPE_START 2 SCOPE_START 3 SCOPE_END 3 SCOPE_END 2 SCOPE_END 1 JMP L1 / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL c INIT c USE c JMP L1, L2 / L2: SCOPE_START 1 SCOPE_START 2 SCOPE_START 3 SCOPE_END 3 "
+       "SCOPE_END 2 SCOPE_END 1 JMP L1 / L1: SCOPE_END 0"},
       {"bool c = true; while (c) { { continue; } }", none,
-       "L0: SCOPE_START 0 DECL c INIT c USE c JMP L1, L2 / L2: SCOPE_START 1 SCOPE_START 2 SCOPE_START 3 SCOPE_END 3 SCOPE_END 2 SCOPE_END 1 JMP L1 / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL c INIT c USE c JMP L1, L2 / L2: SCOPE_START 1 SCOPE_START 2 SCOPE_START 3 SCOPE_END 3 "
+       "SCOPE_END 2 SCOPE_END 1 JMP L1 / L1: SCOPE_END 0"},
       {"bool c = true; L: { { break L; } }", none,
-       "L0: SCOPE_START 0 DECL c INIT c JMP L2 / L2: SCOPE_START 1 SCOPE_START 2 SCOPE_START 3 SCOPE_END 3 SCOPE_END 2 SCOPE_END 1 JMP L1 / L1: SCOPE_END 0"},
+       "L0: SCOPE_START 0 DECL c INIT c JMP L2 / L2: SCOPE_START 1 SCOPE_START 2 SCOPE_START 3 SCOPE_END 3 SCOPE_END 2 "
+       "SCOPE_END 1 JMP L1 / L1: SCOPE_END 0"},
       {"bool c = true; switch (c) { case true: { break; } }", none,
-       "L0: SCOPE_START 0 DECL c INIT c SCOPE_START 1 USE c JMP L2, L3 / L3: SCOPE_START 2 SCOPE_END 2 SCOPE_END 1 JMP L1 / L1: SCOPE_END 0 / L2: SCOPE_END 1 JMP L1"},
+       "L0: SCOPE_START 0 DECL c INIT c SCOPE_START 1 USE c JMP L2, L3 / L3: SCOPE_START 2 SCOPE_END 2 SCOPE_END 1 JMP "
+       "L1 / L1: SCOPE_END 0 / L2: SCOPE_END 1 JMP L1"},
       {"{ void f() { { throw 1; } } }", none,
-       "L0: SCOPE_START 0 SCOPE_START 1 JMP L1, L2 / L2: SCOPE_START 2 SCOPE_START 3 SCOPE_START 4 / L1: SCOPE_END 1 SCOPE_END 0"},
+       "L0: SCOPE_START 0 SCOPE_START 1 JMP L1, L2 / L2: SCOPE_START 2 SCOPE_START 3 SCOPE_START 4 / L1: SCOPE_END 1 "
+       "SCOPE_END 0"},
       {"{ void f() { { throw 1; } } }", throwExits,
-       "L0: SCOPE_START 0 SCOPE_START 1 JMP L1, L2 / L2: SCOPE_START 2 SCOPE_START 3 SCOPE_START 4 SCOPE_END 4 SCOPE_END 3 SCOPE_END 2 SCOPE_END 1 SCOPE_END 0 / L1: SCOPE_END 1 SCOPE_END 0"},
+       "L0: SCOPE_START 0 SCOPE_START 1 JMP L1, L2 / L2: SCOPE_START 2 SCOPE_START 3 SCOPE_START 4 SCOPE_END 4 "
+       "SCOPE_END 3 SCOPE_END 2 SCOPE_END 1 SCOPE_END 0 / L1: SCOPE_END 1 SCOPE_END 0"},
       {"{ void f() { { throw 1; } } }", Options{Option::THROW_EXITS_ALL_SCOPES, Option::DISABLE_SCOPES},
        "L0: SCOPE_START 0 JMP L1, L2 / L2: SCOPE_END 0 / L1: SCOPE_END 0"},
-      {"int a = 1; int b = a; b = a;", ignore,
-       "L0: SCOPE_START 0 SCOPE_END 0"},
+      {"int a = 1; int b = a; b = a;", ignore, "L0: SCOPE_START 0 SCOPE_END 0"},
   };
   for (const auto& row : rows) {
     Generated g(row.source);
@@ -457,24 +503,51 @@ TEST(CfgGeneration, MemberExpressions) {
     const char* expected;
     std::vector<std::string> told;
   } rows[] = {
-      {"this.f = 1; int y = this.f;", MemberUseAction::IGNORE, true,
-       "L0: SCOPE_START 0 DECL A.f INIT A.f DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0", {}},
-      {"this.f = 1; int y = this.f;", MemberUseAction::VISIT_OBJECT, true,
-       "L0: SCOPE_START 0 DECL A.f INIT A.f USE_ALL  DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0", {}},
-      {"this.f = 1; int y = this.f;", MemberUseAction::USE_MEMBER, true,
-       "L0: SCOPE_START 0 DECL A.f INIT A.f USE A.f DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0", {"A.f"}},
-      {"this.f = 1; int y = this.f;", MemberUseAction::USE_MEMBER_AND_VISIT_OBJECT, true,
-       "L0: SCOPE_START 0 DECL A.f INIT A.f USE A.f USE_ALL  DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0", {"A.f"}},
-      {"this.f = 1;", MemberUseAction::USE_MEMBER, false,
-       "L0: SCOPE_START 0 DECL A.f USE A.f IMPLICIT_RETURN A.<this> SCOPE_END 0", {"A.f"}},
-      {"this.f += 1;", MemberUseAction::USE_MEMBER, true,
-       "L0: SCOPE_START 0 DECL A.f USE A.f IMPLICIT_RETURN A.<this> SCOPE_END 0", {"A.f"}},
-      {"this.a[0] = 1;", MemberUseAction::USE_MEMBER, true,
-       "L0: SCOPE_START 0 DECL A.f IMPLICIT_RETURN A.<this> SCOPE_END 0", {"A.a"}},
-      {"int i = 0; a[i] = 1;", MemberUseAction::USE_MEMBER, true,
-       "L0: SCOPE_START 0 DECL A.f DECL i INIT i USE i IMPLICIT_RETURN A.<this> SCOPE_END 0", {"A.a", "i"}},
-      {"A b = this; b.f = 1;", MemberUseAction::USE_MEMBER, true,
-       "L0: SCOPE_START 0 DECL A.f USE_ALL  DECL b INIT b USE b IMPLICIT_RETURN A.<this> SCOPE_END 0", {"b"}},
+      {"this.f = 1; int y = this.f;",
+       MemberUseAction::IGNORE,
+       true,
+       "L0: SCOPE_START 0 DECL A.f INIT A.f DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {}},
+      {"this.f = 1; int y = this.f;",
+       MemberUseAction::VISIT_OBJECT,
+       true,
+       "L0: SCOPE_START 0 DECL A.f INIT A.f USE_ALL  DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {}},
+      {"this.f = 1; int y = this.f;",
+       MemberUseAction::USE_MEMBER,
+       true,
+       "L0: SCOPE_START 0 DECL A.f INIT A.f USE A.f DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"A.f"}},
+      {"this.f = 1; int y = this.f;",
+       MemberUseAction::USE_MEMBER_AND_VISIT_OBJECT,
+       true,
+       "L0: SCOPE_START 0 DECL A.f INIT A.f USE A.f USE_ALL  DECL y INIT y IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"A.f"}},
+      {"this.f = 1;",
+       MemberUseAction::USE_MEMBER,
+       false,
+       "L0: SCOPE_START 0 DECL A.f USE A.f IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"A.f"}},
+      {"this.f += 1;",
+       MemberUseAction::USE_MEMBER,
+       true,
+       "L0: SCOPE_START 0 DECL A.f USE A.f IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"A.f"}},
+      {"this.a[0] = 1;",
+       MemberUseAction::USE_MEMBER,
+       true,
+       "L0: SCOPE_START 0 DECL A.f IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"A.a"}},
+      {"int i = 0; a[i] = 1;",
+       MemberUseAction::USE_MEMBER,
+       true,
+       "L0: SCOPE_START 0 DECL A.f DECL i INIT i USE i IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"A.a", "i"}},
+      {"A b = this; b.f = 1;",
+       MemberUseAction::USE_MEMBER,
+       true,
+       "L0: SCOPE_START 0 DECL A.f USE_ALL  DECL b INIT b USE b IMPLICIT_RETURN A.<this> SCOPE_END 0",
+       {"b"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.body);

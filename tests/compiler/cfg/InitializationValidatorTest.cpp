@@ -69,13 +69,16 @@ TEST(LocalVariablesValidator, ReadsAndScopeEnds) {
       {"declared in the branch that returns in the other",
        "void f(bool c) {\n  if (c) {\n    int a;\n    a = 1;\n  } else {\n    return;\n  }\n}\nf(true);\n",
        {}},
-      {"alternating reads", "void f() {\n  int a;\n  int b;\n  int c = a + b + a;\n}\nf();\n",
+      {"alternating reads",
+       "void f() {\n  int a;\n  int b;\n  int c = a + b + a;\n}\nf();\n",
        {"6000 2:6 a", "6000 3:6 b", "6000 2:6 a", "6000 3:6 b"}},
       {"repeated reads", "void f() {\n  int a;\n  int c = a + a;\n  a = 1;\n}\nf();\n", {"6000 2:6 a"}},
       {"assigned in a while body",
-       "void f(bool c) {\n  int a;\n  while (c) {\n    a = 1;\n  }\n  int b = a;\n}\nf(true);\n", {"6000 2:6 a"}},
+       "void f(bool c) {\n  int a;\n  while (c) {\n    a = 1;\n  }\n  int b = a;\n}\nf(true);\n",
+       {"6000 2:6 a"}},
       {"assigned in a do body",
-       "void f(bool c) {\n  int a;\n  do {\n    a = 1;\n  } while (c);\n  int b = a;\n}\nf(true);\n", {}},
+       "void f(bool c) {\n  int a;\n  do {\n    a = 1;\n  } while (c);\n  int b = a;\n}\nf(true);\n",
+       {}},
       {"assigned in the try block only",
        "void f() {\n  int a;\n  try {\n    a = 1;\n  } catch (System.Exception e) {\n  }\n  int b = a;\n}\nf();\n",
        {"6000 2:6 a"}},
@@ -90,21 +93,23 @@ TEST(LocalVariablesValidator, ReadsAndScopeEnds) {
 
 TEST(LocalVariablesValidator, ReturnValues) {
   const Case cases[] = {
-      {"both branches return", "int f(bool c) {\n  if (c) {\n    return 1;\n  } else {\n    return 2;\n  }\n}\nf(true);\n",
+      {"both branches return",
+       "int f(bool c) {\n  if (c) {\n    return 1;\n  } else {\n    return 2;\n  }\n}\nf(true);\n",
        {}},
       {"void end reachable", "void f(bool c) {\n  if (c) {\n    return;\n  }\n}\nf(true);\n", {}},
       {"every path throws", "int f() {\n  throw new System.Exception(\"x\");\n}\nf();\n", {}},
-      {"a while loop may not run", "int f(bool c) {\n  while (c) {\n    return 1;\n  }\n}\nf(true);\n",
-       {"6010 1:0 f"}},
+      {"a while loop may not run", "int f(bool c) {\n  while (c) {\n    return 1;\n  }\n}\nf(true);\n", {"6010 1:0 f"}},
       {"a default case completes the switch",
        "int f(int n) {\n  switch (n) {\n    case 1:\n      return 1;\n    default:\n      return 2;\n  }\n}\nf(1);\n",
        {}},
       {"a method", "class A {\n  int m(bool c) {\n    if (c) {\n      return 1;\n    }\n  }\n}\n", {"6010 2:2 A.m"}},
       {"a conversion rule whose end is reachable",
-       "class C {\n  int v = 0;\n  static import(external e) {\n    return new C();\n  }\n  static export(C c) {\n    if (c.v > 0) {\n"
+       "class C {\n  int v = 0;\n  static import(external e) {\n    return new C();\n  }\n  static export(C c) {\n    "
+       "if (c.v > 0) {\n"
        "      return 1;\n    }\n  }\n}\n",
        {"6010 6:9 C.<export>"}},
-      {"a constructor never", "class A {\n  A(bool c) {\n    if (c) {\n      return;\n    }\n  }\n}\nnew A(true);\n",
+      {"a constructor never",
+       "class A {\n  A(bool c) {\n    if (c) {\n      return;\n    }\n  }\n}\nnew A(true);\n",
        {}},
   };
   expectReports(cases);
@@ -120,7 +125,8 @@ TEST(LocalVariablesValidator, RecursiveLocalFunctions) {
        {}},
       {"a function and the function nested in it calling each other",
        "void outer() {\n  int limit = 3;\n  void down(int n) {\n    void again() {\n      down(n - limit);\n    }\n"
-       "    if (n > limit) {\n      throw new System.Exception(\"x\");\n    }\n    again();\n  }\n  down(0);\n}\nouter();\n",
+       "    if (n > limit) {\n      throw new System.Exception(\"x\");\n    }\n    again();\n  }\n  "
+       "down(0);\n}\nouter();\n",
        {}},
       {"assigned only before a later call",
        "void outer() {\n  int limit;\n  void down(int n) {\n    int m = n + limit;\n    down(m);\n  }\n  limit = 1;\n"
@@ -134,43 +140,54 @@ TEST(FieldsValidator, Constructors) {
   const Case cases[] = {
       {"initialiser in the declaration", "class A {\n  int x = 1;\n  A() {}\n}\nnew A();\n", {}},
       {"initialiser reads a field the constructor assigns",
-       "class A {\n  int x;\n  int y = x;\n  A() {\n    x = 1;\n  }\n}\nnew A();\n", {"6001 2:6 A.x"}},
+       "class A {\n  int x;\n  int y = x;\n  A() {\n    x = 1;\n  }\n}\nnew A();\n",
+       {"6001 2:6 A.x"}},
       {"no constructor", "class A {\n  int x;\n  int y = 2;\n}\nnew A();\n", {"6001 2:6 A.x"}},
       {"static fields are not instance fields", "class A {\n  static int s = 1;\n}\nnew A();\n", {}},
       {"two constructors, two fields",
        "class A {\n  int x;\n  int y;\n  A() {}\n  A(int v) {}\n}\nnew A();\n",
        {"6001 2:6 A.x", "6001 3:6 A.y", "6001 2:6 A.x", "6001 3:6 A.y"}},
-      {"assigned in a while body", "class A {\n  int x;\n  A(bool c) {\n    while (c) {\n      x = 1;\n    }\n  }\n}\nnew A(true);\n",
+      {"assigned in a while body",
+       "class A {\n  int x;\n  A(bool c) {\n    while (c) {\n      x = 1;\n    }\n  }\n}\nnew A(true);\n",
        {"6001 2:6 A.x"}},
       {"assigned after an early return",
        "class A {\n  int x;\n  A(bool c) {\n    if (c) {\n      return;\n    }\n    x = 1;\n  }\n}\nnew A(true);\n",
        {"6001 2:6 A.x"}},
       {"every path throws", "class A {\n  int x;\n  A() {\n    throw new System.Exception(\"no\");\n  }\n}\n", {}},
       {"every path throws after a read",
-       "class A {\n  int x;\n  A() {\n    x += 1;\n    throw new System.Exception(\"no\");\n  }\n}\n", {"6001 2:6 A.x"}},
-      {"plain assignments through this", "class A {\n  int x;\n  int y;\n  A() {\n    this.x = 1;\n    y = x;\n  }\n}\nnew A();\n",
+       "class A {\n  int x;\n  A() {\n    x += 1;\n    throw new System.Exception(\"no\");\n  }\n}\n",
+       {"6001 2:6 A.x"}},
+      {"plain assignments through this",
+       "class A {\n  int x;\n  int y;\n  A() {\n    this.x = 1;\n    y = x;\n  }\n}\nnew A();\n",
        {}},
-      {"compound assignment reads", "class A {\n  int x;\n  A() {\n    this.x += 1;\n    x = 1;\n  }\n}\nnew A();\n",
+      {"compound assignment reads",
+       "class A {\n  int x;\n  A() {\n    this.x += 1;\n    x = 1;\n  }\n}\nnew A();\n",
        {"6001 2:6 A.x"}},
       {"this(...) initialises every field",
-       "class A {\n  int x;\n  A(int v) {\n    x = v;\n  }\n  A() {\n    this(1);\n  }\n}\nnew A();\n", {}},
+       "class A {\n  int x;\n  A(int v) {\n    x = v;\n  }\n  A() {\n    this(1);\n  }\n}\nnew A();\n",
+       {}},
       {"super(...) initialises nothing",
        "class B {\n  B() {}\n}\nclass A : B {\n  int x;\n  A() {\n    super();\n  }\n}\nnew A();\n",
        {"6001 5:6 A.x"}},
       {"this escapes before the assignment",
        "class A {\n  int x;\n  A() {\n    take(this);\n    x = 1;\n  }\n  static void take(A a) {}\n}\nnew A();\n",
        {"6001 2:6 A.x"}},
-      {"a method assigns", "class A {\n  int x;\n  A() {\n    fill();\n  }\n  void fill() {\n    x = 1;\n  }\n}\nnew A();\n",
+      {"a method assigns",
+       "class A {\n  int x;\n  A() {\n    fill();\n  }\n  void fill() {\n    x = 1;\n  }\n}\nnew A();\n",
        {}},
       {"a method reads before the assignment",
-       "class A {\n  int x;\n  int y;\n  A() {\n    y = peek();\n    x = 1;\n  }\n  int peek() {\n    return x;\n  }\n}\nnew A();\n",
+       "class A {\n  int x;\n  int y;\n  A() {\n    y = peek();\n    x = 1;\n  }\n  int peek() {\n    return x;\n  "
+       "}\n}\nnew A();\n",
        {"6001 2:6 A.x"}},
       {"a static method has no effect",
-       "class A {\n  int x;\n  A() {\n    fill();\n  }\n  static void fill() {}\n}\nnew A();\n", {"6001 2:6 A.x"}},
+       "class A {\n  int x;\n  A() {\n    fill();\n  }\n  static void fill() {}\n}\nnew A();\n",
+       {"6001 2:6 A.x"}},
       {"a local initialiser read is not seen",
-       "class A {\n  int x;\n  A() {\n    int t = x;\n    x = 1;\n  }\n}\nnew A();\n", {}},
+       "class A {\n  int x;\n  A() {\n    int t = x;\n    x = 1;\n  }\n}\nnew A();\n",
+       {}},
       {"every field has an initialiser, one lets this escape",
-       "class A {\n  A self = this;\n  int x = 1;\n  A() {}\n}\nnew A();\n", {"6001 2:4 A.self", "6001 3:6 A.x"}},
+       "class A {\n  A self = this;\n  int x = 1;\n  A() {}\n}\nnew A();\n",
+       {"6001 2:4 A.self", "6001 3:6 A.x"}},
       {"every field has an initialiser, an array element calls a method reading a later field",
        "class A {\n  int[] v = [1, peek()];\n  int x = 1;\n  A() {}\n  int peek() {\n    return x;\n  }\n}\nnew A();\n",
        {"6001 3:6 A.x"}},
@@ -184,15 +201,18 @@ TEST(FieldsValidator, Constructors) {
 TEST(FieldsValidator, RecursiveCalls) {
   const Case cases[] = {
       {"a method calling itself",
-       "class A {\n  int x;\n  A() {\n    fill(2);\n  }\n  void fill(int n) {\n    if (n > 0) {\n      fill(n - 1);\n    }\n"
+       "class A {\n  int x;\n  A() {\n    fill(2);\n  }\n  void fill(int n) {\n    if (n > 0) {\n      fill(n - 1);\n  "
+       "  }\n"
        "    x = 1;\n  }\n}\nnew A();\n",
        {}},
       {"a method calling itself reads first",
-       "class A {\n  int x;\n  A() {\n    fill(2);\n  }\n  void fill(int n) {\n    if (n > 0) {\n      fill(n - 1);\n    }\n"
+       "class A {\n  int x;\n  A() {\n    fill(2);\n  }\n  void fill(int n) {\n    if (n > 0) {\n      fill(n - 1);\n  "
+       "  }\n"
        "    x = x + 1;\n  }\n}\nnew A();\n",
        {"6001 2:6 A.x"}},
       {"a local function calling itself",
-       "class A {\n  int x;\n  int y;\n  A() {\n    x = 1;\n    void walk(int n) {\n      if (n > 0) {\n        walk(n - 1);\n"
+       "class A {\n  int x;\n  int y;\n  A() {\n    x = 1;\n    void walk(int n) {\n      if (n > 0) {\n        walk(n "
+       "- 1);\n"
        "      }\n      y = x;\n    }\n    walk(3);\n    y = 2;\n  }\n}\nnew A();\n",
        {}},
   };
@@ -209,10 +229,12 @@ TEST(GlobalVariablesValidator, StaticConstructors) {
        "  static bool flag() {\n    return true;\n  }\n}\n",
        {"6001 2:13 A.s"}},
       {"assigned after an early return",
-       "class A {\n  static int s;\n  static int t;\n  static A() {\n    t = 1;\n    if (t > 0) {\n      return;\n    }\n"
+       "class A {\n  static int s;\n  static int t;\n  static A() {\n    t = 1;\n    if (t > 0) {\n      return;\n    "
+       "}\n"
        "    s = 1;\n  }\n}\n",
        {"6001 2:13 A.s"}},
-      {"two reads in a row", "class A {\n  static int s;\n  static int t;\n  static A() {\n    t = s + s;\n    s = 1;\n  }\n}\n",
+      {"two reads in a row",
+       "class A {\n  static int s;\n  static int t;\n  static A() {\n    t = s + s;\n    s = 1;\n  }\n}\n",
        {"6001 2:13 A.s"}},
       {"assigned in a called function",
        "class A {\n  static int s;\n  static A() {\n    setup();\n  }\n  static void setup() {\n    s = 1;\n  }\n}\n",
@@ -221,11 +243,15 @@ TEST(GlobalVariablesValidator, StaticConstructors) {
        "class A {\n  static int s;\n  static int t;\n  static A() {\n    t = get();\n    s = 1;\n    t = get();\n  }\n"
        "  static int get() {\n    return s;\n  }\n}\n",
        {"6001 2:13 A.s"}},
-      {"a throw is no exit", "class A {\n  static int s;\n  static A() {\n    throw new System.Exception(\"x\");\n  }\n}\n", {}},
+      {"a throw is no exit",
+       "class A {\n  static int s;\n  static A() {\n    throw new System.Exception(\"x\");\n  }\n}\n",
+       {}},
       {"a local initialiser read is not seen",
-       "class A {\n  static int s;\n  static A() {\n    int t = s;\n    s = t;\n  }\n}\n", {}},
+       "class A {\n  static int s;\n  static A() {\n    int t = s;\n    s = t;\n  }\n}\n",
+       {}},
       {"fields of other classes are not tracked",
-       "class B {\n  public static int u = 1;\n}\nclass A {\n  static int s;\n  static A() {\n    s = B.u;\n  }\n}\n", {}},
+       "class B {\n  public static int u = 1;\n}\nclass A {\n  static int s;\n  static A() {\n    s = B.u;\n  }\n}\n",
+       {}},
   };
   expectReports(cases);
 }
@@ -252,7 +278,8 @@ TEST(GlobalVariablesValidator, VirtualCallsLeadIntoOverridersInTheGraph) {
       {"an overrider read through a virtual call",
        "class Shape {\n  virtual int area() {\n    return 0;\n  }\n}\nclass Square : Shape {\n  static int count;\n"
        "  static Square() {\n    Square.measure(new Square());\n    count = 1;\n    (new Square()).area();\n  }\n"
-       "  static void measure(Shape s) {\n    s.area();\n  }\n  override int area() {\n    return Square.count;\n  }\n}\n",
+       "  static void measure(Shape s) {\n    s.area();\n  }\n  override int area() {\n    return Square.count;\n  "
+       "}\n}\n",
        {"6001 7:13 Square.count"}},
   };
   expectReports(cases);

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,8 @@ const char* const RECURSIVE_LOCAL_FUNCTION_LATE_LIMIT =
     "    count(0);\n    limit = 3;\n}\nouter();\n";
 
 std::string enumSwitch(bool withGreen, const std::string& firstCase) {
-  std::string text = "enum Color { RED, GREEN }\nint code(Color c) {\n    switch (c) {\n        case Color.RED:\n" +
-                     firstCase;
+  std::string text =
+      "enum Color { RED, GREEN }\nint code(Color c) {\n    switch (c) {\n        case Color.RED:\n" + firstCase;
   if (withGreen) text += "        case Color.GREEN:\n            return 2;\n";
   return text + "    }\n}\ncode(Color.RED);\n";
 }
@@ -114,7 +114,8 @@ std::string boolWarning(const std::string& at) {
 // reported after the warnings and the compilation fails; with warnings alone it
 // succeeds.
 TEST(InitializationZorvc, WarningsDoNotHideTheChecks) {
-  const std::string ifBoth = "            if (1 && true) {\n                return 1;\n            }\n            return 3;\n";
+  const std::string ifBoth =
+      "            if (1 && true) {\n                return 1;\n            }\n            return 3;\n";
   struct Case {
     std::string source;
     std::vector<std::string> warnings;  // locations of warning 13
@@ -125,17 +126,21 @@ TEST(InitializationZorvc, WarningsDoNotHideTheChecks) {
        {"line 7 char 9"},
        {"ZORVE6000: Variable `x' is not initialized at line 8 char 4",
         "ZORVE6010: Not all paths return a value for function `f' at line 2 char 0"}},
-      {enumSwitch(false, ifBoth), {"line 5 char 16"},
+      {enumSwitch(false, ifBoth),
+       {"line 5 char 16"},
        {"ZORVE6010: Not all paths return a value for function `code' at line 2 char 0"}},
       // The variable is set only on the right of "&&".
-      {"void g(int i) {\n    int q;\n    bool u = i && (q = 2) > 0;\n    int z = q;\n}\ng(1);\n", {"line 3 char 13"},
+      {"void g(int i) {\n    int q;\n    bool u = i && (q = 2) > 0;\n    int z = q;\n}\ng(1);\n",
+       {"line 3 char 13"},
        {"ZORVE6000: Variable `q' is not initialized at line 2 char 8"}},
       {"class P {\n    int a;\n    int b;\n    P(int n) {\n        if (n || false) {\n            a = 1;\n        }\n"
        "        b = 2;\n    }\n}\nnew P(1);\n",
-       {"line 5 char 12"}, {"ZORVE6001: Field `P.a' is not initialized at line 2 char 8"}},
+       {"line 5 char 12"},
+       {"ZORVE6001: Field `P.a' is not initialized at line 2 char 8"}},
       {"class S {\n    static int a;\n    static bool on = 1 && true;\n    static S() {\n        if (on) {\n"
        "            a = 1;\n        }\n    }\n}\n",
-       {"line 3 char 21"}, {"ZORVE6001: Field `S.a' is not initialized at line 2 char 15"}},
+       {"line 3 char 21"},
+       {"ZORVE6001: Field `S.a' is not initialized at line 2 char 15"}},
       {enumSwitch(true, ifBoth), {"line 5 char 16"}, {}},
   };
   for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 
 #include "GeneratorFixture.h"
 #include "common/Version.h"
-#include "support/Compilation.h"
 #include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
 
 namespace zorv::compiler {
 namespace {
@@ -99,12 +99,18 @@ TEST(CodeGenFrame, WrapsByPrecedenceContext) {
     Op own;
     const char* text;
   } cases[] = {
-      {Op::STMT, false, Op::COMMA, "x"},        {Op::STMT, true, Op::COMMA, "x"},
-      {Op::CONDITIONAL, false, Op::ASSIGN, "(x)"}, {Op::ASSIGN, false, Op::ASSIGN, "x"},
-      {Op::ASSIGN, true, Op::ASSIGN, "(x)"},    {Op::COMMA, true, Op::ASSIGN, "x"},
-      {Op::COMMA, true, Op::COMMA, "(x)"},      {Op::COMMA, false, Op::COMMA, "x"},
-      {Op::MEMBER, false, Op::GROUP, "x"},      {Op::LOGICAL_OR, false, Op::CONDITIONAL, "(x)"},
-      {Op::POSTFIX_UPDATE, false, Op::UNARY, "(x)"}, {Op::POSTFIX_UPDATE, false, Op::POSTFIX_UPDATE, "x"},
+      {Op::STMT, false, Op::COMMA, "x"},
+      {Op::STMT, true, Op::COMMA, "x"},
+      {Op::CONDITIONAL, false, Op::ASSIGN, "(x)"},
+      {Op::ASSIGN, false, Op::ASSIGN, "x"},
+      {Op::ASSIGN, true, Op::ASSIGN, "(x)"},
+      {Op::COMMA, true, Op::ASSIGN, "x"},
+      {Op::COMMA, true, Op::COMMA, "(x)"},
+      {Op::COMMA, false, Op::COMMA, "x"},
+      {Op::MEMBER, false, Op::GROUP, "x"},
+      {Op::LOGICAL_OR, false, Op::CONDITIONAL, "(x)"},
+      {Op::POSTFIX_UPDATE, false, Op::UNARY, "(x)"},
+      {Op::POSTFIX_UPDATE, false, Op::POSTFIX_UPDATE, "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.context)) + " " + std::to_string(static_cast<int>(c.own)));

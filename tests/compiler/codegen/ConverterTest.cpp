@@ -38,24 +38,15 @@ TEST(Converter, DefaultValues) {
     ZorvType type;
     std::string text;
   } cases[] = {
-      {Types::MIXED_ARRAY(), "[]"},
-      {TypeCreator::createArrayType(Types::INT(), 1, parser::VarianceKind::NONE), "[]"},
-      {Types::STRING(), "\"\""},
-      {Types::BOOLEAN(), "false"},
-      {Types::INT(), "0|0"},
-      {Types::UNSIGNED_INT(), "0>>>0"},
-      {Types::BYTE(), "0&255"},
-      {Types::SIGNED_BYTE(), "0<<24>>24"},
-      {Types::SHORT(), "0<<16>>16"},
-      {Types::UNSIGNED_SHORT(), "0&65535"},
-      {Types::CHAR(), "0&65535"},
-      {Types::LONG(), "0"},
-      {Types::UNSIGNED_LONG(), "0"},
-      {Types::FLOAT(), "0"},
-      {Types::DOUBLE(), "0"},
-      {Types::VOID(), "void 0"},
-      {classType(), "null"},
-      {Types::EXTERNAL(), ""},
+      {Types::MIXED_ARRAY(), "[]"},  {TypeCreator::createArrayType(Types::INT(), 1, parser::VarianceKind::NONE), "[]"},
+      {Types::STRING(), "\"\""},     {Types::BOOLEAN(), "false"},
+      {Types::INT(), "0|0"},         {Types::UNSIGNED_INT(), "0>>>0"},
+      {Types::BYTE(), "0&255"},      {Types::SIGNED_BYTE(), "0<<24>>24"},
+      {Types::SHORT(), "0<<16>>16"}, {Types::UNSIGNED_SHORT(), "0&65535"},
+      {Types::CHAR(), "0&65535"},    {Types::LONG(), "0"},
+      {Types::UNSIGNED_LONG(), "0"}, {Types::FLOAT(), "0"},
+      {Types::DOUBLE(), "0"},        {Types::VOID(), "void 0"},
+      {classType(), "null"},         {Types::EXTERNAL(), ""},
       {Types::VOID_NO_ARG_CB(), ""},
   };
   for (const auto& c : cases) {
@@ -134,9 +125,9 @@ TEST(Converter, VariadicPrologue) {
 TEST(Converter, EmptyWriterIsRefused) {
   std::ostringstream out;
   const std::vector<std::function<void()>> writers(1);
-  EXPECT_THROW(makeConverter().genExtractionParamsForVariadicParmFunc(writers, {"a"}, functionType(Types::VOID(), 1, 0),
-                                                                      0, out),
-               std::bad_function_call);
+  EXPECT_THROW(
+      makeConverter().genExtractionParamsForVariadicParmFunc(writers, {"a"}, functionType(Types::VOID(), 1, 0), 0, out),
+      std::bad_function_call);
 }
 
 }  // namespace

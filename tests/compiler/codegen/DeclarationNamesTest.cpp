@@ -78,8 +78,7 @@ TEST(DeclarationNames, EachKindByItsRule) {
   };
   auto moduleLib = [&](bool inOuter) {
     for (Node* node : testing::allNodes(n.front.program("lib"))) {
-      if (isa<ModuleDeclaration>(node) && testing::nameOf(node) == "Lib" &&
-          nested(node) == inOuter) {
+      if (isa<ModuleDeclaration>(node) && testing::nameOf(node) == "Lib" && nested(node) == inOuter) {
         return static_cast<ModuleDeclaration*>(node);
       }
     }
@@ -188,8 +187,8 @@ TEST(DeclarationNames, NamesOfHostGlobalsThatTheOutputReadsStayTheHosts) {
        "$Error"},
       {"variable named like a global the output does not read",
        [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "JSON")); }, "JSON"},
-      {"function declared in a function", [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "RegExp")); },
-       "$RegExp"},
+      {"function declared in a function",
+       [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "RegExp")); }, "$RegExp"},
       {"named function expression", [&] { return n.ids.getAbiName(expression); }, "$Date"},
       {"file-level function named like a global that no external declares",
        [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "Zed")); }, "$Zed"},

@@ -176,7 +176,7 @@ TEST(EmitLiterals, DictionariesAreMadeWithoutAPrototype) {
   ASSERT_NE(start, std::string::npos) << text;
   const std::string name = text.substr(start + 9, at - start - 9);
   const std::vector<std::string> parts = {"," + name + "(\"a\",1,\"__proto__\",2,3,4));", "," + name + "());",
-                                         ".call(e.mData,\"k\"),", ".call(d.mData,\"k\"))"};
+                                          ".call(e.mData,\"k\"),", ".call(d.mData,\"k\"))"};
   for (const std::string& part : parts) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
@@ -192,7 +192,9 @@ TEST(EmitLiterals, StringsStayOnOneLine) {
       // A line continuation adds nothing to the value and is dropped.
       {"external console;\nconsole.log(\"ab\\\ncd\");", "console.log(\"abcd\");"},
       {"external console;\nconsole.log(\"ab\\\r\ncd\");", "console.log(\"abcd\");"},
-      {"external console;\nconsole.log(\"ab\\\xE2\x80\xA8" "cd\");", "console.log(\"abcd\");"},
+      {"external console;\nconsole.log(\"ab\\\xE2\x80\xA8"
+       "cd\");",
+       "console.log(\"abcd\");"},
       {"external console;\nconsole.log(\"a\\\\\");", "console.log(\"a\\\\\");"},
       {"external console;\nconsole.log(\"a\\nb\");", "console.log(\"a\\nb\");"},
   });
@@ -247,4 +249,3 @@ TEST(EmitStatements, CatchAllClauseGetsAName) {
 }
 
 }  // namespace
-

@@ -54,12 +54,11 @@ TEST(EmitTrees, AssignmentToEliminatedVariableKeepsOnlyUsedValues) {
   const std::vector<parser::Statement*> statements = {s.statement(1), s.statement(2), s.statement(3),
                                                       s.statement(4), s.statement(5), s.statement(6)};
   // Eliminated: a whole statement or loop header part goes, a used value stays.
-  EXPECT_EQ(writeEach({}, statements),
-            (std::vector<std::string>{";", "", "f(3);", "for(;f();)f();", "f(6+1);", ""}));
+  EXPECT_EQ(writeEach({}, statements), (std::vector<std::string>{";", "", "f(3);", "for(;f();)f();", "f(6+1);", ""}));
   compiler::DceResult used;
   used.markAsUsed(s.nodes<parser::VariableDeclarator>().front());
-  EXPECT_EQ(writeEach(used, statements), (std::vector<std::string>{"var x=1;", "x=2;", "f(x=3);",
-                                                                   "for(x=4;f();x=5)f();", "f((x=6)+1);", "x=x=7;"}));
+  EXPECT_EQ(writeEach(used, statements),
+            (std::vector<std::string>{"var x=1;", "x=2;", "f(x=3);", "for(x=4;f();x=5)f();", "f((x=6)+1);", "x=x=7;"}));
 }
 
 TEST(EmitTrees, InlinedInitialiserBodiesStandBetweenVariableLists) {

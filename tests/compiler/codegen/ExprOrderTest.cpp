@@ -33,16 +33,31 @@ TEST(ExprOrder, BinaryOperatorsByNumber) {
     Op level;
   };
   for (const Row& row : std::vector<Row>{
-           {B::ADD, Op::BIN_PLUS},         {B::SUB, Op::BIN_PLUS},      {B::MUL, Op::BIN_MUL},
-           {B::DIV, Op::BIN_MUL},          {B::MOD, Op::BIN_MUL},       {B::BIT_AND, Op::BIT_AND},
-           {B::BIT_OR, Op::BIT_OR},        {B::BIT_XOR, Op::BIT_XOR},   {B::SHL, Op::BIT_SHIFT},
-           {B::SHR, Op::BIT_SHIFT},        {B::USHR, Op::BIT_SHIFT},    {B::EQ, Op::BIN_EQ},
-           {B::NE, Op::BIN_EQ},            {B::STRICT_EQ, Op::BIN_EQ},  {B::STRICT_NE, Op::BIN_EQ},
-           {B::LT, Op::BIN_LS_GT},         {B::GT, Op::BIN_LS_GT},      {B::LE, Op::BIN_LS_GT},
-           {B::GE, Op::BIN_LS_GT},         {B::COALESCE, Op::CONDITIONAL}, {B::INSTANCEOF, Op::BIN_LS_GT},
+           {B::ADD, Op::BIN_PLUS},
+           {B::SUB, Op::BIN_PLUS},
+           {B::MUL, Op::BIN_MUL},
+           {B::DIV, Op::BIN_MUL},
+           {B::MOD, Op::BIN_MUL},
+           {B::BIT_AND, Op::BIT_AND},
+           {B::BIT_OR, Op::BIT_OR},
+           {B::BIT_XOR, Op::BIT_XOR},
+           {B::SHL, Op::BIT_SHIFT},
+           {B::SHR, Op::BIT_SHIFT},
+           {B::USHR, Op::BIT_SHIFT},
+           {B::EQ, Op::BIN_EQ},
+           {B::NE, Op::BIN_EQ},
+           {B::STRICT_EQ, Op::BIN_EQ},
+           {B::STRICT_NE, Op::BIN_EQ},
+           {B::LT, Op::BIN_LS_GT},
+           {B::GT, Op::BIN_LS_GT},
+           {B::LE, Op::BIN_LS_GT},
+           {B::GE, Op::BIN_LS_GT},
+           {B::COALESCE, Op::CONDITIONAL},
+           {B::INSTANCEOF, Op::BIN_LS_GT},
            {B::IN, Op::BIN_LS_GT},
            // Numbers past the last operator fall back to the additive level.
-           {static_cast<B>(22), Op::BIN_PLUS}, {static_cast<B>(0xFFFFFFFFu), Op::BIN_PLUS},
+           {static_cast<B>(22), Op::BIN_PLUS},
+           {static_cast<B>(0xFFFFFFFFu), Op::BIN_PLUS},
        }) {
     SCOPED_TRACE(static_cast<uint32_t>(row.op));
     EXPECT_EQ(binary(row.op), row.level);
@@ -100,13 +115,12 @@ TEST(ExprOrder, LevelsAreWrittenByName) {
     const char* name;
   };
   for (const Row& row : std::vector<Row>{
-           {0, "STMT"},         {1, "COMMA"},          {2, "<ERROR>"},      {3, "<ERROR>"},
-           {4, "ASSIGN"},       {5, "CONDITIONAL"},    {6, "LOGICAL_OR"},   {7, "LOGICAL_AND"},
-           {8, "BIT_OR"},       {9, "BIT_XOR"},        {10, "BIT_AND"},     {11, "BIN_EQ"},
-           {12, "BIN_LS_GT"},   {13, "BIT_SHIFT"},     {14, "BIN_PLUS"},    {15, "BIN_MUL"},
-           {16, "<ERROR>"},     {17, "UNARY"},         {18, "POSTFIX_UPDATE"}, {19, "<ERROR>"},
-           {20, "MEMBER"},      {21, "GROUP"},         {22, "ID"},          {23, "<ERROR>"},
-           {-1, "<ERROR>"},     {2147483647, "NONE"},
+           {0, "STMT"},          {1, "COMMA"},      {2, "<ERROR>"},     {3, "<ERROR>"},         {4, "ASSIGN"},
+           {5, "CONDITIONAL"},   {6, "LOGICAL_OR"}, {7, "LOGICAL_AND"}, {8, "BIT_OR"},          {9, "BIT_XOR"},
+           {10, "BIT_AND"},      {11, "BIN_EQ"},    {12, "BIN_LS_GT"},  {13, "BIT_SHIFT"},      {14, "BIN_PLUS"},
+           {15, "BIN_MUL"},      {16, "<ERROR>"},   {17, "UNARY"},      {18, "POSTFIX_UPDATE"}, {19, "<ERROR>"},
+           {20, "MEMBER"},       {21, "GROUP"},     {22, "ID"},         {23, "<ERROR>"},        {-1, "<ERROR>"},
+           {2147483647, "NONE"},
        }) {
     EXPECT_EQ(text(static_cast<Op>(row.value)), row.name) << row.value;
   }

@@ -15,8 +15,8 @@ namespace {
 std::unordered_set<std::string> usedIdentifiers(compiler::ICompiler& compiler) {
   std::unordered_set<std::string> names;
   for (const auto& program : compiler.getPrograms()) {
-    if (program->symbolTable) names.insert(program->symbolTable->usedIdentifiers.begin(),
-                                           program->symbolTable->usedIdentifiers.end());
+    if (program->symbolTable)
+      names.insert(program->symbolTable->usedIdentifiers.begin(), program->symbolTable->usedIdentifiers.end());
   }
   return names;
 }

@@ -41,8 +41,8 @@ class Naming {
   FrontEnd front;
   compiler::NodeModifiersManager modifiers;
   compiler::MultiImplInterfaceInfo multiImpl;
-  std::unordered_set<std::string> reserved;   // the driver's reserved-name set
-  std::unordered_set<std::string> fileScope;  // the driver's file-scope-name set
+  std::unordered_set<std::string> reserved;           // the driver's reserved-name set
+  std::unordered_set<std::string> fileScope;          // the driver's file-scope-name set
   const std::unordered_set<std::string> sourceNames;  // reserved before any name was handed out
   compiler::IdGenerator ids;
 

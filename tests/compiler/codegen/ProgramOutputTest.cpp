@@ -40,12 +40,15 @@ TEST(ProgramOutput, WrittenPrograms) {
       {"unused function", "external console;|void used() { console.log(1); }|void unused() { console.log(2); }|used();",
        "!function(){!function(){function used(){console.log(1);}used();}();}();"},
       {"operators",
-       "external console, a, b, c, d;|console.log(a + (b + c), (a + b) + c, a * (b + c), a - -b, -a, a ? b : c ? d : a, "
+       "external console, a, b, c, d;|console.log(a + (b + c), (a + b) + c, a * (b + c), a - -b, -a, a ? b : c ? d : "
+       "a, "
        "(a, b), typeof a, typeof \"s\");",
-       "!function(){!function(){console.log(a+(b+c),a+b+c,a*(b+c),a- -b, -a,a?b:(c?d:a),(a,b),typeof a,\"internal\");}();"
+       "!function(){!function(){console.log(a+(b+c),a+b+c,a*(b+c),a- -b, -a,a?b:(c?d:a),(a,b),typeof "
+       "a,\"internal\");}();"
        "}();"},
       {"statements",
-       "external console, o;|var a = 1, b = 0;|if (a) console.log(1); else console.log(2);|do console.log(a); while (b);|"
+       "external console, o;|var a = 1, b = 0;|if (a) console.log(1); else console.log(2);|do console.log(a); while "
+       "(b);|"
        "for (var i = 0; i < 3; ++i) console.log(i);|for (var k in o) console.log(k);|l: while (a) { break l; }|"
        "switch (a) { case 1: console.log(\"one\"); break; default: b = 2; }",
        "!function(){!function(){var a=1,b=0;if(a)console.log(1);else console.log(2);do console.log(a);while(b);"
@@ -67,10 +70,11 @@ TEST(ProgramOutput, WrittenPrograms) {
 
 TEST(ProgramOutput, ModuleFileAndMainFile) {
   TempDir dir;
-  EXPECT_EQ(writtenProgram(dir,
-                    {{"mod/m.zorv", "external console;|module M {|  external e = 1;|  void f() { console.log(\"x\"); }|}"},
-                     {"mod/main.zorv", "external console;|import M;|M.f();|console.log(M.e);"}},
-                    {"mod/m.zorv", "mod/main.zorv", "-o", "out.js"}),
+  EXPECT_EQ(writtenProgram(
+                dir,
+                {{"mod/m.zorv", "external console;|module M {|  external e = 1;|  void f() { console.log(\"x\"); }|}"},
+                 {"mod/main.zorv", "external console;|import M;|M.f();|console.log(M.e);"}},
+                {"mod/m.zorv", "mod/main.zorv", "-o", "out.js"}),
             HEADER +
                 "!function(){var M;M={f:function(){console.log(\"x\");}};M.e=1;!function(){M.f();console.log(M.e);}();}"
                 "();");
@@ -83,10 +87,10 @@ TEST(ProgramOutput, DebugBuildWithSourceMap) {
   const auto run = runZorvc(d, {"-d", "hello.zorv"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_EQ(readFile(d / "hello.zorv.js"), HEADER + "!function(){!function(){console.log(\"hi\"); }();}();\n" +
-                                           "//# sourceMappingURL=" + d.string() + "/hello.zorv.js.map");
+                                               "//# sourceMappingURL=" + d.string() + "/hello.zorv.js.map");
   EXPECT_EQ(readFile(d / "hello.zorv.js.map"), "{\"version\":3,\"sources\":[\"" + d.string() +
-                                               "/hello.zorv\"],\"names\":[\"console\",\"log\"],\"mappings\":\";;"
-                                               "wBACAA,OAAOA,CAACC,GAAGA,CAAC,IAAI,CAAC,CAAC\"}");
+                                                   "/hello.zorv\"],\"names\":[\"console\",\"log\"],\"mappings\":\";;"
+                                                   "wBACAA,OAAOA,CAACC,GAAGA,CAAC,IAAI,CAAC,CAAC\"}");
 }
 
 TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
@@ -103,7 +107,8 @@ TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
       {"module and external",
        {{"m.zorv", "external console;|module M { external e = 1; void f() { console.log(e); } }"},
         {"main.zorv", "import M;|M.f();"}},
-       "!function(){var M;M={f:function(){console.log(M.e); } }; M.e=1; !function(){M.f(); }();}();", nullptr},
+       "!function(){var M;M={f:function(){console.log(M.e); } }; M.e=1; !function(){M.f(); }();}();",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,10 +141,9 @@ TEST(ProgramOutput, UncaughtErrorsUnderExecute) {
   }
   {
     SCOPED_TRACE("a module class declared before its base");
-    expectExecutionError(
-        {{"z.zorv", "module Z {|  class B : A { B() { super(); } }|  class A { A() { } }|}"},
-         {"main.zorv", "external Error;|import Z;|new Z.B();|throw new Error(\"built\");"}},
-        "Execution Error: Error: built\n");
+    expectExecutionError({{"z.zorv", "module Z {|  class B : A { B() { super(); } }|  class A { A() { } }|}"},
+                          {"main.zorv", "external Error;|import Z;|new Z.B();|throw new Error(\"built\");"}},
+                         "Execution Error: Error: built\n");
   }
 }
 
@@ -147,7 +151,8 @@ TEST(ProgramOutput, UncaughtErrorsUnderExecute) {
 // exception before the statement that holds the cast.
 TEST(ProgramOutput, FailedCastsUnderExecute) {
   const std::pair<const char*, const char*> rows[] = {
-      {"import System; class A { } class B : A { } class C : A { } A a = new C(); B? b = (B) a; Console.log(b == null);",
+      {"import System; class A { } class B : A { } class C : A { } A a = new C(); B? b = (B) a; Console.log(b == "
+       "null);",
        "Execution Error: System.Exceptions.CastException: Failed to downcast `C' to `B'\n"},
       {"import System; int? n = null; int k = (int) n; Console.log(k);",
        "Execution Error: System.Exceptions.CastException: Failed to cast `null' to `int'\n"},
@@ -227,8 +232,9 @@ TEST(ProgramOutput, CheckedLibraryMethodsWithAcceptedLiteralsAreInlined) {
     SCOPED_TRACE(call);
     TempDir dir;
     const std::string js = writtenProgram(
-        dir, {{"main.zorv", std::string("external console;|double d = 3.14159;|int i = 255;|string s = \"abc\";|") +
-                                "console.log(" + call + ");"}},
+        dir,
+        {{"main.zorv", std::string("external console;|double d = 3.14159;|int i = 255;|string s = \"abc\";|") +
+                           "console.log(" + call + ");"}},
         {"main.zorv", "-o", "out.js"});
     const std::string start = "!function(){var d=3.14159;var i=255|0;var s=\"abc\";console.log(";
     const size_t at = js.rfind(start);
@@ -260,11 +266,13 @@ TEST(ProgramOutput, VirtualCallReachesTheOverride) {
 // arguments: the parameters before the variadic one lead the variadic array.
 TEST(ProgramOutput, MethodValuesPassVariadicArgumentsOn) {
   const std::pair<const char*, const char*> rows[] = {
-      {"class B { int k = 6; public int sum(int s, ...int xs) { int t = k; foreach (int v in xs) t += v; return t * s; } }|"
+      {"class B { int k = 6; public int sum(int s, ...int xs) { int t = k; foreach (int v in xs) t += v; return t * s; "
+       "} }|"
        "int(int, ...int) f = new B().sum; Console.log(f(3)); Console.log(f(2, 1, 1));",
        "18\n16\n"},
       {"class B { public string cat(string a, string b, ...string xs) { return a + b + xs.join(\"\"); } }|"
-       "string(string, string, ...string) f = new B().cat; Console.log(f(\"x\", \"y\")); Console.log(f(\"x\", \"y\", \"z\", \"w\"));",
+       "string(string, string, ...string) f = new B().cat; Console.log(f(\"x\", \"y\")); Console.log(f(\"x\", \"y\", "
+       "\"z\", \"w\"));",
        "xy\nxyzw\n"},
       {"class B { public int count(...int xs) { return xs.length; } }|"
        "int(...int) f = new B().count; Console.log(f()); Console.log(f(4, 5));",

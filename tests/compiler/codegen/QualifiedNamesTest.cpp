@@ -56,8 +56,7 @@ class QualifiedNames : public ::testing::Test {
  protected:
   ConstructorDeclaration* constructorOfC(bool isStatic) {
     for (Node* node : testing::allNodes(n.front.program("lib"))) {
-      if (isa<ConstructorDeclaration>(node) &&
-          (isa<StatementModifier>(node->parent)) == isStatic) {
+      if (isa<ConstructorDeclaration>(node) && (isa<StatementModifier>(node->parent)) == isStatic) {
         return static_cast<ConstructorDeclaration*>(node);
       }
     }
@@ -93,8 +92,7 @@ TEST_F(QualifiedNames, ByKindOfDeclaration) {
        [&] { return n.ids.getAbiName(glob) + ".In.g"; }},
       {"class in a module", [&] { return n.ids.getAbiFqn(classC); }, text("M.C")},
       {"its constructor", [&] { return n.ids.getAbiFqn(constructorOfC(false)); }, text("M.C")},
-      {"its static constructor", shortName([&] { return n.ids.getAbiFqn(constructorOfC(true)); }),
-       text("<short>")},
+      {"its static constructor", shortName([&] { return n.ids.getAbiFqn(constructorOfC(true)); }), text("<short>")},
       {"static constructor by its own name", [&] { return n.ids.getAbiFqn(constructorOfC(true)); },
        [&] { return n.ids.getAbiName(constructorOfC(true)); }},
       {"static method", [&] { return n.ids.getAbiFqn(sm); }, [&] { return n.ids.getAbiName(sm); }},
@@ -105,8 +103,7 @@ TEST_F(QualifiedNames, ByKindOfDeclaration) {
       {"instance field", [&] { return n.ids.getAbiFqn(n.node<VariableDeclarator>("lib", "field")); },
        text("M.C.field")},
       {"static field", [&] { return n.ids.getAbiFqn(shared); }, [&] { return n.ids.getAbiName(shared); }},
-      {"local variable", [&] { return n.ids.getAbiFqn(n.node<VariableDeclarator>("main", "local")); },
-       text("local")},
+      {"local variable", [&] { return n.ids.getAbiFqn(n.node<VariableDeclarator>("main", "local")); }, text("local")},
       {"initialised external in a module", [&] { return n.ids.getAbiFqn(n.node<ExternalDeclarator>("lib", "e")); },
        text("M.e")},
       {"external without initialiser", [&] { return n.ids.getAbiFqn(n.node<ExternalDeclarator>("lib", "raw")); },
@@ -114,8 +111,8 @@ TEST_F(QualifiedNames, ByKindOfDeclaration) {
       {"enumeration symbol",
        [&] { return n.ids.getAbiFqn(n.node<EnumDeclaration>("lib", "Color")->symbol.get(), Types::NONE()); },
        text("M.Color")},
-      {"function symbol", [&] { return n.ids.getAbiFqn(n.node<FunctionDeclaration>("lib", "f")->symbol.get(),
-                                                       Types::NONE()); },
+      {"function symbol",
+       [&] { return n.ids.getAbiFqn(n.node<FunctionDeclaration>("lib", "f")->symbol.get(), Types::NONE()); },
        text("A.B.f")},
       {"class symbol", [&] { return n.ids.getAbiFqn(classC->symbol.get(), Types::NONE()); }, text("M.C")},
       {"file-level class", [&] { return n.ids.getAbiFqn(n.node<ClassDeclaration>("main", "Top")); }, text("Top")},

@@ -46,8 +46,8 @@ class Nodes {
   T* make(uint32_t startLine, uint32_t endLine, const std::string& name = "", bool stdLib = false,
           bool withPath = true) {
     auto node = std::make_unique<T>();
-    node->loc = parser::NodeLocation({startLine, 1}, {endLine, 2},
-                                     parser::SourceFiles::add(withPath ? path : nullptr, stdLib));
+    node->loc =
+        parser::NodeLocation({startLine, 1}, {endLine, 2}, parser::SourceFiles::add(withPath ? path : nullptr, stdLib));
     if constexpr (std::is_same_v<T, parser::Identifier>) node->name = name;
     T* raw = node.get();
     owned.push_back(std::move(node));

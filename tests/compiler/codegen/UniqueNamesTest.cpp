@@ -145,8 +145,8 @@ TEST(IdGenerator, FakeNamesAreEmptyOrStartWithALessThanSign) {
     const char* name;
     bool fake;
   };
-  for (const Row& row : std::vector<Row>{{"", true}, {"<a", true}, {"<", true}, {"a<b", false}, {"a", false},
-                                         {" <", false}, {"$", false}}) {
+  for (const Row& row : std::vector<Row>{
+           {"", true}, {"<a", true}, {"<", true}, {"a<b", false}, {"a", false}, {" <", false}, {"$", false}}) {
     EXPECT_EQ(IdGenerator::isFakeName(row.name), row.fake) << '"' << row.name << '"';
   }
 }

@@ -32,8 +32,8 @@
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
-#include "support/TreePrinter.h"
 #include "support/Sanitizers.h"
+#include "support/TreePrinter.h"
 #include "support/ZorvcProcess.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
@@ -168,7 +168,9 @@ class Merging {
       auto* variable = static_cast<parser::VariableStatement*>(inner);
       const bool prototype = modifiers->fromNode(variable).modifiers.test(parser::Modifiers::PROTOTYPE);
       const bool isStatic = modifiers->fromNode(variable).modifiers.test(parser::Modifiers::STATIC);
-      return std::string(prototype ? "proto " : isStatic ? "static " : "") +
+      return std::string(prototype  ? "proto "
+                         : isStatic ? "static "
+                                    : "") +
              variable->declaration->declarators.front()->id->name;
     }
     return testing::printTree(inner);
@@ -224,80 +226,131 @@ const char* const CHAIN = "class A { void a() { } }|class B : A { void b() { } }
 TEST(ClassMerging, MergerAndPass) {
   check({
       {"an exception base is refused and nothing changes",
-       "import System;|class E : Exception { E() { super(); } void e() { } }|class F : E { F() { super(); } }", true,
+       "import System;|class E : Exception { E() { super(); } void e() { } }|class F : E { F() { super(); } }",
+       true,
        [](Merging& m) { return !m.merge("E", "F") && !m.merge("System.Exception", "E"); },
-       {"F : E [E] { () { super(); }=>E }", "E : System.Exception [Exception] { () { super(); }=>System.Exception, e }"},
+       {"F : E [E] { () { super(); }=>E }",
+        "E : System.Exception [Exception] { () { super(); }=>System.Exception, e }"},
        0},
       {"static, body-less and overridden methods, fields and constructors stay behind",
        "abstract class A { int x = 1; static int s = 2; A() { } static void st() { } virtual void v() { } "
        "virtual void w() { } void plain() { } abstract void ab(); }|"
        "abstract class B : A { B() { super(); } override void v() { } }|"
        "class C : B { C() { super(); } override void w() { } override void ab() { } }",
-       true, merge("A", "B"),
-       {"B : System.Object [System.Object] { () { super(); }=>A, v, ->A.w, ->A.plain }"}, 0},
-      {"a link that the base received is linked again to its method", CHAIN, true,
+       true,
+       merge("A", "B"),
+       {"B : System.Object [System.Object] { () { super(); }=>A, v, ->A.w, ->A.plain }"},
+       0},
+      {"a link that the base received is linked again to its method",
+       CHAIN,
+       true,
        [](Merging& m) { return m.merge("A", "B") && m.merge("B", "C"); },
        {"C : System.Object [System.Object] { c, () { super(); }=>System.Object, ->B.b, ->A.a }",
         "B : System.Object [System.Object] { b, () { super(); }=>System.Object, ->A.a }",
         "A : System.Object [] { a, () { super(); }=>System.Object }"},
        0},
       {"a virtual method whose override an earlier merge linked in is not copied",
-       "class A { virtual void m() { } }|class B : A { override void m() { } }|class C : B { }", false,
-       [](Merging& m) { return m.merge("B", "C") && m.merge("A", "C"); }, {"C : - [] { () {}, ->B.m }"}, -1},
+       "class A { virtual void m() { } }|class B : A { override void m() { } }|class C : B { }",
+       false,
+       [](Merging& m) { return m.merge("B", "C") && m.merge("A", "C"); },
+       {"C : - [] { () {}, ->B.m }"},
+       -1},
       {"super() of an empty base without a base of its own is removed",
-       "class A { A() { super(); } }", true, merge("System.Object", "A"),
-       {"A : - [] { () {}, ->System.Object.toString }"}, -1},
+       "class A { A() { super(); } }",
+       true,
+       merge("System.Object", "A"),
+       {"A : - [] { () {}, ->System.Object.toString }"},
+       -1},
       {"super() of an empty base whose constructor is super(1) becomes a copy of super(1)",
-       "class G { G(int v) { } }|class A : G { A() { super(1); } }|class B : A { B() { super(); } }", true,
-       merge("A", "B"), {"B : G [G] { () { super(1); }=>G }", "A : G [G] { () { super(1); }=>G }"}, 0},
+       "class G { G(int v) { } }|class A : G { A() { super(1); } }|class B : A { B() { super(); } }",
+       true,
+       merge("A", "B"),
+       {"B : G [G] { () { super(1); }=>G }", "A : G [G] { () { super(1); }=>G }"},
+       0},
       {"a base with an instance field keeps the call",
-       "class A { int f = 1; A() { super(); } }|class B : A { B() { super(); } }", true, merge("A", "B"),
-       {"B : System.Object [System.Object] { () { super(); }=>A }"}, 0},
+       "class A { int f = 1; A() { super(); } }|class B : A { B() { super(); } }",
+       true,
+       merge("A", "B"),
+       {"B : System.Object [System.Object] { () { super(); }=>A }"},
+       0},
       {"calls with arguments and calls of this(...) stay",
        "class A { A() { super(); } A(int v) { super(); } }|class B : A { B() { this(1); } B(int v) { super(2); } }",
-       true, merge("A", "B"), {"B : System.Object [System.Object] { () { this(1); }=>B, (v: int) { super(2); }=>A }"}, 0},
-      {"the declared class base is replaced, interfaces stay", "interface I { }|class A : I { }|class B : A, I { }",
-       true, merge("A", "B"), {"B : System.Object [System.Object, I] { () { super(); }=>System.Object }"}, 0},
-      {"the declared class base is removed, interfaces stay", "interface I { }|class A : I { }|class B : A, I { }",
-       true, [](Merging& m) { return m.merge("System.Object", "A") && m.merge("A", "B"); },
-       {"A : - [I] { () {}, ->System.Object.toString }", "B : - [I] { () {}, ->System.Object.toString }"}, -2},
-      {"pass: the chain C, B, A folds into each class", CHAIN, false, runPass,
-       {"C : - [] { c, () {}, ->B.b, ->A.a }", "B : - [] { b, () {}, ->A.a }", "A : - [] { a, () {} }"}, -2},
+       true,
+       merge("A", "B"),
+       {"B : System.Object [System.Object] { () { this(1); }=>B, (v: int) { super(2); }=>A }"},
+       0},
+      {"the declared class base is replaced, interfaces stay",
+       "interface I { }|class A : I { }|class B : A, I { }",
+       true,
+       merge("A", "B"),
+       {"B : System.Object [System.Object, I] { () { super(); }=>System.Object }"},
+       0},
+      {"the declared class base is removed, interfaces stay",
+       "interface I { }|class A : I { }|class B : A, I { }",
+       true,
+       [](Merging& m) { return m.merge("System.Object", "A") && m.merge("A", "B"); },
+       {"A : - [I] { () {}, ->System.Object.toString }", "B : - [I] { () {}, ->System.Object.toString }"},
+       -2},
+      {"pass: the chain C, B, A folds into each class",
+       CHAIN,
+       false,
+       runPass,
+       {"C : - [] { c, () {}, ->B.b, ->A.a }", "B : - [] { b, () {}, ->A.a }", "A : - [] { a, () {} }"},
+       -2},
       {"pass: a kept cast between C and A stops C at A",
-       CHAIN, false,
+       CHAIN,
+       false,
        [](Merging& m) {
          m.dce.addCast(m.symbol("C").get(), m.symbol("A").get());
          return runPass(m);
        },
-       {"C : A [A] { c, () { super(); }=>A, ->B.b }", "B : - [] { b, () {}, ->A.a }", "A : - [] { a, () {} }"}, -1},
+       {"C : A [A] { c, () { super(); }=>A, ->B.b }", "B : - [] { b, () {}, ->A.a }", "A : - [] { a, () {} }"},
+       -1},
       {"pass: a kept cast between C and B stops C at once",
-       CHAIN, false,
+       CHAIN,
+       false,
        [](Merging& m) {
          m.dce.addCast(m.symbol("B").get(), m.symbol("C").get());
          return runPass(m);
        },
-       {"C : B [B] { c, () { super(); }=>B }", "B : - [] { b, () {}, ->A.a }"}, -1},
+       {"C : B [B] { c, () { super(); }=>B }", "B : - [] { b, () {}, ->A.a }"},
+       -1},
       {"pass: an unused class is not flattened, but an unused base is merged from",
-       CHAIN, false,
+       CHAIN,
+       false,
        [](Merging& m) {
          m.dce.usedNodes.erase(m.declaration("B"));
          return runPass(m);
        },
-       {"C : - [] { c, () {}, ->B.b, ->A.a }", "B : A [A] { b, () { super(); }=>A }"}, -1},
+       {"C : - [] { c, () {}, ->B.b, ->A.a }", "B : A [A] { b, () { super(); }=>A }"},
+       -1},
       {"pass: a class whose base is an exception keeps it",
-       "import System;|class E : Exception { }|class F : E { }", true, runPass,
+       "import System;|class E : Exception { }|class F : E { }",
+       true,
+       runPass,
        {"F : E [E] { () { super(); }=>E }", "E : System.Exception [Exception] { () { super(); }=>System.Exception }"},
        0},
-      {"pass: classes in an unused module are not collected", "import M;#module M { class A { } class B : A { } }",
-       false, runPass, {"B : M.A [A] { () { super(); }=>M.A }"}, 0},
-      {"pass: classes in a used module are", "import M;#module M { class A { } class B : A { } }", false,
+      {"pass: classes in an unused module are not collected",
+       "import M;#module M { class A { } class B : A { } }",
+       false,
+       runPass,
+       {"B : M.A [A] { () { super(); }=>M.A }"},
+       0},
+      {"pass: classes in a used module are",
+       "import M;#module M { class A { } class B : A { } }",
+       false,
        [](Merging& m) {
          m.dce.markAsUsed(annotation::getMainModuleNode(m.first<parser::ModuleDeclaration>("M")));
          return runPass(m);
        },
-       {"B : - [] { () {} }"}, -1},
-      {"pass: no used class derives from another", "class A { }|class B { }", false, runPass,
-       {"A : - [] { () {} }", "B : - [] { () {} }"}, 0},
+       {"B : - [] { () {} }"},
+       -1},
+      {"pass: no used class derives from another",
+       "class A { }|class B { }",
+       false,
+       runPass,
+       {"A : - [] { () {} }", "B : - [] { () {} }"},
+       0},
   });
 }
 
@@ -371,12 +424,13 @@ TEST(ClassMerging, CopiesAreLinkedAndScoped) {
   EXPECT_NE(declarator->symbol, original);
   EXPECT_EQ(declarator->symbol->kind, symbol_table::Symbol::Kind::TYPED);
   EXPECT_EQ(declarator->symbol->node, declarator);
-  for (parser::Node* node : {static_cast<parser::Node*>(declarator), static_cast<parser::Node*>(declarator->id.get())}) {
+  for (parser::Node* node :
+       {static_cast<parser::Node*>(declarator), static_cast<parser::Node*>(declarator->id.get())}) {
     EXPECT_EQ(node->scope.lock(), scope);
   }
   // The base keeps its own members.
-  EXPECT_EQ(m.shape("A"), "A : System.Object [] { w, () { super(); }=>System.Object, proto " +
-                              testing::nameOf(declarator) + " }");
+  EXPECT_EQ(m.shape("A"),
+            "A : System.Object [] { w, () { super(); }=>System.Object, proto " + testing::nameOf(declarator) + " }");
 }
 
 }  // namespace

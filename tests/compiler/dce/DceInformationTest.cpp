@@ -68,7 +68,8 @@ TEST(DceInformation, DictionaryConversionsToObject) {
       {"passed to a function parameter of type object",
        "import System;\nvoid f(System.Object o) { }\nSystem.Dictionary<int> d = {};\nf(d);", true},
       {"passed to a constructor parameter of type object",
-       "import System;\nclass K { public K(System.Object o) { } }\nSystem.Dictionary<int> d = {};\nK k = new K(d);", false},
+       "import System;\nclass K { public K(System.Object o) { } }\nSystem.Dictionary<int> d = {};\nK k = new K(d);",
+       false},
       {"never converted", "import System;\nSystem.Dictionary<int> d = {};\nSystem.Dictionary<int> e = d;", true},
   };
   for (const Case& c : cases) {
@@ -90,10 +91,9 @@ TEST(DceInformation, InterfacesInheritedTwice) {
   const Case cases[] = {
       {"different arguments through the base class",
        "interface I<T> { }\nclass B : I<string> { }\nclass D : B, I<int> { }", true},
-      {"the same argument along two paths", "interface I<T> { }\nclass B : I<int> { }\nclass D : B, I<int> { }",
-       false},
-      {"the same argument through an interface", "interface I<T> { }\ninterface J : I<int> { }\nclass D : J, I<int> { }",
-       false},
+      {"the same argument along two paths", "interface I<T> { }\nclass B : I<int> { }\nclass D : B, I<int> { }", false},
+      {"the same argument through an interface",
+       "interface I<T> { }\ninterface J : I<int> { }\nclass D : J, I<int> { }", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

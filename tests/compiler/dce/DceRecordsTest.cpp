@@ -60,8 +60,8 @@ TEST(DceResult, PrintsTheCountAndKeepsStreamFlags) {
 }
 
 TEST(DceResult, UsedDeclarationsAndConstructors) {
-  testing::Compilation c({"int a = 1, b = 2, k = 3;\nclass C { public C() { }\npublic C(int x) { }\npublic C(int x, int y) { } }"},
-                         false);
+  testing::Compilation c(
+      {"int a = 1, b = 2, k = 3;\nclass C { public C() { }\npublic C(int x) { }\npublic C(int x, int y) { } }"}, false);
   auto* declaration = c.node<parser::VariableDeclaration>();
   auto* statement = c.node<parser::VariableStatement>();
   DceResult result;
@@ -87,9 +87,9 @@ TEST(DceResult, SingleUnusedConstructorGivesNull) {
 }
 
 TEST(MultiImplInterfaceInfo, FollowsOverridesButNotThroughForkMethods) {
-  testing::Compilation c(
-      {"interface I { void m(); }\nclass B : I { public void m() { } }\nclass D : B { public void m() { } }\nvoid free() { }"},
-      false);
+  testing::Compilation c({"interface I { void m(); }\nclass B : I { public void m() { } }\nclass D : B { public void "
+                          "m() { } }\nvoid free() { }"},
+                         false);
   auto methods = c.nodes<parser::FunctionDeclaration>();
   ASSERT_EQ(methods.size(), 4u);
   auto *im = methods[0], *bm = methods[1], *dm = methods[2], *free = methods[3];

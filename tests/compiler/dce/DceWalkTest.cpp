@@ -95,7 +95,8 @@ TEST(DceWalk, UsesOfDeclarations) {
       {"initialised external at the top", "external e = 1;", "e", true},
       {"class never named", "class C { }", "C", false},
       {"class reached only through a type", "class C { }\nC? c = null;", "C", true},
-      {"interface method", "interface I { void m(); }\nclass C : I { public override void m() { } }\nC? c = null;", "m", false},
+      {"interface method", "interface I { void m(); }\nclass C : I { public override void m() { } }\nC? c = null;", "m",
+       false},
   });
 }
 
@@ -214,8 +215,7 @@ TEST(DceWalk, DownCastKeepsCastExceptionConstructor) {
   auto constructor = compiled.compiler->getGlobalSymbolFinder()->getValidClassConstrWithParams(
       "System.Exceptions.CastException", {Types::STRING()});
   ASSERT_NE(constructor, nullptr);
-  EXPECT_TRUE(
-      compiled.compiler->getDceResult().usedNodes.contains(dynamic_cast<parser::Node*>(constructor->node)));
+  EXPECT_TRUE(compiled.compiler->getDceResult().usedNodes.contains(dynamic_cast<parser::Node*>(constructor->node)));
 }
 
 // A run-time test of a class from a value that no class types (an interface, a
@@ -239,15 +239,14 @@ TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
       {"through an interface, from a class further down", "I i = new C();\nbool t = i instanceof A;", "D", "A", true},
       {"through an interface, a class above the tested one", "I i = new C();\nbool t = i instanceof B;", "B", "A",
        false},
-      {"two tested classes on one chain", "I i = new C();\nbool t = i instanceof A && i instanceof C;", "C", "A",
-       true},
+      {"two tested classes on one chain", "I i = new C();\nbool t = i instanceof A && i instanceof C;", "C", "A", true},
       {"through an interface, as a nullable value", "I? i = null;\nbool t = i instanceof B;", "D", "B", true},
       {"through a generic parameter", "bool g<T>(T x) { return x instanceof B; }\nbool t = g(1);", "D", "B", true},
       {"through external", "bool x(external e) { return e instanceof B; }\nbool t = x(1);", "D", "B", true},
       {"through an unrelated class", "K k = new K();\nbool t = k instanceof B;", "D", "B", false},
       {"through System.Object", "Object o = new K();\nbool t = o instanceof B;", "D", "B", false},
-      {"an exception class through external", "bool x(external e) { return e instanceof E; }\nbool t = x(1);", "F",
-       "E", false},
+      {"an exception class through external", "bool x(external e) { return e instanceof E; }\nbool t = x(1);", "F", "E",
+       false},
       {"through System.Object after an inferred generic call",
        "Object up<T : Object>(T x) { return x; }\nbool t = up(new D()) instanceof B;", "D", "B", true},
       {"through a base class after an inferred generic call",

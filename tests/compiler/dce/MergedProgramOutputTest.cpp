@@ -102,7 +102,8 @@ TEST(MergedProgramOutput, PlaceholderMatcherRejectsWrongNames) {
 // extending another the object-creation helper is not written.
 TEST(MergedProgramOutput, PlainClassLosesSystemObject) {
   EXPECT_TRUE(matchesWithGeneratedNames(
-      compile("external Error;|class Greeter {|  void hello() { throw new Error(\"hello\"); }|}|new Greeter().hello();"),
+      compile(
+          "external Error;|class Greeter {|  void hello() { throw new Error(\"hello\"); }|}|new Greeter().hello();"),
       HEADER + "!function(){!function(){function Greeter(){}Greeter.prototype.P=\"Greeter\";function M(){throw(new "
                "Error(\"hello\"));}M.call(new Greeter());}();}();",
       {"P", "M"}, {"Error", "Greeter", "hello"}));
@@ -125,12 +126,12 @@ TEST(MergedProgramOutput, KeptCastKeepsTheBase) {
 // C folds in B's override of m and then A, whose m must not replace it: a call
 // on a C dispatched through the prototype (D overrides m below C) reaches B's m.
 TEST(MergedProgramOutput, FoldedOverrideStaysInForce) {
-  const auto run = zorv::testing::executeFiles(
-      {{"main.zorv",
-        "external Error;|class A { virtual void m() { throw new Error(\"A\"); } }|"
-        "class B : A { override void m() { throw new Error(\"B\"); } }|class C : B { }|"
-        "class D : C { override void m() { throw new Error(\"D\"); } }|"
-        "A x = new A();|x.m;|new D();|C c = new C();|c.m();"}});
+  const auto run =
+      zorv::testing::executeFiles({{"main.zorv",
+                                    "external Error;|class A { virtual void m() { throw new Error(\"A\"); } }|"
+                                    "class B : A { override void m() { throw new Error(\"B\"); } }|class C : B { }|"
+                                    "class D : C { override void m() { throw new Error(\"D\"); } }|"
+                                    "A x = new A();|x.m;|new D();|C c = new C();|c.m();"}});
   EXPECT_EQ(run.err, "Execution Error: Error: B\n") << run.out;
   EXPECT_EQ(run.code, 0);
 }

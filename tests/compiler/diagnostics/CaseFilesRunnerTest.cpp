@@ -53,8 +53,7 @@ TEST(CaseFilesRunner, ExpectationsStandAtTheLinesTheyConcern) {
       {"alone below another line", "int h = nowhere;\nint k = 1;\n// expect: 0001 @8 {nowhere}\n", true},
       {"at another column", "int h = nowhere;  // expect: 0001 @9 {nowhere}\n", true},
       {"with another value", "int h = nowhere;  // expect: 0001 @8 {elsewhere}\n", true},
-      {"a warning expected as an error", "int i = 1;\nbool b = true;\nbool r = i && b;  // expect: 0013 @9\n",
-       true},
+      {"a warning expected as an error", "int i = 1;\nbool b = true;\nbool r = i && b;  // expect: 0013 @9\n", true},
       {"with a line number of its own", "int h = nowhere;  // expect: 0001 @1:8 {nowhere}\n", true},
       {"above every line", "// expect: 0001 @8 {nowhere}\nint h = nowhere;\n", true},
   };

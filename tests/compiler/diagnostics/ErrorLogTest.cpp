@@ -25,8 +25,7 @@ using Locations = ErrorLog::Locations;
 
 std::shared_ptr<std::string> path(const char* text) { return std::make_shared<std::string>(text); }
 
-SourceLocation loc(const std::shared_ptr<std::string>& file, uint32_t line, uint32_t column,
-                   bool stdLib = false) {
+SourceLocation loc(const std::shared_ptr<std::string>& file, uint32_t line, uint32_t column, bool stdLib = false) {
   SourceLocation l;
   l.start = {line, column};
   l.end = {line, column + 5};

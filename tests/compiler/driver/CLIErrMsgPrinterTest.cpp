@@ -13,7 +13,8 @@
 namespace zorv::compiler {
 namespace {
 
-const MessageTable TEMPLATES = {{0, "zero"}, {13, "unused @name"}, {7003, "big"}, {42, "three places"}, {5, "no place"}};
+const MessageTable TEMPLATES = {
+    {0, "zero"}, {13, "unused @name"}, {7003, "big"}, {42, "three places"}, {5, "no place"}};
 
 parser::SourceLocation at(const std::shared_ptr<std::string>& path, uint32_t line, uint32_t column) {
   parser::SourceLocation location;
@@ -79,8 +80,7 @@ TEST(CLIErrMsgPrinter, SummaryCountsParseErrorsAndColoursByCount) {
   parseErrors.addEmptyError("Parse Error: one");
   parseErrors.addEmptyError("Parse Error: two");
   EXPECT_EQ(printed(parseErrors, {"/a.zorv"}), "");
-  EXPECT_EQ(summary(parseErrors),
-            "<WHITE><bg RED>  FAILED   </> (<RED>2</>) errors and (<GREEN>0</>) warnings\n");
+  EXPECT_EQ(summary(parseErrors), "<WHITE><bg RED>  FAILED   </> (<RED>2</>) errors and (<GREEN>0</>) warnings\n");
 }
 
 }  // namespace

@@ -132,7 +132,8 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
            "; }\nConsole.log(new K().s.length);",
        "100000"},
       // The engine's compiler reads "&&" by recursion, to 2,500 levels ("compiler recursion limit").
-      {"condition", "import System;\nbool b = true;\nif (" + chain("b", " && b", n - 1) + ") Console.log(\"yes\");", nullptr},
+      {"condition", "import System;\nbool b = true;\nif (" + chain("b", " && b", n - 1) + ") Console.log(\"yes\");",
+       nullptr},
       // Each declaration branches and joins again; the initialisation checks kept a copy
       // of all the variables declared before it at each of its blocks.
       {"declarations of one function",
@@ -149,8 +150,9 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
            std::to_string(n - 1) + ");\n}\nf();",
        nullptr},
       // Each call's result is a variable of its own, more than the engine takes in one function ("const limit").
-      {"calls", "import System;\nclass C { public C f() { return this; } public int v = 3; }\nC c = new C();\nConsole.log(c" +
-                    chain("", ".f()", n) + ".v);",
+      {"calls",
+       "import System;\nclass C { public C f() { return this; } public int v = 3; }\nC c = new C();\nConsole.log(c" +
+           chain("", ".f()", n) + ".v);",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -175,7 +177,8 @@ TEST(Compiler, LongChainsCompileInLinearTime) {
 // class dictionary once per program, every earlier part of a module for each new part
 // and every file's scopes for each file (20,000 files took over three minutes).
 TEST(Compiler, ManyOverloadsAndManyFilesCompileInNearLinearTime) {
-  const char* const types[] = {"int", "string", "bool", "double", "int[]", "string[]", "bool[]", "double[]", "long", "byte"};
+  const char* const types[] = {"int",      "string", "bool",     "double", "int[]",
+                               "string[]", "bool[]", "double[]", "long",   "byte"};
   std::string overloads = "import System;\n";
   for (size_t i = 0; i < 100000; ++i) {
     overloads += "void f(";
@@ -189,10 +192,12 @@ TEST(Compiler, ManyOverloadsAndManyFilesCompileInNearLinearTime) {
   std::vector<ZorvInputFile> modules;
   for (size_t i = 0; i < files; ++i) {
     const std::string n = std::to_string(i);
-    modules.push_back({"/m" + n + ".zorv", "module M {\n  public class C" + n + " {\n    public int v = " + n + ";\n  }\n}\n", false});
+    modules.push_back({"/m" + n + ".zorv",
+                       "module M {\n  public class C" + n + " {\n    public int v = " + n + ";\n  }\n}\n", false});
   }
-  modules.push_back({"/main.zorv", "import System;\nimport M;\nConsole.log(new C1().v + new C" +
-                                       std::to_string(files - 1) + "().v);\n", false});
+  modules.push_back(
+      {"/main.zorv",
+       "import System;\nimport M;\nConsole.log(new C1().v + new C" + std::to_string(files - 1) + "().v);\n", false});
   struct Case {
     const char* name;
     std::vector<ZorvInputFile> inputs;
@@ -232,9 +237,9 @@ CompileOutcome compileOn(size_t threads, const std::vector<ZorvInputFile>& input
   std::streambuf* const saved = std::cout.rdbuf(printed.rdbuf());
   std::unique_ptr<ICompiler> compiler = ICompiler::create();
   compiler->setThreadCount(threads);
-  ICompiler::CompileResult result = handOver
-                                        ? compiler->compile(std::vector<ZorvInputFile>(inputs), outcome.javaScript, true)
-                                        : compiler->compile(inputs, outcome.javaScript, true);
+  ICompiler::CompileResult result =
+      handOver ? compiler->compile(std::vector<ZorvInputFile>(inputs), outcome.javaScript, true)
+               : compiler->compile(inputs, outcome.javaScript, true);
   std::cout.rdbuf(saved);
   outcome.printed = printed.str();
   for (const auto& error : result.first.getErrors()) outcome.errors.push_back(error.message);
@@ -260,8 +265,9 @@ std::string moduleOf(const std::string& name, size_t n) {
 // file is parsed first, and the first parse error ends a long file, so that on several
 // threads the files after them are done first.
 TEST(Compiler, TheThreadCountChangesNoOutput) {
-  const std::string main = "import System;\nimport A;\nimport B;\nimport C;\n"
-                           "Console.log(A.f7(1) + B.f0(2) + C.f1(3));\n";
+  const std::string main =
+      "import System;\nimport A;\nimport B;\nimport C;\n"
+      "Console.log(A.f7(1) + B.f0(2) + C.f1(3));\n";
   struct Case {
     const char* name;
     std::vector<ZorvInputFile> inputs;
@@ -273,7 +279,8 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/b.zorv", moduleOf("B", 3), false},
         {"/c.zorv", moduleOf("C", 2), false},
         {"/main.zorv", main, false}},
-       "", "A18B22C36\n"},
+       "",
+       "A18B22C36\n"},
       {"parse errors in middle files",
        {{"/a.zorv", moduleOf("A", 400), false},
         {"/b.zorv", moduleOf("B", 300) + "module B2 {\n  public int f0( {\n}\n", false},
@@ -297,7 +304,8 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/b.zorv", moduleOf("B", 3), false},
         {"/c.zorv", moduleOf("C", 1), false},
         {"/main.zorv", main, false}},
-       "", nullptr},
+       "",
+       nullptr},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);
@@ -495,7 +503,11 @@ TEST(Driver, InternalErrorsBecomeExitCodeOne) {
   } cases[] = {
       {"normal exit", [] { return 0; }, 0, ""},
       {"failure exit", [] { return 1; }, 1, ""},
-      {"internal error", []() -> int { common::internalError("Internal Error 8: Cannot perform topological sort on graph with cycles."); }, 1, nullptr},
+      {"internal error",
+       []() -> int {
+         common::internalError("Internal Error 8: Cannot perform topological sort on graph with cycles.");
+       },
+       1, nullptr},
       {"standard exception", []() -> int { throw std::out_of_range("map::at"); }, 1, "map::at\n"},
       {"other exception", []() -> int { throw 42; }, 1, "Internal Error: unknown exception\n"},
   };

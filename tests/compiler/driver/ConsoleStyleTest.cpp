@@ -27,14 +27,10 @@ TEST(ConsoleStyle, WritesAnsiCodesToStandardOutput) {
     const char* bg;
     const char* name;
   } cases[] = {
-      {ConsoleStyle::BLACK, "\033[30m", "\033[40m", "BLACK"},
-      {ConsoleStyle::GREEN, "\033[32m", "\033[42m", "GREEN"},
-      {ConsoleStyle::YELLOW, "\033[33m", "\033[43m", "YELLOW"},
-      {ConsoleStyle::RED, "\033[31m", "\033[41m", "RED"},
-      {ConsoleStyle::GRAY, "\033[37m", "\033[47m", "GRAY"},
-      {ConsoleStyle::WHITE, "\033[37m", "\033[47m", "WHITE"},
-      {static_cast<ConsoleStyle::Color>(6), "", "", ""},
-      {static_cast<ConsoleStyle::Color>(200), "", "", ""},
+      {ConsoleStyle::BLACK, "\033[30m", "\033[40m", "BLACK"},   {ConsoleStyle::GREEN, "\033[32m", "\033[42m", "GREEN"},
+      {ConsoleStyle::YELLOW, "\033[33m", "\033[43m", "YELLOW"}, {ConsoleStyle::RED, "\033[31m", "\033[41m", "RED"},
+      {ConsoleStyle::GRAY, "\033[37m", "\033[47m", "GRAY"},     {ConsoleStyle::WHITE, "\033[37m", "\033[47m", "WHITE"},
+      {static_cast<ConsoleStyle::Color>(6), "", "", ""},        {static_cast<ConsoleStyle::Color>(200), "", "", ""},
   };
   auto style = ConsoleStyle::create();
   for (const auto& c : cases) {

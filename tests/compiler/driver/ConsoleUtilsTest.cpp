@@ -21,10 +21,10 @@ TEST(ConsoleUtils, IsFileExt) {
     const char* ext;
     bool match;
   } cases[] = {
-      {".zorv", ".zorv", false},   {"a.ZoRv", ".zorv", true},     {"azorv", "zorv", false},
-      {"a.zorv", "zorv", true},    {"dir/.zorv", ".zorv", true},  {"a.zorv", "", false},
-      {"", ".zorv", false},        {"a.zorvc", ".zorv", false},   {"a.zrv", ".zorv", false},
-      {"A.ZRV", ".zrv", true},     {"a.zorv.js", ".zorv", false}, {"x.zorv", ".ZORV", true},
+      {".zorv", ".zorv", false}, {"a.ZoRv", ".zorv", true},     {"azorv", "zorv", false},
+      {"a.zorv", "zorv", true},  {"dir/.zorv", ".zorv", true},  {"a.zorv", "", false},
+      {"", ".zorv", false},      {"a.zorvc", ".zorv", false},   {"a.zrv", ".zorv", false},
+      {"A.ZRV", ".zrv", true},   {"a.zorv.js", ".zorv", false}, {"x.zorv", ".ZORV", true},
   };
   for (const auto& c : cases) EXPECT_EQ(ConsoleUtils::isFileExt(c.path, c.ext), c.match) << c.path << " " << c.ext;
 }

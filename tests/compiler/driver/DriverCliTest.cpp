@@ -122,7 +122,8 @@ void runCase(const CliCase& c) {
 }
 
 std::string helpText() {
-  return "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n"
+  return "Zorv(tm) v." + std::string(zorv::common::VERSION) +
+         "\n"
          "Copyright (c) " +
          std::to_string(currentYear()) +
          " The Zorv Project\n"
@@ -148,6 +149,7 @@ const std::string NO_INPUT = "No input file has been specified.\n";
 const std::string FATAL = "FATAL ERROR: Only one of '-e' and '-o' flags can be specified at the same time.\n";
 
 TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
+  // clang-format off
   const CliCase cases[] = {
       {"no arguments", {}, {}, "", NO_INPUT, 1, {}},
       {"-v", {}, {"-v"}, "Zorv(tm) v." + std::string(zorv::common::VERSION) + "\n", "", 0, {}},
@@ -190,10 +192,12 @@ TEST(DriverCli, OptionsAreReadStrictlyLeftToRight) {
       {"empty directory", {"src/", "src/notes.txt=//n"}, {"src"}, "", NO_INPUT, 1,
        {{"src/", ""}, {"src/notes.txt", "//n"}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
 TEST(DriverCli, OutputFilesAndBanner) {
+  // clang-format off
   const CliCase cases[] = {
       {"single input", {"main.zorv=//x"}, {"main.zorv"},
        BANNER + "$T/main.zorv\n" + INDENT + "$T/main.zorv.js\n" + OK, "", 0,
@@ -242,10 +246,12 @@ TEST(DriverCli, OutputFilesAndBanner) {
        "ERROR: Failed to open file `$T/out' for writing. Please check if you have write access.\n", 1,
        {{"a.zorv", "//a"}, {"out/", ""}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
 TEST(DriverCli, InputDiscovery) {
+  // clang-format off
   const CliCase cases[] = {
       {"directory walk sorts inputs and skips other files",
        {"src/z.zorv=//z", "src/notes.txt=//n", "src/sub/y.ZRV=//y", "src/sub/lib.zorv/x.zorvc=//x", "src/.hidden.zorv=//h"},
@@ -290,10 +296,12 @@ TEST(DriverCli, InputDiscovery) {
        BANNER + "$T/d/a.zorv\n" + INDENT + "$T/o.js\n" + OK, "", 0,
        {{"d/", ""}, {"d/a.zorv", "//a"}, {"d/loop", "-> ."}, {"d/loop2", "-> ."}, {"o.js", PROGRAM}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
 TEST(DriverCli, OutputThatIsAnInputIsRefused) {
+  // clang-format off
   const CliCase cases[] = {
       {"-o names the input", {"a.zorv=//keep"}, {"a.zorv", "-o", "a.zorv"}, "",
        "ERROR: Output file `$T/a.zorv' is the input file `$T/a.zorv'.\n", 1, {{"a.zorv", "//keep"}}},
@@ -309,6 +317,7 @@ TEST(DriverCli, OutputThatIsAnInputIsRefused) {
       {"execute mode writes nothing, so no conflict", {"a.zorv=//a", "app.zorv.js=//keep"}, {"a.zorv", "app.zorv.js", "-e"},
        BANNER + "$T/a.zorv, $T/app.zorv.js\n" + OK, "", 0, {{"a.zorv", "//a"}, {"app.zorv.js", "//keep"}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
@@ -318,6 +327,7 @@ const std::string FULL = "': No space left on device.\n";
 // leaves neither output nor map: not the map of this run, whose program was not
 // written, nor those of an earlier run.
 TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
+  // clang-format off
   const CliCase cases[] = {
       // The default output is a link to /dev/full: it is written straight into, and
       // the map, complete in its temporary file by then, is not kept.
@@ -328,6 +338,7 @@ TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
        BANNER + "$T/a.zorv\n" + INDENT + "/dev/full\n", "ERROR: Failed to write file `/dev/full" + FULL, 1,
        {{"a.zorv", "//a"}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
@@ -335,6 +346,7 @@ TEST(DriverCli, WriteFailureAfterCompilingIsAnError) {
 // compile that succeeds replaces both.
 TEST(DriverCli, AFailedCompileLeavesNoOutput) {
   const std::string failed = "Parse Error: Line 1: Unexpected end of input ($T/a.zorv)\n" + summary(1, 0);
+  // clang-format off
   const CliCase cases[] = {
       {"errors remove an earlier output", {"a.zorv={", "a.zorv.js=old"}, {"a.zorv"},
        BANNER + "$T/a.zorv\n" + INDENT + "$T/a.zorv.js\n" + failed, "", 1, {{"a.zorv", "{"}}},
@@ -348,11 +360,13 @@ TEST(DriverCli, AFailedCompileLeavesNoOutput) {
         {"o.js", PROGRAM + "\n//# sourceMappingURL=$T/o.js.map"},
         {"o.js.map", R"({"version":3,"sources":[],"names":[],"mappings":""})"}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
 // The shell has expanded every path already: zorvc takes each as it is written.
 TEST(DriverCli, PathsAreTakenLiterally) {
+  // clang-format off
   const CliCase cases[] = {
       {"output with a space", {"a.zorv=//a", "notes=keep"}, {"a.zorv", "-o", "notes backup.js"},
        BANNER + "$T/a.zorv\n" + INDENT + "$T/notes backup.js\n" + OK, "", 0,
@@ -372,6 +386,7 @@ TEST(DriverCli, PathsAreTakenLiterally) {
       {"input named ~", {"~=//a"}, {"~", "-o", "o.js"}, BANNER + "$T/~\n" + INDENT + "$T/o.js\n" + OK, "", 0,
        {{"~", "//a"}, {"o.js", PROGRAM}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
@@ -394,6 +409,7 @@ namespace {
 // Parse errors are printed at once, file by file in path order, and the
 // compilation stops with the failure summary, writing no output.
 TEST(DriverCli, ParseErrorsArePrintedInPathOrder) {
+  // clang-format off
   const CliCase cases[] = {
       {"unterminated block and bad encoding", {"b.zorv={\n", "a.zorv=\xff", "c.zorv={}"}, {"c.zorv", "b.zorv", "a.zorv"},
        BANNER + "$T/a.zorv, $T/b.zorv, $T/c.zorv\n" + INDENT + "app.zorv.js\n" +
@@ -401,6 +417,7 @@ TEST(DriverCli, ParseErrorsArePrintedInPathOrder) {
            "Parse Error: Line 2: Unexpected end of input ($T/b.zorv)\n" + summary(2, 0),
        "", 1, {{"a.zorv", "\xff"}, {"b.zorv", "{\n"}, {"c.zorv", "{}"}}},
   };
+  // clang-format on
   for (const auto& c : cases) runCase(c);
 }
 
@@ -414,7 +431,8 @@ struct Printed {
 };
 
 std::string printed(const Printed& p) {
-  const std::string head = std::string(p.code[0] == 'E' ? "[  ERROR  ]" : "[ WARNING ]") + " ZORV" + p.code + ": " + p.message;
+  const std::string head =
+      std::string(p.code[0] == 'E' ? "[  ERROR  ]" : "[ WARNING ]") + " ZORV" + p.code + ": " + p.message;
   std::string text = head;
   bool first = true;
   for (const auto& [file, line, column] : p.at) {
@@ -438,10 +456,11 @@ TEST(DriverCli, LinkDiagnostics) {
   };
   struct Case {
     const char* name;
-    std::vector<std::string> files;  // "name=content", name without ".zorv"
+    std::vector<std::string> files;    // "name=content", name without ".zorv"
     std::vector<Printed> diagnostics;  // warnings first, then errors, as printed
     int errors;
     int code;
+    // clang-format off
   } cases[] = {
       {"no main file", {"m=module M { }"}, {{"E0301", "No main file provided. Please provide a \"main file\" as the application entry point", {}}}, 1, 1},
       {"two main files", {"a=int a = 1;", "b=int b = 2;"},
@@ -496,6 +515,7 @@ TEST(DriverCli, LinkDiagnostics) {
       {"a cast to an imported class", {"shapes=module Shapes {\nclass Shape { }\n}", "main=import Shapes;\nclass Circle : Shape { }\nCircle c = new Circle();\nShape s = (Shape)(c);"}, {}, 0, 0},
       {"the library links cleanly", {"main=import System;\nConsole.log(\"Hello\");"}, {}, 0, 0},
   };
+  // clang-format on
   const std::regex colour("\033\\[[0-9;]*m");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

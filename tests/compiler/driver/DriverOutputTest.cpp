@@ -3,8 +3,8 @@
 // cannot be written, names that a URL or JSON cannot hold as they are, and memory
 // that runs out. Each case runs zorvc in a fresh temporary directory.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>

@@ -18,8 +18,7 @@ TEST(JsExecutor, PrintAndAlertWriteJoinedLines) {
     const char* err;
   } cases[] = {
       {"print('hello');", "hello\n", ""},
-      {"print(1, 'a', true, null, undefined, [1,2], {});",
-       "1 a true null undefined 1,2 [object Object]\n", ""},
+      {"print(1, 'a', true, null, undefined, [1,2], {});", "1 a true null undefined 1,2 [object Object]\n", ""},
       {"print();", "\n", ""},
       {"alert('to', 'stderr');", "", "to stderr\n"},
       {"print('a'); alert('b'); print('c');", "a\nc\n", "b\n"},

@@ -27,8 +27,8 @@ TEST(StandardLibraryPhase, LibraryFollowsTheUserProgramsUnlessSwitchedOff) {
 
 TEST(StandardLibraryPhase, NotLoadedWhenAFileFailsToParse) {
   auto compiler = ICompiler::create();
-  EXPECT_FALSE(compiler->parseFiles({{"/a.zorv", "", false}, {"/b.zorv", "}", false}},
-                                    {ICompiler::ParseFilesOpt::QUIET}));
+  EXPECT_FALSE(
+      compiler->parseFiles({{"/a.zorv", "", false}, {"/b.zorv", "}", false}}, {ICompiler::ParseFilesOpt::QUIET}));
   EXPECT_EQ(compiler->getPrograms().size(), 1u);
 }
 

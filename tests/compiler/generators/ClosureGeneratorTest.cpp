@@ -119,9 +119,8 @@ TEST_F(Closures, WhichAccessesNeedAClosure) {
     bool required;
   };
   for (const Row& row : {Row{"this.print", true}, Row{"super.print", true}, Row{"this.items.print", true},
-                         Row{"b.get", true}, Row{"obj.log", true},
-                         Row{"obj.print", false}, Row{"Item.make", false}, Row{"obj.size", false},
-                         Row{"obj.v", false}, Row{"M.f", false}}) {
+                         Row{"b.get", true}, Row{"obj.log", true}, Row{"obj.print", false}, Row{"Item.make", false},
+                         Row{"obj.size", false}, Row{"obj.v", false}, Row{"M.f", false}}) {
     EXPECT_EQ(generator->isClosureRequired(access(row.access)), row.required) << row.access;
   }
   // obj.convert<int>(1): the callee through a generic instantiation.
@@ -181,8 +180,10 @@ TEST_F(Closures, OtherReceiversAreBoundWhenTheClosureIsMade) {
 TEST_F(Closures, VariadicMethodPassesItsArgumentsOn) {
   Expression* logged = close("obj.log", run());
   auto* outer = static_cast<FunctionExpression*>(static_cast<CallExpression*>(logged)->callee.get());
-  auto* inner = static_cast<FunctionExpression*>(static_cast<ReturnStatement*>(outer->body->body.front().get())->argument.get());
-  auto* call = static_cast<CallExpression*>(static_cast<ReturnStatement*>(inner->body->body.front().get())->argument.get());
+  auto* inner =
+      static_cast<FunctionExpression*>(static_cast<ReturnStatement*>(outer->body->body.front().get())->argument.get());
+  auto* call =
+      static_cast<CallExpression*>(static_cast<ReturnStatement*>(inner->body->body.front().get())->argument.get());
   EXPECT_TRUE(records::isVariadicParamPassing(call));
 }
 

@@ -50,7 +50,9 @@ TEST(ConversionConvert, CasesByTypePair) {
       {"s1", Types::STRING(), {}, "v != null ? v + '' : ''"},
       {"s2", TypeCreator::createNullable(Types::INT()), {}, "v != null ? v | 0 : null"},
       {"s3", TypeCreator::createExistent(Types::INT()), {}, "v != null ? v | 0 : undefined"},
-      {"s4", TypeCreator::createOptional(Types::INT(), ZorvType::OptionalKind::NULLABLE_AND_EXISTENT), {},
+      {"s4",
+       TypeCreator::createOptional(Types::INT(), ZorvType::OptionalKind::NULLABLE_AND_EXISTENT),
+       {},
        "v != null ? v | 0 : v"},
       {"s5", TypeCreator::createNullable(f.typeOf("box")), {}, "v"},  // no conversion for an optional class
       {"s6", f.typeOf("box"), {Opt::UNSAFE_CAST_FALLBACK}, "unsafe_cast<Box>(v)"},
@@ -127,7 +129,6 @@ TEST(ConversionConvert, FreedConvertedNodeDoesNotMarkItsSuccessor) {
   slot->parent = parent;
   EXPECT_EQ(f.convert("i3", Types::INT(), {Opt::UNTRUSTED_VALUE}), "(x | 0) | 0");
 }
-
 
 TEST(ConversionConvert, FakeAndAuxiliaryNodesNeverChange) {
   ConversionFixture f(VALUES);

@@ -41,8 +41,8 @@ ConversionFixture::ConversionFixture(const std::string& text)
     if (line.front() == 'E') throw std::runtime_error("snippet does not compile: " + line);
   }
   helper.createInternalFreeFunctionsContainers(&front.compiler().getPrograms(), Maybe<parser::Program*>(program()));
-  generator = compiler::IConversionGenerator::create(front.finder(), wrappers, *typeUtils, castChecker, helper, rtti,
-                                                     enums);
+  generator =
+      compiler::IConversionGenerator::create(front.finder(), wrappers, *typeUtils, castChecker, helper, rtti, enums);
 }
 
 ConversionFixture::~ConversionFixture() = default;
@@ -72,8 +72,8 @@ parser::FunctionDeclaration* ConversionFixture::calledFunction(parser::Expressio
   auto* expression = dynamic_cast<parser::CallExpression*>(call);
   if (expression == nullptr) throw std::invalid_argument("not a call");
   auto symbol = compiler::global_annotation::getSymbolOfDecl(expression->callee.get());
-  auto* function = symbol ? dynamic_cast<parser::FunctionDeclaration*>(dynamic_cast<parser::Node*>(symbol->node))
-                          : nullptr;
+  auto* function =
+      symbol ? dynamic_cast<parser::FunctionDeclaration*>(dynamic_cast<parser::Node*>(symbol->node)) : nullptr;
   if (function == nullptr) throw std::invalid_argument("callee is no function");
   return function;
 }

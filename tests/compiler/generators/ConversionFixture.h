@@ -35,8 +35,12 @@ class LiteralEnumUtils final : public compiler::IEnumUtils {
 
 class RecordingRtti final : public compiler::IRttiGeneratorHelper {
  public:
-  common::Guard startAstTraverse() override { return common::Guard([] {}); }
-  common::Guard startFunction(bool) override { return common::Guard([] {}); }
+  common::Guard startAstTraverse() override {
+    return common::Guard([] {});
+  }
+  common::Guard startFunction(bool) override {
+    return common::Guard([] {});
+  }
   void registerRttiType(const compiler::ZorvType& type) override { registered.push_back(type); }
   void addInterfaceFlags(symbol_table::Class*) override {}
   void finish() override {}

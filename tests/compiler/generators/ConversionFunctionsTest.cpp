@@ -153,23 +153,23 @@ TEST(ConversionArrays, MixedArrayIsReturnedAndEmptyArrayElementsPass) {
 TEST(ConversionParams, GuardedFormTestsTheValueAndSkipsExternals) {
   ConversionFixture f(
       "class Box {}\n"
-      "void guarded(int p, byte q, double r, string s, bool t, long u, float w, int[] a, int() cb, external e, Box box) "
+      "void guarded(int p, byte q, double r, string s, bool t, long u, float w, int[] a, int() cb, external e, Box "
+      "box) "
       "{}\n");
   auto* function = f.node<parser::FunctionDeclaration>("guarded");
   f.generator->convertParamsOnEntry(function->params, function->body.get(), 0,
                                     {ConversionFixture::Opt::UNTRUSTED_VALUE});
-  EXPECT_EQ(bodyOf(function),
-            (std::vector<std::string>{
-                "p = (p | 0) === p ? p | 0 : 0 | 0;",
-                "q = (q & 255) === q ? q & 255 : 0 & 255;",
-                "r = typeof unsafe_cast<external>(r) == 'number' ? +r : 0;",
-                "s = typeof unsafe_cast<external>(s) == 'string' ? s + '' : '';",
-                "t = typeof unsafe_cast<external>(t) == 'boolean' ? !!t : false;",
-                "u = true ? u : 0;",
-                "w = true ? w : 0;",
-                "a = t1(a);",
-                "cb = t1(cb);",
-            }));
+  EXPECT_EQ(bodyOf(function), (std::vector<std::string>{
+                                  "p = (p | 0) === p ? p | 0 : 0 | 0;",
+                                  "q = (q & 255) === q ? q & 255 : 0 & 255;",
+                                  "r = typeof unsafe_cast<external>(r) == 'number' ? +r : 0;",
+                                  "s = typeof unsafe_cast<external>(s) == 'string' ? s + '' : '';",
+                                  "t = typeof unsafe_cast<external>(t) == 'boolean' ? !!t : false;",
+                                  "u = true ? u : 0;",
+                                  "w = true ? w : 0;",
+                                  "a = t1(a);",
+                                  "cb = t1(cb);",
+                              }));
 }
 
 TEST(ConversionFinish, FunctionsJoinTheHolderInCreationOrder) {

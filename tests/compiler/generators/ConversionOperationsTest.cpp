@@ -204,7 +204,8 @@ TEST(ConversionBoxing, AutoboxRegistersConcreteGenericArguments) {
 const char* const FUNCTIONS =
     "class Box {}\n"
     "void plain(int p, byte q, double r, string s, bool t, long u, int[] a, int() cb, external e, Box box) {}\n"
-    "void guarded(int p, byte q, double r, string s, bool t, long u, float w, int[] a, int() cb, external e, Box box) {}\n"
+    "void guarded(int p, byte q, double r, string s, bool t, long u, float w, int[] a, int() cb, external e, Box box) "
+    "{}\n"
     "void afterFirst(int p) { var z = 1; }\n"
     "void twoOnEmpty(int p, int q) {}\n";
 
@@ -218,10 +219,9 @@ TEST(ConversionParams, PlainFormConvertsPrimitivesOnly) {
   ConversionFixture f(FUNCTIONS);
   auto* function = f.node<parser::FunctionDeclaration>("plain");
   f.generator->convertParamsOnEntry(function->params, function->body.get(), 0, {});
-  EXPECT_EQ(bodyOf(function), (std::vector<std::string>{"p = p | 0;", "q = q & 255;", "r = +r;", "s = s + '';",
-                                                         "t = !!t;", "u = u;"}));
+  EXPECT_EQ(bodyOf(function),
+            (std::vector<std::string>{"p = p | 0;", "q = q & 255;", "r = +r;", "s = s + '';", "t = !!t;", "u = u;"}));
 }
-
 
 TEST(ConversionParams, InsertedAfterTheFirstStatementTakeItsScope) {
   ConversionFixture f(FUNCTIONS);

@@ -96,8 +96,7 @@ TEST(ConversionRangeCheck, BodyShapeFollowsTheValues) {
       {"n2", "Seven", "{ return t1 === 7; }", true},
       {"n3", "Color", "{ return ((t1 | 0) === t1) && ((t1 >>> 0) <= 2); }", true},
       {"n4", "Signed", "{ return (((t1 | 0) === t1) && (-1 <= t1)) && (t1 <= 1); }", true},
-      {"n5", "Scattered",
-       "{ switch (t1) { case -5: case 3: case 10: return true; default: return false; } }", false},
+      {"n5", "Scattered", "{ switch (t1) { case -5: case 3: case 10: return true; default: return false; } }", false},
       {"n6", "Gap", "{ switch (t1) { case 0: case 2: return true; default: return false; } }", false},
   };
   for (const Case& c : cases) {

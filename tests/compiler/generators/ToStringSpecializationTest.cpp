@@ -117,26 +117,40 @@ TEST_F(ToStringGen, JoinWithoutSeparatorIsToString) {
 TEST_F(ToStringGen, NestedCharArraysConvertElementsWithTheCharArrayFunction) {
   const SymbolPtr generated = gen.getStaticToStringFor(wrapped("cc"));
   EXPECT_EQ(declarationOf(generated),
-            "function t1(t2: System.Array<char[]>): string { return _helperToStringWithConverter{-> System.Array._helperToStringWithConverter}(unsafe_cast<external>(t2{-> <a}), _toStringChar{-> System.Array._toStringChar}); }");
+            "function t1(t2: System.Array<char[]>): string { return _helperToStringWithConverter{-> "
+            "System.Array._helperToStringWithConverter}(unsafe_cast<external>(t2{-> <a}), _toStringChar{-> "
+            "System.Array._toStringChar}); }");
 }
 
 TEST_F(ToStringGen, EnumerationArraysAndDictionariesUseTheGeneratedEnumerationFunction) {
   const SymbolPtr enumeration = gen.getStaticToStringFor(wrapped("c"));
-  EXPECT_EQ(declarationOf(enumeration), "function t1(t2: Color): string { switch (t2{-> <a}) { case 1: return 'RED'; case 2: return 'GREEN'; default: return '' + unsafe_cast<external>(t2{-> <a}); } }");
-  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(wrapped("cs"))), "function t1(t2: System.Array<Color>): string { return _helperToStringWithConverter{-> System.Array._helperToStringWithConverter}(unsafe_cast<external>(t2{-> <c}), t3{-> System.Enumeration.<b}); }");
-  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(over("getSystemDictionarySymbol", typeOf("c")))), "function t1(t2: System.Dictionary<Color>): string { return _helperToStringWithConverter{-> System.Dictionary._helperToStringWithConverter}(unsafe_cast<external>(t2{-> <e}), t3{-> System.Enumeration.<b}); }");
+  EXPECT_EQ(declarationOf(enumeration),
+            "function t1(t2: Color): string { switch (t2{-> <a}) { case 1: return 'RED'; case 2: return 'GREEN'; "
+            "default: return '' + unsafe_cast<external>(t2{-> <a}); } }");
+  EXPECT_EQ(
+      declarationOf(gen.getStaticToStringFor(wrapped("cs"))),
+      "function t1(t2: System.Array<Color>): string { return _helperToStringWithConverter{-> "
+      "System.Array._helperToStringWithConverter}(unsafe_cast<external>(t2{-> <c}), t3{-> System.Enumeration.<b}); }");
+  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(over("getSystemDictionarySymbol", typeOf("c")))),
+            "function t1(t2: System.Dictionary<Color>): string { return _helperToStringWithConverter{-> "
+            "System.Dictionary._helperToStringWithConverter}(unsafe_cast<external>(t2{-> <e}), t3{-> "
+            "System.Enumeration.<b}); }");
   // One function per type, also when reached through a container: the converter above.
   EXPECT_EQ(gen.getStaticToStringFor(wrapped("c")), enumeration);
   EXPECT_EQ(enumeration->fqn, "System.Enumeration.<b");
 }
 
 TEST_F(ToStringGen, CallbackAndOptionalElementValues) {
-  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(wrapped("f"))), "function t1(t2: void(int, string)): string { return 'void(int, string) { ... }'; }");
+  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(wrapped("f"))),
+            "function t1(t2: void(int, string)): string { return 'void(int, string) { ... }'; }");
   // Wrappers over an optional type return the optional kind's text first.
-  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(over("getSystemEnumerationSymbol", typeOf("oc")))), "function t1(t2: Color?): string { if (t2{-> <c} == null) { return 'null'; } switch (t2{-> <c}) { case 1: return 'RED'; case 2: return 'GREEN'; default: return '' + unsafe_cast<external>(t2{-> <c}); } }");
+  EXPECT_EQ(declarationOf(gen.getStaticToStringFor(over("getSystemEnumerationSymbol", typeOf("oc")))),
+            "function t1(t2: Color?): string { if (t2{-> <c} == null) { return 'null'; } switch (t2{-> <c}) { case 1: "
+            "return 'RED'; case 2: return 'GREEN'; default: return '' + unsafe_cast<external>(t2{-> <c}); } }");
   EXPECT_EQ(declarationOf(gen.getStaticToStringFor(
                 over("getSystemFunctionSymbol", compiler::TypeCreator::createExistent(typeOf("f"))))),
-            "function t1(t2: void(int, string)+): string { if (t2{-> <e} == null) { return 'undefined'; } return 'void(int, string) { ... }'; }");
+            "function t1(t2: void(int, string)+): string { if (t2{-> <e} == null) { return 'undefined'; } return "
+            "'void(int, string) { ... }'; }");
 }
 
 TEST_F(ToStringGen, OtherTypesHaveNoSpecialisation) {
@@ -155,7 +169,8 @@ TEST(ToStringGenWithoutLibrary, AnswersNothing) {
   compiler::AstModifyHelper helper(&front.finder(), modifiers, wrappers, *typeUtils, utils, &graph);
   compiler::SystemDictionaryInfo dictionaries(front.finder());
   compiler::ToStringSpecializationGen gen(front.finder(), wrappers, helper, dictionaries);
-  const ZorvType array = compiler::TypeCreator::getTypeOfNode(firstNodeOf<parser::VariableDeclarator>(front.program("main"), "ai"));
+  const ZorvType array =
+      compiler::TypeCreator::getTypeOfNode(firstNodeOf<parser::VariableDeclarator>(front.program("main"), "ai"));
   EXPECT_FALSE(gen.getToStringSpecializationFor(array));
   EXPECT_FALSE(gen.getStaticToStringFor(array));
   EXPECT_FALSE(gen.getStaticJoinFor(array));

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "support/FrontEnd.h"
 #include "parser/ast/Nodes.h"
+#include "support/FrontEnd.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
@@ -36,25 +36,44 @@ TEST(Bases, RecordedBaseLists) {
   } cases[] = {
       {"class without bases", {{"main", "class A { }"}}, true, "main", "A", {"System.Object"}},
       {"interface without bases", {{"main", "interface I { }"}}, true, "main", "I", {}},
-      {"only interfaces", {{"main", "interface I { }\ninterface J { }\nclass A : I, J { }"}}, true, "main", "A",
+      {"only interfaces",
+       {{"main", "interface I { }\ninterface J { }\nclass A : I, J { }"}},
+       true,
+       "main",
+       "A",
        {"System.Object", "I", "J"}},
-      {"class then interface", {{"main", "interface I { }\nclass B { }\nclass A : I, B { }"}}, true, "main", "A",
+      {"class then interface",
+       {{"main", "interface I { }\nclass B { }\nclass A : I, B { }"}},
+       true,
+       "main",
+       "A",
        {"B", "I"}},
       {"no library, no Object", {{"main", "class A { }"}}, false, "main", "A", {}},
       {"built-in base", {{"main", "class A : int { }"}}, true, "main", "A", {"System.Object"}},
       {"variable as base", {{"main", "int v = 1;\nclass A : v { }"}}, true, "main", "A", {"System.Object"}},
       {"base declared later", {{"main", "class A : B { }\nclass B : C { }\nclass C { }"}}, true, "main", "B", {"C"}},
-      {"nested base in a later class", {{"main", "class A : O.N { }\nclass O {\nclass N { }\n}"}}, true, "main", "A",
+      {"nested base in a later class",
+       {{"main", "class A : O.N { }\nclass O {\nclass N { }\n}"}},
+       true,
+       "main",
+       "A",
        {"O.N"}},
       {"cycle, first", {{"main", "class A : B { }\nclass B : A { }"}}, true, "main", "A", {"B"}},
       {"cycle, second", {{"main", "class A : B { }\nclass B : A { }"}}, true, "main", "B", {"A"}},
-      {"imported base", {{"shapes", "module Shapes {\nclass Shape { }\n}"}, {"main", "import Shapes;\nclass Circle : Shape { }"}},
-       true, "main", "Circle", {"Shapes.Shape"}},
+      {"imported base",
+       {{"shapes", "module Shapes {\nclass Shape { }\n}"}, {"main", "import Shapes;\nclass Circle : Shape { }"}},
+       true,
+       "main",
+       "Circle",
+       {"Shapes.Shape"}},
       {"imported base's bases use its own imports",
        {{"p", "module P {\ninterface Drawable { }\n}"},
         {"shapes", "import P;\nmodule Shapes {\nclass Shape : Drawable { }\n}"},
         {"main", "import Shapes;\nclass Circle : Shape { }"}},
-       true, "shapes", "Shapes.Shape", {"System.Object", "P.Drawable"}},
+       true,
+       "shapes",
+       "Shapes.Shape",
+       {"System.Object", "P.Drawable"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,12 +52,12 @@ class ExternalNames : public ::testing::Test {
 
 TEST_F(ExternalNames, FileLevelAndModulesAtAnyDepthWithoutInitialiser) {
   std::vector<std::unique_ptr<Program>> programs;
-  programs.push_back(program(list(external({{"plain", false}, {"withInit", true}}),
-                                  modified(Modifiers::STATIC, modified(Modifiers::PUBLIC, external({{"wrapped", false}}))),
-                                  module("A", list(external({{"inA", false}}),
-                                                   module("B", list(external({{"inB", false}, {"initB", true}}))))))));
-  programs.push_back(program(list(modified(Modifiers::PUBLIC, module("C", list(external({{"inC", false}})))),
-                                  external({{"second", false}}))));
+  programs.push_back(program(list(
+      external({{"plain", false}, {"withInit", true}}),
+      modified(Modifiers::STATIC, modified(Modifiers::PUBLIC, external({{"wrapped", false}}))),
+      module("A", list(external({{"inA", false}}), module("B", list(external({{"inB", false}, {"initB", true}}))))))));
+  programs.push_back(program(
+      list(modified(Modifiers::PUBLIC, module("C", list(external({{"inC", false}})))), external({{"second", false}}))));
   EXPECT_EQ(collect(programs), (std::set<std::string>{"plain", "wrapped", "inA", "inB", "inC", "second"}));
 }
 
@@ -66,8 +66,7 @@ TEST_F(ExternalNames, FunctionClassAndBlockBodiesAreNotSearched) {
   programs.push_back(program(list(
       make.createFunctionDeclaration(make.createIdentifierType("void", true, false), make.createIdentifier("f", false),
                                      {}, make.createBlockStatement(list(external({{"inFunction", false}}))), nullptr),
-      make.createClassDeclaration(make.createIdentifier("K", false), list(external({{"inClass", false}})), {},
-                                  nullptr),
+      make.createClassDeclaration(make.createIdentifier("K", false), list(external({{"inClass", false}})), {}, nullptr),
       make.createBlockStatement(list(external({{"inBlock", false}}))))));
   EXPECT_EQ(collect(programs), std::set<std::string>{});
 }

@@ -48,30 +48,49 @@ TEST(FileTypes, KindsAndMainProgram) {
     const char* name;
     std::vector<std::string> sources;
     std::vector<Type> kinds;
-    int main;  // index of the main program, -1 for none
+    int main;            // index of the main program, -1 for none
     const char* errors;  // code@number of locations
   } cases[] = {
       {"imports only, beside modules", {"import M;\n;", "module M { }"}, {Type::EMPTY, Type::MODULE}, 0, ""},
-      {"external without and with initialiser", {"external a;", "external b = 1;"},
-       {Type::EMPTY, Type::INIT_EXTERNAL_DECL}, 1, ""},
-      {"module declaration after statements", {"int x = 1;\nmodule M { }", "external b;"},
-       {Type::MODULE, Type::EMPTY}, 1, ""},
+      {"external without and with initialiser",
+       {"external a;", "external b = 1;"},
+       {Type::EMPTY, Type::INIT_EXTERNAL_DECL},
+       1,
+       ""},
+      {"module declaration after statements",
+       {"int x = 1;\nmodule M { }", "external b;"},
+       {Type::MODULE, Type::EMPTY},
+       1,
+       ""},
       {"module declaration under modifiers", {"public module M { }", "int x;"}, {Type::MODULE, Type::MAIN}, 1, ""},
-      {"code after an initialised external", {"external a = 1;\nint x;", "external b = 1;"},
-       {Type::MAIN, Type::INIT_EXTERNAL_DECL}, 0, ""},
+      {"code after an initialised external",
+       {"external a = 1;\nint x;", "external b = 1;"},
+       {Type::MAIN, Type::INIT_EXTERNAL_DECL},
+       0,
+       ""},
       {"initialised external after code stays main", {"int x;\nexternal a = 1;"}, {Type::MAIN}, 0, ""},
-      {"two initialised externals: the first, silently", {"module M { }", "external a = 1;", "external b = 1;"},
-       {Type::MODULE, Type::INIT_EXTERNAL_DECL, Type::INIT_EXTERNAL_DECL}, 1, ""},
-      {"two main files and an initialised external", {"external a = 1;", "int x;", "int y;"},
-       {Type::INIT_EXTERNAL_DECL, Type::MAIN, Type::MAIN}, 1, "302@2"},
-      {"only the first empty file counts", {";", "import M;", "module M { }"}, {Type::EMPTY, Type::EMPTY, Type::MODULE},
-       0, ""},
+      {"two initialised externals: the first, silently",
+       {"module M { }", "external a = 1;", "external b = 1;"},
+       {Type::MODULE, Type::INIT_EXTERNAL_DECL, Type::INIT_EXTERNAL_DECL},
+       1,
+       ""},
+      {"two main files and an initialised external",
+       {"external a = 1;", "int x;", "int y;"},
+       {Type::INIT_EXTERNAL_DECL, Type::MAIN, Type::MAIN},
+       1,
+       "302@2"},
+      {"only the first empty file counts",
+       {";", "import M;", "module M { }"},
+       {Type::EMPTY, Type::EMPTY, Type::MODULE},
+       0,
+       ""},
       {"only module files", {"module M { }", "module N { }"}, {Type::MODULE, Type::MODULE}, -1, "301@0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = classify(c.sources);
-    for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(result->types->getType(result->programs[i].get()), c.kinds[i]) << i;
+    for (size_t i = 0; i < c.kinds.size(); ++i)
+      EXPECT_EQ(result->types->getType(result->programs[i].get()), c.kinds[i]) << i;
     const auto main = result->types->getMainProgram();
     if (c.main < 0) {
       EXPECT_FALSE(main.has_value());
@@ -99,7 +118,8 @@ TEST(FileTypes, UnknownProgramsAndStatementsAllowedInModuleFiles) {
   EXPECT_THROW(result->types->getType(other.get()), common::InternalError);
   EXPECT_FALSE(result->types->isMainProgram(other.get()));
   std::vector<bool> allowed;
-  for (const auto& statement : result->programs[0]->body) allowed.push_back(result->types->isAllowedInModuleFile(statement.get()));
+  for (const auto& statement : result->programs[0]->body)
+    allowed.push_back(result->types->isAllowedInModuleFile(statement.get()));
   EXPECT_EQ(allowed, (std::vector<bool>{true, true, true, true, false, true}));
 }
 

@@ -27,14 +27,14 @@ using Strings = std::vector<std::string>;
 // The direct children of a node, in the order the visitor framework walks them.
 class ChildLister : public Visitor {
  public:
-#define ZORV_LIST_CHILD(K, ...)   \
-  void visit(K* node) override {  \
-    if (!started) {               \
-      started = true;             \
-      visitChildren(node);        \
-    } else {                      \
-      children.push_back(node);   \
-    }                             \
+#define ZORV_LIST_CHILD(K, ...)  \
+  void visit(K* node) override { \
+    if (!started) {              \
+      started = true;            \
+      visitChildren(node);       \
+    } else {                     \
+      children.push_back(node);  \
+    }                            \
   }
   ZORV_AST_NODE_KINDS(ZORV_LIST_CHILD)
 #undef ZORV_LIST_CHILD
@@ -207,8 +207,9 @@ TEST(Forks, ChosenReadings) {
       {"cast to a class", "import M;\nint y = (T)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(T,G(c)) | G(T)(c)])",
        "ImportStatement(M) Var(int;y=Cast(T,G(c)))", nullptr},
       // No type of any kind can be called: each of them makes the call reading fail.
-      {"cast to an interface", "import M;\nint y = (I)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(I,G(c)) | G(I)(c)])",
-       "ImportStatement(M) Var(int;y=Cast(I,G(c)))", nullptr},
+      {"cast to an interface", "import M;\nint y = (I)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(I,G(c)) | G(I)(c)])", "ImportStatement(M) Var(int;y=Cast(I,G(c)))",
+       nullptr},
       {"cast of a sum to an enumeration", "import M;\nint y = (E)(c + 0);",
        "ImportStatement(M) Var(int;y=Fork[Cast(E,G((c + 0))) | G(E)((c + 0))])",
        "ImportStatement(M) Var(int;y=Cast(E,G((c + 0))))", nullptr},
@@ -222,27 +223,33 @@ TEST(Forks, ChosenReadings) {
        nullptr},
       {"call of a function", "import M;\nint y = (v)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(v,G(c)) | G(v)(c)])",
        "ImportStatement(M) Var(int;y=G(v)(c))", nullptr},
-      {"difference of a local variable", "int x = 1;\nint y = (x) - 1;", "Var(int;x=1) Var(int;y=Fork[Cast(x,(-1)) | (G(x) - 1)])",
-       "Var(int;x=1) Var(int;y=(G(x) - 1))", nullptr},
+      {"difference of a local variable", "int x = 1;\nint y = (x) - 1;",
+       "Var(int;x=1) Var(int;y=Fork[Cast(x,(-1)) | (G(x) - 1)])", "Var(int;x=1) Var(int;y=(G(x) - 1))", nullptr},
       {"an unknown name does not fail its reading", "int y = (x) - 1;", "Var(int;y=Fork[Cast(x,(-1)) | (G(x) - 1)])",
        "Var(int;y=(G(x) - 1))", nullptr},
-      {"dotted type through the module", "import M;\nint y = (M.T)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(M.T,G(c)) | G(M.T)(c)])",
-       "ImportStatement(M) Var(int;y=Cast(M.T,G(c)))", nullptr},
+      {"dotted type through the module", "import M;\nint y = (M.T)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(M.T,G(c)) | G(M.T)(c)])", "ImportStatement(M) Var(int;y=Cast(M.T,G(c)))",
+       nullptr},
       {"a missing member fails the type", "import M;\nint y = (M.Nope)(c);",
-       "ImportStatement(M) Var(int;y=Fork[Cast(M.Nope,G(c)) | G(M.Nope)(c)])", "ImportStatement(M) Var(int;y=G(M.Nope)(c))", nullptr},
-      {"a static field is a value", "import M;\nint y = (T.s)(c);", "ImportStatement(M) Var(int;y=Fork[Cast(T.s,G(c)) | G(T.s)(c)])",
-       "ImportStatement(M) Var(int;y=G(T.s)(c))", nullptr},
+       "ImportStatement(M) Var(int;y=Fork[Cast(M.Nope,G(c)) | G(M.Nope)(c)])",
+       "ImportStatement(M) Var(int;y=G(M.Nope)(c))", nullptr},
+      {"a static field is a value", "import M;\nint y = (T.s)(c);",
+       "ImportStatement(M) Var(int;y=Fork[Cast(T.s,G(c)) | G(T.s)(c)])", "ImportStatement(M) Var(int;y=G(T.s)(c))",
+       nullptr},
       {"instantiated class", "import M;\nint y = (T<int>)(c);",
        "ImportStatement(M) Var(int;y=Fork[Cast(T<int>,G(c)) | G(GenericInstantiation(T,int))(c)])",
        "ImportStatement(M) Var(int;y=Cast(T<int>,G(c)))", nullptr},
       {"an instantiated function fails", "import M;\nint y = (v<int>)(c);",
        "ImportStatement(M) Var(int;y=Fork[Cast(v<int>,G(c)) | G(GenericInstantiation(v,int))(c)])",
-       "ImportStatement(M) Var(int;y=Cast(v<int>,G(c)))", "ImportStatement(M) Var(int;y=G(GenericInstantiation(v,int))(c))"},
-      {"both pass: the later wins", "a < b > c;", "Fork[Var(a<b>;c) | ((a < b) > c);]", "((a < b) > c);", "Var(a<b>;c)"},
-      {"all fail: the first stays", "import M;\nint y = (x) - K;", "ImportStatement(M) Var(int;y=Fork[Cast(x,(-K)) | (G(x) - K)])",
-       "ImportStatement(M) Var(int;y=Cast(x,(-K)))", "ImportStatement(M) Var(int;y=(G(x) - K))"},
-      {"a value is no existent type", "int a = 1;\na + b;", "Var(int;a=1) Fork[Var(a+;b) | (a + b);]", "Var(int;a=1) (a + b);",
-       nullptr},
+       "ImportStatement(M) Var(int;y=Cast(v<int>,G(c)))",
+       "ImportStatement(M) Var(int;y=G(GenericInstantiation(v,int))(c))"},
+      {"both pass: the later wins", "a < b > c;", "Fork[Var(a<b>;c) | ((a < b) > c);]", "((a < b) > c);",
+       "Var(a<b>;c)"},
+      {"all fail: the first stays", "import M;\nint y = (x) - K;",
+       "ImportStatement(M) Var(int;y=Fork[Cast(x,(-K)) | (G(x) - K)])", "ImportStatement(M) Var(int;y=Cast(x,(-K)))",
+       "ImportStatement(M) Var(int;y=(G(x) - K))"},
+      {"a value is no existent type", "int a = 1;\na + b;", "Var(int;a=1) Fork[Var(a+;b) | (a + b);]",
+       "Var(int;a=1) (a + b);", nullptr},
       // Neither reading sees the other's variable: T stays the class, and both fail.
       {"a sum's name is not the variable of the other reading", "import M;\nint a = 1;\na + T;",
        "ImportStatement(M) Var(int;a=1) Fork[Var(a+;T) | (a + T);]", "ImportStatement(M) Var(int;a=1) Var(a+;T)",
@@ -255,13 +262,15 @@ TEST(Forks, ChosenReadings) {
        "ImportStatement(M) Var(int;y=Fork[Fork[Cast(T,G(Cast(x,(-K)))) | G(T)(Cast(x,(-K)))] | "
        "Fork[Cast(T,G((G(x) - K))) | G(T)((G(x) - K))]])",
        "ImportStatement(M) Var(int;y=Cast(T,G((G(x) - K))))", "ImportStatement(M) Var(int;y=G(T)(Cast(x,(-K))))"},
-      {"statements in a function body and a loop header", "import M;\nvoid f() {\nfor (T < b > c; ;) { }\nT < y > z;\n}",
+      {"statements in a function body and a loop header",
+       "import M;\nvoid f() {\nfor (T < b > c; ;) { }\nT < y > z;\n}",
        "ImportStatement(M) Fn(f(){Fork[ForStatement(VariableDeclaration(VariableDeclarator(c),T<b>),{}) | "
        "ForStatement(ForHeaderStatement(((T < b) > c)),{})] Fork[Var(T<y>;z) | ((T < y) > z);]})",
-       "ImportStatement(M) Fn(f(){ForStatement(VariableDeclaration(VariableDeclarator(c),T<b>),{}) Var(T<y>;z)})", nullptr},
-      {"a fork inside a member access outside any fork", "import M;\nint y = ((v)(c)).length;",
-       "ImportStatement(M) Var(int;y=G(Fork[Cast(v,G(c)) | G(v)(c)]).length)", "ImportStatement(M) Var(int;y=G(G(v)(c)).length)",
+       "ImportStatement(M) Fn(f(){ForStatement(VariableDeclaration(VariableDeclarator(c),T<b>),{}) Var(T<y>;z)})",
        nullptr},
+      {"a fork inside a member access outside any fork", "import M;\nint y = ((v)(c)).length;",
+       "ImportStatement(M) Var(int;y=G(Fork[Cast(v,G(c)) | G(v)(c)]).length)",
+       "ImportStatement(M) Var(int;y=G(G(v)(c)).length)", nullptr},
   };
   for (const auto& c : cases) {
     for (const bool reversed : {false, true}) {
@@ -368,9 +377,12 @@ TEST(Forks, DroppedNamesLeaveTheLinkRecords) {
       {"void f() {\nint a = 1;\na + c;\n}", {"D:a", "D:c", "D:f", "c"}, {"D:a", "D:f", "c"}},
       {"int c = 0;\nint a = 1;\na < b > c;", {"D:a", "D:c", "D:c", "T:b", "b"}, {"D:a", "D:c", "b"}},
       {"import M;\nint y = (T)(c);", {"D:y", "T", "T:T", "c", "c"}, {"D:y", "T:T", "c"}},
-      {"import M;\nint y = (T)((x) - K);", {"D:y", "K", "K", "K", "K", "T", "T", "T:T", "T:T", "T:x", "T:x", "x", "x"},
+      {"import M;\nint y = (T)((x) - K);",
+       {"D:y", "K", "K", "K", "K", "T", "T", "T:T", "T:T", "T:x", "T:x", "x", "x"},
        {"D:y", "K", "T:T", "x"}},
-      {"import M;\nvoid f() {\nfor (a < b > c; ;) { }\n}", {"D:c", "D:f", "T:a", "T:b", "a", "b", "c"}, {"D:f", "a", "b", "c"}},
+      {"import M;\nvoid f() {\nfor (a < b > c; ;) { }\n}",
+       {"D:c", "D:f", "T:a", "T:b", "a", "b", "c"},
+       {"D:f", "a", "b", "c"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

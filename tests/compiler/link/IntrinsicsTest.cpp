@@ -32,11 +32,12 @@ std::vector<T*> all(FrontEnd& front, const std::string& file, const std::string&
 TEST(Intrinsics, PlacementMessages) {
   FrontEnd front({{"lib",
                    "module L {\n"
-                   "void a() {\nif (true) {\nDONT_CAUSE_SPLIT;\n}\n}\n"      // 2-6
-                   "void b() {\nif (true) {\nCONDITIONAL_INLINE;\n}\n}\n"    // 7-11
+                   "void a() {\nif (true) {\nDONT_CAUSE_SPLIT;\n}\n}\n"        // 2-6
+                   "void b() {\nif (true) {\nCONDITIONAL_INLINE;\n}\n}\n"      // 7-11
                    "void c() {\nif (true) {\nNO_GENERIC_RTTI_PARAMS;\n}\n}\n"  // 12-16
-                   "void d() {\nSUPPRESS_WARNING;\nSUPPRESS_WARNING(1, 2);\nSUPPRESS_WARNING(d);\nPURE_SET_CONSTRUCTOR;\n}\n"  // 17-22
-                   "external e = SUPPRESS_WARNING(13);\n"  // 23
+                   "void d() {\nSUPPRESS_WARNING;\nSUPPRESS_WARNING(1, "
+                   "2);\nSUPPRESS_WARNING(d);\nPURE_SET_CONSTRUCTOR;\n}\n"  // 17-22
+                   "external e = SUPPRESS_WARNING(13);\n"                   // 23
                    "}",
                    true}},
                  false);
@@ -114,9 +115,9 @@ TEST(Intrinsics, AcceptedMarksAndFakeStatementsRemoved) {
 }
 
 TEST(Intrinsics, UnsafeCastWithTheLibrary) {
-  FrontEnd front({{"lib",
-                   "module L {\nvoid f(int v) {\nint a = unsafe_cast<int>(v);\nint b = unsafe_cast<int, int>(v);\n}\n}",
-                   true}});
+  FrontEnd front(
+      {{"lib", "module L {\nvoid f(int v) {\nint a = unsafe_cast<int>(v);\nint b = unsafe_cast<int, int>(v);\n}\n}",
+        true}});
   auto casts = all<parser::Identifier>(front, "lib", "unsafe_cast");
   ASSERT_EQ(casts.size(), 2u);
   const auto unsafeCast = front.finder().getSymbolByFqnOrNull("System.Inner.unsafe_cast");
@@ -139,8 +140,8 @@ TEST(Intrinsics, SimplifierLeavesOtherInitialisersAlone) {
   auto plain = make.createVariableDeclarator(make.createIdentifier("x", false), make.createIdentifier("y", true));
   std::vector<std::unique_ptr<parser::Expression>> one;
   one.push_back(make.createIdentifier("FORCE_INLINE", true));
-  auto single = make.createVariableDeclarator(make.createIdentifier("z", false),
-                                              make.createGroupExpression(make.createSequenceExpression(std::move(one))));
+  auto single = make.createVariableDeclarator(
+      make.createIdentifier("z", false), make.createGroupExpression(make.createSequenceExpression(std::move(one))));
   auto empty = make.createVariableDeclarator(make.createIdentifier("w", false), nullptr);
   parser::Expression* before = single->init.get();
   ISimplifierAfterLinker::create()->unwrapForceInlineInitializers({plain.get(), single.get(), empty.get()});

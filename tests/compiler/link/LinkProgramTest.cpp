@@ -50,11 +50,19 @@ TEST(LinkProgram, RecordAndDiagnosticsOfTheStage) {
       {"main and a module",
        {"import M;\nexternal ext;\nint used = M.n();",
         "module M { external inner;\nexternal set = 1;\npublic int n() { return 1; } }"},
-       false, 0, {"ext", "inner"}, "used", ""},
-      {"modules at depth",
-       {"int x = 1;", "module A { module B { external deep; } }"}, false, 0, {"deep"}, "x", ""},
+       false,
+       0,
+       {"ext", "inner"},
+       "used",
+       ""},
+      {"modules at depth", {"int x = 1;", "module A { module B { external deep; } }"}, false, 0, {"deep"}, "x", ""},
       {"no main file, then a member defined twice",
-       {"module M { public class K { } }", "module M { public class K { } }"}, true, -1, {}, "K", "301 107"},
+       {"module M { public class K { } }", "module M { public class K { } }"},
+       true,
+       -1,
+       {},
+       "K",
+       "301 107"},
   };
   for (const auto& c : cases) {
     link::Programs programs = parseAll(c.sources, false);

@@ -17,8 +17,8 @@
 namespace zorv::compiler {
 namespace {
 
-using testing::FrontEnd;
 using symbol_table::Symbol;
+using testing::FrontEnd;
 using Strings = std::vector<std::string>;
 using Candidates = std::vector<Linker::Candidate>;
 
@@ -51,7 +51,9 @@ TEST(Linker, CandidateNamesThroughAnImportedModule) {
   EXPECT_EQ(front.diagnostics(), Strings{});
   FreshLinker fresh(front);
   const auto& imports = fresh.linker->getImportedModulesList(front.program("main"));
-  auto candidates = [&](parser::Identifier* id) { return fresh.linker->getNamesToImportLookup(id, "", imports, false); };
+  auto candidates = [&](parser::Identifier* id) {
+    return fresh.linker->getNamesToImportLookup(id, "", imports, false);
+  };
   EXPECT_EQ(candidates(identifier(front, "main", "Con", 1)), (Candidates{{"Sys.Con.Con", false}, {"Sys.Con", false}}));
   EXPECT_EQ(candidates(identifier(front, "main", "Sys", 1)), (Candidates{{"Sys.Con.Sys", false}, {"Sys", true}}));
   EXPECT_EQ(candidates(identifier(front, "main", "Con", 3)), (Candidates{{"Sys.Con.Con", false}, {"Sys.Con", true}}));
@@ -73,18 +75,18 @@ TEST(Linker, ResolvedNamesGoIntoTheImportScope) {
   EXPECT_EQ(importScope->lookupLocally("f"), front.finder().getSymbolByFqnOrNull("A.f"));
   EXPECT_EQ(importScope->lookupLocally("K"), front.finder().getSymbolByFqnOrNull("A.K"));
   EXPECT_EQ(importScope->lookupLocally("A"), front.finder().getMainModuleSymbol("A"));
-  EXPECT_EQ(global_annotation::getSymbolOfDecl(identifier(front, "main", "A", 1)), front.finder().getMainModuleSymbol("A"));
+  EXPECT_EQ(global_annotation::getSymbolOfDecl(identifier(front, "main", "A", 1)),
+            front.finder().getMainModuleSymbol("A"));
   EXPECT_EQ(importScope->symbols->size(), 3u);
 }
 
 TEST(Linker, ImportListsAreReportedOnce) {
-  FrontEnd front({{"a", "module A {\nclass K { }\nmodule B { }\n}"},
-                  {"main", "import A.B;\nimport A.K;\nimport A.B;\nimport Q;"}},
-                 false);
-  EXPECT_EQ(front.diagnostics(),
-            (Strings{"E0105 `A.K' cannot be imported. Only modules can be imported @ main 2:0",
-                     "E0111 Module `A.B' has already been imported @ main 3:0, main 1:0",
-                     "E0104 The module `Q' could not be found @ main 4:0"}));
+  FrontEnd front(
+      {{"a", "module A {\nclass K { }\nmodule B { }\n}"}, {"main", "import A.B;\nimport A.K;\nimport A.B;\nimport Q;"}},
+      false);
+  EXPECT_EQ(front.diagnostics(), (Strings{"E0105 `A.K' cannot be imported. Only modules can be imported @ main 2:0",
+                                          "E0111 Module `A.B' has already been imported @ main 3:0, main 1:0",
+                                          "E0104 The module `Q' could not be found @ main 4:0"}));
   FreshLinker fresh(front);
   const auto& first = fresh.linker->getImportedModulesList(front.program("main"));
   EXPECT_EQ(&fresh.linker->getImportedModulesList(front.program("main")), &first);
@@ -97,8 +99,9 @@ TEST(Linker, ImportListsAreReportedOnce) {
 }
 
 TEST(Linker, UnresolvedHeadsOfDottedNames) {
-  FrontEnd front({{"a", "module M {\nexternal a;\n}"}, {"main", "class K {\nstatic int s = 1;\n}\nint x = K.zz;\nint y = M.zz;"}},
-                 false);
+  FrontEnd front(
+      {{"a", "module M {\nexternal a;\n}"}, {"main", "class K {\nstatic int s = 1;\n}\nint x = K.zz;\nint y = M.zz;"}},
+      false);
   FreshLinker fresh(front);
   parser::Program* main = front.program("main");
   const auto& importScope = main->symbolTable->importScope;
@@ -140,8 +143,8 @@ TEST(Linker, ConflictsOfDeclarationsWithImportedNames) {
                   {"main", "import K;\nimport K.Q;\nclass K { }\nclass Z { }\nmodule Q { }"}},
                  false);
   // Shadowing a member of an imported module (15, 16) is never reported.
-  EXPECT_EQ(front.diagnostics(),
-            Strings{"E0197 Symbol `K' conflicts with `K'. Try renaming one of the symbols to resolve the collision @ main 3:6, k 1:7"});
+  EXPECT_EQ(front.diagnostics(), Strings{"E0197 Symbol `K' conflicts with `K'. Try renaming one of the symbols to "
+                                         "resolve the collision @ main 3:6, k 1:7"});
   EXPECT_EQ(front.program("main")->getAnnotation(parser::annotation::NodeToCheckForConflict::KEY), nullptr);
 }
 

@@ -19,8 +19,8 @@
 namespace zorv::compiler {
 namespace {
 
-using testing::FrontEnd;
 using symbol_table::Symbol;
+using testing::FrontEnd;
 using Strings = std::vector<std::string>;
 
 std::shared_ptr<Symbol> member(FrontEnd& front, const std::string& file, const std::string& module,
@@ -117,7 +117,8 @@ std::vector<size_t> constructorCounts(parser::Program* program) {
     size_t count = 0;
     for (const auto& statement : node->asStructure()->body) {
       parser::Statement* inner = statement.get();
-      while (parser::isa<parser::StatementModifier>(inner)) inner = static_cast<parser::StatementModifier*>(inner)->wrapped.get();
+      while (parser::isa<parser::StatementModifier>(inner))
+        inner = static_cast<parser::StatementModifier*>(inner)->wrapped.get();
       if (parser::isa<parser::ConstructorDeclaration>(inner)) ++count;
     }
     counts.push_back(count);
@@ -126,10 +127,11 @@ std::vector<size_t> constructorCounts(parser::Program* program) {
 }
 
 TEST(DefaultConstructors, ClassesOfModulesAndOfTheMainFileOnly) {
-  FrontEnd front({{"a", "module M {\nclass C {\nint x;\n}\nclass K {\npublic K(int x) { }\n}\nmodule N {\nclass D { }\n}\n}"},
-                  {"main", "class Top { }\nvoid f() {\n}"},
-                  {"other", "external e = 1;\nclass Loose { }"}},
-                 false);
+  FrontEnd front(
+      {{"a", "module M {\nclass C {\nint x;\n}\nclass K {\npublic K(int x) { }\n}\nmodule N {\nclass D { }\n}\n}"},
+       {"main", "class Top { }\nvoid f() {\n}"},
+       {"other", "external e = 1;\nclass Loose { }"}},
+      false);
   EXPECT_EQ(constructorCounts(front.program("a")), (std::vector<size_t>{1, 1, 1}));
   EXPECT_EQ(constructorCounts(front.program("main")), (std::vector<size_t>{1}));
   EXPECT_EQ(constructorCounts(front.program("other")), (std::vector<size_t>{0}));

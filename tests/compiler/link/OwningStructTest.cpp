@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "support/Compilation.h"
-#include "support/FrontEnd.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "support/FrontEnd.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {

@@ -21,7 +21,8 @@ const char* const DECLS =
     "import System;\n"
     "interface I<T> { string m(T x); }\n"
     "interface J<T> : I<T> { }\n"
-    "class K : I<int>, I<string> { override string m(int x) { return \"i\"; } override string m(string x) { return \"s\"; } }\n"
+    "class K : I<int>, I<string> { override string m(int x) { return \"i\"; } override string m(string x) { return "
+    "\"s\"; } }\n"
     "class D : I<double> { override string m(double x) { return \"d\"; } }\n"
     "class E : J<bool> { override string m(bool x) { return \"e\"; } }\n";
 
@@ -46,7 +47,18 @@ std::string declarationLines(const std::string& dump, std::initializer_list<cons
 
 TEST(BridgeMethods, ForkMethodsOfInterfaceAndClasses) {
   const std::string dump = lowerThrough("bridge methods", DECLS);
-  EXPECT_EQ(declarationLines(dump, {"I", "J", "K", "D", "E"}), "interface I { function m(x: T): string; var t3 = <illegal>: external; function t4(t5: I.T, t6: external): string; }\ninterface J { var t7 = <illegal>: external; }\nclass K { function t8(): void {} override function m(x: int): string { x = x | 0; return \"i\"; } override function m(x: string): string { x = x + ''; return \"s\"; } constructor() { super(); } <prototype> var t9 = t10: external; override function t11(t12: I.T, t13: external): string { if (t13 == t14) { return this.m(t12); } else if (t13 == t10) { return this.m(t12); } } }\nclass D { function t15(): void {} override function m(x: double): string { x = +x; return \"d\"; } constructor() { super(); } <prototype> var t16 = t17: external; override function t18(t19: I.T, t20: external): string { return this.m(t19); } }\nclass E { function t21(): void {} override function m(x: bool): string { x = !!x; return \"e\"; } constructor() { super(); } <prototype> var t22 = t23: external; <prototype> var t24 = t23: external; override function t25(t26: I.T, t27: external): string { return this.m(t26); } }\n");
+  EXPECT_EQ(
+      declarationLines(dump, {"I", "J", "K", "D", "E"}),
+      "interface I { function m(x: T): string; var t3 = <illegal>: external; function t4(t5: I.T, t6: external): "
+      "string; }\ninterface J { var t7 = <illegal>: external; }\nclass K { function t8(): void {} override function "
+      "m(x: int): string { x = x | 0; return \"i\"; } override function m(x: string): string { x = x + ''; return "
+      "\"s\"; } constructor() { super(); } <prototype> var t9 = t10: external; override function t11(t12: I.T, t13: "
+      "external): string { if (t13 == t14) { return this.m(t12); } else if (t13 == t10) { return this.m(t12); } } "
+      "}\nclass D { function t15(): void {} override function m(x: double): string { x = +x; return \"d\"; } "
+      "constructor() { super(); } <prototype> var t16 = t17: external; override function t18(t19: I.T, t20: external): "
+      "string { return this.m(t19); } }\nclass E { function t21(): void {} override function m(x: bool): string { x = "
+      "!!x; return \"e\"; } constructor() { super(); } <prototype> var t22 = t23: external; <prototype> var t24 = t23: "
+      "external; override function t25(t26: I.T, t27: external): string { return this.m(t26); } }\n");
 }
 
 // Each branch of the fork method of a class calls another implementation, in member order.
@@ -88,12 +100,17 @@ TEST_P(BridgeCalls, AfterTheBridgeStep) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, BridgeCalls,
     ::testing::Values(
-        DumpCase{"GenericReceiverRedirected", "string call<U>(I<U> o, U v) { return o.m(v); }\n", "function call(t1: external, o: I<U>, v: U): string { return o.t2(v, t1) + ''; }"},
-        DumpCase{"ConcreteReceiverUnchanged", "string call(I<int> o) { return o.m(1); }\n", "function call(o: I<int>): string { return o.m(1) + ''; }"},
-        DumpCase{"ConstrainedReceiverRedirected", "string call<U, V : J<U>>(V o, U v) { return o.m(v); }\n", "function call(t1: external, t2: external, o: V, v: U): string { return o.t3(v, t1) + ''; }"},
+        DumpCase{"GenericReceiverRedirected", "string call<U>(I<U> o, U v) { return o.m(v); }\n",
+                 "function call(t1: external, o: I<U>, v: U): string { return o.t2(v, t1) + ''; }"},
+        DumpCase{"ConcreteReceiverUnchanged", "string call(I<int> o) { return o.m(1); }\n",
+                 "function call(o: I<int>): string { return o.m(1) + ''; }"},
+        DumpCase{"ConstrainedReceiverRedirected", "string call<U, V : J<U>>(V o, U v) { return o.m(v); }\n",
+                 "function call(t1: external, t2: external, o: V, v: U): string { return o.t3(v, t1) + ''; }"},
         DumpCase{"GenericClassMethodReceiver",
-                 "class H<U> { I<U> o; H(I<U> o) { this.o = o; } string run(U v) { return this.o.m(v); } }\n", 
-                 "class H { function t1(): void {} var o = null: I<H.U>; constructor(t2: external, o: I<H.U>) { super(); this.t3 = t2; this.o = o; } function run(v: U): string { return this.o.t4(v, this.t5) + ''; } var t6 = <illegal>: external; }"}),
+                 "class H<U> { I<U> o; H(I<U> o) { this.o = o; } string run(U v) { return this.o.m(v); } }\n",
+                 "class H { function t1(): void {} var o = null: I<H.U>; constructor(t2: external, o: I<H.U>) { "
+                 "super(); this.t3 = t2; this.o = o; } function run(v: U): string { return this.o.t4(v, this.t5) + ''; "
+                 "} var t6 = <illegal>: external; }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,16 +29,18 @@ TEST_P(CallResultDump, AfterTheCoercionStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Coercion, CallResultDump,
-    ::testing::Values(
-        DumpCase{"GenericMethodResult", "int v = bx.get(0);\n", "var v = bx.get(0) | 0: int;"},
-        DumpCase{"GenericFunctionResult", "int v = id<int>(3);\n", "var v = id<int>(3) | 0: int;"},
-        DumpCase{"MethodOfPlainClass", "int v = p.n();\n", "var v = p.n() | 0: int;"},
-        DumpCase{"StringMethodNot", "int v = s.indexOf(\"a\");\n", "var v = s.indexOf(\"a\"): int;"},
-        DumpCase{"StatementCallCoercedVoidNot", "p.n();\np.z();\n", "p.n() | 0;\np.z();"},
-        DumpCase{"ClassResultNot", "P q = p.self();\n", "var q = p.self(): P;"},
-        DumpCase{"InnerCallFirst", "int v = bx.get(bx.get(0));\n", "var v = bx.get(bx.get(0) | 0) | 0: int;"},
-        DumpCase{"BareStaticCallInClassButFreeFunctionNot",
-                 "class K { static int st() { return 1; } public int m() { return st() + free(); } }\n", "class K { function t1(): void {} static function st(): int { return 1; } public function m(): int { return (st() | 0) + free(); } constructor() { super(); } }"}),
+    ::testing::Values(DumpCase{"GenericMethodResult", "int v = bx.get(0);\n", "var v = bx.get(0) | 0: int;"},
+                      DumpCase{"GenericFunctionResult", "int v = id<int>(3);\n", "var v = id<int>(3) | 0: int;"},
+                      DumpCase{"MethodOfPlainClass", "int v = p.n();\n", "var v = p.n() | 0: int;"},
+                      DumpCase{"StringMethodNot", "int v = s.indexOf(\"a\");\n", "var v = s.indexOf(\"a\"): int;"},
+                      DumpCase{"StatementCallCoercedVoidNot", "p.n();\np.z();\n", "p.n() | 0;\np.z();"},
+                      DumpCase{"ClassResultNot", "P q = p.self();\n", "var q = p.self(): P;"},
+                      DumpCase{"InnerCallFirst", "int v = bx.get(bx.get(0));\n",
+                               "var v = bx.get(bx.get(0) | 0) | 0: int;"},
+                      DumpCase{"BareStaticCallInClassButFreeFunctionNot",
+                               "class K { static int st() { return 1; } public int m() { return st() + free(); } }\n",
+                               "class K { function t1(): void {} static function st(): int { return 1; } public "
+                               "function m(): int { return (st() | 0) + free(); } constructor() { super(); } }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 class ParamConversionDump : public ::testing::TestWithParam<DumpCase> {};
@@ -54,16 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"AfterLeadingSuperCall",
                  "class P2 { public P2(int k) { } }\nclass Q : P2 { public Q(int k, byte m) { super(k); } }\n"
                  "Q q = new Q(1, 2);\n",
-                 "class P2 { function t1(): void {} public constructor(k: int) { super(); k = k | 0; } }\nclass Q { function t2(): void {} public constructor(k: int, m: byte) { super(k); k = k | 0; m = m & 255; } }\nvar q = new Q(1, 2): Q;"},
+                 "class P2 { function t1(): void {} public constructor(k: int) { super(); k = k | 0; } }\nclass Q { "
+                 "function t2(): void {} public constructor(k: int, m: byte) { super(k); k = k | 0; m = m & 255; } "
+                 "}\nvar q = new Q(1, 2): Q;"},
         DumpCase{"AfterTheImplicitSuperCall",
-                 "class Q { public Q(int k, byte m) { Console.log(m); } }\nQ q = new Q(1, 2);\n", "class Q { function t1(): void {} public constructor(k: int, m: byte) { super(); k = k | 0; m = m & 255; jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + m)]); } }\nvar q = new Q(1, 2): Q;"},
-        DumpCase{"BodilessMethodsNone",
-                 "interface J { void jf(short k); }\nclass R : J { public override void jf(short k) { Console.log(k); } }\n"
-                 "abstract class Ab { public abstract void af(byte k); }\n"
-                 "class Ac : Ab { public override void af(byte k) { Console.log(k); } }\nJ j = new R();\nj.jf(3);\n",
-                 "interface J { function jf(k: short): void; <prototype> var t1: external; }\nclass R { function t2(): void {} public override function jf(k: short): void { k = (k << 16) >> 16; jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + k)]); } constructor() { super(); } <prototype> var t3 = true: external; }\nabstract class Ab { function t4(): void {} public abstract function af(k: byte): void; constructor() { super(); } }\nclass Ac { function t5(): void {} public override function af(k: byte): void { k = k & 255; jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + k)]); } constructor() { super(); } }\nvar j = new R(): J;\nj.jf(3);"},
+                 "class Q { public Q(int k, byte m) { Console.log(m); } }\nQ q = new Q(1, 2);\n",
+                 "class Q { function t1(): void {} public constructor(k: int, m: byte) { super(); k = k | 0; m = m & "
+                 "255; jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + m)]); } }\nvar q = new Q(1, 2): Q;"},
+        DumpCase{
+            "BodilessMethodsNone",
+            "interface J { void jf(short k); }\nclass R : J { public override void jf(short k) { Console.log(k); } }\n"
+            "abstract class Ab { public abstract void af(byte k); }\n"
+            "class Ac : Ab { public override void af(byte k) { Console.log(k); } }\nJ j = new R();\nj.jf(3);\n",
+            "interface J { function jf(k: short): void; <prototype> var t1: external; }\nclass R { function t2(): void "
+            "{} public override function jf(k: short): void { k = (k << 16) >> 16; jsLog.apply(jsConsoleThis, "
+            "[unsafe_cast<string>(\"\" + k)]); } constructor() { super(); } <prototype> var t3 = true: external; "
+            "}\nabstract class Ab { function t4(): void {} public abstract function af(k: byte): void; constructor() { "
+            "super(); } }\nclass Ac { function t5(): void {} public override function af(k: byte): void { k = k & 255; "
+            "jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + k)]); } constructor() { super(); } }\nvar j = new "
+            "R(): J;\nj.jf(3);"},
         DumpCase{"FunctionGivenToExternalCodeGuarded",
-                 "var ext = [1.5, 7];\nvar r = ext.map(int(int v) { return v + 1; });\n", "var ext = [1.5, 7]: external;\nvar r = ext.map(function(v: int): int { v = (v | 0) === v ? v | 0 : 0 | 0; return (v + 1) | 0; }): external;"}),
+                 "var ext = [1.5, 7];\nvar r = ext.map(int(int v) { return v + 1; });\n",
+                 "var ext = [1.5, 7]: external;\nvar r = ext.map(function(v: int): int { v = (v | 0) === v ? v | 0 : 0 "
+                 "| 0; return (v + 1) | 0; }): external;"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <regex>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TreeEditFixture.h"
@@ -78,7 +78,8 @@ const DumpRow DUMP_ROWS[] = {
     {"one used constructor: unchanged, also its unused sibling",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(string s) { n = 0; } }\nConsole.log(new C(3).n);\n",
      {R"(constructor\(k: int\) \{ this\.n = 0 \| 0; (?:super\(\); )?k = k \| 0; this\.n = k \| 0; \})",
-      R"(constructor\(s: string\) \{ (?:super\(\); )?s = s \+ ''; this\.n = 0 \| 0; \})", R"(var t\d+ = new C\(3\): C;)"},
+      R"(constructor\(s: string\) \{ (?:super\(\); )?s = s \+ ''; this\.n = 0 \| 0; \})",
+      R"(var t\d+ = new C\(3\): C;)"},
      // No init function of C; the holder may hold the free twins of library methods.
      {R"(new \w+\(\))", R"(static function t\d+\(t\d+: C[,)])"}},
     {"two used with parameters: an empty constructor without parameters is appended and used",
@@ -86,8 +87,8 @@ const DumpRow DUMP_ROWS[] = {
      "Console.log(new C(3).n);\nConsole.log(new C(\"a\").n);\n",
      {R"(constructor\(k: int\) \{\} constructor\(s: string\) \{\}(?: link \w+;)* constructor\(\) \{ this\.n = 0 \| 0; \}(?: link \w+;)* \})",
       INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; \1\.n = \2 \| 0; return \1; \})",
-      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\2 = \2 \+ ''; \1\.n = 1 \| 0; return \1; \})", R"(= t\d+\(new \w+\(\), 3\): C;)",
-      R"(= t\d+\(new \w+\(\), .a.\): C;)"},
+      INIT2("C", "string") R"((?:\w+\.call\(\1\); )?\2 = \2 \+ ''; \1\.n = 1 \| 0; return \1; \})",
+      R"(= t\d+\(new \w+\(\), 3\): C;)", R"(= t\d+\(new \w+\(\), .a.\): C;)"},
      {}},
     {"unused constructor without parameters: body dropped, used, no init function",
      "import System;\nclass C { public int n; C() { n = 5; } C(int k) { n = k; } C(string s) { n = 1; } }\n"
@@ -98,15 +99,19 @@ const DumpRow DUMP_ROWS[] = {
      "import System;\nclass C { public int n; C() { n = 1; } C(int k) { this(); if (k < 0) return; n = k; } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
      {INIT1("C") R"((?:\w+\.call\(\1\); )?\1\.n = 1 \| 0; return \1; \})",
-      INIT2("C", "int") R"(t\d+\(\1\); \2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2 \| 0; return \1; \})",
+      INIT2("C",
+            "int") R"(t\d+\(\1\); \2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \1;( \})? \1\.n = \2 \| 0; return \1; \})",
       R"(constructor\(\) \{ this\.n = 0 \| 0; \} constructor\(k: int\) \{\})", R"(= t\d+\(new \w+\(\)\): C;)",
       R"(= t\d+\(new \w+\(\), 2\): C;)"},
      {}},
     {"function expression: this and parameters become the init function's, its return stays",
-     "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; g(); } }\n"
+     "import System;\nclass C { public int n; C() { n = 1; } C(int k) { n = 0; int() g = int () { n = k; return n; }; "
+     "g(); } }\n"
      "Console.log(new C().n);\nConsole.log(new C(2).n);\n",
      // The closure reads the object through the variable that keeps this.
-     {INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; var (t\d+) = \1: C; \1\.n = 0 \| 0; var g = function\(\): int \{ \3\.n = \2 \| 0; return \3\.n \| 0; \}: int\(\); g\(\); return \1; \})"},
+     {INIT2(
+         "C",
+         "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; var (t\d+) = \1: C; \1\.n = 0 \| 0; var g = function\(\): int \{ \3\.n = \2 \| 0; return \3\.n \| 0; \}: int\(\); g\(\); return \1; \})"},
      {}},
     {"new C(new C(1)): the inner new is rewritten first",
      "import System;\nclass C { public int n; C(int k) { n = k; } C(C c) { n = c.n + 1; } }\n"
@@ -129,7 +134,8 @@ const DumpRow DUMP_ROWS[] = {
     {"super(a) to a base that kept its one constructor, in an init function: P.call(self, a)",
      "import System;\nclass P { public int v; P(int k) { v = k; } }\n"
      "class D : P { D() { super(1); } D(int k) { super(k); } }\nConsole.log(new D().v);\nConsole.log(new D(4).v);\n",
-     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); \2 = \2 \| 0; return \1; \})", INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
+     {INIT2("D", "int") R"(\w+\.call\(\1, \2\); \2 = \2 \| 0; return \1; \})",
+      INIT1("D") R"(\w+\.call\(\1, 1\); return \1; \})",
       R"(constructor\(k: int\) \{ this\.v = 0 \| 0; (?:super\(\); )?k = k \| 0; this\.v = k \| 0; \})"},
      {}},
     {"fields in declaration order before the body; static fields and unused classes left alone",
@@ -164,14 +170,14 @@ TEST(ConstructorLowering, InitFunctionsGoToTheHolderOfTheClassesFile) {
   EXPECT_EQ(module.find("static function"), std::string::npos) << module;
 }
 
-
 // `(int () { count(); return value; })()` marked as an auxiliary fully inlined call.
 std::unique_ptr<Expression> auxInlinedCall(TreeEdit& edit, std::unique_ptr<Expression> value) {
   auto& creator = edit.creator;
   auto scope = value->scope.lock();
   auto count = compiler::astutils::node_symbols::getSymbolOfNode(edit.find<FunctionDeclaration>("count"));
   std::vector<std::unique_ptr<Statement>> statements;
-  statements.push_back(creator.createExprStmt(creator.createCallExpressionOfSym(count, {}, scope, compiler::Types::NONE())));
+  statements.push_back(
+      creator.createExprStmt(creator.createCallExpressionOfSym(count, {}, scope, compiler::Types::NONE())));
   statements.push_back(creator.createReturnStmt(std::move(value), scope, compiler::Types::NONE()));
   auto type = compiler::TypeCreator::createFunctionTypeParamsByValue(compiler::Types::INT(), {}, {}, -1);
   auto function = creator.createAnonymousFuncExpr(type, creator.createBlockStmt(std::move(statements), scope), scope);
@@ -182,8 +188,9 @@ std::unique_ptr<Expression> auxInlinedCall(TreeEdit& edit, std::unique_ptr<Expre
 
 // return e; in a converted constructor gives back (e, self).
 TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
-  TreeEdit edit("import System;\nclass C { public int n = 0; C() { } C(int k) { if (k < 0) return; n = k; } }\n"
-                "Console.log(new C().n + new C(2).n);\n");
+  TreeEdit edit(
+      "import System;\nclass C { public int n = 0; C() { } C(int k) { if (k < 0) return; n = k; } }\n"
+      "Console.log(new C().n + new C(2).n);\n");
   edit.harness.beforeStep("overloaded constructors", [&edit] {
     ConstructorDeclaration* constructor = edit.constructorOf("C", 1);
     ReturnStatement* exit = nullptr;
@@ -198,7 +205,10 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
   edit.harness.runAll();
   const std::string after = edit.harness.dump();
   EXPECT_TRUE(std::regex_search(
-      after, std::regex(INIT2("C", "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2 \| 0; return \1; \})")))
+      after,
+      std::regex(INIT2(
+          "C",
+          "int") R"((?:\w+\.call\(\1\); )?\2 = \2 \| 0; if \(\2 < 0\) (\{ )?return \(\2, \1\);( \})? \1\.n = \2 \| 0; return \1; \})")))
       << after;
 }
 
@@ -206,11 +216,12 @@ TEST(ConstructorLowering, ReturnWithValueGivesTheObjectBack) {
 // go before the call's statement, the base's constructor without parameters
 // after them; the returned value takes the argument's place.
 TEST(ConstructorLowering, InlinedChainingArgumentsLeaveTheirStatementsBeforeTheCall) {
-  TreeEdit edit("import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
-                "class B { public int v = 0; B() { v = 1; } B(int k) { v = k; } }\n"
-                "class D : B { D() { super(); } D(int k) { super(k); } }\n"
-                "class E : B { E() { super(7); } }\n"
-                "Console.log(new D().v + new D(5).v + new E().v + new B().v + count());\n");
+  TreeEdit edit(
+      "import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
+      "class B { public int v = 0; B() { v = 1; } B(int k) { v = k; } }\n"
+      "class D : B { D() { super(); } D(int k) { super(k); } }\n"
+      "class E : B { E() { super(7); } }\n"
+      "Console.log(new D().v + new D(5).v + new E().v + new B().v + count());\n");
   edit.harness.beforeStep("overloaded constructors", [&edit] {
     for (auto [name, params] : {std::pair{"D", size_t{1}}, std::pair{"E", size_t{0}}}) {
       ConstructorDeclaration* constructor = edit.constructorOf(name, params);
@@ -229,9 +240,14 @@ TEST(ConstructorLowering, InlinedChainingArgumentsLeaveTheirStatementsBeforeTheC
   });
   edit.harness.runAll();
   const std::string after = edit.harness.dump();
-  EXPECT_TRUE(std::regex_search(after, std::regex(INIT2("D", "int") R"(count\(\); \w+\.call\(\1\); t\d+\(\1, \2\); \2 = \2 \| 0; return \1; \})")))
+  EXPECT_TRUE(std::regex_search(
+      after,
+      std::regex(INIT2("D", "int") R"(count\(\); \w+\.call\(\1\); t\d+\(\1, \2\); \2 = \2 \| 0; return \1; \})")))
       << after;
-  EXPECT_TRUE(std::regex_search(after, std::regex(R"(class E \{ function t\d+\(\): void; constructor\(\) \{ count\(\); \w+\.call\(this\); t\d+\(this, 7\); \}(?: link \w+;)* \})")))
+  EXPECT_TRUE(std::regex_search(
+      after,
+      std::regex(
+          R"(class E \{ function t\d+\(\): void; constructor\(\) \{ count\(\); \w+\.call\(this\); t\d+\(this, 7\); \}(?: link \w+;)* \})")))
       << after;
 }
 
@@ -239,9 +255,10 @@ TEST(ConstructorLowering, InlinedChainingArgumentsLeaveTheirStatementsBeforeTheC
 // placeholder fields and unused fields get no assignment, and the fake
 // constructor loses its body and its record.
 TEST(ConstructorLowering, FieldInitialisationOrderAndFieldsLeftAlone) {
-  TreeEdit edit("import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
-                "class F { public int a = count(); public int b = 2; F() { b = 3; } }\n"
-                "Console.log(new F().a + new F().b);\n");
+  TreeEdit edit(
+      "import System;\nint calls = 0;\nint count() { calls = calls + 1; return calls; }\n"
+      "class F { public int a = count(); public int b = 2; F() { b = 3; } }\n"
+      "Console.log(new F().a + new F().b);\n");
   FunctionDeclaration* fake = nullptr;
   edit.harness.beforeStep("field initialisation", [&edit, &fake] {
     auto* declaration = edit.find<ClassDeclaration>("F");
@@ -265,7 +282,8 @@ TEST(ConstructorLowering, FieldInitialisationOrderAndFieldsLeftAlone) {
   EXPECT_EQ(compiler::annotation::getFakeConstructor(declaration), nullptr);
   EXPECT_EQ(fake->body, nullptr);
   const std::string after = LoweringHarness::dump(declaration);
-  EXPECT_TRUE(std::regex_search(after, std::regex(R"(constructor\(\) \{ count\(\); this\.b = 2 \| 0; (?:super\(\); )?this\.b = 3 \| 0; \})")))
+  EXPECT_TRUE(std::regex_search(
+      after, std::regex(R"(constructor\(\) \{ count\(\); this\.b = 2 \| 0; (?:super\(\); )?this\.b = 3 \| 0; \})")))
       << after;
   EXPECT_NE(after.find("public var a = count() | 0: int;"), std::string::npos) << after;
   // a's initialiser, the placeholder's, b's two assignments.

@@ -31,31 +31,34 @@ std::string caseName(const ::testing::TestParamInfo<DumpCase>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(
     Reduced, ReducerDump,
-    ::testing::Values(
-        DumpCase{"ThreeLiterals", "string v = \"a\" + \"b\" + \"c\";\n", "var v = 'abc': string;"},
-        DumpCase{"SingleAndDoubleQuoted", "string v = \"n=\" + 'c';\n", "var v = 'n=c': string;"},
-        DumpCase{"LiteralsAfterAValue", "string v = s + \"a\" + \"b\";\n", "var v = s + 'ab': string;"},
-        DumpCase{"RepeatedIntCoercion", "var v = ((x | 0) | 0) | 0;\n", "var v = x | 0: external;"},
-        DumpCase{"RepeatedUnsignedCoercion", "var v = (x >>> 0) >>> 0;\n", "var v = x >>> 0: external;"},
-        DumpCase{"RepeatedMasks", "var v = (x & 255) & 255;\nvar u = (x & 65535) & 65535;\n", "var v = x & 255: external;\nvar u = x & 65535: external;"},
-        DumpCase{"ShiftPairs", "var v = (((x << 24) >> 24) << 24) >> 24;\nvar u = (((x << 16) >> 16) << 16) >> 16;\n",
-                 "var v = (x << 24) >> 24: external;\nvar u = (x << 16) >> 16: external;"},
-        DumpCase{"PlusOfPlus", "var v = +(+x);\n", "var v = +x: external;"},
-        DumpCase{"PlusOfLiteral", "var v = +5;\n", "var v = 5: external;"},
-        DumpCase{"ThreeNegations", "bool v = !!!c;\n", "var v = !c: bool;"}),
+    ::testing::Values(DumpCase{"ThreeLiterals", "string v = \"a\" + \"b\" + \"c\";\n", "var v = 'abc': string;"},
+                      DumpCase{"SingleAndDoubleQuoted", "string v = \"n=\" + 'c';\n", "var v = 'n=c': string;"},
+                      DumpCase{"LiteralsAfterAValue", "string v = s + \"a\" + \"b\";\n", "var v = s + 'ab': string;"},
+                      DumpCase{"RepeatedIntCoercion", "var v = ((x | 0) | 0) | 0;\n", "var v = x | 0: external;"},
+                      DumpCase{"RepeatedUnsignedCoercion", "var v = (x >>> 0) >>> 0;\n", "var v = x >>> 0: external;"},
+                      DumpCase{"RepeatedMasks", "var v = (x & 255) & 255;\nvar u = (x & 65535) & 65535;\n",
+                               "var v = x & 255: external;\nvar u = x & 65535: external;"},
+                      DumpCase{"ShiftPairs",
+                               "var v = (((x << 24) >> 24) << 24) >> 24;\nvar u = (((x << 16) >> 16) << 16) >> 16;\n",
+                               "var v = (x << 24) >> 24: external;\nvar u = (x << 16) >> 16: external;"},
+                      DumpCase{"PlusOfPlus", "var v = +(+x);\n", "var v = +x: external;"},
+                      DumpCase{"PlusOfLiteral", "var v = +5;\n", "var v = 5: external;"},
+                      DumpCase{"ThreeNegations", "bool v = !!!c;\n", "var v = !c: bool;"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Left, ReducerDump,
-    ::testing::Values(
-        DumpCase{"LiteralAfterAValueInTheMiddle", "string v = \"a\" + s + \"b\";\n", "var v = (\"a\" + s) + 'b': string;"},
-        DumpCase{"NumericAddition", "var v = 1 + 2 + x;\n", "var v = (1 + 2) + x: external;"},
-        DumpCase{"DifferentMasks", "var v = (x & 255) & 65535;\n", "var v = (x & 255) & 65535: external;"},
-        DumpCase{"SingleShiftPair", "var v = (x << 16) >> 16;\n", "var v = (x << 16) >> 16: external;"},
-        DumpCase{"MixedShiftAmounts", "var v = (((x << 16) >> 16) << 24) >> 24;\n", "var v = (((x << 16) >> 16) << 24) >> 24: external;"},
-        DumpCase{"MinusOfMinus", "var v = -(-x);\n", "var v = --x: external;"},
-        DumpCase{"DoubleBitNot", "var v = ~~x;\n", "var v = ~~x: external;"},
-        DumpCase{"TwoNegations", "bool v = !!c;\n", "var v = !!c: bool;"}),
+    ::testing::Values(DumpCase{"LiteralAfterAValueInTheMiddle", "string v = \"a\" + s + \"b\";\n",
+                               "var v = (\"a\" + s) + 'b': string;"},
+                      DumpCase{"NumericAddition", "var v = 1 + 2 + x;\n", "var v = (1 + 2) + x: external;"},
+                      DumpCase{"DifferentMasks", "var v = (x & 255) & 65535;\n",
+                               "var v = (x & 255) & 65535: external;"},
+                      DumpCase{"SingleShiftPair", "var v = (x << 16) >> 16;\n", "var v = (x << 16) >> 16: external;"},
+                      DumpCase{"MixedShiftAmounts", "var v = (((x << 16) >> 16) << 24) >> 24;\n",
+                               "var v = (((x << 16) >> 16) << 24) >> 24: external;"},
+                      DumpCase{"MinusOfMinus", "var v = -(-x);\n", "var v = --x: external;"},
+                      DumpCase{"DoubleBitNot", "var v = ~~x;\n", "var v = ~~x: external;"},
+                      DumpCase{"TwoNegations", "bool v = !!c;\n", "var v = !!c: bool;"}),
     caseName);
 
 // The checker rejects a number added to a string, so the right literal is

@@ -122,8 +122,8 @@ void markPureSetting(LoweringHarness& harness) {
       continue;
     }
     compiler::annotation::markedAsPureSetConstr(constructor);
-    compiler::transformation_annotation::setCorrespondingField(nodeutils::getFormalParameter(constructor->params[0].get()),
-                                                               field->symbol);
+    compiler::transformation_annotation::setCorrespondingField(
+        nodeutils::getFormalParameter(constructor->params[0].get()), field->symbol);
   }
 }
 
@@ -240,40 +240,54 @@ TEST(Inliner, WrittenJavaScript) {
       {"conditional, check passes", "print(Fx.checked(2));", "print(2*10|0);"},
       {"conditional, check throws", "print(Fx.checked(25));", "function @C(n){n=n|0;if(n<0||n>20)~print(@C(25)|0);"},
       {"conditional, variable", "print(Fx.checked(x));", "function @C(n){n=n|0;if(n<0||n>20)~print(@C(x)|0);"},
-      {"body returning a local stays a call", "print(Fx.local(3));", "function @L(n){n=n|0;var k=n*2;return(k+1|0);}~print(@L(3)|0);"},
-      {"body returning a local: the twin, and the method then forwards to it", "print(new Box(x).summed(1));\nprint(b.summed(3));",
+      {"body returning a local stays a call", "print(Fx.local(3));",
+       "function @L(n){n=n|0;var k=n*2;return(k+1|0);}~print(@L(3)|0);"},
+      {"body returning a local: the twin, and the method then forwards to it",
+       "print(new Box(x).summed(1));\nprint(b.summed(3));",
        "function @T(@V,@K){@V=@V|0;@K=@K|0;var t=@V+@K|0;return(t+1|0);}~print(@T(x,1)|0);print(@T(b.value,3)|0);"},
       {"recursion stays a call inside its own body", "print(Fx.rec(3));",
        "function @R(n){n=n|0;return((n<=0?0:(@R(n-1)|0)+1)|0);}~print((3<=0?0:(@R(3-1)|0)+1)|0);"},
-      {"twin for a pure-setting receiver, also in a group", "print(new Box(x).m(1));\nprint((new Box(x)).m(2));\nprint(b.m(3));",
+      {"twin for a pure-setting receiver, also in a group",
+       "print(new Box(x).m(1));\nprint((new Box(x)).m(2));\nprint(b.m(3));",
        "function @M(k){return(@T(this.value,k));}~function @T(@V,@K){@V=@V|0;@K=@K|0;return(@V+@K|0);}~"
        "print(@T(x,1)|0);print(@T(x,2)|0);print(@M.call(b,3)|0);"},
-      {"other constructors keep the object", "print(new Box(x).m(1));\nprint(new Box(1, 2).m(3));\nprint(new Box().m(4));",
+      {"other constructors keep the object",
+       "print(new Box(x).m(1));\nprint(new Box(1, 2).m(3));\nprint(new Box().m(4));",
        "print(@T(x,1)|0);print(@M.call(@I(new Lib.Box(),1,2),3)|0);print(@M.call(@J(new Lib.Box()),4)|0);"},
-      {"field assignment", "print(new Box(x).bump(2));", "function @T(@V,@K){@V=@V|0;@K=@K|0;@V=@V+@K|0;return(@V|0);}~print(@T(x,2)|0);"},
-      {"field of another object", "print(new Box(x).same(b));", "function @T(@V,@O){@V=@V|0;return(@V-@O.value|0);}~print(@T(x,b)|0);"},
-      {"void method", "new Box(x).reset();\nb.reset();", "function @R(){@T(this.value);}~function @T(@V){@V=@V|0;@V=0|0;}~@T(x);@R.call(b);"},
+      {"field assignment", "print(new Box(x).bump(2));",
+       "function @T(@V,@K){@V=@V|0;@K=@K|0;@V=@V+@K|0;return(@V|0);}~print(@T(x,2)|0);"},
+      {"field of another object", "print(new Box(x).same(b));",
+       "function @T(@V,@O){@V=@V|0;return(@V-@O.value|0);}~print(@T(x,b)|0);"},
+      {"void method", "new Box(x).reset();\nb.reset();",
+       "function @R(){@T(this.value);}~function @T(@V){@V=@V|0;@V=0|0;}~@T(x);@R.call(b);"},
       {"variadic method", "print(new Box(x).all(1, 2));\nprint(b.all(1, 2));",
        "return(@T.apply(void 0,[].concat.call([],this.value,[].slice.apply(arguments))));}~print(@T(x,1,2)|0);"
        "print(@A.call(b,1,2)|0);"},
       {"field of a new object", "print(new Box(6).get());", "print(6|0);"},
-      {"field of a new object deep in an expression", "print(x + -(new Box(6).get() * (x > 1 ? 2 : new Box(x).get())));",
-       "print(x+ -Math.imul(6|0,x>1?2:x|0));"},
-      {"conditional method: twin, then inlined through it", "print(new Box(x).scaled(x));\nprint(new Box(x).scaled(2));",
+      {"field of a new object deep in an expression",
+       "print(x + -(new Box(6).get() * (x > 1 ? 2 : new Box(x).get())));", "print(x+ -Math.imul(6|0,x>1?2:x|0));"},
+      {"conditional method: twin, then inlined through it",
+       "print(new Box(x).scaled(x));\nprint(new Box(x).scaled(2));",
        "function @S(@V,@K){@V=@V|0;@K=@K|0;if(@K<0||@K>20)~print(@S(x,x)|0);print(Math.imul(x,2)|0);"},
       {"methods calling each other", "print(new Box(x).ping(3));\nprint(b.ping(1));",
-       "function @PM(n){return(@P(this.value,n));}~function @P(@V,@N){@V=@V|0;@N=@N|0;return((@N<=0?@V:@Q(@V,@N-1)|0)|0);}"
-       "function @Q(@W,@L){@W=@W|0;@L=@L|0;return((@L<=0?0-@W:@P(@W,@L-1)|0)|0);}~print(@P(x,3)|0);print(@PM.call(b,1)|0);"},
+       "function @PM(n){return(@P(this.value,n));}~function "
+       "@P(@V,@N){@V=@V|0;@N=@N|0;return((@N<=0?@V:@Q(@V,@N-1)|0)|0);}"
+       "function "
+       "@Q(@W,@L){@W=@W|0;@L=@L|0;return((@L<=0?0-@W:@P(@W,@L-1)|0)|0);}~print(@P(x,3)|0);print(@PM.call(b,1)|0);"},
       {"this used otherwise: no twin", "print(new Box(x).keepSelf(2));\nprint(new Box(x).viaSelf(2));",
        "print(@K.call(new Lib.Box(x),2)|0);print(@V.call(new Lib.Box(x),2)|0);"},
-      {"class without instance fields", "print(new NoFields().outer());", "print((@I.call(new Lib.NoFields())|0)+1|0);"},
-      {"fully inlined dictionary", "System.Dictionary<int> d = new System.Dictionary<int>();\nd.remove(\"a\");\n"
+      {"class without instance fields", "print(new NoFields().outer());",
+       "print((@I.call(new Lib.NoFields())|0)+1|0);"},
+      {"fully inlined dictionary",
+       "System.Dictionary<int> d = new System.Dictionary<int>();\nd.remove(\"a\");\n"
        "print(d.contains(\"a\"), d.keys().length);",
-       "function @M(){var d=Object.create(null);~function @K(@D){var owns=~var d=@M();delete d[\"a\"];print(!!({}).hasOwnProperty.call(d,\"a\"),@K(d).length|0);"},
+       "function @M(){var d=Object.create(null);~function @K(@D){var owns=~var d=@M();delete "
+       "d[\"a\"];print(!!({}).hasOwnProperty.call(d,\"a\"),@K(d).length|0);"},
       {"dictionary used as an object",
        "System.Dictionary<int> d = new System.Dictionary<int>();\nSystem.Object o = d;\nprint(d.contains(\"a\"));",
        "var d=new System.Dictionary(@R,@M());var o=d;print(!!({}).hasOwnProperty.call(d.mData,\"a\"));"},
-      {"fully inlined dictionary deep in an expression", "System.Dictionary<int> d = new System.Dictionary<int>();\n"
+      {"fully inlined dictionary deep in an expression",
+       "System.Dictionary<int> d = new System.Dictionary<int>();\n"
        "print(x + (x > 1 ? d.keys() : [\"b\"]).length * -(d.contains(\"a\") ? 1 : 2));",
        "var d=@M();print(x+((x>1?@K(d):[\"b\"]).length|0)* -(!!({}).hasOwnProperty.call(d,\"a\")?1:2));"},
   };
@@ -286,16 +300,17 @@ TEST(Inliner, WrittenJavaScript) {
 // A string of the rows above run together: the inlined program computes what the
 // calls would.
 TEST(Inliner, InlinedProgramRuns) {
-  const Compiled compiled = compile(std::string(PRELUDE) +
-                                    "print(Fx.twice(g()), Fx.first(7, g()), Fx.minus(g(), x), Fx.twice(Fx.inc(x)));\n"
-                                    "print(b.twiceValue(), Fx.count(1, 2, 3), Fx.LIMIT, Fx.checked(2), Fx.checked(x));\n"
-                                    "print(Fx.rec(3), Fx.local(3), new Box(x).m(1), b.m(3), new Box(1, 2).m(3));\n"
-                                    "print(new Box(x).bump(2), new Box(x).same(b), new Box(x).all(1, 2), b.all(1, 2));\n"
-                                    "print(new Box(6).get(), new Box(x).scaled(x), new Box(x).scaled(2));\n"
-                                    "print(new Box(x).ping(3), b.ping(1), new NoFields().outer(), new Box(x).viaSelf(2));\n"
-                                    "print(new Box(x).summed(1), b.summed(3));\n"
-                                    "System.Dictionary<int> d = new System.Dictionary<int>();\n"
-                                    "print(d.contains(\"a\"), d.keys().length);\n");
+  const Compiled compiled =
+      compile(std::string(PRELUDE) +
+              "print(Fx.twice(g()), Fx.first(7, g()), Fx.minus(g(), x), Fx.twice(Fx.inc(x)));\n"
+              "print(b.twiceValue(), Fx.count(1, 2, 3), Fx.LIMIT, Fx.checked(2), Fx.checked(x));\n"
+              "print(Fx.rec(3), Fx.local(3), new Box(x).m(1), b.m(3), new Box(1, 2).m(3));\n"
+              "print(new Box(x).bump(2), new Box(x).same(b), new Box(x).all(1, 2), b.all(1, 2));\n"
+              "print(new Box(6).get(), new Box(x).scaled(x), new Box(x).scaled(2));\n"
+              "print(new Box(x).ping(3), b.ping(1), new NoFields().outer(), new Box(x).viaSelf(2));\n"
+              "print(new Box(x).summed(1), b.summed(3));\n"
+              "System.Dictionary<int> d = new System.Dictionary<int>();\n"
+              "print(d.contains(\"a\"), d.keys().length);\n");
   EXPECT_EQ(compiled.printed, "8 7 -1 8\n10 3 42 20 30\n3 7 4 8 6\n5 -2 5 7\n6 9 6\n-3 -5 3 6\n5 9\nfalse 0\n")
       << compiled.js;
 }

@@ -36,7 +36,7 @@ const char* const NATIVES =
     "  class One {\n"
     "    private int mValue = 0;\n"
     "    private static int count = 0;\n"
-    
+
     "    public string show(int a, string b) { NATIVE; }\n"
     "    public static int parse(string t) { NATIVE; }\n"
     "    public void touch() { NATIVE; }\n"
@@ -206,9 +206,9 @@ TEST_F(LengthMethods, AnExternalResultUsesLengthExternal) {
   const auto lengthExternal = finder.getSystemFunctionLengthForExternalSym();
   ASSERT_NE(lengthExternal, nullptr);
   EXPECT_EQ(generator->getSystemFunctionLengthForType(function({}, -1, Types::EXTERNAL())), lengthExternal);
-  EXPECT_EQ(generator->getSystemFunctionLengthForType(
-                function({Types::INT()}, -1, function({}, -1, Types::EXTERNAL()))),
-            lengthExternal);
+  EXPECT_EQ(
+      generator->getSystemFunctionLengthForType(function({Types::INT()}, -1, function({}, -1, Types::EXTERNAL()))),
+      lengthExternal);
   EXPECT_EQ(functionMembers(), before);
 }
 

@@ -29,8 +29,9 @@ std::string loweredTest(const std::string& source, const std::function<void(Lowe
 
 std::string loweredClass(const std::string& source, const std::string& className,
                          const std::function<void(LoweringHarness&)>& prepare) {
-  return lowered(source, prepare,
-                 [&](LoweringHarness& harness) { return firstNodeOf<parser::ClassDeclaration>(harness.program(), className); });
+  return lowered(source, prepare, [&](LoweringHarness& harness) {
+    return firstNodeOf<parser::ClassDeclaration>(harness.program(), className);
+  });
 }
 
 }  // namespace zorv::testing

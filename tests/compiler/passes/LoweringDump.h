@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "parser/ast/Nodes.h"
-
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
 
@@ -32,4 +31,3 @@ std::vector<T*> nodesBelow(parser::Node* root) {
 }
 
 }  // namespace zorv::testing
-

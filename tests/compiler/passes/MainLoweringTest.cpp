@@ -53,63 +53,115 @@ void expectCases(const std::vector<Case>& cases) {
 TEST(MainLoweringWalk, PendingStatementsGoBeforeTheirStatementOrIntoTheirBranch) {
   expectCases({
       {"third statement of a list, then the fourth is lowered too",
-       "int a = 1; int b = 2; foreach (int v in f()) a += v; RegExp r = /x/;", "{ var a = 1 | 0: int; var b = 2 | 0: int; var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } var r = new t4('x'): RegExp; }"},
-      {"unbraced if branch", "int a = 0; if (c) foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
-      {"unbraced else branch", "int a = 0; if (c) a = 1; else foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; if (c) a = 1 | 0; else { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
-      {"unbraced while body", "int a = 0; while (c) foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; while (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
-      {"unbraced for body", "int a = 0; for (int i = 0; i < 2; i++) foreach (int v in f()) a += v;", "{ var a = 0 | 0: int; for (var i = 0 | 0: int; i < 2; i = (i + 1) | 0) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
-      {"a label stays on its loop", "int a = 0; if (c) L: foreach (int v in f()) { a += v; continue L; }", "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; L: for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; continue L; } } }"},
-      {"a plain local needs no temporary", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0 | 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a = (a + v) | 0; } }"},
-      {"a property read gets a temporary", "int a = 0; foreach (int v in o.list) a += v;", "{ var a = 0 | 0: int; var t1 = o.list: int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
+       "int a = 1; int b = 2; foreach (int v in f()) a += v; RegExp r = /x/;",
+       "{ var a = 1 | 0: int; var b = 2 | 0: int; var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); "
+       "++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } var r = new t4('x'): RegExp; }"},
+      {"unbraced if branch", "int a = 0; if (c) foreach (int v in f()) a += v;",
+       "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 "
+       "= t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"unbraced else branch", "int a = 0; if (c) a = 1; else foreach (int v in f()) a += v;",
+       "{ var a = 0 | 0: int; if (c) a = 1 | 0; else { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | "
+       "0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"unbraced while body", "int a = 0; while (c) foreach (int v in f()) a += v;",
+       "{ var a = 0 | 0: int; while (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var "
+       "t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"unbraced for body", "int a = 0; for (int i = 0; i < 2; i++) foreach (int v in f()) a += v;",
+       "{ var a = 0 | 0: int; for (var i = 0 | 0: int; i < 2; i = (i + 1) | 0) { var t1 = f(): int[]; for (var t2 = 0: "
+       "int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } }"},
+      {"a label stays on its loop", "int a = 0; if (c) L: foreach (int v in f()) { a += v; continue L; }",
+       "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; L: for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var "
+       "t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; continue L; } } }"},
+      {"a plain local needs no temporary", "int a = 0; foreach (int v in xs) a += v;",
+       "{ var a = 0 | 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: "
+       "int; a = (a + v) | 0; } }"},
+      {"a property read gets a temporary", "int a = 0; foreach (int v in o.list) a += v;",
+       "{ var a = 0 | 0: int; var t1 = o.list: int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = "
+       "t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
       {"nested lists keep their own pending statements",
-       "int a = 0; if (c) { foreach (int v in f()) a += v; } foreach (int w in f()) a += w;", "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } var t4 = f(): int[]; for (var t5 = 0: int; t5 < (t4.length | 0); ++t5) { var t6 = t4[t5]: int; var w = t6: int; a = (a + w) | 0; } }"},
+       "int a = 0; if (c) { foreach (int v in f()) a += v; } foreach (int w in f()) a += w;",
+       "{ var a = 0 | 0: int; if (c) { var t1 = f(): int[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 "
+       "= t1[t2]: int; var v = t3: int; a = (a + v) | 0; } } var t4 = f(): int[]; for (var t5 = 0: int; t5 < "
+       "(t4.length | 0); ++t5) { var t6 = t4[t5]: int; var w = t6: int; a = (a + w) | 0; } }"},
   });
 }
 
 TEST(MainLoweringLoops, ForeachAndForInShapes) {
   expectCases({
-      {"typed array", "int a = 0; foreach (int v in xs) a += v;", "{ var a = 0 | 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: int; a = (a + v) | 0; } }"},
-      {"empty array", "int a = 0; foreach (int v in []) a += v;", "{ var a = 0 | 0: int; var t1 = []: []; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
-      {"mixed array", "int a = 0; foreach (int v in [1, \"s\"]) a += v;", "{ var a = 0 | 0: int; var t1 = [1, \"s\"]: external[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: external; var v = t3 | 0: int; a = (a + v) | 0; } }"},
-      {"dictionary with its filter", "int a = 0; foreach (int v in d) a += v;", "{ var a = 0 | 0: int; var t1 = d.valueOf(): external; for (var t2: external in t1) { if (!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
-      {"labelled foreach over an external value",
-       "int a = 0; L: foreach (var e in x) { if (e) continue L; a += 1; }", "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { L: for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; if (e) continue L; a = (a + 1) | 0; } } else { L: for (var t3: external in x) { var t4 = x[t3]: external; var e = unsafe_cast<external>(t4): external; if (e) continue L; a = (a + 1) | 0; } } }"},
-      {"for-in over an array", "int a = 0; for (int i in xs) a += i;", "{ var a = 0 | 0: int; for (var i = 0: int; i < (xs.length | 0); ++i) a = (a + i) | 0; }"},
-      {"for-in over a dictionary", "int a = 0; for (string k in d) a += 1;", "{ var a = 0 | 0: int; for (var k: string in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { continue; } a = (a + 1) | 0; } }"},
-      {"for-in over an external value", "int a = 0; for (var k in x) a += 1;", "{ var a = 0 | 0: int; for (var k: external in x) a = (a + 1) | 0; }"},
-      {"for-in over an expression target", "int a = 0; for (o.y in x) a += 1;", "{ var a = 0 | 0: int; for (var t1: string in x) { o.y = t1 + ''; a = (a + 1) | 0; } }"},
+      {"typed array", "int a = 0; foreach (int v in xs) a += v;",
+       "{ var a = 0 | 0: int; for (var t1 = 0: int; t1 < (xs.length | 0); ++t1) { var t2 = xs[t1]: int; var v = t2: "
+       "int; a = (a + v) | 0; } }"},
+      {"empty array", "int a = 0; foreach (int v in []) a += v;",
+       "{ var a = 0 | 0: int; var t1 = []: []; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var t3 = t1[t2]: "
+       "int; var v = t3: int; a = (a + v) | 0; } }"},
+      {"mixed array", "int a = 0; foreach (int v in [1, \"s\"]) a += v;",
+       "{ var a = 0 | 0: int; var t1 = [1, \"s\"]: external[]; for (var t2 = 0: int; t2 < (t1.length | 0); ++t2) { var "
+       "t3 = t1[t2]: external; var v = t3 | 0: int; a = (a + v) | 0; } }"},
+      {"dictionary with its filter", "int a = 0; foreach (int v in d) a += v;",
+       "{ var a = 0 | 0: int; var t1 = d.valueOf(): external; for (var t2: external in t1) { if "
+       "(!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 = t1[t2]: int; var v = t3: int; a = (a + v) | 0; } }"},
+      {"labelled foreach over an external value", "int a = 0; L: foreach (var e in x) { if (e) continue L; a += 1; }",
+       "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { L: for (var t1 = 0: int; t1 < (x.length "
+       "| 0); ++t1) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; if (e) continue L; a = (a "
+       "+ 1) | 0; } } else { L: for (var t3: external in x) { var t4 = x[t3]: external; var e = "
+       "unsafe_cast<external>(t4): external; if (e) continue L; a = (a + 1) | 0; } } }"},
+      {"for-in over an array", "int a = 0; for (int i in xs) a += i;",
+       "{ var a = 0 | 0: int; for (var i = 0: int; i < (xs.length | 0); ++i) a = (a + i) | 0; }"},
+      {"for-in over a dictionary", "int a = 0; for (string k in d) a += 1;",
+       "{ var a = 0 | 0: int; for (var k: string in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { "
+       "continue; } a = (a + 1) | 0; } }"},
+      {"for-in over an external value", "int a = 0; for (var k in x) a += 1;",
+       "{ var a = 0 | 0: int; for (var k: external in x) a = (a + 1) | 0; }"},
+      {"for-in over an expression target", "int a = 0; for (o.y in x) a += 1;",
+       "{ var a = 0 | 0: int; for (var t1: string in x) { o.y = t1 + ''; a = (a + 1) | 0; } }"},
       {"a RegExp variable over external values", "int a = 0; foreach (RegExp rr in x) a += 1;",
-       "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { "
-       "var t2 = x[t1]: external; var t3 = unsafe_cast<external>(t2): external; var rr = (System.RegExp)(new t4(t3)): RegExp; a = (a + 1) | 0; } } else { "
+       "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | "
+       "0); ++t1) { "
+       "var t2 = x[t1]: external; var t3 = unsafe_cast<external>(t2): external; var rr = (System.RegExp)(new t4(t3)): "
+       "RegExp; a = (a + 1) | 0; } } else { "
        "for (var t5: external in x) { var t6 = x[t5]: external; var t3 = unsafe_cast<external>(t6): external; "
        "var rr = (System.RegExp)(new t4(t3)): RegExp; a = (a + 1) | 0; } } }"},
-      {"foreach over an expression target", "int a = 0; foreach (o.y in x) a += 1;", "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | 0); ++t1) { var t2 = x[t1]: external; var t3 = t2 != null ? t2 + '' : '': string; o.y = t3 + ''; a = (a + 1) | 0; } } else { for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5 != null ? t5 + '' : '': string; o.y = t3 + ''; a = (a + 1) | 0; } } }"},
+      {"foreach over an expression target", "int a = 0; foreach (o.y in x) a += 1;",
+       "{ var a = 0 | 0: int; if ({}.toString.call(x) === '[object Array]') { for (var t1 = 0: int; t1 < (x.length | "
+       "0); ++t1) { var t2 = x[t1]: external; var t3 = t2 != null ? t2 + '' : '': string; o.y = t3 + ''; a = (a + 1) | "
+       "0; } } else { for (var t4: external in x) { var t5 = x[t4]: external; var t3 = t5 != null ? t5 + '' : '': "
+       "string; o.y = t3 + ''; a = (a + 1) | 0; } } }"},
   });
 }
 
 TEST(MainLoweringLoops, ForeachOverAnExternalFunctionIsAPlainForIn) {
-  const std::string lowered = loweredTest(program(PARAMS, "int a = 0; foreach (var e in x) a += 1;"),
-                                          [](LoweringHarness& harness) {
-                                            auto* loop = firstNodeOf<parser::ForEachStatement>(harness.program());
-                                            ASSERT_NE(loop, nullptr);
-                                            const ZorvType externalFunction = TypeCreator::createFunctionTypeParamsByValue(
-                                                Types::EXTERNAL(), {Types::INT()}, {"n"}, -1);
-                                            compiler::global_annotation::insertType(loop->right.get(), externalFunction);
-                                          });
+  const std::string lowered =
+      loweredTest(program(PARAMS, "int a = 0; foreach (var e in x) a += 1;"), [](LoweringHarness& harness) {
+        auto* loop = firstNodeOf<parser::ForEachStatement>(harness.program());
+        ASSERT_NE(loop, nullptr);
+        const ZorvType externalFunction =
+            TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {Types::INT()}, {"n"}, -1);
+        compiler::global_annotation::insertType(loop->right.get(), externalFunction);
+      });
   EXPECT_EQ(lowered,
-            "{ var a = 0 | 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = unsafe_cast<external>(t2): external; a = (a + 1) | 0; } }");
+            "{ var a = 0 | 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = "
+            "unsafe_cast<external>(t2): external; a = (a + 1) | 0; } }");
 }
 
 TEST(MainLoweringCatch, TypedClausesBecomeOneClause) {
-  const std::string classes = "class A : Exception { A() { super(\"a\"); } }\nclass C : Exception { C() { super(\"c\"); } }\n";
+  const std::string classes =
+      "class A : Exception { A() { super(\"a\"); } }\nclass C : Exception { C() { super(\"c\"); } }\n";
   const std::vector<Case> cases = {
-      {"one typed clause", "try { f(); } catch (A a) { f(); }", "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { throw t1; } } }"},
-      {"typed then external", "try { f(); } catch (A a) { f(); } catch (external e) { f(); }", "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (!(t1 instanceof System.Exception)) { var e = t1: external; f(); } else { throw t1; } } } }"},
+      {"one typed clause", "try { f(); } catch (A a) { f(); }",
+       "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { throw t1; } } }"},
+      {"typed then external", "try { f(); } catch (A a) { f(); } catch (external e) { f(); }",
+       "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (!(t1 instanceof "
+       "System.Exception)) { var e = t1: external; f(); } else { throw t1; } } } }"},
       {"two typed and a catch-all", "try { f(); } catch (A a) { f(); } catch (C b) { f(); } catch (...) { xs = []; }",
-       "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (t1 instanceof C) { var b = t1: C; f(); } else { xs = []; } } } }"},
-      {"only a catch-all", "try { f(); } catch (...) { xs = []; }", "{ try { f(); } catch (t1: external) { xs = []; } }"},
-      {"System.Exception still rethrows", "try { f(); } catch (Exception e) { f(); }", "{ try { f(); } catch (t1: external) { if (t1 instanceof System.Exception) { var e = t1: System.Exception; f(); } else { throw t1; } } }"},
-      {"a finaliser stays", "try { f(); } catch (A a) { f(); } finally { xs = []; }", "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { throw t1; } } finally { xs = []; } }"},
+       "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { if (t1 instanceof C) "
+       "{ var b = t1: C; f(); } else { xs = []; } } } }"},
+      {"only a catch-all", "try { f(); } catch (...) { xs = []; }",
+       "{ try { f(); } catch (t1: external) { xs = []; } }"},
+      {"System.Exception still rethrows", "try { f(); } catch (Exception e) { f(); }",
+       "{ try { f(); } catch (t1: external) { if (t1 instanceof System.Exception) { var e = t1: System.Exception; f(); "
+       "} else { throw t1; } } }"},
+      {"a finaliser stays", "try { f(); } catch (A a) { f(); } finally { xs = []; }",
+       "{ try { f(); } catch (t1: external) { if (t1 instanceof A) { var a = t1: A; f(); } else { throw t1; } } "
+       "finally { xs = []; } }"},
       {"no catch clause", "try { f(); } finally { xs = []; }", "{ try { f(); } finally { xs = []; } }"},
   };
   for (const Case& c : cases) {
@@ -129,7 +181,8 @@ parser::ConstructorDeclaration* constructorOfP(LoweringHarness& harness) {
   auto* declaration = firstNodeOf<parser::ClassDeclaration>(harness.program(), "P");
   if (declaration == nullptr) throw std::out_of_range("no class P");
   for (auto& member : declaration->body) {
-    if (parser::isa<parser::ConstructorDeclaration>(member)) return static_cast<parser::ConstructorDeclaration*>(member.get());
+    if (parser::isa<parser::ConstructorDeclaration>(member))
+      return static_cast<parser::ConstructorDeclaration*>(member.get());
   }
   throw std::out_of_range("no constructor of P");
 }
@@ -139,7 +192,8 @@ TEST(MainLoweringVariadic, ConstructorCallsPackTheirTrailingArguments) {
   EXPECT_EQ(loweredTest(VARIADIC), "{ new P(1, []); new P(1, [2, 3]); new E(1, 2); }");
   EXPECT_EQ(loweredClass(VARIADIC, "Q"), "class Q { function t1(): void {} constructor() { super(1, [2]); } }");
   EXPECT_EQ(loweredClass(VARIADIC, "M"),
-            "class M { function t1(): void {} function m(...xs: int): void {} function call(): void { this.m(1, 2); } constructor() { super(); } }");
+            "class M { function t1(): void {} function m(...xs: int): void {} function call(): void { this.m(1, 2); } "
+            "constructor() { super(); } }");
 }
 
 TEST(MainLoweringVariadic, TheVariadicParameterBecomesAnArray) {
@@ -278,7 +332,8 @@ TEST(MainLoweringClosures, AnInstanceFieldInitialiserBindsThisThroughTheFakeCons
   parser::FunctionDeclaration* fakeConstructor = nullptr;
   harness.beforeStep("main lowering", [&] {
     fakeConstructor = compiler::annotation::getFakeConstructor(declaration);
-    if (fakeConstructor != nullptr) compiler::transformation_annotation::markAsVarKeepingThisForClosureRequired(fakeConstructor);
+    if (fakeConstructor != nullptr)
+      compiler::transformation_annotation::markAsVarKeepingThisForClosureRequired(fakeConstructor);
   });
   harness.runThrough("main lowering");
   ASSERT_NE(fakeConstructor, nullptr);

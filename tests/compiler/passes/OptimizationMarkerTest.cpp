@@ -10,8 +10,8 @@
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/passes/OptimizationMarker.h"
 #include "compiler/services/FunctionAnnotations.h"
-#include "compiler/services/NodeModifiers.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
@@ -76,16 +76,27 @@ TEST_P(PureSetConstructors, AreMarkedWithTheirField) {
 }
 
 const PureSetRow PURE_SET_ROWS[] = {
-    {"one field set from the parameter", "class W { public int value; public W(int v) { super(); this.value = v; } }", false, "pure v -> W.value"},
-    {"without an explicit super call", "class W { public int value; public W(int v) { this.value = v; } }", false, "pure v -> W.value"},
-    {"compound assignment", "class W { public int value = 0; public W(int v) { super(); this.value += v; } }", false, "-"},
+    {"one field set from the parameter", "class W { public int value; public W(int v) { super(); this.value = v; } }",
+     false, "pure v -> W.value"},
+    {"without an explicit super call", "class W { public int value; public W(int v) { this.value = v; } }", false,
+     "pure v -> W.value"},
+    {"compound assignment", "class W { public int value = 0; public W(int v) { super(); this.value += v; } }", false,
+     "-"},
     {"computed value", "class W { public int value; public W(int v) { super(); this.value = v + 1; } }", false, "-"},
-    {"third statement", "class W { public int value; public W(int v) { super(); this.value = v; this.value = v; } }", false, "-"},
-    {"another value", "class W { public int value; int k = 2; public W(int v) { super(); this.value = k; } }", false, "-"},
-    {"static field beside the one instance field", "class W { public static int count = 0; public int value; public W(int v) { super(); this.value = v; } }", false, "pure v -> W.value"},
+    {"third statement", "class W { public int value; public W(int v) { super(); this.value = v; this.value = v; } }",
+     false, "-"},
+    {"another value", "class W { public int value; int k = 2; public W(int v) { super(); this.value = k; } }", false,
+     "-"},
+    {"static field beside the one instance field",
+     "class W { public static int count = 0; public int value; public W(int v) { super(); this.value = v; } }", false,
+     "pure v -> W.value"},
     {"two fields", "class W { public int a = 0; public int b; public W(int v) { super(); this.b = v; } }", false, "-"},
-    {"two fields, marked in the library, first field", "class W { public int a; public int b; public W(int v) { PURE_SET_CONSTRUCTOR; this.a = v; } }", true, "pure v -> Lib.W.a"},
-    {"two fields, marked in the library, second field", "class W { public int a; public int b; public W(int v) { PURE_SET_CONSTRUCTOR; this.b = v; } }", true, "pure v -> Lib.W.b"},
+    {"two fields, marked in the library, first field",
+     "class W { public int a; public int b; public W(int v) { PURE_SET_CONSTRUCTOR; this.a = v; } }", true,
+     "pure v -> Lib.W.a"},
+    {"two fields, marked in the library, second field",
+     "class W { public int a; public int b; public W(int v) { PURE_SET_CONSTRUCTOR; this.b = v; } }", true,
+     "pure v -> Lib.W.b"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, PureSetConstructors, ::testing::ValuesIn(PURE_SET_ROWS));
@@ -111,10 +122,12 @@ TEST(PureSetConstructorsWithAddedParameters, ExamineTheOwnParameterAfterThem) {
     harness.beforeStep("optimization marks", [&] {
       ConstructorDeclaration* one = constructorOf(harness.program(), "One");
       ASSERT_EQ(compiler::global_annotation::getZorvType(one).getFormalParamsNumber(), 1u);
-      if (row.recordOriginalType) compiler::annotation::setOrigFuncType(constructor, compiler::global_annotation::getZorvType(one));
+      if (row.recordOriginalType)
+        compiler::annotation::setOrigFuncType(constructor, compiler::global_annotation::getZorvType(one));
     });
     harness.runThrough("optimization marks");
-    EXPECT_EQ(marks(constructor), row.marks) << row.body << (row.recordOriginalType ? " with" : " without") << " the original type";
+    EXPECT_EQ(marks(constructor), row.marks)
+        << row.body << (row.recordOriginalType ? " with" : " without") << " the original type";
   }
 }
 
@@ -147,7 +160,8 @@ class CallsAsConversions final : public compiler::IConversionGenerator {
 TEST(PureSetConstructorsWithConversions, SeeThroughAConversionThatKeepsTheType) {
   // A class value: its store is not converted on the way, so the call stays the stored value.
   const char* text =
-      "class P { }\nP same(P x) { return x; }\nclass W { public P value; public W(P v) { super(); this.value = same(v); } }\n"
+      "class P { }\nP same(P x) { return x; }\nclass W { public P value; public W(P v) { super(); this.value = "
+      "same(v); } }\n"
       "W w = new W(new P());\n";
   {
     LoweringHarness harness(text);

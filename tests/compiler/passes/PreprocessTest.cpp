@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TreeEditFixture.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -13,7 +14,6 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
-#include "TreeEditFixture.h"
 
 namespace zorv::testing {
 namespace {
@@ -49,8 +49,8 @@ const DumpRow DUMP_ROWS[] = {
     {"nested parentheses", "int a = 1;\nint b = ((a)) * (a + 2);\n", "b = a * (a + 2)"},
     {"dictionary construction", "import System;\nauto d = new System.Dictionary<int>();\n",
      "new System.Dictionary<int>({})"},
-    {"array method instantiation", "int[] xs = [1, 2];\nstring show(int v) { return \"x\"; }\nauto ys = xs.map<string>(show);\n",
-     "xs.map(show)"},
+    {"array method instantiation",
+     "int[] xs = [1, 2];\nstring show(int v) { return \"x\"; }\nauto ys = xs.map<string>(show);\n", "xs.map(show)"},
     {"other generic call", "T id<T>(T v) { return v; }\nint n = id<int>(1);\n", "id<int>(1)"},
 };
 
@@ -117,7 +117,6 @@ TEST(Preprocess, DictionaryConstructorTakesTheBackingObject) {
   EXPECT_EQ(compiler::global_annotation::getSymbolOfDecl(assignment->right.get()), param);
   EXPECT_EQ(compiler::global_annotation::getZorvType(constructor).getFormalParamsNumber(), 1u);
 }
-
 
 // A conversion rule has no bare reference in source text: one is put into a
 // method by hand before the pass runs, and stays bare.

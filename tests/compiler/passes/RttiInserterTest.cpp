@@ -54,8 +54,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   void addTypeInfoArgsToNew(NewExpression* expression, Declaration* context) override {
     record(expression, "new " + LoweringHarness::dump(expression) + " @" + name(context));
   }
-  void transformInstanceof(BinaryExpression* expression, ExprPtr& slot,
-                           Declaration* context) override {
+  void transformInstanceof(BinaryExpression* expression, ExprPtr& slot, Declaration* context) override {
     record(expression, std::string(slot.get() == expression ? "instanceof " : "instanceof (not in its slot) ") +
                            LoweringHarness::dump(expression) + " @" + name(context));
   }
@@ -120,12 +119,14 @@ TEST(RttiInsertion, HandsAConstructorOverBeforeTheExpressionsOfItsBody) {
 
 TEST(RttiInsertion, RewritesAnInstanceofTestBeforeTheCallGetsItsArguments) {
   EXPECT_EQ(recordedCalls("import System;\nclass D { }\nvoid g(bool b) { }\n"
-                          "void t(Object o) { g(o instanceof D); }\n", "t"),
+                          "void t(Object o) { g(o instanceof D); }\n",
+                          "t"),
             (Log{"params t", "instanceof o instanceof D @null", "args g(o instanceof D) @null"}));
 }
 
 TEST(RttiInsertion, GivesNestedFreeFunctionsTheEnclosingMethodAndTopLevelOnesNone) {
-  const std::string text = "void f() { }\nclass C { void m() { void inner() { f(); } inner(); } }\nvoid top() { f(); }\n";
+  const std::string text =
+      "void f() { }\nclass C { void m() { void inner() { f(); } inner(); } }\nvoid top() { f(); }\n";
   EXPECT_EQ(recordedCalls(text, "m"), (Log{"params m", "params inner", "args f() @m", "args inner() @m"}));
   EXPECT_EQ(recordedCalls(text, "top"), (Log{"params top", "args f() @null"}));
 }
@@ -178,8 +179,12 @@ TEST(RttiInsertion, AdaptsToStringOnLooselyConstrainedGenericValuesFirst) {
     Log calls;
   };
   const Row rows[] = {
-      {"T : *", "id(v).toString()", {"adapt this.id(v).toString() @s", "args this.id(v) @s", "args this.id(v).toString() @s"}},
-      {"T", "id(v).toString()", {"adapt this.id(v).toString() @s", "args this.id(v) @s", "args this.id(v).toString() @s"}},
+      {"T : *",
+       "id(v).toString()",
+       {"adapt this.id(v).toString() @s", "args this.id(v) @s", "args this.id(v).toString() @s"}},
+      {"T",
+       "id(v).toString()",
+       {"adapt this.id(v).toString() @s", "args this.id(v) @s", "args this.id(v).toString() @s"}},
       {"T : D", "id(v).toString()", {"args this.id(v) @s", "args this.id(v).toString() @s"}},
   };
   for (const Row& row : rows) {

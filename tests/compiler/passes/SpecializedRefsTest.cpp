@@ -42,8 +42,8 @@ std::string referencesInProbe(const std::string& body) {
     if (declaration == nullptr || !parser::isa<parser::FunctionDeclaration>(declaration)) continue;
     std::string name = nameOf(declaration);
     if (name.starts_with("<")) {
-      const auto* owner = compiler::global_annotation::getStructSymbol(
-          static_cast<parser::FunctionDeclaration*>(declaration));
+      const auto* owner =
+          compiler::global_annotation::getStructSymbol(static_cast<parser::FunctionDeclaration*>(declaration));
       const std::string fqn = owner != nullptr && *owner ? (*owner)->fqn : "?";
       name = fqn.substr(fqn.rfind('.') + 1) + "#new";
     }
@@ -74,9 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefCase{"EnumerationAndCallbackToString", "c.toString(); f1.toString();", "Enumeration#new Function#new"},
         RefCase{"ClassToStringKept", "foo.toString();", "toString"},
         RefCase{"MethodReferenceAsValue", "string() g = ai.toString;", "Array#new"},
-        RefCase{"FunctionLength", "double a = f1.length; double b = f2.length; double d = f3.length;", "Function#new Function#new Function#new"},
-        RefCase{"ConsoleLogConvertsEachArgument", "Console.log(n, s, foo);", "_log_of_strings toString toString toString"},
-        RefCase{"ConsoleArgumentsOfSpecialisedTypes", "Console.error(ai, c);", "_error_of_strings Array#new Enumeration#new"}),
+        RefCase{"FunctionLength", "double a = f1.length; double b = f2.length; double d = f3.length;",
+                "Function#new Function#new Function#new"},
+        RefCase{"ConsoleLogConvertsEachArgument", "Console.log(n, s, foo);",
+                "_log_of_strings toString toString toString"},
+        RefCase{"ConsoleArgumentsOfSpecialisedTypes", "Console.error(ai, c);",
+                "_error_of_strings Array#new Enumeration#new"}),
     [](const ::testing::TestParamInfo<RefCase>& info) { return std::string(info.param.name); });
 
 TEST(SpecializedRefsShapes, ConsoleCallsAndLengthsInTheTree) {

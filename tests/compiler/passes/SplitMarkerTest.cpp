@@ -82,18 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"PropertyStoreWhoseValueCouldChangeItsObject", "o.pr = f();", {"o.pr = f()"}},
         MarkCase{"PropertyStoreThroughACall", "new P().pr = x;", {"new P().pr = x"}},
         MarkCase{"PropertyStoreOnAParameterOnlyWhenItsFunctionWritesIt",
-                 "void g(P v, P u) { u = o; v.pr = f(); u.pr = f(); }", {"u.pr = f()"}},
+                 "void g(P v, P u) { u = o; v.pr = f(); u.pr = f(); }",
+                 {"u.pr = f()"}},
         // Lowerings that put statements before the statement, whatever the operand.
         MarkCase{"UsedPrefixUpdateOfAProperty", "y = ++o.pr;", {"y = ++o.pr"}},
-        MarkCase{"DownCastOfASimpleOperand", "if (o instanceof B && ((B) o).ok()) { x = 1; }",
+        MarkCase{"DownCastOfASimpleOperand",
+                 "if (o instanceof B && ((B) o).ok()) { x = 1; }",
                  {"(o instanceof B) && ((B)(o)).ok()"}},
         MarkCase{"OptionalUnwrapOfASimpleOperand", "x = (int) q;", {"x = (int)(q)"}},
         MarkCase{"UnusedUpdateOfAVariableIsNot", "x++;", {}},
         MarkCase{"UsedPostfixUpdateOfAnInt", "y = x++;", {"y = x++"}},
         MarkCase{"UsedPostfixUpdateOfADoubleIsNot", "d = d++;", {}},
         MarkCase{"UpdateOfAFieldOfAComplexObject", "new P().n++;", {"new P().n++"}},
-        MarkCase{"ExpressionInsideAFunctionIsMarkedThere",
-                 "var g = function () { return q ?? 1; };", {"q ?? 1"}},
+        MarkCase{"ExpressionInsideAFunctionIsMarkedThere", "var g = function () { return q ?? 1; };", {"q ?? 1"}},
         // An operator that the main lowering spells out with statements before it.
         MarkCase{"UsedCompoundAssignmentOfAnInt", "y = (x += f());", {"y = (x += f())"}},
         MarkCase{"UnusedCompoundAssignmentOfAnIntIsNot", "x += f();", {}},
@@ -144,19 +145,20 @@ TEST(SplitMarker, ExpressionsThatMayChangeState) {
 // The declarations around a mark are its holders, however deep it lies; a
 // declaration whose walk marked nothing is none, also when it encloses one that did.
 TEST(SplitMarker, HoldersAreTheDeclarationsAroundAMark) {
-  TransformFixture fixture(std::string(DECLS) +
-                           "int plain() { return x + f(); }\n"
-                           "int outer() { int inner() { return q ?? 1; } return inner(); }\n"
-                           "int around() { int quiet() { return y; } foreach (int v in arr) { x = v; } return quiet(); }\n"
-                           "class K { public K() { x = q ?? 2; } public int m() { return y; } }\n");
+  TransformFixture fixture(
+      std::string(DECLS) +
+      "int plain() { return x + f(); }\n"
+      "int outer() { int inner() { return q ?? 1; } return inner(); }\n"
+      "int around() { int quiet() { return y; } foreach (int v in arr) { x = v; } return quiet(); }\n"
+      "class K { public K() { x = q ?? 2; } public int m() { return y; } }\n");
   auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
   AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
                          nullptr);
   auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
   ASSERT_EQ(fixture.front.diagnostics(), std::vector<std::string>{});
-  const ExprToSplitMarker::MarkHolders holders = ExprToSplitMarker::markAndCheck(
-      fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(), fixture.utils, helper,
-      *closures);
+  const ExprToSplitMarker::MarkHolders holders =
+      ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
+                                      fixture.utils, helper, *closures);
   auto holds = [&](const std::string& name) {
     auto functions = fixture.nodes<parser::FunctionDeclaration>(name);
     EXPECT_EQ(functions.size(), 1u) << name;

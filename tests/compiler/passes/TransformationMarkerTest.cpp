@@ -34,7 +34,8 @@ std::string marked(LoweringHarness& harness) {
   }
   for (Node* node : allNodes(program)) {
     if (isa<ConstructorDeclaration>(node)) {
-      if (ta::isVarKeepingThisForClosureRequired(static_cast<Declaration*>(static_cast<ConstructorDeclaration*>(node)))) add("constructor");
+      if (ta::isVarKeepingThisForClosureRequired(static_cast<Declaration*>(static_cast<ConstructorDeclaration*>(node))))
+        add("constructor");
     } else if (isa<FunctionDeclaration>(node)) {
       auto* function = static_cast<FunctionDeclaration*>(node);
       const bool fake = std::find(fakes.begin(), fakes.end(), function) != fakes.end();
@@ -67,21 +68,30 @@ TEST_P(TransformationMarks, AreReadAfterThePass) {
 
 const MarkRow MARK_ROWS[] = {
     {"this used only directly", "class C { int n = 1; int get() { return this.n + n; } }", ""},
-    {"function expression returning a field of this", "class C { int n = 1; int() m() { return int() { return this.n; }; } }", "m"},
-    {"implicit this in a function expression", "class C { int n = 5; int(int) adder() { return int(int k) { return n + k; }; } }", "adder"},
-    {"nested free function using this", "class C { int n = 1; int m() { int inner() { return this.n; } return inner(); } }", "m"},
+    {"function expression returning a field of this",
+     "class C { int n = 1; int() m() { return int() { return this.n; }; } }", "m"},
+    {"implicit this in a function expression",
+     "class C { int n = 5; int(int) adder() { return int(int k) { return n + k; }; } }", "adder"},
+    {"nested free function using this",
+     "class C { int n = 1; int m() { int inner() { return this.n; } return inner(); } }", "m"},
     {"method reference on this used as a value", "class C { void f() {} void() m() { return this.f; } }", "m"},
     {"method reference called directly", "class C { void f() {} void m() { this.f(); } }", ""},
-    {"method reference on a field of this used as a value", "class D { void f() {} } class C { D d = new D(); void() m() { return this.d.f; } }", "m"},
-    {"method reference on a field of this called directly", "class D { void f() {} } class C { D d = new D(); void m() { this.d.f(); } }", ""},
-    {"function expression in a constructor", "class C { int n; C() { this.n = 1; int() g = int() { return this.n; }; } }", "constructor"},
-    {"only the method holding the closure", "class C { int n = 1; int a() { return this.n; } int() b() { return int() { return this.n; }; } }", "b"},
+    {"method reference on a field of this used as a value",
+     "class D { void f() {} } class C { D d = new D(); void() m() { return this.d.f; } }", "m"},
+    {"method reference on a field of this called directly",
+     "class D { void f() {} } class C { D d = new D(); void m() { this.d.f(); } }", ""},
+    {"function expression in a constructor",
+     "class C { int n; C() { this.n = 1; int() g = int() { return this.n; }; } }", "constructor"},
+    {"only the method holding the closure",
+     "class C { int n = 1; int a() { return this.n; } int() b() { return int() { return this.n; }; } }", "b"},
     {"instance field initialiser", "class C { int n = 1; int() h = int() { return this.n; }; }", "fake C"},
     {"function expression without this", "class C { int n = 1; int() m() { return int() { return 2; }; } }", ""},
     {"top-level function expression", "var f = function() { return this; };", ""},
-    {"top-level free function holding a function expression", "void top() { var g = function() { return this; }; }", ""},
+    {"top-level free function holding a function expression", "void top() { var g = function() { return this; }; }",
+     ""},
     {"down-cast to the class's parameter in a function expression",
-     "import System;\nclass C<T> { T[] m(Object[] xs) { T[] out = []; xs.forEach(void(Object o) { out.push((T) o); }); return out; } }",
+     "import System;\nclass C<T> { T[] m(Object[] xs) { T[] out = []; xs.forEach(void(Object o) { out.push((T) o); }); "
+     "return out; } }",
      "m"},
     {"instanceof the class's parameter in a function expression",
      "import System;\nclass C<T> { bool() m(Object o) { return bool() { return o instanceof T; }; } }", "m"},
@@ -131,9 +141,8 @@ TEST(TransformationMarksExternalThis, NeverMarks) {
   LoweringHarness harness("class C { int n = 1; void() m() { return void() { C t = this; }; } }");
   auto thisNodes = nodesOf<ThisExpression>(harness.program());
   ASSERT_EQ(thisNodes.size(), 1u);
-  harness.beforeStep("transformation marks", [&] {
-    compiler::global_annotation::insertType(thisNodes.front(), compiler::Types::EXTERNAL());
-  });
+  harness.beforeStep("transformation marks",
+                     [&] { compiler::global_annotation::insertType(thisNodes.front(), compiler::Types::EXTERNAL()); });
   harness.runThrough("transformation marks");
   EXPECT_EQ(marked(harness), "");
 }

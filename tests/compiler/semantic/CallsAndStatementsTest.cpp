@@ -28,11 +28,13 @@ std::string notFirst(const std::string& keyword, const std::string& at) {
 
 TEST(SemanticCalls, ThisAndSuper) {
   const std::vector<Case> cases = {
-      {"this in a static method", "class C {\n  static void m() { C c = this; }\n}\n",
+      {"this in a static method",
+       "class C {\n  static void m() { C c = this; }\n}\n",
        {THIS_OUT_OF_PLACE + " @ t 2:26"}},
       {"this in an instance method", "class C {\n  void m() { C c = this; }\n}\n", {}},
       {"this in a static field initialiser", "class C {\n  static C c = this;\n}\n", {THIS_OUT_OF_PLACE + " @ t 2:15"}},
-      {"super in a static method", "class B {}\nclass C : B {\n  static void m() { B b = super; }\n}\n",
+      {"super in a static method",
+       "class B {}\nclass C : B {\n  static void m() { B b = super; }\n}\n",
        {SUPER_OUT_OF_PLACE + " @ t 3:26"}},
       {"super in an instance method", "class B {}\nclass C : B {\n  void m() { B b = super; }\n}\n", {}},
   };
@@ -41,12 +43,15 @@ TEST(SemanticCalls, ThisAndSuper) {
 
 TEST(SemanticCalls, NewExpressions) {
   const std::vector<Case> cases = {
-      {"interface", "interface I {}\nvoid f() { I i = new I(); }\n",
+      {"interface",
+       "interface I {}\nvoid f() { I i = new I(); }\n",
        {"E0220 Interface `I' cannot be instantiated @ t 2:17"}},
-      {"abstract class", "abstract class A {}\nvoid f() { A a = new A(); }\n",
+      {"abstract class",
+       "abstract class A {}\nvoid f() { A a = new A(); }\n",
        {"E0219 Abstract class `A' cannot be instantiated @ t 2:17"}},
       {"concrete class", "class A {}\nvoid f() { A a = new A(); }\n", {}},
-      {"module class named through the module", "module M { abstract class A {} }\nvoid f() { M.A a = new M.A(); }\n",
+      {"module class named through the module",
+       "module M { abstract class A {} }\nvoid f() { M.A a = new M.A(); }\n",
        {"E0219 Abstract class `M.A' cannot be instantiated @ t 2:19"}},
   };
   expectErrors(cases, {219, 220});
@@ -57,11 +62,14 @@ TEST(SemanticCalls, ConstructorCalls) {
   const std::vector<Case> cases = {
       {"super first in a constructor", base + "class C : B {\n  C() { super(1); }\n}\n", {}},
       {"this first in a constructor", base + "class C : B {\n  C() { this(1); }\n  C(int a) {}\n}\n", {}},
-      {"super second in a constructor", base + "class C : B {\n  C() { int a = 1; super(a); }\n}\n",
+      {"super second in a constructor",
+       base + "class C : B {\n  C() { int a = 1; super(a); }\n}\n",
        {notFirst("super", "t 6:19")}},
-      {"this second in a constructor", base + "class C : B {\n  C() { int a = 1; this(a); }\n  C(int a) {}\n}\n",
+      {"this second in a constructor",
+       base + "class C : B {\n  C() { int a = 1; this(a); }\n  C(int a) {}\n}\n",
        {notFirst("this", "t 6:19")}},
-      {"super in a method", base + "class C : B {\n  void m() { super(1); }\n}\n",
+      {"super in a method",
+       base + "class C : B {\n  void m() { super(1); }\n}\n",
        {onlyInConstructor("super", "t 6:13")}},
       {"super in a function expression inside a constructor",
        base + "class C : B {\n  C() {\n    super(1);\n    var f = void () { super(2); };\n  }\n}\n",
@@ -75,16 +83,15 @@ TEST(SemanticCalls, ConstructorCalls) {
 
 TEST(SemanticCalls, ArgumentsOfARejectedConstructorCallAreNotAnalysed) {
   // The misplaced call reports, and the name used too early inside it does not.
-  SemanticFixture f(
-      "class B {\n  B(int a) {}\n}\nclass C : B {\n  void m() { super(later); }\n}\nint later = 1;\n");
+  SemanticFixture f("class B {\n  B(int a) {}\n}\nclass C : B {\n  void m() { super(later); }\n}\nint later = 1;\n");
   f.analyze();
   EXPECT_EQ(errorsOf(f, {1, 303}), std::vector<std::string>{onlyInConstructor("super", "t 5:13")});
 }
 
 std::string hidden(const std::string& parent, const std::string& child, const std::string& at) {
   return "E0131 Catch clause will not be executed because it is hidden by the catch clause for `" + parent +
-         "'. Try moving the catch clause for `" + parent + "' below the catch clause for `" + child +
-         "' to ensure `" + child + "' gets caught @ " + at;
+         "'. Try moving the catch clause for `" + parent + "' below the catch clause for `" + child + "' to ensure `" +
+         child + "' gets caught @ " + at;
 }
 std::string duplicate(const std::string& type, const std::string& at) {
   return "E0132 Duplicate 'catch' clause with type `" + type + "' @ " + at;
@@ -96,11 +103,13 @@ const std::string CATCH_ALL_NOT_LAST =
 TEST(SemanticStatements, CatchClauseOrder) {
   const std::string sub = "import System;\nclass Sub : System.Exception {}\n";
   const std::vector<Case> cases = {
-      {"base class before its subclass", sub + "try {} catch (System.Exception e) {} catch (Sub s) {}\n",
+      {"base class before its subclass",
+       sub + "try {} catch (System.Exception e) {} catch (Sub s) {}\n",
        {hidden("System.Exception", "Sub", "t 3:37, t 3:7")}},
       {"subclass before its base class", sub + "try {} catch (Sub s) {} catch (System.Exception e) {}\n", {}},
       {"one class twice", sub + "try {} catch (Sub a) {} catch (Sub b) {}\n", {duplicate("Sub", "t 3:7, t 3:24")}},
-      {"external three times", "try {} catch (a) {} catch (b) {} catch (c) {}\n",
+      {"external three times",
+       "try {} catch (a) {} catch (b) {} catch (c) {}\n",
        {duplicate("external", "t 1:7, t 1:20, t 1:33")}},
       {"catch-all before a typed clause", "try {} catch (...) {} catch (g) {}\n", {CATCH_ALL_NOT_LAST + "t 1:7"}},
       {"two catch-all clauses", "try {} catch (...) {} catch (...) {}\n", {CATCH_ALL_NOT_LAST + "t 1:7"}},
@@ -111,7 +120,8 @@ TEST(SemanticStatements, CatchClauseOrder) {
        "try {} catch (a) {\n  try {} catch (...) {} catch (c) {}\n} catch (b) {}\n",
        {CATCH_ALL_NOT_LAST + "t 2:9", duplicate("external", "t 1:7, t 3:2")}},
       {"generic parameter bound by an exception class neither hides nor is hidden",
-       "import System;\nclass G<T : System.Exception> {\n  void m() {\n    try {} catch (System.Exception e) {} catch (T t) {}\n"
+       "import System;\nclass G<T : System.Exception> {\n  void m() {\n    try {} catch (System.Exception e) {} catch "
+       "(T t) {}\n"
        "    try {} catch (T t) {} catch (System.Exception e) {}\n  }\n}\n",
        {}},
       {"generic parameter caught twice",
@@ -123,10 +133,12 @@ TEST(SemanticStatements, CatchClauseOrder) {
 
 TEST(SemanticStatements, FormalParameters) {
   const std::vector<Case> cases = {
-      {"name declared twice in one list", "void f(int a, int a) {}\n",
+      {"name declared twice in one list",
+       "void f(int a, int a) {}\n",
        {"E0004 Re-declaration of `a' is not allowed @ t 1:11, t 1:18"}},
       {"catch parameter beside a local of another name", "void f() {\n  try {} catch (e) { int a = 1; }\n}\n", {}},
-      {"function expression parameter named like the outer one", "void f(int a) {\n  var g = void (int a) {};\n}\n",
+      {"function expression parameter named like the outer one",
+       "void f(int a) {\n  var g = void (int a) {};\n}\n",
        {}},
   };
   expectErrors(cases, {4});
@@ -138,7 +150,8 @@ std::string illegalAssignment(const std::string& fqn, const std::string& at) {
 
 TEST(SemanticExpressions, AssignmentTargets) {
   const std::vector<Case> cases = {
-      {"parameter, local, field", "class C {\n  int x = 0;\n  void m(int p) { int l = 0; p = 1; l = 2; x = 3; }\n}\n",
+      {"parameter, local, field",
+       "class C {\n  int x = 0;\n  void m(int p) { int l = 0; p = 1; l = 2; x = 3; }\n}\n",
        {}},
       {"function", "void g() {}\nvoid f() { g = null; }\n", {illegalAssignment("g", "t 2:11")}},
       {"class", "class C {}\nvoid f() { C = null; }\n", {illegalAssignment("C", "t 2:11")}},
@@ -146,7 +159,8 @@ TEST(SemanticExpressions, AssignmentTargets) {
       {"enumerator", "enum E { A }\nvoid f() { E.A = E.A; }\n", {illegalAssignment("E.A", "t 2:11")}},
       {"external", "external x;\nvoid f() { x = 1; }\n", {illegalAssignment("x", "t 2:11")}},
       {"overloaded function", "void g() {}\nvoid g(int a) {}\nvoid f() { g = null; }\n", {}},
-      {"before the operands' errors", "void g() {}\nvoid f() { g = v; }\nint v = 1;\n",
+      {"before the operands' errors",
+       "void g() {}\nvoid f() { g = v; }\nint v = 1;\n",
        {illegalAssignment("g", "t 2:11"), "E0001 `v' has not been declared @ t 2:15"}},
   };
   expectErrors(cases, {1, 119});

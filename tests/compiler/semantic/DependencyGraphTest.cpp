@@ -28,8 +28,7 @@ TEST(SemanticDependencyGraph, EdgesBetweenUserSymbols) {
        "module M {\n  class C {\n    static int x = 1;\n    static int y = x;\n  }\n}\n",
        {"M -> M.C", "M.C -> M.C.x", "M.C -> M.C.y", "M.C.x -> M.C.y"}},
       {"nested and dotted modules", "module A {\n  module B {}\n}\nmodule P.Q {}\n", {"A -> A.B", "P -> P.Q"}},
-      {"instance members stay out", "module M {\n  class C {\n    int i = 1;\n    void f() {}\n  }\n}\n",
-       {"M -> M.C"}},
+      {"instance members stay out", "module M {\n  class C {\n    int i = 1;\n    void f() {}\n  }\n}\n", {"M -> M.C"}},
       {"field without initialiser brings the field and the single static constructor",
        "module M {\n  class B {\n    static int s;\n    static B() { s = 1; }\n    static int y = s;\n  }\n}\n",
        {"M -> M.B", "M.B -> M.B.<this-static>", "M.B -> M.B.s", "M.B -> M.B.y", "M.B.<this-static> -> M.B.y",
@@ -39,17 +38,17 @@ TEST(SemanticDependencyGraph, EdgesBetweenUserSymbols) {
        "    static int y = s;\n  }\n}\n",
        {"M -> M.B", "M.B -> M.B.s", "M.B -> M.B.y", "M.B.s -> M.B.y"}},
       {"mutually recursive functions end",
-       "module M {\n  external e = 1;\n  int f(int n) { return n > 0 ? g(n - 1) : n; }\n  int g(int n) { return f(n) + e; }\n"
+       "module M {\n  external e = 1;\n  int f(int n) { return n > 0 ? g(n - 1) : n; }\n  int g(int n) { return f(n) + "
+       "e; }\n"
        "  class C {\n    static int v = f(2);\n  }\n}\n",
        {"M -> M.C", "M -> M.C.v", "M -> M.e", "M.C -> M.C.v", "M.e -> M.C.v"}},
-      {"an initialised external in a module hangs off its module", "module M {\n  external e = 1;\n}\n",
-       {"M -> M.e"}},
+      {"an initialised external in a module hangs off its module", "module M {\n  external e = 1;\n}\n", {"M -> M.e"}},
       {"a cast in an initialiser runs the import rule's body",
        "module M {\n  external e = 1;\n  class K {\n    public static int k = 3;\n  }\n"
        "  class A {\n    static import(external x) { K.k; return new A(); }\n  }\n"
        "  class C {\n    static A c = (A) e;\n  }\n}\n",
-       {"M -> M.A", "M -> M.C", "M -> M.K", "M -> M.e", "M.A -> M.C.c", "M.C -> M.C.c", "M.K -> M.C.c",
-        "M.K -> M.K.k", "M.K.k -> M.C.c", "M.e -> M.C.c"}},
+       {"M -> M.A", "M -> M.C", "M -> M.K", "M -> M.e", "M.A -> M.C.c", "M.C -> M.C.c", "M.K -> M.C.c", "M.K -> M.K.k",
+        "M.K.k -> M.C.c", "M.e -> M.C.c"}},
       {"a called function's cast runs the export rule's body",
        "module M {\n  class K {\n    public static int k = 3;\n  }\n"
        "  class A {\n    static export(A a) { return (external) K.k; }\n  }\n"
@@ -110,7 +109,8 @@ struct CycleCase {
 
 TEST(SemanticDependencyGraph, CyclesAreReportedOnce) {
   const CycleCase cases[] = {
-      {"field reading itself", "module M {\n  class C {\n    static int x = x;\n  }\n}\n",
+      {"field reading itself",
+       "module M {\n  class C {\n    static int x = x;\n  }\n}\n",
        {"E0198 Cyclic dependency involving `x'. Cyclic dependency is not allowed for external statements and static "
         "members @ m 3:19"}},
       {"two fields reading each other: the second closes it",
@@ -131,8 +131,9 @@ TEST(SemanticDependencyGraph, CyclesAreReportedOnce) {
 }
 
 TEST(SemanticDependencyGraph, GraphStopsGrowingAfterTheCycle) {
-  SemanticFixture f({{"main", MAIN},
-                     {"m", "module M {\n  class C {\n    static int x = x;\n  }\n  class D {\n    static int z = 1;\n  }\n}\n"}});
+  SemanticFixture f(
+      {{"main", MAIN},
+       {"m", "module M {\n  class C {\n    static int x = x;\n  }\n  class D {\n    static int z = 1;\n  }\n}\n"}});
   f.analyze();
   const Lines nodes = f.userNodes();
   EXPECT_EQ(std::find(nodes.begin(), nodes.end(), "M.D"), nodes.end());

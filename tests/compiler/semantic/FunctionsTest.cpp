@@ -76,7 +76,8 @@ TEST(StaticConstructors, OnlyASingleOneInAModuleEntersTheList) {
        "module Lib {\n  class A {\n    static A() {}\n    static A() {}\n    static A() {}\n  }\n}\n",
        {e186 + "lib 3:4-3:17, lib 4:4-4:17, lib 5:4-5:17"},
        {}},
-      {"with an access modifier it is still listed", "module Lib {\n  class A {\n    public static A() {}\n  }\n}\n",
+      {"with an access modifier it is still listed",
+       "module Lib {\n  class A {\n    public static A() {}\n  }\n}\n",
        {"E0188 Static constructor defined for class `Lib.A' cannot have an access modifier @ lib 3:4-3:10"},
        {"Lib.A.<this-static>"}},
   };
@@ -99,8 +100,9 @@ TEST(StaticConstructors, OutsideModulesNeitherListedNorInTheGraph) {
 
 TEST(StaticConstructors, SingleOneInAModuleDependsOnItsClassAndWhatItUses) {
   SemanticFixture f({{"main", "int z = 1;\n"},
-                     {"lib", "module Lib {\n  class B {\n    public static int b = 1;\n  }\n  class A {\n"
-                             "    static int a = 0;\n    static A() { a = B.b; }\n  }\n}\n"}});
+                     {"lib",
+                      "module Lib {\n  class B {\n    public static int b = 1;\n  }\n  class A {\n"
+                      "    static int a = 0;\n    static A() { a = B.b; }\n  }\n}\n"}});
   f.analyze();
   EXPECT_EQ(locatedErrors(f.front.log(), {}), Lines{});
   const Lines edges = f.userEdges();
@@ -124,12 +126,16 @@ TEST(InstanceConstructors, EqualParameterTypesAndThisCycles) {
        {conflict("A(int y)", "A(int x)", "3:2-3:36, 2:2-2:13")}},
       {"a third one reports against one earlier",
        "class A {\n  A(int x) {}\n  A(int y) {}\n  A(int z) {}\n}\n",
-       {conflict("A(int y)", "A(int x)", "3:2-3:13, 2:2-2:13"), conflict("A(int z)", "A(int x)", "4:2-4:13, 2:2-2:13")}},
-      {"different parameter types", "class A {\n  A(int x) {}\n  A(string y) { int q = 1; int q = 2; }\n}\n",
+       {conflict("A(int y)", "A(int x)", "3:2-3:13, 2:2-2:13"),
+        conflict("A(int z)", "A(int x)", "4:2-4:13, 2:2-2:13")}},
+      {"different parameter types",
+       "class A {\n  A(int x) {}\n  A(string y) { int q = 1; int q = 2; }\n}\n",
        {E4 + " @ 3:20-3:21, 3:31-3:32"}},
-      {"two constructors calling each other", "class A {\n  A() { this(1); }\n  A(int x) { this(); }\n}\n",
+      {"two constructors calling each other",
+       "class A {\n  A() { this(1); }\n  A(int x) { this(); }\n}\n",
        {"E0305 Recursive constructor call is not allowed @ 2:2-2:18, 3:2-3:22"}},
-      {"a chain of three", "class A {\n  A() { this(1); }\n  A(int x) { this(\"s\"); }\n  A(string s) { this(); }\n}\n",
+      {"a chain of three",
+       "class A {\n  A() { this(1); }\n  A(int x) { this(\"s\"); }\n  A(string s) { this(); }\n}\n",
        {"E0305 Recursive constructor call is not allowed @ 2:2-2:18, 3:2-3:25, 4:2-4:25"}},
       {"a chain that ends", "class A {\n  A() { this(1); }\n  A(int x) {}\n}\n", {}},
   };
@@ -146,7 +152,8 @@ TEST(InstanceConstructors, PrivateBaseConstructorCalledBySuper) {
 
 TEST(Functions, OverloadsWithEqualParameters) {
   const Case cases[] = {
-      {"return types do not count", "class A {\n  void f(int a) {}\n  int f(int b) { int q = 1; int q = 2; return 1; }\n}\n",
+      {"return types do not count",
+       "class A {\n  void f(int a) {}\n  int f(int b) { int q = 1; int q = 2; return 1; }\n}\n",
        {"E0109 The method signature `int A.f(int b)' conflicts with `void A.f(int a)'. Rename this method or use "
         "different parameter types @ 3:2-3:50, 2:2-2:18"}},
       {"variadic differs", "class A {\n  void f(int[] a) {}\n  void f(...int a) {}\n}\n", {}},
@@ -159,7 +166,8 @@ TEST(Functions, OverloadsWithEqualParameters) {
         "use different parameter types @ 5:2-5:21, 3:2-3:21",
         "E0109 The method signature `void A.f(int c)' conflicts with `void A.f(int a)'. Rename this method or use "
         "different parameter types @ 6:2-6:18, 2:2-2:18"}},
-      {"a method named like its class", "class A {\n  void A() {}\n}\n",
+      {"a method named like its class",
+       "class A {\n  void A() {}\n}\n",
        {"E0209 Method cannot have the same name as class or interface @ 2:2-2:13"}},
   };
   expectLocated(cases, {4, 109, 209});
@@ -167,14 +175,18 @@ TEST(Functions, OverloadsWithEqualParameters) {
 
 TEST(Functions, Properties) {
   const Case cases[] = {
-      {"two parameters", "class A {\n  property int v(int a, int b) { return 1; }\n}\n",
+      {"two parameters",
+       "class A {\n  property int v(int a, int b) { return 1; }\n}\n",
        {"E0146 Too many parameters. 'property' expects either no parameters to define a getter or one parameter to "
         "define a setter @ 2:2-2:44"}},
-      {"variadic setter", "class A {\n  property void v(...int a) {}\n}\n",
+      {"variadic setter",
+       "class A {\n  property void v(...int a) {}\n}\n",
        {"E0154 Setters cannot have variadic parameters @ 2:11-2:30"}},
-      {"setter returning a value", "class A {\n  property int v(int a) { return a; }\n}\n",
+      {"setter returning a value",
+       "class A {\n  property int v(int a) { return a; }\n}\n",
        {"E0210 Setter return type must be 'void' @ 2:2-2:37"}},
-      {"getter and setter of one type", "class A {\n  property int v() { return 1; }\n  property void v(int a) {}\n}\n",
+      {"getter and setter of one type",
+       "class A {\n  property int v() { return 1; }\n  property void v(int a) {}\n}\n",
        {}},
       {"setter type differing from the getter's",
        "class A {\n  property int v() { return 1; }\n  property void v(string s) {}\n}\n",
@@ -193,10 +205,12 @@ TEST(Functions, OverloadingAcrossScopes) {
   const std::string e196 = "E0196 Function overloading is not allowed for functions in different scopes @ ";
   const Case cases[] = {
       {"nested in a top-level function", "void f() {\n  void f() {}\n}\n", {e196 + "2:2-2:13, 1:0-3:1"}},
-      {"nested in a block, compared up to the file", "void f() {\n  {\n    void f(int a) {}\n  }\n}\nvoid f(string s) {}\n",
+      {"nested in a block, compared up to the file",
+       "void f() {\n  {\n    void f(int a) {}\n  }\n}\nvoid f(string s) {}\n",
        {e196 + "3:4-3:20, 1:0-5:1", e196 + "3:4-3:20, 6:0-6:19"}},
       {"nested in a method, compared with the class's methods",
-       "class A {\n  void g() {\n    void g() {}\n  }\n}\n", {e196 + "3:4-3:15, 2:2-4:3"}},
+       "class A {\n  void g() {\n    void g() {}\n  }\n}\n",
+       {e196 + "3:4-3:15, 2:2-4:3"}},
       {"a variable of the name is not compared", "int f = 1;\nvoid g() {\n  void f() {}\n}\n", {}},
       {"functions of a module", "module M {\n  void f() {}\n  void f(int a) {}\n}\n", {}},
   };
@@ -205,14 +219,21 @@ TEST(Functions, OverloadingAcrossScopes) {
 
 TEST(Functions, ConditionallyInlinedShape) {
   const Case cases[] = {
-      {"markers, then an if", "int a(int x) {\n  CONDITIONAL_INLINE;\n  SUPPRESS_WARNING(1);\n  if (x > 0) { return 1; }\n  return 0;\n}\n", {}},
-      {"two parameters", "int a(int x, int y) {\n  CONDITIONAL_INLINE;\n  if (x > 0) { return 1; }\n  return 0;\n}\n",
+      {"markers, then an if",
+       "int a(int x) {\n  CONDITIONAL_INLINE;\n  SUPPRESS_WARNING(1);\n  if (x > 0) { return 1; }\n  return 0;\n}\n",
+       {}},
+      {"two parameters",
+       "int a(int x, int y) {\n  CONDITIONAL_INLINE;\n  if (x > 0) { return 1; }\n  return 0;\n}\n",
        {"E0000 'CONDITIONAL_INLINE' function must have one and only one parameter @ lib 2:0-6:1"}},
-      {"ends with an if", "void a(int x) {\n  CONDITIONAL_INLINE;\n  if (x > 0) { x = 1; }\n}\n",
-       {"E0000 'CONDITIONAL_INLINE' function must end by either return statement or expression statement @ lib 2:0-5:1"}},
-      {"first after the markers is no if", "int a(int x) {\n  CONDITIONAL_INLINE;\n  x = 2;\n  return x;\n}\n",
+      {"ends with an if",
+       "void a(int x) {\n  CONDITIONAL_INLINE;\n  if (x > 0) { x = 1; }\n}\n",
+       {"E0000 'CONDITIONAL_INLINE' function must end by either return statement or expression statement @ lib "
+        "2:0-5:1"}},
+      {"first after the markers is no if",
+       "int a(int x) {\n  CONDITIONAL_INLINE;\n  x = 2;\n  return x;\n}\n",
        {"E0000 'CONDITIONAL_INLINE' function must begin with if statement @ lib 2:0-6:1"}},
-      {"only markers", "void a(int x) {\n  CONDITIONAL_INLINE;\n  SUPPRESS_WARNING(1);\n}\n",
+      {"only markers",
+       "void a(int x) {\n  CONDITIONAL_INLINE;\n  SUPPRESS_WARNING(1);\n}\n",
        {"E0000 'CONDITIONAL_INLINE' function must begin with if statement @ lib 2:0-5:1"}},
   };
   for (const Case& c : cases) {

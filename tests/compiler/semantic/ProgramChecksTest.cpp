@@ -18,17 +18,21 @@ struct OrderCase {
   Lines expected;
 };
 
-const std::string E124 = "E0124 'import' statements should appear before all other statements except 'external' statements @ t ";
+const std::string E124 =
+    "E0124 'import' statements should appear before all other statements except 'external' statements @ t ";
 const std::string E3 =
     "E0003 'external' statements should appear before all other statements (except 'import' statements) or inside "
     "modules @ t ";
 
 TEST(SemanticProgram, TopLevelStatementOrder) {
   const OrderCase cases[] = {
-      {"imports and externals mixed first", "external a;\nimport System;\nexternal b;\nimport Externals;\nint v = 1;\n", {}},
+      {"imports and externals mixed first",
+       "external a;\nimport System;\nexternal b;\nimport Externals;\nint v = 1;\n",
+       {}},
       {"empty statements keep the import section", "import System;\n;\nimport Externals;\nint v = 1;\n", {}},
       {"import after a class", "class A {}\nimport System;\n", {E124 + "2:0"}},
-      {"every late import and external reported", "int v = 1;\nimport System;\nexternal a;\nimport Externals;\n",
+      {"every late import and external reported",
+       "int v = 1;\nimport System;\nexternal a;\nimport Externals;\n",
        {E124 + "2:0", E124 + "4:0", E3 + "3:0"}},
       {"external after an expression statement", "int v = 1;\nv;\nexternal a;\n", {E3 + "3:0"}},
       {"a modifier-wrapped statement ends the section", "public class A {}\nexternal a;\n", {E3 + "2:0"}},
@@ -62,7 +66,8 @@ TEST(SemanticProgram, ModuleFileOfAllowedStatementsIsAccepted) {
 
 TEST(SemanticRedeclaration, NamesDeclaredTwiceInOneScope) {
   const OrderCase cases[] = {
-      {"third class paired with the first", "module M {\n  class A {}\n  class A {}\n  class A {}\n}\n",
+      {"third class paired with the first",
+       "module M {\n  class A {}\n  class A {}\n  class A {}\n}\n",
        {"E0004 Re-declaration of `M.A' is not allowed @ t 2:8, t 3:8",
         "E0004 Re-declaration of `M.A' is not allowed @ t 2:8, t 4:8"}},
       {"reopened modules", "module M {}\nmodule M {}\nmodule M { class C {} }\n", {}},
@@ -70,7 +75,8 @@ TEST(SemanticRedeclaration, NamesDeclaredTwiceInOneScope) {
        "class A {\n  void f() {}\n  void f(int a) {}\n  int f = 1;\n}\n",
        {"E0004 Re-declaration of `A.f' is not allowed @ t 2:7, t 4:6"}},
       {"overloaded functions", "class A {\n  void f() {}\n  void f(int a) {}\n}\n", {}},
-      {"two local variables", "void g() {\n  int x = 1;\n  int x = 2;\n}\n",
+      {"two local variables",
+       "void g() {\n  int x = 1;\n  int x = 2;\n}\n",
        {"E0004 Re-declaration of `x' is not allowed @ t 2:6, t 3:6"}},
   };
   for (const auto& c : cases) {
@@ -89,15 +95,18 @@ TEST(SemanticRedeclaration, SameClassNameInTwoFilesIsLeftToTheLinkStage) {
 
 TEST(SemanticShadowing, MemberNamedLikeItsClass) {
   const OrderCase cases[] = {
-      {"field of a module class", "module M {\n  class A {\n    int A = 1;\n  }\n}\n",
+      {"field of a module class",
+       "module M {\n  class A {\n    int A = 1;\n  }\n}\n",
        {"E0207 Class member cannot have the same name as its containing class @ t 3:8"}},
-      {"class in a class of a module", "module M {\n  class A {\n    class A {}\n  }\n}\n",
+      {"class in a class of a module",
+       "module M {\n  class A {\n    class A {}\n  }\n}\n",
        {"E0207 Class member cannot have the same name as its containing class @ t 3:10"}},
       {"field of a class at a file root", "class A {\n  int A = 1;\n}\n", {}},
       {"class in a class at a file root", "class A {\n  class A {}\n}\n", {}},
       {"method of a module class", "module M {\n  class A {\n    void A() {}\n  }\n}\n", {}},
       {"constructor parameter named like a field",
-       "module M {\n  class A {\n    int v = 1;\n    A(int v) {}\n  }\n}\n", {}},
+       "module M {\n  class A {\n    int v = 1;\n    A(int v) {}\n  }\n}\n",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,13 +32,17 @@ const std::string FINAL = "E0000 Final variables and fields are not supported ye
 
 TEST(SemanticVariables, FinalVariablesAndConversionRules) {
   const RuleCase cases[] = {
-      {"final local and final field", "class A {\n  final int f = 1;\n}\nvoid g() {\n  final int v = 1;\n}\n",
+      {"final local and final field",
+       "class A {\n  final int f = 1;\n}\nvoid g() {\n  final int v = 1;\n}\n",
        {FINAL + "2:2", FINAL + "5:2"}},
-      {"conversion without parameter", "class A {\n  export() { return 1; }\n}\n",
+      {"conversion without parameter",
+       "class A {\n  export() { return 1; }\n}\n",
        {"E0224 User-defined conversions must have exactly one parameter @ t 2:2"}},
-      {"conversion with two parameters", "class A {\n  export(A a, A b) { return 1; }\n}\n",
+      {"conversion with two parameters",
+       "class A {\n  export(A a, A b) { return 1; }\n}\n",
        {"E0224 User-defined conversions must have exactly one parameter @ t 2:2"}},
-      {"variadic parameter", "class A {\n  export(...A a) { return 1; }\n}\n",
+      {"variadic parameter",
+       "class A {\n  export(...A a) { return 1; }\n}\n",
        {"E0227 User-defined conversions cannot have variadic parameters @ t 2:9"}},
       {"two exports reported once, both listed",
        "class A {\n  export(A a) { return 1; }\n  export(A b) { return 2; }\n}\n",
@@ -55,10 +59,13 @@ TEST(SemanticVariables, FinalVariablesAndConversionRules) {
 TEST(SemanticVariables, ConversionParameterTypes) {
   const RuleCase cases[] = {
       {"export of the class and import of external",
-       "class A {\n  export(A a) { return 1; }\n  import(external e) { return new A(); }\n}\n", {}},
-      {"import of a non-external", "class A {\n  import(int a) { return new A(); }\n}\n",
+       "class A {\n  export(A a) { return 1; }\n  import(external e) { return new A(); }\n}\n",
+       {}},
+      {"import of a non-external",
+       "class A {\n  import(int a) { return new A(); }\n}\n",
        {"E0226 'import' expects a parameter of type 'external' @ t 2:9"}},
-      {"export of a subclass", "class A {\n  export(B b) { return 1; }\n}\nclass B : A {}\n",
+      {"export of a subclass",
+       "class A {\n  export(B b) { return 1; }\n}\nclass B : A {}\n",
        {"E0225 'export' expects a parameter of type `A' @ t 2:9"}},
   };
   for (const auto& c : cases) {

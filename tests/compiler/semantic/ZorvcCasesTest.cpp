@@ -21,7 +21,6 @@ const auto& compile = runZorvcOn;
 
 namespace fs = std::filesystem;
 
-
 struct Case {
   std::vector<File> files;
   std::string expected;
@@ -45,7 +44,8 @@ void expectFailures(const Case (&cases)[N]) {
 TEST(SemanticZorvc, ErrorsOfTheSemanticAnalysis) {
   const Case cases[] = {
       {{{"t.zorv", "class A {}\nclass A {}\n"}},
-       error("ZORVE0004: Re-declaration of `A' is not allowed", {"line 1 char 6 at t.zorv", "line 2 char 6 at t.zorv"}) +
+       error("ZORVE0004: Re-declaration of `A' is not allowed",
+             {"line 1 char 6 at t.zorv", "line 2 char 6 at t.zorv"}) +
            failed(1)},
       {{{"t.zorv", "int a = 1;\nexternal b;\n"}},
        error("ZORVE0003: 'external' statements should appear before all other statements (except 'import' "
@@ -88,12 +88,14 @@ TEST(SemanticZorvc, ModifiersConstructorsAndFunctions) {
        error("ZORVE0217: Abstract method `Shape.area' cannot have an implementation", {"line 2 char 4 at t.zorv"}) +
            failed(1)},
       {{{"t.zorv", "class A {\n  A() { this(1); }\n  A(int x) { this(); }\n}\n"}},
-       error("ZORVE0305: Recursive constructor call is not allowed", {"line 2 char 2 at t.zorv", "line 3 char 2 at t.zorv"}) +
+       error("ZORVE0305: Recursive constructor call is not allowed",
+             {"line 2 char 2 at t.zorv", "line 3 char 2 at t.zorv"}) +
            failed(1)},
       {{{"t.zorv", "class A {\n  A(int x) {}\n  A(int y) {}\n}\n"}},
-       error("ZORVE0109: The method signature `A(int y)' conflicts with `A(int x)'. Rename this method or use different "
-             "parameter types",
-             {"line 3 char 2 at t.zorv", "line 2 char 2 at t.zorv"}) +
+       error(
+           "ZORVE0109: The method signature `A(int y)' conflicts with `A(int x)'. Rename this method or use different "
+           "parameter types",
+           {"line 3 char 2 at t.zorv", "line 2 char 2 at t.zorv"}) +
            failed(1)},
       {{{"t.zorv", "void f() {\n  void f() {}\n}\n"}},
        error("ZORVE0196: Function overloading is not allowed for functions in different scopes",
@@ -101,7 +103,8 @@ TEST(SemanticZorvc, ModifiersConstructorsAndFunctions) {
            failed(1)},
       {{{"main.zorv", "int z = 1;\n"},
         {"lib.zorv",
-         "module Lib {\n    class A {\n        public static int a;\n        public static int b = a;\n        static A() {\n"
+         "module Lib {\n    class A {\n        public static int a;\n        public static int b = a;\n        static "
+         "A() {\n"
          "            a = b;\n        }\n    }\n}\n"}},
        error("ZORVE0198: Cyclic dependency involving `static constructor of Lib.A'. Cyclic dependency is not allowed "
              "for external statements and static members",
@@ -136,9 +139,9 @@ TEST(SemanticZorvc, ModuleFileWithAStatementNamesItsAbsolutePath) {
 
 TEST(SemanticZorvc, StaticFieldsInOrderCompile) {
   TempDir dir;
-  const ZorvcRun run = compile(
-      dir, {{"main.zorv", "int a = 1;\n"},
-            {"m.zorv", "module M {\n  class C {\n    static int x = 1;\n    static int y = x;\n  }\n}\n"}});
+  const ZorvcRun run =
+      compile(dir, {{"main.zorv", "int a = 1;\n"},
+                    {"m.zorv", "module M {\n  class C {\n    static int x = 1;\n    static int y = x;\n  }\n}\n"}});
   EXPECT_EQ(afterBanner(run.out), " OK  (0) errors and (0) warnings\n");
   EXPECT_EQ(run.code, 0);
 }
@@ -146,7 +149,8 @@ TEST(SemanticZorvc, StaticFieldsInOrderCompile) {
 TEST(SemanticZorvc, ErrorsOfTheClassHierarchyChecks) {
   const Case cases[] = {
       {{{"main.zorv", "int a = 1;\n"}, {"lib.zorv", "module M {\n  class A : B {}\n  class B : A {}\n}\n"}},
-       error("ZORVE0164: Cyclic inheritance is not allowed", {"line 2 char 12 at lib.zorv", "line 3 char 12 at lib.zorv"}) +
+       error("ZORVE0164: Cyclic inheritance is not allowed",
+             {"line 2 char 12 at lib.zorv", "line 3 char 12 at lib.zorv"}) +
            failed(1)},
       {{{"t.zorv", "interface I<T> {}\ninterface J : I<int> {}\ninterface K : J, I<string> {}\n"}},
        error("ZORVE7003: Only classes can implement the same interface twice with different generic arguments",

@@ -92,10 +92,9 @@ TEST(SemanticZorvcGenerics, ErrorsOfTheGenericValidators) {
 
 TEST(SemanticZorvcGenerics, CovariantArgumentRefusesAMethodTakingIt) {
   TempDir dir;
-  const ZorvcRun run =
-      compile(dir, {{"t.zorv",
-                     "class Animal {}\nclass Box<T> { void put(T v) {} }\n"
-                     "void f(Box<descend Animal> b, Animal a) { b.put(a); }\n"}});
+  const ZorvcRun run = compile(dir, {{"t.zorv",
+                                      "class Animal {}\nclass Box<T> { void put(T v) {} }\n"
+                                      "void f(Box<descend Animal> b, Animal a) { b.put(a); }\n"}});
   const std::string out = afterBanner(run.out);
   const std::string message =
       "ZORVE5102: Covariant generic argument `descend Animal' prohibits using method `Box.put' at line 3 char 42 at "
@@ -110,10 +109,14 @@ TEST(SemanticZorvcGenerics, ProgramsThatCompileSilently) {
   expectRuns({
       {{{"t.zorv", ""}}, OK, 0},
       {{{"t.zorv",
-         "class Animal {}\nclass Dog : Animal {}\nclass Box<T : Animal> {}\nauto n = 1;\nBox<Dog> b = new Box<Dog>();\n"}},
-       OK, 0},
-      {{{"t.zorv", "class Box<T> {\n}\nclass Holder<T> {\n    void make() {\n        auto b = new Box<T>();\n    }\n}\n"}},
-       OK, 0},
+         "class Animal {}\nclass Dog : Animal {}\nclass Box<T : Animal> {}\nauto n = 1;\nBox<Dog> b = new "
+         "Box<Dog>();\n"}},
+       OK,
+       0},
+      {{{"t.zorv",
+         "class Box<T> {\n}\nclass Holder<T> {\n    void make() {\n        auto b = new Box<T>();\n    }\n}\n"}},
+       OK,
+       0},
   });
 }
 

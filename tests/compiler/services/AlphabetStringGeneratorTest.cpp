@@ -10,8 +10,8 @@ namespace {
 
 TEST(AlphabetStringGeneratorTest, SequenceOfShortNames) {
   const std::map<int, std::string> expected = {
-      {1, "a"},     {26, "z"},    {27, "A"},      {52, "Z"},      {53, "aa"},     {54, "ab"},
-      {104, "aZ"},  {105, "ba"},  {2756, "ZZ"},   {2757, "aaa"},  {143364, "ZZZ"}, {143365, "aaaa"},
+      {1, "a"},    {26, "z"},   {27, "A"},    {52, "Z"},     {53, "aa"},      {54, "ab"},
+      {104, "aZ"}, {105, "ba"}, {2756, "ZZ"}, {2757, "aaa"}, {143364, "ZZZ"}, {143365, "aaaa"},
   };
   AlphabetStringGenerator generator;
   std::string previous;

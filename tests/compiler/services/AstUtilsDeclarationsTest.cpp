@@ -23,8 +23,8 @@ using testing::Compilation;
 Statement* statementOf(VariableDeclarator* declarator) { return static_cast<Statement*>(declarator->parent->parent); }
 
 TEST(AstUtilsStatements, Shape) {
-  Compilation program({"public static int x; external a, b = 1; external c; import A.B; ; public module M { } class C { }"},
-                      false);
+  Compilation program(
+      {"public static int x; external a, b = 1; external c; import A.B; ; public module M { } class C { }"}, false);
   const auto& body = program.file()->body;
   Node* wrapped = body.at(0).get();
   EXPECT_EQ(astutils::declarations::getModified(static_cast<Statement*>(wrapped))->kindId, VariableStatement::ID);
@@ -155,10 +155,11 @@ TEST(AstUtilsPositions, ConstructorOutsideAnyClass) {
 class Members : public ::testing::Test {
  protected:
   Members()
-      : program({"class C { public static void s() {} void m() { void local() {} } int f;"
-                 " class N { int n; } enum E { A } C() {} string toString() { return \"\"; } }"
-                 " enum F { B } class D { string toString(int x) { return \"\"; } } string toString() { return \"\"; }"},
-                false),
+      : program(
+            {"class C { public static void s() {} void m() { void local() {} } int f;"
+             " class N { int n; } enum E { A } C() {} string toString() { return \"\"; } }"
+             " enum F { B } class D { string toString(int x) { return \"\"; } } string toString() { return \"\"; }"},
+            false),
         modifiers(program.finder()) {}
 
   symbol_table::Struct* structOf(const std::string& name) const {
@@ -209,14 +210,10 @@ TEST_F(Members, StructMembers) {
     Node* node;
     bool member;
   } cases[] = {
-      {program.node<ClassDeclaration>("N"), false},
-      {program.node<EnumDeclaration>("E"), true},
-      {program.node<EnumDeclaration>("F"), false},
-      {program.node<ConstructorDeclaration>(), true},
-      {program.node<VariableDeclarator>("f"), true},
-      {program.node<FunctionDeclaration>("m"), true},
-      {program.node<FunctionDeclaration>("local"), false},
-      {program.node<Enumerator>(), false},
+      {program.node<ClassDeclaration>("N"), false},        {program.node<EnumDeclaration>("E"), true},
+      {program.node<EnumDeclaration>("F"), false},         {program.node<ConstructorDeclaration>(), true},
+      {program.node<VariableDeclarator>("f"), true},       {program.node<FunctionDeclaration>("m"), true},
+      {program.node<FunctionDeclaration>("local"), false}, {program.node<Enumerator>(), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(astutils::declarations::ifStructMember(c.node), c.member) << c.node->getAstNodeName();
@@ -248,7 +245,8 @@ TEST(AstUtilsMembers, RecordedOwnersAndOverriders) {
   auto* ofInterface = methods.at(0);
   auto* ofClass = methods.at(1);
   auto* getMessage = program.node<FunctionDeclaration>("getMessage");
-  const auto interfaceSymbol = std::static_pointer_cast<symbol_table::Struct>(program.node<InterfaceDeclaration>("I")->symbol);
+  const auto interfaceSymbol =
+      std::static_pointer_cast<symbol_table::Struct>(program.node<InterfaceDeclaration>("I")->symbol);
   const auto classSymbol = std::static_pointer_cast<symbol_table::Struct>(program.node<ClassDeclaration>("C")->symbol);
 
   EXPECT_FALSE(astutils::declarations::isInterfaceMethod(ofInterface));  // nothing recorded yet
@@ -286,7 +284,8 @@ TEST(AstUtilsMembers, RecordedOwnersAndOverriders) {
 // ---- Fields ----
 
 TEST(AstUtilsFields, ClassFields) {
-  Compilation program({"class C { static int s; int i; void m() { int local; i; for (int k = 0; k < 1; k++) {} } }"}, false);
+  Compilation program({"class C { static int s; int i; void m() { int local; i; for (int k = 0; k < 1; k++) {} } }"},
+                      false);
   auto* s = program.node<VariableDeclarator>("s");
   auto* i = program.node<VariableDeclarator>("i");
   auto* local = program.node<VariableDeclarator>("local");

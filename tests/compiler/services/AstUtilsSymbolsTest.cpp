@@ -192,7 +192,8 @@ TEST(AstUtilsGenerics, OwnerOfAGenericParameter) {
 // ---- Instance fields ----
 
 TEST(AstUtilsFieldLists, InstanceFields) {
-  Compilation program({"class C { int a; static int s; void m() {} int b; } class S { static int s; } interface I { }"}, false);
+  Compilation program({"class C { int a; static int s; void m() {} int b; } class S { static int s; } interface I { }"},
+                      false);
   const NodeModifiersManager modifiers(program.finder());
   auto* c = program.node<ClassDeclaration>("C")->symbol->asClass();
   const std::vector<std::shared_ptr<Symbol>> expected = {program.node<VariableDeclarator>("a")->symbol,
@@ -223,13 +224,19 @@ TEST(AstUtilsFieldLists, DefaultInitialisation) {
     const ZorvType* type;  // null: nothing recorded
     bool required;
   } cases[] = {
-      {"a", &Types::INT(), true},         {"e", &Types::EXTERNAL(), true},        {"l", &Types::INT(), true},
-      {"x", &Types::EXTERNAL(), false},   {"cb", &Types::VOID_NO_ARG_CB(), false}, {"g", &generic, false},
-      {"k", &Types::INT(), false},        {"u", nullptr, false},
+      {"a", &Types::INT(), true},
+      {"e", &Types::EXTERNAL(), true},
+      {"l", &Types::INT(), true},
+      {"x", &Types::EXTERNAL(), false},
+      {"cb", &Types::VOID_NO_ARG_CB(), false},
+      {"g", &generic, false},
+      {"k", &Types::INT(), false},
+      {"u", nullptr, false},
   };
   for (const auto& c : cases) {
     auto* declarator = program.node<VariableDeclarator>(c.name);
-    if (c.type != nullptr) global_annotation::insertType(static_cast<VariableDeclaration*>(declarator->parent)->type.get(), *c.type);
+    if (c.type != nullptr)
+      global_annotation::insertType(static_cast<VariableDeclaration*>(declarator->parent)->type.get(), *c.type);
   }
   for (const auto& c : cases) {
     EXPECT_EQ(astutils::symbols::isDefaultInitRequired(program.node<VariableDeclarator>(c.name)), c.required) << c.name;

@@ -71,9 +71,7 @@ class Chains : public ::testing::Test {
  protected:
   Chains() : program({"class C : B { void m() { this.a.b; a.b.c; a[b].c; super.x.y; super[x].y; x; } }"}, false) {}
 
-  Expression* statement(size_t index) const {
-    return program.nodes<ExpressionStatement>().at(index)->expression.get();
-  }
+  Expression* statement(size_t index) const { return program.nodes<ExpressionStatement>().at(index)->expression.get(); }
 
   Compilation program;
 };
@@ -154,16 +152,9 @@ TEST(AstUtilsLiterals, TextsTheFactoryMayKeep) {
     const char* text;
     int64_t value;
   } cases[] = {
-      {"0x10", 16},
-      {"0XfF", 255},
-      {"0x", 0},
-      {"0xFFFFFFFFFFFFFFFFFF", std::numeric_limits<int64_t>::max()},
-      {"  42", 42},
-      {"-7", -7},
-      {"1.9", 1},
-      {"", 0},
-      {"abc", 0},
-      {"12abc", 12},
+      {"0x10", 16}, {"0XfF", 255}, {"0x", 0},  {"0xFFFFFFFFFFFFFFFFFF", std::numeric_limits<int64_t>::max()},
+      {"  42", 42}, {"-7", -7},    {"1.9", 1}, {"", 0},
+      {"abc", 0},   {"12abc", 12},
   };
   Value value("1");
   auto* literal = static_cast<NumericLiteral*>(value.get());
@@ -250,12 +241,8 @@ TEST(AstUtilsPositions, Callee) {
     const char* source;
     bool callee;
   } cases[] = {
-      {"f(a);", true},
-      {"f<int>(a);", true},
-      {"g(f);", false},
-      {"g<f>(a);", false},
-      {"new f(a);", false},
-      {"f.g(a);", false},
+      {"f(a);", true},     {"f<int>(a);", true}, {"g(f);", false},
+      {"g<f>(a);", false}, {"new f(a);", false}, {"f.g(a);", false},
   };
   for (const auto& c : cases) {
     Compilation program({c.source}, false);

@@ -31,7 +31,8 @@ TEST(FunctionExpressionsCollectorTest, OutermostFunctionsInWalkOrder) {
 
   // Callee before arguments; nothing inside a function.
   Collected call("(function () { })(function () { h(function () {}); })");
-  EXPECT_EQ(collector->collect(call.expression()), (std::vector<FunctionExpression*>{call.function(0), call.function(1)}));
+  EXPECT_EQ(collector->collect(call.expression()),
+            (std::vector<FunctionExpression*>{call.function(0), call.function(1)}));
 
   // An assignment's value before its target.
   Collected assignment("o.m(function () {}).x = function () {}");
@@ -55,7 +56,8 @@ TEST(FunctionExpressionsCollectorTest, CastsAndInstantiations) {
   CastExpression cast;
   cast.type = std::make_unique<IdentifierType>();
   cast.expression = std::make_unique<FunctionExpression>();
-  EXPECT_EQ(collector->collect(&cast), std::vector<FunctionExpression*>{static_cast<FunctionExpression*>(cast.expression.get())});
+  EXPECT_EQ(collector->collect(&cast),
+            std::vector<FunctionExpression*>{static_cast<FunctionExpression*>(cast.expression.get())});
 
   GenericInstantiation instantiation;
   instantiation.expression = std::make_unique<FunctionExpression>();
@@ -69,8 +71,8 @@ TEST(ClassFieldsGetterTest, FieldsWrittenInTheBody) {
                        " private int c; }"},
                       false);
   const std::vector<VariableDeclarator*> expected = {program.node<VariableDeclarator>("a"),
-                                                      program.node<VariableDeclarator>("b"),
-                                                      program.node<VariableDeclarator>("c")};
+                                                     program.node<VariableDeclarator>("b"),
+                                                     program.node<VariableDeclarator>("c")};
   EXPECT_EQ(ClassFieldsGetter::getFieldsOfClass(program.node<ClassDeclaration>("K")), expected);
   EXPECT_TRUE(ClassFieldsGetter::getFieldsOfClass(program.node<ClassDeclaration>("N")).size() == 1);
   EXPECT_TRUE(ClassFieldsGetter::getFieldsOfClass(nullptr).empty());

@@ -13,14 +13,16 @@ using namespace zorv::parser;
 using testing::Compilation;
 
 TEST(DeclarationIdGetterTest, NameIdentifiers) {
-  Compilation program({"module M { } interface I { } enum E { A } external x; class C { C() {} }"
-                       " void f<T>(int p) { lbl: while (true) { {} } } var v, u = function named() {}, w = function () {};"},
-                      false);
-  const uint32_t named[] = {ModuleDeclaration::ID, InterfaceDeclaration::ID, EnumDeclaration::ID, Enumerator::ID,
-                            ExternalDeclarator::ID, ClassDeclaration::ID, FunctionDeclaration::ID, GenericParameter::ID,
-                            FormalParameter::ID, LabeledStatement::ID, VariableDeclarator::ID};
+  Compilation program(
+      {"module M { } interface I { } enum E { A } external x; class C { C() {} }"
+       " void f<T>(int p) { lbl: while (true) { {} } } var v, u = function named() {}, w = function () {};"},
+      false);
+  const uint32_t named[] = {ModuleDeclaration::ID,   InterfaceDeclaration::ID, EnumDeclaration::ID,
+                            Enumerator::ID,          ExternalDeclarator::ID,   ClassDeclaration::ID,
+                            FunctionDeclaration::ID, GenericParameter::ID,     FormalParameter::ID,
+                            LabeledStatement::ID,    VariableDeclarator::ID};
   const uint32_t unnamed[] = {ConstructorDeclaration::ID, BlockStatement::ID, VariableDeclaration::ID,
-                              VariableStatement::ID, WhileStatement::ID, Program::ID};
+                              VariableStatement::ID,      WhileStatement::ID, Program::ID};
   for (Node* node : testing::allNodes(program.file())) {
     Identifier* id = DeclarationIdGetter::get(node);
     for (uint32_t kind : named) {
@@ -34,7 +36,8 @@ TEST(DeclarationIdGetterTest, NameIdentifiers) {
       }
     }
   }
-  EXPECT_EQ(DeclarationIdGetter::get(program.node<ClassDeclaration>("C")), program.node<ClassDeclaration>("C")->id.get());
+  EXPECT_EQ(DeclarationIdGetter::get(program.node<ClassDeclaration>("C")),
+            program.node<ClassDeclaration>("C")->id.get());
   auto functions = program.nodes<FunctionExpression>();
   ASSERT_EQ(functions.size(), 2u);
   EXPECT_EQ(DeclarationIdGetter::get(functions[0])->name, "named");

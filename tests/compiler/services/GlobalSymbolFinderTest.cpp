@@ -149,7 +149,8 @@ TEST_F(LibraryFinder, ClassPredicates) {
 
 TEST_F(LibraryFinder, InstantiationPredicatesNeedArguments) {
   const ZorvType bare = classType("System.Array");
-  auto args = std::make_shared<const ZorvType::GenericArgList>(ZorvType::GenericArgList{GenericArgType(Types::STRING(), VarianceKind::NONE)});
+  auto args = std::make_shared<const ZorvType::GenericArgList>(
+      ZorvType::GenericArgList{GenericArgType(Types::STRING(), VarianceKind::NONE)});
   const ZorvType ofString(ZorvType::Kind::STRUCT,
                           std::make_shared<type::StructObj>(finder().getSystemArraySymbol(), args));
   EXPECT_TRUE(finder().isSystemArray(ofString));
@@ -207,8 +208,7 @@ TEST(GlobalSymbolFinder, LibraryNameOfAnotherKindIsNotCached) {
 }
 
 TEST(GlobalSymbolFinder, ModuleDeclaredInSeveralFiles) {
-  Compilation program({"module A { class X {} module B { class Y {} } }",
-                       "module A { class Z {} module B {} }"},
+  Compilation program({"module A { class X {} module B { class Y {} } }", "module A { class Z {} module B {} }"},
                       false);
   const auto& finder = program.finder();
   const ModuleInfo& a = finder.getModuleInfo("A");
@@ -270,17 +270,17 @@ class Constraints : public ::testing::Test {
     if (auto* nullable = dyn_cast<NullableType>(constraint)) {
       Type* inner = nullable->type.get();
       typeConstraint(inner, in);
-      global_annotation::insertType(
-          constraint, ZorvType(std::make_shared<type::Optional>(global_annotation::getZorvType(inner),
-                                                                ZorvType::OptionalKind::NULLABLE)));
+      global_annotation::insertType(constraint,
+                                    ZorvType(std::make_shared<type::Optional>(global_annotation::getZorvType(inner),
+                                                                              ZorvType::OptionalKind::NULLABLE)));
       return;
     }
     const std::string name = static_cast<IdentifierType*>(constraint)->name;
     auto* declaration = in.nodes<ClassDeclaration>(name).empty()
                             ? static_cast<Node*>(in.node<InterfaceDeclaration>(name))
                             : static_cast<Node*>(in.node<ClassDeclaration>(name));
-    global_annotation::insertType(
-        constraint, TypeCreator::createStruct(declaration->asStructure()->symbol->asStructShared()));
+    global_annotation::insertType(constraint,
+                                  TypeCreator::createStruct(declaration->asStructure()->symbol->asStructShared()));
   }
 
   Compilation program;

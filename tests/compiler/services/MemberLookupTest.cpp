@@ -148,7 +148,7 @@ TEST_F(MemberLookup, ConversionRulesFitTheirClassAndDirection) {
   EXPECT_EQ(finder().getImportConversionRuleOrNull(structure("C")), rules[1]->symbol);
   EXPECT_EQ(finder().getExportConversionRuleOrNull(structure("X")), rules[2]->symbol);
   EXPECT_EQ(finder().getImportConversionRuleOrNull(structure("X")), nullptr);
-  EXPECT_EQ(finder().getImportConversionRuleOrNull(structure("W")), nullptr);  // from string, not external
+  EXPECT_EQ(finder().getImportConversionRuleOrNull(structure("W")), nullptr);           // from string, not external
   EXPECT_EQ(finder().getExportConversionRuleOrNull(structure("Y")), rules[5]->symbol);  // the first that fits
   EXPECT_EQ(finder().getExportConversionRuleOrNull(structure("Lone")), nullptr);
 }

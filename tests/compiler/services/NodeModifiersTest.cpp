@@ -61,16 +61,18 @@ void wrap(Statement* statement, Modifiers modifier) {
 
 TEST(NodeModifiersValue, Printing) {
   using M = Modifiers;
-  EXPECT_EQ(text(NodeModifiers({M::PUBLIC, M::STATIC}, {M::STATIC})), "modifiers: public, static; explicitModifiers: static");
+  EXPECT_EQ(text(NodeModifiers({M::PUBLIC, M::STATIC}, {M::STATIC})),
+            "modifiers: public, static; explicitModifiers: static");
   EXPECT_EQ(text(NodeModifiers()), "modifiers: ; explicitModifiers: ");
-  EXPECT_EQ(text(NodeModifiers({M::PROTOTYPE, M::OVERWRITE}, {})), "modifiers: overwrite, prototype; explicitModifiers: ");
+  EXPECT_EQ(text(NodeModifiers({M::PROTOTYPE, M::OVERWRITE}, {})),
+            "modifiers: overwrite, prototype; explicitModifiers: ");
   // Bits beyond the defined values print as unknown.
   EXPECT_EQ(text(NodeModifiers(NodeModifiers::Set(uint64_t{1} << 40), {})), "modifiers: unknown; explicitModifiers: ");
 }
 
 TEST(NodeModifiersValue, Lists) {
   using M = Modifiers;
-  const std::vector<M> all = {M::PUBLIC,   M::PROTECTED, M::PRIVATE,  M::STATIC,   M::FINAL,    M::PROPERTY,
+  const std::vector<M> all = {M::PUBLIC,   M::PROTECTED, M::PRIVATE,  M::STATIC,    M::FINAL,    M::PROPERTY,
                               M::ABSTRACT, M::VIRTUAL,   M::OVERRIDE, M::OVERWRITE, M::PROTOTYPE};
   EXPECT_EQ(NodeModifiers::ALL_MODIFIERS, all);
   EXPECT_EQ(NodeModifiers::listOfAllBut({}), all);
@@ -104,16 +106,19 @@ TEST(NodeModifiersManagerTest, FullAndExplicitSets) {
        "modifiers: public, virtual, override; explicitModifiers: override"},
       {"class C { private static void m() {} }", FunctionDeclaration::ID, "m",
        "modifiers: private, static; explicitModifiers: private, static"},
-      {"interface I { void m(); }", FunctionDeclaration::ID, "m", "modifiers: public, abstract, virtual; explicitModifiers: "},
+      {"interface I { void m(); }", FunctionDeclaration::ID, "m",
+       "modifiers: public, abstract, virtual; explicitModifiers: "},
       {"interface I { void m(); }", InterfaceDeclaration::ID, "I", "modifiers: public, abstract; explicitModifiers: "},
       {"interface I { final void m(); }", FunctionDeclaration::ID, "m",
        "modifiers: public, final, abstract, virtual, override; explicitModifiers: final"},
       {"interface I { Foo k() {} }", FunctionDeclaration::ID, "k", "modifiers: public; explicitModifiers: "},
       {"void f() {}", FunctionDeclaration::ID, "f", "modifiers: public; explicitModifiers: "},
       {"class C { int x; }", VariableDeclarator::ID, "x", "modifiers: private; explicitModifiers: "},
-      {"class C { static int x; }", VariableDeclarator::ID, "x", "modifiers: private, static; explicitModifiers: static"},
+      {"class C { static int x; }", VariableDeclarator::ID, "x",
+       "modifiers: private, static; explicitModifiers: static"},
       {"class C { static int x; }", VariableStatement::ID, "", "modifiers: private, static; explicitModifiers: static"},
-      {"class C { static int x; }", VariableDeclaration::ID, "", "modifiers: private, static; explicitModifiers: static"},
+      {"class C { static int x; }", VariableDeclaration::ID, "",
+       "modifiers: private, static; explicitModifiers: static"},
       {"public static int x, y;", VariableDeclarator::ID, "y",
        "modifiers: public, static; explicitModifiers: public, static"},
       {"static void f() { for (int i = 0; i < 1; i++) {} }", VariableDeclarator::ID, "i",
@@ -122,7 +127,8 @@ TEST(NodeModifiersManagerTest, FullAndExplicitSets) {
       {"private static external a;", ExternalDeclarator::ID, "",
        "modifiers: private, static; explicitModifiers: private, static"},
       {"class C { C() {} }", ConstructorDeclaration::ID, "", "modifiers: public; explicitModifiers: "},
-      {"class C { protected C() {} }", ConstructorDeclaration::ID, "", "modifiers: protected; explicitModifiers: protected"},
+      {"class C { protected C() {} }", ConstructorDeclaration::ID, "",
+       "modifiers: protected; explicitModifiers: protected"},
       {"enum E { A }", EnumDeclaration::ID, "E", "modifiers: public; explicitModifiers: "},
       {"enum E { A }", Enumerator::ID, "", "modifiers: public; explicitModifiers: "},
       {"public static module M { }", ModuleDeclaration::ID, "M",
@@ -230,9 +236,7 @@ class SymbolModifiers : public ::testing::Test {
   std::shared_ptr<Symbol> symbolOf(const std::string& name) const {
     return program.node<ClassDeclaration>("C")->symbol->asStruct()->lookupPropertyLocally(name);
   }
-  Expression* statement(size_t index) const {
-    return program.nodes<ExpressionStatement>().at(index)->expression.get();
-  }
+  Expression* statement(size_t index) const { return program.nodes<ExpressionStatement>().at(index)->expression.get(); }
 
   Compilation program;
   NodeModifiersManager manager;

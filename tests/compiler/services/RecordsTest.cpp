@@ -374,7 +374,8 @@ TEST(RecordKinds, AFixedKindIsGivenOnce) {
       {ga::SymbolInfo::KEY, ga::SymbolInfo::FIXED_KIND},    // key and kind taken
       {"fresh-key", AnnotationsHolder::FIXED_KINDS},        // kind out of range
   };
-  for (const auto& [key, kind] : refused) EXPECT_THROW(AnnotationsHolder::fixedKey(key, kind), common::InternalError) << key;
+  for (const auto& [key, kind] : refused)
+    EXPECT_THROW(AnnotationsHolder::fixedKey(key, kind), common::InternalError) << key;
   Identifier node;
   ga::setSymbolNodeRefersTo(&node, newSymbol());
   EXPECT_EQ(node.getAnnotation("another-symbol-info"), nullptr);

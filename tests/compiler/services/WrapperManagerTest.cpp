@@ -50,10 +50,10 @@ Compilation* Wrappers::program = nullptr;
 
 TEST_F(Wrappers, PrimitiveTypesBothWays) {
   const std::pair<ZorvType, const char*> pairs[] = {
-      {Types::BOOLEAN(), "System.Boolean"},       {Types::CHAR(), "System.Character"},
-      {Types::DOUBLE(), "System.Double"},         {Types::SIGNED_BYTE(), "System.Integer8"},
-      {Types::SHORT(), "System.Integer16"},       {Types::INT(), "System.Integer32"},
-      {Types::BYTE(), "System.UInteger8"},        {Types::UNSIGNED_SHORT(), "System.UInteger16"},
+      {Types::BOOLEAN(), "System.Boolean"},         {Types::CHAR(), "System.Character"},
+      {Types::DOUBLE(), "System.Double"},           {Types::SIGNED_BYTE(), "System.Integer8"},
+      {Types::SHORT(), "System.Integer16"},         {Types::INT(), "System.Integer32"},
+      {Types::BYTE(), "System.UInteger8"},          {Types::UNSIGNED_SHORT(), "System.UInteger16"},
       {Types::UNSIGNED_INT(), "System.UInteger32"}, {Types::STRING(), "System.String"},
   };
   for (const auto& [wrapped, wrapper] : pairs) {
@@ -156,8 +156,8 @@ TEST_F(Wrappers, Containers) {
   EXPECT_FALSE(wrappers.isArrayOfExternal(dictOfExternal));
   EXPECT_TRUE(wrappers.isDictOfExternal(dictOfExternal));
   EXPECT_TRUE(wrappers.isContainerOfExternals(dictOfExternal));
-  EXPECT_TRUE(wrappers.isContainerOfExternals(
-      TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1)));
+  EXPECT_TRUE(
+      wrappers.isContainerOfExternals(TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1)));
   EXPECT_FALSE(wrappers.isContainerOfExternals(arrayOfString));
   EXPECT_FALSE(wrappers.isContainerOfExternals(emptyArgs));
 }
@@ -168,7 +168,8 @@ TEST(WrappersWithoutLibrary, NothingHasAWrapper) {
   EXPECT_FALSE(wrappers.hasWrapper(Types::INT()));
   EXPECT_EQ(wrappers.getWrapperOf(Types::INT()), Types::NONE());
   EXPECT_FALSE(wrappers.hasWrapper(TypeCreator::createArrayType(Types::INT(), 1, VarianceKind::NONE)));
-  const ZorvType own = TypeCreator::createStruct(program.finder().getValidSymbolByFqn("System.Integer32")->asStructShared());
+  const ZorvType own =
+      TypeCreator::createStruct(program.finder().getValidSymbolByFqn("System.Integer32")->asStructShared());
   EXPECT_FALSE(wrappers.isWrapper(own));
   EXPECT_EQ(wrappers.getWrappedFor(own), Types::NONE());
   EXPECT_EQ(wrappers.autoboxMaybeOptionalIfWrapperExist(Types::INT()), Types::INT());

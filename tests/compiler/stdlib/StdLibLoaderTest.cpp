@@ -21,14 +21,14 @@ using namespace zorv::parser;
 // including the parameter names of callback types, which the visitor's walk skips.
 class LoadedTreeCheck : public VisitorVisitChildrenByDefault {
  public:
-#define ZORV_CHECK_VISIT(K, ...)                                                         \
-  void visit(K* node) override {                                                         \
+#define ZORV_CHECK_VISIT(K, ...)                                                                    \
+  void visit(K* node) override {                                                                    \
     if (node->parent != (ancestors.empty() ? nullptr : ancestors.back())) faults += #K " parent; "; \
-    if (!nodeutils::isStdLibNode(node)) faults += #K " not library code; ";                 \
-    ancestors.push_back(node);                                                           \
-    visitChildren(node);                                                                 \
-    extra(node);                                                                         \
-    ancestors.pop_back();                                                                \
+    if (!nodeutils::isStdLibNode(node)) faults += #K " not library code; ";                         \
+    ancestors.push_back(node);                                                                      \
+    visitChildren(node);                                                                            \
+    extra(node);                                                                                    \
+    ancestors.pop_back();                                                                           \
   }
   ZORV_AST_NODE_KINDS(ZORV_CHECK_VISIT)
 #undef ZORV_CHECK_VISIT
@@ -50,15 +50,15 @@ class LoadedTreeCheck : public VisitorVisitChildrenByDefault {
 };
 
 const char* const STORED_ORDER[] = {
-    "Externals/DOM",          "Externals/JS",        "Externals/Time",     "System/Encoding/Base64",
-    "System/Encoding/URI",    "System/Encoding/UTF8", "System/Encoding/UTF16", "System/Encoding/UTF32",
-    "System/Time/TimeUnits",  "System/Array",        "System/Assert",      "System/Benchmark",
-    "System/Boolean",         "System/BoxedExternal", "System/Character",  "System/Console",
-    "System/Date",            "System/Dictionary",   "System/Double",      "System/Enumeration",
-    "System/Exception",       "System/Exceptions",   "System/Function",    "System/IComparable",
-    "System/Inner",           "System/Integer8",     "System/Integer16",   "System/Integer32",
-    "System/Math",            "System/Object",       "System/Queue",       "System/RegExp",
-    "System/Stack",           "System/String",       "System/UInteger8",   "System/UInteger16",
+    "Externals/DOM",         "Externals/JS",         "Externals/Time",        "System/Encoding/Base64",
+    "System/Encoding/URI",   "System/Encoding/UTF8", "System/Encoding/UTF16", "System/Encoding/UTF32",
+    "System/Time/TimeUnits", "System/Array",         "System/Assert",         "System/Benchmark",
+    "System/Boolean",        "System/BoxedExternal", "System/Character",      "System/Console",
+    "System/Date",           "System/Dictionary",    "System/Double",         "System/Enumeration",
+    "System/Exception",      "System/Exceptions",    "System/Function",       "System/IComparable",
+    "System/Inner",          "System/Integer8",      "System/Integer16",      "System/Integer32",
+    "System/Math",           "System/Object",        "System/Queue",          "System/RegExp",
+    "System/Stack",          "System/String",        "System/UInteger8",      "System/UInteger16",
     "System/UInteger32",
 };
 

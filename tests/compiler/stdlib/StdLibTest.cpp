@@ -1,11 +1,10 @@
-#include "compiler/stdlib/StdLib.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
 #include "common/InternalError.h"
+#include "compiler/stdlib/StdLib.h"
 #include "parser/Parser.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 #include "symbol_table/Symbol.h"
@@ -70,7 +69,8 @@ TEST(StdLibTest, IsFakeStdLibNode) {
          return named;
        },
        true},
-      {"type name", [&](std::unique_ptr<Node>& keep) -> Named* {
+      {"type name",
+       [&](std::unique_ptr<Node>& keep) -> Named* {
          auto type = f.createIdentifierType("NATIVE", false, false);
          Named* named = type.get();
          keep = std::move(type);

@@ -28,13 +28,36 @@ const char* const MAIN = "class Point { public int x; }\nvar p = new Point();\np
 const char* const MODULE_ONLY = "module Shapes { class Square { public int side = 1; } }\n";
 
 // The steps of both operations, in their order.
-const std::vector<std::string> ALL_STEPS = {
-    "main program", "internal holders", "preprocess", "code information", "multi-implemented interfaces",
-    "string conversions", "type information helper", "closure generator", "internal-function generator",
-    "specialized references", "implicit casts", "split marks", "split", "conversion generator", "coercions",
-    "nullable types", "transformation marks", "main lowering", "type information edits", "optimization marks",
-    "inlining", "parameter conversions", "conversion edits", "type information", "bridge methods",
-    "string folding", "release", "class merging", "overloaded constructors", "field initialisation"};
+const std::vector<std::string> ALL_STEPS = {"main program",
+                                            "internal holders",
+                                            "preprocess",
+                                            "code information",
+                                            "multi-implemented interfaces",
+                                            "string conversions",
+                                            "type information helper",
+                                            "closure generator",
+                                            "internal-function generator",
+                                            "specialized references",
+                                            "implicit casts",
+                                            "split marks",
+                                            "split",
+                                            "conversion generator",
+                                            "coercions",
+                                            "nullable types",
+                                            "transformation marks",
+                                            "main lowering",
+                                            "type information edits",
+                                            "optimization marks",
+                                            "inlining",
+                                            "parameter conversions",
+                                            "conversion edits",
+                                            "type information",
+                                            "bridge methods",
+                                            "string folding",
+                                            "release",
+                                            "class merging",
+                                            "overloaded constructors",
+                                            "field initialisation"};
 
 // Records the driver's steps of the compilers it listens to.
 struct StepRecorder {
@@ -91,8 +114,8 @@ TEST(TransformDriver, NoProgramsOrErrorsRunNoStep) {
 // the second, and the holder is taken from the transformer only once.
 TEST(TransformDriver, CompilerKeepsTheRecordAndTheHolder) {
   auto compiler = ICompiler::create();
-  ASSERT_TRUE(compiler->parseAndAnalyse(
-      inputs("class Point { public int x = 0; }\nPoint p = new Point();\np.x = p.x + 1;\n")));
+  ASSERT_TRUE(
+      compiler->parseAndAnalyse(inputs("class Point { public int x = 0; }\nPoint p = new Point();\np.x = p.x + 1;\n")));
   ASSERT_TRUE(compiler->prepareTransform());
   const MultiImplInterfaceInfo* record = compiler->getMultiImplInterfaceInfo();
   ASSERT_NE(record, nullptr);

@@ -39,11 +39,13 @@ TEST(CallsNeedsAll, ResolutionGivesALiteralArgumentItsParameterType) {
 }
 
 TEST(CallsNeedsAll, OverloadedGenericCallWithTypeArgumentsIsInstantiatedAfterTheChoice) {
-  testing::CheckerFixture f("T pick<T>(T a) { return a; }\nT pick<T>(T a, T b) { return a; }\nint r = pick<int>(1, 2);");
+  testing::CheckerFixture f(
+      "T pick<T>(T a) { return a; }\nT pick<T>(T a, T b) { return a; }\nint r = pick<int>(1, 2);");
   f.check();
   // The declarations are refused as not supported yet; the call is still typed.
-  EXPECT_EQ(f.diagnostics(), (std::vector<std::string>{"E0000 Generic overloaded functions are not supported yet @ t 1:0",
-                                                        "E0000 Generic overloaded functions are not supported yet @ t 2:0"}));
+  EXPECT_EQ(f.diagnostics(),
+            (std::vector<std::string>{"E0000 Generic overloaded functions are not supported yet @ t 1:0",
+                                      "E0000 Generic overloaded functions are not supported yet @ t 2:0"}));
   auto* instantiation = f.node<parser::GenericInstantiation>();
   EXPECT_FALSE(tc_annotation::isGenericCheckPostponed(instantiation));
   const ZorvType& type = global_annotation::getZorvType(instantiation);

@@ -73,8 +73,18 @@ TEST(CallArguments, CountAndConversionAgainstTheParameters) {
   };
   const std::vector<Row> rows = {
       // A count mismatch tests no argument.
-      {1, {INT, INT, INT}, {INT, STR}, false, {"E5023 No overload for `f' that takes `3' argument(s) @ t 3:0"}, {none, none, none}},
-      {0, {INT, BOOL}, {INT, STR}, false, {"E5024 No overload for `f' matching signature `f(int, bool)' @ t 2:0"}, {INT, none}},
+      {1,
+       {INT, INT, INT},
+       {INT, STR},
+       false,
+       {"E5023 No overload for `f' that takes `3' argument(s) @ t 3:0"},
+       {none, none, none}},
+      {0,
+       {INT, BOOL},
+       {INT, STR},
+       false,
+       {"E5024 No overload for `f' matching signature `f(int, bool)' @ t 2:0"},
+       {INT, none}},
       {0, {INT, ERR}, {INT, STR}, false, {}, {INT, none}},
       {0, {INT, BOOL}, {INT, ERR}, false, {}, {INT, none}},
       {0, {ERR, BOOL}, {INT, STR}, false, {}, {none, none}},
@@ -150,7 +160,9 @@ TEST(CalleeTexts, MethodsOfGenericClassesShowTheObjectsArguments) {
   const auto plainPut = f.global("Plain")->asMembered()->lookupProperty("put");
   ASSERT_NE(put, nullptr);
   ASSERT_NE(g, nullptr);
-  auto objectOf = [&](size_t i) { return static_cast<parser::MemberExpression*>(f.call(i)->callee.get())->object.get(); };
+  auto objectOf = [&](size_t i) {
+    return static_cast<parser::MemberExpression*>(f.call(i)->callee.get())->object.get();
+  };
   auto boxOf = [&](VarianceKind first) {
     return TypeCreator::createStruct(box->asStructShared(),
                                      ZorvType::GenericArgList{{INT, first}, {STR, VarianceKind::NONE}});
@@ -177,7 +189,8 @@ TEST(CalleeTexts, MethodsOfGenericClassesShowTheObjectsArguments) {
     SCOPED_TRACE(row.text);
     CallExpression* c = f.call(row.call);
     global_annotation::resetSymbolNodeRefersTo(c->callee.get(), row.symbol);
-    if (parser::isa<parser::MemberExpression>(c->callee)) global_annotation::insertType(objectOf(row.call), row.objectType);
+    if (parser::isa<parser::MemberExpression>(c->callee))
+      global_annotation::insertType(objectOf(row.call), row.objectType);
     EXPECT_EQ(f.peer.tcUtils().calleeToString(c->callee.get()), row.text);
   }
 }
@@ -194,10 +207,18 @@ TEST(CalleeChecks, WhatMayBeCalledAndHowARefusalIsReported) {
     std::vector<std::string> diagnostics;
   };
   const std::vector<Row> rows = {
-      {0, v, INT, false,
-       {"E5020 `v' is not a function, method, or external. Only functions, methods, and externals can be called @ t 3:0"}},
-      {1, nullptr, INT, false,
-       {"E5021 Callee is not a function, method, or external. Only functions, methods, and externals can be called @ t 4:0"}},
+      {0,
+       v,
+       INT,
+       false,
+       {"E5020 `v' is not a function, method, or external. Only functions, methods, and externals can be called @ t "
+        "3:0"}},
+      {1,
+       nullptr,
+       INT,
+       false,
+       {"E5021 Callee is not a function, method, or external. Only functions, methods, and externals can be called @ t "
+        "4:0"}},
       {0, v, ERR, false, {}},
       {0, v, Types::EXTERNAL(), true, {}},
       {0, v, Types::VOID_NO_ARG_CB(), true, {}},
@@ -237,8 +258,9 @@ TEST(GenericInference, BindsFromArgumentsOrReports) {
       "T made<T>() { return null; }\nvoid outer<U>(U u) { }\n"
       "one(1);\nopt(1);\ntwo(1, 2);\nboth(1, 2);\nmade();\none(1, 2);\nvoid pair<T, U>() { }\npair();");
   const ZorvType u = TypeCreator::createGenericParameter(f.node<parser::GenericParameter>("U")->symbol);
-  const std::string oneT = "E5059 Cannot infer argument type for the generic parameter `T' for `one'. Try explicitly "
-                           "specifying the argument type for the call to the generic function @ t 7:0, t 1:0";
+  const std::string oneT =
+      "E5059 Cannot infer argument type for the generic parameter `T' for `one'. Try explicitly "
+      "specifying the argument type for the call to the generic function @ t 7:0, t 1:0";
   ZorvType::MultiChoiceSet literal;
   literal.insert_back(INT);
   literal.insert_back(Types::BYTE());
@@ -252,23 +274,42 @@ TEST(GenericInference, BindsFromArgumentsOrReports) {
   const std::vector<Row> rows = {
       {"one", 0, {STR}, {{"string"}, {}}},
       {"one", 0, {five}, {{"int"}, {}}},
-      {"opt", 1, {INT}, {{"T"}, {"E5059 Cannot infer argument type for the generic parameter `T' for `opt'. Try "
-                                     "explicitly specifying the argument type for the call to the generic function @ t 8:0, t 2:0"}}},
+      {"opt",
+       1,
+       {INT},
+       {{"T"},
+        {"E5059 Cannot infer argument type for the generic parameter `T' for `opt'. Try "
+         "explicitly specifying the argument type for the call to the generic function @ t 8:0, t 2:0"}}},
       {"opt", 1, {TypeCreator::createNullable(INT)}, {{"int"}, {}}},
       {"one", 0, {u}, {{"T"}, {oneT}}},
       {"one", 0, {ERR}, {{"<ERROR>"}, {}}},
-      {"two", 2, {TypeCreator::createArrayType(INT, 1, VarianceKind::NONE), STR},
-       {{"<ERROR>"}, {"E5060 Cannot infer argument type for the generic parameter `T' for `two' because there is no "
-                      "common conversion between `int' and `string' @ t 9:0, t 3:0"}}},
+      {"two",
+       2,
+       {TypeCreator::createArrayType(INT, 1, VarianceKind::NONE), STR},
+       {{"<ERROR>"},
+        {"E5060 Cannot infer argument type for the generic parameter `T' for `two' because there is no "
+         "common conversion between `int' and `string' @ t 9:0, t 3:0"}}},
       {"both", 3, {Types::BYTE(), INT}, {{"int"}, {}}},
-      {"made", 4, {}, {{"T"}, {"E5059 Cannot infer argument type for the generic parameter `T' for `made'. Try "
-                                     "explicitly specifying the argument type for the call to the generic function @ t 11:0, t 5:0"}}},
+      {"made",
+       4,
+       {},
+       {{"T"},
+        {"E5059 Cannot infer argument type for the generic parameter `T' for `made'. Try "
+         "explicitly specifying the argument type for the call to the generic function @ t 11:0, t 5:0"}}},
       // An arity mismatch walks nothing.
-      {"one", 5, {STR, STR}, {{"T"}, {"E5059 Cannot infer argument type for the generic parameter `T' for `one'. Try "
-                                          "explicitly specifying the argument type for the call to the generic function @ t 12:0, t 1:0"}}},
+      {"one",
+       5,
+       {STR, STR},
+       {{"T"},
+        {"E5059 Cannot infer argument type for the generic parameter `T' for `one'. Try "
+         "explicitly specifying the argument type for the call to the generic function @ t 12:0, t 1:0"}}},
       // Every unbound parameter is reported at the same locations, so the log keeps the first.
-      {"pair", 6, {}, {{"T", "U"}, {"E5059 Cannot infer argument type for the generic parameter `T' for `pair'. Try "
-                                     "explicitly specifying the argument type for the call to the generic function @ t 14:0, t 13:0"}}},
+      {"pair",
+       6,
+       {},
+       {{"T", "U"},
+        {"E5059 Cannot infer argument type for the generic parameter `T' for `pair'. Try "
+         "explicitly specifying the argument type for the call to the generic function @ t 14:0, t 13:0"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.function + " " + std::to_string(row.args.size()));

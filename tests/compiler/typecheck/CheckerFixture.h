@@ -44,10 +44,14 @@ struct TypeCheckerTestPeer {
 
   // Whether each component exists, in declaration order.
   std::vector<bool> components() const {
-    return {impl.enumUtils != nullptr,         impl.castChecker != nullptr,
-            impl.funcMaybeSendToExternalGetter != nullptr, impl.overloadChooser != nullptr,
-            impl.tcUtils != nullptr,           impl.forInEachTypeValidator != nullptr,
-            impl.typeAnnotationChecker != nullptr, impl.errorMarker != nullptr,
+    return {impl.enumUtils != nullptr,
+            impl.castChecker != nullptr,
+            impl.funcMaybeSendToExternalGetter != nullptr,
+            impl.overloadChooser != nullptr,
+            impl.tcUtils != nullptr,
+            impl.forInEachTypeValidator != nullptr,
+            impl.typeAnnotationChecker != nullptr,
+            impl.errorMarker != nullptr,
             impl.genericArgsInferencer != nullptr};
   }
 

@@ -31,8 +31,8 @@ TEST(DeclarationChecks, OnlyAClassOrInterfaceInAClassOrInterfaceIsNested) {
     const char* name;
     bool allowed;
   };
-  for (const Row& row : std::vector<Row>{{"Inner", false}, {"Sub", false}, {"InModule", true},
-                                         {"Top", true}, {"Outer", true}}) {
+  for (const Row& row :
+       std::vector<Row>{{"Inner", false}, {"Sub", false}, {"InModule", true}, {"Top", true}, {"Outer", true}}) {
     SCOPED_TRACE(row.name);
     parser::Node* declaration = nullptr;
     for (parser::Node* n : testing::allNodes(f.program())) {

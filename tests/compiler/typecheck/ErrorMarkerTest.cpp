@@ -1,9 +1,8 @@
-#include "compiler/typecheck/ErrorMarker.h"
-
 #include <gtest/gtest.h>
 
 #include "CheckerFixture.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/typecheck/ErrorMarker.h"
 
 namespace zorv::compiler {
 namespace {

@@ -55,8 +55,7 @@ TEST(IdentifierTyping, NamesMisusedAsValues) {
       {"enum E { A }\nE a = E.A;\nvar b = E;",
        {"E5017 A type cannot be used here. Try using a member of the enum `E' instead @ main 3:8"}},
       // Where a type name may stand, and the bracket form and instanceof's left side, where it may not.
-      {"class C { static int s = 1; }\nvar a = C.s;\nC b = new C();\nC o = new C();\nvar t = o instanceof C;",
-       {}},
+      {"class C { static int s = 1; }\nvar a = C.s;\nC b = new C();\nC o = new C();\nvar t = o instanceof C;", {}},
       {"class C { }\nvar a = C[\"s\"];", {"E5025 Type `C' cannot be used here @ main 2:8"}},
       {"class C { }\nC o = new C();\nvar t = C instanceof o;", {"E5025 Type `C' cannot be used here @ main 3:8"}},
       {"class Box<T> { }\nvar a = Box.x;", {"E5004 Type `Box' is generic and requires type arguments @ main 2:8"}},
@@ -76,10 +75,12 @@ TEST(IdentifierTyping, PropertiesGoThroughTheirAccessors) {
     std::string body;
     Lines diagnostics;
   } cases[] = {
-      {"public property int p() { return 1; }", "p = 2; p += 1; int r = p;",
+      {"public property int p() { return 1; }",
+       "p = 2; p += 1; int r = p;",
        {"E0119 Illegal assignment to `Q.p'. Only variables, fields, and setters support assignment @ main 1:59",
         "E0119 Illegal assignment to `Q.p'. Only variables, fields, and setters support assignment @ main 1:66"}},
-      {"public property void p(string v) { }", "p = \"a\"; string r = p;",
+      {"public property void p(string v) { }",
+       "p = \"a\"; string r = p;",
        {"E0203 No getter defined for `Q.p' @ main 1:78"}},
       {"public property int p() { return 1; } public property void p(int v) { }", "p++; int r = p;", {}},
       // A loop body is read, not written, even when it is a single expression statement.
@@ -144,8 +145,9 @@ std::string memberUseType(testing::CheckerFixture& f, parser::Identifier* use, p
 }
 
 TEST(IdentifierTyping, MembersOfAGenericBaseTakeTheArgumentsOfTheCurrentClass) {
-  testing::CheckerFixture f("class A<T> { public T value; void n() { value; } }\nclass B : A<int> { void m() { value; } }\n"
-                            "class D { void k() { } }");
+  testing::CheckerFixture f(
+      "class A<T> { public T value; void n() { value; } }\nclass B : A<int> { void m() { value; } }\n"
+      "class D { void k() { } }");
   f.check();
   std::vector<parser::Identifier*> uses;
   for (parser::Identifier* use : f.nodes<parser::Identifier>("value")) {
@@ -215,8 +217,7 @@ TEST(GenericInstantiationTyping, InstantiationRecordsTheClass) {
     EXPECT_EQ(symbol->fqn, "Box");
     EXPECT_EQ(Checked::typeText(instantiation), "Box<int>");
   }
-  EXPECT_EQ(checked.front.diagnostics(),
-            Lines{"E5023 No overload for `Box' that takes `2' argument(s) @ main 4:8"});
+  EXPECT_EQ(checked.front.diagnostics(), Lines{"E5023 No overload for `Box' that takes `2' argument(s) @ main 4:8"});
 }
 
 TEST(DeclarationTyping, AutoDeducesOneTypeForAllDeclarators) {
@@ -243,7 +244,8 @@ TEST(DeclarationTyping, ExternalInitialisersConvertToExternal) {
   Checked checked("int? o = null;\nexternal e = o, k = 5;");
   EXPECT_EQ(checked.front.diagnostics(),
             Lines{"E5207 Cannot convert nullable type (`int?') to `external'. To manually convert, try using the "
-                  "safe default operator '?" "?' or explicitly casting to 'external' @ main 2:13"});
+                  "safe default operator '?"
+                  "?' or explicitly casting to 'external' @ main 2:13"});
   for (parser::ExternalDeclarator* declarator : checked.all<parser::ExternalDeclarator>()) {
     EXPECT_EQ(Checked::typeText(declarator), "-");
   }
@@ -257,7 +259,10 @@ TEST(CastTyping, ExplicitCasts) {
     std::string operandType;
   } cases[] = {
       {"double d = (double) 5;", {}, "double", "int"},
-      {"string s = \"a\";\nint n = (int) s;", {"E5000 Cannot convert `string' to `int' @ main 2:14"}, "<ERROR>", "string"},
+      {"string s = \"a\";\nint n = (int) s;",
+       {"E5000 Cannot convert `string' to `int' @ main 2:14"},
+       "<ERROR>",
+       "string"},
       {"int k = (int) nope;", {"E0001 `nope' has not been declared @ main 1:14"}, "<ERROR>", "<ERROR>"},
       {"int k = (Nope) 5;", {"E0001 `Nope' has not been declared @ main 1:9"}, "<ERROR>", "int"},
   };
@@ -322,13 +327,19 @@ TEST(UnaryTyping, OperatorsOnOperandTypes) {
       {"byte x = 1;", "~x", "int", {}, false},
       {"short x = 1;", "~x", "int", {}, false},
       {"long x = 1;", "~x", "<ERROR>", {"E5015 `~' cannot be applied to type `long' @ main 2:1"}, false},
-      {"unsigned int x = 1;", "~x", "<ERROR>", {"E5015 `~' cannot be applied to type `unsigned int' @ main 2:1"},
+      {"unsigned int x = 1;",
+       "~x",
+       "<ERROR>",
+       {"E5015 `~' cannot be applied to type `unsigned int' @ main 2:1"},
        false},
       {"double x = 1;", "~x", "<ERROR>", {"E5015 `~' cannot be applied to type `double' @ main 2:1"}, false},
       {"int x = 1;", "!x", "<ERROR>", {"E5016 Cannot convert `int' to `bool'. A cast is available @ main 2:1"}, false},
       {"external x;", "!x", "bool", {}, false},
-      {"int x = 1;", "delete x", "<ERROR>",
-       {"E5010 Operand is not 'external'. 'delete' expects a property of an external object @ main 2:7"}, false},
+      {"int x = 1;",
+       "delete x",
+       "<ERROR>",
+       {"E5010 Operand is not 'external'. 'delete' expects a property of an external object @ main 2:7"},
+       false},
       {"external x;", "delete x", "bool", {}, false},
       {"int x = 1;", "typeof x", "string", {}, false},
       {"int x = 1;", "typeid x", "<ERROR>", {"E7001 'typeid' operator is not allowed @ main 2:0"}, false},

@@ -142,7 +142,8 @@ class OperatorRules {
       if (!parser::isa<parser::VariableDeclaration>(node)) continue;
       auto* declaration = static_cast<parser::VariableDeclaration*>(node);
       for (const auto& declarator : declaration->declarators) {
-        if (declarator->id && declarator->id->name == name) return global_annotation::getZorvType(declaration->type.get());
+        if (declarator->id && declarator->id->name == name)
+          return global_annotation::getZorvType(declaration->type.get());
       }
     }
     throw std::out_of_range("no variable " + name);
@@ -187,7 +188,8 @@ class OperatorRules {
 };
 
 // Row text on one line each; the rows start on the line after the declarations.
-const int FIRST_ROW_LINE = static_cast<int>(std::count(DECLARATIONS, DECLARATIONS + std::strlen(DECLARATIONS), '\n')) + 1;
+const int FIRST_ROW_LINE =
+    static_cast<int>(std::count(DECLARATIONS, DECLARATIONS + std::strlen(DECLARATIONS), '\n')) + 1;
 
 std::string at(int row, int column) {
   return " @ main " + std::to_string(FIRST_ROW_LINE + row) + ":" + std::to_string(column);
@@ -195,7 +197,7 @@ std::string at(int row, int column) {
 
 struct BinaryRow {
   const char* text;
-  const char* left;   // a variable name, or "1" for a small literal
+  const char* left;  // a variable name, or "1" for a small literal
   const char* right;
   ZorvType expected;
   std::vector<ZorvType> recorded;  // empty: no coercion record
@@ -238,8 +240,8 @@ TEST(BinaryOperators, Arithmetic) {
   const ZorvType ERR = Types::ERROR();
   // Double first, then the left literal's alternatives in their order.
   const ZorvType litQuotient =
-      multi({Types::DOUBLE(), Types::INT(), Types::UNSIGNED_INT(), Types::LONG(), Types::UNSIGNED_LONG(),
-             Types::BYTE(), Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT()});
+      multi({Types::DOUBLE(), Types::INT(), Types::UNSIGNED_INT(), Types::LONG(), Types::UNSIGNED_LONG(), Types::BYTE(),
+             Types::SIGNED_BYTE(), Types::SHORT(), Types::UNSIGNED_SHORT()});
   runBinaryRows({
       {"b + sb", "b", "sb", Types::INT(), {Types::BYTE(), Types::SIGNED_BYTE()}, "", 0},
       {"us - sh", "us", "sh", Types::INT(), {Types::UNSIGNED_SHORT(), Types::SHORT()}, "", 0},
@@ -256,7 +258,13 @@ TEST(BinaryOperators, Arithmetic) {
       {"c + c", "c", "c", Types::CHAR(), {Types::CHAR(), Types::CHAR()}, "", 0},
       {"x + c", "x", "c", Types::CHAR(), {Types::EXTERNAL(), Types::CHAR()}, "", 0},
       {"x * i", "x", "i", Types::EXTERNAL(), {Types::EXTERNAL(), Types::EXTERNAL()}, "", 0},
-      {"i / j", "i", "j", multi({Types::DOUBLE(), Types::INT()}), {multi({Types::DOUBLE(), Types::INT()}), multi({Types::DOUBLE(), Types::INT()})}, "", 0},
+      {"i / j",
+       "i",
+       "j",
+       multi({Types::DOUBLE(), Types::INT()}),
+       {multi({Types::DOUBLE(), Types::INT()}), multi({Types::DOUBLE(), Types::INT()})},
+       "",
+       0},
       {"d / 1", "d", "1", Types::DOUBLE(), {Types::DOUBLE(), Types::DOUBLE()}, "", 0},
       {"1 / 1", "1", "1", litQuotient, {litQuotient, litQuotient}, "", 0},
       {"1 + d", "1", "d", Types::DOUBLE(), {Types::DOUBLE(), Types::DOUBLE()}, "", 0},
@@ -270,8 +278,20 @@ TEST(BinaryOperators, Arithmetic) {
       {"i + ia", "i", "ia", ERR, {}, "E5015 `+' cannot be applied to type `int[]'", 0},
       {"a + f", "a", "f", ERR, {}, "E5015 `+' cannot be applied to type `A'", 0},
       {"s + 1", "s", "1", ERR, {}, "E5000 Cannot convert `int' to `string'", 4},
-      {"c + d", "c", "d", ERR, {Types::CHAR(), Types::DOUBLE()}, "E5016 Cannot convert `double' to `char'. A cast is available", 4},
-      {"d + c", "d", "c", ERR, {Types::DOUBLE(), Types::CHAR()}, "E5016 Cannot convert `char' to `double'. A cast is available", 4},
+      {"c + d",
+       "c",
+       "d",
+       ERR,
+       {Types::CHAR(), Types::DOUBLE()},
+       "E5016 Cannot convert `double' to `char'. A cast is available",
+       4},
+      {"d + c",
+       "d",
+       "c",
+       ERR,
+       {Types::DOUBLE(), Types::CHAR()},
+       "E5016 Cannot convert `char' to `double'. A cast is available",
+       4},
   });
 }
 
@@ -328,10 +348,28 @@ TEST(BinaryOperators, BitwiseOverOperandTypes) {
 TEST(BinaryOperators, CoalescingInstanceofAndErrorOperands) {
   const ZorvType ERR = Types::ERROR();
   runBinaryRows({
-      {"i ?? j", "i", "j", ERR, {}, "E5202 Left-hand side of null-coalescing operator '?\?' must be a nullable or an existent type", 0},
-      {"x ?? y", "x", "y", ERR, {}, "E5202 Left-hand side of null-coalescing operator '?\?' must be a nullable or an existent type", 0},
+      {"i ?? j",
+       "i",
+       "j",
+       ERR,
+       {},
+       "E5202 Left-hand side of null-coalescing operator '?\?' must be a nullable or an existent type",
+       0},
+      {"x ?? y",
+       "x",
+       "y",
+       ERR,
+       {},
+       "E5202 Left-hand side of null-coalescing operator '?\?' must be a nullable or an existent type",
+       0},
       {"ao ?? s", "ao", "s", ERR, {}, "E5045 No common conversion for `A' and `string' in operator '?\?'", 0},
-      {"a instanceof i", "a", "i", ERR, {}, "E5001 Right-hand side for 'instanceof' operator expects external, class, or interface", 0},
+      {"a instanceof i",
+       "a",
+       "i",
+       ERR,
+       {},
+       "E5001 Right-hand side for 'instanceof' operator expects external, class, or interface",
+       0},
   });
   // An ERROR operand ends every rule silently.
   OperatorRules rules("(i + s);\n(i << s);\n(ni ?? j);\n");
@@ -445,12 +483,12 @@ TEST(Assignments, Operators) {
       {"f <<= 1", "f", "1", ERR, "E5015 `<<' cannot be applied to type `bool'", 0},
       {"ni ?= i", "ni", "i", TypeCreator::createNullable(Types::INT()), "", 0},
       {"x ?= s", "x", "s", Types::EXTERNAL(), "", 0},
-      {"i ?= j", "i", "j", ERR, "E5039 Only external, nullable, or existent type variables can use the '?=' operator", 0},
+      {"i ?= j", "i", "j", ERR, "E5039 Only external, nullable, or existent type variables can use the '?=' operator",
+       0},
       {"ni ?= s", "ni", "s", ERR, "E5000 Cannot convert `string' to `int?'", 6},
       {"i = s", "i", "s", ERR, "E5000 Cannot convert `string' to `int'", 4},
   });
 }
-
 
 TEST(Assignments, ElementTargetsBecomeExistent) {
   OperatorRules rules("ia[0] = 1;\nia[0] += 1;\ndict[s] = 1;\ndict[s] += 1;\ndictn[s] = 1;\ni = j;\n");
@@ -501,8 +539,8 @@ TEST(UpdateLogicalConditional, Rules) {
   struct UpdateRow {
     const char* type;
     bool accepted;
-  } updateRows[] = {{"i", true}, {"ni", true}, {"wi", true}, {"x", true}, {"f", true}, {"s", true},
-                    {"a", false}, {"ia", false}, {"ef", false}, {"cb", false}};
+  } updateRows[] = {{"i", true}, {"ni", true}, {"wi", true},  {"x", true},   {"f", true},
+                    {"s", true}, {"a", false}, {"ia", false}, {"ef", false}, {"cb", false}};
   for (const UpdateRow& row : updateRows) {
     SCOPED_TRACE(row.type);
     const ZorvType t = rules.type(row.type);
@@ -623,8 +661,8 @@ TEST(MemberExpressions, IndexAccess) {
   }
 
   // Bases that cannot be indexed.
-  for (const ZorvType& object : {rules.type("i"), rules.type("a"), ZorvType::createEmptyArray(1),
-                                 ZorvType::createEmptyDict(1)}) {
+  for (const ZorvType& object :
+       {rules.type("i"), rules.type("a"), ZorvType::createEmptyArray(1), ZorvType::createEmptyDict(1)}) {
     SCOPED_TRACE(object.toDebugString());
     EXPECT_EQ(rules.peer.index(nodes[0], object), Types::ERROR());
     EXPECT_EQ(rules.diagnostics(),
@@ -728,15 +766,15 @@ TEST(MemberLookup, ObjectKinds) {
   EXPECT_EQ(rules.peer.lookup(nodes[8], rules.type("w")).type, Types::INT());
   EXPECT_EQ(rules.peer.lookup(nodes[9], rules.type("tv")).type, Types::ERROR());
   const std::string line = " @ main " + std::to_string(FIRST_ROW_LINE + 6) + ":";
-  EXPECT_EQ(rules.diagnostics(), (std::vector<std::string>{"E0002 `T' does not contain a definition for `toString'" +
-                                                               line + "51",
-                                                           "E0002 `T' does not contain a definition for `nope'" +
-                                                               line + "69"}));
+  EXPECT_EQ(rules.diagnostics(),
+            (std::vector<std::string>{"E0002 `T' does not contain a definition for `toString'" + line + "51",
+                                      "E0002 `T' does not contain a definition for `nope'" + line + "69"}));
 }
 
 TEST(MemberLookup, Properties) {
-  OperatorRules rules("p.both;\np.both = 1;\np.both++;\np.both += 1;\np.onlyGet = 1;\np.onlySet;\np.onlySet++;\n"
-                      "p.onlySet(1);\nforeach (p.onlyGet in ia) { }\nforeach (j in cb1(p.onlyGet)) { }\n");
+  OperatorRules rules(
+      "p.both;\np.both = 1;\np.both++;\np.both += 1;\np.onlyGet = 1;\np.onlySet;\np.onlySet++;\n"
+      "p.onlySet(1);\nforeach (p.onlyGet in ia) { }\nforeach (j in cb1(p.onlyGet)) { }\n");
   auto nodes = rules.rows<parser::MemberExpression>();
   ASSERT_EQ(nodes.size(), 10u);
   const ZorvType P = rules.type("p");
@@ -777,16 +815,14 @@ TEST(MemberLookup, Properties) {
   EXPECT_EQ(inContainer.type, Types::INT());
   ASSERT_NE(inContainer.symbol, nullptr);
   EXPECT_EQ(inContainer.symbol->node->kindId, parser::FunctionDeclaration::ID);
-  EXPECT_EQ(rules.diagnostics(),
-            (std::vector<std::string>{
-                "E0119 Illegal assignment to `P.onlyGet'. Only variables, fields, and setters support assignment" +
-                    at(4, 0),
-                "E0203 No getter defined for `P.onlySet'" + at(5, 0),
-                "E0203 No getter defined for `P.onlySet'" + at(6, 0),
-                "E0119 Illegal assignment to `P.onlyGet'. Only variables, fields, and setters support assignment" +
-                    at(8, 9)}));
+  EXPECT_EQ(
+      rules.diagnostics(),
+      (std::vector<std::string>{
+          "E0119 Illegal assignment to `P.onlyGet'. Only variables, fields, and setters support assignment" + at(4, 0),
+          "E0203 No getter defined for `P.onlySet'" + at(5, 0), "E0203 No getter defined for `P.onlySet'" + at(6, 0),
+          "E0119 Illegal assignment to `P.onlyGet'. Only variables, fields, and setters support assignment" +
+              at(8, 9)}));
 }
-
 
 TEST(OperandSupport, ArithmeticAndOrdering) {
   OperatorRules rules("void gen<T : *>(T tv) { }\n");
@@ -796,26 +832,16 @@ TEST(OperandSupport, ArithmeticAndOrdering) {
     bool arithmetic;
     bool ordering;
   } rows[] = {
-      {Types::INT(), true, true},
-      {Types::STRING(), true, true},
-      {Types::EXTERNAL(), true, true},
-      {Types::NULL_T(), true, true},
-      {Types::BOOLEAN(), false, true},
-      {Types::VOID(), false, false},
-      {rules.type("a"), false, false},
-      {rules.type("wi"), false, false},
-      {rules.type("ia"), false, false},
-      {multi({rules.type("ia"), Types::EXTERNAL()}), false, false},
-      {Types::MIXED_ARRAY(), false, false},
-      {ZorvType::createEmptyArray(2), false, false},
-      {rules.type("tv"), false, false},
-      {rules.type("cb"), false, false},
-      {rules.type("ef"), true, true},
-      {rules.type("e"), true, true},
-      {rules.type("ni"), true, true},
-      {rules.type("ian"), true, true},
-      {Types::MIXED_DICT(), true, true},
-      {ZorvType::createEmptyDict(1), true, true},
+      {Types::INT(), true, true},           {Types::STRING(), true, true},
+      {Types::EXTERNAL(), true, true},      {Types::NULL_T(), true, true},
+      {Types::BOOLEAN(), false, true},      {Types::VOID(), false, false},
+      {rules.type("a"), false, false},      {rules.type("wi"), false, false},
+      {rules.type("ia"), false, false},     {multi({rules.type("ia"), Types::EXTERNAL()}), false, false},
+      {Types::MIXED_ARRAY(), false, false}, {ZorvType::createEmptyArray(2), false, false},
+      {rules.type("tv"), false, false},     {rules.type("cb"), false, false},
+      {rules.type("ef"), true, true},       {rules.type("e"), true, true},
+      {rules.type("ni"), true, true},       {rules.type("ian"), true, true},
+      {Types::MIXED_DICT(), true, true},    {ZorvType::createEmptyDict(1), true, true},
       {smallLiteral(), true, true},
   };
   for (const Row& row : rows) {

@@ -38,7 +38,9 @@ class Linked {
   T* first(const std::string& name = "") {
     return testing::firstNodeOf<T>(front.program("main"), name);
   }
-  void resolve() { AmbiguousTypeResolver::resolveAmbiguousTypes(front.finder(), wrappers, front.compiler().getPrograms()); }
+  void resolve() {
+    AmbiguousTypeResolver::resolveAmbiguousTypes(front.finder(), wrappers, front.compiler().getPrograms());
+  }
 
   static std::string typeText(const parser::Node* node) {
     return global_annotation::hasTypeAnnotation(node) ? global_annotation::getZorvType(node).toString() : "-";
@@ -64,25 +66,18 @@ TEST(ExternalReach, FunctionsAnExpressionCanYield) {
     std::string expression;
     std::vector<std::string> functions;
   } cases[] = {
-      {"c ? f : g", {"g", "f"}},
-      {"x || f", {"f"}},
-      {"f || x", {}},
-      {"[f, g]", {"f", "g"}},
-      {"(f)", {"f"}},
-      {"(x, f)", {"f"}},
-      {"y = f", {"f"}},
-      {"k<int>", {}},
-      {"(external) f", {}},
-      {"{ a: f }", {}},
-      {"bad", {}},
-      {"x", {}},
+      {"c ? f : g", {"g", "f"}}, {"x || f", {"f"}}, {"f || x", {}},
+      {"[f, g]", {"f", "g"}},    {"(f)", {"f"}},    {"(x, f)", {"f"}},
+      {"y = f", {"f"}},          {"k<int>", {}},    {"(external) f", {}},
+      {"{ a: f }", {}},          {"bad", {}},       {"x", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     Linked program(declarations + "var a = " + c.expression + ";", true);
     FuncMaybeSendToExternalGetter getter(program.castChecker);
     std::vector<std::string> names;
-    for (parser::Node* function : getter.getAllFuncsFromExpr(program.first<parser::VariableDeclarator>("a")->init.get())) {
+    for (parser::Node* function :
+         getter.getAllFuncsFromExpr(program.first<parser::VariableDeclarator>("a")->init.get())) {
       names.push_back(testing::nameOf(function));
     }
     EXPECT_EQ(names, c.functions);
@@ -142,9 +137,8 @@ TEST(AmbiguousTypeResolution, LiteralsTakeTheirContextAfterChecking) {
 }
 
 TEST(AmbiguousTypeResolution, ContextRulesOnHandTypedTrees) {
-  Linked program(
-      "System.Dictionary<int> d = {};\nint n = {};\nvar m = 1;\nSystem.Dictionary<int> p = 2;\n5;\n6;", false,
-      true);
+  Linked program("System.Dictionary<int> d = {};\nint n = {};\nvar m = 1;\nSystem.Dictionary<int> p = 2;\n5;\n6;",
+                 false, true);
   const auto declarations = program.all<parser::VariableDeclaration>();
   ASSERT_EQ(declarations.size(), 4u);
   const ZorvType dictOfInt = TypeCreator::createStructWithSingleGenericArg(
@@ -226,10 +220,10 @@ TEST(AmbiguousTypeResolution, ArgumentsOfDeclaredFunctionsTakeTheParameterTypes)
     auto* function = program.first<parser::FunctionDeclaration>("f");
     if (withSymbol) global_annotation::setSymbolNodeRefersTo(callee, function->symbol);
     global_annotation::insertType(
-        callee, TypeCreator::createFunctionType(Types::VOID(),
-                                                std::make_shared<const ZorvType::TypeList>(
-                                                    ZorvType::TypeList{Types::BYTE(), Types::STRING()}),
-                                                {"a", "s"}, -1));
+        callee, TypeCreator::createFunctionType(
+                    Types::VOID(),
+                    std::make_shared<const ZorvType::TypeList>(ZorvType::TypeList{Types::BYTE(), Types::STRING()}),
+                    {"a", "s"}, -1));
     const ZorvType open = multiChoice({Types::INT(), Types::BYTE()});
     global_annotation::insertType(call->arguments[0].get(), open);
     global_annotation::insertType(call->arguments[2].get(), open);

@@ -50,8 +50,7 @@ TEST(StatementRules, ReturnThrowAndCatchAreCheckedAgainstTheirContext) {
       {"class A { A() { return this; } }", {"E0135 Class constructors cannot return a value @ t 1:16"}},
       {"class A { A() { return; } }", {}},
       // A function nested in a constructor returns to its own caller.
-      {"class A { A() { (void () { return this; }); } }",
-       {"E5000 Cannot convert `A' to `void' @ t 1:34"}},
+      {"class A { A() { (void () { return this; }); } }", {"E5000 Cannot convert `A' to `void' @ t 1:34"}},
       {"class A { A() { (A () { return this; }); } }", {}},
       {"class A { int f() { return this; } }", {"E5000 Cannot convert `A' to `int' @ t 1:27"}},
       {"class A { A f() { return this; } void g() { return; } }", {}},
@@ -163,12 +162,17 @@ TEST(StatementRules, CaseTypeAcceptanceTable) {
     bool accepted;
   };
   const std::vector<Row> rows{
-      {Types::INT(), Types::INT(), true},     {Types::BYTE(), Types::INT(), false},
-      {byteOrInt, Types::INT(), true},        {byteOrInt, Types::SHORT(), false},
-      {a, a, true},                           {empty, aArray, true},
+      {Types::INT(), Types::INT(), true},
+      {Types::BYTE(), Types::INT(), false},
+      {byteOrInt, Types::INT(), true},
+      {byteOrInt, Types::SHORT(), false},
+      {a, a, true},
+      {empty, aArray, true},
       {aArray, mixed, false},
-      {emptyOrMixed, aArray, true},           {byteOrInt, aArray, false},
-      {Types::STRING(), Types::STRING(), true}, {empty, Types::STRING(), false},
+      {emptyOrMixed, aArray, true},
+      {byteOrInt, aArray, false},
+      {Types::STRING(), Types::STRING(), true},
+      {empty, Types::STRING(), false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(f.peer.isCaseTypeAccepted(row.caseType, row.switchType), row.accepted)
@@ -236,8 +240,8 @@ std::pair<bool, size_t> bodyShape(parser::ConstructorDeclaration* constructor) {
   if (body.empty()) return {false, 0};
   auto* statement = dynamic_cast<parser::ExpressionStatement*>(body.front().get());
   auto* call = statement ? dynamic_cast<parser::CallExpression*>(statement->expression.get()) : nullptr;
-  const bool implicit = call != nullptr && !statement->loc && !call->loc && call->arguments.empty() &&
-                        call->callee && parser::isa<parser::SuperExpression>(call->callee) && !call->callee->loc;
+  const bool implicit = call != nullptr && !statement->loc && !call->loc && call->arguments.empty() && call->callee &&
+                        parser::isa<parser::SuperExpression>(call->callee) && !call->callee->loc;
   return {implicit, body.size()};
 }
 
@@ -485,7 +489,8 @@ TEST(ContextExpressions, NestedLiteralsKeepTheirPreferredTypeToTheNestingLimit) 
         if (row.what == std::string("integers")) {
           ZorvType nullable = TypeCreator::createNullable(Types::INT());
           for (int i = 1; i < depth; ++i) {
-            nullable = TypeCreator::createNullable(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE));
+            nullable =
+                TypeCreator::createNullable(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE));
           }
           EXPECT_TRUE(type.hasTypeAsMultiChoice(TypeCreator::createArrayType(nullable, 1, parser::VarianceKind::NONE)));
         }
@@ -621,18 +626,18 @@ TEST(ContextExpressions, NestedLiteralsAnswerAsTheirWholeSetOfAlternatives) {
        arrayType(6, "double", "[]") + " a = [" + list(5, "1") + ", " + list(5, "1.5") + "];",
        {}},
       {"into external, 6", "external e = " + list(6, "1") + ";", {}},
-      {"overloads, 6",
-       "void f(string s) {} void f(int?[][][][][][] a) {} void g() { f(" + list(6, "1") + "); }",
-       {}},
+      {"overloads, 6", "void f(string s) {} void f(int?[][][][][][] a) {} void g() { f(" + list(6, "1") + "); }", {}},
       {"wrong element, 6",
        arrayType(6, "string", "[]") + " a = " + list(6, "1") + ";",
        {"E5000 Cannot convert `int[][][][][][]' to `string[][][][][][]' @ t 1:38"}},
       {"too shallow, 6",
        arrayType(5, "int", "[]") + " a = " + list(6, "1") + ";",
        {"E5000 Cannot convert `int[][][][][][]' to `int[][][][][]' @ t 1:33"}},
-      {"into a string, 7", "string a = " + list(7, "1") + ";",
+      {"into a string, 7",
+       "string a = " + list(7, "1") + ";",
        {"E5000 Cannot convert `int[][][][][][][]' to `string' @ t 1:26"}},
-      {"into a string, 30", "string a = " + list(30, "1") + ";",
+      {"into a string, 30",
+       "string a = " + list(30, "1") + ";",
        {"E5000 Cannot convert `" + arrayType(30, "int", "[]") + "' to `string' @ t 1:26"}},
   };
   for (const Row& row : rows) {
@@ -686,17 +691,19 @@ TEST(ContextExpressions, NestedLiteralQuestionsAreBoundedToTheNestingLimit) {
     std::vector<std::string> expected;
   };
   const std::vector<Row> rows{
-      {"into a string", "string a = " + list(deepest - 2, "1") + ";",
+      {"into a string",
+       "string a = " + list(deepest - 2, "1") + ";",
        {"E5000 Cannot convert `" + dims(deepest - 2, "int", "[]") + "' to `string' @ t 1:26"}},
       {"into an object", "Object o = " + list(deepest - 2, "1") + ";", {}},
       {"with null", "var a = [" + list(deepest - 3, "1") + ", null];", {}},
       {"with another", "var a = [" + list(deepest - 3, "1") + ", " + list(deepest - 3, "2") + "];", {}},
       {"nullable levels", dims(typed, "int?", "[]?") + " a = " + list(typed, "1") + ";", {}},
-      {"wrong element", dims(typed, "string", "[]") + " a = " + list(typed, "1") + ";",
-       {"E5000 Cannot convert `" + dims(typed, "int", "[]") + "' to `" + dims(typed, "string", "[]") + "' @ t 1:" +
-        std::to_string(15 + 6 + 2 * typed + 5)}},
-      {"overloads", "void f(string s) {} void f(int?" + dims(typed, "", "[]") + " a) {} void g() { f(" +
-                        list(typed, "1") + "); }",
+      {"wrong element",
+       dims(typed, "string", "[]") + " a = " + list(typed, "1") + ";",
+       {"E5000 Cannot convert `" + dims(typed, "int", "[]") + "' to `" + dims(typed, "string", "[]") +
+        "' @ t 1:" + std::to_string(15 + 6 + 2 * typed + 5)}},
+      {"overloads",
+       "void f(string s) {} void f(int?" + dims(typed, "", "[]") + " a) {} void g() { f(" + list(typed, "1") + "); }",
        {}},
   };
   for (const Row& row : rows) {

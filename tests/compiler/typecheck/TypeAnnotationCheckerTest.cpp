@@ -77,7 +77,9 @@ TEST(TypeAnnotationChecker, NamesMustDenoteTypes) {
 
 TEST(TypeAnnotationChecker, AutoStandsOnlyAsTheTypeOfAVariable) {
   expectDiagnostics({
-      {"auto a = 1;\nvoid f() { auto b = 2; for (auto i = 0; i < 1; i++) { } }\n{ auto c = 3; }\nfor (auto k in [1]) { }", {}},
+      {"auto a = 1;\nvoid f() { auto b = 2; for (auto i = 0; i < 1; i++) { } }\n{ auto c = 3; }\nfor (auto k in [1]) { "
+       "}",
+       {}},
       {"class C { auto x = 1; }", {"E0280 @ t 1:10"}},
       {"class C { public static auto x = 1; }", {"E0280 @ t 1:24"}},
       {"auto f(auto p) { return p; }", {"E0280 @ t 1:0", "E0280 @ t 1:7"}},

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "support/TypeFixtures.h"
 #include "common/InternalError.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
 namespace {
@@ -12,11 +12,27 @@ using BaseKind = type::Base::Kind;
 
 TEST(BaseTest, KeywordTextsAndKindsMapBothWays) {
   const std::pair<const char*, uint32_t> cases[] = {
-      {"external", 1},  {"void", 2},        {"null", 3},           {"string", 4},   {"bool", 5},
-      {"byte", 6},      {"signed byte", 7}, {"short", 8},          {"unsigned short", 9},
-      {"int", 10},      {"unsigned int", 11}, {"long", 12},        {"unsigned long", 13},
-      {"float", 14},    {"double", 15},     {"char", 16},          {"auto", 17},    {"?", 18},
-      {"*", 19},        {"enum", 20},       {"function", 21},
+      {"external", 1},
+      {"void", 2},
+      {"null", 3},
+      {"string", 4},
+      {"bool", 5},
+      {"byte", 6},
+      {"signed byte", 7},
+      {"short", 8},
+      {"unsigned short", 9},
+      {"int", 10},
+      {"unsigned int", 11},
+      {"long", 12},
+      {"unsigned long", 13},
+      {"float", 14},
+      {"double", 15},
+      {"char", 16},
+      {"auto", 17},
+      {"?", 18},
+      {"*", 19},
+      {"enum", 20},
+      {"function", 21},
   };
   for (const auto& [text, kind] : cases) {
     EXPECT_EQ(static_cast<uint32_t>(type::Base(text).getKind()), kind) << text;
@@ -27,7 +43,8 @@ TEST(BaseTest, KeywordTextsAndKindsMapBothWays) {
 }
 
 TEST(BaseTest, UnknownTextsAndKindsFailAsAMapLookup) {
-  for (const char* text : {"int ", "Int", "", "<NONE>", "unsigned", "Object", "e", "enumx", "??", "fun", "unsigned  int", "s"}) {
+  for (const char* text :
+       {"int ", "Int", "", "<NONE>", "unsigned", "Object", "e", "enumx", "??", "fun", "unsigned  int", "s"}) {
     EXPECT_FALSE(type::Base::isKeyword(text)) << text;
     try {
       type::Base{std::string(text)};
@@ -44,9 +61,9 @@ TEST(BaseTest, Classification) {
     const char* text;
     bool primitive, anySizeInteger;
   } cases[] = {
-      {"void", true, false},    {"null", true, false},   {"string", true, false}, {"char", true, true},
-      {"byte", true, true},     {"unsigned long", true, true}, {"double", true, false}, {"float", true, false},
-      {"external", false, false}, {"auto", false, false}, {"?", false, false},     {"function", false, false},
+      {"void", true, false},      {"null", true, false},         {"string", true, false}, {"char", true, true},
+      {"byte", true, true},       {"unsigned long", true, true}, {"double", true, false}, {"float", true, false},
+      {"external", false, false}, {"auto", false, false},        {"?", false, false},     {"function", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(type::Base(c.text).isPrimitive(), c.primitive) << c.text;

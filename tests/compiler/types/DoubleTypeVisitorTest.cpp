@@ -52,7 +52,8 @@ TEST(DoubleTypeVisitor, MultiChoiceTypesAreSplitUnlessKept) {
   EXPECT_EQ(Recorder().walk(multi({Types::INT(), Types::STRING()}), intOrByte),
             (Pairs{"same(int,int)", "diff(int,byte)", "diff(string,int)", "diff(string,byte)"}));
   // Both kept: two multi-choice values have the same shape.
-  EXPECT_EQ(Recorder({Opt::KEEP_LEFT_MULTI_CHOICE, Opt::KEEP_RIGHT_MULTI_CHOICE}).walk(intOrByte, intOrByte).size(), 1u);
+  EXPECT_EQ(Recorder({Opt::KEEP_LEFT_MULTI_CHOICE, Opt::KEEP_RIGHT_MULTI_CHOICE}).walk(intOrByte, intOrByte).size(),
+            1u);
 }
 
 TEST(DoubleTypeVisitor, ShapesOfArraysCallablesAndOptionals) {
@@ -72,7 +73,8 @@ TEST(DoubleTypeVisitor, ShapesOfArraysCallablesAndOptionals) {
       {Types::INT(), arrayOf(Types::INT(), 1), false},
       {Types::ERROR(), Types::ERROR(), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(shapes.isSame(c.left, c.right), c.same) << c.left.toString() << " " << c.right.toString();
+  for (const auto& c : cases)
+    EXPECT_EQ(shapes.isSame(c.left, c.right), c.same) << c.left.toString() << " " << c.right.toString();
 
   EXPECT_EQ(Recorder().children(optionalOf(Types::INT(), OptionalKind::NULLABLE),
                                 optionalOf(Types::STRING(), OptionalKind::EXISTENT)),

@@ -3,8 +3,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "support/TypeFixtures.h"
 #include "common/InternalError.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
 namespace {
@@ -128,10 +128,11 @@ TEST(FunctionQueriesTest, ExternalFunctionsFollowNestedReturnTypes) {
 // The names of the keyword singletons for which the test holds.
 std::vector<std::string> holding(const std::function<bool(const ZorvType&)>& test) {
   const ZorvType* all[] = {
-      &Types::EXTERNAL(), &Types::VOID(),  &Types::NULL_T(),       &Types::STRING(),   &Types::BOOLEAN(),
-      &Types::BYTE(),     &Types::SIGNED_BYTE(), &Types::SHORT(),  &Types::UNSIGNED_SHORT(), &Types::INT(),
-      &Types::UNSIGNED_INT(), &Types::LONG(), &Types::UNSIGNED_LONG(), &Types::FLOAT(), &Types::DOUBLE(),
-      &Types::CHAR(),     &Types::AUTO(),  &Types::ANY(),          &Types::CONSTRAINT_ANY(),
+      &Types::EXTERNAL(),       &Types::VOID(),  &Types::NULL_T(),         &Types::STRING(),
+      &Types::BOOLEAN(),        &Types::BYTE(),  &Types::SIGNED_BYTE(),    &Types::SHORT(),
+      &Types::UNSIGNED_SHORT(), &Types::INT(),   &Types::UNSIGNED_INT(),   &Types::LONG(),
+      &Types::UNSIGNED_LONG(),  &Types::FLOAT(), &Types::DOUBLE(),         &Types::CHAR(),
+      &Types::AUTO(),           &Types::ANY(),   &Types::CONSTRAINT_ANY(),
   };
   std::vector<std::string> names;
   for (const auto* type : all) {
@@ -149,9 +150,8 @@ TEST(KeywordTypeTest, TestsOnKeywordTypes) {
   EXPECT_EQ(holding(&ZorvType::isPrimitive),
             (Names{"void", "null", "string", "bool", "byte", "signed byte", "short", "unsigned short", "int",
                    "unsigned int", "long", "unsigned long", "float", "double", "char"}));
-  EXPECT_EQ(holding(&ZorvType::isAnySizeInteger),
-            (Names{"byte", "signed byte", "short", "unsigned short", "int", "unsigned int", "long", "unsigned long",
-                   "char"}));
+  EXPECT_EQ(holding(&ZorvType::isAnySizeInteger), (Names{"byte", "signed byte", "short", "unsigned short", "int",
+                                                         "unsigned int", "long", "unsigned long", "char"}));
   EXPECT_EQ(holding(&ZorvType::isPrimitiveOrExternal).front(), "external");
   EXPECT_EQ(holding(&ZorvType::isPrimitiveOrExternal).size(), 16u);
   EXPECT_EQ(holding(&ZorvType::isExternal), Names{"external"});
@@ -173,14 +173,21 @@ TEST(KindTestsTest, RegularSingleTypesAreTheKindsOfOneConcreteType) {
     ZorvType type;
     bool regular;
   } cases[] = {
-      {Types::NONE(), false},          {arrayOf(Types::INT(), 1), true},
-      {callable(Types::VOID(), {}), true}, {structOf(makeClass("C")), true},
-      {enumOf(makeEnum("E")), true},   {genericParamOf(makeGenericParam("T")), true},
+      {Types::NONE(), false},
+      {arrayOf(Types::INT(), 1), true},
+      {callable(Types::VOID(), {}), true},
+      {structOf(makeClass("C")), true},
+      {enumOf(makeEnum("E")), true},
+      {genericParamOf(makeGenericParam("T")), true},
       {optionalOf(Types::INT(), OptionalKind::NULLABLE), true},
-      {Types::ERROR(), false},         {Types::MODULE(), false},
-      {Types::OVERLOAD(), false},      {Types::LABEL(), false},
-      {Types::MIXED_ARRAY(), true},    {ZorvType::createEmptyArray(1), true},
-      {ZorvType::createEmptyDict(1), true}, {Types::MIXED_DICT(), true},
+      {Types::ERROR(), false},
+      {Types::MODULE(), false},
+      {Types::OVERLOAD(), false},
+      {Types::LABEL(), false},
+      {Types::MIXED_ARRAY(), true},
+      {ZorvType::createEmptyArray(1), true},
+      {ZorvType::createEmptyDict(1), true},
+      {Types::MIXED_DICT(), true},
       {multi({Types::INT(), Types::BYTE()}), false},
   };
   for (const auto& c : cases) {

@@ -44,8 +44,8 @@ TEST(TypeTextTest, PlainAndDebugTexts) {
       {"array over an array", arrayOf(arrayOf(Types::INT(), 1), 2), "int[][][]", ""},
       {"covariant array", arrayOf(structOf(foo), 1, VarianceKind::COVARIANCE), "descend Foo[]", ""},
       {"contravariant array", arrayOf(Types::INT(), 2, VarianceKind::CONTRAVARIANCE), "ascend int[][]", ""},
-      {"class with a covariant argument",
-       structOf(systemArray, args({{Types::INT(), VarianceKind::COVARIANCE}})), "System.Array<descend int>", ""},
+      {"class with a covariant argument", structOf(systemArray, args({{Types::INT(), VarianceKind::COVARIANCE}})),
+       "System.Array<descend int>", ""},
       {"class with two arguments",
        structOf(foo, args({{Types::INT(), VarianceKind::NONE}, {Types::STRING(), VarianceKind::CONTRAVARIANCE}})),
        "Foo<int,ascend string>", ""},
@@ -86,11 +86,25 @@ TEST(TypeTextTest, ArrayOfArrayIsOneNodeOfTheInnermostElement) {
 
 TEST(TypeTextTest, KindsStreamTheirNames) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0, "NONE"},           {1, "ARRAY"},        {2, "BASE"},           {3, "CALLABLE"},
-      {4, "STRUCT"},         {5, "ENUM"},         {6, "GENERIC_PARAMETER"}, {7, "OPTIONAL"},
-      {8, "ERROR"},          {9, "MODULE"},       {10, "OVERLOAD"},      {11, "LABEL"},
-      {12, "MIXED_ARRAY"},   {13, "EMPTY_ARRAY"}, {14, "EMPTY_DICT"},    {15, "MIXED_DICT"},
-      {16, "AMBIGUOUS_INTEGRAL"}, {17, "<ERROR>"}, {0xFFFFFFFFu, "<ERROR>"},
+      {0, "NONE"},
+      {1, "ARRAY"},
+      {2, "BASE"},
+      {3, "CALLABLE"},
+      {4, "STRUCT"},
+      {5, "ENUM"},
+      {6, "GENERIC_PARAMETER"},
+      {7, "OPTIONAL"},
+      {8, "ERROR"},
+      {9, "MODULE"},
+      {10, "OVERLOAD"},
+      {11, "LABEL"},
+      {12, "MIXED_ARRAY"},
+      {13, "EMPTY_ARRAY"},
+      {14, "EMPTY_DICT"},
+      {15, "MIXED_DICT"},
+      {16, "AMBIGUOUS_INTEGRAL"},
+      {17, "<ERROR>"},
+      {0xFFFFFFFFu, "<ERROR>"},
   };
   for (const auto& [value, name] : cases) {
     std::ostringstream out;

@@ -109,8 +109,7 @@ TEST(DictionaryWithoutLibrary, CannotBeBuilt) {
 TEST_F(CompositeTypes, OptionalForms) {
   const ZorvType foo = named("Foo");
   const ZorvType external = Types::EXTERNAL();
-  const ZorvType externalCallback =
-      TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1);
+  const ZorvType externalCallback = TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1);
   const ZorvType existent = TypeCreator::createExistent(foo);
   const ZorvType nullable = TypeCreator::createNullable(foo);
   const struct {
@@ -284,7 +283,8 @@ TEST(GenericInstantiation, OnlyGenericCallablesAreInstantiated) {
   EXPECT_EQ(utils.asked.getParamNames(), (std::vector<std::string>{"x"}));
 
   utils.asked = ZorvType();
-  const ZorvType instantiated = TypeCreator::createInstantiatedGenericFunctionType(t, params, {"x"}, -1, generics, args);
+  const ZorvType instantiated =
+      TypeCreator::createInstantiatedGenericFunctionType(t, params, {"x"}, -1, generics, args);
   EXPECT_EQ(TypeCreator::instantiateGenericFunction(instantiated, args, utils), instantiated);
   EXPECT_EQ(TypeCreator::instantiateGenericFunction(Types::VOID_NO_ARG_CB(), args, utils), Types::VOID_NO_ARG_CB());
   EXPECT_EQ(TypeCreator::instantiateGenericFunction(Types::INT(), args, utils), Types::INT());

@@ -60,16 +60,16 @@ std::vector<std::string> show(const std::vector<GenericArgsMapPtr>& maps) {
 class TypeUtilsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    program = new Compilation({
-        "class C<K, V> { }   class D<T> : C<T, int> { }   class E : D<string> { }   class F<T> : C<T[], int> { }\n"
-        "interface I<T> { }  class Twice : I<int>, I<string> { }   class Plain : Twice { }\n"
-        "class A<P, Q> { }   class B<U> : A<U, U> { }   class G : B<bool> { }\n"
-        "class H<P> { }   class X : H<int> { }   class Y : X { }   class J<U> : H<U[]> { }   class M : J<int> { }\n"
-        "class S : D<int> { }   class Lost : D<int> { }   enum Color { RED }\n"
-        "class Constrained<Free, Any : *, Failing : System.Exception, Listed : I<int>> { }\n"
-        "T f<T>(T x) { return x; }\n"
-        "D<descend E> covariant; D<D<ascend E>> contravariant; D<int> invariant;\n"
-        "var r = f<int>(1);"});
+    program = new Compilation(
+        {"class C<K, V> { }   class D<T> : C<T, int> { }   class E : D<string> { }   class F<T> : C<T[], int> { }\n"
+         "interface I<T> { }  class Twice : I<int>, I<string> { }   class Plain : Twice { }\n"
+         "class A<P, Q> { }   class B<U> : A<U, U> { }   class G : B<bool> { }\n"
+         "class H<P> { }   class X : H<int> { }   class Y : X { }   class J<U> : H<U[]> { }   class M : J<int> { }\n"
+         "class S : D<int> { }   class Lost : D<int> { }   enum Color { RED }\n"
+         "class Constrained<Free, Any : *, Failing : System.Exception, Listed : I<int>> { }\n"
+         "T f<T>(T x) { return x; }\n"
+         "D<descend E> covariant; D<D<ascend E>> contravariant; D<int> invariant;\n"
+         "var r = f<int>(1);"});
     typeAsTheCheckerDoes(*program);
     // Lost's clause keeps its type but names no class, as before its symbol is recorded.
     records::resetSymbolNodeRefersTo(program->node<ClassDeclaration>("Lost")->inherits.at(0).get(), nullptr);
@@ -198,12 +198,13 @@ TEST_F(TypeUtilsTest, CyclicHierarchyAnswersEveryRequest) {
   for (const std::string name : {"A", "B", "Z"}) {
     symbol_table::Struct* s = structNamed(name);
     EXPECT_NE(cyclicUtils->buildGenericArgsMapFromInheritance(s), nullptr) << name;
-    for (const std::string other : {"A", "B", "Z"}) cyclicUtils->buildGenericArgsMapsFromAncestor(structNamed(other), s);
+    for (const std::string other : {"A", "B", "Z"})
+      cyclicUtils->buildGenericArgsMapsFromAncestor(structNamed(other), s);
     cyclicUtils->buildGenericArgsMap(TypeCreator::createStruct(s->asStructShared()));
     cyclicUtils->getThisType(s->asStructShared());
   }
-  const ZorvType intArg = TypeCreator::createStructWithSingleGenericArg(structNamed("A")->asStructShared(),
-                                                                        Types::INT(), NONE);
+  const ZorvType intArg =
+      TypeCreator::createStructWithSingleGenericArg(structNamed("A")->asStructShared(), Types::INT(), NONE);
   EXPECT_NE(cyclicUtils->buildGenericArgsMap(intArg), nullptr);
   // Once stored, the answers stay.
   EXPECT_EQ(cyclicUtils->buildGenericArgsMapFromInheritance(structNamed("Z")),
@@ -333,11 +334,15 @@ TEST_F(TypeUtilsTest, QuestionsAboutGenericParameters) {
 
 TEST_F(TypeUtilsTest, ContainersAndSuperTypes) {
   const auto& finder = program->finder();
-  const ZorvType arrayOfInt = TypeCreator::createStructWithSingleGenericArg(finder.getSystemArraySymbol(), Types::INT(), NONE);
+  const ZorvType arrayOfInt =
+      TypeCreator::createStructWithSingleGenericArg(finder.getSystemArraySymbol(), Types::INT(), NONE);
   const ZorvType dictOfString =
       TypeCreator::createStructWithSingleGenericArg(finder.getSystemDictionarySymbol(), Types::STRING(), NONE);
-  for (const auto& [type, expected] : std::vector<std::pair<ZorvType, bool>>{
-           {arrayOfInt, true}, {dictOfString, true}, {arrayOf(Types::INT(), 1), true}, {plain("C"), false}, {Types::INT(), false}}) {
+  for (const auto& [type, expected] : std::vector<std::pair<ZorvType, bool>>{{arrayOfInt, true},
+                                                                             {dictOfString, true},
+                                                                             {arrayOf(Types::INT(), 1), true},
+                                                                             {plain("C"), false},
+                                                                             {Types::INT(), false}}) {
     EXPECT_EQ(utils->isIndexableContainer(type), expected) << type.toString();
     EXPECT_EQ(utils->isIterableContainer(type), expected) << type.toString();
   }
@@ -383,7 +388,8 @@ TEST_F(TypeUtilsTest, VarianceMaps) {
     const auto map = utils->buildGenericParamsVarianceMap(type);
     if (!map) return "none";
     std::string text;
-    for (const auto& [param, variance] : *map) text += param.toString() + "=" + std::to_string(static_cast<int>(variance)) + " ";
+    for (const auto& [param, variance] : *map)
+      text += param.toString() + "=" + std::to_string(static_cast<int>(variance)) + " ";
     return text;
   };
   EXPECT_EQ(variances(variable("covariant")), "D.T=1 ");

@@ -47,21 +47,25 @@ void expectLocated(const Case (&cases)[N], const std::set<uint32_t>& codes) {
 TEST(ModifierChains, DuplicatesAndSecondAccessModifiers) {
   const std::string e139 = "E0139 Cannot use more than one access modifier. Try removing one access modifier @ ";
   const Case cases[] = {
-      {"public twice", "class A {\n  public public void f() {}\n}\n",
+      {"public twice",
+       "class A {\n  public public void f() {}\n}\n",
        {"E0138 Duplicate access modifier `public'. Try removing the duplicate @ 2:2-2:8, 2:9-2:15"}},
       {"public private", "class A {\n  public private void f() {}\n}\n", {e139 + "2:2-2:8, 2:9-2:16"}},
       {"private public public: only the first access modifier opens a group",
-       "class A {\n  private public public void f() {}\n}\n", {e139 + "2:2-2:9, 2:10-2:16, 2:17-2:23"}},
-      {"public private public", "class A {\n  public private public void f() {}\n}\n",
+       "class A {\n  private public public void f() {}\n}\n",
+       {e139 + "2:2-2:9, 2:10-2:16, 2:17-2:23"}},
+      {"public private public",
+       "class A {\n  public private public void f() {}\n}\n",
        {"E0138 Duplicate access modifier `public'. Try removing the duplicate @ 2:2-2:8, 2:17-2:23",
         e139 + "2:2-2:8, 2:9-2:16"}},
-      {"static final static final", "class A {\n  static final static final void f() {}\n}\n",
+      {"static final static final",
+       "class A {\n  static final static final void f() {}\n}\n",
        {"E0122 Duplicate `static' modifier @ 2:2-2:8, 2:15-2:21",
         "E0122 Duplicate `final' modifier @ 2:9-2:14, 2:22-2:27"}},
-      {"a value three times is one error", "class A {\n  static static static int x = 1;\n}\n",
+      {"a value three times is one error",
+       "class A {\n  static static static int x = 1;\n}\n",
        {"E0122 Duplicate `static' modifier @ 2:2-2:8, 2:9-2:15, 2:16-2:22"}},
-      {"parameter chain", "void g(final final int a) {}\n",
-       {"E0122 Duplicate `final' modifier @ 1:7-1:12, 1:13-1:18"}},
+      {"parameter chain", "void g(final final int a) {}\n", {"E0122 Duplicate `final' modifier @ 1:7-1:12, 1:13-1:18"}},
       {"distinct modifiers", "class A {\n  public static final void f() {}\n}\n", {}},
   };
   expectLocated(cases, {122, 138, 139});
@@ -69,35 +73,43 @@ TEST(ModifierChains, DuplicatesAndSecondAccessModifiers) {
 
 TEST(ModifierPlacement, EachModifierWhereItMayStand) {
   const Case cases[] = {
-      {"access at the top of a file", "public void f() {}\n",
+      {"access at the top of a file",
+       "public void f() {}\n",
        {"E0126 Access modifier `public' can only be used on class or module members @ 1:0-1:6"}},
       {"access in a module", "module M {\n  public void f() {}\n  private class C {}\n}\n", {}},
       {"access judged by the class around the chain, static by the method under it",
-       "class A {\n  public static void f() {}\n}\n", {}},
+       "class A {\n  public static void f() {}\n}\n",
+       {}},
       {"static on class members", "class A {\n  static int x = 1;\n  static void f() {}\n  static A() {}\n}\n", {}},
-      {"static on an interface method", "interface I {\n  static void f();\n}\n",
+      {"static on an interface method",
+       "interface I {\n  static void f();\n}\n",
        {"E0127 'static' can only be used on methods, constructors, user-defined conversions, and fields @ 2:2-2:8"}},
-      {"static on a local variable", "void g() {\n  static int x = 1;\n}\n",
+      {"static on a local variable",
+       "void g() {\n  static int x = 1;\n}\n",
        {"E0127 'static' can only be used on methods, constructors, user-defined conversions, and fields @ 2:2-2:8"}},
-      {"static on a file-level variable", "static int x = 1;\n",
+      {"static on a file-level variable",
+       "static int x = 1;\n",
        {"E0127 'static' can only be used on methods, constructors, user-defined conversions, and fields @ 1:0-1:6"}},
       {"final on a constructor and on an interface",
        "class A {\n  final A() {}\n}\nfinal interface I {}\n",
        {"E0125 'final' modifier can only be used on variables, parameters, fields, classes, and methods @ 2:2-2:7",
         "E0125 'final' modifier can only be used on variables, parameters, fields, classes, and methods @ 4:0-4:5"}},
       {"final on a class, a method and a parameter", "final class A {\n  final void f(final int a) {}\n}\n", {}},
-      {"abstract on an interface and its method", "abstract interface I {\n  abstract void f();\n}\n",
+      {"abstract on an interface and its method",
+       "abstract interface I {\n  abstract void f();\n}\n",
        {"E0238 'abstract' can only be used on methods and classes @ 1:0-1:8",
         "E0238 'abstract' can only be used on methods and classes @ 2:2-2:10"}},
       {"property on an interface method", "interface I {\n  property int v();\n}\n", {}},
-      {"property on a top-level function", "property int v() { return 1; }\n",
+      {"property on a top-level function",
+       "property int v() { return 1; }\n",
        {"E0239 'property' can only be used on methods @ 1:0-1:8"}},
       {"virtual, override and overwrite outside classes",
        "virtual void f() {}\noverride void g() {}\noverwrite void h() {}\n",
        {"E0236 'virtual' can only be used on methods @ 1:0-1:7",
         "E0237 'override' can only be used on methods @ 2:0-2:8",
         "E0240 'overwrite' can only be used on methods @ 3:0-3:9"}},
-      {"parameters take final only", "void g(static int a, public int b) {}\n",
+      {"parameters take final only",
+       "void g(static int a, public int b) {}\n",
        {"E0127 'static' can only be used on methods, constructors, user-defined conversions, and fields @ 1:7-1:13",
         "E0126 Access modifier `public' can only be used on class or module members @ 1:21-1:27"}},
   };
@@ -122,25 +134,31 @@ TEST(MethodModifiers, CombinationsOnOneMethod) {
     return text + at;
   };
   const Case cases[] = {
-      {"static final names final, not the implied override", "class A {\n  static final void f() {}\n}\n",
+      {"static final names final, not the implied override",
+       "class A {\n  static final void f() {}\n}\n",
        {e145 + "2:2-2:8, 2:9-2:14"}},
-      {"static final override names override, then 235", "class A {\n  static final override void f() {}\n}\n",
+      {"static final override names override, then 235",
+       "class A {\n  static final override void f() {}\n}\n",
        {e145 + "2:2-2:8, 2:15-2:23",
         "E0235 'final' and 'override' modifiers cannot be used together. 'final' implies 'override' @ 2:2-2:35"}},
       {"static in an interface is abstract by implication", "interface I {\n  static void f();\n}\n", {}},
       {"abstract static", "abstract class A {\n  abstract static void f();\n}\n", {e149of("static", "2:11-2:17")}},
-      {"abstract static final overwrite", "abstract class A {\n  abstract static final overwrite void f();\n}\n",
-       {"E0254 'overwrite' and `final' cannot be used together @ 2:24-2:43, 2:18-2:43",
-        e149of("static", "2:11-2:17"), e149of("final", "2:18-2:23"), e149of("overwrite", "2:24-2:33")}},
+      {"abstract static final overwrite",
+       "abstract class A {\n  abstract static final overwrite void f();\n}\n",
+       {"E0254 'overwrite' and `final' cannot be used together @ 2:24-2:43, 2:18-2:43", e149of("static", "2:11-2:17"),
+        e149of("final", "2:18-2:23"), e149of("overwrite", "2:24-2:33")}},
       {"the abstract list keeps its order whatever the written one",
        "abstract class A {\n  overwrite final static abstract void f();\n}\n",
-       {"E0254 'overwrite' and `final' cannot be used together @ 2:2-2:43, 2:12-2:43",
-        e149of("static", "2:18-2:24"), e149of("final", "2:12-2:17"), e149of("overwrite", "2:2-2:11")}},
-      {"overwrite on an interface method names virtual at the method", "interface I {\n  overwrite void f();\n}\n",
+       {"E0254 'overwrite' and `final' cannot be used together @ 2:2-2:43, 2:12-2:43", e149of("static", "2:18-2:24"),
+        e149of("final", "2:12-2:17"), e149of("overwrite", "2:2-2:11")}},
+      {"overwrite on an interface method names virtual at the method",
+       "interface I {\n  overwrite void f();\n}\n",
        {"E0254 'overwrite' and `virtual' cannot be used together @ 2:2-2:21, 2:12-2:21"}},
-      {"overwrite override", "class A {\n  overwrite override void f() {}\n}\n",
+      {"overwrite override",
+       "class A {\n  overwrite override void f() {}\n}\n",
        {"E0254 'overwrite' and `override' cannot be used together @ 2:2-2:32, 2:12-2:32"}},
-      {"overwrite abstract", "abstract class A {\n  overwrite abstract void f();\n}\n",
+      {"overwrite abstract",
+       "abstract class A {\n  overwrite abstract void f();\n}\n",
        {"E0254 'overwrite' and `abstract' cannot be used together @ 2:2-2:30, 2:12-2:30",
         e149of("overwrite", "2:2-2:11")}},
       {"private virtual and private abstract",
@@ -152,27 +170,35 @@ TEST(MethodModifiers, CombinationsOnOneMethod) {
        "class A {\n  virtual override void f() {}\n  virtual final void g() {}\n}\n",
        {"E0211 'virtual' and 'override' modifiers cannot be used together @ 2:2-2:30",
         "E0234 'final' and 'virtual' modifiers cannot be used together. 'final' implies 'virtual' @ 3:2-3:27"}},
-      {"interface members are public", "interface I {\n  private void f();\n  protected void g();\n}\n",
+      {"interface members are public",
+       "interface I {\n  private void f();\n  protected void g();\n}\n",
        {"E0222 Interface members must be 'public' @ 2:2-2:19", "E0222 Interface members must be 'public' @ 3:2-3:21"}},
-      {"abstract method with a body", "abstract class Shape {\n    abstract int area() {\n        return 0;\n    }\n}\n",
+      {"abstract method with a body",
+       "abstract class Shape {\n    abstract int area() {\n        return 0;\n    }\n}\n",
        {"E0217 Abstract method `Shape.area' cannot have an implementation @ 2:4-4:5"}},
-      {"abstract property with a body", "abstract class A {\n  abstract property int v() { return 1; }\n}\n",
+      {"abstract property with a body",
+       "abstract class A {\n  abstract property int v() { return 1; }\n}\n",
        {"E0217 Abstract property `A.v' cannot have an implementation @ 2:2-2:41"}},
-      {"method without a body", "class A {\n  public void f();\n}\n",
+      {"method without a body",
+       "class A {\n  public void f();\n}\n",
        {"E0218 Non-abstract method `A.f' must have an implementation @ 2:2-2:18"}},
       {"a modifier written twice is located at the one nearest the method",
-       "abstract class A {\n  abstract static static void f();\n}\n", {e149of("static", "2:18-2:24")}},
+       "abstract class A {\n  abstract static static void f();\n}\n",
+       {e149of("static", "2:18-2:24")}},
   };
   expectLocated(cases, {145, 148, 149, 211, 217, 218, 222, 234, 235, 254});
 }
 
 TEST(ConversionRuleModifiers, StaticAndNotInGenericClasses) {
   const Case cases[] = {
-      {"not static", "class A {\n  import(int v) { return new A(); }\n}\n",
+      {"not static",
+       "class A {\n  import(int v) { return new A(); }\n}\n",
        {"E0228 User-defined conversions must be declared as 'static'. Try adding the 'static' modifier @ 2:2-2:35"}},
-      {"not static in a generic class", "class B<T> {\n  import(int v) { return new B<T>(); }\n}\n",
+      {"not static in a generic class",
+       "class B<T> {\n  import(int v) { return new B<T>(); }\n}\n",
        {"E0228 User-defined conversions must be declared as 'static'. Try adding the 'static' modifier @ 2:2-2:38"}},
-      {"static in a generic class", "class B<T> {\n  static import(int v) { return new B<T>(); }\n}\n",
+      {"static in a generic class",
+       "class B<T> {\n  static import(int v) { return new B<T>(); }\n}\n",
        {"E0000 Static methods in generic classes are not supported yet @ 2:9-2:45"}},
       {"static", "class A {\n  static import(int v) { return new A(); }\n}\n", {}},
   };
@@ -314,7 +340,12 @@ TEST(MemberAccessLevel, FieldsReachedThroughMemberExpressions) {
       {"public from another class", "M.C", "M", "r", 0, "r", {}},
       {"fields are private by default", "M.C", "M", "s", 0, "s", {e141 + "s" + tail + "13:32-13:35, 6:8-6:13"}},
       {"private module member from the module's class", "M.C", "M", "mp", 0, "mp", {}},
-      {"private module member from a nested module", "M.N.D", "N", "mp", 0, "mp",
+      {"private module member from a nested module",
+       "M.N.D",
+       "N",
+       "mp",
+       0,
+       "mp",
        {"E0141 `M.mp" + tail + "19:22-19:26, 15:10-15:32"}},
       {"protected module member from a nested module", "M.N.D", "N", "mq", 0, "mq", {}},
   };
@@ -346,7 +377,8 @@ TEST(MemberAccessLevel, CallMarkedToAllowPrivateAccessReachesAnyMember) {
 }
 
 TEST(MemberAccessLevel, ProtectedInterfaceMemberHasNoDeclaringClassAndIsRefused) {
-  AccessFixture a("interface I {\n  protected void f();\n}\nclass A : I {\n  public void f() {}\n  void g(I i) { i.f(); }\n}\n");
+  AccessFixture a(
+      "interface I {\n  protected void f();\n}\nclass A : I {\n  public void f() {}\n  void g(I i) { i.f(); }\n}\n");
   parser::MemberExpression* access = a.finder.members.at("f").front();
   a.context.scope = "A";
   EXPECT_FALSE(a.validator().validateMemberAccessLevel(access, a.finder.functions.at("f"), "I.f",
@@ -370,7 +402,6 @@ TEST(MemberAccessLevel, PrivateConstructorOfANewExpression) {
   EXPECT_TRUE(a.validator().validateMemberAccessLevel(creation, constructor, constructor->symbol->fqn,
                                                       parser::SourceLocation::FAKE_LOCATION));
 }
-
 
 TEST(ModifierPlacement, ExpressionModifiersAreAlwaysMisplaced) {
   SemanticFixture f("void g() {\n  var h = final final function() {};\n}\n");
@@ -410,7 +441,8 @@ TEST(PropertyGetterAccess, GetterOfAPropertyReachedThroughAnObject) {
   const auto check = [&](const std::string& name, size_t index) {
     parser::MemberExpression* member = a.finder.members.at(name).at(index);
     return a.validator().validateAuxGetterSymbolAccessModifiers(
-        member, compiler::global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(member)), compiler::ZorvType());
+        member, compiler::global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(member)),
+        compiler::ZorvType());
   };
   a.context.scope = "Q";
   EXPECT_TRUE(check("p", 0));

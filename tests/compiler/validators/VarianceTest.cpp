@@ -22,13 +22,13 @@ using Case = SemanticCase;
 const std::string BOX =
     "class Animal {}\n"
     "interface Box<T> {\n"
-    "  int size();\n"             // line 3
-    "  void put(T v);\n"          // line 4
-    "  T get();\n"                // line 5
-    "  T swap(T v);\n"            // line 6
-    "  void each(void(T) cb);\n"  // line 7
-    "  void make(T() cb);\n"      // line 8
-    "  void all(Box<T> other);\n" // line 9
+    "  int size();\n"              // line 3
+    "  void put(T v);\n"           // line 4
+    "  T get();\n"                 // line 5
+    "  T swap(T v);\n"             // line 6
+    "  void each(void(T) cb);\n"   // line 7
+    "  void make(T() cb);\n"       // line 8
+    "  void all(Box<T> other);\n"  // line 9
     "}\n";
 
 // A use on line 12, inside f(b, a).
@@ -74,12 +74,13 @@ TEST(SemanticVariance, ObjectsAndMembersLeftAlone) {
        {"E5102 Covariant generic argument `descend Animal' prohibits using method `Pair.set' @ t 5:58, t 3:2",
         "E5103 Contravariant generic argument `ascend Animal' prohibits using method `Pair.set' @ t 5:58, t 3:2"}},
       {"method inherited from a generic base",
-       BOX + "interface Sub<U> : Box<U> {}\nvoid f(Sub<descend Animal> s, Animal a) { s.put(a); }\n", {}},
-      {"field of the parameter's type",
-       "class Animal {}\nclass Cell<T> {\n  T? value = null;\n}\nvoid f(Cell<descend Animal> c) { c.value; }\n", {}},
-      {"nullable object", BOX + "\nvoid f(Box<descend Animal>? b, Animal a) { b?.put(a); }\n", {}},
-      {"through this", "class Animal {}\nclass Box<T> {\n  void put(T v) {}\n  void m(T v) { this.put(v); }\n}\n",
+       BOX + "interface Sub<U> : Box<U> {}\nvoid f(Sub<descend Animal> s, Animal a) { s.put(a); }\n",
        {}},
+      {"field of the parameter's type",
+       "class Animal {}\nclass Cell<T> {\n  T? value = null;\n}\nvoid f(Cell<descend Animal> c) { c.value; }\n",
+       {}},
+      {"nullable object", BOX + "\nvoid f(Box<descend Animal>? b, Animal a) { b?.put(a); }\n", {}},
+      {"through this", "class Animal {}\nclass Box<T> {\n  void put(T v) {}\n  void m(T v) { this.put(v); }\n}\n", {}},
   };
   expectErrors(cases, {5102, 5103});
 }
@@ -117,7 +118,8 @@ TEST(SemanticVariance, IndexOperatorWithoutLibrary) {
 
 TEST(SemanticVariance, Foreach) {
   const std::vector<Case> cases = {
-      {"ascend container", "class Animal {}\nvoid f(ascend Animal[] xs) {\n  foreach (Animal x in xs) {}\n}\n",
+      {"ascend container",
+       "class Animal {}\nvoid f(ascend Animal[] xs) {\n  foreach (Animal x in xs) {}\n}\n",
        {"E5107 Contravariant generic argument `Animal' of `ascend Animal[]' prohibits being used as right-hand side "
         "expression in foreach loop @ t 3:11"}},
       {"descend container", "class Animal {}\nvoid f(descend Animal[] xs) {\n  foreach (Animal x in xs) {}\n}\n", {}},

@@ -47,27 +47,34 @@ FunctionDeclaration* method(SemanticFixture& f, const std::string& fqn) {
 
 TEST(SemanticVirtualMethods, AbstractAndUnimplementedMembers) {
   const Case cases[] = {
-      {"an inherited abstract method", "abstract class Base {\n  abstract int size();\n}\nclass Impl : Base {}\n",
+      {"an inherited abstract method",
+       "abstract class Base {\n  abstract int size();\n}\nclass Impl : Base {}\n",
        {"E0174 `Impl' needs to implement method `int Base.size()' @ t 4:0, t 2:11"}},
-      {"two own abstract methods", "class C {\n  abstract int f();\n  abstract int g();\n}\n",
+      {"two own abstract methods",
+       "class C {\n  abstract int f();\n  abstract int g();\n}\n",
        {"E0182 Non-abstract classes cannot contain abstract members @ t 1:0, t 2:2, t 3:2"}},
       {"own abstract method first, then the interface member",
        "interface I { void m(); }\nclass C : I {\n  abstract int f();\n}\n",
        {"E0182 Non-abstract classes cannot contain abstract members @ t 2:0, t 3:2",
         "E0174 `C' needs to implement method `void I.m()' @ t 2:0, t 1:14"}},
-      {"two interfaces with one signature, in list order", "interface I { void m(); }\ninterface J { void m(); }\n"
+      {"two interfaces with one signature, in list order",
+       "interface I { void m(); }\ninterface J { void m(); }\n"
        "class C : I, J {}\n",
        {"E0174 `C' needs to implement method `void I.m()' @ t 3:0, t 1:14",
         "E0174 `C' needs to implement method `void J.m()' @ t 3:0, t 2:14"}},
-      {"an abstract class leaves an interface member", "interface I { void m(); }\nabstract class C : I {}\n",
+      {"an abstract class leaves an interface member",
+       "interface I { void m(); }\nabstract class C : I {}\n",
        {"E0174 `C' needs to implement method `void I.m()' @ t 2:9, t 1:14"}},
-      {"an abstract class re-declaring the member", "interface I { void m(); }\n"
+      {"an abstract class re-declaring the member",
+       "interface I { void m(); }\n"
        "abstract class C : I {\n  public abstract void m();\n}\n",
        {}},
-      {"an abstract class leaves an abstract class method", "abstract class A {\n  abstract int f();\n}\n"
+      {"an abstract class leaves an abstract class method",
+       "abstract class A {\n  abstract int f();\n}\n"
        "abstract class B : A {}\n",
        {}},
-      {"a property member", "interface I { property int size(); }\nclass C : I {}\n",
+      {"a property member",
+       "interface I { property int size(); }\nclass C : I {}\n",
        {"E0174 `C' needs to implement property `int I.size()' @ t 2:0, t 1:23"}},
       {"a derived interface implements nothing", "interface I { void m(); }\ninterface J : I {}\n", {}},
   };
@@ -76,35 +83,43 @@ TEST(SemanticVirtualMethods, AbstractAndUnimplementedMembers) {
 
 TEST(SemanticVirtualMethods, OverrideRules) {
   const Case cases[] = {
-      {"non-virtual parent", "class A {\n  int f() { return 1; }\n}\nclass B : A {\n  override int f() { return 2; }\n}\n",
+      {"non-virtual parent",
+       "class A {\n  int f() { return 1; }\n}\nclass B : A {\n  override int f() { return 2; }\n}\n",
        {"E0212 Non-virtual method `A.f' cannot be overridden @ t 5:2, t 2:2"}},
       {"non-virtual parent differing in access and return type: one report",
        "class A {\n  public int f() { return 1; }\n}\nclass B : A {\n  protected override string f() { return \"\"; "
        "}\n}\n",
        {"E0212 Non-virtual method `A.f' cannot be overridden @ t 5:12, t 2:9"}},
-      {"final parent", "class A {\n  final int f() { return 1; }\n}\nclass B : A {\n  override int f() { return 2; }\n}\n",
+      {"final parent",
+       "class A {\n  final int f() { return 1; }\n}\nclass B : A {\n  override int f() { return 2; }\n}\n",
        {"E0200 Attempting to override non-existent method at `A.f' @ t 2:2",
         "E0201 `int B.f()' cannot override 'final' method `int A.f()'. A method marked as 'final' cannot be "
         "overridden @ t 5:2, t 2:8"}},
-      {"access changed", "class A {\n  public virtual int f() { return 1; }\n}\n"
+      {"access changed",
+       "class A {\n  public virtual int f() { return 1; }\n}\n"
        "class B : A {\n  protected override int f() { return 2; }\n}\n",
        {"E0213 Cannot change access modifier when overriding `int A.f()' by `int B.f()' @ t 5:2, t 2:2"}},
-      {"interface member not public", "interface I { void m(); }\nclass C : I {\n  protected override void m() {}\n}\n",
+      {"interface member not public",
+       "interface I { void m(); }\nclass C : I {\n  protected override void m() {}\n}\n",
        {"E0184 Implementations of interface members must be 'public' @ t 3:2, t 1:14"}},
-      {"return type differs", "class A {\n  virtual int f() { return 1; }\n}\nclass B : A {\n  override string f() { "
+      {"return type differs",
+       "class A {\n  virtual int f() { return 1; }\n}\nclass B : A {\n  override string f() { "
        "return \"\"; }\n}\n",
        {"E0214 Method `B.f' has different return type than the method it overrides @ t 5:11, t 2:10"}},
-      {"generic base: the argument is the return type", "class G<T> {\n  public virtual T get(T v) { return v; }\n}\n"
+      {"generic base: the argument is the return type",
+       "class G<T> {\n  public virtual T get(T v) { return v; }\n}\n"
        "class D : G<int> {\n  public override int get(int v) { return v; }\n}\n",
        {}},
-      {"generic base: another return type", "class G<T> {\n  public virtual T get(T v) { return v; }\n}\n"
+      {"generic base: another return type",
+       "class G<T> {\n  public virtual T get(T v) { return v; }\n}\n"
        "class D : G<int> {\n  public override string get(int v) { return \"\"; }\n}\n",
        {"E0214 Method `D.get' has different return type than the method it overrides @ t 5:18, t 2:17"}},
       {"a base declared later is checked first and once",
        "class D : B {\n  override int g() { return 1; }\n}\nclass B {\n  override int h() { return 1; }\n}\n",
        {"E0200 Attempting to override non-existent method at `B.h' @ t 5:2",
         "E0200 Attempting to override non-existent method at `D.g' @ t 2:2"}},
-      {"nothing to override or overwrite", "class A {\n  override int f() { return 1; }\n  overwrite void g() {}\n"
+      {"nothing to override or overwrite",
+       "class A {\n  override int f() { return 1; }\n  overwrite void g() {}\n"
        "  abstract override void h();\n}\nabstract class K {}\n",
        {"E0200 Attempting to override non-existent method at `A.f' @ t 2:2",
         "E0253 Attempting to overwrite non-existent method `void A.g()' @ t 3:2",
@@ -134,7 +149,8 @@ TEST(SemanticVirtualMethods, ShadowingAndOverwriteReports) {
        "class A {\n  public string toString() { return \"a\"; }\n}\n",
        {"E0250 `string A.toString()' conflicts with virtual `string System.Object.toString()'. Try to rename or "
         "apply the 'final', 'override', or 'overwrite' modifier @ t 2:9"}},
-      {"an interface member with nothing written", "interface I { void m(); }\nclass C : I {\n  public void m() {}\n}\n",
+      {"an interface member with nothing written",
+       "interface I { void m(); }\nclass C : I {\n  public void m() {}\n}\n",
        {"E0250 `void C.m()' conflicts with virtual `void I.m()'. Try to rename or apply the 'final', 'override', "
         "or 'overwrite' modifier @ t 3:9, t 1:14"}},
       {"overwrite differing in static, access and return type",
@@ -146,17 +162,21 @@ TEST(SemanticVirtualMethods, ShadowingAndOverwriteReports) {
         "B.f()'. Try creating a method with a different name instead of using 'overwrite' @ t 5:2, t 2:2",
         "E0261 Method `string B.f()' has different return type than the method it overwrites. Try creating a "
         "method with a different name instead of using 'overwrite' @ t 5:2, t 2:9"}},
-      {"overwrite of a static parent", "class A {\n  static int f() { return 1; }\n}\nclass B : A {\n  overwrite int f() "
+      {"overwrite of a static parent",
+       "class A {\n  static int f() { return 1; }\n}\nclass B : A {\n  overwrite int f() "
        "{ return 2; }\n}\n",
        {"E0257 Attempting to overwrite static method `int A.f()' as non-static at `int B.f()'. Try creating a "
         "method with a different name instead of using 'overwrite' @ t 5:2, t 2:2"}},
-      {"overwrite of a final parent that agrees", "class A {\n  final int f() { return 1; }\n}\nclass B : A {\n"
+      {"overwrite of a final parent that agrees",
+       "class A {\n  final int f() { return 1; }\n}\nclass B : A {\n"
        "  overwrite int f() { return 2; }\n}\n",
        {"E0200 Attempting to override non-existent method at `A.f' @ t 2:2"}},
-      {"overwrite of an interface member", "interface I { void m(); }\nclass C : I {\n  public overwrite void m() {}\n}\n",
+      {"overwrite of an interface member",
+       "interface I { void m(); }\nclass C : I {\n  public overwrite void m() {}\n}\n",
        {"E0256 Attempting to overwrite interface member `void I.m()'. Try using 'final' or 'override' instead of "
         "'overwrite' @ t 3:9, t 1:14"}},
-      {"overwrite of an abstract getter", "abstract class A {\n  abstract property int size();\n}\nclass B : A {\n"
+      {"overwrite of an abstract getter",
+       "abstract class A {\n  abstract property int size();\n}\nclass B : A {\n"
        "  overwrite property int size() { return 1; }\n}\n",
        {"E0255 Attempting to overwrite abstract getter `int A.size()'. Try using 'final' or 'override' instead of "
         "'overwrite' @ t 5:2, t 2:2"}},
@@ -209,7 +229,8 @@ TEST(SemanticVirtualMethods, OverloadedOverriderRequiresMangledParent) {
 }
 
 TEST(SemanticVirtualMethods, OverwriteRecordsNoLink) {
-  SemanticFixture f("class A {\n  public int f() { return 1; }\n}\nclass B : A {\n  public overwrite int f() { return 2; }\n}\n");
+  SemanticFixture f(
+      "class A {\n  public int f() { return 1; }\n}\nclass B : A {\n  public overwrite int f() { return 2; }\n}\n");
   f.analyze();
   EXPECT_EQ(hierarchyDiagnostics(f), Lines{});
   FunctionDeclaration* parent = method(f, "A.f");
@@ -247,7 +268,8 @@ TEST(SemanticVirtualMethods, SignaturesIgnoreReturnTypesAndParameterNames) {
 }
 
 TEST(SemanticVirtualMethods, MergeKeepsOneClassMethodFirst) {
-  SemanticFixture f("interface I { void m(); }\nclass A {\n  public void m() {}\n}\nclass B {\n  public void m() {}\n}\n");
+  SemanticFixture f(
+      "interface I { void m(); }\nclass A {\n  public void m() {}\n}\nclass B {\n  public void m() {}\n}\n");
   f.analyze();
   FunctionDeclaration* i = method(f, "I.m");
   FunctionDeclaration* a = method(f, "A.m");

@@ -151,7 +151,7 @@ TEST(AnnotationsTest, RecordClassHoldsThroughInsertsCopiesAndMoves) {
     bool sourceForeign;  // the source holds an Other under Tag's key, else a Tag
     bool targetForeign;  // likewise for the target before the transfer
     Carry carry;
-    bool tagVisible;     // the target's Tag reader finds a record afterwards
+    bool tagVisible;  // the target's Tag reader finds a record afterwards
   };
   const Case cases[] = {
       {"foreign over typed, moved", true, false, Carry::MOVE_OVERWRITE, false},
@@ -347,7 +347,8 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
     expectHolds(source, sourceModel, "copied source");
 
     // Moving every record into a target that holds some of the same kinds.
-    for (const auto strategy : {AnnotationsHolder::MoveStrategy::OVERWRITE, AnnotationsHolder::MoveStrategy::KEEP_EXISTING}) {
+    for (const auto strategy :
+         {AnnotationsHolder::MoveStrategy::OVERWRITE, AnnotationsHolder::MoveStrategy::KEEP_EXISTING}) {
       Identifier from, to;
       Model fromModel, toModel;
       add(from, fromModel, {7, 1, 3, 9}, "e");

@@ -1,5 +1,3 @@
-#include "parser/ast/NodeArena.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "parser/ast/NodeArena.h"
 #include "parser/ast/Nodes.h"
 #include "support/Sanitizers.h"
 

@@ -99,9 +99,9 @@ TEST(NodeCopyTest, ListsKeepNullEntriesAndOptionalListsTheirAbsence) {
   EXPECT_TRUE(emptyCopy->genericParams->empty());
   EXPECT_NE(emptyCopy->genericParams.get(), emptyGenerics->genericParams.get());
 
-  auto plain = factory.createCallbackType(type("void"), listOf<Type>(type("int"), type("int")),
-                                          listOf<Identifier>(nullptr, factory.createIdentifier("n", false)), -1,
-                                          nullptr);
+  auto plain =
+      factory.createCallbackType(type("void"), listOf<Type>(type("int"), type("int")),
+                                 listOf<Identifier>(nullptr, factory.createIdentifier("n", false)), -1, nullptr);
   auto plainCopy = cloneOf(*plain);
   EXPECT_EQ(plainCopy->variadicIndex, -1);
   EXPECT_EQ(plainCopy->variadicIndices, nullptr);
@@ -118,8 +118,8 @@ TEST(NodeCopyTest, ListsKeepNullEntriesAndOptionalListsTheirAbsence) {
 }
 
 TEST(NodeCopyTest, ModifierChainsAndLinks) {
-  auto function = factory.createFunctionDeclaration(type("void"), factory.createIdentifier("f", false), {}, nullptr,
-                                                    nullptr);
+  auto function =
+      factory.createFunctionDeclaration(type("void"), factory.createIdentifier("f", false), {}, nullptr, nullptr);
   FunctionDeclaration* target = function.get();
   auto chain = factory.createModifier<StatementModifier>(
       Modifiers::PUBLIC, factory.createModifier<StatementModifier>(Modifiers::STATIC, std::move(function)));
@@ -157,11 +157,11 @@ TEST(NodeCopyTest, ExternalTypes) {
                                                            factory.createVariableStatement(declaration(external())));
   auto forLoop = factory.createForStatement(declaration(external()), nullptr, nullptr, factory.createEmptyStatement());
   auto parameter = factory.createParameter(external(), factory.createIdentifier("p", false), false);
-  auto function = factory.createFunctionDeclaration(external(), factory.createIdentifier("f", false), {}, nullptr,
-                                                    nullptr);
+  auto function =
+      factory.createFunctionDeclaration(external(), factory.createIdentifier("f", false), {}, nullptr, nullptr);
   auto expression = factory.createFunctionExpression(external(), nullptr, {}, factory.createBlockStatement({}));
-  auto typedExpression = factory.createFunctionExpression(type("int", true), nullptr, {},
-                                                          factory.createBlockStatement({}));
+  auto typedExpression =
+      factory.createFunctionExpression(type("int", true), nullptr, {}, factory.createBlockStatement({}));
   auto externals = factory.createExternalStatement({});
   auto externalDeclarator = factory.createExternalDeclarator(factory.createIdentifier("x", false), nullptr);
   auto orphan = factory.createVariableDeclarator(factory.createIdentifier("o", false), nullptr);

@@ -20,7 +20,8 @@ const char* const EXPECTED_WALK[] = {
     "WrongStatement",
     "DebuggerStatement",
     "ExpressionStatement AssignmentExpression BinaryExpression id:b NumericLiteral id:a",
-    "IfStatement LogicalExpression BooleanLiteral NullLiteral BlockStatement BreakStatement id:L ContinueStatement id:L",
+    "IfStatement LogicalExpression BooleanLiteral NullLiteral BlockStatement BreakStatement id:L ContinueStatement "
+    "id:L",
     "LabeledStatement id:L WhileStatement UnaryExpression UndefinedLiteral DoWhileStatement ThrowStatement "
     "SuperExpression RegExpLiteral",
     "WithStatement id:o ReturnStatement StringLiteral",
@@ -140,10 +141,10 @@ TEST(NodeKindsTest, FactoryWithoutLinkingLeavesEveryParentNull) {
   auto program = buildAllKinds(factory);
 
   struct ParentCollector : VisitorVisitChildrenByDefault {
-#define ZORV_COLLECT(K, ...)   \
-  void visit(K* node) override { \
+#define ZORV_COLLECT(K, ...)                                    \
+  void visit(K* node) override {                                \
     if (node->parent) linked.push_back(node->getAstNodeName()); \
-    visitChildren(node);         \
+    visitChildren(node);                                        \
   }
     ZORV_AST_NODE_KINDS(ZORV_COLLECT)
 #undef ZORV_COLLECT

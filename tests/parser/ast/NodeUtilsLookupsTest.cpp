@@ -33,7 +33,7 @@ struct LookupsFixture : ::testing::Test {
 TEST_F(LookupsFixture, FoundLastPropertyFollowsTheMemberChainOfTheHead) {
   build();
   // A computed access ends the member path.
-  const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr, at("v"),   nullptr,
+  const std::shared_ptr<Symbol> expected[] = {at("M.N.x"), at("M.K.s"), at("e"), nullptr,   at("v"), nullptr,
                                               nullptr,     at("M.K.f"), at("v"), at("M.K"), nullptr};
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(parser::nodeutils::lookups::foundLastProperty(head(i), {}), expected[i]) << i;

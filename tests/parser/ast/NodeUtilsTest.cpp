@@ -64,8 +64,7 @@ std::unique_ptr<MemberedType> memberOf(std::unique_ptr<Type> object, const std::
   return t;
 }
 
-std::unique_ptr<GenericInstantiationType> generic(std::unique_ptr<Type> base,
-                                                  std::vector<std::unique_ptr<Type>> args) {
+std::unique_ptr<GenericInstantiationType> generic(std::unique_ptr<Type> base, std::vector<std::unique_ptr<Type>> args) {
   auto t = std::make_unique<GenericInstantiationType>();
   adopt(t.get(), t->genericType, std::move(base));
   for (auto& a : args) append(t.get(), t->arguments, std::move(a));
@@ -81,8 +80,7 @@ std::vector<std::unique_ptr<Type>> types(std::unique_ptr<Type> a, std::unique_pt
 
 // A callback type returning ret with the given (type, name) parameters; an
 // empty name leaves the name entry absent.
-std::unique_ptr<CallbackType> callback(const std::string& ret,
-                                       std::vector<std::pair<std::string, std::string>> params,
+std::unique_ptr<CallbackType> callback(const std::string& ret, std::vector<std::pair<std::string, std::string>> params,
                                        int32_t variadicIndex = -1) {
   auto t = std::make_unique<CallbackType>();
   adopt(t.get(), t->returnType, typeName(ret));
@@ -110,7 +108,7 @@ std::unique_ptr<Parameter> modified(Modifiers m, std::unique_ptr<Parameter> inne
 }
 
 NodeLocation at(uint32_t line, uint32_t column, uint32_t endLine, uint32_t endColumn,
-               std::shared_ptr<std::string> path = std::make_shared<std::string>("f.zorv"), bool stdLib = false) {
+                std::shared_ptr<std::string> path = std::make_shared<std::string>("f.zorv"), bool stdLib = false) {
   return NodeLocation({line, column}, {endLine, endColumn}, SourceFiles::add(std::move(path), stdLib));
 }
 
@@ -365,8 +363,8 @@ TEST(NodeUtilsTest, LocationsWidenToTheChosenModifiers) {
 
 TEST(NodeUtilsTest, SortingAndStdLibTest) {
   auto path = std::make_shared<std::string>("f.zorv");
-  std::vector<SourceLocation> locs = {at(3, 0, 3, 1, path).get(), at(1, 9, 1, 10, path).get(), at(1, 2, 9, 9, path).get(),
-                                      SourceLocation::FAKE_LOCATION};
+  std::vector<SourceLocation> locs = {at(3, 0, 3, 1, path).get(), at(1, 9, 1, 10, path).get(),
+                                      at(1, 2, 9, 9, path).get(), SourceLocation::FAKE_LOCATION};
   std::vector<SourceLocation*> ptrs = {&locs[0], &locs[1], &locs[2], &locs[3]};
   nodeutils::sortLocations(ptrs);
   EXPECT_EQ(ptrs, (std::vector<SourceLocation*>{&locs[2], &locs[1], &locs[0], &locs[3]}));
@@ -398,8 +396,7 @@ TEST(NodeUtilsTest, OperatorClasses) {
     EXPECT_EQ(nodeutils::isBitWiseOperator(op),
               text == "&" || text == "|" || text == "^" || text.starts_with("<<") || text.starts_with(">>"))
         << text;
-    EXPECT_EQ(nodeutils::isEqualOperator(op), text == "==" || text == "!=" || text == "===" || text == "!==")
-        << text;
+    EXPECT_EQ(nodeutils::isEqualOperator(op), text == "==" || text == "!=" || text == "===" || text == "!==") << text;
     EXPECT_EQ(nodeutils::isCmpOperator(op),
               nodeutils::isEqualOperator(op) || text == "<" || text == ">" || text == "<=" || text == ">=")
         << text;

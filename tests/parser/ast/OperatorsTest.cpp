@@ -32,24 +32,38 @@ void expectRoundTrips(const Table<typename Node::Op>& table) {
 
 TEST(OperatorsTest, EveryOperatorRoundTrips) {
   using U = UnaryExpression::Op;
-  expectRoundTrips<UnaryExpression>({{U::PLUS, "+"}, {U::MINUS, "-"}, {U::BIT_NOT, "~"}, {U::NOT, "!"},
-                                     {U::DELETE, "delete"}, {U::TYPEOF, "typeof"}, {U::TYPEID, "typeid"}});
+  expectRoundTrips<UnaryExpression>({{U::PLUS, "+"},
+                                     {U::MINUS, "-"},
+                                     {U::BIT_NOT, "~"},
+                                     {U::NOT, "!"},
+                                     {U::DELETE, "delete"},
+                                     {U::TYPEOF, "typeof"},
+                                     {U::TYPEID, "typeid"}});
   using B = BinaryExpression::Op;
-  expectRoundTrips<BinaryExpression>({{B::ADD, "+"},         {B::SUB, "-"},          {B::MUL, "*"},
-                                      {B::DIV, "/"},         {B::MOD, "%"},          {B::BIT_AND, "&"},
-                                      {B::BIT_OR, "|"},      {B::BIT_XOR, "^"},      {B::SHL, "<<"},
-                                      {B::SHR, ">>"},        {B::USHR, ">>>"},       {B::EQ, "=="},
-                                      {B::NE, "!="},         {B::STRICT_EQ, "==="},  {B::STRICT_NE, "!=="},
-                                      {B::LT, "<"},          {B::GT, ">"},           {B::LE, "<="},
-                                      {B::GE, ">="},         {B::COALESCE, "??"},    {B::INSTANCEOF, "instanceof"},
+  expectRoundTrips<BinaryExpression>({{B::ADD, "+"},    {B::SUB, "-"},         {B::MUL, "*"},
+                                      {B::DIV, "/"},    {B::MOD, "%"},         {B::BIT_AND, "&"},
+                                      {B::BIT_OR, "|"}, {B::BIT_XOR, "^"},     {B::SHL, "<<"},
+                                      {B::SHR, ">>"},   {B::USHR, ">>>"},      {B::EQ, "=="},
+                                      {B::NE, "!="},    {B::STRICT_EQ, "==="}, {B::STRICT_NE, "!=="},
+                                      {B::LT, "<"},     {B::GT, ">"},          {B::LE, "<="},
+                                      {B::GE, ">="},    {B::COALESCE, "??"},   {B::INSTANCEOF, "instanceof"},
                                       {B::IN, "in"}});
   using A = AssignmentExpression::Op;
-  expectRoundTrips<AssignmentExpression>(
-      {{A::ASSIGN, "="},          {A::ADD_ASSIGN, "+="},     {A::SUB_ASSIGN, "-="},     {A::MUL_ASSIGN, "*="},
-       {A::DIV_ASSIGN, "/="},     {A::MOD_ASSIGN, "%="},     {A::BIT_AND_ASSIGN, "&="}, {A::BIT_OR_ASSIGN, "|="},
-       {A::BIT_XOR_ASSIGN, "^="}, {A::SHL_ASSIGN, "<<="},    {A::SHR_ASSIGN, ">>="},    {A::USHR_ASSIGN, ">>>="},
-       {A::COALESCE_ASSIGN, "?="}});
-  expectRoundTrips<UpdateExpression>({{UpdateExpression::Op::INCREMENT, "++"}, {UpdateExpression::Op::DECREMENT, "--"}});
+  expectRoundTrips<AssignmentExpression>({{A::ASSIGN, "="},
+                                          {A::ADD_ASSIGN, "+="},
+                                          {A::SUB_ASSIGN, "-="},
+                                          {A::MUL_ASSIGN, "*="},
+                                          {A::DIV_ASSIGN, "/="},
+                                          {A::MOD_ASSIGN, "%="},
+                                          {A::BIT_AND_ASSIGN, "&="},
+                                          {A::BIT_OR_ASSIGN, "|="},
+                                          {A::BIT_XOR_ASSIGN, "^="},
+                                          {A::SHL_ASSIGN, "<<="},
+                                          {A::SHR_ASSIGN, ">>="},
+                                          {A::USHR_ASSIGN, ">>>="},
+                                          {A::COALESCE_ASSIGN, "?="}});
+  expectRoundTrips<UpdateExpression>(
+      {{UpdateExpression::Op::INCREMENT, "++"}, {UpdateExpression::Op::DECREMENT, "--"}});
   expectRoundTrips<LogicalExpression>({{LogicalExpression::Op::AND, "&&"}, {LogicalExpression::Op::OR, "||"}});
 }
 
@@ -59,7 +73,10 @@ TEST(OperatorsTest, UnknownTextsGiveTheFallbackValue) {
     EXPECT_EQ(UnaryExpression::opFromStr(text), UnaryExpression::Op::TYPEID) << text;
   for (const char* text : {"&&", "||", "", "+ ", "=", "INSTANCEOF"})
     EXPECT_EQ(BinaryExpression::opFromStr(text), BinaryExpression::Op::ADD) << text;
-  for (const char* text : {"==", "", "?" "?=", "&&="})
+  for (const char* text : {"==", "",
+                           "?"
+                           "?=",
+                           "&&="})
     EXPECT_EQ(AssignmentExpression::opFromStr(text), AssignmentExpression::Op::ASSIGN) << text;
   for (const char* text : {"--", "+-", "+++", "", "+"})
     EXPECT_EQ(UpdateExpression::opFromStr(text), UpdateExpression::Op::DECREMENT) << text;
@@ -78,9 +95,9 @@ TEST(OperatorsTest, ValuesOutsideTheEnumerationGiveMarkerTexts) {
 
 TEST(EnumTextsTest, Modifiers) {
   const std::pair<uint32_t, const char*> table[] = {
-      {0, "public"},   {1, "protected"}, {2, "private"},  {3, "static"},    {4, "final"},    {5, "property"},
-      {6, "abstract"}, {7, "virtual"},   {8, "override"}, {9, "overwrite"}, {10, "prototype"}, {11, "unknown"},
-      {0xFFFFFFFF, "unknown"},
+      {0, "public"},     {1, "protected"}, {2, "private"},          {3, "static"},   {4, "final"},
+      {5, "property"},   {6, "abstract"},  {7, "virtual"},          {8, "override"}, {9, "overwrite"},
+      {10, "prototype"}, {11, "unknown"},  {0xFFFFFFFF, "unknown"},
   };
   for (const auto& [value, text] : table) EXPECT_EQ(to_string(Modifiers(value)), text) << value;
   std::ostringstream out;

@@ -194,10 +194,10 @@ TEST(SyntaxTreeDelegateTest, SetParent) {
 }
 
 TEST(SyntaxTreeDelegateTest, GenericArgumentVariances) {
-  auto three = factory.createGenericInstantiationType(
-      factory.createIdentifierType("Map", false, false),
-      listOf<Type>(factory.createIdentifierType("A", false, false), nullptr,
-                   factory.createIdentifierType("B", false, false)));
+  auto three =
+      factory.createGenericInstantiationType(factory.createIdentifierType("Map", false, false),
+                                             listOf<Type>(factory.createIdentifierType("A", false, false), nullptr,
+                                                          factory.createIdentifierType("B", false, false)));
   EXPECT_EQ(three->variances, std::vector<VarianceKind>(3, VarianceKind::NONE));
   EXPECT_FALSE(three->hasVariances());
 
@@ -206,8 +206,9 @@ TEST(SyntaxTreeDelegateTest, GenericArgumentVariances) {
   EXPECT_FALSE(none->hasVariances());
 
   // Given variances are kept as they are, whatever the number of arguments.
-  auto given = factory.createGenericInstantiation(ref("f"), listOf<Type>(factory.createIdentifierType("A", false, false)),
-                                                  {VarianceKind::NONE, VarianceKind::CONTRAVARIANCE});
+  auto given =
+      factory.createGenericInstantiation(ref("f"), listOf<Type>(factory.createIdentifierType("A", false, false)),
+                                         {VarianceKind::NONE, VarianceKind::CONTRAVARIANCE});
   EXPECT_EQ(given->variances, (std::vector<VarianceKind>{VarianceKind::NONE, VarianceKind::CONTRAVARIANCE}));
   EXPECT_TRUE(given->hasVariances());
   EXPECT_EQ(given->expression->parent, given.get());

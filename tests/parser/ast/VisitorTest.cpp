@@ -107,10 +107,11 @@ struct StackProbe : VisitorVisitChildrenByDefault {
 
 TEST(VisitorTest, SlotStacksFollowTheTrackingFlags) {
   // { a + f(b); }  and a FormalParameter's name, which is reached directly
-  auto block = factory.createBlockStatement(listOf<Statement>(factory.createExpressionStatement(
-      factory.createBinaryExpression(BinaryExpression::Op::ADD, factory.createIdentifier("a", true),
-                                     factory.createCallExpression(factory.createIdentifier("f", true),
-                                                                  listOf<Expression>(factory.createIdentifier("b", true)))))));
+  auto block =
+      factory.createBlockStatement(listOf<Statement>(factory.createExpressionStatement(factory.createBinaryExpression(
+          BinaryExpression::Op::ADD, factory.createIdentifier("a", true),
+          factory.createCallExpression(factory.createIdentifier("f", true),
+                                       listOf<Expression>(factory.createIdentifier("b", true)))))));
   struct Case {
     bool exprs, stmts;
     std::vector<size_t> exprDepth, stmtDepth;
@@ -193,8 +194,7 @@ TEST(VisitorTest, SkipTypeAnnotationsLeavesOutExactlyTheTypeKinds) {
   EXPECT_TRUE(recorder.faults.empty());
   EXPECT_EQ(recorder.walk.find("type:"), std::string::npos) << recorder.walk;
   // The walk goes on with the siblings of a skipped annotation.
-  EXPECT_NE(recorder.walk.find("CatchClause FormalParameter id:e BlockStatement"), std::string::npos)
-      << recorder.walk;
+  EXPECT_NE(recorder.walk.find("CatchClause FormalParameter id:e BlockStatement"), std::string::npos) << recorder.walk;
 }
 
 TEST(VisitorTest, FunctionWalksSkipExternalConstraintsAndExpressionGenerics) {
@@ -225,7 +225,8 @@ TEST(VisitorTest, AbsentChildrenAndEmptyGenericListsAreSkipped) {
   auto withList = factory.createClassDeclaration(factory.createIdentifier("C", false), {}, {},
                                                  std::make_unique<GenericParameterList>());
   auto withoutList = factory.createClassDeclaration(factory.createIdentifier("D", false), {}, {}, nullptr);
-  auto ifWithoutElse = factory.createIfStatement(factory.createThisExpression(), factory.createEmptyStatement(), nullptr);
+  auto ifWithoutElse =
+      factory.createIfStatement(factory.createThisExpression(), factory.createEmptyStatement(), nullptr);
   auto bareFor = factory.createForStatement(nullptr, nullptr, nullptr, factory.createEmptyStatement());
   auto bareReturn = factory.createReturnStatement(nullptr);
   const std::pair<Node*, const char*> cases[] = {
@@ -321,8 +322,11 @@ struct RecordingPolicy {
 };
 
 struct IsLiteral : VisitorWithResult<bool, RecordingPolicy> {
-#define ZORV_IS_LITERAL(K, ...) \
-  bool visitRes(K* node) override { visitChildren(node); return dynamic_cast<Literal*>(static_cast<Node*>(node)) != nullptr; }
+#define ZORV_IS_LITERAL(K, ...)                                         \
+  bool visitRes(K* node) override {                                     \
+    visitChildren(node);                                                \
+    return dynamic_cast<Literal*>(static_cast<Node*>(node)) != nullptr; \
+  }
   ZORV_AST_NODE_KINDS(ZORV_IS_LITERAL)
 #undef ZORV_IS_LITERAL
 };

@@ -13,11 +13,54 @@ namespace {
 // tokens or a ParseError: no other exception, no hang, no out-of-range read (the
 // sanitizer build checks the last).
 TEST(LexerRobustnessTest, RandomTextsEndInTokensOrParseError) {
-  const std::vector<std::string> fragments = {
-      "a", "1", "0", "0x", "e", "E", "+", "-", ".", "/", "*", "\\", "u", "x", "D834", "DD1E", "00",
-      "'", "\"", "`", "\"\"\"", "\n", "\r", "\r\n", "\xE2\x80\xA8", " ", "\t", "<", "!--", ">", "=",
-      "?", "[", "]", "l", "U", "L", "f", "\xC3\xA9", "\xF0\x9D\x84\x9E", std::string(1, '\0'), "9",
-      "7", "g", "i", "#", "/**", "*/"};
+  const std::vector<std::string> fragments = {"a",
+                                              "1",
+                                              "0",
+                                              "0x",
+                                              "e",
+                                              "E",
+                                              "+",
+                                              "-",
+                                              ".",
+                                              "/",
+                                              "*",
+                                              "\\",
+                                              "u",
+                                              "x",
+                                              "D834",
+                                              "DD1E",
+                                              "00",
+                                              "'",
+                                              "\"",
+                                              "`",
+                                              "\"\"\"",
+                                              "\n",
+                                              "\r",
+                                              "\r\n",
+                                              "\xE2\x80\xA8",
+                                              " ",
+                                              "\t",
+                                              "<",
+                                              "!--",
+                                              ">",
+                                              "=",
+                                              "?",
+                                              "[",
+                                              "]",
+                                              "l",
+                                              "U",
+                                              "L",
+                                              "f",
+                                              "\xC3\xA9",
+                                              "\xF0\x9D\x84\x9E",
+                                              std::string(1, '\0'),
+                                              "9",
+                                              "7",
+                                              "g",
+                                              "i",
+                                              "#",
+                                              "/**",
+                                              "*/"};
   std::mt19937 random(12345);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -58,24 +101,22 @@ std::vector<std::string> readTokens(const std::string& text, bool byLane) {
 // and the error where one is met, are those of scanning token by token from the start.
 TEST(LexerRobustnessTest, MainLaneReadsAsTheGeneralScanners) {
   const std::vector<std::string> fragments = {
-      "a", "if", "null", "x9", "$", "_", "1", "0", "12", "0x1", "1.5", ".5", "1e3", "7L", ".", "...", "/", "/=",
-      "//c\n", "/*c*/", "/**d*/", "<", "<<=", "<!--c\n", ">", ">>>=", "=", "==", "!", "+", "++", "?.", "(", "}",
-      ";", "'s'", "\"t\"", "`c`", "'\\n'", "\"\"\"u\"\"\"", "\n", "\r", "\r\n", "  ", "\t", "\xC2\xA0",
-      "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E",
+      "a", "if", "null", "x9", "$", "_", "1", "0", "12", "0x1", "1.5", ".5", "1e3", "7L", ".", "...", "/",
+      "/=", "//c\n", "/*c*/", "/**d*/", "<", "<<=", "<!--c\n", ">", ">>>=", "=", "==", "!", "+", "++", "?.", "(", "}",
+      ";", "'s'", "\"t\"", "`c`", "'\\n'", "\"\"\"u\"\"\"", "\n", "\r", "\r\n", "  ", "\t", "\xC2\xA0", "\xE2\x80\xA8",
+      "\xC3\xA9", "\xF0\x9D\x90\x80", "\\u0061", "#", "'", "\xF0\x9D\x84\x9E",
       // Indentation read eight spaces at a time, and keywords compared eight bytes at a
       // time, also where the text ends within those eight or sixteen bytes.
       "\n        ", "\n         x", "\n   \t ", "interface", "interfaces", "interfac", "instanceof", "continue",
       "undefined", "undefinex",
       // Numbers read as their own fixed notation, and those that are not ("1.50", "3.").
-      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05", "10.0", "0.00", "0.10",
-      "1.0e", "2.00x",
+      "0.5", "12.25", "1.50", "3.", "0.0", "10.01", "7.5e1", "2.5L", "0.05", "10.0", "0.00", "0.10", "1.0e", "2.00x",
       // Comment text passed eight bytes at a time up to a line end, "*" or non-ASCII byte.
       "// a comment of some length\n", "/* a comment * of\r\n some ** length */", "// \xC3\xA9t\xC3\xA9 \r",
       "/*********/", "/* long \xE2\x80\xA8 text",
       // Line comments of ASCII text passed with the white space around them, and those
       // that end otherwise: at a line separator, the end of the text, after a NUL.
-      "// c \xE2\x80\xA8 d", "///c\n", "//*c*/\n", "//c", std::string("//\0c\n", 5), "\n  // c\r\n  ",
-      "  //c\n//d\n",
+      "// c \xE2\x80\xA8 d", "///c\n", "//*c*/\n", "//c", std::string("//\0c\n", 5), "\n  // c\r\n  ", "  //c\n//d\n",
       // Words read sixteen bytes at a time: shorter, as long and longer, and the bytes
       // next to the letters, digits, "$" and "_" in ASCII after them.
       "abcdefghijklmno", "Abcdefghijklmnop", "a$_Z09azAZ_$abcdefgh", "@", "[", "{", ":", "^", "~", "`x`"};
@@ -113,9 +154,9 @@ TEST(LexerRobustnessTest, CommentsOfAnyLengthEndWhereTheyEnd) {
         for (const bool byLane : {true, false}) {
           Lexer lexer(row.text);
           const Lexer::TokenPtr token = byLane ? lexer.lex() : lexer.advance();
-          EXPECT_EQ(testing::describe(token),
-                    "Identifier x [" + std::to_string(row.index) + "," + std::to_string(row.index + 1) + ") L" +
-                        std::to_string(row.line) + "@" + std::to_string(row.lineStart))
+          EXPECT_EQ(testing::describe(token), "Identifier x [" + std::to_string(row.index) + "," +
+                                                  std::to_string(row.index + 1) + ") L" + std::to_string(row.line) +
+                                                  "@" + std::to_string(row.lineStart))
               << ::testing::PrintToString(row.text);
         }
       }
@@ -133,8 +174,8 @@ TEST(LexerRobustnessTest, WordsOfAnyLengthEndWhereTheGeneralScannersEndThem) {
     for (size_t size = start.size(); size <= 20; ++size) {
       std::string word = start;
       while (word.size() < size) word += filler[word.size() % filler.size()];
-      for (const std::string after : {"", " ", "(", "\\u0061b", "\xC3\xA9", "\xC2\xA0", "@", "[", "`", "{", "/",
-                                      ":", "9", "\n"}) {
+      for (const std::string after :
+           {"", " ", "(", "\\u0061b", "\xC3\xA9", "\xC2\xA0", "@", "[", "`", "{", "/", ":", "9", "\n"}) {
         for (const std::string rest : {"", " y", " y = 1 + 2 * 3;;;;;;;;;;;;;;;;"}) {
           const std::string text = word + after + rest;
           EXPECT_EQ(readTokens(text, true), readTokens(text, false)) << ::testing::PrintToString(text);
@@ -153,8 +194,8 @@ TEST(LexerRobustnessTest, WordsInTextClassifyAsAlone) {
     std::string changedLast = word, changedFirst = word;
     changedLast.back() ^= 0x20;
     changedFirst.front() = 'q';
-    for (const std::string& variant : {word, word + "s", word.substr(0, word.size() - 1), changedLast, changedFirst,
-                                       word.substr(1)}) {
+    for (const std::string& variant :
+         {word, word + "s", word.substr(0, word.size() - 1), changedLast, changedFirst, word.substr(1)}) {
       for (size_t after = 0; after <= 17; ++after) {
         for (const char fill : {' ', 'e'}) {
           const std::string text = variant + std::string(after, fill);

@@ -1,5 +1,3 @@
-#include "parser/lexer/Lexer.h"
-
 #include <gtest/gtest.h>
 #include <utf8.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "parser/ast/Nodes.h"
+#include "parser/lexer/Lexer.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
@@ -159,7 +158,7 @@ TEST(LexerTest, RestoreState) {
   Lexer lexer("a >> b");
   const auto start = lexer.getCurState();
   lexer.lookahead(2);
-  lexer.restoreState(start);  // same position and mode: lane kept
+  lexer.restoreState(start);           // same position and mode: lane kept
   EXPECT_EQ(lexer.queuedCount(), 4u);  // a >> b and the end
 
   lexer.lex();
@@ -253,7 +252,7 @@ TEST(LexerModesTest, GenericModeSplitsShiftsAndKeepsALanePerMode) {
   EXPECT_EQ(lexer.lookahead(4).value(), ">>");
   {
     auto same = lexer.inGenericMode(false);  // unchanged: lane kept
-    EXPECT_EQ(lexer.queuedCount(), 7u);  // < b < c >> d and the end
+    EXPECT_EQ(lexer.queuedCount(), 7u);      // < b < c >> d and the end
   }
   EXPECT_EQ(lexer.queuedCount(), 7u);
   {
@@ -374,9 +373,9 @@ TEST(LexerModesTest, KeptTokensServeAnotherModeOnlyWhereItReadsAlike) {
 TEST(LexerModesTest, FailedScanReachedByLookaheadInEitherMode) {
   const struct {
     const char* text;
-    bool generic;      // the mode of the lookahead that fails
-    bool otherFirst;   // the other mode read as far as it could first
-    unsigned queued;   // tokens before the failure
+    bool generic;     // the mode of the lookahead that fails
+    bool otherFirst;  // the other mode read as far as it could first
+    unsigned queued;  // tokens before the failure
     const char* error;
   } cases[] = {
       {"a >>= b @ c", true, false, 5, "Line 1: Unexpected token ILLEGAL @8 1:9"},

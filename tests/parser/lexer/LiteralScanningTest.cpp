@@ -127,12 +127,12 @@ TEST(LiteralScanningTest, Strings) {
 
 TEST(LiteralScanningTest, TripleQuotedStrings) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\"\"\"\n    Hello\n      World\n    \"\"\"", "StringLiteral Hello\n  World raw=\"Hello\\n  World\" [0,33) L4@26"},
+      {"\"\"\"\n    Hello\n      World\n    \"\"\"",
+       "StringLiteral Hello\n  World raw=\"Hello\\n  World\" [0,33) L4@26"},
       {"'''it's \"q\"\r\n  ok'''", "StringLiteral it's \"q\"\r\n  ok raw=\"it's \\\"q\\\"\\r\\n  ok\" [0,20) L2@13"},
       {"\"\"\"\"\"\"", "StringLiteral  raw=\"\" [0,6) L1@0"},
       {"\"\"\"a\"b\"\"c\"\"\"", "StringLiteral a\"b\"\"c raw=\"a\\\"b\\\"\\\"c\" [0,12) L1@0"},
-      {"\"\"\" x\\\\y\xE2\x80\xA8z\"\"\"",
-       "StringLiteral x\\y\xE2\x80\xA8z raw=\"x\\\\y\\u2028z\" [0,13) L2@9"},
+      {"\"\"\" x\\\\y\xE2\x80\xA8z\"\"\"", "StringLiteral x\\y\xE2\x80\xA8z raw=\"x\\\\y\\u2028z\" [0,13) L2@9"},
   };
   for (const auto& [text, token] : cases) EXPECT_EQ(single(text), token) << ::testing::PrintToString(text);
 }
@@ -148,9 +148,12 @@ TEST(LiteralScanningTest, StringErrors) {
       {"\"\"\"abc\"\"", "Line 1: Unexpected token ILLEGAL @8 1:9"},
       {"'\\u12'", "Line 1: Unexpected token ILLEGAL @5 1:6"},
       {"'\\xZ'", "Line 1: Unexpected token ILLEGAL @3 1:4"},
-      {"'\\uD834x'", "Line 1: Invalid UTF-16 surrogate pair. Got high surrogate `\\uD834'. Low surrogate expected @3 1:4"},
+      {"'\\uD834x'",
+       "Line 1: Invalid UTF-16 surrogate pair. Got high surrogate `\\uD834'. Low surrogate expected @3 1:4"},
       // The line and paragraph separators end a line, in a string as elsewhere.
-      {"'a\xE2\x80\xA8" "b'", "Line 1: missing terminating ' character @2 1:3"},
+      {"'a\xE2\x80\xA8"
+       "b'",
+       "Line 1: missing terminating ' character @2 1:3"},
       {"\"ab\xE2\x80\xA9\"", "Line 1: missing terminating \" character @3 1:4"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(lexError(text), error) << ::testing::PrintToString(text);
@@ -257,7 +260,9 @@ TEST(IndentationEraserTest, Cases) {
       {"", ""},
       {"\ta\n  b\n\tc", "a\n  b\nc"},
       {"  a\r\n\r\n  b\r\n", "a\r\n\r\nb"},
-      {"\n\n  a\xE2\x80\xA8  b\r  c\n\n", "a\xE2\x80\xA8" "b\rc"},
+      {"\n\n  a\xE2\x80\xA8  b\r  c\n\n",
+       "a\xE2\x80\xA8"
+       "b\rc"},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(MultiLineIdentEraser::eraseIdents(std::string(in)), out) << ::testing::PrintToString(in);

@@ -1,17 +1,15 @@
-#include "parser/lexer/ParserUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "parser/lexer/IdentifierCodePoints.h"
+#include "parser/lexer/ParserUtils.h"
 
 namespace zorv::parser {
 namespace {
 
 TEST(ParserUtilsTest, WhiteSpaceAndLineTerminators) {
-  for (char32_t c : {0x09, 0x0B, 0x0C, 0x20, 0xA0, 0x1680, 0x180E, 0x2000, 0x200A, 0x202F, 0x205F,
-                     0x3000, 0xFEFF}) {
+  for (char32_t c : {0x09, 0x0B, 0x0C, 0x20, 0xA0, 0x1680, 0x180E, 0x2000, 0x200A, 0x202F, 0x205F, 0x3000, 0xFEFF}) {
     EXPECT_TRUE(ParserUtils::isWhiteSpace(c)) << std::hex << uint32_t(c);
     EXPECT_FALSE(ParserUtils::isLineTerminator(c)) << std::hex << uint32_t(c);
   }
@@ -41,14 +39,14 @@ TEST(ParserUtilsTest, IdentifierCharacters) {
     bool part;
   };
   const Case cases[] = {
-      {'a', true, true},      {'Z', true, true},     {'$', true, true},      {'_', true, true},
-      {'\\', true, true},     {'5', false, true},    {'-', false, false},    {' ', false, false},
-      {0xAA, true, true},     {0xB5, true, true},    {0xBA, true, true},     {0xC0, true, true},
-      {0xD6, true, true},     {0xD7, false, false},  {0xB7, false, false},   {0x2E2F, true, true},
-      {0x2118, false, false}, {0x212E, false, false}, {0x200C, false, true}, {0x200D, false, true},
-      {0x1885, true, true},   {0x1886, true, true},  {0x1CF2, false, true},  {0x1CF3, false, true},
-      {0x08B6, false, false}, {0x1C80, false, false}, {0x0300, false, true}, {0x0660, false, true},
-      {0x203F, false, true},  {0x16EE, true, true},  {0xFFDA, true, true},   {0xFFDC, true, true},
+      {'a', true, true},      {'Z', true, true},       {'$', true, true},       {'_', true, true},
+      {'\\', true, true},     {'5', false, true},      {'-', false, false},     {' ', false, false},
+      {0xAA, true, true},     {0xB5, true, true},      {0xBA, true, true},      {0xC0, true, true},
+      {0xD6, true, true},     {0xD7, false, false},    {0xB7, false, false},    {0x2E2F, true, true},
+      {0x2118, false, false}, {0x212E, false, false},  {0x200C, false, true},   {0x200D, false, true},
+      {0x1885, true, true},   {0x1886, true, true},    {0x1CF2, false, true},   {0x1CF3, false, true},
+      {0x08B6, false, false}, {0x1C80, false, false},  {0x0300, false, true},   {0x0660, false, true},
+      {0x203F, false, true},  {0x16EE, true, true},    {0xFFDA, true, true},    {0xFFDC, true, true},
       {0xFFDD, false, false}, {0x10400, false, false}, {0x1D400, false, false},
   };
   for (const auto& c : cases) {
@@ -87,9 +85,8 @@ TEST(ParserUtilsTest, CodePointRange) {
 }
 
 TEST(ParserUtilsTest, Keywords) {
-  for (const char* w : {"foreach", "typeid", "where", "ascend", "descend", "module", "let", "int", "auto",
-                        "public", "overwrite", "extends", "inline", "external", "unsigned", "function",
-                        "instanceof", "class"}) {
+  for (const char* w : {"foreach", "typeid", "where", "ascend", "descend", "module", "let", "int", "auto", "public",
+                        "overwrite", "extends", "inline", "external", "unsigned", "function", "instanceof", "class"}) {
     EXPECT_TRUE(ParserUtils::isKeyword(w)) << w;
   }
   for (const char* w : {"true", "false", "null", "undefined", "Object", "If", ""}) {
@@ -129,11 +126,10 @@ TEST(ParserUtilsTest, ShortestTypeAlias) {
 
 TEST(ParserUtilsTest, ToFixedNotation) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1e3", "1000.0"}, {"1.5e3", "1500.0"}, {"2e0", "2.0"},    {"1.5e-3", "0.0015"},
-      {"15e-1", "1.5"},  {".5", "0.5"},       {"2.0", "2"},      {"100", "100"},
-      {"0", "0"},        {"0.0", "0.0"},      {"0e5", "0.0"},    {"1.50", "1.5"},
-      {"100.0", "100"},  {"0.5", "0.5"},      {"00.5e1", "005.0"}, {"1.", "1"},
-      {"1E+2", "100.0"}, {"12.345e1", "123.45"}, {"5e-1", "0.5"}, {"00", "0"},
+      {"1e3", "1000.0"}, {"1.5e3", "1500.0"}, {"2e0", "2.0"},         {"1.5e-3", "0.0015"}, {"15e-1", "1.5"},
+      {".5", "0.5"},     {"2.0", "2"},        {"100", "100"},         {"0", "0"},           {"0.0", "0.0"},
+      {"0e5", "0.0"},    {"1.50", "1.5"},     {"100.0", "100"},       {"0.5", "0.5"},       {"00.5e1", "005.0"},
+      {"1.", "1"},       {"1E+2", "100.0"},   {"12.345e1", "123.45"}, {"5e-1", "0.5"},      {"00", "0"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ParserUtils::toFixedNotation(in), out) << in;
   EXPECT_EQ(ParserUtils::toFixedNotation("1e9999").size(), 9999u + 3);
@@ -142,8 +138,7 @@ TEST(ParserUtilsTest, ToFixedNotation) {
 }
 
 TEST(ParserUtilsTest, Format) {
-  EXPECT_EQ(ParserUtils::format("%0 statement is not allowed here", "block"),
-            "block statement is not allowed here");
+  EXPECT_EQ(ParserUtils::format("%0 statement is not allowed here", "block"), "block statement is not allowed here");
   EXPECT_EQ(ParserUtils::format("%0 and %0", "x"), "x and %0");
   EXPECT_EQ(ParserUtils::format("%0 '%1' has already been declared", "Class", "A"),
             "Class 'A' has already been declared");

@@ -1,16 +1,18 @@
-#include "parser/lexer/Scanner.h"
-
 #include <gtest/gtest.h>
 #include <utf8.h>
 
 #include <sstream>
+
+#include "parser/lexer/Scanner.h"
 
 namespace zorv::parser {
 namespace {
 
 TEST(ScannerTest, CountsUtf16IndicesAcrossMultiByteCharacters) {
   // "a", U+00E9 (2 bytes), U+1D11E (4 bytes), "b"
-  Scanner s("a\xC3\xA9\xF0\x9D\x84\x9E" "b");
+  Scanner s(
+      "a\xC3\xA9\xF0\x9D\x84\x9E"
+      "b");
   EXPECT_EQ(s.pos.codePointsLeft, 4u);
   std::vector<uint32_t> indices;
   std::vector<char32_t> chars;
@@ -69,17 +71,18 @@ TEST(ScannerTest, SkipRestoreSubstrAndCompare) {
 
 TEST(ScannerTest, RejectsEveryIllFormedTextAsInvalidUtf8) {
   const std::vector<std::string> bad = {
-      "\x80",                  // continuation byte without a lead
-      "a\xC3",                 // cut off by the end
-      "\xE2\x82",              // three-byte sequence cut after two bytes
-      "\xC3\x28",              // wrong continuation byte
-      "\xC0\xAF",              // overlong form
-      "\xED\xA0\x80",          // encoded surrogate
-      "\xF4\x90\x80\x80",      // above U+10FFFF
+      "\x80",              // continuation byte without a lead
+      "a\xC3",             // cut off by the end
+      "\xE2\x82",          // three-byte sequence cut after two bytes
+      "\xC3\x28",          // wrong continuation byte
+      "\xC0\xAF",          // overlong form
+      "\xED\xA0\x80",      // encoded surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
       "\xFF",
       "abcdefghij\xC3\x28",  // after a run of ASCII longer than eight bytes
-      "abcdefg\x80" "abcdefgh",  // a stray byte within the first eight
-      std::string(64, 'a') + "\x80",  // after a run of sixty-four ASCII bytes
+      "abcdefg\x80"
+      "abcdefgh",                                             // a stray byte within the first eight
+      std::string(64, 'a') + "\x80",                          // after a run of sixty-four ASCII bytes
       std::string(100, 'a') + "\xC3" + std::string(30, 'b'),  // within a later run
   };
   for (const auto& text : bad) {
@@ -97,8 +100,13 @@ TEST(ScannerTest, CountsCodePointsAcrossAsciiRunsAndSequences) {
       {"abcdefg", 7},
       {"abcdefgh", 8},
       {"abcdefgh\xC3\xA9", 9},
-      {"abcdefg\xC3\xA9" "0123456789", 18},
-      {"\xF0\x9D\x84\x9E" "abcdefghijklmnop" "\xE2\x82\xAC", 18},
+      {"abcdefg\xC3\xA9"
+       "0123456789",
+       18},
+      {"\xF0\x9D\x84\x9E"
+       "abcdefghijklmnop"
+       "\xE2\x82\xAC",
+       18},
       // Runs of sixty-four ASCII bytes at once: the text ending with one, a character
       // of two bytes on either side of its edge, and within one.
       {std::string(64, 'a'), 64},
@@ -198,7 +206,9 @@ TEST(ScannerTest, SurrogateHelpers) {
 TEST(ScannerTest, Utf8Utils) {
   EXPECT_EQ(Utf8Utils::calcLen(""), 0);
   EXPECT_EQ(Utf8Utils::calcLen("a\xC3\xA9\xF0\x9D\x84\x9E"), 3);
-  EXPECT_EQ(Utf8Utils::getFirstChar("\xE2\x82\xAC" "x"), 0x20ACu);
+  EXPECT_EQ(Utf8Utils::getFirstChar("\xE2\x82\xAC"
+                                    "x"),
+            0x20ACu);
 }
 
 }  // namespace

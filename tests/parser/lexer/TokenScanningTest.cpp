@@ -47,19 +47,21 @@ TEST(TokenScanningTest, WhiteSpaceCommentsAndLines) {
       {"a<!--b\nc", {"Identifier a [0,1) L1@0", "Identifier c [7,8) L2@7"}},
       {"a /*\r\n*/ b", {"Identifier a [0,1) L1@0", "Identifier b [9,10) L2@6"}},
       {"// x\r\ny", {"Identifier y [6,7) L2@6"}},
-      {"a\rb\nc\xE2\x80\xA8" "d\xE2\x80\xA9" "e\r\n\r\nf",
-       {"Identifier a [0,1) L1@0", "Identifier b [2,3) L2@2", "Identifier c [4,5) L3@4",
-        "Identifier d [6,7) L4@6", "Identifier e [8,9) L5@8", "Identifier f [13,14) L7@13"}},
+      {"a\rb\nc\xE2\x80\xA8"
+       "d\xE2\x80\xA9"
+       "e\r\n\r\nf",
+       {"Identifier a [0,1) L1@0", "Identifier b [2,3) L2@2", "Identifier c [4,5) L3@4", "Identifier d [6,7) L4@6",
+        "Identifier e [8,9) L5@8", "Identifier f [13,14) L7@13"}},
       // U+00A0, U+FEFF and U+180E are white space
-      {"\xC2\xA0x\xEF\xBB\xBFy\xE1\xA0\x8Ez", {"Identifier x [1,2) L1@0", "Identifier y [3,4) L1@0",
-                                              "Identifier z [5,6) L1@0"}},
+      {"\xC2\xA0x\xEF\xBB\xBFy\xE1\xA0\x8Ez",
+       {"Identifier x [1,2) L1@0", "Identifier y [3,4) L1@0", "Identifier z [5,6) L1@0"}},
       {"/**/a/***/", {"Identifier a [4,5) L1@0"}},
       // Non-ASCII text and U+2028 inside comments
       {"/* \xC3\xA9 \xE2\x80\xA8 */x// \xC3\xA9\xE2\x80\xA8y",
        {"Identifier x [9,10) L2@6", "Identifier y [15,16) L3@15"}},
       // A character outside the BMP counts two units in every later index.
-      {"'\xF0\x9D\x84\x9E' x", {"StringLiteral \xF0\x9D\x84\x9E raw='\xF0\x9D\x84\x9E' [0,4) L1@0",
-                                "Identifier x [5,6) L1@0"}},
+      {"'\xF0\x9D\x84\x9E' x",
+       {"StringLiteral \xF0\x9D\x84\x9E raw='\xF0\x9D\x84\x9E' [0,4) L1@0", "Identifier x [5,6) L1@0"}},
       // Line starts after line ends that follow a character outside the BMP, mixed
       // with CR, CR LF, tabs, vertical tabs and form feeds.
       {"'\xF0\x9D\x84\x9E'\r\r\n\t\x0B\x0C x\r  y",
@@ -76,9 +78,13 @@ TEST(TokenScanningTest, WhiteSpaceCommentsAndLines) {
         "Punctuator ( [20,21) L6@20", "Identifier x [21,22) L6@20", "Punctuator ) [22,23) L6@20"}},
       // Tokens after a non-ASCII identifier, a comment and an escaped string count the
       // units before them: a character outside the BMP counts two.
-      {"ab c\xC3\xA9" "d e/*\xF0\x9D\x84\x9E*/f 'g\\n' h",
-       {"Identifier ab [0,2) L1@0", "Identifier c\xC3\xA9" "d [3,6) L1@0", "Identifier e [7,8) L1@0",
-        "Identifier f [14,15) L1@0", "StringLiteral g\n raw='g\\n' [16,21) L1@0", "Identifier h [22,23) L1@0"}},
+      {"ab c\xC3\xA9"
+       "d e/*\xF0\x9D\x84\x9E*/f 'g\\n' h",
+       {"Identifier ab [0,2) L1@0",
+        "Identifier c\xC3\xA9"
+        "d [3,6) L1@0",
+        "Identifier e [7,8) L1@0", "Identifier f [14,15) L1@0", "StringLiteral g\n raw='g\\n' [16,21) L1@0",
+        "Identifier h [22,23) L1@0"}},
       // A comment at the very end, after a token without white space before it.
       {"a//b", {"Identifier a [0,1) L1@0"}},
       {"a/*b*/", {"Identifier a [0,1) L1@0"}},
@@ -106,13 +112,18 @@ TEST(TokenScanningTest, Words) {
   expectTokens({
       {"x", {"Identifier x [0,1) L1@0"}},
       {"$_a1", {"Identifier $_a1 [0,4) L1@0"}},
-      {"foreach int public extends", {"Keyword foreach [0,7) L1@0", "Keyword int [8,11) L1@0",
-                                      "Keyword public [12,18) L1@0", "Keyword extends [19,26) L1@0"}},
-      {"null undefined true false", {"NullLiteral null [0,4) L1@0", "UndefinedLiteral undefined [5,14) L1@0",
-                                     "BooleanLiteral true [15,19) L1@0", "BooleanLiteral false [20,25) L1@0"}},
+      {"foreach int public extends",
+       {"Keyword foreach [0,7) L1@0", "Keyword int [8,11) L1@0", "Keyword public [12,18) L1@0",
+        "Keyword extends [19,26) L1@0"}},
+      {"null undefined true false",
+       {"NullLiteral null [0,4) L1@0", "UndefinedLiteral undefined [5,14) L1@0", "BooleanLiteral true [15,19) L1@0",
+        "BooleanLiteral false [20,25) L1@0"}},
       {"\\u0069f", {"Keyword if [0,7) L1@0"}},
       {"a\\u0062", {"Identifier ab [0,7) L1@0"}},
-      {"\xC3\xBC" "ber\xE2\x80\x8C", {"Identifier \xC3\xBC" "ber\xE2\x80\x8C [0,5) L1@0"}},
+      {"\xC3\xBC"
+       "ber\xE2\x80\x8C",
+       {"Identifier \xC3\xBC"
+        "ber\xE2\x80\x8C [0,5) L1@0"}},
       // ASCII words that go on in a non-ASCII letter or an escape are one word, and no
       // keyword or literal; one that meets non-ASCII white space ends there.
       {"if\xC3\xA9 null\xC3\xA9", {"Identifier if\xC3\xA9 [0,3) L1@0", "Identifier null\xC3\xA9 [4,9) L1@0"}},
@@ -120,10 +131,10 @@ TEST(TokenScanningTest, Words) {
       {"int\xC2\xA0x", {"Keyword int [0,3) L1@0", "Identifier x [4,5) L1@0"}},
       // Words one letter longer or shorter than a literal word or keyword, and words
       // that end at the end of the text or at a punctuator.
-      {"nulls undefine truex fals in2 _if $this This", {
-           "Identifier nulls [0,5) L1@0", "Identifier undefine [6,14) L1@0", "Identifier truex [15,20) L1@0",
-           "Identifier fals [21,25) L1@0", "Identifier in2 [26,29) L1@0", "Identifier _if [30,33) L1@0",
-           "Identifier $this [34,39) L1@0", "Identifier This [40,44) L1@0"}},
+      {"nulls undefine truex fals in2 _if $this This",
+       {"Identifier nulls [0,5) L1@0", "Identifier undefine [6,14) L1@0", "Identifier truex [15,20) L1@0",
+        "Identifier fals [21,25) L1@0", "Identifier in2 [26,29) L1@0", "Identifier _if [30,33) L1@0",
+        "Identifier $this [34,39) L1@0", "Identifier This [40,44) L1@0"}},
       {"a9$_(interface", {"Identifier a9$_ [0,4) L1@0", "Punctuator ( [4,5) L1@0", "Keyword interface [5,14) L1@0"}},
   });
 }
@@ -140,10 +151,10 @@ TEST(TokenScanningTest, Punctuators) {
       {"!==!=", {"Punctuator !== [0,3) L1@0", "Punctuator != [3,5) L1@0"}},
       {"a...b", {"Identifier a [0,1) L1@0", "Punctuator ... [1,4) L1@0", "Identifier b [4,5) L1@0"}},
       {"..", {"Punctuator . [0,1) L1@0", "Punctuator . [1,2) L1@0"}},
-      {"<<= ?= ++ && ?? +? ?+ ^=", {"Punctuator <<= [0,3) L1@0", "Punctuator ?= [4,6) L1@0",
-                                    "Punctuator ++ [7,9) L1@0", "Punctuator && [10,12) L1@0",
-                                    "Punctuator ?? [13,15) L1@0", "Punctuator +? [16,18) L1@0",
-                                    "Punctuator ?+ [19,21) L1@0", "Punctuator ^= [22,24) L1@0"}},
+      {"<<= ?= ++ && ?? +? ?+ ^=",
+       {"Punctuator <<= [0,3) L1@0", "Punctuator ?= [4,6) L1@0", "Punctuator ++ [7,9) L1@0",
+        "Punctuator && [10,12) L1@0", "Punctuator ?? [13,15) L1@0", "Punctuator +? [16,18) L1@0",
+        "Punctuator ?+ [19,21) L1@0", "Punctuator ^= [22,24) L1@0"}},
       // Punctuators at the end of the text, where the bytes after them are none.
       {"a>>", {"Identifier a [0,1) L1@0", "Punctuator >> [1,3) L1@0"}},
       {"a!", {"Identifier a [0,1) L1@0", "Punctuator ! [1,2) L1@0"}},
@@ -153,29 +164,29 @@ TEST(TokenScanningTest, Punctuators) {
       {"=", {"Punctuator = [0,1) L1@0"}},
       {"x>>>", {"Identifier x [0,1) L1@0", "Punctuator >>> [1,4) L1@0"}},
       // Pairs split by white space, a comment or a line end stay two tokens.
-      {"= = > > > = < < = ! = + +", {
-           "Punctuator = [0,1) L1@0", "Punctuator = [2,3) L1@0", "Punctuator > [4,5) L1@0",
-           "Punctuator > [6,7) L1@0", "Punctuator > [8,9) L1@0", "Punctuator = [10,11) L1@0",
-           "Punctuator < [12,13) L1@0", "Punctuator < [14,15) L1@0", "Punctuator = [16,17) L1@0",
-           "Punctuator ! [18,19) L1@0", "Punctuator = [20,21) L1@0", "Punctuator + [22,23) L1@0",
-           "Punctuator + [24,25) L1@0"}},
+      {"= = > > > = < < = ! = + +",
+       {"Punctuator = [0,1) L1@0", "Punctuator = [2,3) L1@0", "Punctuator > [4,5) L1@0", "Punctuator > [6,7) L1@0",
+        "Punctuator > [8,9) L1@0", "Punctuator = [10,11) L1@0", "Punctuator < [12,13) L1@0",
+        "Punctuator < [14,15) L1@0", "Punctuator = [16,17) L1@0", "Punctuator ! [18,19) L1@0",
+        "Punctuator = [20,21) L1@0", "Punctuator + [22,23) L1@0", "Punctuator + [24,25) L1@0"}},
       {"=/**/=\xE2\x80\xA8=", {"Punctuator = [0,1) L1@0", "Punctuator = [5,6) L1@0", "Punctuator = [7,8) L2@7"}},
       // The longest punctuator wins, a number after a dot included.
-      {">>>==>>=>=<<=<=", {"Punctuator >>>= [0,4) L1@0", "Punctuator = [4,5) L1@0", "Punctuator >>= [5,8) L1@0",
-                          "Punctuator >= [8,10) L1@0", "Punctuator <<= [10,13) L1@0", "Punctuator <= [13,15) L1@0"}},
-      {"...... .5..5", {"Punctuator ... [0,3) L1@0", "Punctuator ... [3,6) L1@0", "NumericLiteral 0.5 [7,9) L1@0",
-                        "Punctuator . [9,10) L1@0", "NumericLiteral 0.5 [10,12) L1@0"}},
-      {"--+++-&&&|||*=/=%=^=|=&=-=+=", {
-           "Punctuator -- [0,2) L1@0", "Punctuator ++ [2,4) L1@0", "Punctuator + [4,5) L1@0",
-           "Punctuator - [5,6) L1@0", "Punctuator && [6,8) L1@0", "Punctuator & [8,9) L1@0",
-           "Punctuator || [9,11) L1@0", "Punctuator | [11,12) L1@0", "Punctuator *= [12,14) L1@0",
-           "Punctuator /= [14,16) L1@0", "Punctuator %= [16,18) L1@0", "Punctuator ^= [18,20) L1@0",
-           "Punctuator |= [20,22) L1@0", "Punctuator &= [22,24) L1@0", "Punctuator -= [24,26) L1@0",
-           "Punctuator += [26,28) L1@0"}},
-      {"(){}[];,:~%", {"Punctuator ( [0,1) L1@0", "Punctuator ) [1,2) L1@0", "Punctuator { [2,3) L1@0",
-                       "Punctuator } [3,4) L1@0", "Punctuator [ [4,5) L1@0", "Punctuator ] [5,6) L1@0",
-                       "Punctuator ; [6,7) L1@0", "Punctuator , [7,8) L1@0", "Punctuator : [8,9) L1@0",
-                       "Punctuator ~ [9,10) L1@0", "Punctuator % [10,11) L1@0"}},
+      {">>>==>>=>=<<=<=",
+       {"Punctuator >>>= [0,4) L1@0", "Punctuator = [4,5) L1@0", "Punctuator >>= [5,8) L1@0",
+        "Punctuator >= [8,10) L1@0", "Punctuator <<= [10,13) L1@0", "Punctuator <= [13,15) L1@0"}},
+      {"...... .5..5",
+       {"Punctuator ... [0,3) L1@0", "Punctuator ... [3,6) L1@0", "NumericLiteral 0.5 [7,9) L1@0",
+        "Punctuator . [9,10) L1@0", "NumericLiteral 0.5 [10,12) L1@0"}},
+      {"--+++-&&&|||*=/=%=^=|=&=-=+=",
+       {"Punctuator -- [0,2) L1@0", "Punctuator ++ [2,4) L1@0", "Punctuator + [4,5) L1@0", "Punctuator - [5,6) L1@0",
+        "Punctuator && [6,8) L1@0", "Punctuator & [8,9) L1@0", "Punctuator || [9,11) L1@0", "Punctuator | [11,12) L1@0",
+        "Punctuator *= [12,14) L1@0", "Punctuator /= [14,16) L1@0", "Punctuator %= [16,18) L1@0",
+        "Punctuator ^= [18,20) L1@0", "Punctuator |= [20,22) L1@0", "Punctuator &= [22,24) L1@0",
+        "Punctuator -= [24,26) L1@0", "Punctuator += [26,28) L1@0"}},
+      {"(){}[];,:~%",
+       {"Punctuator ( [0,1) L1@0", "Punctuator ) [1,2) L1@0", "Punctuator { [2,3) L1@0", "Punctuator } [3,4) L1@0",
+        "Punctuator [ [4,5) L1@0", "Punctuator ] [5,6) L1@0", "Punctuator ; [6,7) L1@0", "Punctuator , [7,8) L1@0",
+        "Punctuator : [8,9) L1@0", "Punctuator ~ [9,10) L1@0", "Punctuator % [10,11) L1@0"}},
   });
 }
 
@@ -203,8 +214,8 @@ TEST(TokenScanningTest, KindListMatchesTheScanner) {
   for (const std::string& word : ParserUtils::PRIMITIVE_OR_EXTERNAL_TYPE_KEYWORDS) {
     EXPECT_TRUE(isPrimitiveOrExternalTypeKind(keywordKind(word))) << word;
   }
-  for (const char* text : {"=", "*=", "/=", "%=", "+=", "-=", "<<=", ">>=", ">>>=", "&=", "^=", "|=", "?=",
-                           "==", "<=", ">=", "!=", "+"}) {
+  for (const char* text :
+       {"=", "*=", "/=", "%=", "+=", "-=", "<<=", ">>=", ">>>=", "&=", "^=", "|=", "?=", "==", "<=", ">=", "!=", "+"}) {
     EXPECT_EQ(isAssignmentKind(punctuatorKind(text)), ParserUtils::isAssignment(text)) << text;
   }
   for (const char* text : {"", "If", "=>", "**", "<unscannable>", "null", "true"}) {
@@ -235,7 +246,7 @@ TEST(TokenScanningTest, KindListMatchesTheScanner) {
   }
   for (const auto& [literal, type] : literalWords) reserved.push_back(literal);
   for (const std::string& text : reserved) {
-    std::vector<std::string> nearWords = {text,           text + "s", "a" + text, text.substr(1),
+    std::vector<std::string> nearWords = {text, text + "s", "a" + text, text.substr(1),
                                           text.substr(0, text.size() - 1)};
     for (size_t i = 0; i < text.size(); ++i) {
       for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyz_0")) {
@@ -275,28 +286,33 @@ TEST(TokenScanningTest, PunctuatorsInGenericMode) {
           {">>", {"Punctuator > [0,1) L1@0", "Punctuator > [1,2) L1@0"}},
           {">=", {"Punctuator > [0,1) L1@0", "Punctuator = [1,2) L1@0"}},
           {"==", {"Punctuator = [0,1) L1@0", "Punctuator = [1,2) L1@0"}},
-          {">>>=", {"Punctuator > [0,1) L1@0", "Punctuator > [1,2) L1@0", "Punctuator > [2,3) L1@0",
-                    "Punctuator = [3,4) L1@0"}},
+          {">>>=",
+           {"Punctuator > [0,1) L1@0", "Punctuator > [1,2) L1@0", "Punctuator > [2,3) L1@0",
+            "Punctuator = [3,4) L1@0"}},
           {"<<", {"Punctuator < [0,1) L1@0", "Punctuator < [1,2) L1@0"}},
-          {"++&&||--", {"Punctuator ++ [0,2) L1@0", "Punctuator && [2,4) L1@0", "Punctuator || [4,6) L1@0",
-                        "Punctuator -- [6,8) L1@0"}},
-          {"?.?=...", {"Punctuator ?. [0,2) L1@0", "Punctuator ? [2,3) L1@0", "Punctuator = [3,4) L1@0",
-                       "Punctuator ... [4,7) L1@0"}},
+          {"++&&||--",
+           {"Punctuator ++ [0,2) L1@0", "Punctuator && [2,4) L1@0", "Punctuator || [4,6) L1@0",
+            "Punctuator -- [6,8) L1@0"}},
+          {"?.?=...",
+           {"Punctuator ?. [0,2) L1@0", "Punctuator ? [2,3) L1@0", "Punctuator = [3,4) L1@0",
+            "Punctuator ... [4,7) L1@0"}},
           // "=" joins no operator and "<", ">" no shift; the pairs that stay are the same.
-          {"!==<=<<+=-=*=/=%=^=&=|=", {
-               "Punctuator ! [0,1) L1@0", "Punctuator = [1,2) L1@0", "Punctuator = [2,3) L1@0",
-               "Punctuator < [3,4) L1@0", "Punctuator = [4,5) L1@0", "Punctuator < [5,6) L1@0",
-               "Punctuator < [6,7) L1@0", "Punctuator + [7,8) L1@0", "Punctuator = [8,9) L1@0",
-               "Punctuator - [9,10) L1@0", "Punctuator = [10,11) L1@0", "Punctuator * [11,12) L1@0",
-               "Punctuator = [12,13) L1@0", "Punctuator / [13,14) L1@0", "Punctuator = [14,15) L1@0",
-               "Punctuator % [15,16) L1@0", "Punctuator = [16,17) L1@0", "Punctuator ^ [17,18) L1@0",
-               "Punctuator = [18,19) L1@0", "Punctuator & [19,20) L1@0", "Punctuator = [20,21) L1@0",
-               "Punctuator | [21,22) L1@0", "Punctuator = [22,23) L1@0"}},
-          {"+??+??.", {"Punctuator +? [0,2) L1@0", "Punctuator ?+ [2,4) L1@0", "Punctuator ?? [4,6) L1@0",
-                       "Punctuator . [6,7) L1@0"}},
+          {"!==<=<<+=-=*=/=%=^=&=|=",
+           {"Punctuator ! [0,1) L1@0",   "Punctuator = [1,2) L1@0",   "Punctuator = [2,3) L1@0",
+            "Punctuator < [3,4) L1@0",   "Punctuator = [4,5) L1@0",   "Punctuator < [5,6) L1@0",
+            "Punctuator < [6,7) L1@0",   "Punctuator + [7,8) L1@0",   "Punctuator = [8,9) L1@0",
+            "Punctuator - [9,10) L1@0",  "Punctuator = [10,11) L1@0", "Punctuator * [11,12) L1@0",
+            "Punctuator = [12,13) L1@0", "Punctuator / [13,14) L1@0", "Punctuator = [14,15) L1@0",
+            "Punctuator % [15,16) L1@0", "Punctuator = [16,17) L1@0", "Punctuator ^ [17,18) L1@0",
+            "Punctuator = [18,19) L1@0", "Punctuator & [19,20) L1@0", "Punctuator = [20,21) L1@0",
+            "Punctuator | [21,22) L1@0", "Punctuator = [22,23) L1@0"}},
+          {"+??+??.",
+           {"Punctuator +? [0,2) L1@0", "Punctuator ?+ [2,4) L1@0", "Punctuator ?? [4,6) L1@0",
+            "Punctuator . [6,7) L1@0"}},
           // The second "<" of what reads "<<" outside the mode opens a comment.
-          {"a<<!-- c\n>b", {"Identifier a [0,1) L1@0", "Punctuator < [1,2) L1@0", "Punctuator > [9,10) L2@9",
-                           "Identifier b [10,11) L2@9"}},
+          {"a<<!-- c\n>b",
+           {"Identifier a [0,1) L1@0", "Punctuator < [1,2) L1@0", "Punctuator > [9,10) L2@9",
+            "Identifier b [10,11) L2@9"}},
       },
       true);
 }
@@ -321,8 +337,9 @@ TEST(TokenScanningTest, Errors) {
       {"\\u0031", "Line 1: Unexpected token ILLEGAL @6 1:7"},
       {"a\\u00", "Line 1: Unexpected token ILLEGAL @5 1:6"},
       {"a\\uD834\\uDD1E", "Line 1: Unexpected token ILLEGAL @13 1:14"},
-      {"\\uD834x", "Line 1: Invalid UTF-16 surrogate pair. Got high surrogate `\\uD834'. Low surrogate expected "
-                   "@2 1:3"},
+      {"\\uD834x",
+       "Line 1: Invalid UTF-16 surrogate pair. Got high surrogate `\\uD834'. Low surrogate expected "
+       "@2 1:3"},
       {"'\\uDD1E'", "Line 1: Invalid UTF-16 code unit `\\uDD1E' @3 1:4"},
       {"'\\uD834\\u12'", "Line 1: Invalid UTF-16 surrogate pair `\\uD834' and `\\uFFFFFFFF' @3 1:4"},
       {"'\\uD834\\u0041'", "Line 1: Invalid UTF-16 surrogate pair `\\uD834' and `\\u0041' @3 1:4"},

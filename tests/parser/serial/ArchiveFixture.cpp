@@ -74,14 +74,14 @@ std::string describe(const RawExpression* n) { return n->code; }
 // the callback parameter names and the external generic constraints.
 class Printer : public VisitorVisitChildrenByDefault {
  public:
-#define ZORV_PRINT_VISIT(K, ...)              \
-  void visit(K* node) override {              \
-    line(#K, describe(node));                 \
-    kinds.insert(node->kindId);               \
-    ++depth;                                  \
-    visitChildren(node);                      \
-    extra(node);                              \
-    --depth;                                  \
+#define ZORV_PRINT_VISIT(K, ...) \
+  void visit(K* node) override { \
+    line(#K, describe(node));    \
+    kinds.insert(node->kindId);  \
+    ++depth;                     \
+    visitChildren(node);         \
+    extra(node);                 \
+    --depth;                     \
   }
   ZORV_AST_NODE_KINDS(ZORV_PRINT_VISIT)
 #undef ZORV_PRINT_VISIT
@@ -115,13 +115,13 @@ class Printer : public VisitorVisitChildrenByDefault {
 
 class ParentChecker : public VisitorVisitChildrenByDefault {
  public:
-#define ZORV_CHECK_VISIT(K, ...)    \
-  void visit(K* node) override {    \
-    check(node, #K);                \
-    ancestors.push_back(node);      \
-    visitChildren(node);            \
-    extra(node);                    \
-    ancestors.pop_back();           \
+#define ZORV_CHECK_VISIT(K, ...) \
+  void visit(K* node) override { \
+    check(node, #K);             \
+    ancestors.push_back(node);   \
+    visitChildren(node);         \
+    extra(node);                 \
+    ancestors.pop_back();        \
   }
   ZORV_AST_NODE_KINDS(ZORV_CHECK_VISIT)
 #undef ZORV_CHECK_VISIT
@@ -156,8 +156,8 @@ std::unique_ptr<Program> buildArchiveTree() {
     return f.createParameter(std::move(t), decl(name), variadic);
   };
   auto varDecl = [&](const char* name, std::unique_ptr<Expression> init, std::unique_ptr<Type> declared) {
-    return f.createVariableDeclaration(listOf<VariableDeclarator>(f.createVariableDeclarator(decl(name), std::move(init))),
-                                       std::move(declared));
+    return f.createVariableDeclaration(
+        listOf<VariableDeclarator>(f.createVariableDeclarator(decl(name), std::move(init))), std::move(declared));
   };
   auto generics = [&](const char* name, std::vector<std::unique_ptr<Type>> constraints) {
     auto list = std::make_unique<GenericParameterList>();
@@ -181,14 +181,15 @@ std::unique_ptr<Program> buildArchiveTree() {
       block(listOf<Statement>(f.createBreakStatement(ref("L")))), f.createContinueStatement(ref("L"))));
   RegExpToken regExp("/x+/gi", "x+", "gi", 0, 6);
   body.push_back(f.createLabeledStatement(
-      decl("L"), f.createWhileStatement(
-                     f.createUnaryExpression(UnaryExpression::Op::TYPEID, f.createUndefinedLiteral()),
-                     f.createDoWhileStatement(f.createThrowStatement(f.createSuperExpression()),
-                                              f.createLiteral(&regExp)))));
+      decl("L"),
+      f.createWhileStatement(
+          f.createUnaryExpression(UnaryExpression::Op::TYPEID, f.createUndefinedLiteral()),
+          f.createDoWhileStatement(f.createThrowStatement(f.createSuperExpression()), f.createLiteral(&regExp)))));
   body.push_back(f.createWithStatement(ref("o"), f.createReturnStatement(f.createStringLiteral("s\n", "\"s\\n\""))));
   body.push_back(f.createSwitchStatement(
-      ref("d"), listOf<SwitchCase>(f.createSwitchCase(f.createCharLiteral('x'), listOf<Statement>(f.createEmptyStatement())),
-                                   f.createSwitchCase(nullptr, {}))));
+      ref("d"),
+      listOf<SwitchCase>(f.createSwitchCase(f.createCharLiteral('x'), listOf<Statement>(f.createEmptyStatement())),
+                         f.createSwitchCase(nullptr, {}))));
   body.push_back(f.createTryStatement(
       block({}), listOf<CatchClause>(f.createCatchClause(param(type("Error"), "e", false), block({}))), block({})));
   body.push_back(f.createForStatement(
@@ -197,10 +198,10 @@ std::unique_ptr<Program> buildArchiveTree() {
   body.push_back(f.createForInStatement(f.createForHeaderStatement(ref("k")), ref("obj"), f.createEmptyStatement()));
   body.push_back(f.createForEachStatement(varDecl("v", nullptr, f.createNullableType(builtIn("int"))), ref("arr"),
                                           f.createEmptyStatement()));
-  body.push_back(f.createGlrForkStatement(
-      f.createExpressionStatement(ref("x")),
-      f.createVariableStatement(varDecl("y", f.createGlrForkExpression(ref("p"), ref("q")),
-                                        f.createExistentType(type("T"))))));
+  body.push_back(
+      f.createGlrForkStatement(f.createExpressionStatement(ref("x")),
+                               f.createVariableStatement(varDecl("y", f.createGlrForkExpression(ref("p"), ref("q")),
+                                                                 f.createExistentType(type("T"))))));
   body.push_back(f.createEnumDeclaration(
       decl("E"), builtIn("int"),
       listOf<Enumerator>(f.createEnumerator(decl("A"), num("1")), f.createEnumerator(decl("B"), nullptr))));

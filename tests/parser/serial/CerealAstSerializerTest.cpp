@@ -1,8 +1,6 @@
-#include "parser/serial/CerealAstSerializer.h"
-
-#include <cereal/details/helpers.hpp>
 #include <gtest/gtest.h>
 
+#include <cereal/details/helpers.hpp>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -10,6 +8,7 @@
 #include "ArchiveFixture.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
+#include "parser/serial/CerealAstSerializer.h"
 
 namespace zorv::parser::serial {
 namespace {
@@ -118,8 +117,10 @@ TEST(CerealAstSerializerTest, SharedPathIsStoredOnceAndSharedAfterReading) {
 TEST(CerealAstSerializerTest, RecordLayouts) {
   SyntaxTreeDelegate f({});
   auto expression = [&](std::unique_ptr<Expression> e) { return f.createExpressionStatement(std::move(e)); };
-  auto cast = [&](std::unique_ptr<Type> t) { return expression(f.createCastExpression(std::move(t), f.createThisExpression())); };
-  const std::string X = "01 01000000 00 0100000000000000 78";   // Identifier x, not a reference
+  auto cast = [&](std::unique_ptr<Type> t) {
+    return expression(f.createCastExpression(std::move(t), f.createThisExpression()));
+  };
+  const std::string X = "01 01000000 00 0100000000000000 78";              // Identifier x, not a reference
   const std::string VOID = "01 02000000 01 00 0400000000000000 766f6964";  // built-in "void"
   struct Case {
     const char* name;
@@ -140,11 +141,10 @@ TEST(CerealAstSerializerTest, RecordLayouts) {
        "01 0d000000 | 01 35000000 | 01 05000000 | 00 | 0100000000000000" + VOID +
            "| 0100000000000000 00 | 00000000 | 01 36000000"},
       {"conditional stores test, consequent, alternate",
-       expression(f.createConditionalExpression(f.createThisExpression(), f.createNullLiteral(),
-                                                f.createUndefinedLiteral())),
+       expression(
+           f.createConditionalExpression(f.createThisExpression(), f.createNullLiteral(), f.createUndefinedLiteral())),
        "01 0d000000 | 01 43000000 | 01 36000000 | 01 47000000 | 01 48000000"},
-      {"string literal stores raw text first",
-       expression(f.createStringLiteral("v", "'v'")),
+      {"string literal stores raw text first", expression(f.createStringLiteral("v", "'v'")),
        "01 0d000000 | 01 4a000000 | 0300000000000000 277627 | 0100000000000000 76"},
       {"modifier, then the wrapped statement",
        f.createModifier<StatementModifier>(Modifiers::STATIC, f.createEmptyStatement()),
@@ -157,11 +157,11 @@ TEST(CerealAstSerializerTest, RecordLayouts) {
                                            f.createIdentifier("x", false))),
        "01 0d000000 | 01 46000000 | 01 36000000 |" + X + "| 00 | 01"},
       {"class with absent and function with empty generic list",
-       f.createClassDeclaration(f.createIdentifier("x", false),
-                                listOf<Statement>(f.createFunctionDeclaration(
-                                    nullptr, f.createIdentifier("x", false), {}, nullptr,
-                                    std::make_unique<GenericParameterList>())),
-                                {}, nullptr),
+       f.createClassDeclaration(
+           f.createIdentifier("x", false),
+           listOf<Statement>(f.createFunctionDeclaration(nullptr, f.createIdentifier("x", false), {}, nullptr,
+                                                         std::make_unique<GenericParameterList>())),
+           {}, nullptr),
        "01 24000000 | 01 00 0100000000000000 78 | 0100000000000000"
        "| 01 2a000000 | 00 | 01 00 0100000000000000 78 | 0000000000000000 | 01 0000000000000000 | 00 | 00"
        "| 0000000000000000 | 00"},
@@ -216,8 +216,7 @@ TEST(CerealAstSerializerTest, ReadingRefusesBrokenArchives) {
        "Failed to read 1048576 bytes from input stream! Read 0"},
       {"statement in an expression slot", bytes(ONE_STATEMENT + "01 0d000000 | 01 0b000000"),
        "Archived EmptyStatement does not fit a field of class Expression"},
-      {"expression in a type slot",
-       bytes(ONE_STATEMENT + "01 0d000000 | 01 35000000 | 01 36000000 | 01 36000000"),
+      {"expression in a type slot", bytes(ONE_STATEMENT + "01 0d000000 | 01 35000000 | 01 36000000 | 01 36000000"),
        "Archived ThisExpression does not fit a field of class Type"},
       {"type in a statement slot", bytes(ONE_STATEMENT + "01 51000000 00"),
        "Archived NullableType does not fit a field of class Statement"},
@@ -275,13 +274,12 @@ TEST(CerealAstSerializerTest, LoadedNodesCarryTheirFieldsAndParentsOnly) {
   programs.push_back(buildArchiveTree());
   Programs loaded = load(save(programs));
   struct Check : VisitorVisitChildrenByDefault {
-#define ZORV_CHECK_VISIT(K, ...)                                                                       \
-  void visit(K* node) override {                                                                     \
-    if (node->loc || node->rangeStart != Node::NO_RANGE || node->rangeEnd != Node::NO_RANGE ||         \
-        !node->scope.expired())                                                                      \
-      faults += std::string(#K) + " ";                                                               \
-    ++count;                                                                                         \
-    visitChildren(node);                                                                             \
+#define ZORV_CHECK_VISIT(K, ...)                                                                                       \
+  void visit(K* node) override {                                                                                       \
+    if (node->loc || node->rangeStart != Node::NO_RANGE || node->rangeEnd != Node::NO_RANGE || !node->scope.expired()) \
+      faults += std::string(#K) + " ";                                                                                 \
+    ++count;                                                                                                           \
+    visitChildren(node);                                                                                               \
   }
     ZORV_AST_NODE_KINDS(ZORV_CHECK_VISIT)
 #undef ZORV_CHECK_VISIT

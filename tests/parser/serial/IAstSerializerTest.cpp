@@ -1,5 +1,3 @@
-#include "parser/serial/IAstSerializer.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,6 +5,7 @@
 
 #include "ArchiveFixture.h"
 #include "parser/ast/Nodes.h"
+#include "parser/serial/IAstSerializer.h"
 
 namespace zorv::parser {
 namespace {
@@ -59,7 +58,8 @@ TEST(IAstSerializerTest, CallbackParameterNamesGetTheirParent) {
   serializer->serialize(programs, stream);
   auto loaded = serializer->deserialize(stream);
   ASSERT_EQ(loaded.size(), 1u);
-  auto* loadedCast = static_cast<CastExpression*>(static_cast<ExpressionStatement*>(loaded[0]->body[0].get())->expression.get());
+  auto* loadedCast =
+      static_cast<CastExpression*>(static_cast<ExpressionStatement*>(loaded[0]->body[0].get())->expression.get());
   auto* loadedCallback = static_cast<CallbackType*>(loadedCast->type.get());
   EXPECT_EQ(loadedCallback->parent, loadedCast);
   EXPECT_EQ(loadedCallback->cbParams[1]->parent, loadedCallback);
