@@ -142,27 +142,48 @@ std::vector<ZorvType> getGenericParametersAsTypes(const Symbol* symbol) {
 
 // ---- Instance fields ----
 
+namespace {
+
+bool hasMemberTable(const symbol_table::Struct* symbol) {
+  return symbol != nullptr && symbol->kind != Symbol::Kind::INTERFACE && symbol->scope && symbol->scope->symbols;
+}
+
+bool isNonStaticField(const Symbol* member) {
+  auto* declarator = dyn_cast<VariableDeclarator>(nodeOf(member));
+  return declarator != nullptr && !nodeutils::hasStaticModifier(declarator);
+}
+
+// The first instance field in declaration order, or null. It stops there: methods
+// made during the lowering are appended to a class's member table, so a class
+// that gains many of them is not scanned whole for each one.
+std::shared_ptr<Symbol> firstNonStaticField(symbol_table::Struct* symbol) {
+  if (!hasMemberTable(symbol)) return nullptr;
+  for (const auto& [name, member] : *symbol->scope->symbols) {
+    if (isNonStaticField(member.get())) return member;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<Symbol>> getNonStaticFieldsList(symbol_table::Struct* symbol,
                                                             const NodeModifiersManager& /*modifiers*/) {
   std::vector<std::shared_ptr<Symbol>> fields;
-  if (symbol == nullptr || symbol->kind == Symbol::Kind::INTERFACE || !symbol->scope || !symbol->scope->symbols) {
-    return fields;
-  }
+  if (!hasMemberTable(symbol)) return fields;
   for (const auto& [name, member] : *symbol->scope->symbols) {
-    auto* declarator = dyn_cast<VariableDeclarator>(nodeOf(member.get()));
-    if (declarator != nullptr && !nodeutils::hasStaticModifier(declarator)) fields.push_back(member);
+    if (isNonStaticField(member.get())) fields.push_back(member);
   }
   return fields;
 }
 
-bool hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& modifiers) {
-  return !getNonStaticFieldsList(symbol, modifiers).empty();
+bool hasNonStaticFields(symbol_table::Struct* symbol, const NodeModifiersManager& /*modifiers*/) {
+  return firstNonStaticField(symbol) != nullptr;
 }
 
-std::shared_ptr<Symbol> getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& modifiers) {
-  auto fields = getNonStaticFieldsList(symbol, modifiers);
-  if (fields.empty()) common::internalError("getSingleField: the class has no instance field");
-  return fields.front();
+std::shared_ptr<Symbol> getSingleField(symbol_table::Class* symbol, const NodeModifiersManager& /*modifiers*/) {
+  std::shared_ptr<Symbol> field = firstNonStaticField(symbol);
+  if (!field) common::internalError("getSingleField: the class has no instance field");
+  return field;
 }
 
 bool isDefaultInitRequired(VariableDeclarator* declarator) {

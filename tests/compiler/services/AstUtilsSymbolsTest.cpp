@@ -192,7 +192,8 @@ TEST(AstUtilsGenerics, OwnerOfAGenericParameter) {
 // ---- Instance fields ----
 
 TEST(AstUtilsFieldLists, InstanceFields) {
-  Compilation program({"class C { int a; static int s; void m() {} int b; } class S { static int s; } interface I { }"},
+  Compilation program({"class C { int a; static int s; void m() {} int b; } class S { static int s; } interface I { }"
+                       " class D { static int t; void n() {} int x; int y; }"},
                       false);
   const NodeModifiersManager modifiers(program.finder());
   auto* c = program.node<ClassDeclaration>("C")->symbol->asClass();
@@ -207,11 +208,18 @@ TEST(AstUtilsFieldLists, InstanceFields) {
   EXPECT_FALSE(astutils::symbols::hasNonStaticFields(s, modifiers));
   EXPECT_THROW(astutils::symbols::getSingleField(s, modifiers), common::InternalError);
 
+  // The single field is the first instance field, wherever statics and methods stand before it.
+  auto* d = program.node<ClassDeclaration>("D")->symbol->asClass();
+  EXPECT_TRUE(astutils::symbols::hasNonStaticFields(d, modifiers));
+  EXPECT_EQ(astutils::symbols::getSingleField(d, modifiers), program.node<VariableDeclarator>("x")->symbol);
+
   // An interface has none, even when its scope holds a variable.
   auto* i = program.node<InterfaceDeclaration>("I")->symbol->asStruct();
   i->scope->insertSymbol("a", expected.front());
   EXPECT_TRUE(astutils::symbols::getNonStaticFieldsList(i, modifiers).empty());
+  EXPECT_FALSE(astutils::symbols::hasNonStaticFields(i, modifiers));
   EXPECT_TRUE(astutils::symbols::getNonStaticFieldsList(nullptr, modifiers).empty());
+  EXPECT_FALSE(astutils::symbols::hasNonStaticFields(nullptr, modifiers));
 }
 
 TEST(AstUtilsFieldLists, DefaultInitialisation) {
