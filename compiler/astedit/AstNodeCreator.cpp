@@ -36,9 +36,9 @@ std::shared_ptr<symbol_table::Scope> requireLive(const std::shared_ptr<symbol_ta
 }
 
 // The part of a qualified name after its last ".".
-std::string lastPart(const std::string& fqn) {
+std::string_view lastPart(std::string_view fqn) {
   auto dot = fqn.rfind('.');
-  return dot == std::string::npos ? fqn : fqn.substr(dot + 1);
+  return dot == std::string_view::npos ? fqn : fqn.substr(dot + 1);
 }
 
 }  // namespace
@@ -51,7 +51,8 @@ AstNodeCreator::AstNodeCreator(GlobalSymbolFinder* finder, const WrapperManager&
       modifiers(modifiers),
       typeUtils(typeUtils),
       transformUtils(transformUtils),
-      fakeIdGen(std::make_unique<FakeIdGen>()) {}
+      fakeIdGen(std::make_unique<FakeIdGen>()),
+      fakeTypeName(FAKE_NAME) {}
 
 AstNodeCreator::~AstNodeCreator() = default;
 
@@ -62,7 +63,7 @@ AstNodeCreator::ScopePtr AstNodeCreator::liveOr(const ScopePtr& scope, const Nod
 
 // ---- Identifiers and type annotations ----
 
-std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const std::string& name, bool isReference,
+std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(std::string_view name, bool isReference,
                                                              const ScopePtr& scope, const ZorvType& type,
                                                              const SymbolPtr& symbol) {
   auto id = SyntaxTreeDelegate::createIdentifier(name, isReference);
@@ -82,7 +83,7 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const SymbolPtr& sy
 }
 
 std::unique_ptr<Type> AstNodeCreator::createFakeTypeAnnotation(const ZorvType& type, const ScopePtr& scope) {
-  auto node = createIdentifierType(FAKE_NAME, true, false);
+  auto node = createIdentifierType(fakeTypeName, true, false);
   node->scope = scope;
   global_annotation::insertType(node.get(), type);
   if (type.getKind() == ZorvType::Kind::STRUCT) {
@@ -144,7 +145,7 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createVarDeclaratorWithSymbo
                                                                                   const ZorvType& type,
                                                                                   std::unique_ptr<Expression> init,
                                                                                   const ScopePtr& scope) {
-  std::string name = symbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : lastPart(symbol->fqn);
+  std::string name = symbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : std::string(lastPart(symbol->fqn));
   auto id = createIdentifier(name, true, scope, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->setSymbol(symbol);
@@ -859,7 +860,8 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::un
     t = typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(memberSymbol),
                                                typeUtils.buildGenericArgsMap(storedType(object.get())));
   }
-  std::string name = memberSymbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : lastPart(memberSymbol->fqn);
+  std::string name =
+      memberSymbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : std::string(lastPart(memberSymbol->fqn));
   auto expression = createMemberExpression(std::move(object), name, t);
   global_annotation::setSymbolNodeRefersTo(expression.get(), memberSymbol);
   return expression;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,7 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   using SyntaxTreeDelegate::createIdentifier;
 
   // ---- Identifiers and type annotations ----
-  std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference, const ScopePtr& scope,
+  std::unique_ptr<parser::Identifier> createIdentifier(std::string_view name, bool isReference, const ScopePtr& scope,
                                                        const ZorvType& type, const SymbolPtr& symbol);
   // With a new placeholder name.
   std::unique_ptr<parser::Identifier> createIdentifier(bool isReference, const ScopePtr& scope, const ZorvType& type,
@@ -307,6 +308,8 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   const ITypeUtils& typeUtils;
   const AstTransformUtils& transformUtils;
   std::unique_ptr<FakeIdGen> fakeIdGen;
+  // The name of every "<FAKE>" type node, interned once.
+  common::Name fakeTypeName;
 };
 
 }  // namespace zorv::compiler

@@ -70,7 +70,9 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   void visit(VariableDeclarator* node) override {
     if (!node->init) return;
     VarGuard<Declaration*> saved(&currentThisOwner);
-    if (!modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) && astutils::declarations::ifClassField(node)) {
+    // The field test first: it is a few parent steps, and it keeps the many local
+    // temporaries of the lowering from asking (and filling) the modifier cache.
+    if (astutils::declarations::ifClassField(node) && !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC)) {
       // Without a class or a fake constructor there is no owner to mark.
       currentThisOwner = currentClass != nullptr ? annotation::getFakeConstructor(currentClass) : nullptr;
     }
