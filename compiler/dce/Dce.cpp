@@ -4,9 +4,11 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/LinkedHashSet.h"
+#include "common/PointerMap.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -116,7 +118,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     traverseAllModuleScopedStaticConstructors();
     markOneConstructorInUsedClasses();
     keepTestedClassesInSubclasses();
-    *out = result;
+    // Swapped, not copied: the next run clears what *out held.
+    std::swap(*out, result);
   }
 
   CodeInfo collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs) {
@@ -149,12 +152,22 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     depth = 0;
   }
 
+  // Whether the node is walked for the first time in this run; records it.
+  bool firstVisit(parser::Node* node) {
+    const size_t before = visited.size();
+    visited.emplace(node, true);
+    return visited.size() != before;
+  }
+  bool wasVisited(parser::Node* node) const { return visited.find(node) != nullptr; }
+
   // ---- Nesting control ----
 
-  // Runs the work now, or queues it when the walk is already deeply nested.
-  void nested(std::function<void()> work) {
+  // Runs the work now, or queues it when the walk is already deeply nested; only
+  // queued work is wrapped in a std::function.
+  template <class Work>
+  void nested(Work&& work) {
     if (depth >= MAX_NESTED_DECLARATIONS) {
-      deferred.push_back(std::move(work));
+      deferred.emplace_back(std::forward<Work>(work));
       return;
     }
     ++depth;
@@ -343,7 +356,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, MarkOpts options) {
-    if (!visited.insert(function).second) return;
+    if (!firstVisit(function)) return;
     if (astutils::declarations::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
     const bool inlinedIntrinsic = annotation::isMarkedAsForceInline(function) &&
                                   (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function));
@@ -370,18 +383,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (fromUse && phase == Phase::MARK_USED && declarator->id) result.hostNamesRead.insert(declarator->id->name);
       return;
     }
-    if (!visited.insert(declarator).second) return;
+    if (!firstVisit(declarator)) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (visited.contains(declarator)) return;
-    if (annotation::isMarkedAsForceInline(declarator)) return;
-    visited.insert(declarator);
+    if (wasVisited(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
+    firstVisit(declarator);
     if (auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
-      usedVariableSymbols.insert(symbol.get());
+      usedVariableSymbols.emplace(symbol.get(), true);
       visitUnvisitedAssociatedSymbols(symbol.get());
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
@@ -394,7 +406,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor) {
-    if (!visited.insert(constructor).second) return;
+    if (!firstVisit(constructor)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
         declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
@@ -424,7 +436,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
     if (annotation::isMarkedAsForceInline(declaration)) return;
-    if (!visited.insert(declaration).second) {
+    if (!firstVisit(declaration)) {
       addToUsedClasses(classSymbol);
       return;
     }
@@ -473,7 +485,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       parser::FunctionDeclaration* current = work.back();
       work.pop_back();
       keepWithItsClasses(current);
-      if (visited.contains(current) || !waitingOverriders.insert(current).second) continue;
+      if (wasVisited(current) || !waitingOverriders.insert(current).second) continue;
       const std::vector<Symbol*>& overriders = global_annotation::getChildrenOverrideMethods(current);
       for (auto it = overriders.rbegin(); it != overriders.rend(); ++it) {
         if (auto* overrider = nodeAs<parser::FunctionDeclaration>(*it)) work.push_back(overrider);
@@ -529,7 +541,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;
-      if (usedVariableSymbols.contains(sameName.get())) {
+      if (usedVariableSymbols.find(sameName.get()) != nullptr) {
         markSymbolAsUsedAndVisit(field.get());
       } else {
         pendingPrototypeFields[sameName.get()].push_back(field.get());
@@ -861,7 +873,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
   void visit(parser::ParameterModifier* node) override { visitChildren(node); }
   void visit(parser::VariableStatement* node) override {
-    if (hasModifier(node, Modifiers::STATIC) || hasModifier(node, Modifiers::PROTOTYPE)) return;
+    const auto modifiers = modifiersManager.fromNode(node).modifiers;
+    if (modifiers.test(Modifiers::STATIC) || modifiers.test(Modifiers::PROTOTYPE)) return;
     if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
     visitChildren(node);
   }
@@ -1011,7 +1024,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   Phase phase = Phase::COLLECT_CODE_INFO;
   CodeInfo codeInfo;
   DceResult result;
-  std::unordered_set<parser::Node*> visited;
+  // The declarations walked in this run; looked up only, never iterated.
+  common::PointerMap<parser::Node, bool> visited;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
@@ -1019,7 +1033,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // Waiting overriders whose own overriders have been handled.
   std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
-  std::unordered_set<Symbol*> usedVariableSymbols;
+  // Looked up only, never iterated.
+  common::PointerMap<Symbol, bool> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
   // The used classes in the order the marking run met them.
   std::vector<symbol_table::Class*> markedClasses;
