@@ -112,12 +112,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markAllUsedFunctions(Maybe<parser::Program*> mainProgram, const Programs& programs, DceResult* out) {
     if (!mainProgram) return;
     clear();
+    result.usedNodes.reserve(lastUsedCount);
     phase = Phase::MARK_USED;
     visitRoot(*mainProgram);
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
     markOneConstructorInUsedClasses();
     keepTestedClassesInSubclasses();
+    lastUsedCount = result.usedNodes.size();
     // Swapped, not copied: the next run clears what *out held.
     std::swap(*out, result);
   }
@@ -129,6 +131,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       visitRoot(*mainProgram);
       traverseAllFileScopedExternals(programs);
       traverseAllModuleScopedStaticConstructors();
+      // The first marking run keeps about what this run walked.
+      lastUsedCount = visited.size();
     }
     return std::move(codeInfo);
   }
@@ -136,14 +140,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void clear() {
     codeInfo.clear();
     result.clear();
-    visited.clear();
+    // The marks of earlier runs stay, told apart by the run number; the tables keep
+    // their size from run to run.
+    ++run;
     unreferencedExternals.clear();
     newlyUsedClasses.clear();
     handedOutClasses.clear();
     pendingOverriders.clear();
     waitingOverriders.clear();
     pendingPrototypeFields.clear();
-    usedVariableSymbols.clear();
     ancestorTypes.clear();
     markedClasses.clear();
     testedClasses.clear();
@@ -154,11 +159,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   // Whether the node is walked for the first time in this run; records it.
   bool firstVisit(parser::Node* node) {
-    const size_t before = visited.size();
-    visited.emplace(node, true);
-    return visited.size() != before;
+    uint32_t& mark = visited.emplace(node, 0);
+    if (mark == run) return false;
+    mark = run;
+    return true;
   }
-  bool wasVisited(parser::Node* node) const { return visited.find(node) != nullptr; }
+  bool wasVisited(parser::Node* node) const {
+    const uint32_t* mark = visited.find(node);
+    return mark != nullptr && *mark == run;
+  }
 
   // ---- Nesting control ----
 
@@ -393,7 +402,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (wasVisited(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
     firstVisit(declarator);
     if (auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
-      usedVariableSymbols.emplace(symbol.get(), true);
+      usedVariableSymbols.emplace(symbol.get(), 0) = run;
       visitUnvisitedAssociatedSymbols(symbol.get());
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
@@ -541,7 +550,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;
-      if (usedVariableSymbols.find(sameName.get()) != nullptr) {
+      if (const uint32_t* mark = usedVariableSymbols.find(sameName.get()); mark != nullptr && *mark == run) {
         markSymbolAsUsedAndVisit(field.get());
       } else {
         pendingPrototypeFields[sameName.get()].push_back(field.get());
@@ -1024,8 +1033,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   Phase phase = Phase::COLLECT_CODE_INFO;
   CodeInfo codeInfo;
   DceResult result;
-  // The declarations walked in this run; looked up only, never iterated.
-  common::PointerMap<parser::Node, bool> visited;
+  // The declarations walked, with the number of the run that last walked them;
+  // looked up only, never iterated.
+  common::PointerMap<parser::Node, uint32_t> visited;
+  uint32_t run = 0;
+  // The number of nodes the last marking run kept: the next one keeps about as many.
+  size_t lastUsedCount = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
@@ -1033,8 +1046,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // Waiting overriders whose own overriders have been handled.
   std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
-  // Looked up only, never iterated.
-  common::PointerMap<Symbol, bool> usedVariableSymbols;
+  // The variables used, with the number of the run that last used them; looked up
+  // only, never iterated.
+  common::PointerMap<Symbol, uint32_t> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
   // The used classes in the order the marking run met them.
   std::vector<symbol_table::Class*> markedClasses;
