@@ -656,7 +656,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void collectCastInfoForInferredGenericArgs(parser::CallExpression* call) {
     const ZorvType::GenericArgList* args = annotation::getInferredGenericArgs(call);
     if (args == nullptr) return;
-    const auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
+    const auto& symbol = global_annotation::getSymbolOfDecl(call->callee.get());
     if (nodeAs<parser::FunctionDeclaration>(symbol.get()) == nullptr) return;
     const auto* params = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
     if (params == nullptr) return;
@@ -669,11 +669,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void collectCastInfoOfOriginalInstanceof(parser::Expression* expression) {
-    if (!annotation::isOriginallyInstanceof(expression)) return;
-    if (const auto* types = annotation::getOriginalInstanceofTypes(expression)) {
-      collectStructCastInfo(types->first, types->second);
-      noteClassTest(types->first, types->second);
-    }
+    const auto* types = annotation::getOriginalInstanceofTypes(expression);
+    if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
+    collectStructCastInfo(types->first, types->second);
+    noteClassTest(types->first, types->second);
   }
 
   // A run-time test of a class (an instanceof, or the check of a down-cast) reads the
@@ -789,7 +788,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void visit(parser::Identifier* node) override {
     if (!node->isReference) return;
-    auto symbol = global_annotation::getSymbolOfDecl(node);
+    const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol) {
       // A name the compiler wrote without a symbol is written as it stands: a
       // global of the host (Error, arguments). A declarator's own name is none.
@@ -912,7 +911,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   void visitThisOrSuper(parser::Expression* node) {
     if (typeOf(node).getKind() != ZorvType::Kind::CALLABLE) return;
-    auto symbol = global_annotation::getSymbolOfDecl(node);
+    const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) markAsUsedAndVisit(constructor);
   }
   void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
@@ -954,7 +953,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE)
         result.hasOwnPropertyUsed = true;
     } else if (node->op == Op::INSTANCEOF) {
-      auto symbol = global_annotation::getSymbolOfDecl(node->right.get());
+      const auto& symbol = global_annotation::getSymbolOfDecl(node->right.get());
       if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
         collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
         noteClassTest(typeOf(node->left.get()), typeOf(node->right.get()));
@@ -978,7 +977,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void visit(parser::NewExpression* node) override {
-    auto symbol = global_annotation::getSymbolOfDecl(node->callee.get());
+    const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
       markAsUsedAndVisit(constructor);
       visitList(node->arguments);
@@ -1002,7 +1001,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void visit(parser::MemberExpression* node) override {
-    auto symbol = global_annotation::getSymbolOfDecl(node);
+    const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (symbol != nullptr && symbol->kind == Symbol::Kind::ENUM) return;
     visitNode(node->object.get());
     if (node->computed) {
