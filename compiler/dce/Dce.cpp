@@ -4,9 +4,11 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/LinkedHashSet.h"
+#include "common/PointerMap.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -110,13 +112,16 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markAllUsedFunctions(Maybe<parser::Program*> mainProgram, const Programs& programs, DceResult* out) {
     if (!mainProgram) return;
     clear();
+    result.usedNodes.reserve(lastUsedCount);
     phase = Phase::MARK_USED;
     visitRoot(*mainProgram);
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
     markOneConstructorInUsedClasses();
     keepTestedClassesInSubclasses();
-    *out = result;
+    lastUsedCount = result.usedNodes.size();
+    // Swapped, not copied: the next run clears what *out held.
+    std::swap(*out, result);
   }
 
   CodeInfo collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs) {
@@ -126,6 +131,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       visitRoot(*mainProgram);
       traverseAllFileScopedExternals(programs);
       traverseAllModuleScopedStaticConstructors();
+      // The first marking run keeps about what this run walked.
+      lastUsedCount = visited.size();
     }
     return std::move(codeInfo);
   }
@@ -133,14 +140,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void clear() {
     codeInfo.clear();
     result.clear();
-    visited.clear();
+    // The marks of earlier runs stay, told apart by the run number; the tables keep
+    // their size from run to run.
+    ++run;
     unreferencedExternals.clear();
     newlyUsedClasses.clear();
     handedOutClasses.clear();
     pendingOverriders.clear();
     waitingOverriders.clear();
     pendingPrototypeFields.clear();
-    usedVariableSymbols.clear();
     ancestorTypes.clear();
     markedClasses.clear();
     testedClasses.clear();
@@ -149,12 +157,26 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     depth = 0;
   }
 
+  // Whether the node is walked for the first time in this run; records it.
+  bool firstVisit(parser::Node* node) {
+    uint32_t& mark = visited.emplace(node, 0);
+    if (mark == run) return false;
+    mark = run;
+    return true;
+  }
+  bool wasVisited(parser::Node* node) const {
+    const uint32_t* mark = visited.find(node);
+    return mark != nullptr && *mark == run;
+  }
+
   // ---- Nesting control ----
 
-  // Runs the work now, or queues it when the walk is already deeply nested.
-  void nested(std::function<void()> work) {
+  // Runs the work now, or queues it when the walk is already deeply nested; only
+  // queued work is wrapped in a std::function.
+  template <class Work>
+  void nested(Work&& work) {
     if (depth >= MAX_NESTED_DECLARATIONS) {
-      deferred.push_back(std::move(work));
+      deferred.emplace_back(std::forward<Work>(work));
       return;
     }
     ++depth;
@@ -343,7 +365,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, MarkOpts options) {
-    if (!visited.insert(function).second) return;
+    if (!firstVisit(function)) return;
     if (astutils::declarations::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
     const bool inlinedIntrinsic = annotation::isMarkedAsForceInline(function) &&
                                   (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function));
@@ -370,18 +392,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (fromUse && phase == Phase::MARK_USED && declarator->id) result.hostNamesRead.insert(declarator->id->name);
       return;
     }
-    if (!visited.insert(declarator).second) return;
+    if (!firstVisit(declarator)) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (visited.contains(declarator)) return;
-    if (annotation::isMarkedAsForceInline(declarator)) return;
-    visited.insert(declarator);
+    if (wasVisited(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
+    firstVisit(declarator);
     if (auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
-      usedVariableSymbols.insert(symbol.get());
+      usedVariableSymbols.emplace(symbol.get(), 0) = run;
       visitUnvisitedAssociatedSymbols(symbol.get());
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
@@ -394,7 +415,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor) {
-    if (!visited.insert(constructor).second) return;
+    if (!firstVisit(constructor)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
         declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
@@ -424,7 +445,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
     if (annotation::isMarkedAsForceInline(declaration)) return;
-    if (!visited.insert(declaration).second) {
+    if (!firstVisit(declaration)) {
       addToUsedClasses(classSymbol);
       return;
     }
@@ -473,7 +494,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       parser::FunctionDeclaration* current = work.back();
       work.pop_back();
       keepWithItsClasses(current);
-      if (visited.contains(current) || !waitingOverriders.insert(current).second) continue;
+      if (wasVisited(current) || !waitingOverriders.insert(current).second) continue;
       const std::vector<Symbol*>& overriders = global_annotation::getChildrenOverrideMethods(current);
       for (auto it = overriders.rbegin(); it != overriders.rend(); ++it) {
         if (auto* overrider = nodeAs<parser::FunctionDeclaration>(*it)) work.push_back(overrider);
@@ -529,7 +550,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;
-      if (usedVariableSymbols.contains(sameName.get())) {
+      if (const uint32_t* mark = usedVariableSymbols.find(sameName.get()); mark != nullptr && *mark == run) {
         markSymbolAsUsedAndVisit(field.get());
       } else {
         pendingPrototypeFields[sameName.get()].push_back(field.get());
@@ -635,7 +656,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void collectCastInfoForInferredGenericArgs(parser::CallExpression* call) {
     const ZorvType::GenericArgList* args = annotation::getInferredGenericArgs(call);
     if (args == nullptr) return;
-    const auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
+    const auto& symbol = global_annotation::getSymbolOfDecl(call->callee.get());
     if (nodeAs<parser::FunctionDeclaration>(symbol.get()) == nullptr) return;
     const auto* params = astutils::symbols::getGenericParameterNodesBlock(symbol.get());
     if (params == nullptr) return;
@@ -648,11 +669,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void collectCastInfoOfOriginalInstanceof(parser::Expression* expression) {
-    if (!annotation::isOriginallyInstanceof(expression)) return;
-    if (const auto* types = annotation::getOriginalInstanceofTypes(expression)) {
-      collectStructCastInfo(types->first, types->second);
-      noteClassTest(types->first, types->second);
-    }
+    const auto* types = annotation::getOriginalInstanceofTypes(expression);
+    if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
+    collectStructCastInfo(types->first, types->second);
+    noteClassTest(types->first, types->second);
   }
 
   // A run-time test of a class (an instanceof, or the check of a down-cast) reads the
@@ -768,7 +788,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void visit(parser::Identifier* node) override {
     if (!node->isReference) return;
-    auto symbol = global_annotation::getSymbolOfDecl(node);
+    const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol) {
       // A name the compiler wrote without a symbol is written as it stands: a
       // global of the host (Error, arguments). A declarator's own name is none.
@@ -861,7 +881,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
   void visit(parser::ParameterModifier* node) override { visitChildren(node); }
   void visit(parser::VariableStatement* node) override {
-    if (hasModifier(node, Modifiers::STATIC) || hasModifier(node, Modifiers::PROTOTYPE)) return;
+    const auto modifiers = modifiersManager.fromNode(node).modifiers;
+    if (modifiers.test(Modifiers::STATIC) || modifiers.test(Modifiers::PROTOTYPE)) return;
     if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
     visitChildren(node);
   }
@@ -890,7 +911,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   void visitThisOrSuper(parser::Expression* node) {
     if (typeOf(node).getKind() != ZorvType::Kind::CALLABLE) return;
-    auto symbol = global_annotation::getSymbolOfDecl(node);
+    const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) markAsUsedAndVisit(constructor);
   }
   void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
@@ -932,7 +953,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE)
         result.hasOwnPropertyUsed = true;
     } else if (node->op == Op::INSTANCEOF) {
-      auto symbol = global_annotation::getSymbolOfDecl(node->right.get());
+      const auto& symbol = global_annotation::getSymbolOfDecl(node->right.get());
       if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
         collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
         noteClassTest(typeOf(node->left.get()), typeOf(node->right.get()));
@@ -956,7 +977,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void visit(parser::NewExpression* node) override {
-    auto symbol = global_annotation::getSymbolOfDecl(node->callee.get());
+    const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
       markAsUsedAndVisit(constructor);
       visitList(node->arguments);
@@ -980,7 +1001,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void visit(parser::MemberExpression* node) override {
-    auto symbol = global_annotation::getSymbolOfDecl(node);
+    const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (symbol != nullptr && symbol->kind == Symbol::Kind::ENUM) return;
     visitNode(node->object.get());
     if (node->computed) {
@@ -1011,7 +1032,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   Phase phase = Phase::COLLECT_CODE_INFO;
   CodeInfo codeInfo;
   DceResult result;
-  std::unordered_set<parser::Node*> visited;
+  // The declarations walked, with the number of the run that last walked them;
+  // looked up only, never iterated.
+  common::PointerMap<parser::Node, uint32_t> visited;
+  uint32_t run = 0;
+  // The number of nodes the last marking run kept: the next one keeps about as many.
+  size_t lastUsedCount = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
@@ -1019,7 +1045,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // Waiting overriders whose own overriders have been handled.
   std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
-  std::unordered_set<Symbol*> usedVariableSymbols;
+  // The variables used, with the number of the run that last used them; looked up
+  // only, never iterated.
+  common::PointerMap<Symbol, uint32_t> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
   // The used classes in the order the marking run met them.
   std::vector<symbol_table::Class*> markedClasses;

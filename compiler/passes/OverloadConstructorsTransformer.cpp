@@ -434,6 +434,8 @@ class OverloadConstructorsTransformerImpl final : public IOverloadConstructorsTr
     for (auto& program : programs) inserter.visitNode(program.get());
     AstModifyHelper::execQueuedTasks(&inserter.tasks);
     const InitFuncsInfo info = std::move(inserter.info);
+    // Without converted constructors there is no call to rewrite.
+    if (info.ctorToInitFunc.empty() && info.initFuncs.empty()) return;
     CallReplacer replacer(helper, dceResult, &info);
     for (auto& program : programs) replacer.visitNode(program.get());
   }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/PointerMap.h"
 #include "common/TypeNames.h"
 #include "compiler/prune/ReachRules.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -204,7 +205,8 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   // An overload set or a property pair stands for all of its functions.
   void keepDeclarationOf(const Symbol* symbol) {
-    if (symbol == nullptr || isLocal(symbol) || !notedSymbols.insert(symbol).second) return;
+    if (symbol == nullptr || notedSymbols.find(symbol) != nullptr || isLocal(symbol)) return;
+    notedSymbols.emplace(symbol, true);
     forEachPartOf(*symbol, [this](const Symbol* part) { keepDeclarationOf(part); });
     keepDeclarationOf(parser::dyn_cast<parser::Node>(symbol->node));
   }
@@ -369,7 +371,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   // The candidate being walked, else null.
   const parser::Node* walking = nullptr;
   // Symbols already followed; looked up only, never iterated.
-  std::unordered_set<const Symbol*> notedSymbols;
+  common::PointerMap<Symbol, bool> notedSymbols;
 };
 
 // The body of a module declared at the top of a program, else null.

@@ -294,6 +294,29 @@ TEST(DceWalk, BaseClassAndInheritanceCount) {
   EXPECT_EQ(compiled.compiler->getDceResult().inheritanceCount, 3u);
 }
 
+// A run hands its record over and takes back the one it replaces: nothing that
+// record held may survive into the next run's result.
+TEST(DceWalk, MarkingRunLeavesNothingOfTheReplacedRecord) {
+  Compiled compiled("class A { }\nA? a = null;");
+  ASSERT_TRUE(compiled.ok);
+  const DceResult fresh = compiled.compiler->getDceResult();
+  for (int run = 0; run < 2; ++run) {
+    DceResult& result = compiled.compiler->getDceResult();
+    result.hostNamesRead.insert("Stale");
+    result.inheritanceCount = 99;
+    result.dictionaryMakerUsed = true;
+    result.hasOwnPropertyUsed = true;
+    result.usedNodes.clear();
+    compiled.compiler->runDce();
+    const DceResult& after = compiled.compiler->getDceResult();
+    EXPECT_EQ(after.usedNodes, fresh.usedNodes) << "run " << run;
+    EXPECT_EQ(after.hostNamesRead, fresh.hostNamesRead) << "run " << run;
+    EXPECT_EQ(after.inheritanceCount, fresh.inheritanceCount) << "run " << run;
+    EXPECT_FALSE(after.dictionaryMakerUsed) << "run " << run;
+    EXPECT_FALSE(after.hasOwnPropertyUsed) << "run " << run;
+  }
+}
+
 TEST(DceWalk, TwoMarkingRunsGiveEqualResults) {
   Compiled compiled(
       "class A { }\nclass B : A { public B(int x) { }\npublic B() { } }\nvoid f() { }\nvoid g() { f(); }\n"
