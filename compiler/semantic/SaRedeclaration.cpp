@@ -5,6 +5,7 @@
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/NameIndex.h"
 #include "symbol_table/Scope.h"
 
 namespace zorv::compiler {
@@ -30,13 +31,15 @@ parser::SourceLocation nameLocationOf(Node* declaration) {
 
 // The symbol a simple name denotes from the scope outwards, passing over the
 // scopes at the root of a file (its file scope and its import scope): names
-// declared at file level are never hidden.
-std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const std::string& name) {
+// declared at file level are never hidden. The interned name brings its hash
+// and its entry to every scope of the chain.
+std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const common::Name& name) {
+  const symbol_table::NameKey key(name);
   for (std::shared_ptr<symbol_table::Scope> s = scope->shared_from_this(); s != nullptr; s = s->parent.lock()) {
     if (s->isFileScope || s->isImportScope) continue;
     const symbol_table::MemberedSymbol* owner = s->memberedSymbol;
     std::shared_ptr<Symbol> found =
-        owner != nullptr && owner->kind != Symbol::Kind::MODULE ? owner->lookupProperty(name) : s->lookupLocally(name);
+        owner != nullptr && owner->kind != Symbol::Kind::MODULE ? owner->lookupProperty(key) : s->lookupLocally(key);
     if (found) return found;
   }
   return nullptr;

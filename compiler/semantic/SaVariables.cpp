@@ -34,12 +34,8 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclaration* node) {
 bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
   const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
   const bool staticField = astutils::declarations::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
-  const bool savedStatic = inStaticContext;
-  parser::VariableDeclarator* savedField = currentStaticFieldDeclarator;
-  common::Guard restore([this, savedStatic, savedField] {
-    inStaticContext = savedStatic;
-    currentStaticFieldDeclarator = savedField;
-  });
+  common::VarGuard<bool> restoreStatic(&inStaticContext);
+  common::VarGuard<parser::VariableDeclarator*> restoreField(&currentStaticFieldDeclarator);
   inStaticContext = inStaticContext || staticField;
   currentStaticFieldDeclarator = staticField ? node : nullptr;
 

@@ -1,4 +1,5 @@
 #include <bitset>
+#include <unordered_map>
 
 #include "common/Guard.h"
 #include "common/InternalError.h"
@@ -80,11 +81,18 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     std::bitset<64> foundVariances;
   };
 
-  VarianceKind getSingleGenericParamVariance(ZorvType type) const;
+  VarianceKind getSingleGenericParamVariance(const ZorvType& type);
+  // The variances of the type's generic parameters (see ITypeUtils), null without
+  // them. They follow from the class and its arguments, which type equality
+  // compares, so each distinct type is asked once per validator.
+  const GenericParamsVarianceMap* variancesOf(const ZorvType& type);
 
   const WrapperManager& wrapperManager;
   const ITypeUtils& typeUtils;
   bool useStdLib;
+  // Looked up only, never iterated.
+  std::unordered_map<ZorvType, std::shared_ptr<const GenericParamsVarianceMap>> variancesByType;
+  std::unordered_map<ZorvType, VarianceKind> singleVarianceByType;
 };
 
 parser::SourceLocation locationOf(const parser::Node* node) {
@@ -104,9 +112,8 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
 
   const ZorvType methodType = TypeCreator::createFromSymbol(symbol);
   if (methodType.getKind() != Kind::CALLABLE) return;
-  const GenericArgsMapPtr arguments = typeUtils.buildGenericArgsMap(objectType);
-  const auto variances = typeUtils.buildGenericParamsVarianceMap(objectType);
-  if (!variances || variances->empty()) return;
+  const GenericParamsVarianceMap* variances = variancesOf(objectType);
+  if (variances == nullptr || variances->empty()) return;
 
   for (const auto& [param, variance] : *variances) {
     if (variance == VarianceKind::NONE) continue;
@@ -117,6 +124,7 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
       found = visitor.found();
     }
     if (!found.test(static_cast<size_t>(variance))) continue;
+    const GenericArgsMapPtr arguments = typeUtils.buildGenericArgsMap(objectType);
     if (!arguments) common::internalError("unordered_map::at: key not found");
     const GenericArgType& argument = common::strictAt(*arguments, param);
     errorLog.error(variance == VarianceKind::COVARIANCE ? ErrorCode::CovarianceForbidsMethod
@@ -126,11 +134,20 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
   }
 }
 
-VarianceKind GenericVarianceValidatorImpl::getSingleGenericParamVariance(ZorvType type) const {
-  if (type.isNonEmptyTypedArray()) type = wrapperManager.getWrapperOf(type);
-  const auto variances = typeUtils.buildGenericParamsVarianceMap(type);
-  if (!variances || variances->size() != 1) return VarianceKind::NONE;
-  return variances->begin()->second;
+const GenericParamsVarianceMap* GenericVarianceValidatorImpl::variancesOf(const ZorvType& type) {
+  auto [entry, added] = variancesByType.try_emplace(type);
+  if (added) entry->second = typeUtils.buildGenericParamsVarianceMap(type);
+  return entry->second.get();
+}
+
+VarianceKind GenericVarianceValidatorImpl::getSingleGenericParamVariance(const ZorvType& type) {
+  auto [entry, added] = singleVarianceByType.try_emplace(type, VarianceKind::NONE);
+  if (added) {
+    const GenericParamsVarianceMap* variances =
+        variancesOf(type.isNonEmptyTypedArray() ? wrapperManager.getWrapperOf(type) : type);
+    if (variances != nullptr && variances->size() == 1) entry->second = variances->begin()->second;
+  }
+  return entry->second;
 }
 
 void GenericVarianceValidatorImpl::validateIndexOperatorUse(const parser::MemberExpression* member,

@@ -63,9 +63,13 @@ MethodsInfo* MethodTable::find(const MethodSignature& signature) {
 }
 
 std::pair<MethodSignature, MethodsInfo>& MethodTable::entry(const MethodSignature& signature) {
+  return *place(signature).first;
+}
+
+std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature) {
   auto [found, added] = index.try_emplace(signature, list.size());
   if (added) list.emplace_back(signature, MethodsInfo());
-  return list[found->second];
+  return {&list[found->second], added};
 }
 
 }  // namespace zorv::compiler

@@ -60,6 +60,8 @@ class MethodTable {
   // The entry of the signature, created with an empty record when absent; an
   // existing entry keeps its key.
   std::pair<MethodSignature, MethodsInfo>& entry(const MethodSignature& signature);
+  // As entry, with whether the entry was created now; the signature is hashed once.
+  std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature);
 
   const std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() const { return list; }
   std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() { return list; }

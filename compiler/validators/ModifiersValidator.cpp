@@ -256,14 +256,15 @@ bool ModifiersValidator::validateMemberAccessLevel(Node* user, Node* declaration
     auto* call = dyn_cast<parser::CallExpression>(member->object.get());
     if (call != nullptr && annotation::isMarkAsAllowPrivate(call)) return true;
   }
-  // The usual case, a use inside the declaring scope, is decided without a copy of the name.
+  // The usual cases, a use inside the declaring scope and a public member, are
+  // decided without a copy of the name.
   const std::string_view fqnView(fqn);
   const size_t dot = fqnView.rfind('.');
   const std::string_view scopeView = dot == std::string_view::npos ? std::string_view() : fqnView.substr(0, dot);
   if (analysis.getCurrentScopeName() == scopeView) return true;
-  const std::string declaringScope(scopeView);
   const NodeModifiers::Set access = modifiers.fromNode(declaration).modifiers;
   if (access.test(Modifiers::PUBLIC)) return true;
+  const std::string declaringScope(scopeView);
   const bool isProtected = access.test(Modifiers::PROTECTED);
   if (astutils::declarations::ifParentScopeIsModule(declaration)) {
     parser::ModuleDeclaration* module = analysis.getCurrentModule();

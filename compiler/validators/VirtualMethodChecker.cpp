@@ -168,12 +168,14 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
     if (declaration == nullptr) continue;
     MethodSignature signature(member.get());
     if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) continue;
-    MethodsInfo* found = table.find(signature);
-    if (found == nullptr) {
-      table.entry(signature).second = MethodsInfo(member.get(), ownType);
+    // The table does not change until the record is replaced below.
+    const auto [entry, added] = table.place(signature);
+    if (added) {
+      entry->second = MethodsInfo(member.get(), ownType);
       validateMethodNoParent(declaration);
       continue;
     }
+    const MethodsInfo* found = &entry->second;
     if (found->methods.size() == 1) {
       const auto* other = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(found->methods.front().method));
       if (other != nullptr && ownerOf(other) == owner) continue;
@@ -184,10 +186,9 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
         global_annotation::setParentGenericStructTypeOfMethod(declaration, through);
       }
     }
-    const MethodSignature key = table.entry(signature).first;
+    const MethodSignature& key = entry->first;
     const bool overwrites = modifiersOf(declaration).test(Modifiers::OVERWRITE);
-    const std::vector<MethodsInfo::ElType> parents = found->methods;
-    for (const auto& [parent, type] : parents) {
+    for (const auto& [parent, type] : found->methods) {
       if (!validateMethodWithParent(declaration, parent, key) || overwrites) continue;
       global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
       if (annotation::isMarkedAsOverloaded(declaration)) {
@@ -196,7 +197,7 @@ void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol
         }
       }
     }
-    *table.find(signature) = MethodsInfo(member.get(), ownType);
+    entry->second = MethodsInfo(member.get(), ownType);
   }
 }
 

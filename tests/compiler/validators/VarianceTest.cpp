@@ -110,6 +110,30 @@ TEST(SemanticVariance, IndexOperator) {
   expectErrors(cases, {5104, 5105});
 }
 
+// One validator answers every use of a program: uses of one class with other
+// arguments, and of one type again, each get the answer of their own type.
+TEST(SemanticVariance, EachTypeAnsweredForItself) {
+  const std::vector<Case> cases = {
+      {"methods",
+       "class Animal {}\ninterface Box<T> {\n  void put(T v);\n}\n"
+       "void f(Box<Animal> n, Box<descend Animal> d, Box<ascend Animal> u, Animal a) {\n"
+       "  n.put(a);\n  d.put(a);\n  u.put(a);\n  d.put(a);\n  n.put(a);\n}\n",
+       {"E5102 Covariant generic argument `descend Animal' prohibits using method `Box.put' @ t 7:2, t 3:2",
+        "E5102 Covariant generic argument `descend Animal' prohibits using method `Box.put' @ t 9:2, t 3:2"}},
+      {"index operator and foreach",
+       "class Animal {}\nvoid f(Animal[] n, descend Animal[] d, ascend Animal[] u, Animal a) {\n"
+       "  n[0] = a;\n  d[0] = a;\n  u[0] = a;\n  a = u[0];\n  a = d[0];\n  a = n[0];\n"
+       "  foreach (Animal x in n) {}\n  foreach (Animal x in u) {}\n}\n",
+       {"E5104 Covariant generic argument `Animal' prohibits using the index operator of `descend Animal[]' for "
+        "assignments (write operations) @ t 4:2",
+        "E5105 Contravariant generic argument `Animal' prohibits accesses (read operations) using the index "
+        "operator of `ascend Animal[]' @ t 6:6",
+        "E5107 Contravariant generic argument `Animal' of `ascend Animal[]' prohibits being used as right-hand "
+        "side expression in foreach loop @ t 10:11"}},
+  };
+  expectErrors(cases, {5102, 5103, 5104, 5105, 5107});
+}
+
 TEST(SemanticVariance, IndexOperatorWithoutLibrary) {
   SemanticFixture f("class Animal {}\nvoid f(ascend Animal[] xs, Animal a) {\n  a = xs[0];\n}\n", false);
   f.analyze();
