@@ -85,7 +85,7 @@ void CodeGenImpl::visit(Identifier* node) {
     } else if (nodeutils::hasStaticModifier(declarator)) {
       out << (memberPropertyFlag ? idGenerator.getAbiName(declarator) : idGenerator.getAbiFqn(declarator));
     } else {
-      if (!memberPropertyFlag && node->isReference) out << getThisName() << ".";
+      if (!memberPropertyFlag && node->isReference) out << THIS_NAME << ".";
       out << idGenerator.getAbiName(declarator);
     }
     return;
@@ -101,7 +101,7 @@ void CodeGenImpl::visit(Identifier* node) {
       if (memberPropertyFlag) {
         out << idGenerator.getAbiName(function, receiverType);
       } else {
-        out << getThisName() << "." << idGenerator.getAbiName(function);
+        out << THIS_NAME << "." << idGenerator.getAbiName(function);
       }
       return;
     }
@@ -188,7 +188,7 @@ void CodeGenImpl::visit(MemberExpression* node) {
   }
 
   if (property != nullptr && property->name == "super") {
-    out << getThisName();
+    out << THIS_NAME;
     return;
   }
 
@@ -203,12 +203,12 @@ void CodeGenImpl::visit(MemberExpression* node) {
 
 void CodeGenImpl::visit(ThisExpression* node) {
   common::Guard bracket = callNodeListener(node);
-  out << getThisName();
+  out << THIS_NAME;
 }
 
 void CodeGenImpl::visit(SuperExpression* node) {
   common::Guard bracket = callNodeListener(node);
-  out << getThisName();
+  out << THIS_NAME;
 }
 
 void CodeGenImpl::visit(FormalParameter* node) {

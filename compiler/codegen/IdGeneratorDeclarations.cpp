@@ -1,5 +1,6 @@
 // Names of classes, constructors, externals, variables, parameters and modules.
 
+#include <algorithm>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -81,15 +82,23 @@ std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
+  if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
   std::vector<VariableDeclarator*> chain;
+  // A short chain is searched for a repeat; a long one keeps a set.
+  constexpr size_t SHORT_CHAIN = 16;
   std::unordered_set<VariableDeclarator*> seen;
+  const auto visited = [&](VariableDeclarator* current) {
+    if (chain.size() < SHORT_CHAIN) return std::find(chain.begin(), chain.end(), current) != chain.end();
+    if (seen.empty()) seen.insert(chain.begin(), chain.end());
+    return !seen.insert(current).second;
+  };
   std::string name;
   for (VariableDeclarator* current = declarator;;) {
     if (auto found = declarationNameCache.find(current); found != declarationNameCache.end()) {
       name = found->second;
       break;
     }
-    if (!seen.insert(current).second) {
+    if (visited(current)) {
       name = decideVariableName(current);
       break;
     }

@@ -22,7 +22,7 @@ class FakeGenerator : public ICodeGen {
   int64_t getCurrentColumn() const override { return column; }
   void visitNode(parser::Node* /*node*/) override {}
   common::Guard callNodeListener(parser::Node* /*node*/) override { return {}; }
-  std::ostream& getOutputStream() override { throw std::logic_error("not written"); }
+  OutputBuffer& getOutput() override { throw std::logic_error("not written"); }
   const std::string& getObjectCreateFuncName() const override { return name; }
   std::string getThisName() const override { return "this"; }
   ExprOrderGuard setExprOrder(ExprOrder::Op order) override { return {op, eq, order, false}; }
