@@ -73,7 +73,8 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
     return *this;
   }
   IBuilder& setDceResult(DceResult&& result) override {
-    dceResult = std::move(result);
+    // A new record: generators built before keep the one they share.
+    dceResult = std::make_shared<const DceResult>(std::move(result));
     return *this;
   }
   IBuilder& setGlobalSymbolFinder(const GlobalSymbolFinder& finder) override {
@@ -104,13 +105,14 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
 
   std::unique_ptr<ICodeGen> build() override {
     CodeGenImpl::Settings copy = settings;
-    copy.dceResult = &dceResult;
+    copy.dceResult = dceResult;
     return std::make_unique<CodeGenImpl>(copy);
   }
 
  private:
   CodeGenImpl::Settings settings;
-  DceResult dceResult;
+  // Shared with the generators built, which only read it.
+  std::shared_ptr<const DceResult> dceResult = std::make_shared<const DceResult>();
   // Accepted and kept; the generator does not need them.
   const Programs* programs = nullptr;
   ErrorLog* errorLog = nullptr;
@@ -138,7 +140,8 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       compactDebugMode(settings.compactDebugMode),
       out(settings.output != nullptr ? *settings.output : ownOutput),
       nodeListener(settings.nodeListener),
-      dceResult(*settings.dceResult),
+      sharedDceResult(settings.dceResult),
+      dceResult(*sharedDceResult),
       globalSymbolFinder(*settings.globalSymbolFinder),
       wrapperManager(*settings.wrapperManager),
       nodeModifiersManager(*settings.nodeModifiersManager),

@@ -57,14 +57,14 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
     parser::Program* mainProgram = nullptr;
     const SymbolGraph* dependencyGraph = nullptr;
     INodeListener* nodeListener = nullptr;
-    const DceResult* dceResult = nullptr;
+    std::shared_ptr<const DceResult> dceResult;
     const GlobalSymbolFinder* globalSymbolFinder = nullptr;
     const WrapperManager* wrapperManager = nullptr;
     const NodeModifiersManager* nodeModifiersManager = nullptr;
     const MultiImplInterfaceInfo* multiImplInterfaceInfo = nullptr;
   };
 
-  // Every pointer of the settings but the main program and the listener must be set.
+  // Every pointer of the settings but the output, the main program and the listener must be set.
   explicit CodeGenImpl(const Settings& settings);
   ~CodeGenImpl() override;
 
@@ -223,7 +223,9 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   // Every emitter writes here; the text lands in the settings' output.
   OutputBuffer out;
   INodeListener* const nodeListener;
-  const DceResult dceResult;
+  // The builder's record, shared rather than copied.
+  const std::shared_ptr<const DceResult> sharedDceResult;
+  const DceResult& dceResult;
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& nodeModifiersManager;

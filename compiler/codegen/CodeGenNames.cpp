@@ -64,7 +64,11 @@ void CodeGenImpl::visit(Identifier* node) {
   if (symbol->kind == symbol_table::Symbol::Kind::MODULE && declaration != nullptr &&
       isa<ModuleDeclaration>(declaration)) {
     auto* module = static_cast<ModuleDeclaration*>(declaration);
-    out << (node->isReference ? idGenerator.getAbiFqn(module) : idGenerator.getAbiName(module));
+    if (node->isReference) {
+      out << idGenerator.getAbiFqn(module);
+    } else {
+      out << idGenerator.getAbiName(module);
+    }
     return;
   }
 
@@ -83,7 +87,11 @@ void CodeGenImpl::visit(Identifier* node) {
     if (!astutils::declarations::ifClassField(declarator)) {
       out << idGenerator.getAbiName(declarator);
     } else if (nodeutils::hasStaticModifier(declarator)) {
-      out << (memberPropertyFlag ? idGenerator.getAbiName(declarator) : idGenerator.getAbiFqn(declarator));
+      if (memberPropertyFlag) {
+        out << idGenerator.getAbiName(declarator);
+      } else {
+        out << idGenerator.getAbiFqn(declarator);
+      }
     } else {
       if (!memberPropertyFlag && node->isReference) out << THIS_NAME << ".";
       out << idGenerator.getAbiName(declarator);
@@ -112,7 +120,11 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == ConstructorDeclaration::ID) {
     auto* constructor = static_cast<ConstructorDeclaration*>(declaration);
-    out << (memberPropertyFlag ? idGenerator.getAbiName(constructor) : idGenerator.getAbiFqn(constructor));
+    if (memberPropertyFlag) {
+      out << idGenerator.getAbiName(constructor);
+    } else {
+      out << idGenerator.getAbiFqn(constructor);
+    }
     return;
   }
   if (kind == FunctionDeclaration::ID) {
