@@ -3,7 +3,6 @@
 // module objects and initialised externals, and the main file's inner wrapper.
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,21 +31,13 @@ using tree_steps::nodeOf;
 
 namespace {
 
-// A UTF-8 lead byte of a four-byte sequence stands for a character outside the
-// basic plane: two UTF-16 units. Continuation bytes count nothing.
-int64_t utf16UnitsOfByte(unsigned char byte) {
-  if ((byte & 0xC0U) == 0x80U) return 0;
-  if ((byte & 0xF8U) == 0xF0U) return 2;
-  return 1;
-}
-
 // The host's global that the frame reads.
 constexpr const char* HOST_OBJECT = "Object";
 
 class CodeGenBuilderImpl : public ICodeGen::IBuilder {
  public:
-  IBuilder& setOutputStream(std::ostream& stream) override {
-    settings.outputStream = &stream;
+  IBuilder& setOutput(std::string& text) override {
+    settings.output = &text;
     return *this;
   }
   IBuilder& setReservedNames(std::unordered_set<std::string>* names) override {
@@ -82,7 +73,8 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
     return *this;
   }
   IBuilder& setDceResult(DceResult&& result) override {
-    dceResult = std::move(result);
+    // A new record: generators built before keep the one they share.
+    dceResult = std::make_shared<const DceResult>(std::move(result));
     return *this;
   }
   IBuilder& setGlobalSymbolFinder(const GlobalSymbolFinder& finder) override {
@@ -113,13 +105,14 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
 
   std::unique_ptr<ICodeGen> build() override {
     CodeGenImpl::Settings copy = settings;
-    copy.dceResult = &dceResult;
+    copy.dceResult = dceResult;
     return std::make_unique<CodeGenImpl>(copy);
   }
 
  private:
   CodeGenImpl::Settings settings;
-  DceResult dceResult;
+  // Shared with the generators built, which only read it.
+  std::shared_ptr<const DceResult> dceResult = std::make_shared<const DceResult>();
   // Accepted and kept; the generator does not need them.
   const Programs* programs = nullptr;
   ErrorLog* errorLog = nullptr;
@@ -133,13 +126,6 @@ ICodeGen::~ICodeGen() = default;
 
 std::unique_ptr<ICodeGen::IBuilder> ICodeGen::IBuilder::create() { return std::make_unique<CodeGenBuilderImpl>(); }
 
-ICodeGen::ExprOrderGuard::ExprOrderGuard(ExprOrder::Op& order, bool& wrapEqual, ExprOrder::Op newOrder,
-                                         bool newWrapEqual)
-    : order(&order), wrapEqual(&wrapEqual), previousOrder(order), previousWrapEqual(wrapEqual) {
-  order = newOrder;
-  wrapEqual = newWrapEqual;
-}
-
 ICodeGen::ExprOrderGuard::ExprOrderGuard(ExprOrderGuard&& other) noexcept
     : order(other.order),
       wrapEqual(other.wrapEqual),
@@ -149,53 +135,13 @@ ICodeGen::ExprOrderGuard::ExprOrderGuard(ExprOrderGuard&& other) noexcept
   other.wrapEqual = nullptr;
 }
 
-ICodeGen::ExprOrderGuard::~ExprOrderGuard() {
-  if (order != nullptr) {
-    *order = previousOrder;
-    *wrapEqual = previousWrapEqual;
-  }
-}
-
-CountingStreamBuf::CountingStreamBuf(std::streambuf* target) : target(target) {}
-
-void CountingStreamBuf::count(const char* text, std::streamsize count) {
-  bytes += count;
-  for (std::streamsize i = 0; i < count; ++i) utf16Units += utf16UnitsOfByte(static_cast<unsigned char>(text[i]));
-}
-
-CountingStreamBuf::int_type CountingStreamBuf::overflow(int_type ch) {
-  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-  if (hasFailed || target == nullptr ||
-      traits_type::eq_int_type(target->sputc(traits_type::to_char_type(ch)), traits_type::eof())) {
-    hasFailed = true;
-    return traits_type::eof();
-  }
-  const char c = traits_type::to_char_type(ch);
-  count(&c, 1);
-  return ch;
-}
-
-std::streamsize CountingStreamBuf::xsputn(const char* text, std::streamsize n) {
-  if (hasFailed || target == nullptr) {
-    hasFailed = true;
-    return 0;
-  }
-  const std::streamsize written = target->sputn(text, n);
-  count(text, written);
-  if (written != n) hasFailed = true;
-  return written;
-}
-
-int CountingStreamBuf::sync() { return target != nullptr ? target->pubsync() : -1; }
-
 CodeGenImpl::CodeGenImpl(const Settings& settings)
     : debugMode(settings.debugMode),
       compactDebugMode(settings.compactDebugMode),
-      targetStream(*settings.outputStream),
-      countingBuf(settings.outputStream->rdbuf()),
-      out(&countingBuf),
+      out(settings.output != nullptr ? *settings.output : ownOutput),
       nodeListener(settings.nodeListener),
-      dceResult(*settings.dceResult),
+      sharedDceResult(settings.dceResult),
+      dceResult(*sharedDceResult),
       globalSymbolFinder(*settings.globalSymbolFinder),
       wrapperManager(*settings.wrapperManager),
       nodeModifiersManager(*settings.nodeModifiersManager),
@@ -204,60 +150,24 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       idGenerator(*settings.globalSymbolFinder, *settings.nodeModifiersManager, *settings.multiImplInterfaceInfo,
                   settings.reservedNames, settings.fileScopeNames),
       converter(idGenerator, *this) {
-  // A stream that failed before generation starts stays failed.
-  if (!targetStream) out.setstate(std::ios::badbit);
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
 }
 
-CodeGenImpl::~CodeGenImpl() { out.flush(); }
+CodeGenImpl::~CodeGenImpl() = default;
 
 uint32_t CodeGenImpl::getCurrentLine() const { return currentLine; }
 
-int64_t CodeGenImpl::getCurrentColumn() const {
-  if (!out || !targetStream || countingBuf.failed()) return -1;
-  return countingBuf.utf16UnitsWritten() - lineStart;
-}
-
-int64_t CodeGenImpl::getWritePosition() const {
-  if (!out || !targetStream || countingBuf.failed()) return -1;
-  return countingBuf.bytesWritten();
-}
+int64_t CodeGenImpl::getCurrentColumn() const { return out.utf16Units() - lineStart; }
 
 void CodeGenImpl::visitNode(parser::Node* node) { parser::Visitor::visitNode(node); }
 
-common::Guard CodeGenImpl::callNodeListener(parser::Node* node) {
-  if (nodeListener == nullptr) return {};
-  nodeListener->onNodeBefore(node);
-  return common::Guard([listener = nodeListener, node] { listener->onNodeAfter(node); });
-}
-
-std::ostream& CodeGenImpl::getOutputStream() { return out; }
+OutputBuffer& CodeGenImpl::getOutput() { return out; }
 
 const std::string& CodeGenImpl::getObjectCreateFuncName() const { return objectCreateFuncName; }
 
-std::string CodeGenImpl::getThisName() const { return "this"; }
-
-ICodeGen::ExprOrderGuard CodeGenImpl::setExprOrder(ExprOrder::Op order) {
-  return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, false);
-}
-
-ICodeGen::ExprOrderGuard CodeGenImpl::setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) {
-  return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, wrapEqual);
-}
-
-common::Guard CodeGenImpl::wrapByGroupExprIfNeeded(ExprOrder::Op order) {
-  const auto context = static_cast<int32_t>(exprOrder);
-  const auto own = static_cast<int32_t>(order);
-  return wrapByGroupExprIf(context > own || (context == own && exprOrderWrapEqual));
-}
-
-common::Guard CodeGenImpl::wrapByGroupExprIf(bool condition) {
-  if (!condition) return {};
-  out << '(';
-  return common::Guard([this] { out << ')'; });
-}
+std::string CodeGenImpl::getThisName() const { return std::string(THIS_NAME); }
 
 void CodeGenImpl::writeDebugSpace() {
   if (debugMode && !compactDebugMode) out << ' ';
@@ -277,7 +187,7 @@ void CodeGenImpl::generate() {
   if (nodeListener != nullptr) nodeListener->onStart(*this);
 
   out << "// Compiled with Zorv v." << common::VERSION << "\n\n";
-  lineStart = countingBuf.utf16UnitsWritten();
+  lineStart = out.utf16Units();
   currentLine = 3;
 
   out << "!function(){";
@@ -299,7 +209,6 @@ void CodeGenImpl::generate() {
   generateDeclarations();
   generateMainFileCode();
   out << "}();";
-  out.flush();
 
   if (nodeListener != nullptr) nodeListener->onFinish(*this);
 }

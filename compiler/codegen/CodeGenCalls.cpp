@@ -99,7 +99,7 @@ void CodeGenImpl::visit(CallExpression* node) {
     if (isa<ConstructorDeclaration>(constructor)) {
       out << idGenerator.getAbiFqn(static_cast<ConstructorDeclaration*>(constructor));
     }
-    out << ".call(" << getThisName();
+    out << ".call(" << THIS_NAME;
     writeMoreArguments();
     out << ")";
     return;
@@ -123,7 +123,7 @@ void CodeGenImpl::visit(CallExpression* node) {
       if (member != nullptr) {
         visitNode(member->object);
       } else {
-        out << getThisName();
+        out << THIS_NAME;
       }
     }
     if (applied) {

@@ -2,8 +2,6 @@
 // chain to the base class, the class-name property, prototype fields, prototype
 // slots of dynamically dispatched methods, and static constructors.
 
-#include <ostream>
-
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"

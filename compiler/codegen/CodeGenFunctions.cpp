@@ -2,7 +2,6 @@
 // order, parameter lists with the variadic prologue, and call argument lists.
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 

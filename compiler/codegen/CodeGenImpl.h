@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "compiler/codegen/ExprOrder.h"
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/IdGenerator.h"
+#include "compiler/codegen/OutputBuffer.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {
@@ -37,40 +37,19 @@ namespace zorv::compiler {
 
 class ZorvType;
 
-// Forwards every character to the target buffer and counts what passed: bytes, and
-// the UTF-16 units of the UTF-8 text (a four-byte sequence is two units).
-class CountingStreamBuf : public std::streambuf {
+class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefault {
  public:
-  explicit CountingStreamBuf(std::streambuf* target);
+  // What getThisName() gives.
+  static constexpr std::string_view THIS_NAME = "this";
 
-  int64_t bytesWritten() const { return bytes; }
-  int64_t utf16UnitsWritten() const { return utf16Units; }
-  // True once the target refused a character.
-  bool failed() const { return hasFailed; }
-
- protected:
-  int_type overflow(int_type ch) override;
-  std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int sync() override;
-
- private:
-  void count(const char* text, std::streamsize count);
-
-  std::streambuf* target;
-  int64_t bytes = 0;
-  int64_t utf16Units = 0;
-  bool hasFailed = false;
-};
-
-class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
- public:
   enum class CallArgOpt : uint32_t {
     NO_PARENTHESES = 0,  // the caller writes the parentheses around further arguments
   };
   using CallArgOpts = common::EnumBitSet<CallArgOpt>;
 
   struct Settings {
-    std::ostream* outputStream = nullptr;
+    // The text is appended here; null: to a string of the generator's own.
+    std::string* output = nullptr;
     std::unordered_set<std::string>* reservedNames = nullptr;
     std::unordered_set<std::string>* fileScopeNames = nullptr;
     bool debugMode = false;
@@ -78,14 +57,14 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
     parser::Program* mainProgram = nullptr;
     const SymbolGraph* dependencyGraph = nullptr;
     INodeListener* nodeListener = nullptr;
-    const DceResult* dceResult = nullptr;
+    std::shared_ptr<const DceResult> dceResult;
     const GlobalSymbolFinder* globalSymbolFinder = nullptr;
     const WrapperManager* wrapperManager = nullptr;
     const NodeModifiersManager* nodeModifiersManager = nullptr;
     const MultiImplInterfaceInfo* multiImplInterfaceInfo = nullptr;
   };
 
-  // Every pointer of the settings but the main program and the listener must be set.
+  // Every pointer of the settings but the output, the main program and the listener must be set.
   explicit CodeGenImpl(const Settings& settings);
   ~CodeGenImpl() override;
 
@@ -94,13 +73,25 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   uint32_t getCurrentLine() const override;
   int64_t getCurrentColumn() const override;
   void visitNode(parser::Node* node) override;
-  common::Guard callNodeListener(parser::Node* node) override;
-  std::ostream& getOutputStream() override;
+  common::Guard callNodeListener(parser::Node* node) override {
+    if (nodeListener == nullptr) return {};
+    nodeListener->onNodeBefore(node);
+    return common::Guard([listener = nodeListener, node] { listener->onNodeAfter(node); });
+  }
+  OutputBuffer& getOutput() override;
   const std::string& getObjectCreateFuncName() const override;
   std::string getThisName() const override;
-  ExprOrderGuard setExprOrder(ExprOrder::Op order) override;
-  ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) override;
-  common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) override;
+  ExprOrderGuard setExprOrder(ExprOrder::Op order) override {
+    return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, false);
+  }
+  ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) override {
+    return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, wrapEqual);
+  }
+  common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) override {
+    const auto context = static_cast<int32_t>(exprOrder);
+    const auto own = static_cast<int32_t>(order);
+    return wrapByGroupExprIf(context > own || (context == own && exprOrderWrapEqual));
+  }
 
   using parser::Visitor::visitNode;
   using parser::VisitorNothingByDefault::visit;
@@ -193,8 +184,8 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   void generatePrototypeMethod(parser::FunctionDeclaration* method, symbol_table::Class* classSymbol);
   void generatePrototypeFields(parser::ClassDeclaration* declaration);
 
-  // The write position in bytes since generation started; -1 once the stream failed.
-  int64_t getWritePosition() const;
+  // The write position: the bytes of the output.
+  int64_t getWritePosition() const { return static_cast<int64_t>(out.size()); }
   // In debug mode without compact mode: one space.
   void writeDebugSpace();
   // True when the node was written before; otherwise records it and gives false.
@@ -212,7 +203,11 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   void generatePolyfillCalls();
   // Writes the statements before the returned value of an auxiliary fully inlined call.
   void generateAuxInlinedBody(parser::Expression* init);
-  common::Guard wrapByGroupExprIf(bool condition);
+  common::Guard wrapByGroupExprIf(bool condition) {
+    if (!condition) return {};
+    out << '(';
+    return common::Guard([this] { out << ')'; });
+  }
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);
 
@@ -221,14 +216,16 @@ class CodeGenImpl : public ICodeGen, public parser::VisitorNothingByDefault {
   const bool compactDebugMode;
 
  private:
-  std::ostream& targetStream;
-  CountingStreamBuf countingBuf;
+  // The text when the settings name no output.
+  std::string ownOutput;
 
  public:
-  // Every emitter writes here; the text lands in the builder's stream.
-  std::ostream out;
+  // Every emitter writes here; the text lands in the settings' output.
+  OutputBuffer out;
   INodeListener* const nodeListener;
-  const DceResult dceResult;
+  // The builder's record, shared rather than copied.
+  const std::shared_ptr<const DceResult> sharedDceResult;
+  const DceResult& dceResult;
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& nodeModifiersManager;

@@ -100,7 +100,13 @@ void CodeGenImpl::visit(BooleanLiteral* node) {
 
 void CodeGenImpl::visit(StringLiteral* node) {
   common::Guard bracket = callNodeListener(node);
-  out << rawStringOnOneLine(node->raw);
+  // Most literals have neither a backslash nor a line terminator: written as they stand.
+  const std::string& raw = node->raw;
+  if (raw.find_first_of("\\\n\r\xE2") == std::string::npos) {
+    out << raw;
+  } else {
+    out << rawStringOnOneLine(raw);
+  }
 }
 
 void CodeGenImpl::visit(RegExpLiteral* node) {
@@ -110,9 +116,9 @@ void CodeGenImpl::visit(RegExpLiteral* node) {
 
 void CodeGenImpl::visit(NumericLiteral* node) {
   common::Guard bracket = callNodeListener(node);
-  const std::string& text = node->value == "0.0" ? std::string("0") : node->value;
+  const std::string_view text = node->value == "0.0" ? std::string_view("0") : std::string_view(node->value);
   out << text;
-  if (text.find('.') == std::string::npos && needsNumberDot()) out << ".";
+  if (text.find('.') == std::string_view::npos && needsNumberDot()) out << ".";
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {

@@ -64,7 +64,11 @@ void CodeGenImpl::visit(Identifier* node) {
   if (symbol->kind == symbol_table::Symbol::Kind::MODULE && declaration != nullptr &&
       isa<ModuleDeclaration>(declaration)) {
     auto* module = static_cast<ModuleDeclaration*>(declaration);
-    out << (node->isReference ? idGenerator.getAbiFqn(module) : idGenerator.getAbiName(module));
+    if (node->isReference) {
+      out << idGenerator.getAbiFqn(module);
+    } else {
+      out << idGenerator.getAbiName(module);
+    }
     return;
   }
 
@@ -83,9 +87,13 @@ void CodeGenImpl::visit(Identifier* node) {
     if (!astutils::declarations::ifClassField(declarator)) {
       out << idGenerator.getAbiName(declarator);
     } else if (nodeutils::hasStaticModifier(declarator)) {
-      out << (memberPropertyFlag ? idGenerator.getAbiName(declarator) : idGenerator.getAbiFqn(declarator));
+      if (memberPropertyFlag) {
+        out << idGenerator.getAbiName(declarator);
+      } else {
+        out << idGenerator.getAbiFqn(declarator);
+      }
     } else {
-      if (!memberPropertyFlag && node->isReference) out << getThisName() << ".";
+      if (!memberPropertyFlag && node->isReference) out << THIS_NAME << ".";
       out << idGenerator.getAbiName(declarator);
     }
     return;
@@ -101,7 +109,7 @@ void CodeGenImpl::visit(Identifier* node) {
       if (memberPropertyFlag) {
         out << idGenerator.getAbiName(function, receiverType);
       } else {
-        out << getThisName() << "." << idGenerator.getAbiName(function);
+        out << THIS_NAME << "." << idGenerator.getAbiName(function);
       }
       return;
     }
@@ -112,7 +120,11 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == ConstructorDeclaration::ID) {
     auto* constructor = static_cast<ConstructorDeclaration*>(declaration);
-    out << (memberPropertyFlag ? idGenerator.getAbiName(constructor) : idGenerator.getAbiFqn(constructor));
+    if (memberPropertyFlag) {
+      out << idGenerator.getAbiName(constructor);
+    } else {
+      out << idGenerator.getAbiFqn(constructor);
+    }
     return;
   }
   if (kind == FunctionDeclaration::ID) {
@@ -188,7 +200,7 @@ void CodeGenImpl::visit(MemberExpression* node) {
   }
 
   if (property != nullptr && property->name == "super") {
-    out << getThisName();
+    out << THIS_NAME;
     return;
   }
 
@@ -203,12 +215,12 @@ void CodeGenImpl::visit(MemberExpression* node) {
 
 void CodeGenImpl::visit(ThisExpression* node) {
   common::Guard bracket = callNodeListener(node);
-  out << getThisName();
+  out << THIS_NAME;
 }
 
 void CodeGenImpl::visit(SuperExpression* node) {
   common::Guard bracket = callNodeListener(node);
-  out << getThisName();
+  out << THIS_NAME;
 }
 
 void CodeGenImpl::visit(FormalParameter* node) {

@@ -2,16 +2,14 @@
 
 #include "compiler/codegen/Converter.h"
 
-#include <ostream>
-#include <sstream>
-
+#include "compiler/codegen/OutputBuffer.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::compiler {
 
 Converter::Converter(IdGenerator& /*idGenerator*/, ICodeGen& /*codeGen*/) {}
 
-void Converter::insertDefaultValue(const ZorvType& type, std::ostream& out) const {
+void Converter::insertDefaultValue(const ZorvType& type, OutputBuffer& out) const {
   if (type.getKind() == ZorvType::Kind::MIXED_ARRAY || type.isNonEmptyTypedArray()) {
     out << "[]";
   } else if (type == Types::STRING()) {
@@ -41,15 +39,16 @@ void Converter::insertDefaultValue(const ZorvType& type, std::ostream& out) cons
 }
 
 std::string Converter::getDefaultValue(const ZorvType& type) const {
-  std::ostringstream text;
-  insertDefaultValue(type, text);
-  return text.str();
+  std::string text;
+  OutputBuffer out(text);
+  insertDefaultValue(type, out);
+  return text;
 }
 
 void Converter::genExtractionParamsForVariadicParmFunc(const std::vector<std::function<void()>>& nameWriters,
                                                        const std::vector<std::string>& names,
                                                        const ZorvType& functionType, unsigned offset,
-                                                       std::ostream& out) const {
+                                                       OutputBuffer& out) const {
   const auto n = names.size();
   auto writeName = [&](std::size_t i) { nameWriters.at(i)(); };
   if (n == 1) {

@@ -5,7 +5,6 @@
 // parameters from `arguments`.
 
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -14,19 +13,20 @@ namespace zorv::compiler {
 class ZorvType;
 class IdGenerator;
 class ICodeGen;
+class OutputBuffer;
 
 class Converter {
  public:
   // Keeps neither argument.
   Converter(IdGenerator& idGenerator, ICodeGen& codeGen);
 
-  void insertDefaultValue(const ZorvType& type, std::ostream& out) const;
+  void insertDefaultValue(const ZorvType& type, OutputBuffer& out) const;
   std::string getDefaultValue(const ZorvType& type) const;
   // nameWriters[i] writes parameter i's name, names[i] is its output name; offset is
   // the number of leading entries of `arguments` that are no parameters.
   void genExtractionParamsForVariadicParmFunc(const std::vector<std::function<void()>>& nameWriters,
                                               const std::vector<std::string>& names, const ZorvType& functionType,
-                                              unsigned offset, std::ostream& out) const;
+                                              unsigned offset, OutputBuffer& out) const;
 };
 
 }  // namespace zorv::compiler

@@ -1,11 +1,10 @@
 #pragma once
 
 // The JavaScript code generator: it writes the one-line program of a compilation
-// into a stream, assembled through its builder. A node listener follows the output
+// into a string, assembled through its builder. A node listener follows the output
 // node by node (the source-map builder is one).
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -32,6 +31,7 @@ class ErrorLog;
 class GlobalSymbolFinder;
 class MultiImplInterfaceInfo;
 class NodeModifiersManager;
+class OutputBuffer;
 class WrapperManager;
 
 class ICodeGen {
@@ -56,7 +56,8 @@ class ICodeGen {
     static std::unique_ptr<IBuilder> create();
     virtual ~IBuilder();
 
-    virtual IBuilder& setOutputStream(std::ostream& stream) = 0;
+    // The generator appends the program to text, which must outlive it.
+    virtual IBuilder& setOutput(std::string& text) = 0;
     virtual IBuilder& setReservedNames(std::unordered_set<std::string>* names) = 0;
     virtual IBuilder& setFileScopeNames(std::unordered_set<std::string>* names) = 0;
     virtual IBuilder& setDebugMode(bool debugMode) = 0;
@@ -81,12 +82,21 @@ class ICodeGen {
   // Restores the precedence context it replaced when it is destroyed.
   class ExprOrderGuard {
    public:
-    ExprOrderGuard(ExprOrder::Op& order, bool& wrapEqual, ExprOrder::Op newOrder, bool newWrapEqual);
+    ExprOrderGuard(ExprOrder::Op& order, bool& wrapEqual, ExprOrder::Op newOrder, bool newWrapEqual)
+        : order(&order), wrapEqual(&wrapEqual), previousOrder(order), previousWrapEqual(wrapEqual) {
+      order = newOrder;
+      wrapEqual = newWrapEqual;
+    }
     ExprOrderGuard(ExprOrderGuard&& other) noexcept;
     ExprOrderGuard(const ExprOrderGuard&) = delete;
     ExprOrderGuard& operator=(const ExprOrderGuard&) = delete;
     ExprOrderGuard& operator=(ExprOrderGuard&&) = delete;
-    ~ExprOrderGuard();
+    ~ExprOrderGuard() {
+      if (order != nullptr) {
+        *order = previousOrder;
+        *wrapEqual = previousWrapEqual;
+      }
+    }
 
    private:
     ExprOrder::Op* order;
@@ -101,15 +111,15 @@ class ICodeGen {
   virtual void generate() = 0;
   // 1-based; 3 once the header is written.
   virtual uint32_t getCurrentLine() const = 0;
-  // 0-based, in UTF-16 units since the start of the current line; -1 when the stream failed.
+  // 0-based, in UTF-16 units since the start of the current line.
   virtual int64_t getCurrentColumn() const = 0;
   // Emits one node; null writes nothing.
   virtual void visitNode(parser::Node* node) = 0;
   // With a listener: tells it of the node now and returns a guard that tells it of the
   // node's end; without one an empty guard.
   virtual common::Guard callNodeListener(parser::Node* node) = 0;
-  // The stream that the generator writes through; its text lands in the builder's stream.
-  virtual std::ostream& getOutputStream() = 0;
+  // What the generator writes through; its text lands in the builder's output.
+  virtual OutputBuffer& getOutput() = 0;
   // The Object.create fallback's name; empty when the program needs none.
   virtual const std::string& getObjectCreateFuncName() const = 0;
   virtual std::string getThisName() const = 0;

@@ -39,8 +39,7 @@ IdGenerator::~IdGenerator() = default;
 
 std::string IdGenerator::getUniqIdName() {
   std::string name = shortNameGenerator.getNextString();
-  while (reservedNames->contains(name)) name = shortNameGenerator.getNextString();
-  reservedNames->insert(name);
+  while (!reservedNames->insert(name).second) name = shortNameGenerator.getNextString();
   fileScopeNames->insert(name);
   return name;
 }

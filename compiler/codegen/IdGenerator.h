@@ -100,14 +100,15 @@ class IdGenerator {
   void addHostName(const std::string& name);
 
   // ---- Names of declarations ----
-  std::string getAbiName(parser::ClassDeclaration* declaration);
-  std::string getAbiName(parser::ConstructorDeclaration* constructor);
-  std::string getAbiName(parser::ExternalDeclarator* declarator);
-  std::string getAbiName(parser::VariableDeclarator* declarator);
-  std::string getAbiName(parser::FormalParameter* parameter);
-  std::string getAbiName(parser::ModuleDeclaration* module);
+  // Decided once per declaration; the reference stays valid while this IdGenerator lives.
+  const std::string& getAbiName(parser::ClassDeclaration* declaration);
+  const std::string& getAbiName(parser::ConstructorDeclaration* constructor);
+  const std::string& getAbiName(parser::ExternalDeclarator* declarator);
+  const std::string& getAbiName(parser::VariableDeclarator* declarator);
+  const std::string& getAbiName(parser::FormalParameter* parameter);
+  const std::string& getAbiName(parser::ModuleDeclaration* module);
   // The name of a named function expression, bound inside it.
-  std::string getAbiName(parser::FunctionExpression* function);
+  const std::string& getAbiName(parser::FunctionExpression* function);
   // Whether the declaration's name is a generated short name, used without prefix.
   bool shouldApplyFullyRandomizedMangling(parser::FunctionDeclaration* function) const;
   bool shouldApplyFullyRandomizedMangling(const parser::ConstructorDeclaration* constructor) const;

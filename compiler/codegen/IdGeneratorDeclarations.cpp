@@ -1,5 +1,6 @@
 // Names of classes, constructors, externals, variables, parameters and modules.
 
+#include <algorithm>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -42,7 +43,7 @@ VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
 
 }  // namespace
 
-std::string IdGenerator::getAbiName(ClassDeclaration* declaration) {
+const std::string& IdGenerator::getAbiName(ClassDeclaration* declaration) {
   if (auto found = declarationNameCache.find(declaration); found != declarationNameCache.end()) return found->second;
   std::string name = astutils::declarations::shouldApplyMangling(declaration)
                          ? _getMangledFileScopedSymbolName(declaration, sourceName(declaration))
@@ -50,7 +51,7 @@ std::string IdGenerator::getAbiName(ClassDeclaration* declaration) {
   return declarationNameCache.emplace(declaration, std::move(name)).first->second;
 }
 
-std::string IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
+const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
   if (!isStaticConstructor(constructor, nodeModifiersManager)) {
     ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
     if (owner != nullptr) return getAbiName(owner);
@@ -60,7 +61,7 @@ std::string IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
   return declarationNameCache.emplace(constructor, std::move(name)).first->second;
 }
 
-std::string IdGenerator::getAbiName(ExternalDeclarator* declarator) {
+const std::string& IdGenerator::getAbiName(ExternalDeclarator* declarator) {
   if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
   std::string name = declarator->init && astutils::declarations::shouldApplyMangling(declarator)
                          ? _getMangledFileScopedSymbolName(declarator, sourceName(declarator))
@@ -77,19 +78,27 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
   return astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name);
 }
 
-std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
+const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
+  if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
   std::vector<VariableDeclarator*> chain;
+  // A short chain is searched for a repeat; a long one keeps a set.
+  constexpr size_t SHORT_CHAIN = 16;
   std::unordered_set<VariableDeclarator*> seen;
+  const auto visited = [&](VariableDeclarator* current) {
+    if (chain.size() < SHORT_CHAIN) return std::find(chain.begin(), chain.end(), current) != chain.end();
+    if (seen.empty()) seen.insert(chain.begin(), chain.end());
+    return !seen.insert(current).second;
+  };
   std::string name;
   for (VariableDeclarator* current = declarator;;) {
     if (auto found = declarationNameCache.find(current); found != declarationNameCache.end()) {
       name = found->second;
       break;
     }
-    if (!seen.insert(current).second) {
+    if (visited(current)) {
       name = decideVariableName(current);
       break;
     }
@@ -105,20 +114,20 @@ std::string IdGenerator::getAbiName(VariableDeclarator* declarator) {
   return declarationNameCache.at(declarator);
 }
 
-std::string IdGenerator::getAbiName(FormalParameter* parameter) {
+const std::string& IdGenerator::getAbiName(FormalParameter* parameter) {
   if (auto found = declarationNameCache.find(parameter); found != declarationNameCache.end()) return found->second;
   std::string name = sourceName(parameter);
   name = isFakeOrArguments(name) ? getUniqIdName() : hostSafeName(name);
   return declarationNameCache.emplace(parameter, std::move(name)).first->second;
 }
 
-std::string IdGenerator::getAbiName(FunctionExpression* function) {
+const std::string& IdGenerator::getAbiName(FunctionExpression* function) {
   if (auto found = declarationNameCache.find(function); found != declarationNameCache.end()) return found->second;
   std::string name = hostSafeName(sourceName(function));
   return declarationNameCache.emplace(function, std::move(name)).first->second;
 }
 
-std::string IdGenerator::getAbiName(ModuleDeclaration* module) {
+const std::string& IdGenerator::getAbiName(ModuleDeclaration* module) {
   // A module declared in several places is one object of the output: its
   // declarations share the name recorded for its main declaration.
   const ModuleDeclaration* main = annotation::getMainModuleNode(module);

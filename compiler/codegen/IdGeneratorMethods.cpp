@@ -49,7 +49,11 @@ std::string IdGenerator::getAbiName(FunctionDeclaration* function) { return getM
 
 Maybe<IdGenerator::MultipleImplInterfaceStatement> IdGenerator::getMultiImplKey(FunctionDeclaration* function,
                                                                                 const ZorvType& receiverType) const {
-  if (!multiImplInterfaceInfo.isMultiImplInterfaceMethod(function)) return {};
+  // Without such interfaces no method is one of theirs: the override chains need no walk.
+  if (multiImplInterfaceInfo.getAllMultiImplInterfaces().empty() ||
+      !multiImplInterfaceInfo.isMultiImplInterfaceMethod(function)) {
+    return {};
+  }
   ZorvType key = global_annotation::getParentGenericStructTypeOfMethod(function);
   if (key == Types::NONE()) key = receiverType;
   if (key.getKind() == ZorvType::Kind::GENERIC_PARAMETER && global_annotation::hasStructSymbol(function)) {

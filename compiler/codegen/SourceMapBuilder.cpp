@@ -1,5 +1,8 @@
 #include "compiler/codegen/SourceMapBuilder.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/Filesystem.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
@@ -32,10 +35,21 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   const bool isIdentifier = parser::isa<parser::Identifier>(node);
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   const sourcemap::Position generated = getGeneratedPosition();
-  // A failed output stream has no positions to map.
+  // A generator without a position has nothing to map.
   if (generated.column < 0) return;
-  auto found = positions.find(generated);
-  if (found != positions.end()) {
+  // The output only grows, so the position is the last one noted or after it; one
+  // before it would be found by search, keeping the notes in generated order.
+  auto found = positions.end();
+  if (!positions.empty() && !LessPosition()(positions.back().first, generated)) {
+    found = std::prev(positions.end());
+    if (LessPosition()(generated, found->first)) {
+      found = std::lower_bound(
+          positions.begin(), found, generated,
+          [](const auto& note, const sourcemap::Position& position) { return LessPosition()(note.first, position); });
+    }
+  }
+  const bool noted = found != positions.end() && !LessPosition()(generated, found->first);
+  if (noted) {
     const OrigPosInfo& kept = found->second;
     if (kept.isBefore != isBefore) {
       if (!isBefore) return;
@@ -50,16 +64,22 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   }
   const parser::SourceLocation location = node->getLoc();
   OrigPosInfo info(getOriginalPosition(&location, isBefore), location.path, name, node, isBefore);
-  if (found != positions.end()) {
+  if (noted) {
     found->second = info;
   } else {
-    positions.emplace(generated, info);
+    positions.emplace(found, generated, info);
   }
 }
 
 void SourceMapBuilder::onFinish(const ICodeGen& /*codeGen*/) {
+  // Notes of one file follow each other: its path is converted once per run of them.
+  const std::string* convertedPath = nullptr;
+  std::string source;
   for (const auto& [generated, info] : positions) {
-    const std::string source = common::Filesystem::toNetworkFormat(*info.source);
+    if (info.source != convertedPath) {
+      source = common::Filesystem::toNetworkFormat(*info.source);
+      convertedPath = info.source;
+    }
     const std::string name = info.name != nullptr ? *info.name : std::string();
     generator.addMapping(sourcemap::Mapping(generated, info.position, source, name));
   }

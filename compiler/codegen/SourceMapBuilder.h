@@ -2,10 +2,13 @@
 
 // In debug mode: follows the code generator node by node, keeps one note per
 // generated position (where a node of the user's files starts or ends) and at the
-// end turns the notes into the mappings of its source-map generator.
+// end turns the notes into the mappings of its source-map generator. The output only
+// grows, so the notes come in generated order: a new position is appended, and the
+// note at the last position is the one a repeated position competes with.
 
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/codegen/ICodeGen.h"
 #include "sourcemap/Mapping.h"
@@ -50,7 +53,8 @@ class SourceMapBuilder : public ICodeGen::INodeListener {
   void saveSourceMapping(parser::Node* node, bool isBefore);
 
   const ICodeGen* codeGen = nullptr;
-  std::map<sourcemap::Position, OrigPosInfo, LessPosition> positions;
+  // In generated order, one per position.
+  std::vector<std::pair<sourcemap::Position, OrigPosInfo>> positions;
   sourcemap::SourceMapGenerator generator;
 };
 

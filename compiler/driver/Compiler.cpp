@@ -6,7 +6,6 @@
 #include <exception>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -345,14 +344,14 @@ class CompilerImpl final : public ICompiler {
     }
     const auto& reserved = parser::nodeutils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
-    std::stringstream text;
+    std::string text;
     // The transformation driver hands over the record of interfaces implemented several
     // times; a compilation that skipped it writes with an empty record.
     if (!multiImplInterfaceInfo) {
       multiImplInterfaceInfo = std::make_unique<MultiImplInterfaceInfo>(linkedServices->finder());
     }
     auto builder = ICodeGen::IBuilder::create();
-    builder->setOutputStream(text)
+    builder->setOutput(text)
         .setReservedNames(&reservedNames)
         .setFileScopeNames(&externalNames)
         .setDebugMode(debugMode)
@@ -373,7 +372,7 @@ class CompilerImpl final : public ICompiler {
     builder->build()->generate();
     if (hasErrors()) return {};
     if (sourceMapBuilder) sourceMapGenerator = std::move(sourceMapBuilder->generator);
-    return text.str();
+    return text;
   }
 
   // The number of threads that share taskCount tasks: the count set, or else one for

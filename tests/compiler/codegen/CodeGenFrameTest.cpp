@@ -74,21 +74,13 @@ TEST(CodeGenFrame, ColumnsCountUtf16UnitsOfTheCurrentLine) {
   int64_t expected = frame;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    g.generator->getOutputStream() << c.text;
+    g.generator->getOutput() << c.text;
     expected += c.units;
     EXPECT_EQ(g.generator->getCurrentColumn(), expected);
   }
   // Characters written one by one count the same.
-  g.generator->getOutputStream().put('\xC3').put('\xA9');
+  g.generator->getOutput() << '\xC3' << '\xA9';
   EXPECT_EQ(g.generator->getCurrentColumn(), expected + 1);
-}
-
-TEST(CodeGenFrame, FailedStreamHasNoPosition) {
-  EmptyGenerator g;
-  g.generator->generate();
-  g.stream.setstate(std::ios::failbit);
-  EXPECT_EQ(g.generator->getCurrentColumn(), -1);
-  EXPECT_EQ(g.impl->getWritePosition(), -1);
 }
 
 TEST(CodeGenFrame, WrapsByPrecedenceContext) {
@@ -118,9 +110,8 @@ TEST(CodeGenFrame, WrapsByPrecedenceContext) {
     {
       auto context = g.generator->setExprOrderWrappingEqual(c.context, c.wrapEqual);
       auto wrap = g.generator->wrapByGroupExprIfNeeded(c.own);
-      g.generator->getOutputStream() << 'x';
+      g.generator->getOutput() << 'x';
     }
-    g.generator->getOutputStream().flush();
     EXPECT_EQ(g.text(), c.text);
   }
 }

@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GeneratorFixture.h"
 #include "compiler/codegen/Converter.h"
+#include "compiler/codegen/OutputBuffer.h"
 #include "compiler/types/Callable.h"
 #include "compiler/types/StructObj.h"
 #include "compiler/types/ZorvType.h"
@@ -52,9 +52,10 @@ TEST(Converter, DefaultValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(converter.getDefaultValue(c.type), c.text);
-    std::ostringstream written;
-    converter.insertDefaultValue(c.type, written);
-    EXPECT_EQ(written.str(), c.text);
+    std::string written = "x";
+    OutputBuffer out(written);
+    converter.insertDefaultValue(c.type, out);
+    EXPECT_EQ(written, "x" + c.text);
   }
 }
 
@@ -78,7 +79,8 @@ ZorvType functionType(const ZorvType& returnType, size_t count, int variadic) {
 // The writers write "<a>", "<b>", ... so that the test sees where each writer ran,
 // apart from the output names a, b, ... .
 std::string prologue(const ZorvType& type, size_t count, unsigned offset) {
-  std::ostringstream out;
+  std::string text;
+  OutputBuffer out(text);
   std::vector<std::function<void()>> writers;
   std::vector<std::string> names;
   for (size_t i = 0; i < count; ++i) {
@@ -87,7 +89,7 @@ std::string prologue(const ZorvType& type, size_t count, unsigned offset) {
     names.push_back(name);
   }
   makeConverter().genExtractionParamsForVariadicParmFunc(writers, names, type, offset, out);
-  return out.str();
+  return text;
 }
 
 TEST(Converter, VariadicPrologue) {
@@ -123,7 +125,8 @@ TEST(Converter, VariadicPrologue) {
 }
 
 TEST(Converter, EmptyWriterIsRefused) {
-  std::ostringstream out;
+  std::string text;
+  OutputBuffer out(text);
   const std::vector<std::function<void()>> writers(1);
   EXPECT_THROW(
       makeConverter().genExtractionParamsForVariadicParmFunc(writers, {"a"}, functionType(Types::VOID(), 1, 0), 0, out),

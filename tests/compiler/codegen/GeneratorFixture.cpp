@@ -11,7 +11,7 @@ EmptyGenerator::EmptyGenerator(compiler::DceResult dceResult, bool debugMode,
       modifiers(finder),
       multiImpl(finder) {
   auto builder = compiler::ICodeGen::IBuilder::create();
-  builder->setOutputStream(stream)
+  builder->setOutput(written)
       .setReservedNames(&reserved)
       .setFileScopeNames(&fileScope)
       .setDebugMode(debugMode)

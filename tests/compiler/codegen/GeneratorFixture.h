@@ -1,11 +1,10 @@
 #pragma once
 
 // A code generator over an empty compilation (no standard library, no programs,
-// nothing used), writing into a string stream; the tests drive its frame, its
+// nothing used), writing into a string; the tests drive its frame, its
 // precedence context and its position bookkeeping directly.
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unordered_set>
 
@@ -23,7 +22,7 @@ class EmptyGenerator {
   explicit EmptyGenerator(compiler::DceResult dceResult = {}, bool debugMode = false,
                           compiler::ICodeGen::INodeListener* listener = nullptr);
 
-  std::string text() const { return stream.str(); }
+  std::string text() const { return written; }
 
   compiler::GlobalSymbolFinder finder;
   compiler::WrapperManager wrappers;
@@ -32,7 +31,7 @@ class EmptyGenerator {
   compiler::ICodeGen::SymbolGraph graph;
   std::unordered_set<std::string> reserved;
   std::unordered_set<std::string> fileScope;
-  std::stringstream stream;
+  std::string written;
   std::unique_ptr<compiler::ICodeGen> generator;
   // The same object as generator.
   compiler::CodeGenImpl* impl;

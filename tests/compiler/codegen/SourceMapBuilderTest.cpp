@@ -22,7 +22,7 @@ class FakeGenerator : public ICodeGen {
   int64_t getCurrentColumn() const override { return column; }
   void visitNode(parser::Node* /*node*/) override {}
   common::Guard callNodeListener(parser::Node* /*node*/) override { return {}; }
-  std::ostream& getOutputStream() override { throw std::logic_error("not written"); }
+  OutputBuffer& getOutput() override { throw std::logic_error("not written"); }
   const std::string& getObjectCreateFuncName() const override { return name; }
   std::string getThisName() const override { return "this"; }
   ExprOrderGuard setExprOrder(ExprOrder::Op order) override { return {op, eq, order, false}; }
@@ -104,6 +104,12 @@ TEST(SourceMapBuilder, OneNotePerGeneratedPosition) {
        {{1, true, library}, {2, true, noPath}, {3, true, noLocation}},
        {}},
       {"notes come out in generated order", {{9, true, call}, {2, false, id}}, {"3:2 -> 31:2 console", "3:9 -> 20:1"}},
+      {"an earlier position is found again",
+       {{5, true, call}, {9, true, statement}, {5, true, id}},
+       {"3:5 -> 30:1 console", "3:9 -> 10:1"}},
+      {"an earlier new position goes between",
+       {{2, true, call}, {9, true, statement}, {5, false, id}},
+       {"3:2 -> 20:1", "3:5 -> 31:2 console", "3:9 -> 10:1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +146,26 @@ TEST(SourceMapBuilder, FinishWritesTheMappings) {
   builder.onFinish(generator);
   EXPECT_EQ(builder.generator.toString(),
             "{\"version\":3,\"sources\":[\"a.zorv\"],\"names\":[\"console\"],\"mappings\":\";;wBACCA,OAACA\"}");
+}
+
+// Notes of two files in turn: each mapping names its own file.
+TEST(SourceMapBuilder, MappingsAlternatingBetweenFiles) {
+  Nodes a;
+  Nodes b;
+  b.path = std::make_shared<std::string>("b.zorv");
+  parser::Identifier* ids[] = {a.make<parser::Identifier>(1, 1, "x"), b.make<parser::Identifier>(1, 1, "y"),
+                               a.make<parser::Identifier>(1, 1, "z")};
+  FakeGenerator generator;
+  SourceMapBuilder builder;
+  builder.onStart(generator);
+  for (parser::Identifier* id : ids) {
+    builder.onNodeBefore(id);
+    ++generator.column;
+  }
+  builder.onFinish(generator);
+  EXPECT_EQ(builder.generator.toString(),
+            "{\"version\":3,\"sources\":[\"a.zorv\",\"b.zorv\"],\"names\":[\"x\",\"y\",\"z\"],"
+            "\"mappings\":\";;AAACA,CCAAC,CDAAC\"}");
 }
 
 TEST(SourceMapBuilder, OnlyLibraryNodesGiveAnEmptyMap) {

@@ -1,0 +1,93 @@
+// The code generator's output buffer: integers written as a stream writes them, and
+// the UTF-16 count brought up to date piece by piece.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/codegen/OutputBuffer.h"
+
+namespace zorv::compiler {
+namespace {
+
+// What an output stream writes for value.
+template <class Integer>
+std::string streamed(Integer value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+template <class Integer>
+void expectAsStreamed(Integer value) {
+  SCOPED_TRACE(streamed(value));
+  std::string text = "x";
+  OutputBuffer out(text);
+  out << value;
+  EXPECT_EQ(text, "x" + streamed(value));
+}
+
+TEST(OutputBuffer, IntegersAsAStreamWritesThem) {
+  for (const int32_t value :
+       {0, 1, -1, 9, 10, -10, 65535, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    expectAsStreamed(value);
+  }
+  for (const uint32_t value : {0U, 7U, 1114111U, std::numeric_limits<uint32_t>::max()}) expectAsStreamed(value);
+  for (const int64_t value :
+       {int64_t{-1}, int64_t{1} << 53, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()}) {
+    expectAsStreamed(value);
+  }
+  for (const uint64_t value : {uint64_t{0}, uint64_t{10000000000}, std::numeric_limits<uint64_t>::max()}) {
+    expectAsStreamed(value);
+  }
+  expectAsStreamed(size_t{4096});
+  expectAsStreamed(static_cast<unsigned short>(65535));
+}
+
+TEST(OutputBuffer, CharactersAndTextAppendInOrder) {
+  std::string text;
+  OutputBuffer out(text);
+  const std::string owned = "own";
+  out << "a" << 'b' << std::string_view("cd", 1) << owned << "" << '\0' << 'z';
+  EXPECT_EQ(text, std::string("abcown\0z", 8));
+  EXPECT_EQ(out.size(), 8U);
+}
+
+// The count must be the same whether it is asked after every piece or once at the
+// end, also when a piece ends inside a UTF-8 sequence.
+TEST(OutputBuffer, Utf16UnitsCountedLazily) {
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    int64_t units;
+  } cases[] = {
+      {"ascii", {"ab", "c"}, 3},
+      {"two-byte split", {"\xC3", "\xA9"}, 1},
+      {"three-byte split", {"\xE2\x80", "\xA8x"}, 2},
+      {"four-byte split at every byte", {"\xF0", "\x9F", "\x98", "\x80"}, 2},
+      {"four-byte then text", {"\xF0\x9F\x98\x80", "ab"}, 4},
+      {"empty pieces", {"", "a", ""}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string eager = "\xC3\xA9";  // held before: counted like the rest
+    std::string lazy = eager;
+    OutputBuffer eagerOut(eager);
+    OutputBuffer lazyOut(lazy);
+    EXPECT_EQ(eagerOut.utf16Units(), 1);
+    for (const std::string& piece : c.pieces) {
+      eagerOut << piece;
+      lazyOut << piece;
+      (void)eagerOut.utf16Units();
+    }
+    EXPECT_EQ(eagerOut.utf16Units(), 1 + c.units);
+    EXPECT_EQ(lazyOut.utf16Units(), 1 + c.units);
+  }
+}
+
+}  // namespace
+}  // namespace zorv::compiler
