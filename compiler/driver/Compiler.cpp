@@ -215,7 +215,11 @@ class CompilerImpl final : public ICompiler {
     if (!lower(LeaveOut::UNREACHABLE)) return false;
     eliminateDeadCode();
     if (!lowerAfterDce()) return false;
+    // Nothing is lowered or eliminated after this: the transformer and the eliminator
+    // go before the output is written, which then reuses their memory.
+    transformer.reset();
     eliminateDeadCode();
+    dce.reset();
     out = writeJavaScript();
     return true;
   }
@@ -373,7 +377,8 @@ class CompilerImpl final : public ICompiler {
     builder->build()->generate();
     if (hasErrors()) return {};
     if (sourceMapBuilder) sourceMapGenerator = std::move(sourceMapBuilder->generator);
-    return text.str();
+    // The stream's buffer becomes the result: no second copy of the output.
+    return std::move(text).str();
   }
 
   // The number of threads that share taskCount tasks: the count set, or else one for
