@@ -214,7 +214,11 @@ class CompilerImpl final : public ICompiler {
     if (!lower(LeaveOut::UNREACHABLE)) return false;
     eliminateDeadCode();
     if (!lowerAfterDce()) return false;
+    // Nothing is lowered or eliminated after this: the transformer and the eliminator
+    // go before the output is written, which then reuses their memory.
+    transformer.reset();
     eliminateDeadCode();
+    dce.reset();
     out = writeJavaScript();
     return true;
   }
