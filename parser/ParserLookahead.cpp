@@ -715,6 +715,16 @@ unsigned Parser::nameChainEnd(unsigned n) const {
     markPlusAfterName(first, n, next);
     return Shortcut::NO;
   }
+  if (next->kind == TokenKind::LeftBracket) {
+    // "a[1]", "a[b]": no well-formed array postfix, so the type ends inside the brackets,
+    // at a literal or at a name before no "(", where no function starts.
+    const Token* index = read(n + 2);
+    if (index == nullptr) return Shortcut::UNSURE;
+    if (isLiteral(index->type)) return Shortcut::NO;
+    if (index->type != Token::Type::Identifier) return Shortcut::UNSURE;
+    const Token* after = read(n + 3);
+    return after == nullptr || after->kind == TokenKind::LeftParen ? Shortcut::UNSURE : Shortcut::NO;
+  }
   if (next->kind == TokenKind::QuestionQuestion || next->kind == TokenKind::QuestionDot) {
     // "a ?? b", "a?.b": no mark, so the type is the name, and neither "(" nor a name follows it.
     return Shortcut::NO;

@@ -711,12 +711,15 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
 // decided, in both scanning modes and near the nesting limit.
 TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
   const char* const sources[] = {
-      "f(x);",      "f(x))",      "f(x),",           "f(x):",      "f(x)}",       "f(x) {",        "f(x) { a: 1 }",
-      "f(x) g() {", "f(x)(y);",   "f(x).g;",         "f(x)[0];",   "f(x) + 1;",   "f(x);(",        "a.b(x);",
-      "a.b(c.d);",  "f(x, y);",   "f(x y);",         "f(x) ?? g;", "f(...x);",    "f(1);",         "f();",
-      "a ?? b;",    "a?.b;",      "a.b ?? c",        "a.b?.c(d);", "a ?? f(x) {", "a? b(x) {",     "a?.b(x) {",
-      "a < 1;",     "a < 1 > b;", "a < \"s\">(x) {", "a.b < 2)",   "a < true;",   "a < null(x) {", "a < b;",
-      "a < (b) {",  "a < b(c) {", "a <= 1;",         "a << 1;",    "a < -1;",     "a < 1, b > c;",
+      "f(x);",           "f(x))",           "f(x),",     "f(x):",         "f(x)}",         "f(x) {",
+      "f(x) { a: 1 }",   "f(x) g() {",      "f(x)(y);",  "f(x).g;",       "f(x)[0];",      "f(x) + 1;",
+      "f(x);(",          "a.b(x);",         "a.b(c.d);", "f(x, y);",      "f(x y);",       "f(x) ?? g;",
+      "f(...x);",        "f(1);",           "f();",      "a ?? b;",       "a?.b;",         "a.b ?? c",
+      "a.b?.c(d);",      "a ?? f(x) {",     "a? b(x) {", "a?.b(x) {",     "a < 1;",        "a < 1 > b;",
+      "a < \"s\">(x) {", "a.b < 2)",        "a < true;", "a < null(x) {", "a < b;",        "a[1];",
+      "a[b] = c;",       "a.b[\"s\"] ?? 0", "a[b](c) {", "a[b(c)] {",     "a[b(c) { }",    "a[] b(c) {",
+      "a[][] b;",        "a[b][c] d(e) {",  "a[[b]];",   "a[b.c] = 1;",   "a[-1];",        "a < (b) {",
+      "a < b(c) {",      "a <= 1;",         "a << 1;",   "a < -1;",       "a < 1, b > c;",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
   for (const char* source : sources) {
