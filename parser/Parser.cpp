@@ -300,6 +300,22 @@ void Parser::expectSemicolonAfterScan() {
   lexer->throwError(at, ErrorMessages::ExpectedSemicolon);
 }
 
+bool Parser::expectSemicolonOrKeepFailure() {
+  const Lexer::Pos at = lexer->curPos();
+  if (matchSemicolon()) {
+    lexer->lex();
+    return true;
+  }
+  if (tolerant && toleratedErrorCount < 2) {
+    ++toleratedErrorCount;
+    tolerantErrors.push_back(lexer->genError(at, ErrorMessages::ExpectedSemicolon));
+    return true;
+  }
+  lexer->lex();
+  quietFailure.emplace(lexer->genError(at, ErrorMessages::ExpectedSemicolon));
+  return false;
+}
+
 bool Parser::matchKind(TokenKind kind, unsigned n, unsigned* next) const {
   if (kind == TokenKind::None || tokenAt(n).kind != kind) {
     return false;

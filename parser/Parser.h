@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -395,6 +396,17 @@ class Parser {
     expectSemicolonAfterScan();
   }
   void expectSemicolonAfterScan();
+  // expectSemicolon for an expression statement, which may be a fork's reading armed to
+  // fail without throwing: there the error is kept in quietFailure and false returned.
+  bool expectStatementSemicolon(uint32_t startIndex) {
+    if (quietFailureLevel == 0 || quietFailureLevel != glrDecisions.size() || quietFailureStart != startIndex)
+        [[likely]] {
+      expectSemicolon();
+      return true;
+    }
+    return expectSemicolonOrKeepFailure();
+  }
+  bool expectSemicolonOrKeepFailure();
   // Punctuators and keywords are compared by kind: the literal text turns into the kind
   // at compile time.
   bool match(Punct punct, unsigned n) const { return isPunctuator(n, punct); }
@@ -744,6 +756,13 @@ class Parser {
   // The kind a decision gets when first met: TYPE while paths are explored (the counter
   // turns it later), NOT_TYPE in the reading that takes every name as a value.
   UserIdKind glrNewDecisionKind = UserIdKind::TYPE;
+  // A statement fork reads its later readings with this armed: the expression statement
+  // that starts at quietFailureStart at this size of glrDecisions (0: none), the
+  // reading itself, fails on a missing ";" by returning no statement with its error
+  // kept here, which the fork would otherwise catch, at the cost of an unwinding.
+  size_t quietFailureLevel = 0;
+  uint32_t quietFailureStart = 0;
+  std::optional<ParseError> quietFailure;
   // Readings in progress of forks on a candidate cast type, innermost last; `level` is
   // the size of glrDecisions when the fork began.
   struct CastTypeTie {

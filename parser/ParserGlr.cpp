@@ -165,10 +165,25 @@ std::unique_ptr<Node> Parser::readOtherPaths(const GlrReader& readOne, bool stat
       ++glrReadingsRun;
       failure = nullptr;
       try {
-        reading = readOne();
+        if (statementFork) {
+          // A missing ";" after the reading's expression statement comes back as its
+          // kept error rather than thrown.
+          common::VarGuard<size_t> level(&quietFailureLevel);
+          common::VarGuard<uint32_t> startIndex(&quietFailureStart);
+          quietFailureLevel = glrDecisions.size();
+          quietFailureStart = start.pos.index;
+          reading = readOne();
+        } else {
+          reading = readOne();
+        }
       } catch (const ParseError& error) {
         if (isNestingError(error)) throw;
         failure = std::current_exception();
+      }
+      if (quietFailure) {
+        failure = std::make_exception_ptr(std::move(*quietFailure));
+        quietFailure.reset();
+        reading = nullptr;
       }
     }
     if (failure) {

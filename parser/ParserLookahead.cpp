@@ -678,8 +678,16 @@ unsigned Parser::nameChainEnd(unsigned n) const {
          argument->kind != TokenKind::Ellipsis)) {
       return Shortcut::NO;
     }
-    if (argument->kind != TokenKind::RightParen) return Shortcut::UNSURE;
-    const Token* end = read(n + 3);
+    // "()" or a list of one name: whatever the names are, the type takes the list and
+    // ends after it, where a token that starts no function ends the match.
+    unsigned close = n + 2;
+    if (argument->type == Token::Type::Identifier) {
+      const Token* after = read(++close);
+      if (after == nullptr || after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+    } else if (argument->kind != TokenKind::RightParen) {
+      return Shortcut::UNSURE;
+    }
+    const Token* end = read(close + 1);
     if (end == nullptr) return Shortcut::UNSURE;
     switch (end->kind) {
       case TokenKind::Semicolon:
@@ -707,11 +715,28 @@ unsigned Parser::nameChainEnd(unsigned n) const {
     markPlusAfterName(first, n, next);
     return Shortcut::NO;
   }
+  if (next->kind == TokenKind::LeftBracket) {
+    // "a[1]", "a[b]": no well-formed array postfix, so the type ends inside the brackets,
+    // at a literal or at a name before no "(", where no function starts.
+    const Token* index = read(n + 2);
+    if (index == nullptr) return Shortcut::UNSURE;
+    if (isLiteral(index->type)) return Shortcut::NO;
+    if (index->type != Token::Type::Identifier) return Shortcut::UNSURE;
+    const Token* after = read(n + 3);
+    return after == nullptr || after->kind == TokenKind::LeftParen ? Shortcut::UNSURE : Shortcut::NO;
+  }
+  if (next->kind == TokenKind::QuestionQuestion || next->kind == TokenKind::QuestionDot) {
+    // "a ?? b", "a?.b": no mark, so the type is the name, and neither "(" nor a name follows it.
+    return Shortcut::NO;
+  }
   if (next->kind == TokenKind::Less) {
+    // "a < 1": a literal is no type argument; a match that is not strict passes over it
+    // and the type ends there, where no function starts.
+    const Token* argument = read(n + 2);
+    if (argument != nullptr && isLiteral(argument->type)) return Shortcut::NO;
     // "a < b;", "a < b)": the list of type arguments "< b" has no ">", which only a
     // strict match refuses; either way the type ends where no function starts. The
     // generic mode is on, so no existent mark is recorded.
-    const Token* argument = read(n + 2);
     const Token* end = read(n + 3);
     if (argument == nullptr || end == nullptr || argument->type != Token::Type::Identifier ||
         (end->kind != TokenKind::Semicolon && end->kind != TokenKind::RightParen)) {

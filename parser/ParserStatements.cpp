@@ -280,7 +280,9 @@ std::unique_ptr<Statement> Parser::parseExpressionStatement() {
   }
   WrapTrackingFunction tracker(*this);
   std::unique_ptr<Expression> expression = parseExpression();
-  expectSemicolon();
+  if (!expectStatementSemicolon(tracker.marker.startIndex)) {
+    return nullptr;  // a fork's reading that failed, its error in quietFailure
+  }
   return tracker.close(delegate.createExpressionStatement(std::move(expression)));
 }
 

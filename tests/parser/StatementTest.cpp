@@ -256,6 +256,30 @@ TEST(StatementTest, AmbiguousStatementsForkIntoEveryReadingThatParses) {
   });
 }
 
+// A later reading of a statement fork whose expression statement lacks its ";" fails
+// with its error kept instead of thrown: the readings that parse stand as before, and
+// where none parses the error is the last reading's, wherever the fork is nested.
+TEST(StatementTest, AReadingThatMissesItsSemicolonFailsAsIfItThrew) {
+  expectAll({
+      {"Dictionary<int> d = {};", "Var(Gen(Dictionary;#int);d=Obj())"},
+      {"a<int> c; d;", "Var(Gen(a;#int);c) Expr(d)"},
+      {"a<int> c = {} d;", "1:7: Line 1: Expected semicolon (;)"},
+      {"a<int> c", "1:7: Line 1: Expected semicolon (;)"},
+      {"a < b > c d;", "1:10: Line 1: Expected semicolon (;)"},
+      {"x + y z;", "1:6: Line 1: Expected semicolon (;)"},
+      {"{ a<int> c = 1 d; }", "1:9: Line 1: Expected semicolon (;)"},
+      {"void f() { a < b > c = function() { d<int> f = {} g; }; }",
+       "1:21: Line 1: Invalid left-hand side in assignment"},
+      {"void f() { a<int> c = function() { d<int> f; }; }",
+       "Fn(#void f(){Var(Gen(a;#int);c=Fn(#external(){Var(Gen(d;#int);f)}))})"},
+      {"static a<int> c = {} d;", "1:14: Line 1: Expected semicolon (;)"},
+      {"(a) + b c;", "1:8: Line 1: Expected semicolon (;)"},
+  });
+  expectAll({{"a<int> c = {} d; e<int> f g; h;",
+              "Expr(Inst(a;#int)) Expr((c=Obj())) Expr(d) Expr(Inst(e;#int)) Var(f;g) Expr(h)"}},
+            ParserOptions{ParserOpt::TOLERANT});
+}
+
 // The span of the last statement of the program, or of a block that is its last
 // statement, as "start-end line:column-line:column".
 std::string lastStatementSpan(const std::string& source) {
