@@ -75,6 +75,7 @@ ErrorLog::ErrorLog(ErrorLog&& other) noexcept
       warnings(std::move(other.warnings)),
       suppressedWarnings(std::move(other.suppressedWarnings)),
       lastLocations(std::move(other.lastLocations)),
+      firstKeptType(std::move(other.firstKeptType)),
       suppressAllErrors(other.suppressAllErrors),
       // Shared: the log moved from may go on recording locations of the same files.
       sources(other.sources) {
@@ -82,6 +83,7 @@ ErrorLog::ErrorLog(ErrorLog&& other) noexcept
   other.warnings.clear();
   other.suppressedWarnings.clear();
   other.lastLocations.clear();
+  other.firstKeptType.clear();
 }
 
 ErrorLog& ErrorLog::operator=(ErrorLog&& other) noexcept {
@@ -90,12 +92,14 @@ ErrorLog& ErrorLog::operator=(ErrorLog&& other) noexcept {
     warnings = std::move(other.warnings);
     suppressedWarnings = std::move(other.suppressedWarnings);
     lastLocations = std::move(other.lastLocations);
+    firstKeptType = std::move(other.firstKeptType);
     suppressAllErrors = other.suppressAllErrors;
     sources = other.sources;
     other.errors.clear();
     other.warnings.clear();
     other.suppressedWarnings.clear();
     other.lastLocations.clear();
+    other.firstKeptType.clear();
   }
   return *this;
 }
@@ -135,6 +139,7 @@ void ErrorLog::raise(ErrType type, const MessageTable& templates, uint32_t code,
     last->second = kept;
   } else {
     lastLocations.emplace(code, kept);
+    firstKeptType.emplace(code, type);
   }
 
   (type == ErrType::ERROR ? errors : warnings).emplace_back(type, code, std::move(message), std::move(kept));
@@ -199,6 +204,38 @@ void ErrorLog::clear() {
   errors.clear();
   warnings.clear();
   lastLocations.clear();
+  firstKeptType.clear();
+}
+
+ErrorLog ErrorLog::forUnit() const {
+  ErrorLog unit;
+  unit.suppressedWarnings = suppressedWarnings;
+  unit.suppressAllErrors = suppressAllErrors;
+  unit.sources = sources;
+  return unit;
+}
+
+void ErrorLog::appendUnit(ErrorLog&& unit) {
+  if (&unit == this) return;
+  // The codes whose first entry in the unit is still to be met.
+  std::unordered_map<uint32_t, ErrType> firstToMeet = unit.firstKeptType;
+  const auto append = [&](std::vector<Err>& from, std::vector<Err>& to) {
+    for (Err& entry : from) {
+      const auto first = entry.type == ErrType::EMPTY ? firstToMeet.end() : firstToMeet.find(entry.id);
+      if (first != firstToMeet.end() && first->second == entry.type) {
+        // The unit compared its later entries of the code with this one.
+        firstToMeet.erase(first);
+        const auto last = lastLocations.find(entry.id);
+        if (last != lastLocations.end() && last->second == entry.locations) continue;
+      }
+      to.push_back(std::move(entry));
+    }
+  };
+  append(unit.errors, errors);
+  append(unit.warnings, warnings);
+  for (auto& [code, locations] : unit.lastLocations) lastLocations[code] = std::move(locations);
+  for (const auto& [code, type] : unit.firstKeptType) firstKeptType.try_emplace(code, type);
+  unit.clear();
 }
 
 void ErrorLog::clearWarnings() { warnings.clear(); }

@@ -88,6 +88,14 @@ class ErrorLog {
   // Appends the other log's entries and adopts its last locations for codes
   // not yet present here; the other log is cleared.
   void mergeErrorsFrom(ErrorLog&& other);
+  // An empty log that filters as this one does (suppressed warnings, the suppress-all
+  // setting), for one unit of a phase that runs its units on several threads.
+  ErrorLog forUnit() const;
+  // Appends the entries of a unit's log (forUnit) as if they had been raised here, after
+  // this log's own: the unit's first entry of a code is dropped when it repeats the
+  // last locations of that code here. Appending the units in their order gives the
+  // entries of one log that ran them one after the other. The unit log is cleared.
+  void appendUnit(ErrorLog&& unit);
   void clear();
   void clearWarnings();
 
@@ -108,6 +116,9 @@ class ErrorLog {
   std::vector<Err> warnings;
   std::unordered_map<uint32_t, Locations> suppressedWarnings;
   std::unordered_map<uint32_t, Locations> lastLocations;
+  // The type of the first entry kept for each code: in a unit's log, the entry that
+  // appendUnit compares with the last locations of the log it joins.
+  std::unordered_map<uint32_t, ErrType> firstKeptType;
   bool suppressAllErrors = false;
   std::shared_ptr<const parser::SourceTables> sources;
 };

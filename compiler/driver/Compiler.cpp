@@ -295,7 +295,14 @@ class CompilerImpl final : public ICompiler {
     std::vector<parser::Program*> all;
     all.reserve(programs.size());
     for (const auto& program : programs) all.push_back(program.get());
-    IInitializationValidator::create(*linkedServices, errorLog)->validate(all);
+    const size_t threads = chooseThreadCount(all.size());
+    IInitializationValidator::create(*linkedServices, errorLog)
+        ->validate(all, [&](size_t count, const std::function<void(size_t)>& task) {
+          common::runTasksOnLargeStacks(count, threads, [&](size_t index) {
+            const Entered inCompilation(*this);
+            task(index);
+          });
+        });
   }
 
   // The lowering up to dead-code elimination; false when there is no program (nothing

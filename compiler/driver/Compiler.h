@@ -61,9 +61,10 @@ class ICompiler {
   // check module files alone.
   virtual ICompiler& requireMainFile() = 0;
   virtual ICompiler& allowMissingMainFile() = 0;
-  // The threads that parse the inputs and load the library together: 1 parses them one
-  // after the other on the calling thread, 0 (the default) takes the machine's hardware
-  // threads. The output and the diagnostics are the same for every count.
+  // The threads that parse the inputs and load the library together, and then run the
+  // initialisation checks of the user's files: 1 does everything on the calling thread,
+  // 0 (the default) takes the machine's hardware threads. The output and the
+  // diagnostics are the same for every count.
   virtual ICompiler& setThreadCount(size_t count) = 0;
   // Called with the name of each step of the transformations just before it runs; an
   // empty function (the default) calls nothing. May be replaced between phases.

@@ -148,6 +148,7 @@ NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifi
   if (!hasAccess(explicitModifiers)) full.set(getDefaultAccessModifier(node));
 
   NodeModifiers result(full, explicitModifiers);
+  if (cacheReadOnly) return result;
   if (!parser::isa<parser::FunctionDeclaration>(node) || cacheFunctionModifiers) cache.emplace(node, packed(result));
   return result;
 }

@@ -82,6 +82,9 @@ class NodeModifiersManager {
   static parser::Modifiers getDefaultAccessModifier(const parser::Node* node);
 
   bool cacheFunctionModifiers = false;
+  // While set, results not yet remembered are computed and not stored, so that
+  // threads may ask at the same time: nothing is written.
+  bool cacheReadOnly = false;
 
  private:
   NodeModifiers compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const;

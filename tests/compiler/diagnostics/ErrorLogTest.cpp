@@ -501,3 +501,70 @@ TEST(ErrorLogNotFoundTest, TheSearchStartsAtTheParentAndNeedsALocationToShowOne)
 }
 
 }  // namespace
+
+namespace unit_logs {
+
+// The entries of a log, one line each, warnings after errors.
+std::vector<std::string> entriesOf(const ErrorLog& log) {
+  std::vector<std::string> lines;
+  for (const auto* entries : {&log.getErrors(), &log.getWarnings()}) {
+    for (const ErrorLog::Err& entry : *entries) {
+      std::ostringstream line;
+      line << entry.type << ' ' << entry.id << ' ' << entry.message;
+      for (const SourceLocation& at : entry.locations) line << ' ' << at.start.line << ':' << at.start.column;
+      lines.push_back(line.str());
+    }
+  }
+  return lines;
+}
+
+// Units raised on logs of their own and appended in order leave what raising every
+// diagnostic on one log leaves, wherever the units are cut: a repeat of the last
+// locations of a code is dropped also across a cut, the compilation's suppressions
+// apply in every unit, and the log goes on de-duplicating after the units.
+TEST_F(ErrorLogTest, UnitLogsAppendedInOrderEqualOneLog) {
+  using Raise = std::function<void(ErrorLog&)>;
+  const auto undeclared = [](SourceLocation at, const char* name) {
+    return Raise([=](ErrorLog& into) { into.error(ErrorCode::UndeclaredSymbol, {at}, {{"symbol", name}}); });
+  };
+  const auto conflict = [](SourceLocation at) {
+    return Raise([=](ErrorLog& into) { into.warn(WarningCode::SymbolConflict, {at}, {{"fqn1", "a"}, {"fqn2", "b"}}); });
+  };
+  const auto implicitBool = [](SourceLocation at) {
+    return Raise([=](ErrorLog& into) { into.warn(WarningCode::ImplicitBoolConversion, {at}, {}); });
+  };
+  const SourceLocation outside = loc(user, 20, 0);
+  const std::vector<Raise> raises = {
+      undeclared(L1, "a"), undeclared(L1, "a"),   conflict(L2), undeclared(L2, "b"), undeclared(L2, "b"),
+      implicitBool(L1),    implicitBool(outside), conflict(L2), undeclared(L1, "a"), conflict(L1),
+  };
+  const auto prepare = [&](ErrorLog& into) {
+    into.suppressWarning(codeOf(WarningCode::ImplicitBoolConversion), range(user, {1, 0}, {9, 0}));
+    undeclared(L1, "a")(into);  // raised before the units
+  };
+  ErrorLog one;
+  prepare(one);
+  for (const Raise& raise : raises) raise(one);
+  undeclared(L1, "a")(one);  // after them
+  const std::vector<std::string> expected = entriesOf(one);
+  ASSERT_EQ(expected.size(), 6u);  // the repeats are dropped, the suppressed warning too
+
+  // Every way of cutting the raises into up to three units.
+  for (size_t first = 0; first <= raises.size(); ++first) {
+    for (size_t second = first; second <= raises.size(); ++second) {
+      ErrorLog whole;
+      prepare(whole);
+      const size_t cuts[] = {0, first, second, raises.size()};
+      for (size_t unit = 0; unit + 1 < std::size(cuts); ++unit) {
+        ErrorLog unitLog = whole.forUnit();
+        for (size_t i = cuts[unit]; i < cuts[unit + 1]; ++i) raises[i](unitLog);
+        whole.appendUnit(std::move(unitLog));
+        EXPECT_FALSE(unitLog.hasErrors() || unitLog.hasWarnings());
+      }
+      undeclared(L1, "a")(whole);
+      EXPECT_EQ(entriesOf(whole), expected) << "cut at " << first << " and " << second;
+    }
+  }
+}
+
+}  // namespace unit_logs

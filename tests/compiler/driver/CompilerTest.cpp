@@ -259,6 +259,13 @@ std::string moduleOf(const std::string& name, size_t n) {
   return text + "}\n";
 }
 
+// A module with one fault of each initialisation check: a local read before it is set,
+// a function whose end is reachable, an instance field and a static field never set.
+std::string initialisationFaultsOf(const std::string& name) {
+  return "module " + name + " {\n  public int f(bool c) {\n    int v" + name + ";\n    if (c) {\n      return v" +
+         name + ";\n    }\n  }\n  public class K {\n    int x;\n    static int s;\n    public K() {}\n  }\n}\n";
+}
+
 // The trees of several files are handed on in input order whatever the number of
 // threads that parse them, and the library joins them as on one thread: the output,
 // the diagnostics and the printed parse errors stay the same byte for byte. The longest
@@ -273,6 +280,8 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
     std::vector<ZorvInputFile> inputs;
     const char* printed;  // by the compile itself: the parse errors
     const char* ran;      // by the program; null when it does not compile
+    // What each error names, in the order of the log; unchecked when empty.
+    std::vector<std::string> errorsNaming = {};
   } cases[] = {
       {"names numbered across files",
        {{"/a.zorv", moduleOf("A", 400), false},
@@ -306,10 +315,27 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", main, false}},
        "",
        nullptr},
+      // The initialisation checks take one file per thread; their messages keep file order.
+      {"initialisation errors in every file",
+       {{"/a.zorv", moduleOf("A", 400) + initialisationFaultsOf("A2"), false},
+        {"/b.zorv", moduleOf("B", 3) + initialisationFaultsOf("B2"), false},
+        {"/c.zorv", moduleOf("C", 2) + initialisationFaultsOf("C2"), false},
+        {"/main.zorv", main + "int unset;\nConsole.log(unset);\n", false}},
+       "",
+       nullptr,
+       {"vA2", "A2.f", "A2.K.x", "A2.K.s", "vB2", "B2.f", "B2.K.x", "B2.K.s", "vC2", "C2.f", "C2.K.x", "C2.K.s",
+        "unset"}},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);
     EXPECT_EQ(sequential.printed, c.printed) << c.name;
+    if (!c.errorsNaming.empty()) {
+      ASSERT_EQ(sequential.errors.size(), c.errorsNaming.size()) << c.name;
+      for (size_t i = 0; i < c.errorsNaming.size(); ++i) {
+        EXPECT_NE(sequential.errors[i].find("`" + c.errorsNaming[i] + "'"), std::string::npos)
+            << c.name << ": " << sequential.errors[i];
+      }
+    }
     if (c.ran != nullptr) {
       ASSERT_TRUE(sequential.errors.empty()) << c.name << ": " << sequential.errors[0];
       std::ostringstream out;
