@@ -79,32 +79,37 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   std::shared_ptr<symbol_table::Symbol> currentStruct;
 };
 
-// Converts the parameters of every function body on entry. Nested functions are
-// handled before the function that holds them.
-class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+// Converts the parameters of a function body on entry.
+class ParamsConverter {
  public:
-  explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions(conversions) {}
+  explicit ParamsConverter(IConversionGenerator& conversions) : conversions(conversions) {}
 
-  using SkipTypeAnnotations::visit;
-
-  void visit(ConstructorDeclaration* node) override {
-    visitChildren(node);
+  void convert(ConstructorDeclaration* node) {
     if (!node->body) return;
     // After a leading this(...) or super(...), which must stay the first statement.
     const size_t position = astutils::expressions::getAnotherConstrCall(node) != nullptr ? 1 : 0;
     conversions.convertParamsOnEntry(node->params, node->body.get(), position, {});
   }
 
-  void visit(FunctionDeclaration* node) override {
-    visitChildren(node);
+  void convert(FunctionDeclaration* node) {
     if (!node->body || transformation_annotation::isMarkAsPureAlias(node)) return;
     conversions.convertParamsOnEntry(node->params, node->body.get(), 0, optionsFor(node));
   }
 
-  void visit(FunctionExpression* node) override {
-    visitChildren(node);
+  void convert(FunctionExpression* node) {
     if (!node->body || transformation_annotation::isAuxFullInlineFuncExpr(node)) return;
     conversions.convertParamsOnEntry(node->params, node->body.get(), 0, optionsFor(node));
+  }
+
+  // A node of another kind is left alone.
+  void convert(Node* node) {
+    if (auto* constructor = dyn_cast<ConstructorDeclaration>(node)) {
+      convert(constructor);
+    } else if (auto* function = dyn_cast<FunctionDeclaration>(node)) {
+      convert(function);
+    } else if (auto* expression = dyn_cast<FunctionExpression>(node)) {
+      convert(expression);
+    }
   }
 
  private:
@@ -115,6 +120,33 @@ class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<Vis
   }
 
   IConversionGenerator& conversions;
+};
+
+// Converts the parameters of every function body on entry. Nested functions are
+// handled before the function that holds them.
+class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+ public:
+  explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : converter(conversions) {}
+
+  using SkipTypeAnnotations::visit;
+
+  void visit(ConstructorDeclaration* node) override {
+    visitChildren(node);
+    converter.convert(node);
+  }
+
+  void visit(FunctionDeclaration* node) override {
+    visitChildren(node);
+    converter.convert(node);
+  }
+
+  void visit(FunctionExpression* node) override {
+    visitChildren(node);
+    converter.convert(node);
+  }
+
+ private:
+  ParamsConverter converter;
 };
 
 class CoercionInserterImpl final : public ICoercionInserter {
@@ -130,6 +162,11 @@ class CoercionInserterImpl final : public ICoercionInserter {
   void insertParamsConversions(Programs& programs) override {
     ParamsOptimizationConversionVisitor visitor(conversions);
     for (auto& program : programs) visitor.visitNode(program.get());
+  }
+
+  void insertParamsConversions(const std::vector<Node*>& functions) override {
+    ParamsConverter converter(conversions);
+    for (Node* function : functions) converter.convert(function);
   }
 
  private:

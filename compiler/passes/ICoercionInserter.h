@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace zorv::parser {
+class Node;
 class Program;
 }
 
@@ -28,6 +29,10 @@ class ICoercionInserter {
 
   virtual void insert(Programs& programs) = 0;
   virtual void insertParamsConversions(Programs& programs) = 0;
+  // The same for the given functions, in their order, when they are every function
+  // of the trees listed each after the functions it holds (as OptInliner::doInline
+  // lists them): no walk of the trees.
+  virtual void insertParamsConversions(const std::vector<parser::Node*>& functions) = 0;
 };
 
 }  // namespace zorv::compiler

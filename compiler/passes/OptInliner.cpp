@@ -226,9 +226,9 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
 
 }  // namespace inliner
 
-void OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                          const ITypeUtils& typeUtils, AstModifyHelper& helper,
-                          const SystemDictionaryInfo& dictionaries) {
+std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder,
+                                                const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                                                AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries) {
   inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator());
   for (auto& program : programs) calls.visitNode(program.get());
   AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
@@ -237,6 +237,7 @@ void OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder, 
         finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get() : nullptr;
     inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass);
     for (auto& program : programs) wrappers.visitNode(program.get());
+    return wrappers.takeFunctions();
   }
 }
 

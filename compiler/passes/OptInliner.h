@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace zorv::parser {
+class Node;
 class Program;
 }
 
@@ -25,8 +26,12 @@ class OptInliner {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  static void doInline(Programs& programs, const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                       const ITypeUtils& typeUtils, AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries);
+  // Returns every function declaration, constructor and function expression left in
+  // the trees, each after the functions it holds (the order of a walk that handles
+  // a function after its children), as the last walk met them.
+  static std::vector<parser::Node*> doInline(Programs& programs, const GlobalSymbolFinder& finder,
+                                             const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                                             AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries);
 };
 
 }  // namespace zorv::compiler

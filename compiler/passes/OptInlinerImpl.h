@@ -243,6 +243,7 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   void visit(parser::GenericInstantiationType* node) override;
   void visit(parser::FormalParameter* node) override;
   void visit(parser::FunctionDeclaration* node) override;
+  void visit(parser::ConstructorDeclaration* node) override;
   void visit(parser::VariableDeclaration* node) override;
   void visit(parser::GenericInstantiation* node) override;
   void visit(parser::CastExpression* node) override;
@@ -253,8 +254,16 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   // Gives a type annotation of a fully inlined dictionary type the type "external".
   void replaceDictTypeNode(std::unique_ptr<parser::Type>& slot);
 
+  // The functions the walk met, each after its children; none of them destroyed.
+  std::vector<parser::Node*> takeFunctions() { return std::move(functions); }
+
  private:
   bool isFullyInlined(const parser::Node* node) const;
+  // Before the subtree of the node being visited is destroyed except for `kept`:
+  // forgets the functions met since `mark` that lie outside `kept`.
+  void keepFunctionsWithin(size_t mark, const parser::Node* kept);
+
+  std::vector<parser::Node*> functions;
 
   AstNodeCreator& nodeCreator;
   const SystemDictionaryInfo& dictionaryInfo;

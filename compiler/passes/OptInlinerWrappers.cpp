@@ -3,6 +3,9 @@
 // plain objects they wrap, and the field read of a freshly built one-value
 // wrapper becomes the value it was built with.
 
+#include <algorithm>
+#include <cstddef>
+
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
 #include "compiler/passes/OptInlinerImpl.h"
@@ -69,9 +72,26 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::FormalParameter* node) {
   visitChildren(node);
 }
 
+void _WrapperAutoBoxInlineVisitor::keepFunctionsWithin(size_t mark, const parser::Node* kept) {
+  auto inside = [kept](const parser::Node* function) {
+    for (const parser::Node* node = function; node != nullptr; node = node->parent)
+      if (node == kept) return true;
+    return false;
+  };
+  auto end = std::remove_if(functions.begin() + static_cast<std::ptrdiff_t>(mark), functions.end(),
+                            [&](const parser::Node* function) { return !inside(function); });
+  functions.erase(end, functions.end());
+}
+
 void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionDeclaration* node) {
   replaceDictTypeNode(node->returnType);
   visitChildren(node);
+  functions.push_back(node);
+}
+
+void _WrapperAutoBoxInlineVisitor::visit(parser::ConstructorDeclaration* node) {
+  visitChildren(node);
+  functions.push_back(node);
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::VariableDeclaration* node) {
@@ -92,6 +112,7 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::CastExpression* node) {
 void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionExpression* node) {
   replaceDictTypeNode(node->returnType);
   visitChildren(node);
+  functions.push_back(node);
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
@@ -101,13 +122,16 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::NewExpression* node) {
     visitChildren(node);
     return;
   }
+  const size_t mark = functions.size();
   for (size_t i = 0; i < node->arguments.size(); ++i) visitNode(node->arguments[i]);
   std::unique_ptr<Expression> backing = std::move(node->arguments.back());
   if (backing == nullptr) return;
+  keepFunctionsWithin(mark, backing.get());
   replaceInSlot(slot, std::move(backing));  // destroys the construction
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
+  const size_t mark = functions.size();
   visitChildren(node);
   Expression* object = skipTransparentWrappers(node->object.get());
   if (auto* construction = dyn_cast<parser::NewExpression>(object)) {
@@ -125,6 +149,7 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
     if (*field != global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node))) return;
     ExprSlot slot = slotInParent(node);
     if (slot == nullptr || construction->arguments[added] == nullptr) return;
+    keepFunctionsWithin(mark, construction->arguments[added].get());
     replaceInSlot(slot, std::move(construction->arguments[added]));  // destroys the member access and the construction
     return;
   }

@@ -108,9 +108,10 @@ class AstTransformerImpl final : public IAstTransformer {
     step("optimization marks");
     OptimizationMarker::mark(*programs, modifiers, *conversions);
     step("inlining");
-    OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo());
+    const std::vector<parser::Node*> functions =
+        OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo());
     step("parameter conversions");
-    coercions->insertParamsConversions(*programs);
+    coercions->insertParamsConversions(functions);
     step("conversion edits");
     conversions->finish();
     step("type information");

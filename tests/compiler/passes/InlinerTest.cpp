@@ -264,6 +264,9 @@ TEST(Inliner, WrittenJavaScript) {
        "return(@T.apply(void 0,[].concat.call([],this.value,[].slice.apply(arguments))));}~print(@T(x,1,2)|0);"
        "print(@A.call(b,1,2)|0);"},
       {"field of a new object", "print(new Box(6).get());", "print(6|0);"},
+      {"function in the value of a new object whose field is read: its parameters still converted",
+       "print(new Box((function(int k) { return k + 1; })(x)).get());",
+       "print((function(k){k=k|0;return(k+1);})(x)|0);"},
       {"field of a new object deep in an expression",
        "print(x + -(new Box(6).get() * (x > 1 ? 2 : new Box(x).get())));", "print(x+ -Math.imul(6|0,x>1?2:x|0));"},
       {"conditional method: twin, then inlined through it",
