@@ -41,13 +41,17 @@ void CodeGenImpl::visit(Identifier* node) {
     return;
   }
 
-  std::shared_ptr<symbol_table::Symbol> symbol;
+  // Read through a pointer: the symbol outlives the writing, and most identifiers are
+  // references, whose symbol is read without a reference count.
+  symbol_table::Symbol* symbol = nullptr;
+  std::shared_ptr<symbol_table::Symbol> declared;
   if (memberPropertyFlag) {
-    if (node->parent != nullptr) symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node->parent));
+    if (node->parent != nullptr) symbol = global_annotation::getSymbolPtrOfDecl(node->parent);
   } else if (!node->isReference) {
-    symbol = SymbolOfDeclIdGetter().getSymbol(node);
+    declared = SymbolOfDeclIdGetter().getSymbol(node);
+    symbol = declared.get();
   } else {
-    symbol = global_annotation::getSymbolOfDecl(node);
+    symbol = global_annotation::getSymbolPtrOfDecl(node);
   }
 
   if (!symbol) {
@@ -104,7 +108,7 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == FunctionDeclaration::ID) {
     auto* function = static_cast<FunctionDeclaration*>(declaration);
-    if (astutils::declarations::ifStructMethod(symbol) &&
+    if (astutils::declarations::ifStructMethod(function) &&
         !nodeutils::hasStaticModifier(static_cast<Declaration*>(function))) {
       if (memberPropertyFlag) {
         out << idGenerator.getAbiName(function, receiverType);
@@ -115,7 +119,7 @@ void CodeGenImpl::visit(Identifier* node) {
     }
   }
   if (node->isReference) {
-    out << idGenerator.getAbiFqn(symbol.get(), receiverType);
+    out << idGenerator.getAbiFqn(symbol, receiverType);
     return;
   }
   if (kind == ConstructorDeclaration::ID) {

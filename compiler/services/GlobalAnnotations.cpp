@@ -100,9 +100,8 @@ std::atomic<const SharedTypes*> sharedTypes{nullptr};
   return made;
 }
 
-}  // namespace
-
-const ZorvType* detail::sharedType(const ZorvType& type) {
+// Inlined into the writers below, which run for nearly every node.
+[[gnu::always_inline]] inline const ZorvType* lookUpShared(const ZorvType& type) {
   const uint32_t word = type.valueWord();
   if (word >= WORDS) return nullptr;
   const SharedTypes* table = sharedTypes.load(std::memory_order_acquire);
@@ -114,8 +113,12 @@ const ZorvType* detail::sharedType(const ZorvType& type) {
   return value.getKind() == type.getKind() ? &value : nullptr;
 }
 
+}  // namespace
+
+const ZorvType* detail::sharedType(const ZorvType& type) { return lookUpShared(type); }
+
 void detail::holdType(parser::Node* node, const ZorvType& type) {
-  if (const ZorvType* shared = sharedType(type)) {
+  if (const ZorvType* shared = lookUpShared(type)) {
     node->holdShared(shared);
   } else {
     node->holdValue<ZorvType>(type);
@@ -123,7 +126,7 @@ void detail::holdType(parser::Node* node, const ZorvType& type) {
 }
 
 void detail::holdType(parser::Node* node, ZorvType&& type) {
-  if (const ZorvType* shared = sharedType(type)) {
+  if (const ZorvType* shared = lookUpShared(type)) {
     node->holdShared(shared);
   } else {
     node->holdValue<ZorvType>(std::move(type));

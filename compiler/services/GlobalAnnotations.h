@@ -189,6 +189,11 @@ inline const SymbolPtr& storedSymbol(const parser::Node* node) {
   return record ? record->symbol : noSymbol;
 }
 }  // namespace detail
+// The stored symbol, or null without record: for readers that keep no reference to it.
+inline symbol_table::Symbol* getSymbolPtrOfDecl(const parser::Node* node) {
+  const auto* record = node->getAnnotation<SymbolInfo>();
+  return record ? record->symbol.get() : nullptr;
+}
 inline const SymbolPtr& getSymbolOfDecl(const parser::Expression* node) { return detail::storedSymbol(node); }
 inline const SymbolPtr& getSymbolOfDecl(const parser::Type* node) { return detail::storedSymbol(node); }
 const SymbolPtr& getSymbolOfDecl(const parser::Named* node);

@@ -119,11 +119,25 @@ NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
       break;
   }
 
+  return compute(node, wrapperModifiers(node));
+}
+
+NodeModifiers::Set NodeModifiersManager::wrapperModifiers(const parser::Node* node) {
   NodeModifiers::Set explicitModifiers;
-  for (const parser::Node* p = parent; parser::isa<parser::StatementModifier>(p); p = p->parent) {
+  for (const parser::Node* p = node->parent; parser::isa<parser::StatementModifier>(p); p = p->parent) {
     explicitModifiers.set(static_cast<const parser::StatementModifier*>(p)->modifier);
   }
-  return compute(node, explicitModifiers);
+  return explicitModifiers;
+}
+
+bool NodeModifiersManager::hasModifier(const parser::Node* node, Modifiers modifier) const {
+  // While no function's modifiers are cached, a function's explicit modifiers are
+  // read from its wrappers on every query; a property or static modifier is only
+  // ever explicit, so the wrappers answer alone, without computing the rest.
+  if (!cacheFunctionModifiers && !functionsCached && node->kindId == parser::FunctionDeclaration::ID) {
+    return wrapperModifiers(node).test(modifier);
+  }
+  return fromNode(node).modifiers.test(modifier);
 }
 
 NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const {
@@ -149,7 +163,12 @@ NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifi
 
   NodeModifiers result(full, explicitModifiers);
   if (cacheReadOnly) return result;
-  if (!parser::isa<parser::FunctionDeclaration>(node) || cacheFunctionModifiers) cache.emplace(node, packed(result));
+  if (!parser::isa<parser::FunctionDeclaration>(node)) {
+    cache.emplace(node, packed(result));
+  } else if (cacheFunctionModifiers) {
+    cache.emplace(node, packed(result));
+    functionsCached = true;
+  }
   return result;
 }
 
@@ -161,12 +180,12 @@ NodeModifiers NodeModifiersManager::fromSymbol(const Symbol* symbol) const {
 bool NodeModifiersManager::isProperty(const Symbol* symbol) const {
   if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
   const parser::Node* node = declarationOf(symbol);
-  return node != nullptr && fromNode(node).modifiers.test(Modifiers::PROPERTY);
+  return node != nullptr && hasModifier(node, Modifiers::PROPERTY);
 }
 
 bool NodeModifiersManager::isStatic(const Symbol* symbol) const {
   const parser::Node* node = declarationOf(symbol);
-  return node != nullptr && fromNode(node).modifiers.test(Modifiers::STATIC);
+  return node != nullptr && hasModifier(node, Modifiers::STATIC);
 }
 
 bool NodeModifiersManager::isRefToProperty(const parser::Identifier* identifier) const {

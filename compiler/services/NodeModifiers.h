@@ -88,11 +88,16 @@ class NodeModifiersManager {
 
  private:
   NodeModifiers compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const;
+  // The modifiers of the StatementModifier wrappers around the node.
+  static NodeModifiers::Set wrapperModifiers(const parser::Node* node);
+  // fromNode(node).modifiers.test(modifier), for a modifier that is never implied.
+  bool hasModifier(const parser::Node* node, parser::Modifiers modifier) const;
   bool _isRefToProperty(const parser::Expression* expression) const;
 
   // Both sets of a node in one word, the explicit ones in the upper half: an entry
   // takes two words instead of three.
   mutable common::PointerMap<parser::Node, uint32_t> cache;
+  mutable bool functionsCached = false;  // the cache holds a function's entry
 };
 
 }  // namespace zorv::compiler

@@ -208,6 +208,28 @@ TEST(NodeModifiersManagerTest, FunctionsAreCachedOnlyOnceSwitchedOn) {
   EXPECT_EQ(text(manager.fromNode(method)), "modifiers: public, static; explicitModifiers: static");
 }
 
+// The symbol queries of a function read its wrappers afresh until caching is on,
+// and its stored entry once there is one, just as fromNode does.
+TEST(NodeModifiersManagerTest, SymbolQueriesFollowTheFunctionCache) {
+  Compilation program({"class C { void m() {} }"}, false);
+  NodeModifiersManager manager(program.finder());
+  auto* method = program.node<FunctionDeclaration>("m");
+  const Symbol* symbol = method->symbol.get();
+
+  EXPECT_FALSE(manager.isStatic(symbol));
+  wrap(method, Modifiers::STATIC);
+  EXPECT_TRUE(manager.isStatic(symbol));
+  EXPECT_FALSE(manager.isProperty(symbol));
+
+  manager.cacheFunctionModifiers = true;
+  EXPECT_TRUE(manager.isStatic(symbol));  // stores the entry
+  // Switched off again, the stored entry still answers: a later wrapper is not seen.
+  manager.cacheFunctionModifiers = false;
+  wrap(method, Modifiers::PROPERTY);
+  EXPECT_FALSE(manager.isProperty(symbol));
+  EXPECT_EQ(text(manager.fromNode(method)), "modifiers: public, static; explicitModifiers: static");
+}
+
 TEST(NodeModifiersManagerTest, DeclaratorsShareTheEntryOfTheirStatement) {
   Compilation program({"class C { int x, y; }"}, false);
   const NodeModifiersManager manager(program.finder());
