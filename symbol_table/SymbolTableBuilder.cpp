@@ -67,8 +67,7 @@ using Kind = symbol_table::Symbol::Kind;
   V(StringLiteral)            \
   V(CharLiteral)              \
   V(NumericLiteral)           \
-  V(BooleanLiteral)           \
-  V(GlrForkExpression)
+  V(BooleanLiteral)
 // clang-format on
 
 // Statements whose parts lie in an unnamed scope of their own.
@@ -391,6 +390,9 @@ void SymbolTableBuilder::visit(Program* node) {
   walkChildren(node);
   node->makeAnnotation<annotation::NodeToCheckForConflict>(std::move(nodesToCheckForConflict));
   annotation::saveNodesToRelocate(node, std::move(idsToRelocate), std::move(idTypesToRelocate));
+  auto* relocateInfo = node->getAnnotation<annotation::RelocateInfo>();
+  relocateInfo->forks = std::move(forks);
+  relocateInfo->forksListed = true;
   annotation::saveClassesToLookupInheritance(node, std::move(structsToLookupInheritance));
 }
 
@@ -479,9 +481,16 @@ void SymbolTableBuilder::visit(VariableDeclarator* node) {
 // up again there.
 void SymbolTableBuilder::visit(GlrForkStatement* node) {
   setScope(node);
+  forks.push_back(node);
   ++forkDepth;
   walkChildren(node);
   --forkDepth;
+}
+
+void SymbolTableBuilder::visit(GlrForkExpression* node) {
+  setScope(node);
+  forks.push_back(node);
+  walkChildren(node);
 }
 
 void SymbolTableBuilder::visit(ExternalDeclarator* node) {

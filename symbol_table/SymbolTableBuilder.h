@@ -153,6 +153,7 @@ class SymbolTableBuilder final : public Visitor {
   std::vector<Identifier*> idsToRelocate;
   std::vector<IdentifierType*> idTypesToRelocate;
   std::vector<Declaration*> structsToLookupInheritance;
+  std::vector<Node*> forks;  // the forked readings met, in walk order
   // One bit per hash class of the names entered so far (a filter that may answer
   // "maybe" for a name never entered, never "no" for one that was). Past
   // DECLARED_FILTER_LIMIT entries most bits are set and the filter would rarely

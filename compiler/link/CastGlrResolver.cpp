@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "common/TypeNames.h"
@@ -134,7 +135,14 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
     program = node;
     relocateInfo = node->getAnnotation<annotation::RelocateInfo>();
     conflictInfo = node->getAnnotation<annotation::NodeToCheckForConflict>();
+    listForkHolders(node);
     statements(node->body);
+    holdingForks.clear();
+    forksKnown = false;
+    if (relocateInfo != nullptr) {
+      relocateInfo->forks.clear();
+      relocateInfo->forksListed = false;
+    }
     return NONE_RES;
   }
 
@@ -468,9 +476,29 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
     return result;
   }
 
+  // Enters every fork the builder listed and each node above it up to the program.
+  // Outside forks the walk changes nothing but the forks, so a statement that holds
+  // none is passed by. Without a list, or with a fork that does not lead up to the
+  // program, every statement is walked.
+  void listForkHolders(Program* node) {
+    holdingForks.clear();
+    forksKnown = false;
+    if (relocateInfo == nullptr || !relocateInfo->forksListed) return;
+    for (Node* fork : relocateInfo->forks) {
+      Node* at = fork;
+      while (at != nullptr && at != node && holdingForks.insert(at).second) at = at->parent;
+      if (at == nullptr) {
+        holdingForks.clear();
+        return;
+      }
+    }
+    forksKnown = true;
+  }
+
   // Visits the statement with its slot on the stack, so that a fork there can
   // put its chosen reading in its place.
   VisitorRes statement(std::unique_ptr<Statement>& slot) {
+    if (forksKnown && !inFork && !holdingForks.contains(slot.get())) return NONE_RES;
     stmtSlotStack.push_back(&slot);
     visitNode(slot);
     stmtSlotStack.pop_back();
@@ -578,6 +606,9 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
   annotation::RelocateInfo* relocateInfo = nullptr;
   annotation::NodeToCheckForConflict* conflictInfo = nullptr;
   std::vector<std::unique_ptr<Statement>*> stmtSlotStack;
+  // The listed forks of the program and the nodes above them, when forksKnown.
+  std::unordered_set<const Node*> holdingForks;
+  bool forksKnown = false;
   // Variables declared by the readings of the forks being tried, with the scope
   // holding each; those of the reading being tried are blanked.
   std::vector<std::pair<Symbol*, symbol_table::Scope*>> hiddenDeclarations;

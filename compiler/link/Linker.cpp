@@ -597,17 +597,31 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   // each is looked up in every table only once. With imports only, the candidates
   // depend on nothing but the dotted name and the import list, fixed here.
   std::unordered_map<std::string, std::vector<Hit>> hitsOf;
+  // An identifier that is no member expression's object heads no dotted name: its
+  // dotted name is its own name, whose interned entry finds the hits without
+  // building the text.
+  std::unordered_map<const common::Name::Entry*, const std::vector<Hit>*> hitsOfName;
   for (parser::Identifier* identifier : record->identifiers) {
     // A name no scope here declares conflicts with nothing: its imports are not looked up.
     const auto scope = scopeOf(identifier->parent);
     const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
     if (!declared) continue;
-    auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
-    if (added) {
-      cached->second =
-          resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true), program->symbolTable.get());
+    const bool plain = !parser::isa<parser::MemberExpression>(identifier->parent);
+    const std::vector<Hit>* found = nullptr;
+    if (plain) {
+      auto known = hitsOfName.find(identifier->name.id());
+      if (known != hitsOfName.end()) found = known->second;
     }
-    const std::vector<Hit>& hits = cached->second;
+    if (found == nullptr) {
+      auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
+      if (added) {
+        cached->second = resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true),
+                                                program->symbolTable.get());
+      }
+      found = &cached->second;
+      if (plain) hitsOfName.emplace(identifier->name.id(), found);
+    }
+    const std::vector<Hit>& hits = *found;
     if (hits.empty()) continue;
     const SymbolPtr& imported = hits.front().first;
     if ((imported->kind == Symbol::Kind::CLASS || imported->kind == Symbol::Kind::INTERFACE) &&

@@ -13,6 +13,7 @@ class Declaration;
 class FormalParameter;
 class Identifier;
 class IdentifierType;
+class Node;
 class Program;
 
 // The records that the symbol-table builder leaves on a program for the link stage.
@@ -46,6 +47,11 @@ class RelocateInfo : public AnnotationsHolder::Annotation {
   // Name references and type names that were not resolved inside the file.
   common::OrderedPointerSet<Identifier*> identifiersToRelocate;
   common::OrderedPointerSet<IdentifierType*> identifierTypesToRelocate;
+  // Every forked reading (GlrForkStatement, GlrForkExpression) of the program, in walk
+  // order, when forksListed: the fork resolver then passes by the statements that
+  // hold none.
+  std::vector<Node*> forks;
+  bool forksListed = false;
 };
 
 // Marks the automatically provided arguments object among the parameters.

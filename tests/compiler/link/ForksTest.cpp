@@ -416,6 +416,43 @@ TEST(Forks, DroppedDeclaratorsLeaveTheScope) {
   }
 }
 
+// The builder lists every fork of the tree, and the resolver, which walks only the
+// statements above listed forks, reaches each of them however deep it lies and
+// however many statements without forks stand around it.
+TEST(Forks, EveryListedForkIsResolvedWhereverItLies) {
+  const char* const sources[] = {
+      "import M;\nint a = 1;\nvoid f() { }\nclass D { }\nint y = (x) - 1;\nint b = 2;",
+      ("import M;\nclass C {\nint f() {\nint q = 0;\nif (true) {\nwhile (false) {\nT < b > c;\n}\n}\n"
+       "return (T)(q);\n}\nvoid g() { }\n}"),
+      "import M;\nclass C {\nint y = (T)(c);\n}",
+      "import M;\nmodule N {\nclass C {\nvoid g() {\nswitch (1) {\ncase 1:\nT < y > z;\n}\n}\n}\n}",
+      "import M;\nvoid f() {\nint g = (T)(function(int q) { int w = (v)(q); return w; });\n}",
+      "import M;\nint y = (T)((x) - K);",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Forks forks({source, LIBRARY});
+    Program* program = forks.compilation.file();
+    std::unordered_set<const Node*> inTree;
+    for (Node* node : testing::allNodes(program)) {
+      if (isa<GlrForkStatement>(node) || isa<GlrForkExpression>(node)) inTree.insert(node);
+    }
+    ASSERT_FALSE(inTree.empty());
+    auto* relocateInfo = program->getAnnotation<annotation::RelocateInfo>();
+    ASSERT_NE(relocateInfo, nullptr);
+    ASSERT_TRUE(relocateInfo->forksListed);
+    const std::unordered_set<const Node*> listed(relocateInfo->forks.begin(), relocateInfo->forks.end());
+    EXPECT_EQ(listed, inTree);
+    EXPECT_EQ(relocateInfo->forks.size(), inTree.size());
+
+    forks.resolve();
+    EXPECT_EQ(forks.printed().find("Fork["), std::string::npos) << forks.printed();
+    // The list points into forks that no longer exist: it is dropped.
+    EXPECT_TRUE(relocateInfo->forks.empty());
+    EXPECT_FALSE(relocateInfo->forksListed);
+  }
+}
+
 // Built by hand: the parser makes no fork whose first reading denotes a type. The
 // inner fork's only reading fails (K - 1) and denotes the type K; when every reading
 // fails the fork gives "unresolved", so the difference around it passes and, being
@@ -436,6 +473,11 @@ TEST(Forks, AForkWhoseReadingsAllFailIsUnresolved) {
   auto outer = std::make_unique<GlrForkExpression>();
   outer->scope = difference->scope;
   outer->parent = declarator;
+  // The resolver goes where the builder's list of forks leads: the forks made here join it.
+  auto* relocateInfo = forks.compilation.file()->getAnnotation<annotation::RelocateInfo>();
+  ASSERT_NE(relocateInfo, nullptr);
+  ASSERT_TRUE(relocateInfo->forksListed);
+  relocateInfo->forks = {outer.get(), difference->left.get()};
   auto literal = std::make_unique<NumericLiteral>();
   literal->value = "2";
   literal->parent = outer.get();
