@@ -22,6 +22,8 @@ class Base64 {
 class Base64Vlq {
  public:
   static std::string encode(std::int32_t value);
+  // Appends the digits of `value` to `out`.
+  static void encodeTo(std::string& out, std::int32_t value);
   // Decodes the value that starts at `index`; `next` receives the index after
   // it, and is left untouched when the text ends too early or holds a
   // character that is no digit (both throw SourceMapException).
