@@ -29,29 +29,8 @@ int Base64::decode(const char& c) {
 }
 
 std::string Base64Vlq::encode(std::int32_t value) {
-  std::string result;
-  encodeTo(result, value);
-  return result;
-}
-
-void Base64Vlq::encodeTo(std::string& out, std::int32_t value) {
-  static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const auto bits = static_cast<std::uint32_t>(value);
-  std::uint32_t vlq = value >= 0 ? bits << 1 : 1u - (bits << 1);
-  // Most values fit one digit; a 32-bit value needs at most seven.
-  if (vlq < VLQ_CONTINUATION_BIT) {
-    out += DIGITS[vlq];
-    return;
-  }
   char digits[7];
-  std::size_t count = 0;
-  do {
-    std::uint32_t digit = vlq & VLQ_BASE_MASK;
-    vlq >>= VLQ_BASE_SHIFT;
-    if (vlq != 0) digit |= VLQ_CONTINUATION_BIT;
-    digits[count++] = DIGITS[digit];
-  } while (vlq != 0);
-  out.append(digits, count);
+  return std::string(digits, encodeInto(digits, value));
 }
 
 std::int32_t Base64Vlq::decode(const std::string& text, std::uint32_t index, std::uint32_t& next) {

@@ -1,5 +1,7 @@
 #include "sourcemap/SourceMapGenerator.h"
 
+#include <algorithm>
+
 #include "sourcemap/Base64.h"
 #include "sourcemap/LibUtil.h"
 #include "sourcemap/SourceMapConsumer.h"
@@ -169,35 +171,34 @@ void SourceMapGenerator::appendMapping(const Position& generated, const Position
   }
 
   if (generated.line != out.lastGenerated.line) {
-    if (out.lastGenerated.line == 0) {
-      out.text.append(static_cast<std::size_t>(generated.line - 1), ';');
-    } else {
-      out.text.append(static_cast<std::size_t>(generated.line - out.lastGenerated.line), ';');
-    }
+    out.text.append(static_cast<std::size_t>(generated.line - std::max(out.lastGenerated.line, 1)), ';');
     out.previousColumn = 0;
   } else {
     out.text += ',';
   }
   out.lastGenerated = generated;
-  Base64Vlq::encodeTo(out.text, delta(generated.column, out.previousColumn));
-  out.previousColumn = generated.column;
-
   if (out.lastSourceIndex < 0 || source != out.lastSource) {
     out.lastSourceIndex = static_cast<std::int32_t>(sources.indexOfAdded(source));
     out.lastSource = source;
   }
-  Base64Vlq::encodeTo(out.text, delta(out.lastSourceIndex, out.previousSource));
-  out.previousSource = out.lastSourceIndex;
   const std::int32_t originalLine = original.line - 1;
-  Base64Vlq::encodeTo(out.text, delta(originalLine, out.previousOriginalLine));
-  out.previousOriginalLine = originalLine;
-  Base64Vlq::encodeTo(out.text, delta(original.column, out.previousOriginalColumn));
-  out.previousOriginalColumn = original.column;
-  if (name.empty()) return;
 
-  const auto nameIndex = static_cast<std::int32_t>(names.indexOfAdded(name));
-  Base64Vlq::encodeTo(out.text, delta(nameIndex, out.previousName));
-  out.previousName = nameIndex;
+  // The segment is made here and appended whole: five values of at most seven digits.
+  char segment[35];
+  std::size_t length = Base64Vlq::encodeInto(segment, delta(generated.column, out.previousColumn));
+  length += Base64Vlq::encodeInto(segment + length, delta(out.lastSourceIndex, out.previousSource));
+  length += Base64Vlq::encodeInto(segment + length, delta(originalLine, out.previousOriginalLine));
+  length += Base64Vlq::encodeInto(segment + length, delta(original.column, out.previousOriginalColumn));
+  out.previousColumn = generated.column;
+  out.previousSource = out.lastSourceIndex;
+  out.previousOriginalLine = originalLine;
+  out.previousOriginalColumn = original.column;
+  if (!name.empty()) {
+    const auto nameIndex = static_cast<std::int32_t>(names.indexOfAdded(name));
+    length += Base64Vlq::encodeInto(segment + length, delta(nameIndex, out.previousName));
+    out.previousName = nameIndex;
+  }
+  out.text.append(segment, length);
 }
 
 void SourceMapGenerator::readBackWritten() const {
