@@ -21,6 +21,12 @@ void ArraySet::add(const std::string& text, bool allowDuplicates) {
 
 bool ArraySet::has(const std::string& text) const { return set.count(text) != 0; }
 
+std::uint32_t ArraySet::indexOfAdded(const std::string& text) {
+  const auto [it, added] = set.try_emplace(text, static_cast<std::uint32_t>(array.size()));
+  if (added) array.push_back(text);
+  return it->second;
+}
+
 std::uint32_t ArraySet::indexOf(const std::string& text) const {
   const auto it = set.find(text);
   if (it == set.end()) throw SourceMapException("\"" + text + "\" is not in the set.");

@@ -19,6 +19,8 @@ class ArraySet {
 
   void add(const std::string& text, bool allowDuplicates);
   bool has(const std::string& text) const;
+  // The index of the text, added (without repeat) when it is not in the set.
+  std::uint32_t indexOfAdded(const std::string& text);
   // Throws SourceMapException for a text that is not in the set.
   std::uint32_t indexOf(const std::string& text) const;
   // Throws SourceMapException for an index past the list.

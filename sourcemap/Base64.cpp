@@ -29,16 +29,8 @@ int Base64::decode(const char& c) {
 }
 
 std::string Base64Vlq::encode(std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  std::uint32_t vlq = value >= 0 ? bits << 1 : 1u - (bits << 1);
-  std::string result;
-  do {
-    std::uint32_t digit = vlq & VLQ_BASE_MASK;
-    vlq >>= VLQ_BASE_SHIFT;
-    if (vlq != 0) digit |= VLQ_CONTINUATION_BIT;
-    result += Base64::encode(digit);
-  } while (vlq != 0);
-  return result;
+  char digits[7];
+  return std::string(digits, encodeInto(digits, value));
 }
 
 std::int32_t Base64Vlq::decode(const std::string& text, std::uint32_t index, std::uint32_t& next) {

@@ -22,6 +22,19 @@ class Base64 {
 class Base64Vlq {
  public:
   static std::string encode(std::int32_t value);
+  // Writes the digits of `value` (at most seven) at `out` and returns their number.
+  static std::size_t encodeInto(char* out, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    std::uint32_t vlq = value >= 0 ? bits << 1 : 1u - (bits << 1);
+    std::size_t count = 0;
+    do {
+      std::uint32_t digit = vlq & 31u;
+      vlq >>= 5;
+      if (vlq != 0) digit |= 32u;
+      out[count++] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[digit];
+    } while (vlq != 0);
+    return count;
+  }
   // Decodes the value that starts at `index`; `next` receives the index after
   // it, and is left untouched when the text ends too early or holds a
   // character that is no digit (both throw SourceMapException).

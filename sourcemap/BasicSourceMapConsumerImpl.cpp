@@ -121,7 +121,7 @@ BasicSourceMapConsumerImpl::BasicSourceMapConsumerImpl(const SourceMapGenerator&
   nameSet = ArraySet::fromArray(generator.names.toArray(), true);
   sourcesContentList = generator.generateSourcesContent(sourceSet.toArray(), mapSourceRoot);
 
-  const std::vector<Mapping>& mappings = generator.mappings.toArray();
+  const std::vector<Mapping>& mappings = generator.sortedMappings();
   generatedList.reserve(mappings.size());
   for (const Mapping& mapping : mappings) {
     auto copy = std::make_shared<Mapping>(mapping.generated);

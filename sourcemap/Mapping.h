@@ -105,6 +105,7 @@ class MappingList {
   std::vector<Mapping>& toArray();
 
   bool isSorted() const { return sorted; }
+  bool empty() const { return array.empty(); }
 
  private:
   std::vector<Mapping> array;

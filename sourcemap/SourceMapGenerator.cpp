@@ -1,5 +1,7 @@
 #include "sourcemap/SourceMapGenerator.h"
 
+#include <algorithm>
+
 #include "sourcemap/Base64.h"
 #include "sourcemap/LibUtil.h"
 #include "sourcemap/SourceMapConsumer.h"
@@ -49,6 +51,7 @@ size_t utf8SequenceAt(const std::string& text, size_t at) {
 // written as U+FFFD, the replacement character.
 rapidjson::Value jsonString(const std::string& text, rapidjson::Document::AllocatorType& allocator) {
   size_t at = 0;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
   for (size_t length = 0; at < text.size() && (length = utf8SequenceAt(text, at)) != 0;) at += length;
   if (at == text.size()) {
     return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
@@ -115,6 +118,7 @@ void SourceMapGenerator::applySourceMap(const SourceMapConsumer& consumer, const
   const std::string root = sourceRoot;
   if (!root.empty()) file = LibUtil::relative(root, file);
 
+  readBackWritten();
   ArraySet newSources;
   ArraySet newNames;
   mappings.unsortedForEach([&](Mapping& mapping) {
@@ -147,9 +151,94 @@ void SourceMapGenerator::applySourceMap(const SourceMapConsumer& consumer, const
 
 void SourceMapGenerator::addMapping(const Mapping& mapping) {
   if (!skipValidation && !mapping.isValid()) throw SourceMapException(describeInvalid(mapping));
+  readBackWritten();
   if (!mapping.source.empty() && !sources.has(mapping.source)) sources.add(mapping.source, false);
   if (!mapping.name.empty() && !names.has(mapping.name)) names.add(mapping.name, false);
   mappings.add(mapping);
+}
+
+void SourceMapGenerator::appendMapping(const Position& generated, const Position& original, const std::string& source,
+                                       const std::string& name) {
+  Written& out = written;
+  const bool valid =
+      generated.line >= 1 && generated.column >= 0 && original.line >= 1 && original.column >= 0 && !source.empty();
+  const bool after = generated.line > out.lastGenerated.line ||
+                     (generated.line == out.lastGenerated.line && generated.column > out.lastGenerated.column);
+  // Anything else goes the general way, which keeps the order and removes repeats.
+  if (!valid || !after || !mappings.empty()) {
+    addMapping(Mapping(generated, original, source, name));
+    return;
+  }
+
+  if (generated.line != out.lastGenerated.line) {
+    out.text.append(static_cast<std::size_t>(generated.line - std::max(out.lastGenerated.line, 1)), ';');
+    out.previousColumn = 0;
+  } else {
+    out.text += ',';
+  }
+  out.lastGenerated = generated;
+  if (out.lastSourceIndex < 0 || source != out.lastSource) {
+    out.lastSourceIndex = static_cast<std::int32_t>(sources.indexOfAdded(source));
+    out.lastSource = source;
+  }
+  const std::int32_t originalLine = original.line - 1;
+
+  // The segment is made here and appended whole: five values of at most seven digits.
+  char segment[35];
+  std::size_t length = Base64Vlq::encodeInto(segment, delta(generated.column, out.previousColumn));
+  length += Base64Vlq::encodeInto(segment + length, delta(out.lastSourceIndex, out.previousSource));
+  length += Base64Vlq::encodeInto(segment + length, delta(originalLine, out.previousOriginalLine));
+  length += Base64Vlq::encodeInto(segment + length, delta(original.column, out.previousOriginalColumn));
+  out.previousColumn = generated.column;
+  out.previousSource = out.lastSourceIndex;
+  out.previousOriginalLine = originalLine;
+  out.previousOriginalColumn = original.column;
+  if (!name.empty()) {
+    const auto nameIndex = static_cast<std::int32_t>(names.indexOfAdded(name));
+    length += Base64Vlq::encodeInto(segment + length, delta(nameIndex, out.previousName));
+    out.previousName = nameIndex;
+  }
+  out.text.append(segment, length);
+}
+
+void SourceMapGenerator::readBackWritten() const {
+  if (written.text.empty()) return;
+  const std::string& text = written.text;
+  std::int32_t line = 1;
+  std::int32_t column = 0;
+  std::int32_t source = 0;
+  std::int32_t originalLine = 0;
+  std::int32_t originalColumn = 0;
+  std::int32_t name = 0;
+  std::uint32_t at = 0;
+  const auto segmentEnds = [&] { return at >= text.size() || text[at] == ',' || text[at] == ';'; };
+  while (at < text.size()) {
+    if (text[at] == ';') {
+      ++line;
+      column = 0;
+      ++at;
+      continue;
+    }
+    if (text[at] == ',') {
+      ++at;
+      continue;
+    }
+    column += Base64Vlq::decode(text, at, at);
+    Mapping mapping{Position(line, column)};
+    if (!segmentEnds()) {
+      source += Base64Vlq::decode(text, at, at);
+      originalLine += Base64Vlq::decode(text, at, at);
+      originalColumn += Base64Vlq::decode(text, at, at);
+      mapping.source = sources.at(static_cast<std::uint32_t>(source));
+      mapping.original = Position(originalLine + 1, originalColumn);
+      if (!segmentEnds()) {
+        name += Base64Vlq::decode(text, at, at);
+        mapping.name = names.at(static_cast<std::uint32_t>(name));
+      }
+    }
+    mappings.add(mapping);
+  }
+  written = Written();
 }
 
 void SourceMapGenerator::setFile(const std::string& newFile) { file = newFile; }
@@ -174,7 +263,14 @@ std::vector<std::string> SourceMapGenerator::generateSourcesContent(const std::v
   return result;
 }
 
+const std::vector<Mapping>& SourceMapGenerator::sortedMappings() const {
+  readBackWritten();
+  return mappings.toArray();
+}
+
 std::string SourceMapGenerator::serializeMappings() const {
+  // Written-out mappings are the only ones.
+  if (!written.text.empty()) return written.text;
   const std::vector<Mapping>& sorted = mappings.toArray();
   std::int32_t previousGeneratedLine = 1;
   std::int32_t previousGeneratedColumn = 0;

@@ -40,6 +40,11 @@ class SourceMapGenerator {
   // Throws SourceMapException for an invalid mapping (unless validation is
   // off), registering nothing.
   void addMapping(const Mapping& mapping);
+  // The same as addMapping(Mapping(generated, original, source, name)), but a
+  // valid mapping after every mapping so far is written out at once instead of
+  // being kept: the fast way for a writer whose positions only grow.
+  void appendMapping(const Position& generated, const Position& original, const std::string& source,
+                     const std::string& name);
   void setFile(const std::string& newFile);
   // Stores the content of a source (keyed relative to the source root); an
   // empty content removes the stored one.
@@ -52,6 +57,8 @@ class SourceMapGenerator {
   // original line (from 0) and column, then name index, each as a VLQ delta;
   // lines separated by ";", segments by ",". Exact repeats are written once.
   std::string serializeMappings() const;
+  // All mappings in generated order (those written out are read back first).
+  const std::vector<Mapping>& sortedMappings() const;
   // The whole map: "version", then "file" and "sourceRoot" when not empty,
   // "sources", "sourcesContent" when any content is stored, "names" and
   // "mappings".
@@ -69,9 +76,30 @@ class SourceMapGenerator {
   ArraySet sources;
   std::unordered_map<std::string, std::string> sourceContents;
   ArraySet names;
+  // Reads the written-out mappings back into `mappings`, for the operations
+  // that need them as objects.
+  void readBackWritten() const;
+
   // Sorted on first use by the const writers; the set of mappings never changes.
+  // While mappings are written out by appendMapping it stays empty.
   mutable MappingList mappings;
   bool skipValidation;
+
+  // The "mappings" text of the mappings written out, and the values their
+  // deltas continue from.
+  struct Written {
+    std::string text;
+    Position lastGenerated{0, 0};
+    std::int32_t previousColumn = 0;
+    std::int32_t previousSource = 0;
+    std::int32_t previousOriginalLine = 0;
+    std::int32_t previousOriginalColumn = 0;
+    std::int32_t previousName = 0;
+    // The source of the last mapping written, whose index is at hand.
+    std::string lastSource;
+    std::int32_t lastSourceIndex = -1;
+  };
+  mutable Written written;
 };
 
 }  // namespace zorv::sourcemap

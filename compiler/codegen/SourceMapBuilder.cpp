@@ -80,8 +80,8 @@ void SourceMapBuilder::onFinish(const ICodeGen& /*codeGen*/) {
       source = common::Filesystem::toNetworkFormat(*info.source);
       convertedPath = info.source;
     }
-    const std::string name = info.name != nullptr ? *info.name : std::string();
-    generator.addMapping(sourcemap::Mapping(generated, info.position, source, name));
+    static const std::string noName;
+    generator.appendMapping(generated, info.position, source, info.name != nullptr ? *info.name : noName);
   }
 }
 

@@ -2,7 +2,7 @@
 
 // In debug mode: follows the code generator node by node, keeps one note per
 // generated position (where a node of the user's files starts or ends) and at the
-// end turns the notes into the mappings of its source-map generator. The output only
+// end writes the notes out as the mappings of its source-map generator. The output only
 // grows, so the notes come in generated order: a new position is appended, and the
 // note at the last position is the one a repeated position competes with.
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "sourcemap/SourceMapConsumer.h"
 #include "sourcemap/SourceMapGenerator.h"
 #include "tests/sourcemap/SourceMapTestUtil.h"
 
@@ -23,33 +24,101 @@ std::string mappingsOf(const std::vector<Mapping>& added) {
   return generator.serializeMappings();
 }
 
+struct MappingCase {
+  const char* what;
+  std::vector<Mapping> added;
+  std::string mappings;
+};
+
+const std::vector<MappingCase> mappingCases = {
+    {"none", {}, ""},
+    {"one", {from({1, 0}, {1, 0}, "a.js")}, "AAAA"},
+    {"generated only", {Mapping(Position(3, 4))}, ";;I"},
+    {"same line", {from({1, 0}, {1, 0}, "a.js"), from({1, 5}, {1, 5}, "a.js")}, "AAAA,KAAK"},
+    {"next line", {from({1, 0}, {1, 0}, "a.js"), from({2, 0}, {2, 0}, "a.js")}, "AAAA;AACA"},
+    {"deltas run on across lines",
+     {from({1, 0}, {1, 0}, "a.js"), from({1, 5}, {1, 5}, "a.js"), from({2, 0}, {2, 0}, "a.js"), Mapping(Position(3, 4)),
+      from({3, 4}, {2, 1}, "a.js", "x")},
+     "AAAA,KAAK;AACL;I,AAACA"},
+    {"repeat written once", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {1, 0}, "a.js")}, "EAAA"},
+    {"same place, other source", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {1, 0}, "b.js")}, "EAAA,ACAA"},
+    {"same place, other original", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {3, 0}, "a.js")}, "EAAA,AAEA"},
+    {"sources and names by first use",
+     {from({1, 0}, {1, 0}, "b.js", "y"), from({1, 1}, {1, 0}, "a.js", "x"), from({1, 2}, {1, 0}, "b.js", "x")},
+     "AAAAA,CCAAC,CDAAA"},
+    {"out of order is sorted", {from({2, 0}, {2, 0}, "a.js"), from({1, 0}, {1, 0}, "a.js")}, "AAAA;AACA"},
+    {"blank lines", {from({1, 3}, {1, 0}, "a.js"), from({4, 1}, {1, 0}, "a.js")}, "GAAA;;;CAAA"},
+    {"original column back", {from({1, 0}, {2, 7}, "a.js"), from({1, 3}, {2, 1}, "a.js")}, "AACO,GAAN"},
+};
+
 TEST(SourceMapGeneratorTest, Mappings) {
-  struct Case {
-    const char* what;
-    std::vector<Mapping> added;
-    std::string mappings;
-  };
-  const Case cases[] = {
-      {"none", {}, ""},
-      {"one", {from({1, 0}, {1, 0}, "a.js")}, "AAAA"},
-      {"generated only", {Mapping(Position(3, 4))}, ";;I"},
-      {"same line", {from({1, 0}, {1, 0}, "a.js"), from({1, 5}, {1, 5}, "a.js")}, "AAAA,KAAK"},
-      {"next line", {from({1, 0}, {1, 0}, "a.js"), from({2, 0}, {2, 0}, "a.js")}, "AAAA;AACA"},
-      {"deltas run on across lines",
-       {from({1, 0}, {1, 0}, "a.js"), from({1, 5}, {1, 5}, "a.js"), from({2, 0}, {2, 0}, "a.js"),
-        Mapping(Position(3, 4)), from({3, 4}, {2, 1}, "a.js", "x")},
-       "AAAA,KAAK;AACL;I,AAACA"},
-      {"repeat written once", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {1, 0}, "a.js")}, "EAAA"},
-      {"same place, other source", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {1, 0}, "b.js")}, "EAAA,ACAA"},
-      {"same place, other original", {from({1, 2}, {1, 0}, "a.js"), from({1, 2}, {3, 0}, "a.js")}, "EAAA,AAEA"},
-      {"sources and names by first use",
-       {from({1, 0}, {1, 0}, "b.js", "y"), from({1, 1}, {1, 0}, "a.js", "x"), from({1, 2}, {1, 0}, "b.js", "x")},
-       "AAAAA,CCAAC,CDAAA"},
-      {"out of order is sorted", {from({2, 0}, {2, 0}, "a.js"), from({1, 0}, {1, 0}, "a.js")}, "AAAA;AACA"},
-      {"blank lines", {from({1, 3}, {1, 0}, "a.js"), from({4, 1}, {1, 0}, "a.js")}, "GAAA;;;CAAA"},
-      {"original column back", {from({1, 0}, {2, 7}, "a.js"), from({1, 3}, {2, 1}, "a.js")}, "AACO,GAAN"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(mappingsOf(c.added), c.mappings) << c.what;
+  for (const MappingCase& c : mappingCases) EXPECT_EQ(mappingsOf(c.added), c.mappings) << c.what;
+}
+
+// Every mapping of a reader over the generator, in generated order.
+std::string readBack(const SourceMapGenerator& generator) {
+  std::string text;
+  SourceMapConsumer::fromSourceMap(generator).eachMapping(
+      [&](const Mapping& m, void*) {
+        text += std::to_string(m.generated.line) + ":" + std::to_string(m.generated.column) + ">" + m.source + ":" +
+                std::to_string(m.original.line) + ":" + std::to_string(m.original.column) + ":" + m.name + " ";
+      },
+      nullptr, SourceMapConsumer::BY_GENERATED);
+  return text;
+}
+
+// Appending writes mappings out at once and falls back to keeping them when they come
+// out of order or are not valid: either way everything reads as if they were added.
+TEST(SourceMapGeneratorTest, AppendingIsAdding) {
+  for (const MappingCase& c : mappingCases) {
+    SourceMapGenerator added("", "", false);
+    SourceMapGenerator appended("", "", false);
+    for (const Mapping& m : c.added) {
+      added.addMapping(m);
+      appended.appendMapping(m.generated, m.original, m.source, m.name);
+    }
+    EXPECT_EQ(appended.toString(), added.toString()) << c.what;
+    EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
+
+    // Then more, before, between and after what is there, with a new source and name.
+    for (const Mapping& m :
+         {from({1, 1}, {4, 2}, "c.js", "z"), from({5, 0}, {1, 0}, "a.js", "x"), from({5, 3}, {2, 2}, "c.js")}) {
+      added.addMapping(m);
+      appended.appendMapping(m.generated, m.original, m.source, m.name);
+    }
+    EXPECT_EQ(appended.toString(), added.toString()) << c.what;
+    EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
+  }
+
+  // A generator that only appended is read back for addMapping and applySourceMap.
+  const std::vector<Mapping> inOrder = {from({1, 0}, {1, 0}, "b.js", "y"), from({1, 4}, {3, 1}, "a.js"),
+                                        from({3, 2}, {2, 9}, "b.js", "x"), from({3, 7}, {1, 0}, "a.js", "y")};
+  SourceMapGenerator added("out.js", "", false);
+  SourceMapGenerator appended("out.js", "", false);
+  for (const Mapping& m : inOrder) {
+    added.addMapping(m);
+    appended.appendMapping(m.generated, m.original, m.source, m.name);
+  }
+  SourceMapGenerator inner("b.js", "", false);
+  inner.addMapping(from({1, 0}, {7, 3}, "inner.ts", "w"));
+  inner.addMapping(from({2, 0}, {8, 4}, "inner.ts"));
+  added.applySourceMap(SourceMapConsumer(inner.toString()), "", "");
+  appended.applySourceMap(SourceMapConsumer(inner.toString()), "", "");
+  EXPECT_EQ(appended.toString(), added.toString());
+  added.addMapping(from({2, 0}, {1, 0}, "d.js"));
+  appended.addMapping(from({2, 0}, {1, 0}, "d.js"));
+  EXPECT_EQ(appended.toString(), added.toString());
+}
+
+TEST(SourceMapGeneratorTest, AppendingAnInvalidMappingThrowsAndRegistersNothing) {
+  SourceMapGenerator generator("", "", false);
+  generator.appendMapping({1, 0}, {1, 0}, "a.js", "");
+  EXPECT_EQ(errorOf([&] {
+              generator.appendMapping({1, 4}, {0, 3}, "b.js", "x");
+            }),
+            "Invalid mapping: { generated: {1, 4}, source: b.js, original: {0, 3},name: x}");
+  generator.appendMapping({1, 6}, {1, 2}, "a.js", "");
+  EXPECT_EQ(generator.toString(), R"({"version":3,"sources":["a.js"],"names":[],"mappings":"AAAA,MAAE"})");
 }
 
 TEST(SourceMapGeneratorTest, WholeText) {
