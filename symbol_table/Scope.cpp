@@ -15,6 +15,12 @@ using Kind = Symbol::Kind;
 
 bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::ENUM; }
 
+// Walks outwards start from a scope that shared pointers own, as the links
+// between scopes are weak: one test for the whole walk, not a lock per step.
+void requireOwned(const Scope& scope) {
+  if (scope.weak_from_this().expired()) throw std::bad_weak_ptr();
+}
+
 }  // namespace
 
 ScopeChildren::~ScopeChildren() {
@@ -151,8 +157,9 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const NameKey& head, const std::stri
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
   const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
 
+  requireOwned(*this);
   std::shared_ptr<Symbol> found;
-  for (std::shared_ptr<Scope> s = shared_from_this(); s != nullptr; s = s->parent.lock()) {
+  for (Scope* s = this; s != nullptr; s = s->parent.get()) {
     if (skipImports && s->isImportScope) continue;
     const MemberedSymbol* owner = s->memberedSymbol;
     if (owner != nullptr && (owner->kind != Kind::MODULE || acrossFiles)) {
@@ -210,15 +217,17 @@ std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOp
 }
 
 std::shared_ptr<Scope> Scope::getFileScope() {
-  for (std::shared_ptr<Scope> s = shared_from_this(); s != nullptr; s = s->parent.lock()) {
-    if (s->isFileScope) return s;
+  requireOwned(*this);
+  for (Scope* s = this; s != nullptr; s = s->parent.get()) {
+    if (s->isFileScope) return s->shared_from_this();
   }
   return nullptr;
 }
 
 bool Scope::visitAllNestedScopes(const std::function<bool(Scope*)>& callback, bool stopAtNamed) {
-  for (std::shared_ptr<Scope> s = shared_from_this(); s != nullptr; s = s->parent.lock()) {
-    if (callback(s.get())) return true;
+  requireOwned(*this);
+  for (Scope* s = this; s != nullptr; s = s->parent.get()) {
+    if (callback(s)) return true;
     if (stopAtNamed && (s->named || s->isFileScope)) return false;
   }
   return false;

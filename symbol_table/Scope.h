@@ -97,6 +97,30 @@ class ScopeSymbols {
   SymbolMap map;
 };
 
+// The weak link from a scope to its parent, with the parent's address beside it:
+// walks outwards test that the parent is alive and step by the address, without
+// taking a shared reference at each step. Reads like the weak pointer it wraps.
+class ScopeParentLink {
+ public:
+  ScopeParentLink() = default;
+  ScopeParentLink(const std::shared_ptr<Scope>& parent) : weak(parent), raw(parent.get()) {}
+  ScopeParentLink(std::weak_ptr<Scope>&& parent) : weak(std::move(parent)), raw(weak.lock().get()) {}
+  ScopeParentLink& operator=(const std::shared_ptr<Scope>& parent) {
+    weak = parent;
+    raw = parent.get();
+    return *this;
+  }
+
+  std::shared_ptr<Scope> lock() const { return weak.lock(); }
+  bool expired() const { return weak.expired(); }
+  // The parent while it lives, else null.
+  Scope* get() const { return weak.expired() ? nullptr : raw; }
+
+ private:
+  std::weak_ptr<Scope> weak;
+  Scope* raw = nullptr;
+};
+
 // One region of a file in which names are declared: the file, a module, a class,
 // an interface, an enumeration, a function, a block. Always owned through shared
 // pointers; a scope owns its symbols and its children and links its parent weakly.
@@ -176,7 +200,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool visitAllNestedScopes(const std::function<bool(Scope*)>& callback, bool stopAtNamed);
 
   ScopeSymbols symbols;
-  std::weak_ptr<Scope> parent;
+  ScopeParentLink parent;
   std::string fqn;
   bool named;
   bool isFileScope = false;

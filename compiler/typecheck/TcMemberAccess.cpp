@@ -32,7 +32,7 @@ ZorvType TypeCheckerImpl::raiseMemberNotFound(const parser::SourceLocation& loca
   return errorLog.error(ErrorCode::MemberNotFound, {location}, {{"parent", ownerName}, {"member", memberName}});
 }
 
-TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(const std::string& memberName,
+TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(const common::Name& memberName,
                                                                       const ZorvType& objectType, uint32_t declKind,
                                                                       const std::shared_ptr<Symbol>& namedObject,
                                                                       const parser::Node* object,
@@ -83,7 +83,7 @@ TypeCheckerImpl::NamedMemberSearch TypeCheckerImpl::searchNamedMember(const std:
     // The class and interface constraints in their order; every value has a
     // toString to call, whatever its keyword constraint.
     const bool calledToString =
-        access != nullptr && memberName == "toString" && astutils::expressions::isCallExprCallee(access);
+        access != nullptr && memberName.view() == "toString" && astutils::expressions::isCallExprCallee(access);
     for (const ZorvType& constraint : genericParameterConstraintTypes(t, globalSymbolFinder)) {
       if (calledToString &&
           (constraint.isConstraintAny() || constraint.isConstraintFunction() || constraint.isConstraintEnum())) {
@@ -127,7 +127,7 @@ MemberAccessResult TypeCheckerImpl::typeOfMemberAccess(const std::string& member
   parser::Type* object = node->object.get();
   const uint32_t declKind = object != nullptr ? astutils::expressions::getKindOfNodeDecl(object) : 0;
   const NamedMemberSearch search =
-      searchNamedMember(memberName, objectType, declKind,
+      searchNamedMember(common::Name(memberName), objectType, declKind,
                         declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr, object, nullptr);
   if (search.settled) return {nullptr, *search.settled};
   const std::shared_ptr<Symbol>& found = search.member;

@@ -410,7 +410,7 @@ ZorvType TypeCheckerImpl::typeIndexElement(parser::MemberExpression* node, const
 
 ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const ZorvType& objectType) {
   if (!node->property || !parser::isa<parser::Identifier>(node->property)) return Types::ERROR();
-  const std::string& name = static_cast<parser::Identifier*>(node->property.get())->name;
+  const common::Name& name = static_cast<parser::Identifier*>(node->property.get())->name;
   MemberLookupResult found = checkMemberExpression(name, node, objectType);
   ZorvType type = std::move(found.type);
 
@@ -449,8 +449,8 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
 
 // ---- Member lookup ----
 
-MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
-                                                          const ZorvType& objectType) {
+MemberLookupResult TypeCheckerImpl::checkMemberExpression(const common::Name& memberName,
+                                                          parser::MemberExpression* node, const ZorvType& objectType) {
   parser::Expression* object = node->object.get();
   const uint32_t declKind = object != nullptr ? astutils::expressions::getKindOfNodeDecl(object) : 0;
   NamedMemberSearch search =
@@ -458,7 +458,7 @@ MemberLookupResult TypeCheckerImpl::checkMemberExpression(const std::string& mem
                         declKind != 0 ? global_annotation::getSymbolOfDecl(object) : nullptr, object, node);
   if (search.settled) return {nullptr, *search.settled};
   std::shared_ptr<Symbol> found = std::move(search.member);
-  if (!found) return missingMember(search, object, node->getLoc(), memberName);
+  if (!found) return missingMember(search, object, node->getLoc(), memberName.str());
   const ZorvType& t = search.objectType;
   if (nodeModifiersManager.isProperty(found.get())) {
     if (checkingTypeAnnotations) {

@@ -25,6 +25,7 @@
 
 #include "common/Guard.h"
 #include "common/Maybe.h"
+#include "common/Name.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
@@ -207,7 +208,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // declaration kind `declKind`). `access` is the member expression, null for a
   // type annotation: a called toString is provided by a generic parameter with a
   // keyword constraint.
-  NamedMemberSearch searchNamedMember(const std::string& memberName, const ZorvType& objectType, uint32_t declKind,
+  NamedMemberSearch searchNamedMember(const common::Name& memberName, const ZorvType& objectType, uint32_t declKind,
                                       const std::shared_ptr<symbol_table::Symbol>& namedObject,
                                       const parser::Node* object, parser::MemberExpression* access);
   // The result when the search found no member: external for an object that may
@@ -222,7 +223,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // ---- Member expressions (TcOperators.cpp) ----
 
   // Looks the named member of a member expression up in its object's type.
-  MemberLookupResult checkMemberExpression(const std::string& memberName, parser::MemberExpression* node,
+  MemberLookupResult checkMemberExpression(const common::Name& memberName, parser::MemberExpression* node,
                                            const ZorvType& objectType);
 
   // ---- Operator rules over typed operands (TcOperators.cpp) ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "support/SymbolTableFixtures.h"
 #include "symbol_table/SymbolMap.h"
@@ -510,12 +511,21 @@ TEST(ScopeWalkTest, FileScopeParentsAndOwnership) {
   EXPECT_EQ(block->getFileScope(), table.fileScope);
   EXPECT_EQ(table.importScope->getFileScope(), nullptr);
 
+  table.fileScope->insertSymbol("old", Kind::TYPED, nullptr);
+  EXPECT_NE(block->lookupSymbol("old", {}), nullptr);
   auto other = Scope::createLonelyScope();
+  other->insertSymbol("new", Kind::TYPED, nullptr);
   block->changeParentTo(other);
   EXPECT_EQ(block->parent.lock(), other);
   EXPECT_EQ(other->children.back(), block);
   EXPECT_EQ(table.fileScope->children.back(), block);  // the former parent still lists it
   EXPECT_EQ(block->getFileScope(), nullptr);
+  // Lookups walk the new parent only.
+  EXPECT_EQ(block->lookupSymbol("old", {}), nullptr);
+  EXPECT_NE(block->lookupSymbol("new", {}), nullptr);
+  std::vector<Scope*> walked;
+  block->visitAllNestedScopes([&](Scope* s) { return walked.push_back(s), false; }, false);
+  EXPECT_EQ(walked, (std::vector<Scope*>{block.get(), other.get()}));
 
   Scope unowned(nullptr, "", false);
   EXPECT_THROW(unowned.lookupSymbol("x", {}), std::bad_weak_ptr);
