@@ -11,7 +11,7 @@
 namespace zorv::parser {
 class Node;
 class Program;
-}
+}  // namespace zorv::parser
 
 namespace zorv::compiler {
 

@@ -12,7 +12,7 @@
 namespace zorv::parser {
 class Node;
 class Program;
-}
+}  // namespace zorv::parser
 
 namespace zorv::compiler {
 
