@@ -51,6 +51,17 @@ void splitParts(std::string_view name, std::vector<std::string_view>& parts) {
   }
 }
 
+// Whether `part` is one of the non-empty parts of the dotted name.
+bool hasPart(std::string_view name, std::string_view part) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t dot = std::min(name.find('.', start), name.size());
+    if (name.substr(start, dot - start) == part) return true;
+    start = dot + 1;
+  }
+  return false;
+}
+
 std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
   return node != nullptr ? node->scope.lock() : nullptr;
 }
@@ -151,6 +162,8 @@ void Linker::resolveRelocates(parser::Program* program) {
   // over a file: their candidates are made once.
   FileCandidates candidates;
   candidates.path = program->getLoc().path;
+  ImportAnswerers answerers(*this, importList);
+  if (answerers.active) candidates.answerers = &answerers;
   struct Kept {
     FileCandidates*& slot;
     Kept(FileCandidates*& slot, FileCandidates* kept) : slot(slot) { slot = kept; }
@@ -220,10 +233,15 @@ const std::vector<Linker::Candidate>& Linker::openNameCandidates(parser::Named* 
   }
   auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
   if (moduleAdded) module->second = getModuleScopeName(named->node());
+  const std::string fullName = parser::nodeutils::getFullMemberedNonComputedId(named);
+  if (kept->answerers != nullptr && kept->answerers->usable(named->name, fullName, module->second, false)) {
+    kept->answerers->candidates(named->name, module->second, false, scratch);
+    return scratch;
+  }
   std::string& key = kept->key;
   key = named->name;
   key += '\0';
-  key += parser::nodeutils::getFullMemberedNonComputedId(named);
+  key += fullName;
   key += '\0';
   key += module->second;
   auto [entry, added] = kept->byKey.try_emplace(key);
@@ -272,6 +290,71 @@ Linker::SymbolPtr Linker::findWithoutRelocate(parser::Named* named, parser::Prog
   const std::vector<Hit> hits =
       resolveSymbolViaImport(getNamesToImportLookup(named, getModuleScopeName(node), importList, false), nullptr);
   return hits.size() == 1 ? hits.front().first : nullptr;
+}
+
+Linker::ImportAnswerers::ImportAnswerers(Linker& linker, const ImportList& importList)
+    : linker(linker), importList(importList) {
+  active = linker.keepLookups && linker.importLookups.uncached().empty();
+  if (!active) return;
+  const auto& entries = importList.entries();
+  headOfEntry.resize(entries.size());
+  std::vector<std::string_view> moduleParts;
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    const std::string& module = entries[i].first;
+    splitParts(module, moduleParts);
+    parts.insert(moduleParts.begin(), moduleParts.end());
+    if (module.find('.') != std::string::npos) continue;
+    headOfEntry[i] = &linker.importLookups.head(linker.symbolTables, module);
+    entryOfHead.emplace(headOfEntry[i], i);
+  }
+  alwaysAt = linker.importLookups.unindexedHeads() + 1;  // made on first use
+}
+
+bool Linker::ImportAnswerers::usable(std::string_view name, std::string_view fullName, std::string_view moduleScopeName,
+                                     bool onlyImports) const {
+  // The full list holds more than `module.name` for each import only when the name
+  // is itself a module or a part of a module's name.
+  if (!active || name.empty() || name.find('.') != std::string_view::npos) return false;
+  if (fullName.size() != name.size() && !(fullName.starts_with(name) && fullName[name.size()] == '.')) return false;
+  if (parts.contains(name) || hasPart(moduleScopeName, name)) return false;
+  return onlyImports || !linker.globalSymbolFinder.hasModule(std::string(name));
+}
+
+void Linker::ImportAnswerers::candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
+                                         std::vector<Candidate>& out) {
+  ImportLookups& lookups = linker.importLookups;
+  if (alwaysAt != lookups.unindexedHeads()) {
+    alwaysAt = lookups.unindexedHeads();
+    always.clear();
+    for (uint32_t i = 0; i < headOfEntry.size(); ++i) {
+      if (headOfEntry[i] == nullptr || ImportLookups::hasUnindexed(*headOfEntry[i])) always.push_back(i);
+    }
+  }
+  picked = always;
+  if (const auto* heads = lookups.headsDeclaring(name)) {
+    for (const ImportLookups::Head* head : *heads) {
+      auto entry = entryOfHead.find(head);
+      if (entry != entryOfHead.end()) picked.push_back(entry->second);
+    }
+  }
+  if (picked.size() > 1) {
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+  }
+  out.clear();
+  const auto& entries = importList.entries();
+  for (uint32_t i : picked) {
+    std::string candidate = entries[i].first;
+    candidate += '.';
+    candidate += name;
+    out.emplace_back(std::move(candidate), false);
+  }
+  if (!onlyImports && !moduleScopeName.empty()) {
+    std::string candidate = moduleScopeName;
+    candidate += '.';
+    candidate += name;
+    out.emplace_back(std::move(candidate), false);
+  }
 }
 
 std::string Linker::getModuleScopeName(parser::Node* node) const {
@@ -381,6 +464,7 @@ void Linker::ImportLookups::begin(const std::vector<symbol_table::SymbolTable*>&
   }
   if (!stale) return;
   candidates.clear();
+  declaringHeads.clear();
   heads.clear();
   cachedTables.clear();
   uncachedTables.clear();
@@ -414,14 +498,39 @@ void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot
     if (at == tables.end() || *at != table) tables.insert(at, table);
   };
   if (!slot.members) {
-    if (slot.symbol) enter(head.unindexed);
+    if (slot.symbol) {
+      if (head.unindexed.empty()) ++unindexedHeadCount;
+      enter(head.unindexed);
+    }
     return;
   }
   for (const auto& entry : *slot.members) {
     auto found = head.declaredIn.find(std::string_view(entry.first));
-    if (found == head.declaredIn.end()) found = head.declaredIn.emplace(entry.first, std::vector<uint32_t>()).first;
+    if (found == head.declaredIn.end()) {
+      found = head.declaredIn.emplace(entry.first, std::vector<uint32_t>()).first;
+      declaringHeads[std::string_view(found->first)].push_back(&head);
+    }
     enter(found->second);
   }
+}
+
+Linker::ImportLookups::Head& Linker::ImportLookups::headOf(const std::vector<symbol_table::SymbolTable*>& tables,
+                                                           std::string_view first) {
+  auto found = heads.find(first);
+  if (found != heads.end()) return found->second;
+  Head& fresh = heads.try_emplace(std::string(first)).first->second;
+  fresh.slots.resize(tables.size());
+  for (uint32_t table : cachedTables) {
+    fresh.slots[table] = lookupHead(*tables[table], first);
+    indexSlot(fresh, table, fresh.slots[table]);
+  }
+  return fresh;
+}
+
+const std::vector<const Linker::ImportLookups::Head*>* Linker::ImportLookups::headsDeclaring(
+    std::string_view member) const {
+  auto found = declaringHeads.find(member);
+  return found == declaringHeads.end() ? nullptr : &found->second;
 }
 
 void Linker::ImportLookups::entered(const std::vector<symbol_table::SymbolTable*>& tables, uint32_t table,
@@ -465,16 +574,7 @@ const Linker::ImportLookups::Found& Linker::ImportLookups::find(const std::vecto
     const std::string_view key = entry->first;
     const std::string_view headName = key.substr(0, key.find('.'));
     candidate.headSize = headName.size();
-    auto [head, headAdded] = heads.try_emplace(std::string(headName));
-    if (headAdded) {
-      Head& fresh = head->second;
-      fresh.slots.resize(tables.size());
-      for (uint32_t table : cachedTables) {
-        fresh.slots[table] = lookupHead(*tables[table], headName);
-        indexSlot(fresh, table, fresh.slots[table]);
-      }
-    }
-    candidate.head = &head->second;
+    candidate.head = &headOf(tables, headName);
     // The parts are the non-empty runs between dots, as the lookup below a module reads them.
     if (candidate.headSize > 0) {
       size_t start = candidate.headSize;
@@ -601,6 +701,8 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   // dotted name is its own name, whose interned entry finds the hits without
   // building the text.
   std::unordered_map<const common::Name::Entry*, const std::vector<Hit>*> hitsOfName;
+  ImportAnswerers answerers(*this, importList);
+  std::vector<Candidate> candidates;
   for (parser::Identifier* identifier : record->identifiers) {
     // A name no scope here declares conflicts with nothing: its imports are not looked up.
     const auto scope = scopeOf(identifier->parent);
@@ -615,8 +717,12 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
     if (found == nullptr) {
       auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
       if (added) {
-        cached->second = resolveSymbolViaImport(getNamesToImportLookup(identifier, "", importList, true),
-                                                program->symbolTable.get());
+        if (answerers.usable(identifier->name, cached->first, "", true)) {
+          answerers.candidates(identifier->name, "", true, candidates);
+        } else {
+          candidates = getNamesToImportLookup(identifier, "", importList, true);
+        }
+        cached->second = resolveSymbolViaImport(candidates, program->symbolTable.get());
       }
       found = &cached->second;
       if (plain) hitsOfName.emplace(identifier->name.id(), found);

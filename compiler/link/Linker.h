@@ -140,6 +140,18 @@ class Linker {
     // The tables with a file scope whose lookups are not kept here, in table order.
     const std::vector<uint32_t>& uncached() const { return uncachedTables; }
 
+    struct Head;
+    // The head of a first part of a name, made with its slots and index on first request.
+    const Head& head(const std::vector<symbol_table::SymbolTable*>& tables, std::string_view first) {
+      return headOf(tables, first);
+    }
+    // The heads whose indexed modules declare `member`: below any other head that has
+    // no unindexed table, a name whose second part is `member` finds nothing.
+    const std::vector<const Head*>* headsDeclaring(std::string_view member) const;
+    static bool hasUnindexed(const Head& head) { return !head.unindexed.empty(); }
+    // Grows whenever a head takes its first unindexed table.
+    uint64_t unindexedHeads() const { return unindexedHeadCount; }
+
    private:
     struct Hash {
       using is_transparent = void;
@@ -160,6 +172,8 @@ class Linker {
       std::shared_ptr<symbol_table::SymbolMap> members;
       uint64_t memberChanges = 0;
     };
+
+   public:
     struct Head {
       std::vector<HeadSlot> slots;    // per table
       std::vector<uint32_t> changed;  // the tables whose slot changed, in the order of the changes
@@ -170,6 +184,8 @@ class Linker {
       // The tables (ascending) whose slot holds a symbol without an indexed member table.
       std::vector<uint32_t> unindexed;
     };
+
+   private:
     struct Candidate {
       Head* head = nullptr;
       size_t headSize = 0;
@@ -178,11 +194,12 @@ class Linker {
       Found found;
     };
 
+    Head& headOf(const std::vector<symbol_table::SymbolTable*>& tables, std::string_view first);
     State stateOf(const symbol_table::SymbolTable* table) const;
     HeadSlot lookupHead(const symbol_table::SymbolTable& table, std::string_view head) const;
     // Enters the names of the slot's module into the head's index, or the table
     // among the unindexed ones.
-    static void indexSlot(Head& head, uint32_t table, const HeadSlot& slot);
+    void indexSlot(Head& head, uint32_t table, const HeadSlot& slot);
     static SymbolPtr lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
                               const std::vector<uint32_t>* declaring);
 
@@ -194,6 +211,9 @@ class Linker {
     std::vector<uint32_t> cachedTables;
     std::vector<uint32_t> uncachedTables;
     std::unordered_map<std::string, Head, Hash, std::equal_to<>> heads;
+    // Each member name of heads' declaredIn (viewing its key there), with those heads.
+    std::unordered_map<std::string_view, std::vector<const Head*>> declaringHeads;
+    uint64_t unindexedHeadCount = 0;
     std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
   };
 
@@ -210,6 +230,8 @@ class Linker {
     bool outer;  // kept already by an enclosing one
   };
 
+  struct ImportAnswerers;
+
   // The candidate lists of one file's open names, which depend on the name, its
   // dotted name, the module around it and the file's imports only; the module is
   // found once per scope.
@@ -218,7 +240,32 @@ class Linker {
     std::unordered_map<const symbol_table::Scope*, std::string> moduleOfScope;
     std::unordered_map<std::string, std::vector<Candidate>> byKey;
     std::string key;
+    ImportAnswerers* answerers = nullptr;
   };
+  // Which of a file's imported modules can answer a name whose parts name none of
+  // them: a module with a one-part name only when its head's index lists the name's
+  // second part or its head has an unindexed table; one with a dotted name always.
+  // Read while lookups are kept and every table's lookups are.
+  struct ImportAnswerers {
+    ImportAnswerers(Linker& linker, const ImportList& importList);
+    // False when a name (with its dotted name and the module around it) needs the full candidate list.
+    bool usable(std::string_view name, std::string_view fullName, std::string_view moduleScopeName,
+                bool onlyImports) const;
+    // The candidates of the full list that can find something, in its order.
+    void candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
+                    std::vector<Candidate>& out);
+
+    Linker& linker;
+    const ImportList& importList;
+    bool active = false;
+    std::unordered_map<const ImportLookups::Head*, uint32_t> entryOfHead;  // one-part modules
+    std::vector<const ImportLookups::Head*> headOfEntry;                   // null for a dotted one
+    std::unordered_set<std::string_view> parts;                            // every part of an imported module's name
+    std::vector<uint32_t> always;                                          // the entries tried for every name
+    uint64_t alwaysAt = 0;
+    std::vector<uint32_t> picked;
+  };
+
   // The candidates of an open name whose own scope is `scope`: kept in
   // fileCandidates when there is one, else made in `scratch`.
   const std::vector<Candidate>& openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,

@@ -193,6 +193,12 @@ TEST(Linker, NamesFoundAcrossFilesInFileOrder) {
         {"main", "import Sys;\nput();"}},
        {"E0190 Imported `X.Sys.put' conflicts with imported `Sys.put'. Try further qualifying the names to "
         "disambiguate @ main 2:0, x 3:12, s 2:5"}},
+      // The same, for a name the module lacks: it is still found below the class.
+      {{{"x", "module X {\nclass Sys {\nstatic void put() { }\nstatic void own() { }\n}\n}"},
+        {"t", "import X;\nmodule T {\nvoid h() { Sys.put(); }\n}"},
+        {"s", "module Sys {\nvoid put() { }\n}"},
+        {"main", "import Sys;\nown();\nmine();"}},
+       {"E0001 `mine' has not been declared @ main 3:0"}},
       // A module spread over two files, the first of which lacks the name: the
       // second file's part is still searched.
       {{{"a1", "module A {\nvoid g() { }\n}"},
@@ -210,6 +216,47 @@ TEST(Linker, NamesFoundAcrossFilesInFileOrder) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     FrontEnd front(cases[i].files, false);
+    EXPECT_EQ(front.diagnostics(), cases[i].expected) << "case " << i;
+  }
+}
+
+// A file importing many modules tries for a name only the modules that can declare
+// it; what it finds, and every message, is as if it tried them all.
+TEST(Linker, NamesAmongManyImportedModules) {
+  // The nested module's file comes first: its name is met first when imported.
+  std::vector<FrontEnd::Snippet> files{{"inner", "module P2.Inner {\nvoid deep() { }\nvoid shared() { }\n}"}};
+  std::string imports;
+  for (int k = 0; k < 12; ++k) {
+    const std::string n = std::to_string(k);
+    std::string body = "void only" + n + "() { }\nclass K" + n + " {\nstatic int s = 1;\n}\n";
+    if (k == 4 || k == 9) body += "void shared() { }\n";
+    files.push_back({"p" + n, "module P" + n + " {\n" + body + "}"});
+    imports += "import P" + n + ";\n";
+  }
+  // A second part of P5 in a file of its own, a nested module imported by its dotted name,
+  // and a file inside P5 that finds the other part's name through its own module.
+  files.push_back({"p5b", "module P5 {\nvoid extra() { }\n}"});
+  files.push_back({"in5", "import P0;\nimport P1;\nmodule P5 {\nvoid h() { extra(); only0(); only5(); }\n}"});
+  struct Case {
+    std::string main;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {"only7();\nextra();\nint x = K3.s + P8.K8.s;\nP7.only7();", {}},
+      {"shared();",
+       {"E0190 Imported `P4.shared' conflicts with imported `P9.shared'. Try further qualifying the names to "
+        "disambiguate @ main 13:0, p4 6:5, p9 6:5"}},
+      {"import P2.Inner;\ndeep();\nshared();",
+       {"E0190 Imported `P2.Inner.shared' conflicts with imported `P4.shared'. Try further qualifying the names to "
+        "disambiguate @ main 15:0, inner 3:5, p4 6:5"}},
+      {"nowhere();\nint y = Nowhere.s;",
+       {"E0001 `nowhere' has not been declared @ main 13:0", "E0001 `Nowhere' has not been declared @ main 14:8"}},
+      {"void shared() { }\nshared();\nK4 k;", {}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<FrontEnd::Snippet> program = files;
+    program.push_back({"main", imports + cases[i].main});
+    FrontEnd front(program, false);
     EXPECT_EQ(front.diagnostics(), cases[i].expected) << "case " << i;
   }
 }
