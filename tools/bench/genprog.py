@@ -9,7 +9,9 @@ previous class, string building and array use; the main part at the end makes
 an object of every tenth class and prints a figure. With --used all it makes
 an object of every class instead and calls its methods, each object's step
 taking the object of the class before, so that every class and every method is
-used; it prints the figure and the count of the last class's objects. The same
+used (in functions of 100 classes each, since tsc refuses one body of 2,000 classes'
+uses as too large for its control-flow analysis); it prints the figure and the count
+of the last class's objects. The same
 CLASSES give the
 same program in both languages, statement for statement, so that both
 compilers read programs of the same shape. The text depends only on the
@@ -115,6 +117,11 @@ LANGUAGES = {
         "main": ["int checksum = 0;", "System.Console.log(\"checksum \" + checksum.toString());"],
         # The main part of --used all: an object of class {i} and the use of all its methods.
         "use": ["Node{i} n{i} = new Node{i}({start});", "checksum += n{i}.sum() + n{i}.step({other});"],
+        # --used all puts the uses in functions of USES_PER_FUNCTION classes, each given the
+        # last object of the one before.
+        "use_open": "Node{last} use{c}({param}) {{",
+        "use_param": "Node{p} n{p}",
+        "use_call": "Node{last} last{c} = use{c}({arg});",
         "count": "System.Console.log(\"created \" + Node{i}.created.toString());",
         "ext": "zorv",
         # In a module file: the module's classes are public and the module is opened and closed.
@@ -128,6 +135,9 @@ LANGUAGES = {
         "open": "",
         "main": ["let checksum: number = 0;", "console.log(\"checksum \" + checksum.toString());"],
         "use": ["const n{i}: Node{i} = new Node{i}({start});", "checksum += n{i}.sum() + n{i}.step({other});"],
+        "use_open": "function use{c}({param}): Node{last} {{",
+        "use_param": "n{p}: Node{p}",
+        "use_call": "const last{c}: Node{last} = use{c}({arg});",
         "count": "console.log(\"created \" + Node{i}.created.toString());",
         "ext": "ts",
         "export": "export ",
@@ -149,6 +159,9 @@ def class_text(forms, i, export):
 # What the main part uses: "tenth" makes an object of every tenth class and sums it,
 # "all" uses every class and every method.
 USED = ("tenth", "all")
+# With "all", the classes used by one function of the main part: tsc refuses a body too
+# large for its control-flow analysis (2,000 classes' uses in one body).
+USES_PER_FUNCTION = 100
 
 
 def used_classes(classes, used):
@@ -159,8 +172,17 @@ def used_classes(classes, used):
 def main_lines(forms, classes, used):
     lines = [forms["main"][0]]
     if used == "all":
-        for i in range(classes):
-            lines += [line.format(i=i, start=i % 5, other="" if i == 0 else f"n{i - 1}") for line in forms["use"]]
+        calls = []
+        for c, first in enumerate(range(0, classes, USES_PER_FUNCTION)):
+            last = min(first + USES_PER_FUNCTION, classes) - 1
+            param = "" if first == 0 else forms["use_param"].format(p=first - 1)
+            lines.append(forms["use_open"].format(c=c, last=last, param=param))
+            for i in range(first, last + 1):
+                lines += ["  " + line.format(i=i, start=i % 5, other="" if i == 0 else f"n{i - 1}")
+                          for line in forms["use"]]
+            lines += [f"  return n{last};", "}"]
+            calls.append(forms["use_call"].format(c=c, last=last, arg="" if c == 0 else f"last{c - 1}"))
+        lines += calls
     else:
         for i in range(0, classes, 10):
             lines.append(f"checksum += new Node{i}({i % 5}).sum();")
