@@ -134,7 +134,7 @@ bool NodeModifiersManager::hasModifier(const parser::Node* node, Modifiers modif
   // While no function's modifiers are cached, a function's explicit modifiers are
   // read from its wrappers on every query; a property or static modifier is only
   // ever explicit, so the wrappers answer alone, without computing the rest.
-  if (!cacheFunctionModifiers && !functionsCached && node->kindId == parser::FunctionDeclaration::ID) {
+  if (!cacheFunctionModifiers && !functionsCached && parser::isa<parser::FunctionDeclaration>(node)) {
     return wrapperModifiers(node).test(modifier);
   }
   return fromNode(node).modifiers.test(modifier);
