@@ -69,8 +69,20 @@ bool MainAstTransformValues::isSmallIntegerType(const ZorvType& type) {
   return smallIntegers.count(type) != 0;
 }
 
-bool MainAstTransformValues::isProperty(const Expression* expression) const {
-  return modifiers.isRefToProperty(expression);
+bool MainAstTransformValues::isProperty(const Expression* expression) {
+  if (expression == nullptr) return false;
+  if (const auto* member = dyn_cast<MemberExpression>(expression)) {
+    if (member->computed) return false;
+  } else if (!isa<Identifier>(expression)) {
+    return false;
+  }
+  const auto& symbol = global_annotation::getSymbolOfDecl(expression);
+  if (!symbol) return false;
+  if (const bool* known = propertySymbols.find(symbol.get())) return *known;
+  const bool property = modifiers.isProperty(symbol.get());
+  propertySymbols.emplace(symbol.get(), property);
+  propertySymbolsKept.push_back(symbol);
+  return property;
 }
 
 void MainAstTransformValues::convert(std::unique_ptr<Expression>& expression, const ZorvType& type) {
