@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/PointerMap.h"
-
 namespace zorv::parser {
 class AssignmentExpression;
 class CastExpression;
@@ -26,10 +24,6 @@ class UnaryExpression;
 class UpdateExpression;
 class VariableDeclarator;
 }  // namespace zorv::parser
-
-namespace zorv::symbol_table {
-class Symbol;
-}  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
@@ -77,8 +71,7 @@ class MainAstTransformValues {
   static bool isSmallIntegerType(const ZorvType& type);
 
  private:
-  // Whether the identifier or non-computed member refers to a property.
-  bool isProperty(const parser::Expression* expression);
+  bool isProperty(const parser::Expression* expression) const;
   // The clone of a property store target becomes a getter call; the target itself
   // is re-pointed to the setter.
   void splitPropertyAccess(parser::Expression* target, std::unique_ptr<parser::Expression>& copy);
@@ -102,11 +95,6 @@ class MainAstTransformValues {
   IClosureGenerator& closures;
   IConversionGenerator& conversions;
   Statements& pending;
-  // Whether each symbol read so far is a property, asked of the modifiers once per
-  // symbol: they never change once computed. The symbols are kept alive, so that
-  // no address is reused by another symbol while the answer is stored.
-  common::PointerMap<symbol_table::Symbol, bool> propertySymbols;
-  std::vector<std::shared_ptr<symbol_table::Symbol>> propertySymbolsKept;
 };
 
 }  // namespace zorv::compiler
