@@ -109,7 +109,8 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  if (castChecker.getCastType(source, target) == CastChecker::CAST_VIA_RULE) {
+  // A type converts to itself built in, never through a rule: the checker is not asked.
+  if (source != target && castChecker.getCastType(source, target) == CastChecker::CAST_VIA_RULE) {
     convertViaRule(expr, source, target);
     return;
   }
@@ -125,7 +126,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  if (wrapperManager.hasWrapper(source) && target.getKind() == Kind::STRUCT) {
+  if (target.getKind() == Kind::STRUCT && wrapperManager.hasWrapper(source)) {
     autobox(expr, wrapperManager.isWrapper(target) ? target : Types::NONE());
     return;
   }
@@ -147,7 +148,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  if (globalSymbolFinder.isSystemDictionary(target) && parser::isa<parser::ObjectExpression>(e)) {
+  if (parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target)) {
     annotation::markAsDictionaryBacking(static_cast<parser::ObjectExpression*>(e));
     expr = astModifyHelper.wrapByCastViaConstr(std::move(expr), Types::EXTERNAL(), target);
     return;

@@ -246,6 +246,11 @@ TEST(ValueLoweringCasts, DownCastToAGenericParameterReadsTheTypeInformationPasse
 TEST(ValueLoweringReads, StaticMembersArraysAndWrappers) {
   expectCases({
       {"static field through its class", "y = S.f;", "{ y = t1 | 0; }"},
+      // A variable is read and stored as a value whatever modifiers wrap its statement.
+      {"static field store through its class is no setter call", "S.f += y; S.f++;",
+       "{ t1 = (t1 + y) | 0; t2 = (t2 + 1) | 0; }"},
+      {"local variable store and read are no accessor calls", "int v = y; v += x; v++; y = v;",
+       "{ var v = y | 0: int; v = (v + x) | 0; v = (v + 1) | 0; y = v | 0; }"},
       {"static property through its class is a getter call", "y = S.sp;", "{ y = t1() | 0; }"},
       {"static property store through its class", "S.sp = y;", "{ var t1 = y: int; t2(t1 | 0); }"},
       {"static method through its class", "y = S.m();", "{ y = t1() | 0; }"},
