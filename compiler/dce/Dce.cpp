@@ -399,12 +399,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
+  // Met for every variable, local ones included: one look-up in the visited table.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (wasVisited(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
-    firstVisit(declarator);
-    if (auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
-      usedVariableSymbols.emplace(symbol.get(), 0) = run;
-      visitUnvisitedAssociatedSymbols(symbol.get());
+    uint32_t& mark = visited.emplace(declarator, 0);
+    if (mark == run || annotation::isMarkedAsForceInline(declarator)) return;
+    mark = run;
+    if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
+      usedVariableSymbols.emplace(symbol, 0) = run;
+      if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     nested([this, declarator] {
