@@ -150,6 +150,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     waitingOverriders.clear();
     pendingPrototypeFields.clear();
     ancestorTypes.clear();
+    relatedStructs.clear();
     markedClasses.clear();
     testedClasses.clear();
     exceptionClasses.clear();
@@ -398,12 +399,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
+  // Met for every variable, local ones included: one look-up in the visited table.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (wasVisited(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
-    firstVisit(declarator);
-    if (auto symbol = astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator))) {
-      usedVariableSymbols.emplace(symbol.get(), 0) = run;
-      visitUnvisitedAssociatedSymbols(symbol.get());
+    uint32_t& mark = visited.emplace(declarator, 0);
+    if (mark == run || annotation::isMarkedAsForceInline(declarator)) return;
+    mark = run;
+    if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
+      usedVariableSymbols.emplace(symbol, 0) = run;
+      if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     nested([this, declarator] {
@@ -619,9 +622,21 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       collectStructCastInfo(from.getArrayElementType(), to.getArrayElementType());
       return;
     }
-    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT && (to.isBaseOf(from) || from.isBaseOf(to))) {
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT &&
+        related(from.getStructSymbol().get(), to.getStructSymbol().get())) {
       result.addCast(from, to);
     }
+  }
+
+  // Whether one of the two is an ancestor of the other. Asked for every conversion
+  // between classes, mostly for the same few pairs: the answer is kept per pair for
+  // the run (base lists change only between runs).
+  bool related(symbol_table::Struct* first, symbol_table::Struct* second) {
+    const auto key = first < second ? std::make_pair(first, second) : std::make_pair(second, first);
+    if (auto known = relatedStructs.find(key); known != relatedStructs.end()) return known->second;
+    const bool answer = first->isChildOf(second) || second->isChildOf(first);
+    relatedStructs.emplace(key, answer);
+    return answer;
   }
 
   void collectSystemDictCastInfo(parser::Expression* expression, const ZorvType& target) {
@@ -1049,6 +1064,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // only, never iterated.
   common::PointerMap<Symbol, uint32_t> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
+  struct StructPairHash {
+    size_t operator()(const std::pair<symbol_table::Struct*, symbol_table::Struct*>& pair) const {
+      return std::hash<symbol_table::Struct*>()(pair.first) * 31 + std::hash<symbol_table::Struct*>()(pair.second);
+    }
+  };
+  // Whether two structs are related, per unordered pair; looked up only, never iterated.
+  std::unordered_map<std::pair<symbol_table::Struct*, symbol_table::Struct*>, bool, StructPairHash> relatedStructs;
   // The used classes in the order the marking run met them.
   std::vector<symbol_table::Class*> markedClasses;
   // The classes that a run-time test reads from a value not typed by a class.

@@ -14,7 +14,10 @@
 namespace zorv::compiler {
 
 // Collects the used class declarations in walk order, looking only into used
-// modules, classes, constructors and functions.
+// modules and classes. A class is declared only at the top of a program, of a
+// module or of a class (the parser rejects one anywhere else, and the lowering
+// adds its holders to programs and modules), so the bodies of constructors and
+// functions are not walked.
 class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefault {
  public:
   Inner(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
@@ -28,12 +31,8 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
     visitChildren(node);
     classes.push_back(node);
   }
-  void visit(parser::ConstructorDeclaration* node) override {
-    if (dceResult.isUsed(static_cast<parser::Node*>(node))) visitChildren(node);
-  }
-  void visit(parser::FunctionDeclaration* node) override {
-    if (dceResult.isUsed(static_cast<parser::Node*>(node))) visitChildren(node);
-  }
+  void visit(parser::ConstructorDeclaration* /*node*/) override {}
+  void visit(parser::FunctionDeclaration* /*node*/) override {}
   void visit(parser::ModuleDeclaration* node) override {
     if (dceResult.isUsed(node)) visitChildren(node);
   }

@@ -203,10 +203,14 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     }
   }
 
-  // An overload set or a property pair stands for all of its functions.
+  // An overload set or a property pair stands for all of its functions. A local
+  // symbol is noted too, so that each later use of it ends at the first look-up.
   void keepDeclarationOf(const Symbol* symbol) {
-    if (symbol == nullptr || notedSymbols.find(symbol) != nullptr || isLocal(symbol)) return;
-    notedSymbols.emplace(symbol, true);
+    if (symbol == nullptr) return;
+    bool& noted = notedSymbols.emplace(symbol, false);
+    if (noted) return;
+    noted = true;
+    if (isLocal(symbol)) return;
     forEachPartOf(*symbol, [this](const Symbol* part) { keepDeclarationOf(part); });
     keepDeclarationOf(parser::dyn_cast<parser::Node>(symbol->node));
   }
@@ -370,7 +374,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   std::unordered_set<const Symbol*> extended;
   // The candidate being walked, else null.
   const parser::Node* walking = nullptr;
-  // Symbols already followed; looked up only, never iterated.
+  // Symbols already followed or found local; looked up only, never iterated.
   common::PointerMap<Symbol, bool> notedSymbols;
 };
 

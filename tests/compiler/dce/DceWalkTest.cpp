@@ -269,6 +269,37 @@ TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
   }
 }
 
+// A conversion between classes keeps the cast while one class derives from the
+// other in the run that meets it: a later run over changed base lists answers anew,
+// in both directions.
+TEST(DceWalk, EachRunRelatesClassesByTheBaseListsItSees) {
+  Compiled compiled("class B { }\nclass D : B { }\nB b = new D();\nD d = (D) b;");
+  ASSERT_TRUE(compiled.ok);
+  auto* derived =
+      astutils::node_symbols::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration("D")))
+          ->asClass();
+  auto* base =
+      astutils::node_symbols::getSymbolOfNode(dynamic_cast<parser::ClassDeclaration*>(compiled.declaration("B")))
+          ->asClass();
+  const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
+  NodeModifiersManager modifiers(finder);
+  const std::vector<symbol_table::Symbol*> noStaticConstructors;
+  Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
+  const auto runKeepsCast = [&] {
+    DceResult result;
+    dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
+    return result.hasCast(derived, base);
+  };
+  EXPECT_TRUE(runKeepsCast());
+  const std::vector<symbol_table::Struct*> bases = derived->bases;
+  derived->bases.clear();
+  derived->hasBaseClass = false;
+  EXPECT_FALSE(runKeepsCast()) << "D no longer derives from B";
+  derived->bases = bases;
+  derived->hasBaseClass = true;
+  EXPECT_TRUE(runKeepsCast());
+}
+
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
