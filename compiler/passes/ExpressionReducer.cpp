@@ -87,6 +87,7 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
 
   void visit(UnaryExpression* node) override {
     visitChildren(node);
+    if (node->op != UnOp::PLUS && node->op != UnOp::NOT) return;
     Expression* operand = unwrapped(node->argument.get());
     if (operand == nullptr) return;
     if (node->op == UnOp::PLUS) {
