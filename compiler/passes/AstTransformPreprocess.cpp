@@ -46,10 +46,65 @@ Node* declarationOf(Symbol* symbol) {
   }
 }
 
+using RefTargets = FuncSpecializedRefReplacer::Targets;
+using RefSites = FuncSpecializedRefReplacer::Sites;
+
+// Gathers the sites of the specialised-reference replacer in walk order. A call is
+// known to be one only once its callee is final, after its children: its place is
+// kept before them and dropped again when it is not one and nothing followed it.
+class RefSiteGatherer {
+ public:
+  RefSiteGatherer(const RefTargets& targets, RefSites& sites) : targets(targets), sites(sites) {}
+
+  size_t enterCall() {
+    sites.push_back({nullptr, 0});
+    return sites.size() - 1;
+  }
+
+  void leaveCall(CallExpression* node, size_t place) {
+    if (targets.mayRewrite(node)) {
+      sites[place] = {node, sites.size()};
+    } else if (place + 1 == sites.size()) {
+      sites.pop_back();
+    }
+  }
+
+  void leaveMember(MemberExpression* node) {
+    if (targets.mayRewrite(node)) sites.push_back({node, 0});
+  }
+
+ private:
+  const RefTargets& targets;
+  RefSites& sites;
+};
+
+// The sites inside what the preprocess leaves alone.
+class RefSiteWalk final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+ public:
+  explicit RefSiteWalk(RefSiteGatherer& gatherer) : gatherer(gatherer) {}
+
+  using SkipTypeAnnotations::visit;
+
+  void visit(CallExpression* node) override {
+    const size_t place = gatherer.enterCall();
+    visitChildren(node);
+    gatherer.leaveCall(node, place);
+  }
+
+  void visit(MemberExpression* node) override {
+    visitChildren(node);
+    gatherer.leaveMember(node);
+  }
+
+ private:
+  RefSiteGatherer& gatherer;
+};
+
 class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
-  _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper)
-      : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()) {}
+  _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
+              RefSiteGatherer& sites)
+      : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()), sites(sites) {}
 
   using SkipTypeAnnotations::visit;
 
@@ -81,13 +136,16 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
                                                  global_annotation::getZorvType(node));
     member->parent = node->parent;
     node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
+    MemberExpression* made = member.get();
     *slot = std::move(member);
+    sites.leaveMember(made);
   }
 
   // The name after "." is a member name, never a reference of its own.
   void visit(MemberExpression* node) override {
     visitNode(node->object);
     if (node->computed) visitNode(node->property);
+    sites.leaveMember(node);
   }
 
   void visit(GroupExpression* node) override {
@@ -117,7 +175,9 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
   void visit(CallExpression* node) override {
     dropArrayMethodInstantiation(node);
+    const size_t place = sites.enterCall();
     visitChildren(node);
+    sites.leaveCall(node, place);
   }
 
   void visit(ClassDeclaration* node) override {
@@ -140,8 +200,9 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     addDictionaryBackingParam(node);
   }
 
-  // Enumerations, like type syntax, hold no references to rewrite.
-  void visit(EnumDeclaration* /*node*/) override {}
+  // Enumerations, like type syntax, hold no references to rewrite; the replacer's
+  // sites in them are gathered all the same.
+  void visit(EnumDeclaration* node) override { RefSiteWalk(sites).visitChildren(node); }
 
  private:
   // An empty method, first in the class body, that later passes fill with code to
@@ -205,15 +266,21 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   const NodeModifiersManager& modifiers;
   AstModifyHelper& helper;
   AstNodeCreator& creator;
+  RefSiteGatherer& sites;
   std::shared_ptr<symbol_table::Struct> currentStruct;
 };
 
 }  // namespace
 
-void AstTransformPreprocess::prepare(Programs& programs, const GlobalSymbolFinder& finder,
-                                     const NodeModifiersManager& modifiers, AstModifyHelper& helper) {
-  _Preprocess visitor(finder, modifiers, helper);
+FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& programs, const GlobalSymbolFinder& finder,
+                                                                  const NodeModifiersManager& modifiers,
+                                                                  AstModifyHelper& helper) {
+  const RefTargets targets(finder);
+  RefSites sites;
+  RefSiteGatherer gatherer(targets, sites);
+  _Preprocess visitor(finder, modifiers, helper, gatherer);
   for (auto& program : programs) visitor.visitNode(program.get());
+  return sites;
 }
 
 }  // namespace zorv::compiler

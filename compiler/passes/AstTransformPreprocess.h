@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/passes/FuncSpecializedRefReplacer.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -19,8 +21,9 @@ class AstTransformPreprocess {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  static void prepare(Programs& programs, const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                      AstModifyHelper& helper);
+  // Also gathers, in the same walk, the places that FuncSpecializedRefReplacer may rewrite.
+  static FuncSpecializedRefReplacer::Sites prepare(Programs& programs, const GlobalSymbolFinder& finder,
+                                                   const NodeModifiersManager& modifiers, AstModifyHelper& helper);
 };
 
 }  // namespace zorv::compiler

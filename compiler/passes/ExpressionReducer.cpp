@@ -23,10 +23,19 @@ Expression* unwrapped(Expression* expression) {
                     : nullptr;
 }
 
-bool isIntLiteral(Expression* expression, long long value) {
+// The value of an integer literal; nothing for any other expression. A one-digit
+// text, the most common one, is read without the general parse.
+Maybe<long long> intLiteralValue(Expression* expression) {
   auto* literal = dyn_cast<NumericLiteral>(expression);
-  if (literal == nullptr) return false;
-  const Maybe<long long> read = AstModifyHelper::getIntValue(literal);
+  if (literal == nullptr) return {};
+  if (literal->value.size() == 1 && literal->value[0] >= '0' && literal->value[0] <= '9') {
+    return Maybe<long long>(static_cast<long long>(literal->value[0] - '0'));
+  }
+  return AstModifyHelper::getIntValue(literal);
+}
+
+bool isIntLiteral(Expression* expression, long long value) {
+  const Maybe<long long> read = intLiteralValue(expression);
   return read && *read == value;
 }
 
@@ -60,19 +69,16 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
         reduceConcatenation(node);
         break;
       case BinOp::BIT_AND:
-        for (long long mask : {255LL, 65535LL}) {
-          if (isIntLiteral(node->right.get(), mask))
-            dropInner(node, binaryByLiteral(node->left.get(), BinOp::BIT_AND, mask));
-        }
+        if (const Maybe<long long> mask = intLiteralValue(node->right.get()); mask && (*mask == 255 || *mask == 65535))
+          dropInner(node, binaryByLiteral(node->left.get(), BinOp::BIT_AND, *mask));
         break;
       case BinOp::BIT_OR:
       case BinOp::USHR:
         if (isIntLiteral(node->right.get(), 0)) dropInner(node, binaryByLiteral(node->left.get(), node->op, 0));
         break;
       case BinOp::SHR:
-        for (long long shift : {16LL, 24LL}) {
-          if (isIntLiteral(node->right.get(), shift)) reduceShiftPair(node, shift);
-        }
+        if (const Maybe<long long> shift = intLiteralValue(node->right.get()); shift && (*shift == 16 || *shift == 24))
+          reduceShiftPair(node, *shift);
         break;
       default:
         break;
@@ -81,6 +87,7 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
 
   void visit(UnaryExpression* node) override {
     visitChildren(node);
+    if (node->op != UnOp::PLUS && node->op != UnOp::NOT) return;
     Expression* operand = unwrapped(node->argument.get());
     if (operand == nullptr) return;
     if (node->op == UnOp::PLUS) {

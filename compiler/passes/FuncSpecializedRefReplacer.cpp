@@ -27,6 +27,43 @@ using parser::Expression;
 using parser::MemberExpression;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
+namespace {
+
+bool isToStringMethod(symbol_table::Symbol* symbol) {
+  const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol));
+  return declaration != nullptr && declaration->id && declaration->id->name == "toString";
+}
+
+}  // namespace
+
+FuncSpecializedRefReplacer::Targets::Targets(const GlobalSymbolFinder& finder) {
+  if (!finder.isStdLibUsed()) return;
+  used = true;
+  consoleLog = finder.getSystemConsoleLogSym();
+  consoleError = finder.getSystemConsoleErrorSym();
+  arraySort = finder.getSystemArraySortSym();
+  arrayJoin = finder.getSystemArrayJoinSym();
+  arrayJoinSep = finder.getSystemArrayJoinSepSym();
+  functionLength = finder.getSystemFunctionLengthSym();
+}
+
+bool FuncSpecializedRefReplacer::Targets::mayRewrite(CallExpression* call) const {
+  if (!used || !call->callee) return false;
+  const SymbolPtr& callee = records::getSymbolOfDecl(call->callee.get());
+  return callee && (callee == consoleLog || callee == consoleError);
+}
+
+bool FuncSpecializedRefReplacer::Targets::mayRewrite(MemberExpression* member) const {
+  if (!used || member->computed) return false;
+  const SymbolPtr& symbol = records::getSymbolOfDecl(member);
+  if (!symbol) return false;
+  if (symbol != arrayJoin && symbol != arrayJoinSep && symbol != arraySort && symbol != functionLength &&
+      !isToStringMethod(symbol.get())) {
+    return false;
+  }
+  return astutils::declarations::ifStructMethod(symbol);
+}
+
 class FuncSpecializedRefReplacer::PImpl final
     : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
  public:
@@ -36,14 +73,15 @@ class FuncSpecializedRefReplacer::PImpl final
         wrappers(wrappers),
         creator(helper.getNodeCreator()),
         toStringGen(toStringGen),
-        internalFuncs(internalFuncs) {
+        internalFuncs(internalFuncs),
+        targets(finder),
+        arraySort(targets.arraySort),
+        consoleLog(targets.consoleLog),
+        consoleError(targets.consoleError),
+        arrayJoin(targets.arrayJoin),
+        arrayJoinSep(targets.arrayJoinSep),
+        functionLength(targets.functionLength) {
     if (!finder.isStdLibUsed()) return;
-    arraySort = finder.getSystemArraySortSym();
-    consoleLog = finder.getSystemConsoleLogSym();
-    consoleError = finder.getSystemConsoleErrorSym();
-    arrayJoin = finder.getSystemArrayJoinSym();
-    arrayJoinSep = finder.getSystemArrayJoinSepSym();
-    functionLength = finder.getSystemFunctionLengthSym();
     auto* console = finder.getSystemConsoleSymbol().get();
     logOfStrings = finder.getValidMethodWithParams(console, "_log_of_strings", {Types::STRING()});
     errorOfStrings = finder.getValidMethodWithParams(console, "_error_of_strings", {Types::STRING()});
@@ -61,6 +99,24 @@ class FuncSpecializedRefReplacer::PImpl final
   void run(Programs& programs) {
     if (!finder.isStdLibUsed()) return;
     for (auto& program : programs) visitNode(program.get());
+  }
+
+  // Each site is handled as the walk would at its place; a rewritten call is
+  // walked whole, and the sites inside it are passed over.
+  void run(const Sites& sites) {
+    if (!finder.isStdLibUsed()) return;
+    for (size_t i = 0; i < sites.size();) {
+      const Site& site = sites[i];
+      if (site.node == nullptr) {
+        ++i;
+      } else if (auto* call = parser::dyn_cast<CallExpression>(site.node)) {
+        visit(call);
+        i = site.end;
+      } else {
+        replaceIfRequired(static_cast<MemberExpression*>(site.node));
+        ++i;
+      }
+    }
   }
 
   using SkipTypeAnnotations::visit;
@@ -114,8 +170,7 @@ class FuncSpecializedRefReplacer::PImpl final
     // Read in place; a replacement below is the last use of the record.
     const SymbolPtr& symbol = records::getSymbolOfDecl(member);
     if (!symbol || !astutils::declarations::ifStructMethod(symbol)) return;
-    const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
-    if (declaration != nullptr && declaration->id && declaration->id->name == "toString") {
+    if (isToStringMethod(symbol.get())) {
       if (SymbolPtr specialised = toStringGen.getToStringSpecializationFor(member))
         replaceFuncRefTo(member, specialised);
       return;
@@ -163,6 +218,7 @@ class FuncSpecializedRefReplacer::PImpl final
   AstNodeCreator& creator;
   ToStringSpecializationGen& toStringGen;
   IInternalFuncGenerator& internalFuncs;
+  const Targets targets;
   SymbolPtr arraySort;
   SymbolPtr consoleLog;
   SymbolPtr consoleError;
@@ -182,5 +238,7 @@ FuncSpecializedRefReplacer::FuncSpecializedRefReplacer(const GlobalSymbolFinder&
 FuncSpecializedRefReplacer::~FuncSpecializedRefReplacer() = default;
 
 void FuncSpecializedRefReplacer::specializeMethodCalls(Programs& programs) { impl->run(programs); }
+
+void FuncSpecializedRefReplacer::specializeMethodCalls(const Sites& sites) { impl->run(sites); }
 
 }  // namespace zorv::compiler

@@ -10,11 +10,19 @@
 // becomes a constant-returning method per callable type. Without the standard
 // library nothing changes.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace zorv::parser {
+class CallExpression;
+class Expression;
+class MemberExpression;
 class Program;
+}  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Symbol;
 }
 
 namespace zorv::compiler {
@@ -28,6 +36,37 @@ class WrapperManager;
 class FuncSpecializedRefReplacer {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
+  class PImpl;
+
+  // Tells the calls and member accesses that the replacer may rewrite: calls of
+  // Console.log and Console.error, accesses of a toString method, of join, of the
+  // parameterless sort and of a function's length. Without the standard library none.
+  class Targets {
+   public:
+    explicit Targets(const GlobalSymbolFinder& finder);
+    bool mayRewrite(parser::CallExpression* call) const;
+    bool mayRewrite(parser::MemberExpression* member) const;
+
+   private:
+    friend class PImpl;
+    bool used = false;
+    std::shared_ptr<symbol_table::Symbol> consoleLog;
+    std::shared_ptr<symbol_table::Symbol> consoleError;
+    std::shared_ptr<symbol_table::Symbol> arraySort;
+    std::shared_ptr<symbol_table::Symbol> arrayJoin;
+    std::shared_ptr<symbol_table::Symbol> arrayJoinSep;
+    std::shared_ptr<symbol_table::Symbol> functionLength;
+  };
+
+  // The places that Targets accepts, in the order of a walk of the trees: a call
+  // before the places inside it (`end` is the index past them), an access after
+  // the places inside it; an entry without a node stands for nothing. Gathered by
+  // the preprocess walk; nothing between it and the replacer edits the trees.
+  struct Site {
+    parser::Expression* node;
+    size_t end;
+  };
+  using Sites = std::vector<Site>;
 
   // All references are held, none owned.
   FuncSpecializedRefReplacer(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, AstModifyHelper& helper,
@@ -36,9 +75,11 @@ class FuncSpecializedRefReplacer {
   FuncSpecializedRefReplacer& operator=(const FuncSpecializedRefReplacer&) = delete;
   ~FuncSpecializedRefReplacer();
 
+  // Walks every node of the programs.
   void specializeMethodCalls(Programs& programs);
-
-  class PImpl;
+  // Visits the sites only: what a rewritten call holds is walked whole, so the
+  // arguments it wraps are visited too.
+  void specializeMethodCalls(const Sites& sites);
 
  private:
   std::unique_ptr<PImpl> impl;

@@ -26,17 +26,24 @@ const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType
 
 bool isStruct(const ZorvType& type) { return type.getKind() == Kind::STRUCT; }
 
-// Whether a value of type `source` held by `expression` gets an explicit cast
-// where `target` is expected. Conversions between primitive types never do.
-bool castRequired(Expression* expression, const ZorvType& source, const ZorvType& target) {
-  if (annotation::isMarkedAsFake(expression)) return false;
-  if (source.isExternalOrExternalFunc() && target == Types::STRING()) return true;
-  if (source.isExternalOrExternalFunc() && target.getKind() == Kind::OPTIONAL) return true;
+// Whether the types ask for a cast; a fake expression never gets one.
+bool castRequiredByTypes(Expression* expression, const ZorvType& source, const ZorvType& target) {
+  if (source.isExternalOrExternalFunc() && (target == Types::STRING() || target.getKind() == Kind::OPTIONAL)) {
+    return true;
+  }
   if (isStruct(target) && isa<ObjectExpression>(expression)) return true;
   if (!isStruct(source)) return isStruct(target);
   if (!isStruct(target)) return true;
   // Both are class or interface types: only an upcast (or the same type) stays implicit.
   return !(target == source || target.isBaseOf(source));
+}
+
+// Whether a value of type `source` held by `expression` gets an explicit cast
+// where `target` is expected. Conversions between primitive types never do.
+// The types are asked first: most places need no cast, and then the node's
+// records are not looked up.
+bool castRequired(Expression* expression, const ZorvType& source, const ZorvType& target) {
+  return castRequiredByTypes(expression, source, target) && !annotation::isMarkedAsFake(expression);
 }
 
 class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {

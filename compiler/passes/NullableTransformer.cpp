@@ -101,9 +101,11 @@ VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
   VariableDeclaration* declaration = statement->declaration.get();
   if (declaration == nullptr || declaration->declarators.size() != 1) return nullptr;
   VariableDeclarator* declarator = declaration->declarators.front().get();
-  if (declarator == nullptr || astutils::declarations::ifClassField(declarator)) return nullptr;
+  if (declarator == nullptr) return nullptr;
+  // The initialiser first: the field test takes parent steps, and few initialisers assign.
   Expression* init = declarator->init.get();
-  return isa<AssignmentExpression>(init) || isa<UpdateExpression>(init) ? declarator : nullptr;
+  if (!isa<AssignmentExpression>(init) && !isa<UpdateExpression>(init)) return nullptr;
+  return astutils::declarations::ifClassField(declarator) ? nullptr : declarator;
 }
 
 class NullableTransformerImpl final : public INullableTransformer,

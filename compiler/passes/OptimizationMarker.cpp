@@ -51,9 +51,6 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     FormalParameter* param = nodeutils::getFormalParameter(constructor->params[added].get());
     if (param == nullptr) return;
 
-    const auto fields = astutils::symbols::getNonStaticFieldsList(owner->get(), modifiers);
-    if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
-
     const auto& statements = constructor->body->body;
     if (statements.size() != 2 || !statements[1] || !isa<ExpressionStatement>(statements[1])) return;
     Expression* expression = static_cast<ExpressionStatement*>(statements[1].get())->expression.get();
@@ -73,7 +70,11 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     if (!valueSymbol || valueSymbol != paramSymbol) return;
 
     const SymbolPtr field = global_annotation::getSymbolOfDecl(assignment->left.get());
-    if (!field || std::find(fields.begin(), fields.end(), field) == fields.end()) return;
+    if (!field) return;
+    // The class's fields are gathered last, for the few constructors of this shape.
+    const auto fields = astutils::symbols::getNonStaticFieldsList(owner->get(), modifiers);
+    if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
+    if (std::find(fields.begin(), fields.end(), field) == fields.end()) return;
 
     annotation::markedAsPureSetConstr(constructor);
     transformation_annotation::setCorrespondingField(param, field);

@@ -40,19 +40,25 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
 
   void visit(ClassDeclaration* node) override {
     VarGuard<ClassDeclaration*> saved(&currentClass);
+    VarGuard<unsigned> savedDepth(&functionDepth);
     currentClass = node;
+    functionDepth = 0;
     visitChildren(node);
   }
 
   void visit(ConstructorDeclaration* node) override {
     VarGuard<Declaration*> saved(&currentThisOwner);
+    VarGuard<unsigned> savedDepth(&functionDepth);
     currentThisOwner = node;
+    ++functionDepth;
     visitChildren(node);
   }
 
   void visit(FunctionDeclaration* node) override {
     VarGuard<Declaration*> savedOwner(&currentThisOwner);
     VarGuard<bool> savedNested(&insideNestedFunction);
+    VarGuard<unsigned> savedDepth(&functionDepth);
+    ++functionDepth;
     if (global_annotation::hasStructSymbol(node)) {
       currentThisOwner = node;
     } else if (currentThisOwner != nullptr) {
@@ -63,6 +69,8 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
 
   void visit(FunctionExpression* node) override {
     VarGuard<bool> saved(&insideNestedFunction);
+    VarGuard<unsigned> savedDepth(&functionDepth);
+    ++functionDepth;
     if (currentThisOwner != nullptr) insideNestedFunction = true;
     visitChildren(node);
   }
@@ -70,9 +78,11 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   void visit(VariableDeclarator* node) override {
     if (!node->init) return;
     VarGuard<Declaration*> saved(&currentThisOwner);
-    // The field test first: it is a few parent steps, and it keeps the many local
-    // temporaries of the lowering from asking (and filling) the modifier cache.
-    if (astutils::declarations::ifClassField(node) && !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC)) {
+    // The field test first: it keeps the many local temporaries of the lowering from
+    // asking (and filling) the modifier cache. A field lies in no function of its
+    // class, so inside one the parent steps of the test are not taken.
+    if (functionDepth == 0 && astutils::declarations::ifClassField(node) &&
+        !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC)) {
       // Without a class or a fake constructor there is no owner to mark.
       currentThisOwner = currentClass != nullptr ? annotation::getFakeConstructor(currentClass) : nullptr;
     }
@@ -230,6 +240,9 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   Declaration* currentThisOwner = nullptr;
   // The non-computed accesses whose object the walk is in, outermost first.
   std::vector<Access> accesses;
+  // The functions, constructors and function expressions the walk is in, counted
+  // from the innermost class.
+  unsigned functionDepth = 0;
   bool insideNestedFunction = false;
 };
 

@@ -66,7 +66,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("internal holders");
     H.createInternalFreeFunctionsContainers(programs, mainProgram);
     step("preprocess");
-    AstTransformPreprocess::prepare(*programs, S, modifiers, H);
+    const FuncSpecializedRefReplacer::Sites refSites = AstTransformPreprocess::prepare(*programs, S, modifiers, H);
     step("code information");
     Dce::CodeInfo codeInfo = dce.collectCodeInfo(mainProgram, *programs);
     step("multi-implemented interfaces");
@@ -81,7 +81,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("internal-function generator");
     auto internalFuncs = IInternalFuncGenerator::create(S, H);
     step("specialized references");
-    FuncSpecializedRefReplacer(S, wrappers, H, toStringGen, *internalFuncs).specializeMethodCalls(*programs);
+    FuncSpecializedRefReplacer(S, wrappers, H, toStringGen, *internalFuncs).specializeMethodCalls(refSites);
     step("implicit casts");
     ImplicitCastInserter::insert(*programs, S, wrappers, H, U);
     step("split marks");

@@ -79,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefCase{"ConsoleLogConvertsEachArgument", "Console.log(n, s, foo);",
                 "_log_of_strings toString toString toString"},
         RefCase{"ConsoleArgumentsOfSpecialisedTypes", "Console.error(ai, c);",
-                "_error_of_strings Array#new Enumeration#new"}),
+                "_error_of_strings Array#new Enumeration#new"},
+        RefCase{"ConsoleArgumentHoldingSpecialisedCalls", "Console.log(ai.join(\"-\"), ac.toString(), n);",
+                "_log_of_strings toString Array#new toString Array#new toString"},
+        RefCase{"ReferencesInsideParenthesesAndClosures",
+                "string() g = (ai.toString); void() h = void() { ad.sort(); Console.error(c); };",
+                "Array#new _sortNumbers _error_of_strings Enumeration#new"},
+        RefCase{"ConsoleCallsSideBySide", "Console.log(ab); Console.error(f3.length); ai.sort();",
+                "_log_of_strings Array#new _error_of_strings toString Function#new _sortNumbers"}),
     [](const ::testing::TestParamInfo<RefCase>& info) { return std::string(info.param.name); });
 
 TEST(SpecializedRefsShapes, ConsoleCallsAndLengthsInTheTree) {
