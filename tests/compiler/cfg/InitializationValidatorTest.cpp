@@ -87,6 +87,24 @@ TEST(LocalVariablesValidator, ReadsAndScopeEnds) {
        {"6000 3:8 a"}},
       {"top level of the main file", "int a;\nint b = a;\n", {"6000 1:4 a"}},
       {"parameters are not tracked", "void f(int p) {\n  int b = p;\n}\nf(1);\n", {}},
+      {"read by a closure in its own initialiser",
+       "void f() {\n  int() g = int() { return g(); };\n}\nf();\n",
+       {"6000 2:8 g"}},
+      {"declared in a case that falls through",
+       "void f(int n) {\n  switch (n) {\n    case 1:\n      int a = 1;\n    case 2:\n      n = 2;\n  }\n}\nf(1);\n",
+       {"6000 4:10 a"}},
+      {"initialised where declared, read after a break in the loop",
+       "void f(bool c) {\n  while (c) {\n    int a = 1;\n    if (c) {\n      break;\n    }\n    int b = a;\n  }\n}\n"
+       "f(true);\n",
+       {}},
+      {"a local function called in a deeper scope after a later variable",
+       "void f(bool c) {\n  int a = 1;\n  void g() {\n    int b = a;\n  }\n  if (c) {\n    int d = 2;\n    g();\n  "
+       "}\n}\n"
+       "f(true);\n",
+       {}},
+      {"a throwing local function called after a later variable",
+       "void outer() {\n  void f() {\n    throw new System.Exception(\"x\");\n  }\n  int x = 1;\n  f();\n}\nouter();\n",
+       {}},
   };
   expectReports(cases);
 }
@@ -108,6 +126,15 @@ TEST(LocalVariablesValidator, ReturnValues) {
        "if (c.v > 0) {\n"
        "      return 1;\n    }\n  }\n}\n",
        {"6010 6:9 C.<export>"}},
+      {"a break leaves the switch",
+       "int f(int n) {\n  switch (n) {\n    case 1:\n      break;\n    default:\n      return 2;\n  }\n}\nf(1);\n",
+       {"6010 1:0 f"}},
+      {"a closure whose end is reachable",
+       "int f(bool c) {\n  int() g = int() {\n    if (c) {\n      return 1;\n    }\n  };\n  return g();\n}\nf(true);\n",
+       {"6010 2:12 <anonymous>"}},
+      {"a declaration after the last return",
+       "int f(bool c) {\n  if (c) {\n    return 1;\n  }\n  int() g = int() {\n    return 2;\n  };\n}\nf(true);\n",
+       {"6010 1:0 f"}},
       {"a constructor never",
        "class A {\n  A(bool c) {\n    if (c) {\n      return;\n    }\n  }\n}\nnew A(true);\n",
        {}},
