@@ -59,6 +59,90 @@ bool fieldsAreInitialisedUpFront(const FieldsValidator::ClassMembers& members) {
                      [](VariableDeclarator* field) { return field->init && isPlainValue(field->init.get()); });
 }
 
+// A value that reads no field, calls nothing and lets no object escape: literals
+// and parameters combined by operators and member reads of other objects.
+bool readsNoField(const Expression* value) {
+  if (value == nullptr || parser::isa<Literal>(value)) return true;
+  switch (value->kindId) {
+    case Identifier::ID: {
+      const Symbol* symbol = global_annotation::getSymbolOfDecl(value).get();
+      return symbol == nullptr || isa<FormalParameter>(symbol->node);
+    }
+    case GroupExpression::ID:
+      return readsNoField(cast<GroupExpression>(value)->expression.get());
+    case UnaryExpression::ID:
+      return readsNoField(cast<UnaryExpression>(value)->argument.get());
+    case BinaryExpression::ID: {
+      const auto* binary = cast<BinaryExpression>(value);
+      return readsNoField(binary->left.get()) && readsNoField(binary->right.get());
+    }
+    case LogicalExpression::ID: {
+      const auto* logical = cast<LogicalExpression>(value);
+      return readsNoField(logical->left.get()) && readsNoField(logical->right.get());
+    }
+    case ConditionalExpression::ID: {
+      const auto* conditional = cast<ConditionalExpression>(value);
+      return readsNoField(conditional->test.get()) && readsNoField(conditional->consequent.get()) &&
+             readsNoField(conditional->alternate.get());
+    }
+    case MemberExpression::ID: {
+      const auto* member = cast<MemberExpression>(value);
+      // Without a symbol, the generator would read the property's name too.
+      return !member->computed && global_annotation::getSymbolOfDecl(member) != nullptr &&
+             !isThisOrSuper(member->object.get()) && readsNoField(member->object.get());
+    }
+    default:
+      return false;
+  }
+}
+
+// The field a statement `this.f = value;` or `f = value;` initialises, when the
+// value reads no field; null for any other statement.
+Symbol* plainFieldAssignment(const Statement* statement) {
+  const auto* expression = dyn_cast<ExpressionStatement>(statement);
+  const auto* assignment =
+      expression != nullptr ? dyn_cast<AssignmentExpression>(expression->expression.get()) : nullptr;
+  if (assignment == nullptr || assignment->op != AssignmentExpression::Op::ASSIGN) return nullptr;
+  Expression* target = assignment->left.get();
+  if (const auto* member = dyn_cast<MemberExpression>(target)) {
+    if (member->computed || !isThisOrSuper(member->object.get())) return nullptr;
+  } else if (!isa<Identifier>(target)) {
+    return nullptr;
+  }
+  if (!readsNoField(assignment->right.get())) return nullptr;
+  return global_annotation::getSymbolOfDecl(target).get();
+}
+
+// A statement `super(values);` whose values read no field and whose object
+// does not escape: the graph holds nothing for it.
+bool callsSuperPlainly(const Statement* statement) {
+  const auto* expression = dyn_cast<ExpressionStatement>(statement);
+  const auto* call = expression != nullptr ? dyn_cast<CallExpression>(expression->expression.get()) : nullptr;
+  if (call == nullptr || !isa<SuperExpression>(call->callee.get()) ||
+      cfg_support::escapingStructure(call->callee.get()) != nullptr) {
+    return false;
+  }
+  return std::all_of(call->arguments.begin(), call->arguments.end(),
+                     [](const auto& argument) { return readsNoField(argument.get()); });
+}
+
+// The constructor's body only calls the base constructor and assigns fields values that read none, and every
+// field the declarations leave without a value is among them: its graph would
+// hold initialisations only, and it reports nothing.
+bool initialisesFieldsPlainly(const ConstructorDeclaration* constructor, const FieldsValidator::ClassMembers& members) {
+  if (!constructor->body) return false;
+  std::vector<Symbol*> assigned;
+  for (const auto& statement : constructor->body->body) {
+    if (callsSuperPlainly(statement.get())) continue;
+    Symbol* field = plainFieldAssignment(statement.get());
+    if (field == nullptr) return false;
+    assigned.push_back(field);
+  }
+  return std::all_of(members.fields.begin(), members.fields.end(), [&](VariableDeclarator* field) {
+    return field->init || std::find(assigned.begin(), assigned.end(), symbolOfNode(field)) != assigned.end();
+  });
+}
+
 std::vector<Symbol*> symbolsOf(const std::vector<VariableDeclarator*>& fields) {
   std::vector<Symbol*> symbols;
   symbols.reserve(fields.size());
@@ -311,7 +395,13 @@ void FieldsValidator::raiseUninitializedError(Symbol* field) {
 void FieldsValidator::visit(ClassDeclaration* node) {
   const ClassMembers members = collectClassMembers(node);
   if (fieldsAreInitialisedUpFront(members)) return;
-  for (ConstructorDeclaration* constructor : members.constructors) validateConstructor(constructor, members);
+  // Declared values must be plain too: a declaration's value is evaluated before the body.
+  const bool plainDeclarations = std::all_of(members.fields.begin(), members.fields.end(),
+                                             [](VariableDeclarator* field) { return isPlainValue(field->init.get()); });
+  for (ConstructorDeclaration* constructor : members.constructors) {
+    if (plainDeclarations && initialisesFieldsPlainly(constructor, members)) continue;
+    validateConstructor(constructor, members);
+  }
 }
 
 void FieldsValidator::visit(EmptyStatement*) {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/InternalError.h"
+#include "common/PointerMap.h"
 #include "compiler/cfg/CfgGraph.h"
 #include "compiler/cfg/CfgGraphFromAstGen.h"
 #include "compiler/cfg/ForwardFlow.h"
@@ -16,7 +17,10 @@
 #include "compiler/cfg/ValidatorSupport.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
+#include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/FunctionExpressionsCollector.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
@@ -166,25 +170,6 @@ class LocalVariablesValidator::ActionChooser : public cfg_support::VirtualCallCh
   void onAddUse(Symbol*) override {}
 };
 
-LocalVariablesValidator::LocalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log,
-                                                 const IFileTypes& fileTypes, ITypeUtils&, const IEnumUtils& enumUtils,
-                                                 const NodeModifiersManager& modifiers)
-    : finder(finder),
-      log(log),
-      fileTypes(fileTypes),
-      enumUtils(enumUtils),
-      chooser(std::make_unique<ActionChooser>(modifiers)) {}
-
-LocalVariablesValidator::~LocalVariablesValidator() = default;
-
-void LocalVariablesValidator::validate(Program* program) {
-  if (fileTypes.isMainProgram(program)) {
-    validateAsFunction(program->body, {});
-  } else {
-    visitNode(program);
-  }
-}
-
 namespace {
 
 using cfg_support::symbolOfNode;
@@ -202,8 +187,411 @@ bool mustReturnValue(Symbol* function) {
 
 }  // namespace
 
+namespace {
+
+using CallType = CfgGraph::Builder::CallType;
+
+// The last statement of the list may end normally. Only a return, a throw, a
+// jump, a block, an if statement with both branches and a switch statement with
+// a default case and no break are followed: anything else may.
+bool mayEndNormally(const std::vector<std::unique_ptr<Statement>>& statements);
+
+bool containsBreak(const std::vector<std::unique_ptr<Statement>>& statements);
+
+bool containsBreak(Statement* statement) {
+  if (statement == nullptr) return false;
+  switch (statement->kindId) {
+    case BreakStatement::ID:
+      return true;
+    case BlockStatement::ID:
+      return containsBreak(cast<BlockStatement>(statement)->body);
+    case IfStatement::ID: {
+      auto* branch = cast<IfStatement>(statement);
+      return containsBreak(branch->consequent.get()) || containsBreak(branch->alternate.get());
+    }
+    case SwitchStatement::ID:
+      for (const auto& switchCase : cast<SwitchStatement>(statement)->cases) {
+        if (switchCase && containsBreak(switchCase->consequent)) return true;
+      }
+      return false;
+    default:
+      // Loops, try and labeled statements may hold one: counted as holding one.
+      return !isa<ExpressionStatement>(statement) && !isa<VariableStatement>(statement) &&
+             !isa<ReturnStatement>(statement) && !isa<ThrowStatement>(statement) &&
+             !isa<ContinueStatement>(statement) && !isa<EmptyStatement>(statement);
+  }
+}
+
+bool containsBreak(const std::vector<std::unique_ptr<Statement>>& statements) {
+  return std::any_of(statements.begin(), statements.end(),
+                     [](const std::unique_ptr<Statement>& statement) { return containsBreak(statement.get()); });
+}
+
+bool mayEndNormally(Statement* statement) {
+  if (statement == nullptr) return true;
+  switch (statement->kindId) {
+    case ReturnStatement::ID:
+    case ThrowStatement::ID:
+    case BreakStatement::ID:
+    case ContinueStatement::ID:
+      return false;
+    case BlockStatement::ID:
+      return mayEndNormally(cast<BlockStatement>(statement)->body);
+    case IfStatement::ID: {
+      auto* branch = cast<IfStatement>(statement);
+      return !branch->alternate || mayEndNormally(branch->consequent.get()) || mayEndNormally(branch->alternate.get());
+    }
+    case SwitchStatement::ID: {
+      auto* choice = cast<SwitchStatement>(statement);
+      if (choice->cases.empty() || !choice->cases.back()) return true;
+      const bool hasDefault = std::any_of(choice->cases.begin(), choice->cases.end(),
+                                          [](const auto& switchCase) { return switchCase && !switchCase->test; });
+      if (!hasDefault || mayEndNormally(choice->cases.back()->consequent)) return true;
+      return std::any_of(choice->cases.begin(), choice->cases.end(),
+                         [](const auto& switchCase) { return switchCase && containsBreak(switchCase->consequent); });
+    }
+    default:
+      return true;
+  }
+}
+
+bool mayEndNormally(const std::vector<std::unique_ptr<Statement>>& statements) {
+  return statements.empty() || mayEndNormally(statements.back().get());
+}
+
+}  // namespace
+
+// Tells, without building the graph, that a body has nothing to report. It
+// walks the body as the graph generator does and holds it quiet when every
+// tracked variable is initialised by its declaration and read only after the
+// declaration while its scope is open, every nested function is used only after
+// its definition while the scope of the definition is open, and every function
+// that must return a value ends in a return, a throw or a jump. Then every path
+// to a read or a scope end passes the initialisation of each variable still in
+// scope, and no implicit return is reached where a value is due. What the walk
+// does not follow the same way (labels, finally blocks, declarations shared by
+// the cases of a switch, a jump with no target in its own body, virtual calls)
+// sends the body to the graph.
+class LocalVariablesValidator::QuietBodyScan final : public VisitorNothingByDefault {
+ public:
+  explicit QuietBodyScan(const CfgGraph::Builder::IActionChooser& chooser)
+      : chooser(chooser), functionExpressions(IFunctionExpressionsCollector::create()) {
+    passOverTypes = true;
+  }
+
+  bool isQuiet(const std::vector<std::unique_ptr<Statement>>& statements, Symbol* function) {
+    variables.clear();
+    functions.clear();
+    usedEarly.clear();
+    open.clear();
+    scopes.clear();
+    loops = breakables = 0;
+    quiet = true;
+    const uint32_t outside = openScope(OPEN);
+    if (function != nullptr) functions.emplace(function, outside);
+    openScope(OPEN);
+    for (const auto& statement : statements) {
+      if (!quiet) return false;
+      visitNode(statement.get());
+    }
+    closeScope();
+    if (function != nullptr && mustReturnValue(function) && mayEndNormally(statements)) quiet = false;
+    return quiet;
+  }
+
+ private:
+  static constexpr uint8_t CLOSED = 0;
+  static constexpr uint8_t OPEN = 1;
+  static constexpr uint8_t SWITCH = 2;  // open, the scope of a switch statement's cases
+
+  uint32_t openScope(uint8_t kind) {
+    const auto id = static_cast<uint32_t>(open.size());
+    open.push_back(kind);
+    scopes.push_back(id);
+    return id;
+  }
+  void closeScope() {
+    open[scopes.back()] = CLOSED;
+    scopes.pop_back();
+  }
+
+  void visitLoop(Statement* init, Expression* test, Statement* body, Expression* update) {
+    openScope(OPEN);
+    ++loops;
+    ++breakables;
+    visitNode(init);
+    visitNode(test);
+    visitNode(body);
+    visitNode(update);
+    --loops;
+    --breakables;
+    closeScope();
+  }
+
+  void visitFunctionBody(BlockStatement* body, Symbol* function) {
+    if (body == nullptr || !quiet) return;
+    if (function != nullptr) {
+      if (usedEarly.find(function) != nullptr) {
+        quiet = false;
+        return;
+      }
+      functions.emplace(function, scopes.back());
+    }
+    const uint32_t outerLoops = std::exchange(loops, 0);
+    const uint32_t outerBreakables = std::exchange(breakables, 0);
+    openScope(OPEN);
+    visitNode(body);
+    closeScope();
+    loops = outerLoops;
+    breakables = outerBreakables;
+    if (function != nullptr && mustReturnValue(function) && mayEndNormally(body->body)) quiet = false;
+  }
+
+  void visit(Identifier* node) override {
+    Symbol* symbol = global_annotation::getSymbolOfDecl(node).get();
+    if (symbol == nullptr) return;
+    if (astutils::expressions::isFunctionLikeNode(symbol->node)) {
+      // The graph makes a use of a function a jump into its body when the body is in it.
+      const uint32_t* scope = functions.find(symbol);
+      const CallType type = chooser.chooseCallType(symbol);
+      if (type != CallType::JUMP || (scope != nullptr && open[*scope] == CLOSED)) {
+        quiet = false;
+      } else if (scope == nullptr) {
+        usedEarly.emplace(symbol, true);
+      }
+      return;
+    }
+    if (const uint32_t* scope = variables.find(symbol)) {
+      if (open[*scope] == CLOSED) quiet = false;
+    } else if (isa<VariableDeclarator>(symbol->node)) {
+      usedEarly.emplace(symbol, true);
+    }
+  }
+
+  void visit(VariableDeclarator* node) override {
+    visitNode(node->init.get());
+    if (!CfgGraphFromAstGen::isTrackable(node)) return;
+    Symbol* symbol = node->symbol.get();
+    if (!node->init || open[scopes.back()] == SWITCH ||
+        (symbol != nullptr && (symbol->node != node || usedEarly.find(symbol) != nullptr))) {
+      quiet = false;
+      return;
+    }
+    if (symbol != nullptr) variables.emplace(symbol, scopes.back());
+  }
+
+  void visit(VariableDeclaration* node) override {
+    for (auto& declarator : node->declarators) {
+      if (declarator) visit(declarator.get());
+    }
+  }
+
+  void visit(AssignmentExpression* node) override {
+    visitNode(node->right.get());
+    // A plain assignment to a name initialises it, reading nothing.
+    const bool definesName = node->op == AssignmentExpression::Op::ASSIGN && isa<Identifier>(node->left.get()) &&
+                             global_annotation::getSymbolOfDecl(node->left.get()) != nullptr;
+    if (!definesName) visitNode(node->left.get());
+  }
+
+  void visit(MemberExpression* node) override {
+    // The checks of local variables visit only the object of a member with a symbol.
+    visitNode(node->object.get());
+    if (node->computed || global_annotation::getSymbolOfDecl(node) == nullptr) visitNode(node->property.get());
+  }
+
+  void visit(CallExpression* node) override {
+    for (auto& argument : node->arguments) visitNode(argument.get());
+    visitNode(node->callee.get());
+  }
+  void visit(NewExpression* node) override {
+    for (auto& argument : node->arguments) visitNode(argument.get());
+    visitNode(node->callee.get());
+  }
+  void visit(CastExpression* node) override { visitNode(node->expression.get()); }
+  void visit(Enumerator* node) override { visitNode(node->value.get()); }
+  void visit(EnumDeclaration* node) override {
+    for (auto& enumerator : node->enumerators) visitNode(enumerator.get());
+  }
+  void visit(InterfaceDeclaration* node) override {
+    for (auto& member : node->body) visitNode(member.get());
+  }
+
+  void visit(BlockStatement* node) override {
+    openScope(OPEN);
+    for (auto& statement : node->body) {
+      if (!quiet) break;
+      visitNode(statement.get());
+    }
+    closeScope();
+  }
+  void visit(IfStatement* node) override {
+    visitNode(node->test.get());
+    openScope(OPEN);
+    visitNode(node->consequent.get());
+    closeScope();
+    if (node->alternate) {
+      openScope(OPEN);
+      visitNode(node->alternate.get());
+      closeScope();
+    }
+  }
+  void visit(LogicalExpression* node) override {
+    visitNode(node->left.get());
+    visitNode(node->right.get());
+  }
+  void visit(ConditionalExpression* node) override {
+    visitNode(node->test.get());
+    visitNode(node->consequent.get());
+    visitNode(node->alternate.get());
+  }
+  void visit(SwitchStatement* node) override {
+    if (node->cases.empty()) {
+      visitNode(node->discriminant.get());
+      return;
+    }
+    openScope(SWITCH);
+    ++breakables;
+    visitNode(node->discriminant.get());
+    for (auto& switchCase : node->cases) {
+      if (switchCase) visitNode(switchCase->test.get());
+    }
+    for (auto& switchCase : node->cases) {
+      if (!switchCase) continue;
+      for (auto& statement : switchCase->consequent) visitNode(statement.get());
+    }
+    --breakables;
+    closeScope();
+  }
+  void visit(WhileStatement* node) override {
+    visitNode(node->test.get());
+    visitLoop(nullptr, nullptr, node->body.get(), nullptr);
+  }
+  void visit(DoWhileStatement* node) override {
+    visitLoop(nullptr, nullptr, node->body.get(), nullptr);
+    visitNode(node->test.get());
+  }
+  void visit(ForStatement* node) override {
+    visitLoop(node->init.get(), node->test.get(), node->body.get(), node->update.get());
+  }
+  void visit(ForInStatement* node) override {
+    visitNode(node->right.get());
+    visitLoop(nullptr, nullptr, node->body.get(), nullptr);
+  }
+  void visit(ForEachStatement* node) override {
+    visitNode(node->right.get());
+    visitLoop(nullptr, nullptr, node->body.get(), nullptr);
+  }
+
+  void visit(ReturnStatement* node) override { visitNode(node->argument.get()); }
+  void visit(ThrowStatement* node) override { visitNode(node->argument.get()); }
+  void visit(BreakStatement* node) override {
+    if (node->label || breakables == 0) quiet = false;
+  }
+  void visit(ContinueStatement* node) override {
+    if (node->label || loops == 0) quiet = false;
+  }
+  void visit(LabeledStatement*) override { quiet = false; }
+  void visit(TryStatement* node) override {
+    if (node->finalizer) {
+      quiet = false;
+      return;
+    }
+    visitNode(node->block.get());
+    for (auto& handler : node->handlers) {
+      if (handler) visitNode(handler->body.get());
+    }
+  }
+
+  void visit(FunctionDeclaration* node) override { visitFunctionBody(node->body.get(), node->symbol.get()); }
+  void visit(ConstructorDeclaration* node) override { visitFunctionBody(node->body.get(), node->symbol.get()); }
+  void visit(ConversionRule* node) override { visitFunctionBody(node->body.get(), node->symbol.get()); }
+  void visit(FunctionExpression* node) override { visitFunctionBody(node->body.get(), node->symbol.get()); }
+
+  void visit(ClassDeclaration* node) override {
+    for (auto& member : node->body) {
+      Statement* statement = astutils::declarations::getModified(member.get());
+      if (auto* constructor = dyn_cast<ConstructorDeclaration>(statement)) {
+        visitFunctionBody(constructor->body.get(), constructor->symbol.get());
+      } else if (auto* method = dyn_cast<FunctionDeclaration>(statement)) {
+        visitFunctionBody(method->body.get(), method->symbol.get());
+      } else if (auto* rule = dyn_cast<ConversionRule>(statement)) {
+        visitFunctionBody(rule->body.get(), rule->symbol.get());
+      } else if (auto* fields = dyn_cast<VariableStatement>(statement)) {
+        if (!fields->declaration) continue;
+        for (auto& declarator : fields->declaration->declarators) {
+          if (!declarator || !declarator->init) continue;
+          for (FunctionExpression* function : functionExpressions->collect(declarator->init.get())) {
+            visitFunctionBody(function->body.get(), function->symbol.get());
+          }
+        }
+      }
+    }
+  }
+
+  // The nodes the generator only walks through.
+#define ZORV_QUIET_SCAN_CHILDREN(K) \
+  void visit(K* node) override { visitChildren(node); }
+  ZORV_QUIET_SCAN_CHILDREN(ForHeaderStatement)
+  ZORV_QUIET_SCAN_CHILDREN(WithStatement)
+  ZORV_QUIET_SCAN_CHILDREN(StatementModifier)
+  ZORV_QUIET_SCAN_CHILDREN(ExpressionModifier)
+  ZORV_QUIET_SCAN_CHILDREN(VariableStatement)
+  ZORV_QUIET_SCAN_CHILDREN(ExpressionStatement)
+  ZORV_QUIET_SCAN_CHILDREN(ArrayExpression)
+  ZORV_QUIET_SCAN_CHILDREN(Property)
+  ZORV_QUIET_SCAN_CHILDREN(ObjectExpression)
+  ZORV_QUIET_SCAN_CHILDREN(GroupExpression)
+  ZORV_QUIET_SCAN_CHILDREN(SequenceExpression)
+  ZORV_QUIET_SCAN_CHILDREN(UnaryExpression)
+  ZORV_QUIET_SCAN_CHILDREN(UpdateExpression)
+  ZORV_QUIET_SCAN_CHILDREN(BinaryExpression)
+#undef ZORV_QUIET_SCAN_CHILDREN
+  using VisitorNothingByDefault::visit;
+
+  const CfgGraph::Builder::IActionChooser& chooser;
+  std::unique_ptr<IFunctionExpressionsCollector> functionExpressions;
+  // Per tracked variable and per function body met, the scope its declaration lies in.
+  common::PointerMap<Symbol, uint32_t> variables;
+  common::PointerMap<Symbol, uint32_t> functions;
+  // Variables and functions used before their declaration was met.
+  common::PointerMap<Symbol, bool> usedEarly;
+  std::vector<uint8_t> open;     // per scope met, in order: CLOSED, OPEN or SWITCH
+  std::vector<uint32_t> scopes;  // the open scopes, innermost last
+  uint32_t loops = 0;            // open in the current function body
+  uint32_t breakables = 0;       // loops and switch statements open in the current function body
+  bool quiet = true;
+};
+
+LocalVariablesValidator::LocalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log,
+                                                 const IFileTypes& fileTypes, ITypeUtils&, const IEnumUtils& enumUtils,
+                                                 const NodeModifiersManager& modifiers)
+    : finder(finder),
+      log(log),
+      fileTypes(fileTypes),
+      enumUtils(enumUtils),
+      chooser(std::make_unique<ActionChooser>(modifiers)),
+      scan(std::make_unique<QuietBodyScan>(*chooser)) {}
+
+LocalVariablesValidator::~LocalVariablesValidator() = default;
+
+void LocalVariablesValidator::validate(Program* program) {
+  if (fileTypes.isMainProgram(program)) {
+    validateAsFunction(program->body, {});
+  } else {
+    visitNode(program);
+  }
+}
+
 void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_ptr<Statement>>& statements,
                                                  Maybe<Symbol*> function) {
+  // Most bodies read each variable only after a declaration that initialises it:
+  // they are known to be quiet without a graph.
+  if (!scan->isQuiet(statements, function ? *function : nullptr)) validateGraph(statements, function);
+}
+
+void LocalVariablesValidator::validateGraph(const std::vector<std::unique_ptr<Statement>>& statements,
+                                            Maybe<Symbol*> function) {
   CfgGraph graph = [&] {
     CfgGraphFromAstGen generator(finder, enumUtils, chooser.get(),
                                  CfgGraphFromAstGen::Options{CfgGraphFromAstGen::Option::THROW_EXITS_ALL_SCOPES});

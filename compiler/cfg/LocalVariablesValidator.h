@@ -28,6 +28,7 @@ class NodeModifiersManager;
 class LocalVariablesValidator : private parser::VisitorVisitChildrenByDefault {
  public:
   class ActionChooser;
+  class QuietBodyScan;
 
   LocalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log, const IFileTypes& fileTypes,
                           ITypeUtils& typeUtils, const IEnumUtils& enumUtils, const NodeModifiersManager& modifiers);
@@ -38,6 +39,10 @@ class LocalVariablesValidator : private parser::VisitorVisitChildrenByDefault {
                           Maybe<symbol_table::Symbol*> function);
 
  private:
+  // Builds the graph of the statements and reports what it shows.
+  void validateGraph(const std::vector<std::unique_ptr<parser::Statement>>& statements,
+                     Maybe<symbol_table::Symbol*> function);
+
   void visit(parser::ConstructorDeclaration* node) override;
   void visit(parser::FunctionDeclaration* node) override;
   void visit(parser::ConversionRule* node) override;
@@ -53,6 +58,7 @@ class LocalVariablesValidator : private parser::VisitorVisitChildrenByDefault {
   const IFileTypes& fileTypes;
   const IEnumUtils& enumUtils;
   std::unique_ptr<ActionChooser> chooser;
+  std::unique_ptr<QuietBodyScan> scan;
 };
 
 }  // namespace zorv::compiler
