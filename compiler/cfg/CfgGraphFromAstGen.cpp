@@ -639,69 +639,12 @@ void CfgGraphFromAstGen::visit(ClassDeclaration* node) {
 
 // ---- Nodes that only visit their children ----
 
-// clang-format off
-#define ZORV_CFG_CHILDREN_ONLY(V) \
-  V(ForHeaderStatement)           \
-  V(WithStatement)                \
-  V(StatementModifier)            \
-  V(ExpressionModifier)           \
-  V(VariableStatement)            \
-  V(ExpressionStatement)          \
-  V(ArrayExpression)              \
-  V(Property)                     \
-  V(ObjectExpression)             \
-  V(GroupExpression)              \
-  V(SequenceExpression)           \
-  V(UnaryExpression)              \
-  V(UpdateExpression)             \
-  V(BinaryExpression)
-// clang-format on
-
 #define ZORV_CFG_VISIT_CHILDREN(K) \
   void CfgGraphFromAstGen::visit(K* node) { visitChildren(node); }
 ZORV_CFG_CHILDREN_ONLY(ZORV_CFG_VISIT_CHILDREN)
 #undef ZORV_CFG_VISIT_CHILDREN
 
 // ---- Nodes that add nothing and are not entered ----
-
-// clang-format off
-#define ZORV_CFG_IGNORED(V)   \
-  V(Program)                  \
-  V(WrongStatement)           \
-  V(GlrForkStatement)         \
-  V(ModuleDeclaration)        \
-  V(FunctionDeclarationLink)  \
-  V(GlrForkExpression)        \
-  V(IllegalExpression)        \
-  V(SwitchCase)               \
-  V(CatchClause)              \
-  V(FormalParameter)          \
-  V(GenericParameter)         \
-  V(DocComment)               \
-  V(EmptyStatement)           \
-  V(DebuggerStatement)        \
-  V(ExternalDeclarator)       \
-  V(ExternalStatement)        \
-  V(ImportStatement)          \
-  V(ExportStatement)          \
-  V(ParameterModifier)        \
-  V(GenericInstantiation)     \
-  V(IdentifierType)           \
-  V(MemberedType)             \
-  V(NullableType)             \
-  V(ExistentType)             \
-  V(ArrayType)                \
-  V(CallbackType)             \
-  V(GenericInstantiationType) \
-  V(NullLiteral)              \
-  V(UndefinedLiteral)         \
-  V(RegExpLiteral)            \
-  V(StringLiteral)            \
-  V(CharLiteral)              \
-  V(NumericLiteral)           \
-  V(BooleanLiteral)           \
-  V(RawExpression)
-// clang-format on
 
 #define ZORV_CFG_VISIT_NOTHING(K) \
   void CfgGraphFromAstGen::visit(K* /*node*/) {}

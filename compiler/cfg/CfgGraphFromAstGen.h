@@ -18,6 +18,66 @@
 #include "compiler/cfg/CfgGraphBuilder.h"
 #include "parser/ast/Visitor.h"
 
+// The node kinds the generator only walks through, and those it neither enters
+// nor records. A walk that must follow the generator's reading of a body (the
+// quiet-body scan of the local-variable checks) takes the same lists.
+// clang-format off
+#define ZORV_CFG_CHILDREN_ONLY(V) \
+  V(ForHeaderStatement)           \
+  V(WithStatement)                \
+  V(StatementModifier)            \
+  V(ExpressionModifier)           \
+  V(VariableStatement)            \
+  V(ExpressionStatement)          \
+  V(ArrayExpression)              \
+  V(Property)                     \
+  V(ObjectExpression)             \
+  V(GroupExpression)              \
+  V(SequenceExpression)           \
+  V(UnaryExpression)              \
+  V(UpdateExpression)             \
+  V(BinaryExpression)
+// clang-format on
+
+// clang-format off
+#define ZORV_CFG_IGNORED(V)   \
+  V(Program)                  \
+  V(WrongStatement)           \
+  V(GlrForkStatement)         \
+  V(ModuleDeclaration)        \
+  V(FunctionDeclarationLink)  \
+  V(GlrForkExpression)        \
+  V(IllegalExpression)        \
+  V(SwitchCase)               \
+  V(CatchClause)              \
+  V(FormalParameter)          \
+  V(GenericParameter)         \
+  V(DocComment)               \
+  V(EmptyStatement)           \
+  V(DebuggerStatement)        \
+  V(ExternalDeclarator)       \
+  V(ExternalStatement)        \
+  V(ImportStatement)          \
+  V(ExportStatement)          \
+  V(ParameterModifier)        \
+  V(GenericInstantiation)     \
+  V(IdentifierType)           \
+  V(MemberedType)             \
+  V(NullableType)             \
+  V(ExistentType)             \
+  V(ArrayType)                \
+  V(CallbackType)             \
+  V(GenericInstantiationType) \
+  V(NullLiteral)              \
+  V(UndefinedLiteral)         \
+  V(RegExpLiteral)            \
+  V(StringLiteral)            \
+  V(CharLiteral)              \
+  V(NumericLiteral)           \
+  V(BooleanLiteral)           \
+  V(RawExpression)
+// clang-format on
+
 namespace zorv::parser {
 class Statement;
 class Expression;

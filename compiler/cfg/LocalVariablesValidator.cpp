@@ -272,7 +272,7 @@ bool mayEndNormally(const std::vector<std::unique_ptr<Statement>>& statements) {
 // does not follow the same way (labels, finally blocks, declarations shared by
 // the cases of a switch, a jump with no target in its own body, virtual calls)
 // sends the body to the graph.
-class LocalVariablesValidator::QuietBodyScan final : public VisitorNothingByDefault {
+class LocalVariablesValidator::QuietBodyScan final : public Visitor {
  public:
   explicit QuietBodyScan(const CfgGraph::Builder::IActionChooser& chooser)
       : chooser(chooser), functionExpressions(IFunctionExpressionsCollector::create()) {
@@ -529,25 +529,19 @@ class LocalVariablesValidator::QuietBodyScan final : public VisitorNothingByDefa
     }
   }
 
-  // The nodes the generator only walks through.
+  // The generator's own lists: a kind it only walks through is walked through here,
+  // and one it ignores is ignored, so that the scan reads a body as the graph does.
 #define ZORV_QUIET_SCAN_CHILDREN(K) \
   void visit(K* node) override { visitChildren(node); }
-  ZORV_QUIET_SCAN_CHILDREN(ForHeaderStatement)
-  ZORV_QUIET_SCAN_CHILDREN(WithStatement)
-  ZORV_QUIET_SCAN_CHILDREN(StatementModifier)
-  ZORV_QUIET_SCAN_CHILDREN(ExpressionModifier)
-  ZORV_QUIET_SCAN_CHILDREN(VariableStatement)
-  ZORV_QUIET_SCAN_CHILDREN(ExpressionStatement)
-  ZORV_QUIET_SCAN_CHILDREN(ArrayExpression)
-  ZORV_QUIET_SCAN_CHILDREN(Property)
-  ZORV_QUIET_SCAN_CHILDREN(ObjectExpression)
-  ZORV_QUIET_SCAN_CHILDREN(GroupExpression)
-  ZORV_QUIET_SCAN_CHILDREN(SequenceExpression)
-  ZORV_QUIET_SCAN_CHILDREN(UnaryExpression)
-  ZORV_QUIET_SCAN_CHILDREN(UpdateExpression)
-  ZORV_QUIET_SCAN_CHILDREN(BinaryExpression)
+  ZORV_CFG_CHILDREN_ONLY(ZORV_QUIET_SCAN_CHILDREN)
 #undef ZORV_QUIET_SCAN_CHILDREN
-  using VisitorNothingByDefault::visit;
+#define ZORV_QUIET_SCAN_NOTHING(K) \
+  void visit(K*) override {}
+  ZORV_CFG_IGNORED(ZORV_QUIET_SCAN_NOTHING)
+#undef ZORV_QUIET_SCAN_NOTHING
+  // The generator hands these to its extra-node handler; they use no local variable.
+  void visit(ThisExpression*) override {}
+  void visit(SuperExpression*) override {}
 
   const CfgGraph::Builder::IActionChooser& chooser;
   std::unique_ptr<IFunctionExpressionsCollector> functionExpressions;
