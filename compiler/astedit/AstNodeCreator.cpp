@@ -66,7 +66,8 @@ AstNodeCreator::ScopePtr AstNodeCreator::liveOr(const ScopePtr& scope, const Nod
 std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(std::string_view name, bool isReference,
                                                              const ScopePtr& scope, const ZorvType& type,
                                                              const SymbolPtr& symbol) {
-  auto id = SyntaxTreeDelegate::createIdentifier(name, isReference);
+  // A symbol that no scope named yet gives the empty name, which needs no lookup.
+  auto id = SyntaxTreeDelegate::createIdentifier(name.empty() ? common::Name() : common::Name(name), isReference);
   id->scope = scope;
   global_annotation::insertType(id.get(), type);
   if (symbol) global_annotation::setSymbolNodeRefersTo(id.get(), symbol);

@@ -258,12 +258,15 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   std::vector<parser::Node*> takeFunctions() { return std::move(functions); }
 
  private:
-  bool isFullyInlined(const parser::Node* node) const;
+  bool isFullyInlined(const parser::Node* node);
   // Before the subtree of the node being visited is destroyed except for `kept`:
   // forgets the functions met since `mark` that lie outside `kept`.
   void keepFunctionsWithin(size_t mark, const parser::Node* kept);
 
   std::vector<parser::Node*> functions;
+  // The answer of the dictionary record for each dictionary type met: the record
+  // does not change during the walk, and a few types recur on many nodes.
+  std::unordered_map<ZorvType, bool> fullyInlinedTypes;
 
   AstNodeCreator& nodeCreator;
   const SystemDictionaryInfo& dictionaryInfo;

@@ -33,13 +33,15 @@ _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeC
 
 _WrapperAutoBoxInlineVisitor::~_WrapperAutoBoxInlineVisitor() = default;
 
-bool _WrapperAutoBoxInlineVisitor::isFullyInlined(const parser::Node* node) const {
+bool _WrapperAutoBoxInlineVisitor::isFullyInlined(const parser::Node* node) {
   if (node == nullptr || dictionaryClass == nullptr) return false;
   // Only an instance of the dictionary class can be one: other types are turned
   // away by two comparisons before the dictionary record is asked.
   const ZorvType& type = global_annotation::getZorvType(node);
   if (type.getKind() != ZorvType::Kind::STRUCT || type.getStructSymbol().get() != dictionaryClass) return false;
-  return dictionaryInfo.isFullyInlinedDict(type);
+  auto [entry, added] = fullyInlinedTypes.try_emplace(type, false);
+  if (added) entry->second = dictionaryInfo.isFullyInlinedDict(type);
+  return entry->second;
 }
 
 void _WrapperAutoBoxInlineVisitor::replaceDictTypeNode(std::unique_ptr<parser::Type>& slot) {

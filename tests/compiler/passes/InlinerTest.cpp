@@ -293,6 +293,14 @@ TEST(Inliner, WrittenJavaScript) {
        "System.Dictionary<int> d = new System.Dictionary<int>();\n"
        "print(x + (x > 1 ? d.keys() : [\"b\"]).length * -(d.contains(\"a\") ? 1 : 2));",
        "var d=@M();print(x+((x>1?@K(d):[\"b\"]).length|0)* -(!!({}).hasOwnProperty.call(d,\"a\")?1:2));"},
+      {"two dictionary types, only one used as an object: each keeps its own answer",
+       "System.Dictionary<int> d = new System.Dictionary<int>();\n"
+       "System.Dictionary<string> e = new System.Dictionary<string>();\nSystem.Object o = e;\n"
+       "System.Dictionary<int> dd = d;\nSystem.Dictionary<string> ee = e;\n"
+       "print(d.contains(\"a\"), e.contains(\"a\"), dd.contains(\"b\"), ee.contains(\"b\"));",
+       "var d=@M();var e=new System.Dictionary(@R,@M());var o=e;var dd=d;var ee=e;"
+       "print(!!({}).hasOwnProperty.call(d,\"a\"),!!({}).hasOwnProperty.call(e.mData,\"a\"),"
+       "!!({}).hasOwnProperty.call(dd,\"b\"),!!({}).hasOwnProperty.call(ee.mData,\"b\"));"},
   };
   for (const auto& row : rows) {
     const Compiled compiled = compile(std::string(PRELUDE) + row.statements, row.beforeInlining);
