@@ -54,8 +54,8 @@ bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult
 }  // namespace
 
 void CodeGenImpl::visit(UnaryExpression* node) {
-  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
+  NodeGuard bracket = callNodeListener(node);
   const auto writeOperand = [&] {
     ExprOrderGuard order = setExprOrder(Op::UNARY);
     visitNode(node->argument);
@@ -99,7 +99,7 @@ void CodeGenImpl::visit(UnaryExpression* node) {
 }
 
 void CodeGenImpl::visit(BinaryExpression* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   const Op own = ExprOrder::getOrderOf(node);
 
   if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
@@ -120,7 +120,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
     const ZorvType* rightType = global_annotation::getValidZorvType(node->right.get());
     if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE ||
         (rightType != nullptr && !rightType->isExternalLike() && wrapperManager.isDictLike(*rightType))) {
-      common::Guard parens = wrapByGroupExprIfNeeded(own);
+      ParenGuard parens = wrapByGroupExprIfNeeded(own);
       out << idGenerator.getCachedHasOwnPropertyName() << ".call(";
       {
         ExprOrderGuard order = setExprOrderWrappingEqual(Op::COMMA, true);
@@ -133,7 +133,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
     }
   }
 
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
   {
     ExprOrderGuard order = setExprOrder(own);
     visitNode(node->left);
@@ -157,8 +157,8 @@ void CodeGenImpl::visit(AssignmentExpression* node) {
     if (!isValueDiscarded(node)) visitNode(node->right);
     return;
   }
-  common::Guard parens = wrapByGroupExprIfNeeded(Op::ASSIGN);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(Op::ASSIGN);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(Op::ASSIGN);
   if (node->op == AssignmentExpression::Op::COALESCE_ASSIGN) {
     visitNode(node->left);
@@ -178,8 +178,8 @@ void CodeGenImpl::visit(AssignmentExpression* node) {
 
 void CodeGenImpl::visit(UpdateExpression* node) {
   const Op own = ExprOrder::getOrderOf(node);
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(own);
   // The spaces keep "a+ ++b" and "a++ +b" from fusing into longer operators.
   if (node->prefix) {
@@ -193,8 +193,8 @@ void CodeGenImpl::visit(UpdateExpression* node) {
 
 void CodeGenImpl::visit(LogicalExpression* node) {
   const Op own = ExprOrder::getOrderOf(node);
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
+  NodeGuard bracket = callNodeListener(node);
   {
     ExprOrderGuard order = setExprOrder(own);
     visitNode(node->left);
@@ -208,8 +208,8 @@ void CodeGenImpl::visit(LogicalExpression* node) {
 
 void CodeGenImpl::visit(ConditionalExpression* node) {
   // A conditional inside a conditional is always parenthesised.
-  common::Guard parens = wrapByGroupExprIf(exprOrder >= Op::CONDITIONAL);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIf(exprOrder >= Op::CONDITIONAL);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(Op::CONDITIONAL);
   visitNode(node->test);
   out << "?";
@@ -219,8 +219,8 @@ void CodeGenImpl::visit(ConditionalExpression* node) {
 }
 
 void CodeGenImpl::visit(SequenceExpression* node) {
-  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(Op::COMMA);
   bool first = true;
   for (auto& expression : node->expressions) {
