@@ -2,7 +2,11 @@
 // from the precedence context whether it needs them. Operators are written
 // without spaces except where two operators would fuse or a keyword needs one.
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "common/InternalError.h"
 #include "compiler/codegen/CodeGenImpl.h"
@@ -49,6 +53,28 @@ bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult
   std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(node->left.get());
   return symbol && isa<VariableDeclarator>(symbol->node) &&
          !dceResult.isUsed(static_cast<const Node*>(static_cast<const VariableDeclarator*>(symbol->node)));
+}
+
+// The text of an operator, from a table made once of the parser's texts: the
+// parser's own lookup hashes the operator on every call.
+template <class Operator, uint32_t COUNT>
+std::string_view operatorText(Operator op) {
+  static const auto texts = [] {
+    std::array<std::string, COUNT> table;
+    for (uint32_t i = 0; i < COUNT; ++i) table[i] = to_string(static_cast<Operator>(i));
+    return table;
+  }();
+  const auto index = static_cast<uint32_t>(op);
+  return index < COUNT ? std::string_view(texts[index]) : std::string_view(to_string(op));
+}
+
+std::string_view textOf(BinaryExpression::Op op) {
+  return operatorText<BinaryExpression::Op, static_cast<uint32_t>(BinaryExpression::Op::IN) + 1>(op);
+}
+
+std::string_view textOf(AssignmentExpression::Op op) {
+  return operatorText<AssignmentExpression::Op, static_cast<uint32_t>(AssignmentExpression::Op::COALESCE_ASSIGN) + 1>(
+      op);
 }
 
 }  // namespace
@@ -140,9 +166,9 @@ void CodeGenImpl::visit(BinaryExpression* node) {
   }
   const bool keyword = node->op == BinaryExpression::Op::INSTANCEOF || node->op == BinaryExpression::Op::IN;
   if (keyword) {
-    out << " " << to_string(node->op) << " ";
+    out << " " << textOf(node->op) << " ";
   } else {
-    out << to_string(node->op);
+    out << textOf(node->op);
   }
   {
     ExprOrderGuard order = setExprOrderWrappingEqual(own, true);
@@ -172,7 +198,7 @@ void CodeGenImpl::visit(AssignmentExpression* node) {
     return;
   }
   visitNode(node->left);
-  out << to_string(node->op);
+  out << textOf(node->op);
   visitNode(node->right);
 }
 
