@@ -210,18 +210,20 @@ void SourceMapGenerator::appendMapping(const Position& generated, const Position
 void SourceMapGenerator::writeSegment(const Position& generated, const Position& original, std::int32_t source,
                                       std::int32_t name) {
   Written& out = written;
+  // The segment is made here and appended whole: its separator from the one before on
+  // its line, then five values of at most seven digits.
+  char segment[36];
+  std::size_t length = 0;
   if (generated.line != out.lastGenerated.line) {
     out.text.append(static_cast<std::size_t>(generated.line - std::max(out.lastGenerated.line, 1)), ';');
     out.previousColumn = 0;
   } else {
-    out.text += ',';
+    segment[length++] = ',';
   }
   out.lastGenerated = generated;
   const std::int32_t originalLine = original.line - 1;
 
-  // The segment is made here and appended whole: five values of at most seven digits.
-  char segment[35];
-  std::size_t length = Base64Vlq::encodeInto(segment, delta(generated.column, out.previousColumn));
+  length += Base64Vlq::encodeInto(segment + length, delta(generated.column, out.previousColumn));
   length += Base64Vlq::encodeInto(segment + length, delta(source, out.previousSource));
   length += Base64Vlq::encodeInto(segment + length, delta(originalLine, out.previousOriginalLine));
   length += Base64Vlq::encodeInto(segment + length, delta(original.column, out.previousOriginalColumn));
