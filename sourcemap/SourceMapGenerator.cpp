@@ -1,6 +1,7 @@
 #include "sourcemap/SourceMapGenerator.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "sourcemap/Base64.h"
 #include "sourcemap/LibUtil.h"
@@ -157,46 +158,82 @@ void SourceMapGenerator::addMapping(const Mapping& mapping) {
   mappings.add(mapping);
 }
 
+namespace {
+
+bool isAfter(const Position& generated, const Position& last) {
+  return generated.line > last.line || (generated.line == last.line && generated.column > last.column);
+}
+
+bool canWriteOut(const Position& generated, const Position& original) {
+  return generated.line >= 1 && generated.column >= 0 && original.line >= 1 && original.column >= 0;
+}
+
+}  // namespace
+
 void SourceMapGenerator::appendMapping(const Position& generated, const Position& original, const std::string& source,
                                        const std::string& name) {
-  Written& out = written;
-  const bool valid =
-      generated.line >= 1 && generated.column >= 0 && original.line >= 1 && original.column >= 0 && !source.empty();
-  const bool after = generated.line > out.lastGenerated.line ||
-                     (generated.line == out.lastGenerated.line && generated.column > out.lastGenerated.column);
   // Anything else goes the general way, which keeps the order and removes repeats.
-  if (!valid || !after || !mappings.empty()) {
+  if (!canWriteOut(generated, original) || source.empty() || !isAfter(generated, written.lastGenerated) ||
+      !mappings.empty()) {
     addMapping(Mapping(generated, original, source, name));
     return;
   }
-
-  if (generated.line != out.lastGenerated.line) {
-    out.text.append(static_cast<std::size_t>(generated.line - std::max(out.lastGenerated.line, 1)), ';');
-    out.previousColumn = 0;
-  } else {
-    out.text += ',';
-  }
-  out.lastGenerated = generated;
+  Written& out = written;
   if (out.lastSourceIndex < 0 || source != out.lastSource) {
     out.lastSourceIndex = static_cast<std::int32_t>(sources.indexOfAdded(source));
     out.lastSource = source;
   }
+  const std::int32_t sourceIndex = out.lastSourceIndex;
+  writeSegment(generated, original, sourceIndex,
+               name.empty() ? -1 : static_cast<std::int32_t>(names.indexOfAdded(name)));
+}
+
+std::int32_t SourceMapGenerator::sourceIndex(const std::string& source) {
+  return static_cast<std::int32_t>(sources.indexOfAdded(source));
+}
+
+std::int32_t SourceMapGenerator::nameIndex(const std::string& name) {
+  return static_cast<std::int32_t>(names.indexOfAdded(name));
+}
+
+void SourceMapGenerator::appendMapping(const Position& generated, const Position& original, std::int32_t source,
+                                       std::int32_t name) {
+  if (!canWriteOut(generated, original) || !isAfter(generated, written.lastGenerated) || !mappings.empty()) {
+    static const std::string noName;
+    addMapping(Mapping(generated, original, sources.at(static_cast<std::uint32_t>(source)),
+                       name >= 0 ? names.at(static_cast<std::uint32_t>(name)) : noName));
+    return;
+  }
+  writeSegment(generated, original, source, name);
+}
+
+void SourceMapGenerator::writeSegment(const Position& generated, const Position& original, std::int32_t source,
+                                      std::int32_t name) {
+  Written& out = written;
+  // The segment is made here and appended whole: its separator from the one before on
+  // its line, then five values of at most seven digits.
+  char segment[36];
+  std::size_t length = 0;
+  if (generated.line != out.lastGenerated.line) {
+    out.text.append(static_cast<std::size_t>(generated.line - std::max(out.lastGenerated.line, 1)), ';');
+    out.previousColumn = 0;
+  } else {
+    segment[length++] = ',';
+  }
+  out.lastGenerated = generated;
   const std::int32_t originalLine = original.line - 1;
 
-  // The segment is made here and appended whole: five values of at most seven digits.
-  char segment[35];
-  std::size_t length = Base64Vlq::encodeInto(segment, delta(generated.column, out.previousColumn));
-  length += Base64Vlq::encodeInto(segment + length, delta(out.lastSourceIndex, out.previousSource));
+  length += Base64Vlq::encodeInto(segment + length, delta(generated.column, out.previousColumn));
+  length += Base64Vlq::encodeInto(segment + length, delta(source, out.previousSource));
   length += Base64Vlq::encodeInto(segment + length, delta(originalLine, out.previousOriginalLine));
   length += Base64Vlq::encodeInto(segment + length, delta(original.column, out.previousOriginalColumn));
   out.previousColumn = generated.column;
-  out.previousSource = out.lastSourceIndex;
+  out.previousSource = source;
   out.previousOriginalLine = originalLine;
   out.previousOriginalColumn = original.column;
-  if (!name.empty()) {
-    const auto nameIndex = static_cast<std::int32_t>(names.indexOfAdded(name));
-    length += Base64Vlq::encodeInto(segment + length, delta(nameIndex, out.previousName));
-    out.previousName = nameIndex;
+  if (name >= 0) {
+    length += Base64Vlq::encodeInto(segment + length, delta(name, out.previousName));
+    out.previousName = name;
   }
   out.text.append(segment, length);
 }
@@ -315,7 +352,7 @@ std::string SourceMapGenerator::serializeMappings() const {
   return result;
 }
 
-rapidjson::Document SourceMapGenerator::toJson() const {
+rapidjson::Document SourceMapGenerator::jsonWithoutMappings() const {
   rapidjson::Document json(rapidjson::kObjectType);
   auto& allocator = json.GetAllocator();
   json.AddMember("version", version, allocator);
@@ -331,16 +368,32 @@ rapidjson::Document SourceMapGenerator::toJson() const {
     json.AddMember("sourcesContent", contents, allocator);
   }
   json.AddMember("names", jsonStrings(names.toArray(), allocator), allocator);
-  json.AddMember("mappings", jsonString(serializeMappings(), allocator), allocator);
+  return json;
+}
+
+rapidjson::Document SourceMapGenerator::toJson() const {
+  rapidjson::Document json = jsonWithoutMappings();
+  json.AddMember("mappings", jsonString(serializeMappings(), json.GetAllocator()), json.GetAllocator());
   return json;
 }
 
 std::string SourceMapGenerator::toString() const {
-  const rapidjson::Document json = toJson();
+  // The mappings text, the last member and most of the map, holds only Base64 digits,
+  // ',' and ';': it is appended as it stands instead of being copied into a JSON value
+  // and escaped there. The members before it go through the JSON writer.
+  const std::string serialized = written.text.empty() ? serializeMappings() : std::string();
+  const std::string& mappingsText = written.text.empty() ? serialized : written.text;
+  const rapidjson::Document json = jsonWithoutMappings();
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   json.Accept(writer);
-  return {buffer.GetString(), buffer.GetSize()};
+  static constexpr std::string_view MAPPINGS_KEY = ",\"mappings\":\"";
+  // The object written so far, without its closing brace.
+  const std::string_view members(buffer.GetString(), buffer.GetSize() - 1);
+  std::string text;
+  text.reserve(members.size() + MAPPINGS_KEY.size() + mappingsText.size() + 2);
+  text.append(members).append(MAPPINGS_KEY).append(mappingsText).append("\"}");
+  return text;
 }
 
 }  // namespace zorv::sourcemap

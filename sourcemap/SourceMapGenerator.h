@@ -45,6 +45,14 @@ class SourceMapGenerator {
   // being kept: the fast way for a writer whose positions only grow.
   void appendMapping(const Position& generated, const Position& original, const std::string& source,
                      const std::string& name);
+  // The index of a source or a name, added to the map's list when new, for the
+  // appendMapping below. Added at once, whether or not a mapping then uses it.
+  std::int32_t sourceIndex(const std::string& source);
+  std::int32_t nameIndex(const std::string& name);
+  // The same as the appendMapping above with the texts of those indexes (a source
+  // that is not the empty text; a name index below 0: no name), for a writer that
+  // has the indexes at hand.
+  void appendMapping(const Position& generated, const Position& original, std::int32_t source, std::int32_t name);
   void setFile(const std::string& newFile);
   // Stores the content of a source (keyed relative to the source root); an
   // empty content removes the stored one.
@@ -70,12 +78,17 @@ class SourceMapGenerator {
   // The reader built from a generator takes over its data directly.
   friend class BasicSourceMapConsumerImpl;
 
+  // toJson() without "mappings".
+  rapidjson::Document jsonWithoutMappings() const;
+
   std::int32_t version = 3;
   std::string file;
   std::string sourceRoot;
   ArraySet sources;
   std::unordered_map<std::string, std::string> sourceContents;
   ArraySet names;
+  // Writes out a valid mapping after every mapping so far.
+  void writeSegment(const Position& generated, const Position& original, std::int32_t source, std::int32_t name);
   // Reads the written-out mappings back into `mappings`, for the operations
   // that need them as objects.
   void readBackWritten() const;

@@ -124,6 +124,8 @@ ICodeGen::INodeListener::~INodeListener() = default;
 ICodeGen::IBuilder::~IBuilder() = default;
 ICodeGen::~ICodeGen() = default;
 
+void ICodeGen::ParenGuard::close() { *out << ')'; }
+
 std::unique_ptr<ICodeGen::IBuilder> ICodeGen::IBuilder::create() { return std::make_unique<CodeGenBuilderImpl>(); }
 
 ICodeGen::ExprOrderGuard::ExprOrderGuard(ExprOrderGuard&& other) noexcept
@@ -288,11 +290,11 @@ void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
 
   std::function<void()> previousHook = memberSeparatorHook;
   {
-    common::Guard moduleGuard = callNodeListener(module);
+    NodeGuard moduleGuard = callNodeListener(module);
     if (!parser::nodeutils::isMemberedId(fqn)) {
       out << "var ";
       {
-        common::Guard idGuard = callNodeListener(module->id.get());
+        NodeGuard idGuard = callNodeListener(module->id.get());
         out << idGenerator.getAbiName(module);
       }
       out << ';';
@@ -341,12 +343,12 @@ void CodeGenImpl::generateExternal(parser::ExternalDeclarator* declarator) {
   if (!dceResult.isUsed(declarator) || declarator->init == nullptr) return;
   generateAuxInlinedBody(declarator->init.get());
   {
-    common::Guard guard = callNodeListener(declarator);
+    NodeGuard guard = callNodeListener(declarator);
     symbol_table::Symbol* symbol =
         astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(declarator)).get();
     if (symbol == nullptr || !parser::nodeutils::isMemberedId(symbol->fqn)) out << "var ";
     {
-      common::Guard idGuard = callNodeListener(declarator->id.get());
+      NodeGuard idGuard = callNodeListener(declarator->id.get());
       out << idGenerator.getAbiFqn(declarator);
     }
     out << '=';

@@ -58,7 +58,7 @@ void CodeGenImpl::visit(CallExpression* node) {
     return;
   }
 
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   Expression* callee = node->callee.get();
   const ZorvType& calleeType = storedTypeOf(callee);
   const auto writeMoreArguments = [&] {
@@ -94,7 +94,7 @@ void CodeGenImpl::visit(CallExpression* node) {
         generateAuxInlinedBody(argument.get());
       }
     }
-    common::Guard again = callNodeListener(node);
+    NodeGuard again = callNodeListener(node);
     Node* constructor = symbol ? static_cast<Node*>(symbol->node) : nullptr;
     if (isa<ConstructorDeclaration>(constructor)) {
       out << idGenerator.getAbiFqn(static_cast<ConstructorDeclaration*>(constructor));
@@ -148,8 +148,8 @@ void CodeGenImpl::visit(CallExpression* node) {
     return;
   }
 
-  common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
-                                           (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+  ParenGuard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                        (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
   {
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
     common::VarGuard<bool> dotted(&dottedObjectFlag);
@@ -160,9 +160,9 @@ void CodeGenImpl::visit(CallExpression* node) {
 }
 
 void CodeGenImpl::visit(NewExpression* node) {
-  common::Guard bracket = callNodeListener(node);
-  common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
-                                           (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+  NodeGuard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                        (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
   out << "new ";
   {
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);

@@ -58,7 +58,7 @@ void CodeGenImpl::generateConstructor(parser::ConstructorDeclaration* constructo
   if (inModuleObject) memberSeparatorHook();
   const bool assigned = astutils::declarations::ifInModuleFile(constructor) && !isStatic;
   {
-    common::Guard guard;
+    NodeGuard guard;
     if (assigned || inModuleObject) {
       generateConstructorName(constructor);
       out << (assigned ? '=' : ':');

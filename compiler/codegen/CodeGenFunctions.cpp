@@ -36,7 +36,7 @@ void CodeGenImpl::generateFunction(parser::FunctionDeclaration* function) {
   const bool inModuleObject = astutils::declarations::ifParentScopeIsModule(function) && memberSeparatorHook;
   if (inModuleObject) memberSeparatorHook();
   {
-    common::Guard guard;
+    NodeGuard guard;
     if (inModuleObject) {
       generateFunctionName(function, isMethod, isStatic, isGlobalObject);
       out << ':';
@@ -61,7 +61,7 @@ void CodeGenImpl::generateFunction(parser::FunctionDeclaration* function) {
 
 void CodeGenImpl::generateFunctionName(parser::FunctionDeclaration* function, bool isMethod, bool isStatic,
                                        bool isGlobalObject) {
-  common::Guard guard = callNodeListener(function->id.get());
+  NodeGuard guard = callNodeListener(function->id.get());
   if ((isMethod && !isStatic) || isGlobalObject) {
     out << idGenerator.getAbiFqn(function);
   } else {
@@ -105,9 +105,9 @@ void CodeGenImpl::generateVariable(symbol_table::Symbol* symbol) {
   generateAuxInlinedBody(declarator->init.get());
   if (astutils::declarations::isCompiledAsGlobalObject(symbol, nodeModifiersManager)) out << "var ";
   {
-    common::Guard guard = callNodeListener(declarator);
+    NodeGuard guard = callNodeListener(declarator);
     {
-      common::Guard idGuard = callNodeListener(declarator->id.get());
+      NodeGuard idGuard = callNodeListener(declarator->id.get());
       out << idGenerator.getAbiFqn(declarator);
     }
     if (declarator->init != nullptr) {

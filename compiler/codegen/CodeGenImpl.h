@@ -73,10 +73,10 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   uint32_t getCurrentLine() const override;
   int64_t getCurrentColumn() const override;
   void visitNode(parser::Node* node) override;
-  common::Guard callNodeListener(parser::Node* node) override {
+  NodeGuard callNodeListener(parser::Node* node) override {
     if (nodeListener == nullptr) return {};
     nodeListener->onNodeBefore(node);
-    return common::Guard([listener = nodeListener, node] { listener->onNodeAfter(node); });
+    return {nodeListener, node};
   }
   OutputBuffer& getOutput() override;
   const std::string& getObjectCreateFuncName() const override;
@@ -87,7 +87,7 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) override {
     return ExprOrderGuard(exprOrder, exprOrderWrapEqual, order, wrapEqual);
   }
-  common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) override {
+  ParenGuard wrapByGroupExprIfNeeded(ExprOrder::Op order) override {
     const auto context = static_cast<int32_t>(exprOrder);
     const auto own = static_cast<int32_t>(order);
     return wrapByGroupExprIf(context > own || (context == own && exprOrderWrapEqual));
@@ -203,10 +203,10 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   void generatePolyfillCalls();
   // Writes the statements before the returned value of an auxiliary fully inlined call.
   void generateAuxInlinedBody(parser::Expression* init);
-  common::Guard wrapByGroupExprIf(bool condition) {
+  ParenGuard wrapByGroupExprIf(bool condition) {
     if (!condition) return {};
     out << '(';
-    return common::Guard([this] { out << ')'; });
+    return ParenGuard(out);
   }
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);

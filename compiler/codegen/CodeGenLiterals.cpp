@@ -81,25 +81,25 @@ std::string rawStringOnOneLine(const std::string& raw) {
 }  // namespace
 
 void CodeGenImpl::visit(NullLiteral* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "null";
 }
 
 void CodeGenImpl::visit(UndefinedLiteral* node) {
   // Written as the unary expression "void 0": as the object of an access or a
   // callee it needs parentheses, or the access would apply to the 0.
-  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::Op::UNARY);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(ExprOrder::Op::UNARY);
+  NodeGuard bracket = callNodeListener(node);
   out << "void 0";
 }
 
 void CodeGenImpl::visit(BooleanLiteral* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << (node->value ? "true" : "false");
 }
 
 void CodeGenImpl::visit(StringLiteral* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   // Most literals have neither a backslash nor a line terminator: written as they stand.
   const std::string& raw = node->raw;
   if (raw.find_first_of("\\\n\r\xE2") == std::string::npos) {
@@ -110,19 +110,19 @@ void CodeGenImpl::visit(StringLiteral* node) {
 }
 
 void CodeGenImpl::visit(RegExpLiteral* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "/" << node->pattern << "/" << node->flags;
 }
 
 void CodeGenImpl::visit(NumericLiteral* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   const std::string_view text = node->value == "0.0" ? std::string_view("0") : std::string_view(node->value);
   out << text;
   if (text.find('.') == std::string_view::npos && needsNumberDot()) out << ".";
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << static_cast<uint32_t>(Utf8Utils::getFirstChar(node->value));
   if (needsNumberDot()) out << ".";
 }
@@ -146,9 +146,9 @@ void CodeGenImpl::visit(RawExpression* node) {
 
 void CodeGenImpl::visit(ArrayExpression* node) {
   const ExprOrder::Op own = ExprOrder::getOrderOf(node, ExprOrder::Type::WHOLE);
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
   ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::getOrderOf(node, ExprOrder::Type::ELEMENTS), true);
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "[";
   bool first = true;
   for (auto& element : node->elements) {
@@ -161,7 +161,7 @@ void CodeGenImpl::visit(ArrayExpression* node) {
 
 void CodeGenImpl::visit(Property* node) {
   ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   visitNode(node->key);
   out << ":";
   visitNode(node->value);
@@ -173,8 +173,8 @@ void CodeGenImpl::visit(ObjectExpression* node) {
     return;
   }
   // A "{" at the start of a statement would open a block.
-  common::Guard parens = wrapByGroupExprIf(!isSafeParentForObject(node->parent));
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIf(!isSafeParentForObject(node->parent));
+  NodeGuard bracket = callNodeListener(node);
   out << "{";
   bool first = true;
   for (auto& property : node->properties) {
@@ -189,7 +189,7 @@ void CodeGenImpl::visit(ObjectExpression* node) {
 // its value. A literal would give "__proto__" its special meaning, and the object
 // would inherit Object.prototype's members.
 void CodeGenImpl::writeDictionaryBacking(ObjectExpression* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << dictionaryMakerName << "(";
   ExprOrderGuard order = setExprOrder(ExprOrder::Op::ASSIGN);
   bool first = true;
@@ -197,9 +197,9 @@ void CodeGenImpl::writeDictionaryBacking(ObjectExpression* node) {
     if (!property) continue;
     if (!first) out << ",";
     first = false;
-    common::Guard propertyBracket = callNodeListener(property.get());
+    NodeGuard propertyBracket = callNodeListener(property.get());
     if (const auto* name = dyn_cast<Identifier>(property->key.get())) {
-      common::Guard keyBracket = callNodeListener(property->key.get());
+      NodeGuard keyBracket = callNodeListener(property->key.get());
       out << '"' << name->name << '"';
     } else {
       visitNode(property->key);
@@ -223,8 +223,8 @@ void CodeGenImpl::visit(FunctionExpression* node) {
   } else {
     wrap = !isSafeParentForObject(parent);
   }
-  common::Guard parens = wrapByGroupExprIf(wrap);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIf(wrap);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(ExprOrder::Op::STMT);
 
   out << "function";

@@ -34,7 +34,7 @@ const ZorvType& receiverTypeOf(Node* member) {
 }  // namespace
 
 void CodeGenImpl::visit(Identifier* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   const global_annotation::NameType nameType = global_annotation::getNameTypeOfNode(node);
   if (nameType != global_annotation::NameType::NONE) {
     out << idGenerator.getAbiName(nameType);
@@ -144,14 +144,14 @@ void CodeGenImpl::visit(Identifier* node) {
 }
 
 void CodeGenImpl::visit(MemberExpression* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
   auto* property =
       node->property && isa<Identifier>(node->property) ? static_cast<Identifier*>(node->property.get()) : nullptr;
 
   const auto writeDotted = [&] {
-    common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
-                                             (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+    ParenGuard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                          (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
     {
       common::VarGuard<bool> dotted(&dottedObjectFlag);
@@ -186,8 +186,8 @@ void CodeGenImpl::visit(MemberExpression* node) {
   }
 
   if (node->computed) {
-    common::Guard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
-                                             (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
+    ParenGuard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
+                                          (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
     ExprOrderGuard order = setExprOrder(ExprOrder::Op::MEMBER);
     {
       common::VarGuard<bool> dotted(&dottedObjectFlag);
@@ -218,17 +218,17 @@ void CodeGenImpl::visit(MemberExpression* node) {
 }
 
 void CodeGenImpl::visit(ThisExpression* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << THIS_NAME;
 }
 
 void CodeGenImpl::visit(SuperExpression* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << THIS_NAME;
 }
 
 void CodeGenImpl::visit(FormalParameter* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (node->id) visit(node->id.get());
 }
 

@@ -2,7 +2,11 @@
 // from the precedence context whether it needs them. Operators are written
 // without spaces except where two operators would fuse or a keyword needs one.
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "common/InternalError.h"
 #include "compiler/codegen/CodeGenImpl.h"
@@ -51,11 +55,33 @@ bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult
          !dceResult.isUsed(static_cast<const Node*>(static_cast<const VariableDeclarator*>(symbol->node)));
 }
 
+// The text of an operator, from a table made once of the parser's texts: the
+// parser's own lookup hashes the operator on every call.
+template <class Operator, uint32_t COUNT>
+std::string_view operatorText(Operator op) {
+  static const auto texts = [] {
+    std::array<std::string, COUNT> table;
+    for (uint32_t i = 0; i < COUNT; ++i) table[i] = to_string(static_cast<Operator>(i));
+    return table;
+  }();
+  const auto index = static_cast<uint32_t>(op);
+  return index < COUNT ? std::string_view(texts[index]) : std::string_view(to_string(op));
+}
+
+std::string_view textOf(BinaryExpression::Op op) {
+  return operatorText<BinaryExpression::Op, static_cast<uint32_t>(BinaryExpression::Op::IN) + 1>(op);
+}
+
+std::string_view textOf(AssignmentExpression::Op op) {
+  return operatorText<AssignmentExpression::Op, static_cast<uint32_t>(AssignmentExpression::Op::COALESCE_ASSIGN) + 1>(
+      op);
+}
+
 }  // namespace
 
 void CodeGenImpl::visit(UnaryExpression* node) {
-  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
+  NodeGuard bracket = callNodeListener(node);
   const auto writeOperand = [&] {
     ExprOrderGuard order = setExprOrder(Op::UNARY);
     visitNode(node->argument);
@@ -99,7 +125,7 @@ void CodeGenImpl::visit(UnaryExpression* node) {
 }
 
 void CodeGenImpl::visit(BinaryExpression* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   const Op own = ExprOrder::getOrderOf(node);
 
   if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
@@ -120,7 +146,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
     const ZorvType* rightType = global_annotation::getValidZorvType(node->right.get());
     if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE ||
         (rightType != nullptr && !rightType->isExternalLike() && wrapperManager.isDictLike(*rightType))) {
-      common::Guard parens = wrapByGroupExprIfNeeded(own);
+      ParenGuard parens = wrapByGroupExprIfNeeded(own);
       out << idGenerator.getCachedHasOwnPropertyName() << ".call(";
       {
         ExprOrderGuard order = setExprOrderWrappingEqual(Op::COMMA, true);
@@ -133,16 +159,16 @@ void CodeGenImpl::visit(BinaryExpression* node) {
     }
   }
 
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
   {
     ExprOrderGuard order = setExprOrder(own);
     visitNode(node->left);
   }
   const bool keyword = node->op == BinaryExpression::Op::INSTANCEOF || node->op == BinaryExpression::Op::IN;
   if (keyword) {
-    out << " " << to_string(node->op) << " ";
+    out << " " << textOf(node->op) << " ";
   } else {
-    out << to_string(node->op);
+    out << textOf(node->op);
   }
   {
     ExprOrderGuard order = setExprOrderWrappingEqual(own, true);
@@ -157,8 +183,8 @@ void CodeGenImpl::visit(AssignmentExpression* node) {
     if (!isValueDiscarded(node)) visitNode(node->right);
     return;
   }
-  common::Guard parens = wrapByGroupExprIfNeeded(Op::ASSIGN);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(Op::ASSIGN);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(Op::ASSIGN);
   if (node->op == AssignmentExpression::Op::COALESCE_ASSIGN) {
     visitNode(node->left);
@@ -172,14 +198,14 @@ void CodeGenImpl::visit(AssignmentExpression* node) {
     return;
   }
   visitNode(node->left);
-  out << to_string(node->op);
+  out << textOf(node->op);
   visitNode(node->right);
 }
 
 void CodeGenImpl::visit(UpdateExpression* node) {
   const Op own = ExprOrder::getOrderOf(node);
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(own);
   // The spaces keep "a+ ++b" and "a++ +b" from fusing into longer operators.
   if (node->prefix) {
@@ -193,8 +219,8 @@ void CodeGenImpl::visit(UpdateExpression* node) {
 
 void CodeGenImpl::visit(LogicalExpression* node) {
   const Op own = ExprOrder::getOrderOf(node);
-  common::Guard parens = wrapByGroupExprIfNeeded(own);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(own);
+  NodeGuard bracket = callNodeListener(node);
   {
     ExprOrderGuard order = setExprOrder(own);
     visitNode(node->left);
@@ -208,8 +234,8 @@ void CodeGenImpl::visit(LogicalExpression* node) {
 
 void CodeGenImpl::visit(ConditionalExpression* node) {
   // A conditional inside a conditional is always parenthesised.
-  common::Guard parens = wrapByGroupExprIf(exprOrder >= Op::CONDITIONAL);
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIf(exprOrder >= Op::CONDITIONAL);
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(Op::CONDITIONAL);
   visitNode(node->test);
   out << "?";
@@ -219,8 +245,8 @@ void CodeGenImpl::visit(ConditionalExpression* node) {
 }
 
 void CodeGenImpl::visit(SequenceExpression* node) {
-  common::Guard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
-  common::Guard bracket = callNodeListener(node);
+  ParenGuard parens = wrapByGroupExprIfNeeded(ExprOrder::getOrderOf(node));
+  NodeGuard bracket = callNodeListener(node);
   ExprOrderGuard order = setExprOrder(Op::COMMA);
   bool first = true;
   for (auto& expression : node->expressions) {

@@ -18,8 +18,8 @@ using namespace parser;
 namespace {
 
 // Ends the listener bracket, then writes the debug space.
-void endStatement(CodeGenImpl& gen, common::Guard& bracket) {
-  bracket.runAndClear();
+void endStatement(CodeGenImpl& gen, ICodeGen::NodeGuard& bracket) {
+  bracket.end();
   gen.writeDebugSpace();
 }
 
@@ -40,7 +40,7 @@ bool isAuxInlinedCall(const Expression* init) {
 }  // namespace
 
 void CodeGenImpl::visit(BlockStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "{";
   for (auto& statement : node->body) visitNode(statement);
   out << "}";
@@ -51,7 +51,7 @@ void CodeGenImpl::visit(EmptyStatement* /*node*/) { out << ";"; }
 
 void CodeGenImpl::visit(ExpressionStatement* node) {
   const int64_t before = getWritePosition();
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   visitNode(node->expression);
   // An expression that wrote nothing (an assignment to an eliminated variable)
   // leaves no statement behind.
@@ -62,13 +62,13 @@ void CodeGenImpl::visit(ExpressionStatement* node) {
 }
 
 void CodeGenImpl::visit(ForHeaderStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   visitNode(node->expression);
-  bracket.runAndClear();
+  bracket.end();
 }
 
 void CodeGenImpl::visit(IfStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "if(";
   visitNode(node->test);
   out << ")";
@@ -86,7 +86,7 @@ void CodeGenImpl::visit(LabeledStatement* node) {
 }
 
 void CodeGenImpl::visit(BreakStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (node->label) {
     out << "break ";
     visit(node->label.get());
@@ -98,7 +98,7 @@ void CodeGenImpl::visit(BreakStatement* node) {
 }
 
 void CodeGenImpl::visit(ContinueStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (node->label) {
     out << "continue ";
     visit(node->label.get());
@@ -110,7 +110,7 @@ void CodeGenImpl::visit(ContinueStatement* node) {
 }
 
 void CodeGenImpl::visit(WithStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "with(";
   visitNode(node->object);
   out << ")";
@@ -118,7 +118,7 @@ void CodeGenImpl::visit(WithStatement* node) {
 }
 
 void CodeGenImpl::visit(SwitchCase* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (node->test) {
     out << "case ";
     visitNode(node->test);
@@ -130,7 +130,7 @@ void CodeGenImpl::visit(SwitchCase* node) {
 }
 
 void CodeGenImpl::visit(SwitchStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "switch(";
   visitNode(node->discriminant);
   out << "){";
@@ -144,7 +144,7 @@ void CodeGenImpl::visit(SwitchStatement* node) {
 void CodeGenImpl::visit(ReturnStatement* node) {
   // The inlined call writes the returned value itself.
   if (isReturnOfAuxInlinedBody(node)) return;
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (node->argument) {
     out << "return(";
     visitNode(node->argument);
@@ -156,7 +156,7 @@ void CodeGenImpl::visit(ReturnStatement* node) {
 }
 
 void CodeGenImpl::visit(ThrowStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "throw(";
   visitNode(node->argument);
   out << ");";
@@ -164,7 +164,7 @@ void CodeGenImpl::visit(ThrowStatement* node) {
 }
 
 void CodeGenImpl::visit(TryStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "try";
   if (node->block) visit(node->block.get());
   if (!node->handlers.empty() && node->handlers.front()) {
@@ -186,7 +186,7 @@ void CodeGenImpl::visit(TryStatement* node) {
 }
 
 void CodeGenImpl::visit(WhileStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "while(";
   visitNode(node->test);
   out << ")";
@@ -194,7 +194,7 @@ void CodeGenImpl::visit(WhileStatement* node) {
 }
 
 void CodeGenImpl::visit(DoWhileStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "do ";
   visitNode(node->body);
   out << "while(";
@@ -204,7 +204,7 @@ void CodeGenImpl::visit(DoWhileStatement* node) {
 }
 
 void CodeGenImpl::visit(ForStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "for(";
   visitNode(node->init);
   out << ";";
@@ -216,7 +216,7 @@ void CodeGenImpl::visit(ForStatement* node) {
 }
 
 void CodeGenImpl::visit(ForInStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "for(";
   visitNode(node->left);
   out << " in ";
@@ -226,7 +226,7 @@ void CodeGenImpl::visit(ForInStatement* node) {
 }
 
 void CodeGenImpl::visit(DebuggerStatement* node) {
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   out << "debugger;";
   endStatement(*this, bracket);
 }
@@ -240,7 +240,7 @@ void CodeGenImpl::visit(VariableStatement* node) {
     if (!nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) return;
     staticField = true;
   }
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (node->declaration) visit(node->declaration.get());
   if (!staticField) out << ";";
   endStatement(*this, bracket);
@@ -252,7 +252,7 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
   // An IllegalExpression is the placeholder initialiser of a field that a transformation created.
   if (first != nullptr && isa<IllegalExpression>(first->init)) return;
   if (!dceResult.isUsed(static_cast<const VariableDeclaration*>(node))) return;
-  common::Guard bracket = callNodeListener(node);
+  NodeGuard bracket = callNodeListener(node);
   if (astutils::declarations::ifStaticClassField(node)) {
     for (auto& declarator : node->declarators) {
       if (!declarator) continue;
@@ -275,11 +275,11 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
     }
     out << (listOpen ? "," : "var ");
     listOpen = true;
-    common::Guard declaratorBracket = callNodeListener(declarator.get());
+    NodeGuard declaratorBracket = callNodeListener(declarator.get());
     // The declarator's output name, also where its identifier was made as a
     // reference (a catch parameter turned into a variable).
     if (declarator->id) {
-      common::Guard idBracket = callNodeListener(declarator->id.get());
+      NodeGuard idBracket = callNodeListener(declarator->id.get());
       out << idGenerator.getAbiName(declarator.get());
     }
     if (declarator->init) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
-#include "common/Guard.h"
 #include "compiler/codegen/ExprOrder.h"
 
 namespace zorv::parser {
@@ -79,6 +78,63 @@ class ICodeGen {
     virtual std::unique_ptr<ICodeGen> build() = 0;
   };
 
+  // Tells the listener of the end of its node when destroyed, unless it ended before
+  // (end()) or has no listener. Two words, made for every bracketed node.
+  class NodeGuard {
+   public:
+    NodeGuard() = default;
+    NodeGuard(INodeListener* listener, parser::Node* node) : listener(listener), node(node) {}
+    NodeGuard(NodeGuard&& other) noexcept : listener(other.listener), node(other.node) { other.listener = nullptr; }
+    NodeGuard(const NodeGuard&) = delete;
+    NodeGuard& operator=(const NodeGuard&) = delete;
+    // Ends the target's own node first, then takes over the other's.
+    NodeGuard& operator=(NodeGuard&& other) noexcept {
+      if (this != &other) {
+        end();
+        listener = other.listener;
+        node = other.node;
+        other.listener = nullptr;
+      }
+      return *this;
+    }
+    ~NodeGuard() { end(); }
+
+    // Tells the listener now; afterwards the guard does nothing.
+    void end() {
+      if (listener != nullptr) {
+        INodeListener* const told = listener;
+        listener = nullptr;
+        told->onNodeAfter(node);
+      }
+    }
+    bool isSet() const noexcept { return listener != nullptr; }
+
+   private:
+    INodeListener* listener = nullptr;
+    parser::Node* node = nullptr;
+  };
+
+  // Writes ")" to its output when destroyed; an empty one writes nothing.
+  class ParenGuard {
+   public:
+    ParenGuard() = default;
+    explicit ParenGuard(OutputBuffer& out) : out(&out) {}
+    ParenGuard(ParenGuard&& other) noexcept : out(other.out) { other.out = nullptr; }
+    ParenGuard(const ParenGuard&) = delete;
+    ParenGuard& operator=(const ParenGuard&) = delete;
+    ParenGuard& operator=(ParenGuard&&) = delete;
+    ~ParenGuard() {
+      if (out != nullptr) close();
+    }
+
+    bool isSet() const noexcept { return out != nullptr; }
+
+   private:
+    void close();
+
+    OutputBuffer* out = nullptr;
+  };
+
   // Restores the precedence context it replaced when it is destroyed.
   class ExprOrderGuard {
    public:
@@ -117,7 +173,7 @@ class ICodeGen {
   virtual void visitNode(parser::Node* node) = 0;
   // With a listener: tells it of the node now and returns a guard that tells it of the
   // node's end; without one an empty guard.
-  virtual common::Guard callNodeListener(parser::Node* node) = 0;
+  virtual NodeGuard callNodeListener(parser::Node* node) = 0;
   // What the generator writes through; its text lands in the builder's output.
   virtual OutputBuffer& getOutput() = 0;
   // The Object.create fallback's name; empty when the program needs none.
@@ -127,7 +183,7 @@ class ICodeGen {
   [[nodiscard]] virtual ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) = 0;
   // Writes "(" and returns a guard writing ")" when an expression of the given order
   // needs parentheses in the current context; otherwise an empty guard.
-  [[nodiscard]] virtual common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op order) = 0;
+  [[nodiscard]] virtual ParenGuard wrapByGroupExprIfNeeded(ExprOrder::Op order) = 0;
 };
 
 }  // namespace zorv::compiler

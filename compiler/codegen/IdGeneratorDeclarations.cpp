@@ -83,6 +83,9 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
   if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
+  VariableDeclarator* const shared = sameNameDeclarator(declarator);
+  // Most declarators share no other's name: named by their own rule, without a chain.
+  if (shared == nullptr) return declarationNameCache.emplace(declarator, decideVariableName(declarator)).first->second;
   std::vector<VariableDeclarator*> chain;
   // A short chain is searched for a repeat; a long one keeps a set.
   constexpr size_t SHORT_CHAIN = 16;
@@ -93,7 +96,8 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
     return !seen.insert(current).second;
   };
   std::string name;
-  for (VariableDeclarator* current = declarator;;) {
+  chain.push_back(declarator);
+  for (VariableDeclarator* current = shared;;) {
     if (auto found = declarationNameCache.find(current); found != declarationNameCache.end()) {
       name = found->second;
       break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "common/Filesystem.h"
 #include "parser/ast/NodeUtils.h"
@@ -31,7 +32,11 @@ sourcemap::Position SourceMapBuilder::getOriginalPosition(const parser::SourceLo
 }
 
 void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
-  if (node == nullptr || parser::nodeutils::isStdLibNode(node)) return;
+  // Only nodes of the user's files are mapped; the location is read once for the test
+  // and the note.
+  if (node == nullptr || !node->loc) return;
+  const parser::SourceLocation location = node->loc.get();
+  if (location.isStdLib || location.path == nullptr) return;
   const bool isIdentifier = parser::isa<parser::Identifier>(node);
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   const sourcemap::Position generated = getGeneratedPosition();
@@ -62,7 +67,6 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
       }
     }
   }
-  const parser::SourceLocation location = node->getLoc();
   OrigPosInfo info(getOriginalPosition(&location, isBefore), location.path, name, node, isBefore);
   if (noted) {
     found->second = info;
@@ -72,16 +76,32 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
 }
 
 void SourceMapBuilder::onFinish(const ICodeGen& /*codeGen*/) {
-  // Notes of one file follow each other: its path is converted once per run of them.
+  // Notes of one file follow each other: its path is converted and looked up once per
+  // run of them. Identifier texts are interned, so a name's index is looked up by its
+  // text's address; texts at other addresses still get one index each.
   const std::string* convertedPath = nullptr;
-  std::string source;
+  std::string sourceText;
+  std::int32_t source = -1;
+  std::unordered_map<const std::string*, std::int32_t> nameIndexes;
   for (const auto& [generated, info] : positions) {
     if (info.source != convertedPath) {
-      source = common::Filesystem::toNetworkFormat(*info.source);
+      sourceText = common::Filesystem::toNetworkFormat(*info.source);
       convertedPath = info.source;
+      source = sourceText.empty() ? -1 : generator.sourceIndex(sourceText);
     }
-    static const std::string noName;
-    generator.appendMapping(generated, info.position, source, info.name != nullptr ? *info.name : noName);
+    if (source < 0) {
+      // A mapping without a source is no mapping that can be written out.
+      static const std::string noName;
+      generator.appendMapping(generated, info.position, sourceText, info.name != nullptr ? *info.name : noName);
+      continue;
+    }
+    std::int32_t name = -1;
+    if (info.name != nullptr && !info.name->empty()) {
+      const auto [entry, added] = nameIndexes.try_emplace(info.name, 0);
+      if (added) entry->second = generator.nameIndex(*info.name);
+      name = entry->second;
+    }
+    generator.appendMapping(generated, info.position, source, name);
   }
 }
 

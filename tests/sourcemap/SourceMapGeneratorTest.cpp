@@ -67,27 +67,45 @@ std::string readBack(const SourceMapGenerator& generator) {
   return text;
 }
 
-// Appending writes mappings out at once and falls back to keeping them when they come
-// out of order or are not valid: either way everything reads as if they were added.
+// Appends a mapping with a source by the indexes of its source and name.
+void appendByIndex(SourceMapGenerator& generator, const Mapping& m) {
+  if (m.source.empty()) {
+    generator.appendMapping(m.generated, m.original, m.source, m.name);
+    return;
+  }
+  generator.appendMapping(m.generated, m.original, generator.sourceIndex(m.source),
+                          m.name.empty() ? -1 : generator.nameIndex(m.name));
+}
+
+// Appending, by texts or by indexes, writes mappings out at once and falls back to
+// keeping them when they come out of order or are not valid: either way everything
+// reads as if they were added.
 TEST(SourceMapGeneratorTest, AppendingIsAdding) {
   for (const MappingCase& c : mappingCases) {
     SourceMapGenerator added("", "", false);
     SourceMapGenerator appended("", "", false);
+    SourceMapGenerator indexed("", "", false);
     for (const Mapping& m : c.added) {
       added.addMapping(m);
       appended.appendMapping(m.generated, m.original, m.source, m.name);
+      appendByIndex(indexed, m);
     }
     EXPECT_EQ(appended.toString(), added.toString()) << c.what;
     EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
+    EXPECT_EQ(indexed.toString(), added.toString()) << c.what;
+    EXPECT_EQ(readBack(indexed), readBack(added)) << c.what;
 
     // Then more, before, between and after what is there, with a new source and name.
     for (const Mapping& m :
          {from({1, 1}, {4, 2}, "c.js", "z"), from({5, 0}, {1, 0}, "a.js", "x"), from({5, 3}, {2, 2}, "c.js")}) {
       added.addMapping(m);
       appended.appendMapping(m.generated, m.original, m.source, m.name);
+      appendByIndex(indexed, m);
     }
     EXPECT_EQ(appended.toString(), added.toString()) << c.what;
     EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
+    EXPECT_EQ(indexed.toString(), added.toString()) << c.what;
+    EXPECT_EQ(readBack(indexed), readBack(added)) << c.what;
   }
 
   // A generator that only appended is read back for addMapping and applySourceMap.

@@ -168,14 +168,40 @@ TEST(CodeGenFrame, ListenerIsToldOfStartFinishAndBracketedNodes) {
   g.generator->generate();
   parser::Identifier id;
   {
-    common::Guard guard = g.generator->callNodeListener(&id);
+    ICodeGen::NodeGuard guard = g.generator->callNodeListener(&id);
     recorder.calls.push_back("write");
   }
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"start 1", "finish 3", "before 1", "write", "after 1"}));
 
   EmptyGenerator silent;
-  common::Guard empty = silent.generator->callNodeListener(&id);
+  ICodeGen::NodeGuard empty = silent.generator->callNodeListener(&id);
   EXPECT_FALSE(empty.isSet());
+}
+
+// A node's end is told once: when its guard is destroyed, assigned over or ended,
+// never by a guard it was moved out of.
+TEST(CodeGenFrame, NodeGuardsTellEachEndOnce) {
+  Recorder recorder;
+  EmptyGenerator g(DceResult(), true, &recorder);
+  parser::Identifier id;
+  parser::ThisExpression self;
+  const std::string idEnd = "after " + std::to_string(id.kindId);
+  const std::string selfEnd = "after " + std::to_string(self.kindId);
+  {
+    ICodeGen::NodeGuard guard;
+    guard = g.generator->callNodeListener(&id);
+    ICodeGen::NodeGuard moved(std::move(guard));
+    EXPECT_FALSE(guard.isSet());  // NOLINT(bugprone-use-after-move): a moved guard is empty
+    guard = g.generator->callNodeListener(&self);
+    recorder.calls.clear();
+    moved.end();
+    moved.end();
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{idEnd});
+    guard = ICodeGen::NodeGuard();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{idEnd, selfEnd}));
+    guard = g.generator->callNodeListener(&id);
+  }
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{idEnd, selfEnd, "before " + std::to_string(id.kindId), idEnd}));
 }
 
 }  // namespace

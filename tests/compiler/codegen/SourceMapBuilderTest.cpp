@@ -21,7 +21,7 @@ class FakeGenerator : public ICodeGen {
   uint32_t getCurrentLine() const override { return line; }
   int64_t getCurrentColumn() const override { return column; }
   void visitNode(parser::Node* /*node*/) override {}
-  common::Guard callNodeListener(parser::Node* /*node*/) override { return {}; }
+  NodeGuard callNodeListener(parser::Node* /*node*/) override { return {}; }
   OutputBuffer& getOutput() override { throw std::logic_error("not written"); }
   const std::string& getObjectCreateFuncName() const override { return name; }
   std::string getThisName() const override { return "this"; }
@@ -29,7 +29,7 @@ class FakeGenerator : public ICodeGen {
   ExprOrderGuard setExprOrderWrappingEqual(ExprOrder::Op order, bool wrapEqual) override {
     return {op, eq, order, wrapEqual};
   }
-  common::Guard wrapByGroupExprIfNeeded(ExprOrder::Op /*order*/) override { return {}; }
+  ParenGuard wrapByGroupExprIfNeeded(ExprOrder::Op /*order*/) override { return {}; }
 
   uint32_t line = 3;
   int64_t column = 0;
