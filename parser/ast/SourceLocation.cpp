@@ -199,31 +199,34 @@ uint32_t NodeLocation::sideTableRef(uint32_t startLine, uint32_t startColumn, ui
                                     SourceFileId file) {
   const uint32_t index = wideSlots().place({{startLine, startColumn}, {endLine, endColumn}, file}, SIDE_LIMIT);
   SourceTablesAccess::ownWideLocation(index);
-  return SIDE | index;
+  return index;
 }
 
 Position NodeLocation::start() const {
-  return inSideTable() ? wideSlots()[ref & ~SIDE].start : Position{startLine, startColumn};
+  return inSideTable() ? wideSlots()[sideIndex()].start : Position{startLine(), startColumn()};
 }
 
 Position NodeLocation::end() const {
-  return inSideTable() ? wideSlots()[ref & ~SIDE].end : Position{endLine, endColumn};
+  return inSideTable() ? wideSlots()[sideIndex()].end : Position{endLine(), endColumn()};
 }
 
-SourceFileId NodeLocation::file() const { return inSideTable() ? wideSlots()[ref & ~SIDE].file : ref; }
+SourceFileId NodeLocation::file() const {
+  return inSideTable() ? wideSlots()[sideIndex()].file : static_cast<SourceFileId>(word >> FILE_SHIFT);
+}
 
 SourceLocation NodeLocation::get() const {
-  if (ref == NONE) return SourceLocation::FAKE_LOCATION;
+  if (word == NONE) return SourceLocation::FAKE_LOCATION;
   SourceLocation location;
-  SourceFileId file = ref;
+  SourceFileId file;
   if (inSideTable()) {
-    const WholeLocation& whole = wideSlots()[ref & ~SIDE];
+    const WholeLocation& whole = wideSlots()[sideIndex()];
     location.start = whole.start;
     location.end = whole.end;
     file = whole.file;
   } else {
-    location.start = {startLine, startColumn};
-    location.end = {endLine, endColumn};
+    location.start = {startLine(), startColumn()};
+    location.end = {endLine(), endColumn()};
+    file = static_cast<SourceFileId>(word >> FILE_SHIFT);
   }
   if (file < FIRST_ENTRY) {
     location.isStdLib = file == SourceFiles::NO_PATH_STD_LIB;

@@ -61,29 +61,30 @@ struct SourceLocation {
 
 std::ostream& operator<<(std::ostream& os, const SourceLocation& location);
 
-// The location held inside a node, in 16 bytes: the file number, the lines and the
-// columns. A location whose columns or file number do not fit is kept whole in the
+// The location held inside a node, in one 64-bit word: the file number, the start
+// line, the number of lines to the end line and the two columns, each in a field of
+// its own. A location whose numbers do not fit their fields is kept whole in the
 // current SourceTables and the node holds its number there instead. Empty by default.
+// Nearly every node lies within a few lines and columns of a file among the first
+// thousands; the word keeps every node 8 bytes smaller than separate numbers would.
 class NodeLocation {
  public:
   NodeLocation() = default;
   // Inline: every node made takes one; only values too wide go to the side table.
-  // Every field is written once, straight from the arguments; the side table is
-  // reached through a call that takes the values alone, so that the common path needs
-  // neither the object in memory nor the positions packed for the call.
+  // The side table is reached through a call that takes the values alone, so that the
+  // common path needs neither the object in memory nor the positions packed for the call.
   NodeLocation(Position start, Position end, SourceFileId file) {
-    if (file < SIDE && (start.column | end.column) <= COLUMN_LIMIT) [[likely]] {
-      ref = file;
-      startLine = start.line;
-      endLine = end.line;
-      startColumn = static_cast<uint16_t>(start.column);
-      endColumn = static_cast<uint16_t>(end.column);
+    const uint32_t lines = end.line - start.line;  // wraps when the end comes first
+    if (file < FILE_LIMIT && start.line <= LINE_LIMIT && lines <= LINES_LIMIT && start.column <= COLUMN_LIMIT &&
+        end.column <= COLUMN_LIMIT) [[likely]] {
+      word = uint64_t{file} << FILE_SHIFT | uint64_t{start.line} << LINE_SHIFT | uint64_t{lines} << LINES_SHIFT |
+             uint64_t{start.column} << START_COLUMN_SHIFT | end.column;
     } else {
-      ref = sideTableRef(start.line, start.column, end.line, end.column, file);
+      word = SIDE | sideTableRef(start.line, start.column, end.line, end.column, file);
     }
   }
 
-  explicit operator bool() const { return ref != NONE; }
+  explicit operator bool() const { return word != NONE; }
   void reset() { *this = NodeLocation(); }
 
   // The location as a value, or FAKE_LOCATION when empty.
@@ -94,24 +95,34 @@ class NodeLocation {
   SourceFileId file() const;
 
  private:
-  static constexpr uint32_t NONE = 0xFFFFFFFFu;
-  static constexpr uint32_t SIDE = 0x80000000u;
-  static constexpr uint32_t COLUMN_LIMIT = 0xFFFFu;
+  // The fields from the top: file 12 bits, start line 20, lines to the end 8, start
+  // column 12, end column 12. A file field of all ones marks a word that holds the
+  // number of a side-table entry in its low 32 bits, the bits between them clear;
+  // with every bit set the location is empty.
+  static constexpr unsigned FILE_SHIFT = 52;
+  static constexpr unsigned LINE_SHIFT = 32;
+  static constexpr unsigned LINES_SHIFT = 24;
+  static constexpr unsigned START_COLUMN_SHIFT = 12;
+  static constexpr uint32_t FILE_LIMIT = 0xFFF;  // the marker of a side-table word
+  static constexpr uint32_t LINE_LIMIT = 0xFFFFF;
+  static constexpr uint32_t LINES_LIMIT = 0xFF;
+  static constexpr uint32_t COLUMN_LIMIT = 0xFFF;
+  static constexpr uint64_t SIDE = uint64_t{FILE_LIMIT} << FILE_SHIFT;
+  static constexpr uint64_t NONE = ~uint64_t{0};
 
-  bool inSideTable() const { return (ref & SIDE) != 0; }
-  // Adds the location to the side table and gives the ref of its entry; the lines
-  // and columns of the object then stay 0.
+  bool inSideTable() const { return (word >> FILE_SHIFT) == FILE_LIMIT; }
+  uint32_t sideIndex() const { return static_cast<uint32_t>(word); }
+  uint32_t startLine() const { return static_cast<uint32_t>(word >> LINE_SHIFT) & LINE_LIMIT; }
+  uint32_t endLine() const { return startLine() + (static_cast<uint32_t>(word >> LINES_SHIFT) & LINES_LIMIT); }
+  uint32_t startColumn() const { return static_cast<uint32_t>(word >> START_COLUMN_SHIFT) & COLUMN_LIMIT; }
+  uint32_t endColumn() const { return static_cast<uint32_t>(word) & COLUMN_LIMIT; }
+  // Adds the location to the side table and gives the number of its entry.
   [[gnu::noinline, gnu::cold]] static uint32_t sideTableRef(uint32_t startLine, uint32_t startColumn, uint32_t endLine,
                                                             uint32_t endColumn, SourceFileId file);
 
-  // A file number below SIDE, or SIDE plus the number in the side table, or NONE.
-  uint32_t ref = NONE;
-  uint32_t startLine = 0;
-  uint32_t endLine = 0;
-  uint16_t startColumn = 0;
-  uint16_t endColumn = 0;
+  uint64_t word = NONE;
 };
 
-static_assert(sizeof(NodeLocation) == 16);
+static_assert(sizeof(NodeLocation) == 8);
 
 }  // namespace zorv::parser

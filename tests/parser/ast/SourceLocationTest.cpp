@@ -112,37 +112,53 @@ TEST(SourceFilesTest, EachEntryKeepsItsPathObjectAndFlag) {
   EXPECT_TRUE(SourceFiles::isStdLib(SourceFiles::NO_PATH_STD_LIB));
 }
 
-// Every location reads back exactly, whether it fits inside the node or not.
+// Every location reads back exactly, whether it fits inside the node or not, and
+// only one that does not fit takes an entry in the side table.
 TEST(NodeLocationTest, ReadsBackWhatWasStored) {
   auto path = std::make_shared<std::string>("long.zorv");
   const SourceFileId user = SourceFiles::add(path, false);
   const SourceFileId library = SourceFiles::add(path, true);
   const uint32_t F = SourceLocation::FAKE;
+  // The widest numbers kept inside the node.
+  const uint32_t LINE = 0xFFFFF, LINES = 0xFF, COLUMN = 0xFFF, FILE = 0xFFE;
   struct Case {
     const char* name;
     Position start, end;
     SourceFileId file;
+    bool inside;
   };
   const Case cases[] = {
-      {"origin", {0, 0}, {0, 0}, user},
-      {"ordinary", {12, 4}, {15, 30}, library},
-      {"widest column inside", {1, 0xFFFF}, {2, 0xFFFF}, user},
-      {"start column outside", {3, 0x10000}, {3, 0x10002}, user},
-      {"end column outside", {3, 7}, {4, 0x10000}, library},
-      {"long line", {1, 123456789}, {1, 123456799}, user},
-      {"many lines", {0xFFFFFFF0u, 1}, {0xFFFFFFFEu, 2}, user},
-      {"fake numbers", {F, F}, {F, F}, SourceFiles::NO_PATH_STD_LIB},
-      {"no path", {5, 6}, {5, 9}, SourceFiles::NO_PATH},
-      {"file number past the packed range", {5, 6}, {5, 9}, 0x80000000u},
+      {"origin", {0, 0}, {0, 0}, user, true},
+      {"ordinary", {12, 4}, {15, 30}, library, true},
+      {"widest numbers inside", {LINE, COLUMN}, {LINE + LINES, COLUMN}, SourceFiles::NO_PATH_STD_LIB, true},
+      {"widest file number inside", {5, 6}, {5, 9}, FILE, true},
+      {"start line outside", {LINE + 1, 0}, {LINE + 1, 0}, user, false},
+      {"end line too far", {7, 0}, {7 + LINES + 1, 0}, user, false},
+      {"end line before the start", {7, 5}, {6, 5}, library, false},
+      {"start column just outside", {1, COLUMN + 1}, {1, COLUMN + 1}, user, false},
+      {"end column just outside", {1, 0}, {1, COLUMN + 1}, library, false},
+      {"file number just outside", {5, 6}, {5, 9}, FILE + 1, false},
+      {"16-bit column", {1, 0xFFFF}, {2, 0xFFFF}, user, false},
+      {"start column outside", {3, 0x10000}, {3, 0x10002}, user, false},
+      {"end column outside", {3, 7}, {4, 0x10000}, library, false},
+      {"long line", {1, 123456789}, {1, 123456799}, user, false},
+      {"many lines", {0xFFFFFFF0u, 1}, {0xFFFFFFFEu, 2}, user, false},
+      {"fake numbers", {F, F}, {F, F}, SourceFiles::NO_PATH_STD_LIB, false},
+      {"no path", {5, 6}, {5, 9}, SourceFiles::NO_PATH, true},
+      {"file number past the packed range", {5, 6}, {5, 9}, 0x80000000u, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const size_t wideBefore = SourceTables::process().wideLocationCount();
     const NodeLocation packed(c.start, c.end, c.file);
+    // The files this process added before may have numbers too wide for the node.
+    const bool inside = c.inside && c.file <= FILE;
+    EXPECT_EQ(SourceTables::process().wideLocationCount(), wideBefore + (inside ? 0 : 1));
     ASSERT_TRUE(packed);
     EXPECT_EQ(packed.start(), c.start);
     EXPECT_EQ(packed.end(), c.end);
     EXPECT_EQ(packed.file(), c.file);
-    if (c.file >= 0x80000000u) continue;  // no such entry: only the numbers are read
+    if (c.file > std::max(user, library)) continue;  // no such entry: only the numbers are read
     const SourceLocation value = packed.get();
     EXPECT_EQ(value.start, c.start);
     EXPECT_EQ(value.end, c.end);
