@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/PointerSet.h"
 #include "symbol_table/SymbolContainers.h"
 
 namespace zorv::parser {
@@ -32,7 +33,7 @@ class ZorvType;
 class DceResult {
  public:
   void markAsUsed(parser::Node* node) { usedNodes.insert(node); }
-  bool isUsed(const parser::Node* node) const { return usedNodes.contains(const_cast<parser::Node*>(node)); }
+  bool isUsed(const parser::Node* node) const { return usedNodes.contains(node); }
   // A module is used when its main declaration node (shared by all its parts) is.
   bool isUsed(const parser::ModuleDeclaration* module) const;
   // Any declarator used, tested in declarator order.
@@ -57,7 +58,8 @@ class DceResult {
   // Kept code builds a dictionary: the output defines the function that makes
   // their backing objects.
   bool dictionaryMakerUsed = false;
-  std::unordered_set<parser::Node*> usedNodes;
+  // Looked up only, never iterated.
+  common::PointerSet<parser::Node> usedNodes;
   // The names under which the kept code reads globals of the host: externals
   // declared without initialiser, and names that the compiler wrote without a
   // symbol. No declaration of the output may hide them. Its order is never used.

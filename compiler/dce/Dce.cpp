@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/LinkedHashSet.h"
-#include "common/PointerMap.h"
+#include "compiler/dce/RunSet.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -140,9 +140,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void clear() {
     codeInfo.clear();
     result.clear();
-    // The marks of earlier runs stay, told apart by the run number; the tables keep
-    // their size from run to run.
-    ++run;
+    visited.nextRun();
+    usedVariableSymbols.nextRun();
     unreferencedExternals.clear();
     newlyUsedClasses.clear();
     handedOutClasses.clear();
@@ -159,16 +158,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   // Whether the node is walked for the first time in this run; records it.
-  bool firstVisit(parser::Node* node) {
-    uint32_t& mark = visited.emplace(node, 0);
-    if (mark == run) return false;
-    mark = run;
-    return true;
-  }
-  bool wasVisited(parser::Node* node) const {
-    const uint32_t* mark = visited.find(node);
-    return mark != nullptr && *mark == run;
-  }
+  bool firstVisit(parser::Node* node) { return visited.insert(node); }
+  bool wasVisited(parser::Node* node) const { return visited.contains(node); }
 
   // ---- Nesting control ----
 
@@ -399,13 +390,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
-  // Met for every variable, local ones included: one look-up in the visited table.
+  // Met for every variable, local ones included: mostly one look-up in the visited table.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    uint32_t& mark = visited.emplace(declarator, 0);
-    if (mark == run || annotation::isMarkedAsForceInline(declarator)) return;
-    mark = run;
+    if (visited.contains(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
+    visited.insert(declarator);
     if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
-      usedVariableSymbols.emplace(symbol, 0) = run;
+      usedVariableSymbols.insert(symbol);
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
@@ -553,7 +543,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;
-      if (const uint32_t* mark = usedVariableSymbols.find(sameName.get()); mark != nullptr && *mark == run) {
+      if (usedVariableSymbols.contains(sameName.get())) {
         markSymbolAsUsedAndVisit(field.get());
       } else {
         pendingPrototypeFields[sameName.get()].push_back(field.get());
@@ -584,6 +574,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   // ---- Cast and inheritance information ----
+
+  // Casts between structs are kept by the marking runs only; the information run
+  // records conversions of dictionaries and interfaces inherited twice, and skips the rest.
 
   void conversionReport(parser::Expression* expression, const ZorvType& target) {
     if (expression == nullptr) return;
@@ -641,7 +634,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void collectSystemDictCastInfo(parser::Expression* expression, const ZorvType& target) {
     const ZorvType& source = typeOf(expression);
-    if (source == target || !finder.isSystemDictionary(source)) return;
+    if (!finder.isSystemDictionary(source) || source == target) return;
     if (!finder.isSystemObject(target) && !finder.isSystemDictionary(target)) return;
     if (auto* call = parser::dyn_cast<parser::CallExpression>(expression->parent);
         call != nullptr && call->callee.get() != expression) {
@@ -652,7 +645,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void collectCastInfoForGenericInstantiation(const std::shared_ptr<Symbol>& generic, const ZorvType& type,
                                               const std::vector<std::unique_ptr<parser::Type>>& arguments) {
-    if (generic == nullptr ||
+    if (phase != Phase::MARK_USED || generic == nullptr ||
         (type.getKind() != ZorvType::Kind::CALLABLE && type.getKind() != ZorvType::Kind::STRUCT)) {
       return;
     }
@@ -669,6 +662,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // A generic function called without type arguments: the types inferred for its
   // parameters join the parameters as written ones do.
   void collectCastInfoForInferredGenericArgs(parser::CallExpression* call) {
+    if (phase != Phase::MARK_USED) return;
     const ZorvType::GenericArgList* args = annotation::getInferredGenericArgs(call);
     if (args == nullptr) return;
     const auto& symbol = global_annotation::getSymbolOfDecl(call->callee.get());
@@ -684,6 +678,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void collectCastInfoOfOriginalInstanceof(parser::Expression* expression) {
+    if (phase != Phase::MARK_USED) return;
     const auto* types = annotation::getOriginalInstanceofTypes(expression);
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     collectStructCastInfo(types->first, types->second);
@@ -967,7 +962,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (node->op == Op::IN) {
       if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE)
         result.hasOwnPropertyUsed = true;
-    } else if (node->op == Op::INSTANCEOF) {
+    } else if (node->op == Op::INSTANCEOF && phase == Phase::MARK_USED) {
       const auto& symbol = global_annotation::getSymbolOfDecl(node->right.get());
       if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
         collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
@@ -984,11 +979,21 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void argumentReports(const std::vector<std::unique_ptr<parser::Expression>>& arguments, const ZorvType& callee) {
+    // The information run records conversions from dictionaries only: the parameter
+    // types are not needed unless an argument is one.
+    if (phase != Phase::MARK_USED && !anyDictionary(arguments)) return;
     const auto params = callee.getParamTypes(static_cast<int>(arguments.size()));
     if (params == nullptr) return;
     for (std::size_t i = 0; i < arguments.size() && i < params->size(); ++i) {
       if (arguments[i] != nullptr) conversionReport(arguments[i].get(), (*params)[i]);
     }
+  }
+
+  bool anyDictionary(const std::vector<std::unique_ptr<parser::Expression>>& arguments) const {
+    for (const auto& argument : arguments) {
+      if (argument != nullptr && finder.isSystemDictionary(typeOf(argument.get()))) return true;
+    }
+    return false;
   }
 
   void visit(parser::NewExpression* node) override {
@@ -1047,10 +1052,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   Phase phase = Phase::COLLECT_CODE_INFO;
   CodeInfo codeInfo;
   DceResult result;
-  // The declarations walked, with the number of the run that last walked them;
-  // looked up only, never iterated.
-  common::PointerMap<parser::Node, uint32_t> visited;
-  uint32_t run = 0;
+  // The declarations walked in this run.
+  RunSet<parser::Node> visited;
   // The number of nodes the last marking run kept: the next one keeps about as many.
   size_t lastUsedCount = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
@@ -1060,9 +1063,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // Waiting overriders whose own overriders have been handled.
   std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
   std::unordered_map<Symbol*, std::vector<Symbol*>> pendingPrototypeFields;
-  // The variables used, with the number of the run that last used them; looked up
-  // only, never iterated.
-  common::PointerMap<Symbol, uint32_t> usedVariableSymbols;
+  // The variables used in this run.
+  RunSet<Symbol> usedVariableSymbols;
   std::unordered_map<symbol_table::Struct*, common::LinkedHashSet<ZorvType>> ancestorTypes;
   struct StructPairHash {
     size_t operator()(const std::pair<symbol_table::Struct*, symbol_table::Struct*>& pair) const {

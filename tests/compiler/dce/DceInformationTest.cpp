@@ -70,6 +70,10 @@ TEST(DceInformation, DictionaryConversionsToObject) {
       {"passed to a constructor parameter of type object",
        "import System;\nclass K { public K(System.Object o) { } }\nSystem.Dictionary<int> d = {};\nK k = new K(d);",
        false},
+      {"passed to a constructor after an argument that is no dictionary",
+       "import System;\nclass K { public K(int n, System.Object o) { } }\nSystem.Dictionary<int> d = {};\nK k = new "
+       "K(1, d);",
+       false},
       {"never converted", "import System;\nSystem.Dictionary<int> d = {};\nSystem.Dictionary<int> e = d;", true},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_set>
+#include <utility>
+
+#include "common/PointerSet.h"
+
+namespace zorv::common {
+namespace {
+
+// Keys are only compared and hashed, never read through.
+const char* keyAt(size_t i, size_t stride) { return reinterpret_cast<const char*>(uintptr_t{0x10000} + i * stride); }
+
+// Random inserts, erases and look-ups against a plain set, through several growths
+// and with long probe runs (erasing moves the rest of a run back), with keys spaced
+// like neighbouring heap objects and keys that share their low bits.
+TEST(PointerSetTest, AgreesWithAPlainSetThroughGrowthAndErase) {
+  for (const size_t stride : {size_t{1}, size_t{16}, size_t{4096}}) {
+    for (const size_t keys : {size_t{40}, size_t{6000}}) {
+      PointerSet<char> set;
+      std::unordered_set<const char*> model;
+      std::mt19937 random(11);
+      for (int step = 0; step < 30000; ++step) {
+        const char* key = keyAt(random() % keys, stride);
+        switch (random() % 3) {
+          case 0:
+            ASSERT_EQ(set.insert(key), model.insert(key).second) << "stride " << stride << ", step " << step;
+            break;
+          case 1:
+            ASSERT_EQ(set.erase(key), model.erase(key) == 1) << "stride " << stride << ", step " << step;
+            break;
+          default:
+            ASSERT_EQ(set.contains(key), model.contains(key)) << "stride " << stride << ", step " << step;
+            break;
+        }
+        ASSERT_EQ(set.size(), model.size());
+      }
+      // Every key once more, after all the erases: none lost or left behind.
+      for (size_t i = 0; i < keys; ++i) {
+        ASSERT_EQ(set.contains(keyAt(i, stride)), model.contains(keyAt(i, stride))) << "stride " << stride;
+      }
+    }
+  }
+}
+
+TEST(PointerSetTest, NullIsNeverFoundOrEntered) {
+  int a = 0;
+  PointerSet<int> set;
+  EXPECT_FALSE(set.contains(nullptr));
+  EXPECT_FALSE(set.insert(nullptr));
+  set.insert(&a);
+  EXPECT_FALSE(set.contains(nullptr));
+  EXPECT_FALSE(set.erase(nullptr));
+  EXPECT_EQ(set.size(), 1u);
+}
+
+// Equality ignores the order of insertion and the room each set has; copies,
+// moves, reserve and clear keep or empty the content as they say.
+TEST(PointerSetTest, EqualityCopyMoveReserveAndClear) {
+  PointerSet<char> forward;
+  for (size_t i = 0; i < 500; ++i) forward.insert(keyAt(i, 8));
+  PointerSet<char> backward;
+  backward.reserve(5000);
+  for (size_t i = 500; i-- > 0;) backward.insert(keyAt(i, 8));
+  EXPECT_TRUE(forward == backward);
+
+  PointerSet<char> fewer = forward;
+  fewer.erase(keyAt(7, 8));
+  EXPECT_FALSE(fewer == forward);
+  PointerSet<char> other = fewer;
+  other.insert(keyAt(9999, 8));
+  EXPECT_EQ(other.size(), forward.size());
+  EXPECT_FALSE(other == forward);
+
+  PointerSet<char> moved = std::move(backward);
+  EXPECT_TRUE(moved == forward);
+  EXPECT_TRUE(backward.empty());  // NOLINT(bugprone-use-after-move): a moved-from set is empty
+  EXPECT_FALSE(backward.contains(keyAt(0, 8)));
+  EXPECT_TRUE(backward.insert(keyAt(0, 8)));
+
+  std::swap(moved, fewer);
+  EXPECT_FALSE(moved.contains(keyAt(7, 8)));
+  EXPECT_TRUE(fewer.contains(keyAt(7, 8)));
+
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_FALSE(moved.contains(keyAt(0, 8)));
+  EXPECT_TRUE(moved == PointerSet<char>());
+  EXPECT_TRUE(moved.insert(keyAt(0, 8)));
+  EXPECT_TRUE(moved.contains(keyAt(0, 8)));
+}
+
+}  // namespace
+}  // namespace zorv::common
