@@ -616,25 +616,31 @@ void CfgGraphFromAstGen::visit(ConstructorDeclaration* node) {
 void CfgGraphFromAstGen::visit(ConversionRule* node) { visitFunctionBody(node->body.get(), node->symbol.get()); }
 void CfgGraphFromAstGen::visit(FunctionExpression* node) { visitFunctionBody(node->body.get(), node->symbol.get()); }
 
-void CfgGraphFromAstGen::visit(ClassDeclaration* node) {
+void CfgGraphFromAstGen::forEachMemberBody(ClassDeclaration* node, IFunctionExpressionsCollector& functionExpressions,
+                                           const std::function<void(BlockStatement*, Symbol*)>& body) {
   for (auto& member : node->body) {
     Statement* statement = astutils::declarations::getModified(member.get());
     if (auto* constructor = dyn_cast<ConstructorDeclaration>(statement)) {
-      visitFunctionBody(constructor->body.get(), constructor->symbol.get());
+      body(constructor->body.get(), constructor->symbol.get());
     } else if (auto* method = dyn_cast<FunctionDeclaration>(statement)) {
-      visitFunctionBody(method->body.get(), method->symbol.get());
+      body(method->body.get(), method->symbol.get());
     } else if (auto* rule = dyn_cast<ConversionRule>(statement)) {
-      visitFunctionBody(rule->body.get(), rule->symbol.get());
+      body(rule->body.get(), rule->symbol.get());
     } else if (auto* fields = dyn_cast<VariableStatement>(statement)) {
       if (!fields->declaration) continue;
       for (auto& declarator : fields->declaration->declarators) {
         if (!declarator || !declarator->init) continue;
-        for (FunctionExpression* function : functionExpressions->collect(declarator->init.get())) {
-          visitFunctionBody(function->body.get(), function->symbol.get());
+        for (FunctionExpression* function : functionExpressions.collect(declarator->init.get())) {
+          body(function->body.get(), function->symbol.get());
         }
       }
     }
   }
+}
+
+void CfgGraphFromAstGen::visit(ClassDeclaration* node) {
+  forEachMemberBody(node, *functionExpressions,
+                    [this](BlockStatement* body, Symbol* function) { visitFunctionBody(body, function); });
 }
 
 // ---- Nodes that only visit their children ----

@@ -82,6 +82,7 @@ namespace zorv::parser {
 class Statement;
 class Expression;
 class BlockStatement;
+class ClassDeclaration;
 class ForEach;
 }  // namespace zorv::parser
 
@@ -112,6 +113,12 @@ class CfgGraphFromAstGen : public parser::Visitor {
     USE_MEMBER = 2,                   // a USE of the member
     USE_MEMBER_AND_VISIT_OBJECT = 3,  // a USE of the member, then the object is visited
   };
+
+  // Hands each function body a class declares to `body`, in member order:
+  // constructors, methods, conversion rules, and the function expressions of field
+  // initialisers. The generator enters a class through these bodies alone.
+  static void forEachMemberBody(parser::ClassDeclaration* node, IFunctionExpressionsCollector& functionExpressions,
+                                const std::function<void(parser::BlockStatement*, Symbol*)>& body);
 
   class IExtraNodeHandler {
    public:

@@ -509,24 +509,9 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
   void visit(FunctionExpression* node) override { visitFunctionBody(node->body.get(), node->symbol.get()); }
 
   void visit(ClassDeclaration* node) override {
-    for (auto& member : node->body) {
-      Statement* statement = astutils::declarations::getModified(member.get());
-      if (auto* constructor = dyn_cast<ConstructorDeclaration>(statement)) {
-        visitFunctionBody(constructor->body.get(), constructor->symbol.get());
-      } else if (auto* method = dyn_cast<FunctionDeclaration>(statement)) {
-        visitFunctionBody(method->body.get(), method->symbol.get());
-      } else if (auto* rule = dyn_cast<ConversionRule>(statement)) {
-        visitFunctionBody(rule->body.get(), rule->symbol.get());
-      } else if (auto* fields = dyn_cast<VariableStatement>(statement)) {
-        if (!fields->declaration) continue;
-        for (auto& declarator : fields->declaration->declarators) {
-          if (!declarator || !declarator->init) continue;
-          for (FunctionExpression* function : functionExpressions->collect(declarator->init.get())) {
-            visitFunctionBody(function->body.get(), function->symbol.get());
-          }
-        }
-      }
-    }
+    CfgGraphFromAstGen::forEachMemberBody(node, *functionExpressions, [this](BlockStatement* body, Symbol* function) {
+      visitFunctionBody(body, function);
+    });
   }
 
   // The generator's own lists: a kind it only walks through is walked through here,
