@@ -15,13 +15,17 @@ using Kind = Symbol::Kind;
 
 bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::ENUM; }
 
+}  // namespace
+
 // Walks outwards start from a scope that shared pointers own, as the links
 // between scopes are weak: one test for the whole walk, not a lock per step.
-void requireOwned(const Scope& scope) {
-  if (scope.weak_from_this().expired()) throw std::bad_weak_ptr();
+// A scope that was owned once stays owned while it lives, so the test that
+// copies the weak link (two atomic counts) is made until it first succeeds.
+void Scope::requireOwned() const {
+  if (seenOwned.load(std::memory_order_relaxed)) return;
+  if (weak_from_this().expired()) throw std::bad_weak_ptr();
+  seenOwned.store(true, std::memory_order_relaxed);
 }
-
-}  // namespace
 
 ScopeChildren::~ScopeChildren() {
   if (block == nullptr) return;
@@ -157,7 +161,7 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const NameKey& head, const std::stri
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
   const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
 
-  requireOwned(*this);
+  requireOwned();
   std::shared_ptr<Symbol> found;
   for (Scope* s = this; s != nullptr; s = s->parent.get()) {
     if (skipImports && s->isImportScope) continue;
@@ -217,7 +221,7 @@ std::shared_ptr<Symbol> Scope::traceDownMember(const std::string& path, LookupOp
 }
 
 std::shared_ptr<Scope> Scope::getFileScope() {
-  requireOwned(*this);
+  requireOwned();
   for (Scope* s = this; s != nullptr; s = s->parent.get()) {
     if (s->isFileScope) return s->shared_from_this();
   }
@@ -225,7 +229,7 @@ std::shared_ptr<Scope> Scope::getFileScope() {
 }
 
 bool Scope::visitAllNestedScopes(const std::function<bool(Scope*)>& callback, bool stopAtNamed) {
-  requireOwned(*this);
+  requireOwned();
   for (Scope* s = this; s != nullptr; s = s->parent.get()) {
     if (callback(s)) return true;
     if (stopAtNamed && (s->named || s->isFileScope)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -205,10 +206,18 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool named;
   bool isFileScope = false;
   bool isImportScope = false;
+
+ private:
+  // Whether requireOwned found the scope owned (among the flags above, in their padding).
+  mutable std::atomic<bool> seenOwned{false};
+
+ public:
   ScopeChildren children;
   MemberedSymbol* memberedSymbol = nullptr;  // owner of the members, not owned
 
  private:
+  // Throws std::bad_weak_ptr unless shared pointers own the scope.
+  void requireOwned() const;
   // lookupSymbol of the name whose part before the first dot is head.
   std::shared_ptr<Symbol> lookupSymbol(const NameKey& head, const std::string& name, LookupOpts options);
 };

@@ -155,6 +155,10 @@ class CastChecker {
   // getCommonTypeOfList without remembering.
   ZorvType foldCommonTypeOfList(const std::vector<ZorvType>& types, CommonTypeOpts options,
                                 CommonTypeOptOuts& flags) const;
+  // foldCommonTypeOfList for a list of class and interface types, none of them a
+  // wrapper class, without building the ancestor set of each.
+  ZorvType commonTypeOfStructs(const std::vector<ZorvType>& types, CommonTypeOpts options,
+                               CommonTypeOptOuts& flags) const;
   ZorvType _getCommonOf(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const;
   ZorvType getCommonOfNonMultiChoice(const ZorvType& a, const ZorvType& b, CommonTypeOpts options) const;
   static ZorvType filterNullable(const ZorvType& m);

@@ -4,8 +4,10 @@
 // answer is remembered per pair or list of operands: the few distinct operands
 // of a program build their ancestor sets once.
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/casts/CastChecker.h"
@@ -121,6 +123,11 @@ ZorvType CastChecker::foldCommonTypeOfList(const std::vector<ZorvType>& types, C
     flags.set(CommonTypeOptOut::ERROR_ELEMENT);
     return Types::ERROR();
   }
+  if (std::all_of(types.begin(), types.end(), [&](const ZorvType& type) {
+        return type.getKind() == Kind::STRUCT && !wrapperManager.isWrapper(type);
+      })) {
+    return commonTypeOfStructs(types, options, flags);
+  }
   // A list repeats few element types (literals of a kind): the ancestor set of each
   // distinct type is built once. Looked up only, never iterated.
   std::unordered_map<ZorvType, ZorvType> ancestorsOf;
@@ -140,6 +147,71 @@ ZorvType CastChecker::foldCommonTypeOfList(const std::vector<ZorvType>& types, C
     allToExternal = allToExternal && isImplicit(element, Types::EXTERNAL());
     common = _getCommonOf(common, ancestors(element), options);
     if (!allToExternal && isErrorOrNone(common)) return common;
+  }
+  if (!allToExternal) return common;
+  flags.set(CommonTypeOptOut::ALL_TO_EXTERNAL);
+  return isErrorOrNone(common) ? Types::EXTERNAL() : common;
+}
+
+// The ancestor set of a class type t is t, the plain types of the ancestors of its
+// struct, then the optional forms of those. The forms follow from the class
+// types alone, so the ordered intersection of such sets is the intersection of
+// the class parts, in the order of the first, with the forms added as they are
+// to one set. The class parts are walked over the structs' ancestor lists; no
+// set of types is built but the answer.
+ZorvType CastChecker::commonTypeOfStructs(const std::vector<ZorvType>& types, CommonTypeOpts options,
+                                          CommonTypeOptOuts& flags) const {
+  using symbol_table::Struct;
+  const symbol_table::StructAncestors& structAncestors = globalSymbolFinder.getStructAncestors();
+  const ZorvType& first = types.front();
+  const Struct* firstStruct = first.getStructSymbol().get();
+  const bool firstPlain = first.getGenericArgs() == nullptr;
+
+  // The class part of the first set: the first type (when kept), then the
+  // plain types of kept, in order and each once.
+  bool keepFirst = true;
+  std::vector<Struct*> kept;
+  structAncestors.forEach(firstStruct, [&](Struct* ancestor) {
+    kept.push_back(ancestor);
+    return true;
+  });
+  {
+    // The struct comes again in its own list only when a cycle leads back.
+    std::unordered_set<const Struct*> seen;
+    if (firstPlain) seen.insert(firstStruct);
+    std::erase_if(kept, [&](const Struct* ancestor) { return !seen.insert(ancestor).second; });
+  }
+
+  bool allToExternal = isImplicit(first, Types::EXTERNAL());
+  std::vector<const Struct*> ancestors;  // of the element, sorted: looked up only
+  for (size_t i = 1; i < types.size(); ++i) {
+    const ZorvType& element = types[i];
+    allToExternal = allToExternal && isImplicit(element, Types::EXTERNAL());
+    if (!keepFirst && kept.empty()) continue;
+    const Struct* elementStruct = element.getStructSymbol().get();
+    const bool elementPlain = element.getGenericArgs() == nullptr;
+    ancestors.clear();
+    structAncestors.forEach(elementStruct, [&](Struct* ancestor) {
+      ancestors.push_back(ancestor);
+      return true;
+    });
+    std::sort(ancestors.begin(), ancestors.end());
+    // Whether the plain type of s is in the element's class part.
+    const auto holdsPlain = [&](const Struct* s) {
+      return (elementPlain && s == elementStruct) || std::binary_search(ancestors.begin(), ancestors.end(), s);
+    };
+    if (keepFirst) keepFirst = first == element || (firstPlain && holdsPlain(firstStruct));
+    std::erase_if(kept, [&](const Struct* ancestor) { return !holdsPlain(ancestor); });
+  }
+
+  TypeSet set;
+  if (keepFirst) set.insert_back(first);
+  for (Struct* ancestor : kept) set.insert_back(TypeCreator::createStruct(ancestor->asStructShared()));
+  ZorvType common = Types::ERROR();
+  if (!set.empty()) {
+    addNullableAsAncestorsToList(set, options);
+    addExistentAsAncestorsToList(set, options);
+    common = TypeCreator::createMultiChoice(std::move(set));
   }
   if (!allToExternal) return common;
   flags.set(CommonTypeOptOut::ALL_TO_EXTERNAL);

@@ -531,6 +531,13 @@ TEST(ScopeWalkTest, FileScopeParentsAndOwnership) {
   EXPECT_THROW(unowned.lookupSymbol("x", {}), std::bad_weak_ptr);
   EXPECT_THROW(unowned.createChildScope("c"), std::bad_weak_ptr);
   EXPECT_THROW(unowned.getFileScope(), std::bad_weak_ptr);
+  // A failed test is not remembered: once owned, the scope walks.
+  auto* adopted = new Scope(nullptr, "", false);
+  adopted->insertSymbol("x", Kind::TYPED, nullptr);
+  EXPECT_THROW(adopted->lookupSymbol("x", {}), std::bad_weak_ptr);
+  const std::shared_ptr<Scope> owner(adopted);
+  EXPECT_NE(adopted->lookupSymbol("x", {}), nullptr);
+  EXPECT_FALSE(adopted->visitAllNestedScopes([](Scope*) { return false; }, false));
 
   // A released parent ends a walk as if there were none.
   std::shared_ptr<Scope> orphan;

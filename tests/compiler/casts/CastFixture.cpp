@@ -33,6 +33,14 @@ export(Ext value) { }
 class ExtChild : Ext { }
 interface Shape { }
 class Square : Shape { }
+interface Named { }
+interface Sized : Named { }
+abstract class Figure : Sized { }
+class Circle : Figure, Shape { }
+class Ring : Circle, Named { }
+class Oval : Figure { }
+class BaseBox : Box<Base>, Shape { }
+class DerivedBox : Box<Derived>, Sized { }
 enum Color { RED, GREEN }
 }
 )";
@@ -75,7 +83,8 @@ CastEnv::CastEnv()
   named.emplace("ERROR", Types::ERROR());
   named.emplace("mixed array", Types::MIXED_ARRAY());
   named.emplace("mixed dict", Types::MIXED_DICT());
-  for (const char* fqn : {"M.Base", "M.Derived", "M.Ext", "M.ExtChild", "M.Shape", "M.Square", "M.Free"}) {
+  for (const char* fqn : {"M.Base", "M.Derived", "M.Ext", "M.ExtChild", "M.Shape", "M.Square", "M.Free", "M.Named",
+                          "M.Sized", "M.Figure", "M.Circle", "M.Ring", "M.Oval", "M.BaseBox", "M.DerivedBox"}) {
     named.emplace(std::string(fqn).substr(2), structType(fqn));
   }
   for (const char* fqn : {"System.Object", "System.Integer32", "System.Integer16", "System.Double", "System.RegExp"}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,6 +130,77 @@ TEST_F(CommonTypesTest, CommonTypeOfList) {
   }
   EXPECT_EQ(alternativesOf(checker().getCommonTypeOfList({type("int")}, NO_EXISTENT, nullptr)),
             head(INT_ANCESTORS, 10));
+}
+
+// The ordered intersection of the elements' ancestor sets, member for member.
+Names intersectionOfAncestors(const CastChecker& checker, const std::vector<ZorvType>& types, Opts options) {
+  Names common = alternativesOf(checker.toFullMultiChoiceAncestors(types.front(), options));
+  for (size_t i = 1; i < types.size(); ++i) {
+    const Names other = alternativesOf(checker.toFullMultiChoiceAncestors(types[i], options));
+    std::erase_if(common,
+                  [&](const std::string& name) { return std::find(other.begin(), other.end(), name) == other.end(); });
+  }
+  return common.empty() ? Names{"<ERROR>"} : common;
+}
+
+// Lists of class and interface types take a path of their own: it must give the
+// intersection of the ancestor sets, as the lists that hold other types do.
+TEST_F(CommonTypesTest, CommonTypeOfClassLists) {
+  struct Case {
+    std::vector<const char*> list;
+    Names expected;  // with NO_EXISTENT
+  } cases[] = {
+      {{"Circle", "Oval"},
+       {"M.Figure", "System.Object", "M.Sized", "M.Named", "M.Figure?", "System.Object?", "M.Sized?", "M.Named?"}},
+      {{"Ring", "Square"}, {"System.Object", "M.Shape", "System.Object?", "M.Shape?"}},
+      {{"Ring", "Circle", "Ring"},
+       {"M.Circle", "M.Figure", "System.Object", "M.Sized", "M.Named", "M.Shape", "M.Circle?", "M.Figure?",
+        "System.Object?", "M.Sized?", "M.Named?", "M.Shape?"}},
+      {{"Ring", "Named"}, {"M.Named", "M.Named?"}},
+      {{"Derived", "Base"}, {"M.Base", "System.Object", "M.Base?", "System.Object?"}},
+      {{"Circle", "Shape", "Square"}, {"M.Shape", "M.Shape?"}},
+      {{"Shape", "Named"}, {"<ERROR>"}},
+      {{"BaseBox", "DerivedBox"}, {"M.Box", "System.Object", "M.Box?", "System.Object?"}},
+      {{"BaseBox", "Box<Base>"}, {"System.Object", "System.Object?"}},
+      {{"Box<Base>", "Box<Base>"}, {"M.Box<M.Base>", "System.Object", "M.Box<M.Base>?", "System.Object?"}},
+      {{"Box<Base>", "Box<Derived>"}, {"System.Object", "System.Object?"}},
+      {{"Box", "BaseBox"}, {"M.Box", "System.Object", "M.Box?", "System.Object?"}},
+      {{"Box<Base>", "Box"}, {"System.Object", "System.Object?"}},
+      {{"DerivedBox", "Ring", "Oval"},
+       {"System.Object", "M.Sized", "M.Named", "System.Object?", "M.Sized?", "M.Named?"}},
+      {{"Ext", "ExtChild"}, {"M.Ext", "System.Object", "M.Ext?", "System.Object?"}},
+      {{"System.Integer32", "System.Double"},
+       {"System.Object", "System.IComparable", "System.Object?", "System.IComparable?"}},
+      {{"Square", "Square"}, {"M.Square", "System.Object", "M.Shape", "M.Square?", "System.Object?", "M.Shape?"}},
+      {{"Circle", "Base?"}, {"<ERROR>"}},
+      {{"Circle", "null", "Oval"}, {"M.Figure?", "System.Object?", "M.Sized?", "M.Named?"}},
+      {{"Square", "int"}, {"<ERROR>"}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const char* element : c.list) name += std::string(name.empty() ? "" : ", ") + element;
+    SCOPED_TRACE(name);
+    std::vector<ZorvType> types;
+    for (const char* element : c.list) types.push_back(type(element));
+    for (const Opts options : {NO_EXISTENT, Opts{}}) {
+      const auto fresh = std::make_unique<CastChecker>(env->wrappers, env->front.finder(), *env->utils);
+      Outs out{Out::ERROR_ELEMENT};
+      const Names actual = alternativesOf(fresh->getCommonTypeOfList(types, options, &out));
+      const bool allClasses = std::all_of(types.begin(), types.end(),
+                                          [](const ZorvType& t) { return t.getKind() == ZorvType::Kind::STRUCT; });
+      if (allClasses) {
+        EXPECT_EQ(actual, intersectionOfAncestors(*fresh, types, options));
+      }
+      // The common type of two is folded over their ancestor sets by the general path.
+      if (types.size() == 2) {
+        EXPECT_EQ(actual, alternativesOf(fresh->getCommonTypeOf(types[0], types[1], options)));
+      }
+      if (options == NO_EXISTENT) {
+        EXPECT_EQ(actual, c.expected);
+      }
+      EXPECT_FALSE(out.test(Out::ERROR_ELEMENT));
+    }
+  }
 }
 
 // Equality of types leaves the parameter names of function types out, their text
