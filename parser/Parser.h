@@ -581,6 +581,10 @@ class Parser {
   enum class Shortcut : uint8_t { NO, YES, UNSURE };
   Shortcut functionDeclarationShortcut(unsigned n);
   Shortcut functionExpressionShortcut(unsigned n);
+  // functionExpressionShortcut for a call whose first argument is a name followed at
+  // token n by no ")".
+  template <class Reader>
+  Shortcut operatorAfterArgumentShortcut(Reader& read, unsigned n);
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;

@@ -626,6 +626,54 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   return isPlainParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
 }
 
+namespace {
+
+// Whether a type match that ends at token n, a literal or a name before no "(", is
+// followed by no function: what matchFunctionExpressionByType asks after the type.
+template <class Reader>
+bool operandStartsNoFunction(Reader& read, unsigned n) {
+  const Token* operand = read(n);
+  if (operand == nullptr) return false;
+  if (isLiteral(operand->type)) return true;
+  if (operand->type != Token::Type::Identifier) return false;
+  const Token* after = read(n + 1);
+  return after != nullptr && after->kind != TokenKind::LeftParen;
+}
+
+}  // namespace
+
+template <class Reader>
+Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n) {
+  // "f(x * 2)", "a.b(c - d, e)": the parameter's type is the name alone, and the operator
+  // at token n, which is no name and no ",", is taken as the list's ")" (or fails a
+  // strict match). A "{" there or after it could open a body, and "+", "?", "<", "[",
+  // "(" and "." continue a type; ">" and a punctuator that the generic mode splits are
+  // read as one piece there: the list then ends inside the operator, before a piece
+  // that starts no function. Otherwise the type ends after the operator.
+  const Token* op = read(n);
+  if (op->type != Token::Type::Punctuator || op->kind == TokenKind::LeftBrace) return Shortcut::UNSURE;
+  const char* const text = lexer->text.data() + op->startOffset;
+  switch (text[0]) {
+    case '+':
+    case '.':
+    case '?':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case ',':
+      return Shortcut::UNSURE;
+    default:
+      break;
+  }
+  if (op->endOffset - op->startOffset >= 2 && (text[1] == '=' || text[1] == '<' || text[1] == '>')) {
+    return Shortcut::NO;
+  }
+  return operandStartsNoFunction(read, n + 1) ? Shortcut::NO : Shortcut::UNSURE;
+}
+
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
   QueuedReader read(*this);
   const Token* name = nestingDepth + 2 >= MAX_NESTING_DEPTH ? nullptr : read(n);
@@ -683,7 +731,8 @@ unsigned Parser::nameChainEnd(unsigned n) const {
     unsigned close = n + 2;
     if (argument->type == Token::Type::Identifier) {
       const Token* after = read(++close);
-      if (after == nullptr || after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+      if (after == nullptr) return Shortcut::UNSURE;
+      if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
     } else if (argument->kind != TokenKind::RightParen) {
       return Shortcut::UNSURE;
     }
@@ -696,6 +745,10 @@ unsigned Parser::nameChainEnd(unsigned n) const {
       case TokenKind::Colon:
       case TokenKind::RightBrace:
         return Shortcut::NO;
+      case TokenKind::Plus:
+        // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
+        // and the type ends at the operand, where no function starts unless a "(" follows.
+        return operandStartsNoFunction(read, close + 2) ? Shortcut::NO : Shortcut::UNSURE;
       default:
         return Shortcut::UNSURE;
     }
