@@ -564,7 +564,8 @@ class Parser {
   // true where matchFunctionDeclaration(0) surely answers no (a primitive, external or
   // function word, a name and a token that opens no parameters), where
   // matchVariableDeclaration(0, STATEMENT) surely answers no (a name and "+="), and
-  // where both do (a name before a token that is no name and continues no type).
+  // where both do (a name before a token that is no name and continues no type, or
+  // before "[" and a literal).
   // Either match, so answered, would record nothing and raise no error.
   bool typeWordBeforeVariable() const;
   bool nameBeforePlusAssign() const;

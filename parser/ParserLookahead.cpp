@@ -831,8 +831,20 @@ bool Parser::nameBeforePlusAssign() const {
 bool Parser::nameBeforeNoDeclaration() const {
   // The first check of both matches.
   unsigned at = 0;
-  const Token* after = tokenAfterBareName(0, &at);
-  return after != nullptr && !isIdentifierName(after);
+  if (const Token* after = tokenAfterBareName(0, &at)) return !isIdentifierName(after);
+  // "a[1] = b", "a.b[\"k\"] += c": a literal after "[" is no array postfix, so the
+  // type ends at the literal (taking the "[" as a malformed postfix, or there a strict
+  // match refuses it), where neither a variable nor a function name stands. A literal
+  // word ("true", "null") could stand for a name, and is left to the matches.
+  if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return false;
+  const Token* first = scannedTokenAt(0);
+  if (first == nullptr || first->type != Token::Type::Identifier) return false;
+  const unsigned last = nameChainEnd(0);
+  if (last == NO_TOKEN) return false;
+  const Token* open = scannedTokenAt(last + 1);
+  if (open == nullptr || open->kind != TokenKind::LeftBracket) return false;
+  const Token* index = scannedTokenAt(last + 2);
+  return index != nullptr && isLiteral(index->type) && !isIdentifierName(index);
 }
 
 unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {

@@ -648,6 +648,17 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
       {"a.1;", "N"},
       {"x: while (1) {}", "N"},
       {"this.x = 1;", ""},
+      {"a[1] = 2;", "N"},
+      {"a.b[\"k\"] += c;", "N"},
+      {"a[1](x) {", "N"},
+      {"a[1] b;", "N"},
+      {"a[1 b(c) {", "N"},
+      {"a[true] = 1;", ""},
+      {"a[null(x) {", ""},
+      {"a[b] = 1;", ""},
+      {"a[] b;", ""},
+      {"a.[1] = 2;", ""},
+      {"a[-1] = 2;", ""},
   };
   using Predicate = bool (Parser::*)() const;
   struct Shortcut {
