@@ -782,6 +782,35 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
     // "a ?? b", "a?.b": no mark, so the type is the name, and neither "(" nor a name follows it.
     return Shortcut::NO;
   }
+  if (next->kind == TokenKind::RightBracket) {
+    // "a]" (the end of an index, of an array literal): a run of brackets that opens with
+    // "]" is a malformed array postfix, which a strict match refuses at the "]" and any
+    // other takes whole. The type then ends after the run, at a token that adds no mark,
+    // "(" or further segment to it, and there no function starts.
+    unsigned end = n + 2;
+    const Token* after = read(end);
+    while (after != nullptr && (after->kind == TokenKind::LeftBracket || after->kind == TokenKind::RightBracket)) {
+      after = read(++end);
+    }
+    if (after == nullptr) return Shortcut::UNSURE;
+    if (after->type == Token::Type::Punctuator) {
+      switch (lexer->text[after->startOffset]) {
+        case '+':
+        case '.':
+        case '(':
+          return Shortcut::UNSURE;
+        case '?':
+          if (after->kind != TokenKind::QuestionQuestion && after->kind != TokenKind::QuestionDot) {
+            return Shortcut::UNSURE;
+          }
+          return Shortcut::NO;
+        default:
+          return Shortcut::NO;
+      }
+    }
+    return after->type != Token::Type::Identifier || operandStartsNoFunction(read, end) ? Shortcut::NO
+                                                                                        : Shortcut::UNSURE;
+  }
   if (next->kind == TokenKind::Less) {
     // "a < 1": a literal is no type argument; a match that is not strict passes over it
     // and the type ends there, where no function starts.
