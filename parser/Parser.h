@@ -586,6 +586,9 @@ class Parser {
   // token n by no ")".
   template <class Reader>
   Shortcut operatorAfterArgumentShortcut(Reader& read, unsigned n);
+  // The same where the operator is a "+".
+  template <class Reader>
+  Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;

@@ -652,6 +652,7 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
   // that starts no function. Otherwise the type ends after the operator.
   const Token* op = read(n);
   if (op->type != Token::Type::Punctuator || op->kind == TokenKind::LeftBrace) return Shortcut::UNSURE;
+  if (op->kind == TokenKind::Plus) return plusAfterArgumentShortcut(read, n);
   const char* const text = lexer->text.data() + op->startOffset;
   switch (text[0]) {
     case '+':
@@ -672,6 +673,37 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
     return Shortcut::NO;
   }
   return operandStartsNoFunction(read, n + 1) ? Shortcut::NO : Shortcut::UNSURE;
+}
+
+template <class Reader>
+Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
+  // "f(x + 1)", "f(x + 1, y)": the parameter's type is the name with the mark "+" at
+  // token n, which the match records unless a decision reads the name as a value (then
+  // the type fails). The literal after it is taken as the list's ")", or fails a strict
+  // match; the type goes on after it only at a "{" (a body), a mark, a bracket, a "(" or
+  // a ".", and otherwise ends where no function starts.
+  const Token* literal = read(n + 1);
+  if (literal == nullptr || !isLiteral(literal->type)) return Shortcut::UNSURE;
+  const Token* after = read(n + 2);
+  if (after == nullptr) return Shortcut::UNSURE;
+  if (after->type == Token::Type::Punctuator) {
+    switch (lexer->text[after->startOffset]) {
+      case '{':
+      case '+':
+      case '?':
+      case '[':
+      case ']':
+      case '(':
+      case '.':
+        return Shortcut::UNSURE;
+      default:
+        break;
+    }
+  } else if (after->type == Token::Type::Identifier && !operandStartsNoFunction(read, n + 2)) {
+    return Shortcut::UNSURE;
+  }
+  markPlusAfterName(n - 1, n - 1, read(n));
+  return Shortcut::NO;
 }
 
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
