@@ -564,7 +564,8 @@ class Parser {
   // true where matchFunctionDeclaration(0) surely answers no (a primitive, external or
   // function word, a name and a token that opens no parameters), where
   // matchVariableDeclaration(0, STATEMENT) surely answers no (a name and "+="), and
-  // where both do (a name before a token that is no name and continues no type).
+  // where both do (a name before a token that is no name and continues no type, or
+  // before "[" and a literal).
   // Either match, so answered, would record nothing and raise no error.
   bool typeWordBeforeVariable() const;
   bool nameBeforePlusAssign() const;
@@ -581,6 +582,13 @@ class Parser {
   enum class Shortcut : uint8_t { NO, YES, UNSURE };
   Shortcut functionDeclarationShortcut(unsigned n);
   Shortcut functionExpressionShortcut(unsigned n);
+  // functionExpressionShortcut for a call whose first argument is a name followed at
+  // token n by no ")".
+  template <class Reader>
+  Shortcut operatorAfterArgumentShortcut(Reader& read, unsigned n);
+  // The same where the operator is a "+".
+  template <class Reader>
+  Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;

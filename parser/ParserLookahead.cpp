@@ -626,6 +626,86 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   return isPlainParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
 }
 
+namespace {
+
+// Whether a type match that ends at token n, a literal or a name before no "(", is
+// followed by no function: what matchFunctionExpressionByType asks after the type.
+template <class Reader>
+bool operandStartsNoFunction(Reader& read, unsigned n) {
+  const Token* operand = read(n);
+  if (operand == nullptr) return false;
+  if (isLiteral(operand->type)) return true;
+  if (operand->type != Token::Type::Identifier) return false;
+  const Token* after = read(n + 1);
+  return after != nullptr && after->kind != TokenKind::LeftParen;
+}
+
+}  // namespace
+
+template <class Reader>
+Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n) {
+  // "f(x * 2)", "a.b(c - d, e)": the parameter's type is the name alone, and the operator
+  // at token n, which is no name and no ",", is taken as the list's ")" (or fails a
+  // strict match). A "{" there or after it could open a body, and "+", "?", "<", "[",
+  // "(" and "." continue a type; ">" and a punctuator that the generic mode splits are
+  // read as one piece there: the list then ends inside the operator, before a piece
+  // that starts no function. Otherwise the type ends after the operator.
+  const Token* op = read(n);
+  if (op->type != Token::Type::Punctuator || op->kind == TokenKind::LeftBrace) return Shortcut::UNSURE;
+  if (op->kind == TokenKind::Plus) return plusAfterArgumentShortcut(read, n);
+  const char* const text = lexer->text.data() + op->startOffset;
+  switch (text[0]) {
+    case '+':
+    case '.':
+    case '?':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case ',':
+      return Shortcut::UNSURE;
+    default:
+      break;
+  }
+  if (op->endOffset - op->startOffset >= 2 && (text[1] == '=' || text[1] == '<' || text[1] == '>')) {
+    return Shortcut::NO;
+  }
+  return operandStartsNoFunction(read, n + 1) ? Shortcut::NO : Shortcut::UNSURE;
+}
+
+template <class Reader>
+Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
+  // "f(x + 1)", "f(x + 1, y)": the parameter's type is the name with the mark "+" at
+  // token n, which the match records unless a decision reads the name as a value (then
+  // the type fails). The literal after it is taken as the list's ")", or fails a strict
+  // match; the type goes on after it only at a "{" (a body), a mark, a bracket, a "(" or
+  // a ".", and otherwise ends where no function starts.
+  const Token* literal = read(n + 1);
+  if (literal == nullptr || !isLiteral(literal->type)) return Shortcut::UNSURE;
+  const Token* after = read(n + 2);
+  if (after == nullptr) return Shortcut::UNSURE;
+  if (after->type == Token::Type::Punctuator) {
+    switch (lexer->text[after->startOffset]) {
+      case '{':
+      case '+':
+      case '?':
+      case '[':
+      case ']':
+      case '(':
+      case '.':
+        return Shortcut::UNSURE;
+      default:
+        break;
+    }
+  } else if (after->type == Token::Type::Identifier && !operandStartsNoFunction(read, n + 2)) {
+    return Shortcut::UNSURE;
+  }
+  markPlusAfterName(n - 1, n - 1, read(n));
+  return Shortcut::NO;
+}
+
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
   QueuedReader read(*this);
   const Token* name = nestingDepth + 2 >= MAX_NESTING_DEPTH ? nullptr : read(n);
@@ -683,7 +763,8 @@ unsigned Parser::nameChainEnd(unsigned n) const {
     unsigned close = n + 2;
     if (argument->type == Token::Type::Identifier) {
       const Token* after = read(++close);
-      if (after == nullptr || after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+      if (after == nullptr) return Shortcut::UNSURE;
+      if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
     } else if (argument->kind != TokenKind::RightParen) {
       return Shortcut::UNSURE;
     }
@@ -696,6 +777,10 @@ unsigned Parser::nameChainEnd(unsigned n) const {
       case TokenKind::Colon:
       case TokenKind::RightBrace:
         return Shortcut::NO;
+      case TokenKind::Plus:
+        // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
+        // and the type ends at the operand, where no function starts unless a "(" follows.
+        return operandStartsNoFunction(read, close + 2) ? Shortcut::NO : Shortcut::UNSURE;
       default:
         return Shortcut::UNSURE;
     }
@@ -728,6 +813,35 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   if (next->kind == TokenKind::QuestionQuestion || next->kind == TokenKind::QuestionDot) {
     // "a ?? b", "a?.b": no mark, so the type is the name, and neither "(" nor a name follows it.
     return Shortcut::NO;
+  }
+  if (next->kind == TokenKind::RightBracket) {
+    // "a]" (the end of an index, of an array literal): a run of brackets that opens with
+    // "]" is a malformed array postfix, which a strict match refuses at the "]" and any
+    // other takes whole. The type then ends after the run, at a token that adds no mark,
+    // "(" or further segment to it, and there no function starts.
+    unsigned end = n + 2;
+    const Token* after = read(end);
+    while (after != nullptr && (after->kind == TokenKind::LeftBracket || after->kind == TokenKind::RightBracket)) {
+      after = read(++end);
+    }
+    if (after == nullptr) return Shortcut::UNSURE;
+    if (after->type == Token::Type::Punctuator) {
+      switch (lexer->text[after->startOffset]) {
+        case '+':
+        case '.':
+        case '(':
+          return Shortcut::UNSURE;
+        case '?':
+          if (after->kind != TokenKind::QuestionQuestion && after->kind != TokenKind::QuestionDot) {
+            return Shortcut::UNSURE;
+          }
+          return Shortcut::NO;
+        default:
+          return Shortcut::NO;
+      }
+    }
+    return after->type != Token::Type::Identifier || operandStartsNoFunction(read, end) ? Shortcut::NO
+                                                                                        : Shortcut::UNSURE;
   }
   if (next->kind == TokenKind::Less) {
     // "a < 1": a literal is no type argument; a match that is not strict passes over it
@@ -778,8 +892,20 @@ bool Parser::nameBeforePlusAssign() const {
 bool Parser::nameBeforeNoDeclaration() const {
   // The first check of both matches.
   unsigned at = 0;
-  const Token* after = tokenAfterBareName(0, &at);
-  return after != nullptr && !isIdentifierName(after);
+  if (const Token* after = tokenAfterBareName(0, &at)) return !isIdentifierName(after);
+  // "a[1] = b", "a.b[\"k\"] += c": a literal after "[" is no array postfix, so the
+  // type ends at the literal (taking the "[" as a malformed postfix, or there a strict
+  // match refuses it), where neither a variable nor a function name stands. A literal
+  // word ("true", "null") could stand for a name, and is left to the matches.
+  if (nestingDepth + 2 >= MAX_NESTING_DEPTH) return false;
+  const Token* first = scannedTokenAt(0);
+  if (first == nullptr || first->type != Token::Type::Identifier) return false;
+  const unsigned last = nameChainEnd(0);
+  if (last == NO_TOKEN) return false;
+  const Token* open = scannedTokenAt(last + 1);
+  if (open == nullptr || open->kind != TokenKind::LeftBracket) return false;
+  const Token* index = scannedTokenAt(last + 2);
+  return index != nullptr && isLiteral(index->type) && !isIdentifierName(index);
 }
 
 unsigned Parser::matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor) {

@@ -648,6 +648,17 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
       {"a.1;", "N"},
       {"x: while (1) {}", "N"},
       {"this.x = 1;", ""},
+      {"a[1] = 2;", "N"},
+      {"a.b[\"k\"] += c;", "N"},
+      {"a[1](x) {", "N"},
+      {"a[1] b;", "N"},
+      {"a[1 b(c) {", "N"},
+      {"a[true] = 1;", ""},
+      {"a[null(x) {", ""},
+      {"a[b] = 1;", ""},
+      {"a[] b;", ""},
+      {"a.[1] = 2;", ""},
+      {"a[-1] = 2;", ""},
   };
   using Predicate = bool (Parser::*)() const;
   struct Shortcut {
@@ -711,15 +722,113 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
 // decided, in both scanning modes and near the nesting limit.
 TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
   const char* const sources[] = {
-      "f(x);",           "f(x))",           "f(x),",     "f(x):",         "f(x)}",         "f(x) {",
-      "f(x) { a: 1 }",   "f(x) g() {",      "f(x)(y);",  "f(x).g;",       "f(x)[0];",      "f(x) + 1;",
-      "f(x);(",          "a.b(x);",         "a.b(c.d);", "f(x, y);",      "f(x y);",       "f(x) ?? g;",
-      "f(...x);",        "f(1);",           "f();",      "a ?? b;",       "a?.b;",         "a.b ?? c",
-      "a.b?.c(d);",      "a ?? f(x) {",     "a? b(x) {", "a?.b(x) {",     "a < 1;",        "a < 1 > b;",
-      "a < \"s\">(x) {", "a.b < 2)",        "a < true;", "a < null(x) {", "a < b;",        "a[1];",
-      "a[b] = c;",       "a.b[\"s\"] ?? 0", "a[b](c) {", "a[b(c)] {",     "a[b(c) { }",    "a[] b(c) {",
-      "a[][] b;",        "a[b][c] d(e) {",  "a[[b]];",   "a[b.c] = 1;",   "a[-1];",        "a < (b) {",
-      "a < b(c) {",      "a <= 1;",         "a << 1;",   "a < -1;",       "a < 1, b > c;",
+      "f(x);",
+      "f(x))",
+      "f(x),",
+      "f(x):",
+      "f(x)}",
+      "f(x) {",
+      "f(x) { a: 1 }",
+      "f(x) g() {",
+      "f(x)(y);",
+      "f(x).g;",
+      "f(x)[0];",
+      "f(x) + 1;",
+      "f(x);(",
+      "a.b(x);",
+      "a.b(c.d);",
+      "f(x, y);",
+      "f(x y);",
+      "f(x) ?? g;",
+      "f(...x);",
+      "f(1);",
+      "f();",
+      "a ?? b;",
+      "a?.b;",
+      "a.b ?? c",
+      "a.b?.c(d);",
+      "a ?? f(x) {",
+      "a? b(x) {",
+      "a?.b(x) {",
+      "a < 1;",
+      "a < 1 > b;",
+      "a < \"s\">(x) {",
+      "a.b < 2)",
+      "a < true;",
+      "a < null(x) {",
+      "a < b;",
+      "a[1];",
+      "a[b] = c;",
+      "a.b[\"s\"] ?? 0",
+      "a[b](c) {",
+      "a[b(c)] {",
+      "a[b(c) { }",
+      "a[] b(c) {",
+      "a[][] b;",
+      "a[b][c] d(e) {",
+      "a[[b]];",
+      "a[b.c] = 1;",
+      "a[-1];",
+      "a < (b) {",
+      "a < b(c) {",
+      "a <= 1;",
+      "a << 1;",
+      "a < -1;",
+      "a < 1, b > c;",
+      "a.b() + \";\";",
+      "f(x) + y;",
+      "f() + y(z) {",
+      "f(x) + y.z;",
+      "f(x) + -1;",
+      "f(x) + {",
+      "f(x * 2);",
+      "a.b(c - d, e);",
+      "f(x * y);",
+      "f(x * y(z)) {",
+      "f(x * y) {",
+      "f(x * {",
+      "f(x = 1)",
+      "f(x == 1);",
+      "f(x => 1)",
+      "f(x *= y) {",
+      "f(x >> 1);",
+      "f(x > 1);",
+      "f(x ; y",
+      "f(x } y(z) {",
+      "f(x - -1);",
+      "f(x || y);",
+      "f(x ?? y);",
+      "f(x ... y)",
+      "a] ?? 0;",
+      "a.b];",
+      "a][] b(c) {",
+      "a] b;",
+      "a] b(c) {",
+      "a] + 1;",
+      "a]? b(c) {",
+      "a].b(c) {",
+      "a](c) {",
+      "a]] ?. b",
+      "a][ 1",
+      "a] ...b",
+      "a] 1",
+      "a] = b;",
+      "a.b] >= c",
+      "a]",
+      "a] this(c) {",
+      "f(x + 1);",
+      "a.b(x + 2, y);",
+      "f(x + 1 {",
+      "f(x + 1) {",
+      "f(x + 1 + 2)",
+      "f(x + 1 y(z) {",
+      "f(x + 1 y;",
+      "f(x + y);",
+      "f(x + 1 ? b(c) {",
+      "f(x + 1 . b(c) {",
+      "f(x + 1 [] b(c) {",
+      "f(x + \"s\" * 2)",
+      "f(x + 1 (y) {",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
   for (const char* source : sources) {
@@ -727,27 +836,32 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       for (const bool generic : {false, true}) {
         for (const int decision : {0, 1, 2}) {
           for (const int freeLevels : {-1, 1, 2, 3}) {
-            const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
-              ParserOver over(source);
-              Parser& p = over.parser;
-              declare(p, names);
-              std::optional<common::VarGuardCb<bool>> mode;
-              if (generic) mode.emplace(p.lexer->inGenericMode(true));
-              if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
-              if (decision != 0) {
-                p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(),
-                                              decision == 1 ? Parser::UserIdKind::TYPE : Parser::UserIdKind::NOT_TYPE);
-              }
-              bool answer = false;
-              std::string out = errorOf([&] { answer = (p.*predicate)(0); });
-              out += answer ? " 1" : " 0";
-              if (p.existentMarkTokenNum != Parser::NO_TOKEN) out += " mark=" + std::to_string(p.existentMarkTokenNum);
-              if (p.lexer->genericMode != generic) out += " mode changed";
-              return out;
-            };
-            EXPECT_EQ(run(&Parser::matchFunctionExpression), run(&Parser::matchFunctionExpressionByType))
-                << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision " << decision
-                << " free " << freeLevels;
+            for (const bool strict : {false, true}) {
+              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
+                ParserOver over(source);
+                Parser& p = over.parser;
+                declare(p, names);
+                p.isStrictTypeMatch = strict;
+                std::optional<common::VarGuardCb<bool>> mode;
+                if (generic) mode.emplace(p.lexer->inGenericMode(true));
+                if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+                if (decision != 0) {
+                  p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), decision == 1
+                                                                                   ? Parser::UserIdKind::TYPE
+                                                                                   : Parser::UserIdKind::NOT_TYPE);
+                }
+                bool answer = false;
+                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
+                out += answer ? " 1" : " 0";
+                if (p.existentMarkTokenNum != Parser::NO_TOKEN)
+                  out += " mark=" + std::to_string(p.existentMarkTokenNum);
+                if (p.lexer->genericMode != generic) out += " mode changed";
+                return out;
+              };
+              EXPECT_EQ(run(&Parser::matchFunctionExpression), run(&Parser::matchFunctionExpressionByType))
+                  << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
+                  << decision << " free " << freeLevels << (strict ? " (strict)" : "");
+            }
           }
         }
       }
