@@ -648,7 +648,7 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
   // at token n, which is no name and no ",", is taken as the list's ")" (or fails a
   // strict match). A "{" there or after it could open a body, and "+", "?", "<", "[",
   // "(" and "." continue a type; ">" and a punctuator that the generic mode splits are
-  // read as one piece there: the list then ends inside the operator, before a piece
+  // read as one token there: the list then ends inside the operator, before a part
   // that starts no function. Otherwise the type ends after the operator.
   const Token* op = read(n);
   if (op->type != Token::Type::Punctuator || op->kind == TokenKind::LeftBrace) return Shortcut::UNSURE;
