@@ -70,29 +70,7 @@ bool MainAstTransformValues::isSmallIntegerType(const ZorvType& type) {
 }
 
 bool MainAstTransformValues::isProperty(const Expression* expression) const {
-  if (expression == nullptr) return false;
-  if (const auto* member = dyn_cast<MemberExpression>(expression)) {
-    if (member->computed) return false;
-  } else if (!isa<Identifier>(expression)) {
-    return false;
-  }
-  const auto& symbol = global_annotation::getSymbolOfDecl(expression);
-  if (!symbol) return false;
-  // Most reads are of variables, and 'property' is accepted on methods only: a
-  // variable's statement is a property only through a wrapper of its own, read
-  // here without computing and storing the statement's modifiers.
-  if (symbol->kind == symbol_table::Symbol::Kind::TYPED) {
-    if (const auto* declarator = dyn_cast<VariableDeclarator>(symbol->node)) {
-      const Node* declaration = declarator->parent;
-      const Node* statement = declaration != nullptr ? declaration->parent : nullptr;
-      if (!isa<VariableStatement>(statement)) return false;
-      for (const Node* p = statement->parent; isa<StatementModifier>(p); p = p->parent) {
-        if (static_cast<const StatementModifier*>(p)->modifier == Modifiers::PROPERTY) return true;
-      }
-      return false;
-    }
-  }
-  return modifiers.isProperty(symbol.get());
+  return modifiers.isRefToProperty(expression);
 }
 
 void MainAstTransformValues::convert(std::unique_ptr<Expression>& expression, const ZorvType& type) {

@@ -130,14 +130,31 @@ NodeModifiers::Set NodeModifiersManager::wrapperModifiers(const parser::Node* no
   return explicitModifiers;
 }
 
-bool NodeModifiersManager::hasModifier(const parser::Node* node, Modifiers modifier) const {
-  // While no function's modifiers are cached, a function's explicit modifiers are
-  // read from its wrappers on every query; a property or static modifier is only
-  // ever explicit, so the wrappers answer alone, without computing the rest.
-  if (!cacheFunctionModifiers && !functionsCached && parser::isa<parser::FunctionDeclaration>(node)) {
-    return wrapperModifiers(node).test(modifier);
+NodeModifiers::Set NodeModifiersManager::explicitModifiers(const parser::Node* node) {
+  const parser::Node* parent = node->parent;
+  switch (node->kindId) {
+    case parser::VariableDeclarator::ID:
+      if (parent != nullptr && parser::isa<parser::VariableStatement>(parent->parent)) {
+        return explicitModifiers(parent->parent);
+      }
+      return {};
+    case parser::VariableDeclaration::ID:
+    case parser::ExternalDeclarator::ID:
+      return parent != nullptr ? explicitModifiers(parent) : NodeModifiers::Set();
+    default:
+      return wrapperModifiers(node);
   }
-  return fromNode(node).modifiers.test(modifier);
+}
+
+bool NodeModifiersManager::hasModifier(const parser::Node* node, Modifiers modifier) const {
+  // A property or static modifier is only ever explicit. A stored entry answers;
+  // once functions are cached, a function's query stores its entry as fromNode does;
+  // otherwise the wrappers answer alone, without computing and storing the rest.
+  if (const uint32_t* cached = cache.find(node)) return unpacked(*cached).modifiers.test(modifier);
+  if (cacheFunctionModifiers && parser::isa<parser::FunctionDeclaration>(node)) {
+    return fromNode(node).modifiers.test(modifier);
+  }
+  return explicitModifiers(node).test(modifier);
 }
 
 NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const {
@@ -163,12 +180,7 @@ NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifi
 
   NodeModifiers result(full, explicitModifiers);
   if (cacheReadOnly) return result;
-  if (!parser::isa<parser::FunctionDeclaration>(node)) {
-    cache.emplace(node, packed(result));
-  } else if (cacheFunctionModifiers) {
-    cache.emplace(node, packed(result));
-    functionsCached = true;
-  }
+  if (cacheFunctionModifiers || !parser::isa<parser::FunctionDeclaration>(node)) cache.emplace(node, packed(result));
   return result;
 }
 

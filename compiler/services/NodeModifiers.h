@@ -90,6 +90,9 @@ class NodeModifiersManager {
   NodeModifiers compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const;
   // The modifiers of the StatementModifier wrappers around the node.
   static NodeModifiers::Set wrapperModifiers(const parser::Node* node);
+  // The explicit modifiers fromNode gives the node: a declarator's or declaration's
+  // are those of the statement holding it.
+  static NodeModifiers::Set explicitModifiers(const parser::Node* node);
   // fromNode(node).modifiers.test(modifier), for a modifier that is never implied.
   bool hasModifier(const parser::Node* node, parser::Modifiers modifier) const;
   bool _isRefToProperty(const parser::Expression* expression) const;
@@ -97,7 +100,6 @@ class NodeModifiersManager {
   // Both sets of a node in one word, the explicit ones in the upper half: an entry
   // takes two words instead of three.
   mutable common::PointerMap<parser::Node, uint32_t> cache;
-  mutable bool functionsCached = false;  // the cache holds a function's entry
 };
 
 }  // namespace zorv::compiler

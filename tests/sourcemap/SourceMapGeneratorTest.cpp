@@ -85,27 +85,26 @@ TEST(SourceMapGeneratorTest, AppendingIsAdding) {
     SourceMapGenerator added("", "", false);
     SourceMapGenerator appended("", "", false);
     SourceMapGenerator indexed("", "", false);
-    for (const Mapping& m : c.added) {
+    const auto addToEach = [&](const Mapping& m) {
       added.addMapping(m);
       appended.appendMapping(m.generated, m.original, m.source, m.name);
       appendByIndex(indexed, m);
-    }
-    EXPECT_EQ(appended.toString(), added.toString()) << c.what;
-    EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
-    EXPECT_EQ(indexed.toString(), added.toString()) << c.what;
-    EXPECT_EQ(readBack(indexed), readBack(added)) << c.what;
+    };
+    const auto expectEachAsAdded = [&] {
+      EXPECT_EQ(appended.toString(), added.toString()) << c.what;
+      EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
+      EXPECT_EQ(indexed.toString(), added.toString()) << c.what;
+      EXPECT_EQ(readBack(indexed), readBack(added)) << c.what;
+    };
+    for (const Mapping& m : c.added) addToEach(m);
+    expectEachAsAdded();
 
     // Then more, before, between and after what is there, with a new source and name.
     for (const Mapping& m :
          {from({1, 1}, {4, 2}, "c.js", "z"), from({5, 0}, {1, 0}, "a.js", "x"), from({5, 3}, {2, 2}, "c.js")}) {
-      added.addMapping(m);
-      appended.appendMapping(m.generated, m.original, m.source, m.name);
-      appendByIndex(indexed, m);
+      addToEach(m);
     }
-    EXPECT_EQ(appended.toString(), added.toString()) << c.what;
-    EXPECT_EQ(readBack(appended), readBack(added)) << c.what;
-    EXPECT_EQ(indexed.toString(), added.toString()) << c.what;
-    EXPECT_EQ(readBack(indexed), readBack(added)) << c.what;
+    expectEachAsAdded();
   }
 
   // A generator that only appended is read back for addMapping and applySourceMap.
