@@ -390,10 +390,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
-  // Met for every variable, local ones included: mostly one look-up in the visited table.
+  // Met for every variable, local ones included: mostly one probe of the visited
+  // table. A variable inlined everywhere enters the table too; it is passed by at
+  // every meeting, the first one included.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (visited.contains(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
-    visited.insert(declarator);
+    if (!visited.insert(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
     if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
       usedVariableSymbols.insert(symbol);
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
