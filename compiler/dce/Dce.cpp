@@ -390,10 +390,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     nested([this, declarator] { visitNode(declarator->init.get()); });
   }
 
-  // Met for every variable, local ones included: mostly one look-up in the visited table.
+  // Met for every variable, local ones included: mostly one probe of the visited
+  // table. A variable inlined everywhere enters the table too; it is passed by at
+  // every meeting, the first one included.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (visited.contains(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
-    visited.insert(declarator);
+    if (!visited.insert(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
     if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
       usedVariableSymbols.insert(symbol);
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
@@ -587,8 +588,26 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
+  // Whether a value of the kind may be, or hold, a struct or a generic parameter:
+  // only such a value takes part in a cast between structs.
+  static bool mayHoldStruct(ZorvType::Kind kind) {
+    using Kind = ZorvType::Kind;
+    switch (kind) {
+      case Kind::ARRAY:
+      case Kind::STRUCT:
+      case Kind::GENERIC_PARAMETER:
+      case Kind::OPTIONAL:
+      case Kind::AMBIGUOUS_INTEGRAL:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   void collectStructCastInfo(const ZorvType& from, const ZorvType& to) {
     using Kind = ZorvType::Kind;
+    // Every rule below needs a source that is, or holds, a struct or a generic parameter.
+    if (!mayHoldStruct(from.getKind())) return;
     if (from.getKind() == Kind::OPTIONAL) {
       collectStructCastInfo(from.getOptionalBaseType(), to.getOptionalBaseType());
       return;
@@ -979,14 +998,22 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void argumentReports(const std::vector<std::unique_ptr<parser::Expression>>& arguments, const ZorvType& callee) {
-    // The information run records conversions from dictionaries only: the parameter
-    // types are not needed unless an argument is one.
-    if (phase != Phase::MARK_USED && !anyDictionary(arguments)) return;
+    // The information run records conversions from dictionaries only, the marking runs
+    // casts between structs only: the parameter types are not needed unless an
+    // argument can take part.
+    if (phase != Phase::MARK_USED ? !anyDictionary(arguments) : !anyMayHoldStruct(arguments)) return;
     const auto params = callee.getParamTypes(static_cast<int>(arguments.size()));
     if (params == nullptr) return;
     for (std::size_t i = 0; i < arguments.size() && i < params->size(); ++i) {
       if (arguments[i] != nullptr) conversionReport(arguments[i].get(), (*params)[i]);
     }
+  }
+
+  static bool anyMayHoldStruct(const std::vector<std::unique_ptr<parser::Expression>>& arguments) {
+    for (const auto& argument : arguments) {
+      if (argument != nullptr && mayHoldStruct(typeOf(argument.get()).getKind())) return true;
+    }
+    return false;
   }
 
   bool anyDictionary(const std::vector<std::unique_ptr<parser::Expression>>& arguments) const {
