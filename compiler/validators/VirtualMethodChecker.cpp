@@ -153,7 +153,12 @@ void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, con
   for (const auto& [key, record] : source.entries()) {
     MethodSignature copy = key;
     if (map) {
-      copy.paramsType = typeUtils.substituteGenericParamsByMap(copy.paramsType, map);
+      // Only the parameter part is substituted: a key may carry the method's whole type.
+      const ZorvType& own = copy.paramsType;
+      copy.paramsType = typeUtils.substituteGenericParamsByMap(
+          TypeCreator::createFunctionType(Types::VOID(), own.getParamTypes(-1), own.getParamNames(),
+                                          own.getVariadicParamIndx()),
+          map);
       copy.returnType = typeUtils.substituteGenericParamsByMap(copy.returnType, map);
     }
     target.entry(copy).second.mergeMethodsFrom(record, baseType);
