@@ -90,8 +90,10 @@ size_t MethodTable::slotOf(const MethodSignature& signature, uint32_t hash) cons
   }
 }
 
-void MethodTable::grow() {
-  std::vector<uint32_t> wider(slots.empty() ? 16 : slots.size() * 2, 0);
+void MethodTable::grow(size_t minimum) {
+  size_t size = 16;
+  while (size < minimum) size *= 2;
+  std::vector<uint32_t> wider(size, 0);
   const size_t mask = wider.size() - 1;
   for (size_t position = 0; position < list.size(); ++position) {
     size_t slot = hashes[position] & mask;
@@ -99,6 +101,12 @@ void MethodTable::grow() {
     wider[slot] = static_cast<uint32_t>(position + 1);
   }
   slots.swap(wider);
+}
+
+void MethodTable::reserve(size_t count) {
+  list.reserve(count);
+  hashes.reserve(count);
+  if (count * 4 > slots.size() * 3) grow(count * 4 / 3 + 1);
 }
 
 MethodsInfo* MethodTable::find(const MethodSignature& signature) {
@@ -117,7 +125,7 @@ std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(con
     const uint32_t held = slots[slotOf(signature, hash)];
     if (held != 0) return {&list[held - 1], false};
   }
-  if ((list.size() + 1) * 4 > slots.size() * 3) grow();
+  if ((list.size() + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
   const size_t slot = slotOf(signature, hash);
   list.emplace_back(signature, MethodsInfo());
   hashes.push_back(hash);

@@ -66,6 +66,9 @@ class MethodTable {
   // As entry, with whether the entry was created now; the signature is hashed once.
   std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature);
 
+  // Makes room for `count` entries in all, so that adding up to that many moves none.
+  void reserve(size_t count);
+
   const std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() const { return list; }
   std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() { return list; }
 
@@ -73,7 +76,8 @@ class MethodTable {
   // The slot of the signature in `slots`: the one holding its entry, or the
   // empty one where it would go.
   size_t slotOf(const MethodSignature& signature, uint32_t hash) const;
-  void grow();
+  // Re-indexes the entries in at least `minimum` slots (a power of two, at least 16).
+  void grow(size_t minimum);
 
   std::vector<std::pair<MethodSignature, MethodsInfo>> list;
   std::vector<uint32_t> hashes;  // of the list's signatures, position by position

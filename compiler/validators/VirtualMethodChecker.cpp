@@ -168,7 +168,9 @@ void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, con
 void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType,
                                                     MethodTable& table) {
   const Symbol* owner = symbol;
-  for (const auto& member : symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
+  const auto members = symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS);
+  table.reserve(table.entries().size() + members.size());
+  for (const auto& member : members) {
     auto* declaration = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(member.get()));
     if (declaration == nullptr) continue;
     MethodSignature signature(member.get());

@@ -270,8 +270,9 @@ TEST(SemanticVirtualMethods, SignaturesIgnoreReturnTypesAndParameterNames) {
   }
 }
 
-// The table's index grows in steps and probes past taken slots: every signature
-// stays found, in its own entry, in a copy too, and the entries keep their order.
+// The table's index grows in steps, from nothing or from room made beforehand, and
+// probes past taken slots: every signature stays found, in its own entry, in a copy
+// too, and the entries keep their order.
 TEST(SemanticVirtualMethods, MethodTableFindsEverySignatureAfterGrowing) {
   std::vector<MethodSignature> signatures;
   for (int i = 0; i < 200; ++i) {
@@ -279,12 +280,16 @@ TEST(SemanticVirtualMethods, MethodTableFindsEverySignatureAfterGrowing) {
     signature.name = "m" + std::to_string(i);
     signatures.push_back(signature);
   }
-  compiler::MethodTable table;
-  for (size_t i = 0; i < signatures.size(); ++i) {
-    ASSERT_TRUE(table.place(signatures[i]).second) << i;
+  compiler::MethodTable grown;
+  compiler::MethodTable reserved;
+  reserved.reserve(60);
+  for (compiler::MethodTable* t : {&grown, &reserved}) {
+    for (size_t i = 0; i < signatures.size(); ++i) {
+      ASSERT_TRUE(t->place(signatures[i]).second) << i;
+    }
   }
-  compiler::MethodTable copy = table;
-  for (compiler::MethodTable* t : {&table, &copy}) {
+  compiler::MethodTable copy = grown;
+  for (compiler::MethodTable* t : {&grown, &reserved, &copy}) {
     ASSERT_EQ(t->entries().size(), signatures.size());
     for (size_t i = 0; i < signatures.size(); ++i) {
       SCOPED_TRACE(signatures[i].name);
