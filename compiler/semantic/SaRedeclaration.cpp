@@ -45,6 +45,13 @@ std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const
   return nullptr;
 }
 
+// Shadowing warnings are never recorded (ErrorLog drops them), so the check reports
+// only a class or a variable named like the class or interface around it: no other
+// declaration needs the lookup through the enclosing scopes.
+bool mayReportShadowing(const Node* node) {
+  return isa<parser::ClassDeclaration>(node) || isa<parser::VariableDeclarator>(node);
+}
+
 }  // namespace
 
 bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* name) {
@@ -66,7 +73,7 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
 }
 
 void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, symbol_table::Scope* scope) {
-  if (!node->loc || name == nullptr || !name->loc || scope == nullptr) return;
+  if (!mayReportShadowing(node) || !node->loc || name == nullptr || !name->loc || scope == nullptr) return;
   std::shared_ptr<Symbol> shadowed = lookupOutsideFileRoots(scope, name->name);
   if (!shadowed) return;
   Symbol* stand = representative(shadowed.get());
@@ -101,6 +108,7 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
 }
 
 void SemanticAnalysisImpl::checkDeclaration(Node* node, parser::Identifier* name) {
+  if (!mayReportShadowing(node)) return;
   std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
   if (!scope) return;
   std::shared_ptr<symbol_table::Scope> enclosing = scope->parent.lock();

@@ -6,11 +6,27 @@
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
-#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
+
+namespace {
+
+// Equal parameter lists and variadic positions; types that are no function
+// types compare whole.
+bool sameParameters(const ZorvType& a, const ZorvType& b) {
+  if (a.getKind() != ZorvType::Kind::CALLABLE || b.getKind() != ZorvType::Kind::CALLABLE) return a == b;
+  if (a.getVariadicParamIndx() != b.getVariadicParamIndx()) return false;
+  const ZorvType::TypeListPtr first = a.getParamTypes(-1);
+  const ZorvType::TypeListPtr second = b.getParamTypes(-1);
+  if (first == second) return true;
+  const size_t size = first ? first->size() : 0;
+  if (size != (second ? second->size() : 0)) return false;
+  return size == 0 || *first == *second;
+}
+
+}  // namespace
 
 MethodSignature::MethodSignature(symbol_table::Symbol* method) : paramsType(Types::ERROR()), returnType(Types::NONE()) {
   const auto* declaration = parser::dyn_cast<parser::FunctionDeclaration>(tree_steps::nodeOf(method));
@@ -18,20 +34,28 @@ MethodSignature::MethodSignature(symbol_table::Symbol* method) : paramsType(Type
   if (declaration->id) name = declaration->id->name;
   const ZorvType& type = global_annotation::getExistingZorvType(declaration);
   if (type.getKind() != ZorvType::Kind::CALLABLE) return;
-  paramsType = TypeCreator::createFunctionType(Types::VOID(), type.getParamTypes(-1), type.getParamNames(),
-                                               type.getVariadicParamIndx());
+  paramsType = type;
   returnType = type.getReturnType();
 }
 
 uint32_t MethodSignature::hashCode() const {
   unsigned int seed = 31;
   common::hashCombine(&seed, static_cast<unsigned int>(std::hash<std::string>{}(name)));
-  common::hashCombine(&seed, paramsType.hashCode());
+  if (paramsType.getKind() != ZorvType::Kind::CALLABLE) {
+    common::hashCombine(&seed, paramsType.hashCode());
+    return seed;
+  }
+  const ZorvType::TypeListPtr params = paramsType.getParamTypes(-1);
+  common::hashCombine(&seed, static_cast<unsigned int>(params ? params->size() : 0));
+  if (params) {
+    for (const ZorvType& param : *params) common::hashCombine(&seed, param.hashCode());
+  }
+  common::hashCombine(&seed, static_cast<unsigned int>(paramsType.getVariadicParamIndx()));
   return seed;
 }
 
 bool MethodSignature::operator==(const MethodSignature& other) const noexcept {
-  return name == other.name && paramsType == other.paramsType;
+  return name == other.name && sameParameters(paramsType, other.paramsType);
 }
 
 MethodsInfo::MethodsInfo(symbol_table::Symbol* method, ZorvType structType) {
@@ -57,9 +81,38 @@ void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& str
   }
 }
 
+size_t MethodTable::slotOf(const MethodSignature& signature, uint32_t hash) const {
+  const size_t mask = slots.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = slots[slot];
+    if (held == 0) return slot;
+    if (hashes[held - 1] == hash && list[held - 1].first == signature) return slot;
+  }
+}
+
+void MethodTable::grow(size_t minimum) {
+  size_t size = 16;
+  while (size < minimum) size *= 2;
+  std::vector<uint32_t> wider(size, 0);
+  const size_t mask = wider.size() - 1;
+  for (size_t position = 0; position < list.size(); ++position) {
+    size_t slot = hashes[position] & mask;
+    while (wider[slot] != 0) slot = (slot + 1) & mask;
+    wider[slot] = static_cast<uint32_t>(position + 1);
+  }
+  slots.swap(wider);
+}
+
+void MethodTable::reserve(size_t count) {
+  list.reserve(count);
+  hashes.reserve(count);
+  if (count * 4 > slots.size() * 3) grow(count * 4 / 3 + 1);
+}
+
 MethodsInfo* MethodTable::find(const MethodSignature& signature) {
-  auto found = index.find(signature);
-  return found == index.end() ? nullptr : &list[found->second].second;
+  if (slots.empty()) return nullptr;
+  const uint32_t held = slots[slotOf(signature, signature.hashCode())];
+  return held == 0 ? nullptr : &list[held - 1].second;
 }
 
 std::pair<MethodSignature, MethodsInfo>& MethodTable::entry(const MethodSignature& signature) {
@@ -67,9 +120,17 @@ std::pair<MethodSignature, MethodsInfo>& MethodTable::entry(const MethodSignatur
 }
 
 std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature) {
-  auto [found, added] = index.try_emplace(signature, list.size());
-  if (added) list.emplace_back(signature, MethodsInfo());
-  return {&list[found->second], added};
+  const uint32_t hash = signature.hashCode();
+  if (!slots.empty()) {
+    const uint32_t held = slots[slotOf(signature, hash)];
+    if (held != 0) return {&list[held - 1], false};
+  }
+  if ((list.size() + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
+  const size_t slot = slotOf(signature, hash);
+  list.emplace_back(signature, MethodsInfo());
+  hashes.push_back(hash);
+  slots[slot] = static_cast<uint32_t>(list.size());
+  return {&list.back(), true};
 }
 
 }  // namespace zorv::compiler

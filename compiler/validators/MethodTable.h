@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,18 +17,20 @@ class Symbol;
 namespace zorv::compiler {
 
 // A method's name and parameter list: parameter types in order and the
-// position of the variadic parameter. Parameter names and the return type
-// take no part in equality or hashing; the return type is carried along.
+// position of the variadic parameter. Parameter names, the return type and the
+// method's own generic parameters take no part in equality or hashing; the
+// return type is carried along.
 class MethodSignature {
  public:
-  // The signature of a method symbol; paramsType is ERROR when the stored type is.
+  // The signature of a method symbol: paramsType is the method's stored function
+  // type, shared rather than rebuilt, or ERROR when that is no function type.
   explicit MethodSignature(symbol_table::Symbol* method);
 
   uint32_t hashCode() const;
   bool operator==(const MethodSignature& other) const noexcept;
 
   std::string name;
-  ZorvType paramsType;
+  ZorvType paramsType;  // a function type whose parameter list is the signature's, or ERROR
   ZorvType returnType;
 };
 
@@ -52,7 +53,9 @@ class MethodsInfo {
   std::vector<ElType> methods;
 };
 
-// Signatures to their records, iterated in insertion order.
+// Signatures to their records, iterated in insertion order. The index holds
+// positions in the list, so copying a table (a class starts from its base's)
+// copies no signature twice and allocates no node per entry.
 class MethodTable {
  public:
   // The record of the signature, or null.
@@ -63,15 +66,24 @@ class MethodTable {
   // As entry, with whether the entry was created now; the signature is hashed once.
   std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature);
 
+  // Makes room for `count` entries in all, so that adding up to that many moves none.
+  void reserve(size_t count);
+
   const std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() const { return list; }
   std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() { return list; }
 
  private:
-  struct SignatureHash {
-    size_t operator()(const MethodSignature& signature) const { return signature.hashCode(); }
-  };
+  // The slot of the signature in `slots`: the one holding its entry, or the
+  // empty one where it would go.
+  size_t slotOf(const MethodSignature& signature, uint32_t hash) const;
+  // Re-indexes the entries in at least `minimum` slots (a power of two, at least 16).
+  void grow(size_t minimum);
+
   std::vector<std::pair<MethodSignature, MethodsInfo>> list;
-  std::unordered_map<MethodSignature, size_t, SignatureHash> index;
+  std::vector<uint32_t> hashes;  // of the list's signatures, position by position
+  // Open addressing with linear probing: 0 is empty, else a list position plus one.
+  // The size is zero or a power of two, at most three quarters full.
+  std::vector<uint32_t> slots;
 };
 
 }  // namespace zorv::compiler

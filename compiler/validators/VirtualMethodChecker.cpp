@@ -153,7 +153,12 @@ void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, con
   for (const auto& [key, record] : source.entries()) {
     MethodSignature copy = key;
     if (map) {
-      copy.paramsType = typeUtils.substituteGenericParamsByMap(copy.paramsType, map);
+      // Only the parameter part is substituted: a key may carry the method's whole type.
+      const ZorvType& own = copy.paramsType;
+      copy.paramsType = typeUtils.substituteGenericParamsByMap(
+          TypeCreator::createFunctionType(Types::VOID(), own.getParamTypes(-1), own.getParamNames(),
+                                          own.getVariadicParamIndx()),
+          map);
       copy.returnType = typeUtils.substituteGenericParamsByMap(copy.returnType, map);
     }
     target.entry(copy).second.mergeMethodsFrom(record, baseType);
@@ -163,7 +168,9 @@ void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, con
 void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType,
                                                     MethodTable& table) {
   const Symbol* owner = symbol;
-  for (const auto& member : symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS)) {
+  const auto members = symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS);
+  table.reserve(table.entries().size() + members.size());
+  for (const auto& member : members) {
     auto* declaration = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(member.get()));
     if (declaration == nullptr) continue;
     MethodSignature signature(member.get());

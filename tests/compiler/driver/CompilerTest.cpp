@@ -266,6 +266,21 @@ std::string initialisationFaultsOf(const std::string& name) {
          name + ";\n    }\n  }\n  public class K {\n    int x;\n    static int s;\n    public K() {}\n  }\n}\n";
 }
 
+// A module with semantic faults, some judged against the class Shapes.Shape of a file
+// that comes later: a class declared twice, an abstract member left unimplemented, a
+// method overridden that is not virtual, a static constructor with a parameter.
+std::string semanticFaultsOf(const std::string& name) {
+  return "module " + name + " {\n  public class Dup" + name + " {}\n  public class Dup" + name +
+         " {}\n  public class Impl" + name + " : Shapes.Shape {}\n  public class Over" + name +
+         " : Shapes.Shape {\n    public override int area() { return 2; }\n"
+         "    public override int size() { return 3; }\n  }\n  public class K" +
+         name + " {\n    static K" + name + "(int x) {}\n  }\n}\n";
+}
+
+const char* const SHAPES =
+    "module Shapes {\n  public abstract class Shape {\n    public abstract int area();\n"
+    "    public int size() { return 1; }\n  }\n}\n";
+
 // The trees of several files are handed on in input order whatever the number of
 // threads that parse them, and the library joins them as on one thread: the output,
 // the diagnostics and the printed parse errors stay the same byte for byte. The longest
@@ -325,6 +340,17 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        nullptr,
        {"vA2", "A2.f", "A2.K.x", "A2.K.s", "vB2", "B2.f", "B2.K.x", "B2.K.s", "vC2", "C2.f", "C2.K.x", "C2.K.s",
         "unset"}},
+      // Semantic analysis reports in file order, also what it finds about a class of a later file.
+      {"semantic errors in several files",
+       {{"/a.zorv", "import Shapes;\n" + moduleOf("A", 400) + semanticFaultsOf("A2"), false},
+        {"/b.zorv", "import Shapes;\n" + moduleOf("B", 3) + semanticFaultsOf("B2"), false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/s.zorv", SHAPES, false},
+        {"/main.zorv", main, false}},
+       "",
+       nullptr,
+       {"A2.DupA2", "A2.ImplA2", "Shapes.Shape.size", "A2.KA2", "B2.DupB2", "B2.ImplB2", "Shapes.Shape.size",
+        "B2.KB2"}},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);

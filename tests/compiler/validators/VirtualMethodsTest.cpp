@@ -243,14 +243,17 @@ TEST(SemanticVirtualMethods, OverwriteRecordsNoLink) {
 TEST(SemanticVirtualMethods, SignaturesIgnoreReturnTypesAndParameterNames) {
   SemanticFixture f(
       "class A {\n  int f(int a) { return a; }\n  string g(int b) { return \"\"; }\n  void v(...int a) {}\n"
-      "  void p(int a, string b) {}\n  void q(string a, int b) {}\n}\n");
+      "  void p(int a, string b) {}\n  void q(string a, int b) {}\n  int t<T>(int c) { return c; }\n"
+      "  void w(int a, int b) {}\n}\n");
   f.analyze();
   struct Pair {
     const char* a;
     const char* b;
     bool equal;
   };
-  const Pair pairs[] = {{"A.f", "A.g", true}, {"A.f", "A.v", false}, {"A.p", "A.q", false}};
+  // A generic method's own parameters take no part either.
+  const Pair pairs[] = {{"A.f", "A.g", true}, {"A.f", "A.v", false}, {"A.p", "A.q", false}, {"A.f", "A.t", true},
+                        {"A.g", "A.t", true}, {"A.f", "A.w", false}, {"A.v", "A.w", false}, {"A.p", "A.w", false}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(std::string(p.a) + " " + p.b);
     FunctionDeclaration* a = method(f, p.a);
@@ -264,6 +267,41 @@ TEST(SemanticVirtualMethods, SignaturesIgnoreReturnTypesAndParameterNames) {
     if (p.equal) {
       EXPECT_EQ(sa.hashCode(), sb.hashCode());
     }
+  }
+}
+
+// The table's index grows in steps, from nothing or from room made beforehand, and
+// probes past taken slots: every signature stays found, in its own entry, in a copy
+// too, and the entries keep their order.
+TEST(SemanticVirtualMethods, MethodTableFindsEverySignatureAfterGrowing) {
+  std::vector<MethodSignature> signatures;
+  for (int i = 0; i < 200; ++i) {
+    MethodSignature signature(nullptr);
+    signature.name = "m" + std::to_string(i);
+    signatures.push_back(signature);
+  }
+  compiler::MethodTable grown;
+  compiler::MethodTable reserved;
+  reserved.reserve(60);
+  for (compiler::MethodTable* t : {&grown, &reserved}) {
+    for (size_t i = 0; i < signatures.size(); ++i) {
+      ASSERT_TRUE(t->place(signatures[i]).second) << i;
+    }
+  }
+  compiler::MethodTable copy = grown;
+  for (compiler::MethodTable* t : {&grown, &reserved, &copy}) {
+    ASSERT_EQ(t->entries().size(), signatures.size());
+    for (size_t i = 0; i < signatures.size(); ++i) {
+      SCOPED_TRACE(signatures[i].name);
+      EXPECT_EQ(t->entries()[i].first.name, signatures[i].name);
+      const MethodsInfo* found = t->find(signatures[i]);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found, &t->entries()[i].second);
+      EXPECT_FALSE(t->place(signatures[i]).second);
+    }
+    MethodSignature absent(nullptr);
+    absent.name = "m200";
+    EXPECT_EQ(t->find(absent), nullptr);
   }
 }
 
