@@ -5,6 +5,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/NewStmtsInserterVisitor.h"
+#include "compiler/passes/BodySummary.h"
 #include "compiler/passes/IAstSplitter.h"
 #include "compiler/passes/INullableTransformer.h"
 #include "compiler/passes/SlotInParent.h"
@@ -121,7 +122,8 @@ class NullableTransformerImpl final : public INullableTransformer,
         utils(utils),
         splitter(splitter) {}
 
-  void transform(Programs& programs) override {
+  void transform(Programs& programs, const BodySummary& bodies) override {
+    summary = &bodies;
     for (auto& program : programs) {
       NewStmtsInserterVisitor::visit(program.get());
       splitter.splitStatementList(toSplit);
@@ -131,6 +133,17 @@ class NullableTransformerImpl final : public INullableTransformer,
 
  private:
   using SkipTypeAnnotations::visit;
+
+  // ---- Functions holding nothing to rewrite are passed by ----
+  void visit(FunctionDeclaration* node) override {
+    if (!summary->lacks(node, BodySummary::NULLABLE)) NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(ConstructorDeclaration* node) override {
+    if (!summary->lacks(node, BodySummary::NULLABLE)) NewStmtsInserterVisitor::visit(node);
+  }
+  void visit(FunctionExpression* node) override {
+    if (!summary->lacks(node, BodySummary::NULLABLE)) NewStmtsInserterVisitor::visit(node);
+  }
 
   // ---- Single-statement bodies get the statement hook too ----
   void visit(IfStatement* node) override {
@@ -449,9 +462,27 @@ class NullableTransformerImpl final : public INullableTransformer,
   const AstTransformUtils& utils;
   IAstSplitter& splitter;
   common::LinkedHashSet<Statement*> toSplit;
+  const BodySummary* summary = nullptr;
 };
 
 }  // namespace
+
+bool INullableTransformer::rewrites(Expression* node, const AstTransformUtils& utils) {
+  switch (node->kindId) {
+    case MemberExpression::ID: {
+      auto* member = static_cast<MemberExpression*>(node);
+      return member->safeNavigation || (member->computed && isOptional(member->object.get()));
+    }
+    case BinaryExpression::ID:
+      return static_cast<BinaryExpression*>(node)->op == BinaryExpression::Op::COALESCE;
+    case AssignmentExpression::ID:
+      return isRewrittenExpression(node) || utils.isPlainAssignToArray(static_cast<AssignmentExpression*>(node));
+    case UpdateExpression::ID:
+      return isRewrittenExpression(node);
+    default:
+      return false;
+  }
+}
 
 std::unique_ptr<INullableTransformer> INullableTransformer::create(const GlobalSymbolFinder& finder,
                                                                    AstModifyHelper& helper,
