@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/PointerMap.h"
+#include "common/PointerSet.h"
 
 namespace zorv::parser {
 class Node;
@@ -36,6 +37,9 @@ class BodySummary {
     // transformation marks read.
     THIS_OR_NESTED = 2,
   };
+
+  // Whether the function (constructor, function declaration or expression) was summarised.
+  bool summarised(const parser::Node* function) const { return summaries.find(function) != nullptr; }
 
   // Whether the function (constructor, function declaration or expression) was
   // summarised and holds none of the bits.
@@ -58,8 +62,20 @@ class BodySummary {
   }
   void add(Bits bits) { current |= bits; }
 
+  // The statements directly in the body of a summarised function are noted one by
+  // one too, as enter and leaveStatement bracket each: those that hold a node of the
+  // nullable bit are kept.
+  void leaveStatement(const parser::Node* statement, Bits outer) {
+    if ((current & NULLABLE) != 0) nullableStatements.insert(statement);
+    current |= outer;
+  }
+  // Whether a statement directly in the body of a summarised function holds a node
+  // of the nullable bit; false for every other statement.
+  bool holdsNullable(const parser::Node* statement) const { return nullableStatements.contains(statement); }
+
  private:
   common::PointerMap<parser::Node, Bits> summaries;
+  common::PointerSet<parser::Node> nullableStatements;
   Bits current = 0;
 };
 

@@ -44,6 +44,19 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   void visit(ConstructorDeclaration* node) override { visitFunction(node); }
   void visit(FunctionExpression* node) override { visitFunction(node); }
 
+  // The statements of a function's body are summarised one by one.
+  void visit(BlockStatement* node) override {
+    if (node != body) return visitChildren(node);
+    body = nullptr;
+    std::vector<std::unique_ptr<Statement>>& statements = node->body;
+    const size_t length = statements.size();
+    for (size_t i = 0; i < length && i < statements.size(); ++i) {
+      const BodySummary::Bits outer = summary.enter();
+      visitNode(statements[i]);
+      summary.leaveStatement(statements[i].get(), outer);
+    }
+  }
+
   void visit(ThisExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
   void visit(SuperExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
 
@@ -88,7 +101,9 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   template <class Function>
   void visitFunction(Function* node) {
     const BodySummary::Bits outer = summary.enter();
+    BlockStatement* outerBody = std::exchange(body, node->body.get());
     visitChildren(node);
+    body = outerBody;
     summary.leave(node, outer);
   }
 
@@ -122,6 +137,8 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   const AstTransformUtils& utils;
   BodySummary& summary;
   std::shared_ptr<symbol_table::Symbol> currentStruct;
+  // The body of the function the walk is in until the walk enters it, else null.
+  BlockStatement* body = nullptr;
   // The call whose converter's nodes the walk is noting, or null.
   CallExpression* converted = nullptr;
 };

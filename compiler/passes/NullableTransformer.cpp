@@ -134,15 +134,17 @@ class NullableTransformerImpl final : public INullableTransformer,
  private:
   using SkipTypeAnnotations::visit;
 
-  // ---- Functions holding nothing to rewrite are passed by ----
-  void visit(FunctionDeclaration* node) override {
-    if (!summary->lacks(node, BodySummary::NULLABLE)) NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(ConstructorDeclaration* node) override {
-    if (!summary->lacks(node, BodySummary::NULLABLE)) NewStmtsInserterVisitor::visit(node);
-  }
-  void visit(FunctionExpression* node) override {
-    if (!summary->lacks(node, BodySummary::NULLABLE)) NewStmtsInserterVisitor::visit(node);
+  // ---- Functions, and statements of function bodies, holding nothing to rewrite are passed by ----
+  void visit(FunctionDeclaration* node) override { visitFunction(node); }
+  void visit(ConstructorDeclaration* node) override { visitFunction(node); }
+  void visit(FunctionExpression* node) override { visitFunction(node); }
+
+  template <class Function>
+  void visitFunction(Function* node) {
+    if (summary->lacks(node, BodySummary::NULLABLE)) return;
+    const BlockStatement* outer = std::exchange(summarisedBody, summary->summarised(node) ? node->body.get() : nullptr);
+    NewStmtsInserterVisitor::visit(node);
+    summarisedBody = outer;
   }
 
   // ---- Single-statement bodies get the statement hook too ----
@@ -222,7 +224,13 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   // ---- The statement hook ----
+  // Only the statements that were in the body when it was summarised reach the hook
+  // there: what the step adds to the body is queued or put into a slot.
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
+    if (summarisedBody != nullptr && *slot && (*slot)->parent == summarisedBody &&
+        !summary->holdsNullable(slot->get())) {
+      return 0;
+    }
     if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
     if (auto* statement = dyn_cast<VariableStatement>(slot->get()))
       return processVariableStatement(statement, inserter);
@@ -463,6 +471,8 @@ class NullableTransformerImpl final : public INullableTransformer,
   IAstSplitter& splitter;
   common::LinkedHashSet<Statement*> toSplit;
   const BodySummary* summary = nullptr;
+  // The body of the innermost function the walk is in when that function was summarised.
+  const BlockStatement* summarisedBody = nullptr;
 };
 
 }  // namespace
