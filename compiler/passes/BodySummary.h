@@ -38,9 +38,6 @@ class BodySummary {
     THIS_OR_NESTED = 2,
   };
 
-  // Whether the function (constructor, function declaration or expression) was summarised.
-  bool summarised(const parser::Node* function) const { return summaries.find(function) != nullptr; }
-
   // Whether the function (constructor, function declaration or expression) was
   // summarised and holds none of the bits.
   bool lacks(const parser::Node* function, Bits bits) const {
@@ -63,19 +60,19 @@ class BodySummary {
   void add(Bits bits) { current |= bits; }
 
   // The statements directly in the body of a summarised function are noted one by
-  // one too, as enter and leaveStatement bracket each: those that hold a node of the
+  // one too, as enter and leaveStatement bracket each: those that hold no node of the
   // nullable bit are kept.
   void leaveStatement(const parser::Node* statement, Bits outer) {
-    if ((current & NULLABLE) != 0) nullableStatements.insert(statement);
+    if ((current & NULLABLE) == 0) statementsWithoutNullable.insert(statement);
     current |= outer;
   }
-  // Whether a statement directly in the body of a summarised function holds a node
-  // of the nullable bit; false for every other statement.
-  bool holdsNullable(const parser::Node* statement) const { return nullableStatements.contains(statement); }
+  // Whether the statement was noted directly in a summarised body and holds no node
+  // of the nullable bit; false for every statement not noted so, wherever it stands.
+  bool lacksNullable(const parser::Node* statement) const { return statementsWithoutNullable.contains(statement); }
 
  private:
   common::PointerMap<parser::Node, Bits> summaries;
-  common::PointerSet<parser::Node> nullableStatements;
+  common::PointerSet<parser::Node> statementsWithoutNullable;
   Bits current = 0;
 };
 

@@ -142,9 +142,7 @@ class NullableTransformerImpl final : public INullableTransformer,
   template <class Function>
   void visitFunction(Function* node) {
     if (summary->lacks(node, BodySummary::NULLABLE)) return;
-    const BlockStatement* outer = std::exchange(summarisedBody, summary->summarised(node) ? node->body.get() : nullptr);
     NewStmtsInserterVisitor::visit(node);
-    summarisedBody = outer;
   }
 
   // ---- Single-statement bodies get the statement hook too ----
@@ -224,13 +222,11 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   // ---- The statement hook ----
-  // Only the statements that were in the body when it was summarised reach the hook
-  // there: what the step adds to the body is queued or put into a slot.
+  // A statement noted without a node to rewrite when its body was summarised is
+  // passed by. The statements the step adds never reach the hook (they are queued
+  // or put into a slot), so a noted address still names the noted statement.
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
-    if (summarisedBody != nullptr && *slot && (*slot)->parent == summarisedBody &&
-        !summary->holdsNullable(slot->get())) {
-      return 0;
-    }
+    if (*slot && summary->lacksNullable(slot->get())) return 0;
     if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
     if (auto* statement = dyn_cast<VariableStatement>(slot->get()))
       return processVariableStatement(statement, inserter);
@@ -471,8 +467,6 @@ class NullableTransformerImpl final : public INullableTransformer,
   IAstSplitter& splitter;
   common::LinkedHashSet<Statement*> toSplit;
   const BodySummary* summary = nullptr;
-  // The body of the innermost function the walk is in when that function was summarised.
-  const BlockStatement* summarisedBody = nullptr;
 };
 
 }  // namespace
