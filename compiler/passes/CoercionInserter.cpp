@@ -1,8 +1,11 @@
 #include <utility>
 
 #include "common/Guard.h"
+#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/generators/IConversionGenerator.h"
+#include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ICoercionInserter.h"
+#include "compiler/passes/INullableTransformer.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -25,13 +28,44 @@ using ConversionOpt = IConversionGenerator::ConversionOpt;
 using ConversionOpts = IConversionGenerator::ConversionOpts;
 
 // Brings the primitive results of calls that go through generic code or through
-// methods into their static type: such a call may hand back any value.
+// methods into their static type: such a call may hand back any value. The walk
+// also summarises each function body for the nullable lowering and the
+// transformation marks, which run next; a body's summary is noted after the walk
+// has left it, so it covers the conversions made in it.
 class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
-  CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions)
-      : typeUtils(typeUtils), conversions(conversions) {}
+  CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions,
+                              const AstTransformUtils& utils, BodySummary& summary)
+      : typeUtils(typeUtils), conversions(conversions), utils(utils), summary(summary) {}
 
   using SkipTypeAnnotations::visit;
+
+  void visit(FunctionDeclaration* node) override { visitFunction(node); }
+  void visit(ConstructorDeclaration* node) override { visitFunction(node); }
+  void visit(FunctionExpression* node) override { visitFunction(node); }
+
+  // The statements of a function's body are summarised one by one.
+  void visit(BlockStatement* node) override {
+    if (node != body) return visitChildren(node);
+    body = nullptr;
+    std::vector<std::unique_ptr<Statement>>& statements = node->body;
+    const size_t length = statements.size();
+    for (size_t i = 0; i < length && i < statements.size(); ++i) {
+      const BodySummary::Bits outer = summary.enter();
+      visitNode(statements[i]);
+      summary.leaveStatement(statements[i].get(), outer);
+    }
+  }
+
+  void visit(ThisExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
+  void visit(SuperExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
+
+  // Members and binary operators are many: what `rewrites` asks of every one it
+  // accepts is asked first.
+  void visit(MemberExpression* node) override { visitOperator(node, node->safeNavigation || node->computed); }
+  void visit(BinaryExpression* node) override { visitOperator(node, node->op == BinaryExpression::Op::COALESCE); }
+  void visit(AssignmentExpression* node) override { visitOperator(node, true); }
+  void visit(UpdateExpression* node) override { visitOperator(node, true); }
 
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
@@ -47,14 +81,38 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
 
   // Inner calls are coerced first, since the children are visited before the call.
   // The converted call's slot is looked up in its parent, so the walk tracks no slots.
+  // While the nodes a converter made around a call are noted, calls are not converted.
   void visit(CallExpression* node) override {
+    if (node == converted) return;
     visitChildren(node);
+    if (converted != nullptr) return;
     const ZorvType type = global_annotation::getZorvType(node);
     if (!conversions.isConvertiblePrimitive(type) || !resultNeedsCoercion(node)) return;
-    if (std::unique_ptr<Expression>* slot = slotInParent(node)) conversions.applyConverter(*slot, type);
+    std::unique_ptr<Expression>* slot = slotInParent(node);
+    if (slot == nullptr) return;
+    conversions.applyConverter(*slot, type);
+    if (slot->get() == node) return;
+    converted = node;
+    visitNode(slot->get());
+    converted = nullptr;
   }
 
  private:
+  template <class Function>
+  void visitFunction(Function* node) {
+    const BodySummary::Bits outer = summary.enter();
+    BlockStatement* outerBody = std::exchange(body, node->body.get());
+    visitChildren(node);
+    body = outerBody;
+    summary.leave(node, outer);
+  }
+
+  template <class Operator>
+  void visitOperator(Operator* node, bool candidate) {
+    visitChildren(node);
+    if (candidate && INullableTransformer::rewrites(node, utils)) summary.add(BodySummary::NULLABLE);
+  }
+
   bool resultNeedsCoercion(CallExpression* call) const {
     Expression* callee = call->callee.get();
     if (callee == nullptr) return false;
@@ -76,7 +134,13 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
 
   const ITypeUtils& typeUtils;
   IConversionGenerator& conversions;
+  const AstTransformUtils& utils;
+  BodySummary& summary;
   std::shared_ptr<symbol_table::Symbol> currentStruct;
+  // The body of the function the walk is in until the walk enters it, else null.
+  BlockStatement* body = nullptr;
+  // The call whose converter's nodes the walk is noting, or null.
+  CallExpression* converted = nullptr;
 };
 
 // Converts the parameters of a function body on entry.
@@ -151,11 +215,11 @@ class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<Vis
 
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
-  CoercionInserterImpl(const ITypeUtils& typeUtils, IConversionGenerator& conversions)
-      : typeUtils(typeUtils), conversions(conversions) {}
+  CoercionInserterImpl(const ITypeUtils& typeUtils, const AstTransformUtils& utils, IConversionGenerator& conversions)
+      : typeUtils(typeUtils), utils(utils), conversions(conversions) {}
 
-  void insert(Programs& programs) override {
-    CoercionVisitorGenericCalls visitor(typeUtils, conversions);
+  void insert(Programs& programs, BodySummary& summary) override {
+    CoercionVisitorGenericCalls visitor(typeUtils, conversions, utils, summary);
     for (auto& program : programs) visitor.visitNode(program.get());
   }
 
@@ -171,14 +235,15 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
  private:
   const ITypeUtils& typeUtils;
+  const AstTransformUtils& utils;
   IConversionGenerator& conversions;
 };
 
 }  // namespace
 
-std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& typeUtils, AstModifyHelper& /*helper*/,
+std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& typeUtils, AstModifyHelper& helper,
                                                              IConversionGenerator& conversions) {
-  return std::make_unique<CoercionInserterImpl>(typeUtils, conversions);
+  return std::make_unique<CoercionInserterImpl>(typeUtils, helper.getTransformUtils(), conversions);
 }
 
 }  // namespace zorv::compiler

@@ -16,6 +16,7 @@ class Program;
 namespace zorv::compiler {
 
 class AstModifyHelper;
+class BodySummary;
 class IConversionGenerator;
 class ITypeUtils;
 
@@ -27,7 +28,8 @@ class ICoercionInserter {
                                                    IConversionGenerator& conversions);
   virtual ~ICoercionInserter() = default;
 
-  virtual void insert(Programs& programs) = 0;
+  // Also summarises every function body it walks into the summary.
+  virtual void insert(Programs& programs, BodySummary& summary) = 0;
   virtual void insertParamsConversions(Programs& programs) = 0;
   // The same for the given functions, in their order, when they are every function
   // of the trees listed each after the functions it holds (as OptInliner::doInline

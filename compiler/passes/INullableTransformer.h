@@ -11,13 +11,15 @@
 #include <vector>
 
 namespace zorv::parser {
+class Expression;
 class Program;
-}
+}  // namespace zorv::parser
 
 namespace zorv::compiler {
 
 class AstModifyHelper;
 class AstTransformUtils;
+class BodySummary;
 class GlobalSymbolFinder;
 class IAstSplitter;
 class NodeModifiersManager;
@@ -31,7 +33,14 @@ class INullableTransformer {
                                                       const AstTransformUtils& utils, IAstSplitter& splitter);
   virtual ~INullableTransformer() = default;
 
-  virtual void transform(Programs& programs) = 0;
+  // A function that the summary shows to hold no node that `rewrites` accepts is
+  // passed by.
+  virtual void transform(Programs& programs, const BodySummary& summary) = 0;
+
+  // Whether the step may rewrite the node, or the statement that holds it as its
+  // expression or as a declaration's initialiser: false for every node of other kinds
+  // than member, binary, assignment and update expressions, and for those that stay.
+  static bool rewrites(parser::Expression* node, const AstTransformUtils& utils);
 };
 
 }  // namespace zorv::compiler

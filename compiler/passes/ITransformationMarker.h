@@ -12,6 +12,7 @@ class Program;
 
 namespace zorv::compiler {
 
+class BodySummary;
 class GlobalSymbolFinder;
 class IClosureGenerator;
 class NodeModifiersManager;
@@ -25,7 +26,9 @@ class ITransformationMarker {
                                                        const IClosureGenerator& closures);
   virtual ~ITransformationMarker() = default;
 
-  virtual void mark(Programs& programs) = 0;
+  // A function that the summary shows to hold no `this`, `super` or nested function
+  // is passed by where it is no nested function itself.
+  virtual void mark(Programs& programs, const BodySummary& summary) = 0;
 };
 
 }  // namespace zorv::compiler

@@ -5,6 +5,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/NewStmtsInserterVisitor.h"
+#include "compiler/passes/BodySummary.h"
 #include "compiler/passes/IAstSplitter.h"
 #include "compiler/passes/INullableTransformer.h"
 #include "compiler/passes/SlotInParent.h"
@@ -121,7 +122,8 @@ class NullableTransformerImpl final : public INullableTransformer,
         utils(utils),
         splitter(splitter) {}
 
-  void transform(Programs& programs) override {
+  void transform(Programs& programs, const BodySummary& bodies) override {
+    summary = &bodies;
     for (auto& program : programs) {
       NewStmtsInserterVisitor::visit(program.get());
       splitter.splitStatementList(toSplit);
@@ -131,6 +133,17 @@ class NullableTransformerImpl final : public INullableTransformer,
 
  private:
   using SkipTypeAnnotations::visit;
+
+  // ---- Functions, and statements of function bodies, holding nothing to rewrite are passed by ----
+  void visit(FunctionDeclaration* node) override { visitFunction(node); }
+  void visit(ConstructorDeclaration* node) override { visitFunction(node); }
+  void visit(FunctionExpression* node) override { visitFunction(node); }
+
+  template <class Function>
+  void visitFunction(Function* node) {
+    if (summary->lacks(node, BodySummary::NULLABLE)) return;
+    NewStmtsInserterVisitor::visit(node);
+  }
 
   // ---- Single-statement bodies get the statement hook too ----
   void visit(IfStatement* node) override {
@@ -209,7 +222,11 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   // ---- The statement hook ----
+  // A statement noted without a node to rewrite when its body was summarised is
+  // passed by. The statements the step adds never reach the hook (they are queued
+  // or put into a slot), so a noted address still names the noted statement.
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
+    if (*slot && summary->lacksNullable(slot->get())) return 0;
     if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
     if (auto* statement = dyn_cast<VariableStatement>(slot->get()))
       return processVariableStatement(statement, inserter);
@@ -449,9 +466,27 @@ class NullableTransformerImpl final : public INullableTransformer,
   const AstTransformUtils& utils;
   IAstSplitter& splitter;
   common::LinkedHashSet<Statement*> toSplit;
+  const BodySummary* summary = nullptr;
 };
 
 }  // namespace
+
+bool INullableTransformer::rewrites(Expression* node, const AstTransformUtils& utils) {
+  switch (node->kindId) {
+    case MemberExpression::ID: {
+      auto* member = static_cast<MemberExpression*>(node);
+      return member->safeNavigation || (member->computed && isOptional(member->object.get()));
+    }
+    case BinaryExpression::ID:
+      return static_cast<BinaryExpression*>(node)->op == BinaryExpression::Op::COALESCE;
+    case AssignmentExpression::ID:
+      return isRewrittenExpression(node) || utils.isPlainAssignToArray(static_cast<AssignmentExpression*>(node));
+    case UpdateExpression::ID:
+      return isRewrittenExpression(node);
+    default:
+      return false;
+  }
+}
 
 std::unique_ptr<INullableTransformer> INullableTransformer::create(const GlobalSymbolFinder& finder,
                                                                    AstModifyHelper& helper,

@@ -3,6 +3,7 @@
 
 #include "common/Guard.h"
 #include "compiler/generators/IClosureGenerator.h"
+#include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ITransformationMarker.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -35,8 +36,8 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
  public:
   using SkipTypeAnnotations::visit;
   TransformationMarkerVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                              const IClosureGenerator& closures)
-      : finder(finder), modifiers(modifiers), closures(closures) {}
+                              const IClosureGenerator& closures, const BodySummary& summary)
+      : finder(finder), modifiers(modifiers), closures(closures), summary(summary) {}
 
   void visit(ClassDeclaration* node) override {
     VarGuard<ClassDeclaration*> saved(&currentClass);
@@ -47,6 +48,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   }
 
   void visit(ConstructorDeclaration* node) override {
+    if (marksNothingIn(node, insideNestedFunction)) return;
     VarGuard<Declaration*> saved(&currentThisOwner);
     VarGuard<unsigned> savedDepth(&functionDepth);
     currentThisOwner = node;
@@ -55,11 +57,13 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   }
 
   void visit(FunctionDeclaration* node) override {
+    const bool method = global_annotation::hasStructSymbol(node);
+    if (marksNothingIn(node, insideNestedFunction || (!method && currentThisOwner != nullptr))) return;
     VarGuard<Declaration*> savedOwner(&currentThisOwner);
     VarGuard<bool> savedNested(&insideNestedFunction);
     VarGuard<unsigned> savedDepth(&functionDepth);
     ++functionDepth;
-    if (global_annotation::hasStructSymbol(node)) {
+    if (method) {
       currentThisOwner = node;
     } else if (currentThisOwner != nullptr) {
       insideNestedFunction = true;
@@ -68,6 +72,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   }
 
   void visit(FunctionExpression* node) override {
+    if (marksNothingIn(node, insideNestedFunction || currentThisOwner != nullptr)) return;
     VarGuard<bool> saved(&insideNestedFunction);
     VarGuard<unsigned> savedDepth(&functionDepth);
     ++functionDepth;
@@ -153,6 +158,13 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   }
 
  private:
+  // Outside a nested function only `this` and `super` are marked, and nested
+  // functions are where the walk enters one: a function that holds none of them,
+  // and is no nested function itself, is passed by.
+  bool marksNothingIn(const Node* function, bool nestedInside) const {
+    return !nestedInside && summary.lacks(function, BodySummary::THIS_OR_NESTED);
+  }
+
   void markOwner(Expression* node) {
     if (currentThisOwner == nullptr || (!insideNestedFunction && !insideClosure())) return;
     if (global_annotation::getZorvType(node).isExternal()) return;
@@ -236,6 +248,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   const GlobalSymbolFinder& finder;
   const NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
+  const BodySummary& summary;
   ClassDeclaration* currentClass = nullptr;
   Declaration* currentThisOwner = nullptr;
   // The non-computed accesses whose object the walk is in, outermost first.
@@ -252,8 +265,8 @@ class TransformationMarkerImpl final : public ITransformationMarker {
                            const IClosureGenerator& closures)
       : finder(finder), modifiers(modifiers), closures(closures) {}
 
-  void mark(Programs& programs) override {
-    TransformationMarkerVisitor visitor(finder, modifiers, closures);
+  void mark(Programs& programs, const BodySummary& summary) override {
+    TransformationMarkerVisitor visitor(finder, modifiers, closures, summary);
     for (auto& program : programs) visitor.visitNode(program.get());
   }
 

@@ -13,6 +13,7 @@
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/passes/AstTransformPreprocess.h"
+#include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/passes/FuncSpecializedRefReplacer.h"
 #include "compiler/passes/IAstSplitter.h"
@@ -94,11 +95,12 @@ class AstTransformerImpl final : public IAstTransformer {
     auto conversions = IConversionGenerator::create(S, wrappers, typeUtils, castChecker, H, *rtti, enumUtils);
     step("coercions");
     auto coercions = ICoercionInserter::create(typeUtils, H, *conversions);
-    coercions->insert(*programs);
+    BodySummary bodies;
+    coercions->insert(*programs, bodies);
     step("nullable types");
-    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs);
+    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies);
     step("transformation marks");
-    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs);
+    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies);
     step("main lowering");
     IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti, *closures,
                                    *internalFuncs, *conversions)

@@ -28,6 +28,19 @@ TEST_P(NullableDump, AfterTheNullableStep) {
   for (const char* gone : {"?.", "??", "?="}) EXPECT_EQ(dump.find(gone), std::string::npos) << gone << "\n" << dump;
 }
 
+// Inside a function body, which the step passes by unless an earlier walk found in it
+// what it rewrites, the body is rewritten as at the top level.
+TEST_P(NullableDump, InAFunctionBody) {
+  const DumpCase& c = GetParam();
+  const std::string dump =
+      tailAfterDecls(lowerThrough("nullable types", std::string(DECLS) + "void w() {\n" + c.text + "}\n"));
+  std::string expected = c.expected;
+  for (char& ch : expected) {
+    if (ch == '\n') ch = ' ';
+  }
+  EXPECT_EQ(dump, "function w(): void { " + expected + " }") << c.text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Nullable, NullableDump,
     ::testing::Values(

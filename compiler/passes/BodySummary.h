@@ -1,0 +1,79 @@
+#pragma once
+
+// What the bodies of functions hold, noted by one walk for the steps after it that
+// act on a few node kinds only: such a step passes by a function whose summary
+// says that it holds none of them, instead of walking it.
+//
+// A summary is valid while the function's subtree is what the noting walk saw. The
+// walk that notes it sees its own edits (or notes what they add), and the steps
+// between it and a reader either leave the summarised functions alone or add only
+// nodes of kinds whose bits are already set where they add them (copies of
+// operands). A function that was not summarised (one made after the walk) is
+// walked. No function node is destroyed between the noting and the reading, so a
+// summarised address never names another function.
+
+#include <cstdint>
+#include <utility>
+
+#include "common/PointerMap.h"
+#include "common/PointerSet.h"
+
+namespace zorv::parser {
+class Node;
+}  // namespace zorv::parser
+
+namespace zorv::compiler {
+
+class BodySummary {
+ public:
+  using Bits = uint8_t;
+
+  // What a function body may hold; the bits of nested functions count for the
+  // functions around them.
+  enum Bit : Bits {
+    // A node that the nullable lowering rewrites (INullableTransformer::rewrites).
+    NULLABLE = 1,
+    // `this`, `super`, or a nested function or function expression: what the
+    // transformation marks read.
+    THIS_OR_NESTED = 2,
+  };
+
+  // Whether the function (constructor, function declaration or expression) was
+  // summarised and holds none of the bits.
+  bool lacks(const parser::Node* function, Bits bits) const {
+    const Bits* found = summaries.find(function);
+    return found != nullptr && (*found & bits) == 0;
+  }
+
+  // Adds bits to the function's summary (a function reached twice, as through a
+  // declaration link, keeps the union).
+  void note(const parser::Node* function, Bits bits) { summaries.emplace(function, 0) |= bits; }
+
+  // Used by one walk while it notes: the bits of the function the walk is in. Enter
+  // starts a function and gives what the enclosing one held so far; leave records
+  // the function and hands its bits, with the nested-function bit, to the enclosing one.
+  Bits enter() { return std::exchange(current, Bits{0}); }
+  void leave(const parser::Node* function, Bits outer) {
+    note(function, current);
+    current = static_cast<Bits>(outer | current | THIS_OR_NESTED);
+  }
+  void add(Bits bits) { current |= bits; }
+
+  // The statements directly in the body of a summarised function are noted one by
+  // one too, as enter and leaveStatement bracket each: those that hold no node of the
+  // nullable bit are kept.
+  void leaveStatement(const parser::Node* statement, Bits outer) {
+    if ((current & NULLABLE) == 0) statementsWithoutNullable.insert(statement);
+    current |= outer;
+  }
+  // Whether the statement was noted directly in a summarised body and holds no node
+  // of the nullable bit; false for every statement not noted so, wherever it stands.
+  bool lacksNullable(const parser::Node* statement) const { return statementsWithoutNullable.contains(statement); }
+
+ private:
+  common::PointerMap<parser::Node, Bits> summaries;
+  common::PointerSet<parser::Node> statementsWithoutNullable;
+  Bits current = 0;
+};
+
+}  // namespace zorv::compiler
