@@ -126,7 +126,8 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  if (target.getKind() == Kind::STRUCT && wrapperManager.hasWrapper(source)) {
+  // A class or interface type has no wrapper: the wrapper table is not asked for one.
+  if (target.getKind() == Kind::STRUCT && source.getKind() != Kind::STRUCT && wrapperManager.hasWrapper(source)) {
     autobox(expr, wrapperManager.isWrapper(target) ? target : Types::NONE());
     return;
   }
@@ -143,7 +144,8 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  if (source.getKind() == Kind::STRUCT && (wrapperManager.hasWrapper(target) || target.isExternal())) {
+  if (source.getKind() == Kind::STRUCT &&
+      ((target.getKind() != Kind::STRUCT && wrapperManager.hasWrapper(target)) || target.isExternal())) {
     unbox(expr);
     return;
   }

@@ -97,7 +97,14 @@ class IRttiGeneratorHelper {
   // v.toString() on a value of generic-parameter type reads the type
   // information's value-to-string function.
   virtual void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) = 0;
+  // A type whose object later steps may ask for (a generic argument): its object
+  // is made at `finish`, in the order of first registration.
   virtual void registerRttiType(const ZorvType& type) = 0;
+  // A type only named in an annotation (an enumeration, an array's element type):
+  // it takes its place in the order of registration, but its object is made only
+  // if the type is also registered as above or is a generic argument of one that
+  // is; no later step asks for any other, so dead-code elimination would drop it.
+  virtual void registerAnnotatedRttiType(const ZorvType& type) = 0;
   // Creates the objects of the registered types, then runs the queued insertions.
   virtual void finish() = 0;
   // The expression that holds the type information of the type in the

@@ -67,17 +67,70 @@ common::Guard GenericRttiHelperImpl::startFunction(bool nested) {
   return common::Guard([this, previous] { inNestedFunction = previous; });
 }
 
-void GenericRttiHelperImpl::registerRttiType(const ZorvType& type) { registeredTypes.insert_back(type); }
+void GenericRttiHelperImpl::registerRttiType(const ZorvType& type) {
+  registeredTypes.insert_back(type);
+  wantedTypes.insert(type);
+}
 
+void GenericRttiHelperImpl::registerAnnotatedRttiType(const ZorvType& type) { registeredTypes.insert_back(type); }
+
+// Later steps ask only for the objects of generic arguments, so an object of a
+// type registered from annotations alone is never referred to; it is not made,
+// but what making it would add elsewhere is, at its turn.
 void GenericRttiHelperImpl::finish() {
+  const auto wanted = [this](const ZorvType& type) {
+    return type.toNonOptionalIfOptional().hasGenericArgs() || wantedTypes.count(type) != 0;
+  };
   for (const ZorvType& type : registeredTypes) {
-    if (rttiObjects.find(type) == rttiObjects.end()) {
+    if (wanted(type)) wantGenericArgsOf(type);
+  }
+  for (const ZorvType& type : registeredTypes) {
+    if (rttiObjects.find(type) != rttiObjects.end()) continue;
+    if (wanted(type)) {
       SymbolPtr symbol = createRttiObject(type);
       rttiObjects.emplace(type, std::move(symbol));
+    } else {
+      makeObjectDependencies(type);
     }
   }
   registeredTypes.clear();
+  wantedTypes.clear();
   AstModifyHelper::execQueuedTasks(queuedTasks);
+}
+
+void GenericRttiHelperImpl::wantGenericArgsOf(const ZorvType& type) {
+  const auto& args = type.toNonOptionalIfOptional().getGenericArgs();
+  if (!args) return;
+  for (const auto& argument : *args) {
+    if (argument.type.getKind() == ZorvType::Kind::GENERIC_PARAMETER) continue;
+    if (wantedTypes.insert(argument.type).second) wantGenericArgsOf(argument.type);
+  }
+}
+
+void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type) {
+  // The variable stays, empty, where the object would be: the debug layout writes
+  // a place for every statement of a holder, used or not.
+  parser::VariableDeclarator* declarator = createObjectVariable(type);
+  auto empty = creator.createEmptyObjectExpression(declarator->scope.lock());
+  empty->parent = declarator;
+  declarator->init = std::move(empty);
+  // The instance test of an interface without generic arguments reads its flag field.
+  if (type.isStructOrOptionalStruct()) {
+    const ZorvType& tested = type.toNonOptionalIfOptional();
+    if (tested.getKind() != ZorvType::Kind::GENERIC_PARAMETER && !tested.hasGenericArgs() &&
+        tested.isInterfaceObject()) {
+      const auto& symbol = tested.getStructSymbol();
+      auto* node = symbol ? parser::dyn_cast<parser::Node>(symbol->node) : nullptr;
+      if (node != nullptr && parser::isa<parser::InterfaceDeclaration>(node)) {
+        getInterfaceFlagField(static_cast<parser::InterfaceDeclaration*>(node));
+      }
+    }
+  }
+  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER || !useStdLib) return;
+  ZorvType valueType = type.toNonOptionalIfOptional();
+  if (wrappers.hasWrapper(valueType)) valueType = wrappers.getWrapperOf(valueType);
+  if (valueType.isExternalOrExternalFunc() || valueType.isVoid() || valueType.isNull()) return;
+  toStringGen.getToStringSpecializationFor(valueType);
 }
 
 // ---- Type-information expressions ----
@@ -164,7 +217,7 @@ ExprPtr GenericRttiHelperImpl::createRttiObjectRef(const ZorvType& type, const S
   return creator.createRefToStaticField(found->second, scope);
 }
 
-GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::createRttiObject(const ZorvType& type) {
+parser::VariableDeclarator* GenericRttiHelperImpl::createObjectVariable(const ZorvType& type) {
   // Types of the main file live in its holder, so that modules never refer to it.
   const bool mainFile = typeUtils.isStructOutsideModule(type) && helper.getInternalMainFileHolder() != nullptr;
   const auto holder = mainFile ? AstModifyHelper::HolderType::MAIN_FILE : AstModifyHelper::HolderType::GLOBAL;
@@ -176,6 +229,11 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::createRttiObject(const Z
   } else {
     AstModifyHelper::execQueuedTask(&task);
   }
+  return declarator;
+}
+
+GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::createRttiObject(const ZorvType& type) {
+  parser::VariableDeclarator* declarator = createObjectVariable(type);
   const ScopePtr scope = declarator->scope.lock();
   auto object = creator.createEmptyObjectExpression(scope);
   const auto addProperty = [&](global_annotation::NameType nameType, ExprPtr value) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace zorv::parser {
 class GenericParameter;
 class InterfaceDeclaration;
 class Node;
+class VariableDeclarator;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
@@ -54,15 +56,25 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   void addInterfaceFlags(symbol_table::Class* classSymbol) override;
   void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) override;
   void registerRttiType(const ZorvType& type) override;
+  void registerAnnotatedRttiType(const ZorvType& type) override;
   void finish() override;
   ExprPtr createTypeInfoExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
 
  private:
   // ---- Objects ----
   ExprPtr createRttiObjectRef(const ZorvType& type, const ScopePtr& scope);
+  // The free variable an object is stored in, in its holder.
+  parser::VariableDeclarator* createObjectVariable(const ZorvType& type);
   SymbolPtr createRttiObject(const ZorvType& type);
   ExprPtr createRttiObjectInstanceFunc(const ZorvType& type, const ScopePtr& scope);
   ExprPtr createRttiObjectToString(const ZorvType& type, const ScopePtr& scope);
+  // What making the object would leave behind besides the object itself: its
+  // variable (empty), the interface flag field its instance test reads and the
+  // string conversion its toString calls, made in the same order.
+  void makeObjectDependencies(const ZorvType& type);
+  // Adds the generic arguments an instance test of the type compares with, and
+  // theirs, to the wanted types.
+  void wantGenericArgsOf(const ZorvType& type);
   // object.<fresh name> tagged with the name kind, typed as given.
   ExprPtr createTaggedMember(ExprPtr object, uint32_t nameType, const ZorvType& type);
 
@@ -101,6 +113,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   // constructors fill from one of the class's own generic parameters.
   std::unordered_map<symbol_table::Class*, std::vector<std::pair<SymbolPtr, ZorvType>>> ctorTypeInfoAssignments;
   common::LinkedHashSet<ZorvType> registeredTypes;
+  // The registered types whose objects `finish` makes (see registerAnnotatedRttiType).
+  std::unordered_set<ZorvType> wantedTypes;
   AstModifyHelper::QueuedTasks queuedTasks;
   bool traversing = false;
   // In a function nested in the method or constructor given as context.

@@ -292,9 +292,9 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   void visit(IdentifierType* node) override {
     const ZorvType& type = global_annotation::getZorvType(node);
     if (type.isNonEmptyTypedArray()) {
-      registerType(type.getArrayElementType());
+      registerAnnotatedType(type.getArrayElementType());
     } else if (type.getKind() == ZorvType::Kind::ENUM) {
-      rtti.registerRttiType(type);
+      rtti.registerAnnotatedRttiType(type);
     } else {
       registerGenericArgs(type);
     }
@@ -302,7 +302,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
 
   void visit(ArrayType* node) override {
     const ZorvType& type = global_annotation::getZorvType(node);
-    if (type.getKind() == ZorvType::Kind::ARRAY) registerType(type.getArrayElementType());
+    if (type.getKind() == ZorvType::Kind::ARRAY) registerAnnotatedType(type.getArrayElementType());
     visitChildren(node);
   }
 
@@ -448,6 +448,10 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
 
   void registerType(const ZorvType& type) {
     if (!typeUtils.containsGenericParam(type)) rtti.registerRttiType(type);
+  }
+
+  void registerAnnotatedType(const ZorvType& type) {
+    if (!typeUtils.containsGenericParam(type)) rtti.registerAnnotatedRttiType(type);
   }
 
   void registerGenericArgs(const ZorvType& type) {

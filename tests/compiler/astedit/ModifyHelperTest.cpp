@@ -96,7 +96,9 @@ TEST(Holders, FakeProgramAfterPrepareTransformAndHolderNodeWithoutEdges) {
       continue;
     }
     const std::string member = shape(globalHolder->body[i].get());
-    EXPECT_EQ(member.rfind("static var t1 = { t2: '", 0), 0u) << member;
+    // A type-information object, or the empty variable of one that is not built
+    // (its type is named only in annotations).
+    EXPECT_TRUE(member.rfind("static var t1 = { t2: '", 0) == 0 || member == "static var t1 = {}: external;") << member;
     ASSERT_EQ(wrapped->kindId, VariableStatement::ID) << member;
     members.push_back(static_cast<VariableStatement*>(wrapped)->declaration->declarators.front()->symbol.get());
   }

@@ -42,6 +42,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
     return common::Guard([] {});
   }
   void registerRttiType(const compiler::ZorvType& type) override { registered.push_back(type); }
+  void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
   void addInterfaceFlags(symbol_table::Class*) override {}
   void finish() override {}
   void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration*) override {}

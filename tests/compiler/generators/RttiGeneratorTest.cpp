@@ -15,11 +15,13 @@
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/generators/ToStringSpecializationGen.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
+#include "compiler/services/WrapperManager.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -197,6 +199,52 @@ TEST(RttiObjects, CreatedDuringAWalkWaitForFinish) {
   // Outside a walk the variable enters its holder at once.
   auto reference = f.rtti->createRttiExpr(Types::STRING(), f.program()->scope, nullptr);
   EXPECT_EQ(f.holderMembers().size(), 2u);
+}
+
+// A type registered from annotations alone keeps its place with an empty variable;
+// it gets its object when it is also registered as a generic argument, or is one of
+// a registered type's, and then at its first place.
+TEST(RttiObjects, AnnotatedTypesGetObjectsOnlyWhenAskedForAndKeepTheirPlace) {
+  RttiFixture f(
+      "import System;\n"
+      "interface I {}\n"
+      "class C : I {}\n"
+      "class Box<T> { T v; Box(T v) { this.v = v; } }\n"
+      "enum E { X = 1 }\n"
+      "E e = E.X;\n"
+      "I i = new C();\n"
+      "string s = \"\";\n"
+      "Box<int> b = new Box<int>(1);\n");
+  // The enumeration's wrapper class receives the string conversion the object's toString would call.
+  const auto& wrapper = f.wrappers.getWrapperOf(f.typeOf("e")).getStructSymbol();
+  ASSERT_TRUE(wrapper);
+  parser::Structure* wrapperClass = compiler::astutils::symbols::getStructNode(wrapper.get());
+  ASSERT_NE(wrapperClass, nullptr);
+  const size_t wrapperMembers = wrapperClass->body.size();
+  f.rtti->registerAnnotatedRttiType(f.typeOf("e"));
+  f.rtti->registerAnnotatedRttiType(Types::INT());
+  f.rtti->registerAnnotatedRttiType(f.typeOf("i"));
+  f.rtti->registerAnnotatedRttiType(f.typeOf("s"));
+  f.rtti->registerRttiType(f.typeOf("b"));
+  f.rtti->registerRttiType(f.typeOf("s"));
+  f.rtti->finish();
+  const std::vector<std::string> members = f.holderMembers();
+  // The global holder first, then the main file's (classes and interfaces of the file).
+  ASSERT_EQ(members.size(), 5u) << ::testing::PrintToString(members);
+  EXPECT_EQ(members[0], "static var t1 = {}: external;");
+  EXPECT_EQ(members[1],
+            "static var t1 = { t2: 'int', t3: function(t4: external): external { return false; }, t5: "
+            "unsafe_cast<external>(function(t6: int): string { return new t7(t6).toString(); }) }: external;");
+  EXPECT_EQ(members[2],
+            "static var t1 = { t2: 'string', t3: function(t4: external): external { return false; }, t5: "
+            "unsafe_cast<external>(function(t6: string): string { return new t7(t6).toString(); }) }: external;");
+  EXPECT_EQ(members[3], "static var t1 = {}: external;");
+  EXPECT_EQ(members[4],
+            "static var t1 = { t2: 'Box<int>', t3: function(t4: external): external { return t4.t5 == t6; }, t7: "
+            "unsafe_cast<external>(function(t8: Box<int>): string { return t8.toString(); }) }: external;");
+  // The interface's instance test would read its flag field: the field is made all the same.
+  EXPECT_EQ(printed(f.node<parser::InterfaceDeclaration>("I")), "interface I { <prototype> var t1: external; }");
+  EXPECT_GT(wrapperClass->body.size(), wrapperMembers);
 }
 
 TEST(RttiObjects, TypeTextReadsTheObject) {

@@ -35,6 +35,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
     return common::Guard([this, previous] { nested = previous; });
   }
   void registerRttiType(const compiler::ZorvType&) override {}
+  void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
   void addInterfaceFlags(symbol_table::Class*) override {}
   void finish() override {}
   ExprPtr createInstanceofTest(ExprPtr&, compiler::ZorvType, Declaration*) override { return nullptr; }
