@@ -99,7 +99,7 @@ std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNode
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
   ScopePtr s = liveOr(scope, init.get());
   auto typeNode = createFakeTypeAnnotation(type, s);
-  auto id = createIdentifier(fakeIdGen->genUniqFakeName(), false, s, type, nullptr);
+  auto id = createIdentifier(fakeIdGen->nextName(), false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = s;
   global_annotation::insertType(declarator.get(), type);
@@ -119,7 +119,12 @@ std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNo
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
   ScopePtr s = liveOr(scope, init.get());
   auto [statement, symbol] = createVarStmtAndSym(std::move(init), type, s);
-  auto id = createIdentifier(symbol, s);
+  // A reference to the new symbol (createIdentifier(symbol, s) made directly): a fresh
+  // symbol has no qualified name, so the name is empty, and its type is the one just
+  // recorded on its declarator unless that is NONE.
+  auto id =
+      createIdentifier(std::string_view(), true, s,
+                       type.getKind() != ZorvType::Kind::NONE ? type : TypeCreator::createFromSymbol(symbol), symbol);
   return {std::move(statement), std::move(id)};
 }
 

@@ -1,13 +1,28 @@
 #include "compiler/astedit/FakeIdGen.h"
 
-#include "compiler/services/AlphabetStringGenerator.h"
-
 namespace zorv::compiler {
 
-FakeIdGen::FakeIdGen() : generator(std::make_unique<AlphabetStringGenerator>()) {}
+namespace {
 
-FakeIdGen::~FakeIdGen() = default;
+constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr uint8_t LETTER_COUNT = sizeof LETTERS - 1;
 
-std::string FakeIdGen::genUniqFakeName() { return "<" + generator->getNextString(); }
+}  // namespace
+
+std::string_view FakeIdGen::nextName() {
+  // Counts in bijective base 52: the last letter runs fastest; when every
+  // position wraps to "a", the name grows by one more "a".
+  for (size_t i = digits.size(); i-- > 0;) {
+    if (++digits[i] < LETTER_COUNT) {
+      current[i + 1] = LETTERS[digits[i]];
+      return current;
+    }
+    digits[i] = 0;
+    current[i + 1] = LETTERS[0];
+  }
+  digits.push_back(0);
+  current.push_back(LETTERS[0]);
+  return current;
+}
 
 }  // namespace zorv::compiler

@@ -4,24 +4,29 @@
 // alphabet sequence ("<a", "<b", ..., "<Z", "<aa", ...). "<" cannot start a source
 // identifier, so no placeholder equals a user's name.
 
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zorv::compiler {
 
-class AlphabetStringGenerator;
-
 class FakeIdGen {
  public:
-  FakeIdGen();
+  FakeIdGen() = default;
   FakeIdGen(const FakeIdGen&) = delete;
   FakeIdGen& operator=(const FakeIdGen&) = delete;
-  ~FakeIdGen();
 
-  std::string genUniqFakeName();
+  std::string genUniqFakeName() { return std::string(nextName()); }
+  // The same name without a string of its own: a view of the generator's buffer,
+  // valid until the next name is made.
+  std::string_view nextName();
 
  private:
-  std::unique_ptr<AlphabetStringGenerator> generator;
+  // The name made last, advanced in place.
+  std::string current = "<";
+  // The alphabet index of each letter after "<", most significant first.
+  std::vector<uint8_t> digits;
 };
 
 }  // namespace zorv::compiler
