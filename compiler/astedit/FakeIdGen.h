@@ -4,10 +4,10 @@
 // alphabet sequence ("<a", "<b", ..., "<Z", "<aa", ...). "<" cannot start a source
 // identifier, so no placeholder equals a user's name.
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "common/Name.h"
 
 namespace zorv::compiler {
 
@@ -17,16 +17,19 @@ class FakeIdGen {
   FakeIdGen(const FakeIdGen&) = delete;
   FakeIdGen& operator=(const FakeIdGen&) = delete;
 
-  std::string genUniqFakeName() { return std::string(nextName()); }
-  // The same name without a string of its own: a view of the generator's buffer,
-  // valid until the next name is made.
-  std::string_view nextName();
+  std::string genUniqFakeName() { return nextName().str(); }
+  // The same as a name. The n-th name of every generator is one entry kept for the
+  // whole process, made once in blocks: a name costs no table lookup and no lock.
+  common::Name nextName();
+
+  // The n-th name of the sequence (from 1) as text, "<" included.
+  static std::string nameAt(std::size_t n);
 
  private:
-  // The name made last, advanced in place.
-  std::string current = "<";
-  // The alphabet index of each letter after "<", most significant first.
-  std::vector<uint8_t> digits;
+  // The number of names made.
+  std::size_t count = 0;
+  // The block holding the name at `count`, once fetched.
+  const common::Name::Entry* block = nullptr;
 };
 
 }  // namespace zorv::compiler
