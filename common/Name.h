@@ -99,6 +99,12 @@ class Name {
 
   Name& operator=(std::string_view text) { return *this = Name(text); }
 
+  // A name on an entry of no table, for a caller that makes each text once and keeps
+  // the entry while names of it live (placeholder names). The entry's hash must be
+  // hashName of its non-empty text; it equals the names of that text of every table,
+  // as the names of two tables do.
+  static Name onFixedEntry(const Entry& entry) { return Name(&entry); }
+
   const std::string& str() const { return entry->text; }
   std::string_view view() const { return entry->text; }
   operator const std::string&() const { return entry->text; }  // NOLINT: a name reads as its text

@@ -67,7 +67,13 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(std::string_view na
                                                              const ScopePtr& scope, const ZorvType& type,
                                                              const SymbolPtr& symbol) {
   // A symbol that no scope named yet gives the empty name, which needs no lookup.
-  auto id = SyntaxTreeDelegate::createIdentifier(name.empty() ? common::Name() : common::Name(name), isReference);
+  return createNamedIdentifier(name.empty() ? common::Name() : common::Name(name), isReference, scope, type, symbol);
+}
+
+std::unique_ptr<Identifier> AstNodeCreator::createNamedIdentifier(const common::Name& name, bool isReference,
+                                                                  const ScopePtr& scope, const ZorvType& type,
+                                                                  const SymbolPtr& symbol) {
+  auto id = SyntaxTreeDelegate::createIdentifier(name, isReference);
   id->scope = scope;
   global_annotation::insertType(id.get(), type);
   if (symbol) global_annotation::setSymbolNodeRefersTo(id.get(), symbol);
@@ -76,7 +82,7 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(std::string_view na
 
 std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(bool isReference, const ScopePtr& scope,
                                                              const ZorvType& type, const SymbolPtr& symbol) {
-  return createIdentifier(fakeIdGen->genUniqFakeName(), isReference, scope, type, symbol);
+  return createNamedIdentifier(fakeIdGen->nextName(), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const SymbolPtr& symbol, const ScopePtr& scope) {
@@ -99,7 +105,7 @@ std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNode
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
   ScopePtr s = liveOr(scope, init.get());
   auto typeNode = createFakeTypeAnnotation(type, s);
-  auto id = createIdentifier(fakeIdGen->genUniqFakeName(), false, s, type, nullptr);
+  auto id = createNamedIdentifier(fakeIdGen->nextName(), false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = s;
   global_annotation::insertType(declarator.get(), type);
@@ -119,7 +125,12 @@ std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNo
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
   ScopePtr s = liveOr(scope, init.get());
   auto [statement, symbol] = createVarStmtAndSym(std::move(init), type, s);
-  auto id = createIdentifier(symbol, s);
+  // A reference to the new symbol (createIdentifier(symbol, s) made directly): a fresh
+  // symbol has no qualified name, so the name is empty, and its type is the one just
+  // recorded on its declarator unless that is NONE.
+  auto id = createNamedIdentifier(common::Name(), true, s,
+                                  type.getKind() != ZorvType::Kind::NONE ? type : TypeCreator::createFromSymbol(symbol),
+                                  symbol);
   return {std::move(statement), std::move(id)};
 }
 

@@ -300,6 +300,10 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                                  std::unique_ptr<parser::Expression> message);
 
  private:
+  // An identifier of the name as it is, interned or not.
+  std::unique_ptr<parser::Identifier> createNamedIdentifier(const common::Name& name, bool isReference,
+                                                            const ScopePtr& scope, const ZorvType& type,
+                                                            const SymbolPtr& symbol);
   // The scope argument when set and live, else the fallback node's scope.
   static ScopePtr liveOr(const ScopePtr& scope, const parser::Node* fallback);
 

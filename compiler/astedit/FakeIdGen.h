@@ -4,24 +4,32 @@
 // alphabet sequence ("<a", "<b", ..., "<Z", "<aa", ...). "<" cannot start a source
 // identifier, so no placeholder equals a user's name.
 
-#include <memory>
+#include <cstddef>
 #include <string>
+
+#include "common/Name.h"
 
 namespace zorv::compiler {
 
-class AlphabetStringGenerator;
-
 class FakeIdGen {
  public:
-  FakeIdGen();
+  FakeIdGen() = default;
   FakeIdGen(const FakeIdGen&) = delete;
   FakeIdGen& operator=(const FakeIdGen&) = delete;
-  ~FakeIdGen();
 
-  std::string genUniqFakeName();
+  std::string genUniqFakeName() { return nextName().str(); }
+  // The same as a name. The n-th name of every generator is one entry kept for the
+  // whole process, made once in blocks: a name costs no table lookup and no lock.
+  common::Name nextName();
+
+  // The n-th name of the sequence (from 1) as text, "<" included.
+  static std::string nameAt(std::size_t n);
 
  private:
-  std::unique_ptr<AlphabetStringGenerator> generator;
+  // The number of names made.
+  std::size_t count = 0;
+  // The block holding the name at `count`, once fetched.
+  const common::Name::Entry* block = nullptr;
 };
 
 }  // namespace zorv::compiler

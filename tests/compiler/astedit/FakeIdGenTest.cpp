@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "common/Name.h"
 #include "compiler/astedit/FakeIdGen.h"
+#include "compiler/services/AlphabetStringGenerator.h"
 
 namespace zorv::compiler {
 namespace {
@@ -19,6 +24,58 @@ TEST(FakeIdGenTest, CountsOverFiftyTwoLettersLowerCaseFirst) {
     if (found != expected.end()) {
       EXPECT_EQ(name, found->second) << "name number " << i;
     }
+  }
+}
+
+// The names come from blocks kept for the process: across many blocks and into
+// four letters they follow the alphabet sequence, whichever generator asks first.
+TEST(FakeIdGenTest, NamesFollowTheAlphabetSequenceAcrossBlocks) {
+  FakeIdGen first;
+  FakeIdGen second;
+  AlphabetStringGenerator reference;
+  for (std::size_t n = 1; n <= 150000; ++n) {
+    const std::string expected = "<" + reference.getNextString();
+    ASSERT_EQ(first.nextName().view(), expected) << n;
+    ASSERT_EQ(FakeIdGen::nameAt(n), expected) << n;
+    if (n % 3 == 0) {
+      ASSERT_EQ(second.genUniqFakeName(), FakeIdGen::nameAt(n / 3)) << n;
+    }
+  }
+}
+
+// A placeholder name is no entry of the compilation's table, yet it is equal to the
+// interned name of its text, hashes alike and orders by its text.
+TEST(FakeIdGenTest, NamesEqualTheInternedNamesOfTheirText) {
+  common::NameTable table;
+  const common::NameTable::Use use(table);
+  FakeIdGen generator;
+  const common::Name a = generator.nextName();
+  const common::Name b = generator.nextName();
+  EXPECT_EQ(a, common::Name("<a"));
+  EXPECT_EQ(common::Name("<b"), b);
+  EXPECT_FALSE(a == common::Name("<b"));
+  EXPECT_EQ(std::hash<common::Name>()(b), std::hash<common::Name>()(common::Name("<b")));
+  EXPECT_TRUE(a < b);
+  EXPECT_EQ(a.hash(), common::hashName("<a"));
+}
+
+// Generators on several threads fetch the shared blocks at once.
+TEST(FakeIdGenTest, GeneratorsOnThreadsSeeTheSameSequence) {
+  constexpr std::size_t COUNT = 20000;
+  std::vector<std::vector<std::string>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& names : seen) {
+    threads.emplace_back([&names] {
+      FakeIdGen generator;
+      // Far past the blocks made so far, so that the threads make new ones together.
+      for (std::size_t i = 0; i < 200000; ++i) generator.nextName();
+      for (std::size_t i = 0; i < COUNT; ++i) names.push_back(generator.genUniqFakeName());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& names : seen) {
+    ASSERT_EQ(names.size(), COUNT);
+    for (std::size_t i = 0; i < COUNT; ++i) ASSERT_EQ(names[i], FakeIdGen::nameAt(200001 + i)) << i;
   }
 }
 
