@@ -175,7 +175,7 @@ void CodeGenImpl::writeDebugSpace() {
   if (debugMode && !compactDebugMode) out << ' ';
 }
 
-bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration).second; }
+bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration); }
 
 bool CodeGenImpl::isEmitted(parser::Node* declaration) const { return emittedDeclarations.contains(declaration); }
 
