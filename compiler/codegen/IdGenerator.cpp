@@ -39,7 +39,6 @@ IdGenerator::~IdGenerator() = default;
 
 const std::string& IdGenerator::record(common::PointerMap<parser::Node, const std::string*>& cache,
                                        const parser::Node* node, std::string text) {
-  if (const std::string* found = recorded(cache, node)) return *found;
   const std::string& kept = cachedTexts.emplace_back(std::move(text));
   cache.emplace(node, &kept);
   return kept;

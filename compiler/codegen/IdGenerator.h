@@ -188,7 +188,7 @@ class IdGenerator {
     const std::string* const* found = cache.find(node);
     return found != nullptr ? *found : nullptr;
   }
-  // Records text for the node unless the cache holds one; the text the cache holds.
+  // Records text for a node that the cache holds no text for; the text recorded.
   const std::string& record(common::PointerMap<parser::Node, const std::string*>& cache, const parser::Node* node,
                             std::string text);
 

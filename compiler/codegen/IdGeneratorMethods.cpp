@@ -83,6 +83,8 @@ std::string IdGenerator::getOwnRecordedName(FunctionDeclaration* function, const
 std::string IdGenerator::recordMethodName(FunctionDeclaration* function, const ZorvType& receiverType,
                                           const std::string& name) {
   if (auto key = getMultiImplKey(function, receiverType)) return multiImplNameCache.emplace(*key, name).first->second;
+  // An override cycle may have recorded the function while its name was decided.
+  if (const std::string* found = recorded(declarationNameCache, function)) return *found;
   return record(declarationNameCache, function, name);
 }
 
