@@ -37,6 +37,13 @@ IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const Nod
 
 IdGenerator::~IdGenerator() = default;
 
+void IdGenerator::reserveForDeclarations(size_t count) {
+  declarationNameCache.reserve(count);
+  // Most declarations of a large output are locals under short generated names.
+  reservedNames->reserve(reservedNames->size() + count);
+  fileScopeNames->reserve(fileScopeNames->size() + count);
+}
+
 const std::string& IdGenerator::record(common::PointerMap<parser::Node, const std::string*>& cache,
                                        const parser::Node* node, std::string text) {
   const std::string& kept = cachedTexts.emplace_back(std::move(text));

@@ -76,6 +76,9 @@ class IdGenerator {
   IdGenerator& operator=(const IdGenerator&) = delete;
   ~IdGenerator();
 
+  // Makes room for the names of about this many declarations; names nothing.
+  void reserveForDeclarations(size_t count);
+
   // ---- Generated and derived names ----
   // The next short name that is not reserved; reserved and taken at file scope.
   std::string getUniqIdName();
