@@ -43,6 +43,12 @@ class PointerMap {
   }
 
   size_t size() const { return count; }
+  // Makes room for this many entries without growing.
+  void reserve(size_t wanted) {
+    size_t capacity = slots.empty() ? 64 : slots.size();
+    while (wanted * 2 > capacity) capacity *= 2;
+    if (capacity > slots.size()) rehash(capacity);
+  }
   void clear() {
     slots.clear();
     mask = 0;
@@ -62,9 +68,11 @@ class PointerMap {
     return static_cast<size_t>(product >> shift);
   }
 
-  void grow() {
+  void grow() { rehash(slots.empty() ? 64 : slots.size() * 2); }
+
+  void rehash(size_t capacity) {
     std::vector<Slot> old = std::move(slots);
-    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots.assign(capacity, Slot{});
     mask = slots.size() - 1;
     shift = 64 - static_cast<unsigned>(__builtin_ctzll(slots.size()));
     count = 0;

@@ -152,6 +152,8 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       idGenerator(*settings.globalSymbolFinder, *settings.nodeModifiersManager, *settings.multiImplInterfaceInfo,
                   settings.reservedNames, settings.fileScopeNames),
       converter(idGenerator, *this) {
+  // Every declaration written is used: the used nodes bound how many get a name.
+  idGenerator.reserveForDeclarations(dceResult.usedNodes.size());
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
@@ -175,7 +177,7 @@ void CodeGenImpl::writeDebugSpace() {
   if (debugMode && !compactDebugMode) out << ' ';
 }
 
-bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration).second; }
+bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration); }
 
 bool CodeGenImpl::isEmitted(parser::Node* declaration) const { return emittedDeclarations.contains(declaration); }
 

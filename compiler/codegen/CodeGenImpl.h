@@ -15,6 +15,7 @@
 
 #include "common/EnumBitSet.h"
 #include "common/Guard.h"
+#include "common/PointerSet.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/codegen/Converter.h"
 #include "compiler/codegen/ExprOrder.h"
@@ -249,7 +250,7 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   std::string objectCreateFuncName;
   // The function that makes dictionaries' backing objects; empty when the output has none.
   std::string dictionaryMakerName;
-  std::unordered_set<const parser::Node*> emittedDeclarations;
+  common::PointerSet<parser::Node> emittedDeclarations;
 
   // Set while the property of a dotted member access is written.
   bool memberPropertyFlag = false;

@@ -3,6 +3,7 @@
 // "0", a character becomes its code point, and a string's raw text loses every
 // line break, so that the program stays on one line.
 
+#include <algorithm>
 #include <string>
 
 #include "compiler/codegen/CodeGenImpl.h"
@@ -102,7 +103,10 @@ void CodeGenImpl::visit(StringLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
   // Most literals have neither a backslash nor a line terminator: written as they stand.
   const std::string& raw = node->raw;
-  if (raw.find_first_of("\\\n\r\xE2") == std::string::npos) {
+  // One pass over the bytes: a search for any of several bytes scans the set per byte.
+  const bool plain =
+      std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\\' || c == '\n' || c == '\r' || c == '\xE2'; });
+  if (plain) {
     out << raw;
   } else {
     out << rawStringOnOneLine(raw);
@@ -118,7 +122,7 @@ void CodeGenImpl::visit(NumericLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
   const std::string_view text = node->value == "0.0" ? std::string_view("0") : std::string_view(node->value);
   out << text;
-  if (text.find('.') == std::string_view::npos && needsNumberDot()) out << ".";
+  if (needsNumberDot() && text.find('.') == std::string_view::npos) out << ".";
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {

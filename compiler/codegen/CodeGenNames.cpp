@@ -76,7 +76,10 @@ void CodeGenImpl::visit(Identifier* node) {
     return;
   }
 
-  const ZorvType& receiverType = memberPropertyFlag ? receiverTypeOf(node->parent) : Types::NONE();
+  // Read only where a method is named: most identifiers name variables and parameters.
+  const auto receiverType = [&]() -> const ZorvType& {
+    return memberPropertyFlag ? receiverTypeOf(node->parent) : Types::NONE();
+  };
   const uint32_t kind = declaration != nullptr ? declaration->kindId : UINT32_MAX;
 
   // An enumerator's value (a number, negated or not) is written in the context
@@ -111,7 +114,7 @@ void CodeGenImpl::visit(Identifier* node) {
     if (astutils::declarations::ifStructMethod(function) &&
         !nodeutils::hasStaticModifier(static_cast<Declaration*>(function))) {
       if (memberPropertyFlag) {
-        out << idGenerator.getAbiName(function, receiverType);
+        out << idGenerator.getAbiName(function, receiverType());
       } else {
         out << THIS_NAME << "." << idGenerator.getAbiName(function);
       }
@@ -119,7 +122,7 @@ void CodeGenImpl::visit(Identifier* node) {
     }
   }
   if (node->isReference) {
-    out << idGenerator.getAbiFqn(symbol, receiverType);
+    out << idGenerator.getAbiFqn(symbol, receiverType());
     return;
   }
   if (kind == ConstructorDeclaration::ID) {
@@ -133,7 +136,7 @@ void CodeGenImpl::visit(Identifier* node) {
   }
   if (kind == FunctionDeclaration::ID) {
     auto* function = static_cast<FunctionDeclaration*>(declaration);
-    out << (memberPropertyFlag ? idGenerator.getAbiName(function, receiverType) : idGenerator.getAbiFqn(function));
+    out << (memberPropertyFlag ? idGenerator.getAbiName(function, receiverType()) : idGenerator.getAbiFqn(function));
     return;
   }
   if (kind == FunctionExpression::ID && !memberPropertyFlag) {

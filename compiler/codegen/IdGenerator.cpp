@@ -37,6 +37,20 @@ IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const Nod
 
 IdGenerator::~IdGenerator() = default;
 
+void IdGenerator::reserveForDeclarations(size_t count) {
+  declarationNameCache.reserve(count);
+  // Most declarations of a large output are locals under short generated names.
+  reservedNames->reserve(reservedNames->size() + count);
+  fileScopeNames->reserve(fileScopeNames->size() + count);
+}
+
+const std::string& IdGenerator::record(common::PointerMap<parser::Node, const std::string*>& cache,
+                                       const parser::Node* node, std::string text) {
+  const std::string& kept = cachedTexts.emplace_back(std::move(text));
+  cache.emplace(node, &kept);
+  return kept;
+}
+
 std::string IdGenerator::getUniqIdName() {
   std::string name = shortNameGenerator.getNextString();
   while (!reservedNames->insert(name).second) name = shortNameGenerator.getNextString();
@@ -60,10 +74,10 @@ std::string IdGenerator::getMangledOverloadedSymbolName(parser::FunctionDeclarat
 
 template <class Decl>
 std::string IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
-  if (auto found = fileScopedNameCache.find(declaration); found != fileScopedNameCache.end()) return found->second;
+  if (const std::string* found = recorded(fileScopedNameCache, declaration)) return *found;
   std::string result = name;
   while (fileScopeNames->contains(result)) result.insert(result.begin(), '$');
-  fileScopedNameCache.emplace(declaration, result);
+  record(fileScopedNameCache, declaration, result);
   fileScopeNames->insert(result);
   reservedNames->insert(result);
   return result;

@@ -14,12 +14,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/Hash.h"
 #include "common/Maybe.h"
+#include "common/PointerMap.h"
 #include "compiler/services/AlphabetStringGenerator.h"
 #include "compiler/types/ZorvType.h"
 
@@ -73,6 +75,9 @@ class IdGenerator {
   IdGenerator(const IdGenerator&) = delete;
   IdGenerator& operator=(const IdGenerator&) = delete;
   ~IdGenerator();
+
+  // Makes room for the names of about this many declarations; names nothing.
+  void reserveForDeclarations(size_t count);
 
   // ---- Generated and derived names ----
   // The next short name that is not reserved; reserved and taken at file scope.
@@ -141,11 +146,13 @@ class IdGenerator {
   // Of an instance method: the name of the global function that holds its body.
   std::string getAbiFqn(parser::FunctionDeclaration* function, const ZorvType& receiverType);
   std::string getAbiFqn(parser::FunctionDeclaration* function);
-  std::string getAbiFqn(parser::ConstructorDeclaration* constructor);
-  std::string getAbiFqn(parser::ClassDeclaration* declaration);
-  std::string getAbiFqn(parser::ExternalDeclarator* declarator);
-  std::string getAbiFqn(parser::VariableDeclarator* declarator);
-  std::string getAbiFqn(parser::ModuleDeclaration* module);
+  // Of these declarations: decided by the first request, the same text afterwards; the
+  // reference stays valid while this IdGenerator lives.
+  const std::string& getAbiFqn(parser::ConstructorDeclaration* constructor);
+  const std::string& getAbiFqn(parser::ClassDeclaration* declaration);
+  const std::string& getAbiFqn(parser::ExternalDeclarator* declarator);
+  const std::string& getAbiFqn(parser::VariableDeclarator* declarator);
+  const std::string& getAbiFqn(parser::ModuleDeclaration* module);
   // The qualified name of the enclosing module or class; empty when there is none.
   std::string getAbiNodeScopeFqn(parser::FunctionDeclaration* function);
   std::string getAbiNodeScopeFqn(parser::ConstructorDeclaration* constructor);
@@ -178,12 +185,25 @@ class IdGenerator {
   const MultiImplInterfaceInfo& multiImplInterfaceInfo;
   std::unordered_set<std::string>* reservedNames;
   std::unordered_set<std::string>* fileScopeNames;
-  // Keyed by node identity; only looked up, never iterated.
-  std::unordered_map<const parser::Node*, std::string> fileScopedNameCache;
-  std::unordered_map<const parser::Node*, std::string> declarationNameCache;
+  // The text recorded for the node in one of the caches below, or null.
+  static const std::string* recorded(const common::PointerMap<parser::Node, const std::string*>& cache,
+                                     const parser::Node* node) {
+    const std::string* const* found = cache.find(node);
+    return found != nullptr ? *found : nullptr;
+  }
+  // Records text for a node that the cache holds no text for; the text recorded.
+  const std::string& record(common::PointerMap<parser::Node, const std::string*>& cache, const parser::Node* node,
+                            std::string text);
+
+  // Keyed by node identity; only looked up, never iterated. The texts live in
+  // cachedTexts, whose elements never move.
+  common::PointerMap<parser::Node, const std::string*> fileScopedNameCache;
+  common::PointerMap<parser::Node, const std::string*> declarationNameCache;
+  common::PointerMap<parser::Node, const std::string*> fqnCache;
+  common::PointerMap<parser::Node, const std::string*> methodBodyNameCache;
+  std::deque<std::string> cachedTexts;
   std::unordered_map<MultipleImplInterfaceStatement, std::string, MultipleImplInterfaceStatementHash>
       multiImplNameCache;
-  std::unordered_map<const parser::FunctionDeclaration*, std::string> methodBodyNameCache;
   std::unordered_map<global_annotation::NameType, std::string, common::EnumClassHash> nameTypeNames;
   AlphabetStringGenerator shortNameGenerator;
   std::string hasOwnPropertyName;

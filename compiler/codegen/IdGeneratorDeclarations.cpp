@@ -44,11 +44,11 @@ VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
 }  // namespace
 
 const std::string& IdGenerator::getAbiName(ClassDeclaration* declaration) {
-  if (auto found = declarationNameCache.find(declaration); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, declaration)) return *found;
   std::string name = astutils::declarations::shouldApplyMangling(declaration)
                          ? _getMangledFileScopedSymbolName(declaration, sourceName(declaration))
                          : sourceName(declaration);
-  return declarationNameCache.emplace(declaration, std::move(name)).first->second;
+  return record(declarationNameCache, declaration, std::move(name));
 }
 
 const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
@@ -56,17 +56,17 @@ const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) 
     ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
     if (owner != nullptr) return getAbiName(owner);
   }
-  if (auto found = declarationNameCache.find(constructor); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, constructor)) return *found;
   std::string name = getUniqIdName();
-  return declarationNameCache.emplace(constructor, std::move(name)).first->second;
+  return record(declarationNameCache, constructor, std::move(name));
 }
 
 const std::string& IdGenerator::getAbiName(ExternalDeclarator* declarator) {
-  if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
   std::string name = declarator->init && astutils::declarations::shouldApplyMangling(declarator)
                          ? _getMangledFileScopedSymbolName(declarator, sourceName(declarator))
                          : sourceName(declarator);
-  return declarationNameCache.emplace(declarator, std::move(name)).first->second;
+  return record(declarationNameCache, declarator, std::move(name));
 }
 
 std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
@@ -82,10 +82,10 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
-  if (auto found = declarationNameCache.find(declarator); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
   VariableDeclarator* const shared = sameNameDeclarator(declarator);
   // Most declarators share no other's name: named by their own rule, without a chain.
-  if (shared == nullptr) return declarationNameCache.emplace(declarator, decideVariableName(declarator)).first->second;
+  if (shared == nullptr) return record(declarationNameCache, declarator, decideVariableName(declarator));
   std::vector<VariableDeclarator*> chain;
   // A short chain is searched for a repeat; a long one keeps a set.
   constexpr size_t SHORT_CHAIN = 16;
@@ -98,8 +98,8 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   std::string name;
   chain.push_back(declarator);
   for (VariableDeclarator* current = shared;;) {
-    if (auto found = declarationNameCache.find(current); found != declarationNameCache.end()) {
-      name = found->second;
+    if (const std::string* found = recorded(declarationNameCache, current)) {
+      name = *found;
       break;
     }
     if (visited(current)) {
@@ -114,21 +114,23 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
     }
     current = next;
   }
-  for (VariableDeclarator* member : chain) declarationNameCache.emplace(member, name);
-  return declarationNameCache.at(declarator);
+  // Every member of the chain shares the one text.
+  const std::string& text = record(declarationNameCache, declarator, std::move(name));
+  for (VariableDeclarator* member : chain) declarationNameCache.emplace(member, &text);
+  return text;
 }
 
 const std::string& IdGenerator::getAbiName(FormalParameter* parameter) {
-  if (auto found = declarationNameCache.find(parameter); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, parameter)) return *found;
   std::string name = sourceName(parameter);
   name = isFakeOrArguments(name) ? getUniqIdName() : hostSafeName(name);
-  return declarationNameCache.emplace(parameter, std::move(name)).first->second;
+  return record(declarationNameCache, parameter, std::move(name));
 }
 
 const std::string& IdGenerator::getAbiName(FunctionExpression* function) {
-  if (auto found = declarationNameCache.find(function); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, function)) return *found;
   std::string name = hostSafeName(sourceName(function));
-  return declarationNameCache.emplace(function, std::move(name)).first->second;
+  return record(declarationNameCache, function, std::move(name));
 }
 
 const std::string& IdGenerator::getAbiName(ModuleDeclaration* module) {
@@ -136,11 +138,11 @@ const std::string& IdGenerator::getAbiName(ModuleDeclaration* module) {
   // declarations share the name recorded for its main declaration.
   const ModuleDeclaration* main = annotation::getMainModuleNode(module);
   const Node* key = main != nullptr ? main : module;
-  if (auto found = declarationNameCache.find(key); found != declarationNameCache.end()) return found->second;
+  if (const std::string* found = recorded(declarationNameCache, key)) return *found;
   std::string name = sourceName(module);
   const std::string fqn = module->symbol ? module->symbol->fqn : name;
   if (!nodeutils::isMemberedId(fqn) && fileScopeNames->contains(name)) name = getUniqIdName();
-  return declarationNameCache.emplace(key, std::move(name)).first->second;
+  return record(declarationNameCache, key, std::move(name));
 }
 
 bool IdGenerator::shouldApplyFullyRandomizedMangling(FunctionDeclaration* function) const {

@@ -79,26 +79,35 @@ std::string IdGenerator::getAbiNodeScopeFqn(ModuleDeclaration* module) {
 
 // ---- Qualified names of declarations ----
 
-std::string IdGenerator::getAbiFqn(ModuleDeclaration* module) { return calcFqnViaParentFqnAndName(module); }
+const std::string& IdGenerator::getAbiFqn(ModuleDeclaration* module) {
+  if (const std::string* found = recorded(fqnCache, module)) return *found;
+  return record(fqnCache, module, calcFqnViaParentFqnAndName(module));
+}
 
-std::string IdGenerator::getAbiFqn(ClassDeclaration* declaration) { return calcFqnViaParentFqnAndName(declaration); }
+const std::string& IdGenerator::getAbiFqn(ClassDeclaration* declaration) {
+  if (const std::string* found = recorded(fqnCache, declaration)) return *found;
+  return record(fqnCache, declaration, calcFqnViaParentFqnAndName(declaration));
+}
 
-std::string IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
+const std::string& IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
+  if (const std::string* found = recorded(fqnCache, constructor)) return *found;
   if (!shouldApplyFullyRandomizedMangling(constructor)) {
     ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
-    if (owner != nullptr) return getAbiFqn(owner);
+    if (owner != nullptr) return record(fqnCache, constructor, getAbiFqn(owner));
   }
-  return getAbiName(constructor);
+  return record(fqnCache, constructor, getAbiName(constructor));
 }
 
-std::string IdGenerator::getAbiFqn(ExternalDeclarator* declarator) {
-  if (!declarator->init) return declarator->id ? declarator->id->name : std::string();
-  return calcFqnViaParentFqnAndName(declarator);
+const std::string& IdGenerator::getAbiFqn(ExternalDeclarator* declarator) {
+  if (const std::string* found = recorded(fqnCache, declarator)) return *found;
+  if (!declarator->init) return record(fqnCache, declarator, declarator->id ? declarator->id->name : std::string());
+  return record(fqnCache, declarator, calcFqnViaParentFqnAndName(declarator));
 }
 
-std::string IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
-  if (shouldApplyFullyRandomizedMangling(declarator)) return getAbiName(declarator);
-  return calcFqnViaParentFqnAndName(declarator);
+const std::string& IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
+  if (const std::string* found = recorded(fqnCache, declarator)) return *found;
+  if (shouldApplyFullyRandomizedMangling(declarator)) return record(fqnCache, declarator, getAbiName(declarator));
+  return record(fqnCache, declarator, calcFqnViaParentFqnAndName(declarator));
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {
@@ -111,10 +120,8 @@ std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType
     return scope.empty() ? name : scope + "." + name;
   }
   // An instance method: one global function holds its body, whatever instantiation reaches it.
-  if (auto found = methodBodyNameCache.find(function); found != methodBodyNameCache.end()) return found->second;
-  std::string name = getUniqIdName();
-  methodBodyNameCache.emplace(function, name);
-  return name;
+  if (const std::string* found = recorded(methodBodyNameCache, function)) return *found;
+  return record(methodBodyNameCache, function, getUniqIdName());
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function) { return getAbiFqn(function, Types::NONE()); }

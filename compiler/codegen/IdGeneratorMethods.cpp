@@ -76,14 +76,16 @@ std::string IdGenerator::getOwnRecordedName(FunctionDeclaration* function, const
     auto found = multiImplNameCache.find(*key);
     return found != multiImplNameCache.end() ? found->second : std::string();
   }
-  auto found = declarationNameCache.find(function);
-  return found != declarationNameCache.end() ? found->second : std::string();
+  const std::string* found = recorded(declarationNameCache, function);
+  return found != nullptr ? *found : std::string();
 }
 
 std::string IdGenerator::recordMethodName(FunctionDeclaration* function, const ZorvType& receiverType,
                                           const std::string& name) {
   if (auto key = getMultiImplKey(function, receiverType)) return multiImplNameCache.emplace(*key, name).first->second;
-  return declarationNameCache.emplace(function, name).first->second;
+  // An override cycle may have recorded the function while its name was decided.
+  if (const std::string* found = recorded(declarationNameCache, function)) return *found;
+  return record(declarationNameCache, function, name);
 }
 
 std::string IdGenerator::getMethodAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {

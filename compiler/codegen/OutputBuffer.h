@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,18 +57,34 @@ class OutputBuffer {
   // continuation bytes count nothing.
   int64_t utf16Units() const {
     const std::string& written = *text;
+    const size_t size = written.size();
     int64_t units = countedUnits;
-    for (size_t i = countedBytes; i < written.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(written[i]);
-      units += (byte & 0xC0U) != 0x80U ? 1 : 0;
-      units += (byte & 0xF8U) == 0xF0U ? 1 : 0;
+    size_t i = countedBytes;
+    // Eight bytes at a time while they are ASCII, one unit each; the bytes of a
+    // group that is not are counted one by one.
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t group;
+      std::memcpy(&group, written.data() + i, sizeof group);
+      if ((group & HIGH_BITS) == 0) {
+        units += 8;
+        continue;
+      }
+      for (size_t j = i; j < i + 8; ++j) units += unitsOfByte(written[j]);
     }
-    countedBytes = written.size();
+    for (; i < size; ++i) units += unitsOfByte(written[i]);
+    countedBytes = size;
     countedUnits = units;
     return units;
   }
 
  private:
+  // A lead or single byte starts a unit, a four-byte sequence's lead two.
+  static int64_t unitsOfByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return ((byte & 0xC0U) != 0x80U ? 1 : 0) + ((byte & 0xF8U) == 0xF0U ? 1 : 0);
+  }
+
   std::string* text;
   // The units of text[0, countedBytes), counted before.
   mutable size_t countedBytes = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <unordered_map>
+#include <vector>
 
 #include "common/PointerMap.h"
 
@@ -51,6 +52,25 @@ TEST(PointerMapTest, EmplaceKeepsTheFirstValueAndFindCanWriteIt) {
   *map.find(&a) = 3;
   EXPECT_EQ(*map.find(&a), 3);
   EXPECT_EQ(map.find(&b), nullptr);
+}
+
+// Room made for more entries keeps the ones stored; the entries then added are
+// found, and the map grows again past the room made.
+TEST(PointerMapTest, ReserveKeepsEntriesAndGrowsPastTheRoomMade) {
+  std::vector<int> objects(700);
+  PointerMap<int, size_t> map;
+  for (size_t i = 0; i < 10; ++i) map.emplace(&objects[i], i);
+  map.reserve(300);
+  map.reserve(5);  // less than held: nothing changes
+  for (size_t i = 10; i < objects.size(); ++i) map.emplace(&objects[i], i);
+  ASSERT_EQ(map.size(), objects.size());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const size_t* found = map.find(&objects[i]);
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(*found, i);
+  }
+  int outside = 0;
+  EXPECT_EQ(map.find(&outside), nullptr);
 }
 
 }  // namespace

@@ -71,6 +71,14 @@ TEST(OutputBuffer, Utf16UnitsCountedLazily) {
       {"four-byte split at every byte", {"\xF0", "\x9F", "\x98", "\x80"}, 2},
       {"four-byte then text", {"\xF0\x9F\x98\x80", "ab"}, 4},
       {"empty pieces", {"", "a", ""}, 1},
+      // Longer texts are counted eight bytes at a time where they are ASCII.
+      {"long ascii", {"abcdefghijklmnopq"}, 17},
+      {"four-byte inside a group of eight",
+       {"abcde\xF0\x9F\x98\x80"
+        "fghijklmn"},
+       16},
+      {"three-byte among long ascii", {"abcdefgh", "ij\xE2\x80\xA8klmnopqrstu"}, 22},
+      {"continuation bytes only in a group", {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
