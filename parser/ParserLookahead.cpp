@@ -717,78 +717,93 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
     return after != nullptr && after->type != Token::Type::Identifier ? Shortcut::NO : Shortcut::UNSURE;
   }
   // One walk over the dotted name answers the bare-name test and finds the token
-  // after the name for the shapes below.
+  // after the name for the shapes below. A call's list followed by "." and a name
+  // ("a.b().c") goes on as a further segment of the type, and the walk with it.
   const unsigned first = n;
+  bool chained = false;  // a segment after a call's list was reached
   const Token* next = nullptr;
   for (;;) {
-    next = read(n + 1);
-    if (next == nullptr) return Shortcut::UNSURE;
-    if (next->type != Token::Type::Punctuator) {
-      // A name after the type may be a function's; any other word or a literal ends it.
-      return next->type == Token::Type::Identifier ? Shortcut::UNSURE : Shortcut::NO;
+    for (;;) {
+      next = read(n + 1);
+      if (next == nullptr) return Shortcut::UNSURE;
+      if (next->type != Token::Type::Punctuator) {
+        // A name after the type may be a function's; any other word or a literal ends it.
+        return next->type == Token::Type::Identifier ? Shortcut::UNSURE : Shortcut::NO;
+      }
+      if (next->kind != TokenKind::Dot) break;
+      const Token* segment = read(n + 2);
+      if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+      n += 2;
     }
-    if (next->kind != TokenKind::Dot) break;
-    const Token* segment = read(n + 2);
-    if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
-    n += 2;
-  }
-  // As in tokenAfterBareName, a punctuator is told by its first character, which both
-  // modes read alike: only those that may continue a type leave the answer open.
-  switch (lexer->text[next->startOffset]) {
-    case '+':
-      if (next->kind == TokenKind::PlusPlus) return Shortcut::NO;
-      break;
-    case '.':
-    case '?':
-    case '<':
-    case '[':
-    case ']':
-    case '(':
-      break;
-    default:
-      return Shortcut::NO;
-  }
-  if (next->kind == TokenKind::LeftParen) {
-    // A call: a literal or an operator as its first argument is no parameter, which
-    // fails the type; after "()" the type ends at a token that starts no function.
-    const Token* argument = read(n + 2);
-    if (argument == nullptr) return Shortcut::UNSURE;
-    if (isLiteral(argument->type) ||
-        (argument->type == Token::Type::Punctuator && argument->kind != TokenKind::RightParen &&
-         argument->kind != TokenKind::Ellipsis)) {
-      return Shortcut::NO;
-    }
-    // "()" or a list of one name: whatever the names are, the type takes the list and
-    // ends after it, where a token that starts no function ends the match.
-    unsigned close = n + 2;
-    if (argument->type == Token::Type::Identifier) {
-      const Token* after = read(++close);
-      if (after == nullptr) return Shortcut::UNSURE;
-      if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
-    } else if (argument->kind != TokenKind::RightParen) {
-      return Shortcut::UNSURE;
-    }
-    const Token* end = read(close + 1);
-    if (end == nullptr) return Shortcut::UNSURE;
-    switch (end->kind) {
-      case TokenKind::Semicolon:
-      case TokenKind::RightParen:
-      case TokenKind::Comma:
-      case TokenKind::Colon:
-      case TokenKind::RightBrace:
-        return Shortcut::NO;
-      case TokenKind::Plus:
-        // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
-        // and the type ends at the operand, where no function starts unless a "(" follows.
-        return operandStartsNoFunction(read, close + 2) ? Shortcut::NO : Shortcut::UNSURE;
+    // As in tokenAfterBareName, a punctuator is told by its first character, which both
+    // modes read alike: only those that may continue a type leave the answer open.
+    switch (lexer->text[next->startOffset]) {
+      case '+':
+        if (next->kind == TokenKind::PlusPlus) return Shortcut::NO;
+        break;
+      case '.':
+      case '?':
+      case '<':
+      case '[':
+      case ']':
+      case '(':
+        break;
       default:
-        return Shortcut::UNSURE;
+        return Shortcut::NO;
     }
+    if (next->kind == TokenKind::LeftParen) {
+      // A call: a literal or an operator as its first argument is no parameter, which
+      // fails the type; after "()" the type ends at a token that starts no function.
+      const Token* argument = read(n + 2);
+      if (argument == nullptr) return Shortcut::UNSURE;
+      if (isLiteral(argument->type) ||
+          (argument->type == Token::Type::Punctuator && argument->kind != TokenKind::RightParen &&
+           argument->kind != TokenKind::Ellipsis)) {
+        return Shortcut::NO;
+      }
+      // "()" or a list of one name: whatever the names are, the type takes the list and
+      // ends after it, where a token that starts no function ends the match.
+      unsigned close = n + 2;
+      if (argument->type == Token::Type::Identifier) {
+        const Token* after = read(++close);
+        if (after == nullptr) return Shortcut::UNSURE;
+        if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
+      } else if (argument->kind != TokenKind::RightParen) {
+        return Shortcut::UNSURE;
+      }
+      const Token* end = read(close + 1);
+      if (end == nullptr) return Shortcut::UNSURE;
+      switch (end->kind) {
+        case TokenKind::Semicolon:
+        case TokenKind::RightParen:
+        case TokenKind::Comma:
+        case TokenKind::Colon:
+        case TokenKind::RightBrace:
+          return Shortcut::NO;
+        case TokenKind::Plus:
+          // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
+          // and the type ends at the operand, where no function starts unless a "(" follows.
+          return operandStartsNoFunction(read, close + 2) ? Shortcut::NO : Shortcut::UNSURE;
+        case TokenKind::Dot: {
+          // "a.b().c": the list ends a segment, and the name after the "." starts the next.
+          const Token* segment = read(close + 2);
+          if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+          n = close + 2;
+          chained = true;
+          continue;
+        }
+        default:
+          return Shortcut::UNSURE;
+      }
+    }
+    break;
   }
   if (next->kind == TokenKind::Plus || next->kind == TokenKind::PlusAssign) {
     // "a + b", "a += b": the type is the name with the existent mark "+", and what
     // follows starts no function (no "(", nor a name before one): the "=" of "+=",
-    // a literal, a word other than a name, or a name before no "(".
+    // a literal, a word other than a name, or a name before no "(". After a call's
+    // list the mark's name is qualified by more than the names walked: left to the match.
+    if (chained) return Shortcut::UNSURE;
     if (next->kind == TokenKind::Plus) {
       const Token* operand = read(n + 2);
       if (operand == nullptr || operand->type == Token::Type::Punctuator) return Shortcut::UNSURE;
