@@ -653,6 +653,15 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
   const Token* op = read(n);
   if (op->type != Token::Type::Punctuator || op->kind == TokenKind::LeftBrace) return Shortcut::UNSURE;
   if (op->kind == TokenKind::Plus) return plusAfterArgumentShortcut(read, n);
+  if (op->kind == TokenKind::Comma) {
+    // "f(x, 1)", "f(x, (y))": the second parameter starts with a literal or with a
+    // punctuator other than "...", which fails the list and the type with it.
+    const Token* second = read(n + 1);
+    if (second == nullptr) return Shortcut::UNSURE;
+    return isLiteral(second->type) || (second->type == Token::Type::Punctuator && second->kind != TokenKind::Ellipsis)
+               ? Shortcut::NO
+               : Shortcut::UNSURE;
+  }
   const char* const text = lexer->text.data() + op->startOffset;
   switch (text[0]) {
     case '+':

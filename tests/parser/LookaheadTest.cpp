@@ -852,6 +852,21 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "f()._;",
       "f().1;",
       "f().new;",
+      "f(x, 1);",
+      "a.b(x, \"s\");",
+      "f(x, (y));",
+      "f(x, ...y);",
+      "f(x, ...y) {",
+      "f(x, -1);",
+      "f(x, y);",
+      "f(x, 1) {",
+      "f(x, true);",
+      "f(x, null) {",
+      "f(x, [1]);",
+      "f(x, {",
+      "f(x, );",
+      "f(x, ,",
+      "f(x, y, 1);",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
   for (const char* source : sources) {
