@@ -801,6 +801,12 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
           chained = true;
           continue;
         }
+        case TokenKind::RightBracket:
+          // "new A()]": the list takes the run of brackets after it as a name does,
+          // answered below as the name's.
+          n = close;
+          next = end;
+          break;
         default:
           return Shortcut::UNSURE;
       }

@@ -867,6 +867,21 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "f(x, );",
       "f(x, ,",
       "f(x, y, 1);",
+      "A()];",
+      "f()] ?? 0;",
+      "f(x)];",
+      "f()][] b(c) {",
+      "f(x)] b;",
+      "f()] b(c) {",
+      "f()] + 1;",
+      "f()]? b(c) {",
+      "f()].b(c) {",
+      "f()](c) {",
+      "f()]] ?. b",
+      "f(x)][ 1",
+      "f()] = b;",
+      "a.b()]",
+      "f().g()] this(c) {",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
   for (const char* source : sources) {
