@@ -598,15 +598,23 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   const Token* type = read(n);
   if (type == nullptr) return Shortcut::UNSURE;
   if (type->type == Token::Type::Identifier) {
-    // "a += b": the type is the name with the existent mark "+", and "=" follows it.
     const unsigned last = nameChainEnd(n);
     const Token* next = last == NO_TOKEN ? nullptr : scannedTokenAt(last + 1);
-    if (next == nullptr || next->kind != TokenKind::PlusAssign) return Shortcut::UNSURE;
-    markPlusAfterName(n, last, next);
-    return Shortcut::NO;
+    if (next == nullptr) return Shortcut::UNSURE;
+    if (next->kind == TokenKind::PlusAssign) {
+      // "a += b": the type is the name with the existent mark "+", and "=" follows it.
+      markPlusAfterName(n, last, next);
+      return Shortcut::NO;
+    }
+    // "a[] b = c", "a.b[][] c;": an array of the name is a certain type as an array of
+    // a primitive word is, answered below.
+    if (next->kind != TokenKind::LeftBracket) return Shortcut::UNSURE;
+    n = last;
+    read.refresh();  // the walk may have scanned past the queue
+  } else if (!isPlainPrimitiveKind(type->kind)) {
+    return Shortcut::UNSURE;
   }
-  if (!isPlainPrimitiveKind(type->kind)) return Shortcut::UNSURE;
-  // The word, with well-formed array postfixes, is a certain type.
+  // The word or name, with well-formed array postfixes, is a certain type.
   const Token* token = read(++n);
   while (token != nullptr && token->kind == TokenKind::LeftBracket) {
     token = read(++n);

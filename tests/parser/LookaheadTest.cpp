@@ -922,6 +922,54 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
   }
 }
 
+// The declaration's shortcut against its full match, in the same configurations.
+TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
+  const char* const sources[] = {
+      "a[] b = c;", "a[] b;",           "a[][] b, c;", "a.b[] c = d;", "a[] b(c) {",   "a[] b(c d) {",
+      "a[] b(1) {", "a[] b<c>(d) {",    "a[] b < c;",  "a[] b + c;",   "a[] b.c;",     "a[] b[] c;",
+      "a[] 1;",     "a[] this;",        "a[1] b;",     "a[b] c;",      "a[ b;",        "a[]? b;",
+      "a[] b",      "a.b.c[] d(e f) {", "a. [] b;",    "a[] b c(d) {", "int[] b = c;", "int[] b(c) {",
+      "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
+  };
+  const char* const declared[] = {"", "a", "a.b", "b"};
+  for (const char* source : sources) {
+    for (const char* names : declared) {
+      for (const bool generic : {false, true}) {
+        for (const int decision : {0, 1, 2}) {
+          for (const int freeLevels : {-1, 1, 2, 3}) {
+            for (const bool strict : {false, true}) {
+              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
+                ParserOver over(source);
+                Parser& p = over.parser;
+                declare(p, names);
+                p.isStrictTypeMatch = strict;
+                std::optional<common::VarGuardCb<bool>> mode;
+                if (generic) mode.emplace(p.lexer->inGenericMode(true));
+                if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+                if (decision != 0) {
+                  p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), decision == 1
+                                                                                   ? Parser::UserIdKind::TYPE
+                                                                                   : Parser::UserIdKind::NOT_TYPE);
+                }
+                bool answer = false;
+                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
+                out += answer ? " 1" : " 0";
+                if (p.existentMarkTokenNum != Parser::NO_TOKEN)
+                  out += " mark=" + std::to_string(p.existentMarkTokenNum);
+                if (p.lexer->genericMode != generic) out += " mode changed";
+                return out;
+              };
+              EXPECT_EQ(run(&Parser::matchFunctionDeclaration), run(&Parser::matchFunctionDeclarationByType))
+                  << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
+                  << decision << " free " << freeLevels << (strict ? " (strict)" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
   ParserOver over(", ;");
   EXPECT_FALSE(over.parser.matchAndSkipPunctuator(";"));
