@@ -837,11 +837,15 @@ class Parser {
     const Token* operator()(unsigned n) {
       if (n < queued) return ahead[n];
       const Token* token = parser.scannedTokenAt(n);
-      queued = parser.lexer->queuedCount();
-      ahead = parser.lexer->queuedTokens();
+      refresh();
       return token;
     }
     std::size_t queuedCount() const { return queued; }
+    // Reads the lane afresh, after a scan made other than through this reader.
+    void refresh() {
+      queued = parser.lexer->queuedCount();
+      ahead = parser.lexer->queuedTokens();
+    }
 
    private:
     const Parser& parser;

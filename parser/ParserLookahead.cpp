@@ -598,15 +598,23 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   const Token* type = read(n);
   if (type == nullptr) return Shortcut::UNSURE;
   if (type->type == Token::Type::Identifier) {
-    // "a += b": the type is the name with the existent mark "+", and "=" follows it.
     const unsigned last = nameChainEnd(n);
     const Token* next = last == NO_TOKEN ? nullptr : scannedTokenAt(last + 1);
-    if (next == nullptr || next->kind != TokenKind::PlusAssign) return Shortcut::UNSURE;
-    markPlusAfterName(n, last, next);
-    return Shortcut::NO;
+    if (next == nullptr) return Shortcut::UNSURE;
+    if (next->kind == TokenKind::PlusAssign) {
+      // "a += b": the type is the name with the existent mark "+", and "=" follows it.
+      markPlusAfterName(n, last, next);
+      return Shortcut::NO;
+    }
+    // "a[] b = c", "a.b[][] c;": an array of the name is a certain type as an array of
+    // a primitive word is, answered below.
+    if (next->kind != TokenKind::LeftBracket) return Shortcut::UNSURE;
+    n = last;
+    read.refresh();  // the walk may have scanned past the queue
+  } else if (!isPlainPrimitiveKind(type->kind)) {
+    return Shortcut::UNSURE;
   }
-  if (!isPlainPrimitiveKind(type->kind)) return Shortcut::UNSURE;
-  // The word, with well-formed array postfixes, is a certain type.
+  // The word or name, with well-formed array postfixes, is a certain type.
   const Token* token = read(++n);
   while (token != nullptr && token->kind == TokenKind::LeftBracket) {
     token = read(++n);
@@ -653,6 +661,15 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
   const Token* op = read(n);
   if (op->type != Token::Type::Punctuator || op->kind == TokenKind::LeftBrace) return Shortcut::UNSURE;
   if (op->kind == TokenKind::Plus) return plusAfterArgumentShortcut(read, n);
+  if (op->kind == TokenKind::Comma) {
+    // "f(x, 1)", "f(x, (y))": the second parameter starts with a literal or with a
+    // punctuator other than "...", which fails the list and the type with it.
+    const Token* second = read(n + 1);
+    if (second == nullptr) return Shortcut::UNSURE;
+    return isLiteral(second->type) || (second->type == Token::Type::Punctuator && second->kind != TokenKind::Ellipsis)
+               ? Shortcut::NO
+               : Shortcut::UNSURE;
+  }
   const char* const text = lexer->text.data() + op->startOffset;
   switch (text[0]) {
     case '+':
@@ -717,78 +734,99 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
     return after != nullptr && after->type != Token::Type::Identifier ? Shortcut::NO : Shortcut::UNSURE;
   }
   // One walk over the dotted name answers the bare-name test and finds the token
-  // after the name for the shapes below.
+  // after the name for the shapes below. A call's list followed by "." and a name
+  // ("a.b().c") goes on as a further segment of the type, and the walk with it.
   const unsigned first = n;
+  bool chained = false;  // a segment after a call's list was reached
   const Token* next = nullptr;
   for (;;) {
-    next = read(n + 1);
-    if (next == nullptr) return Shortcut::UNSURE;
-    if (next->type != Token::Type::Punctuator) {
-      // A name after the type may be a function's; any other word or a literal ends it.
-      return next->type == Token::Type::Identifier ? Shortcut::UNSURE : Shortcut::NO;
+    for (;;) {
+      next = read(n + 1);
+      if (next == nullptr) return Shortcut::UNSURE;
+      if (next->type != Token::Type::Punctuator) {
+        // A name after the type may be a function's; any other word or a literal ends it.
+        return next->type == Token::Type::Identifier ? Shortcut::UNSURE : Shortcut::NO;
+      }
+      if (next->kind != TokenKind::Dot) break;
+      const Token* segment = read(n + 2);
+      if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+      n += 2;
     }
-    if (next->kind != TokenKind::Dot) break;
-    const Token* segment = read(n + 2);
-    if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
-    n += 2;
-  }
-  // As in tokenAfterBareName, a punctuator is told by its first character, which both
-  // modes read alike: only those that may continue a type leave the answer open.
-  switch (lexer->text[next->startOffset]) {
-    case '+':
-      if (next->kind == TokenKind::PlusPlus) return Shortcut::NO;
-      break;
-    case '.':
-    case '?':
-    case '<':
-    case '[':
-    case ']':
-    case '(':
-      break;
-    default:
-      return Shortcut::NO;
-  }
-  if (next->kind == TokenKind::LeftParen) {
-    // A call: a literal or an operator as its first argument is no parameter, which
-    // fails the type; after "()" the type ends at a token that starts no function.
-    const Token* argument = read(n + 2);
-    if (argument == nullptr) return Shortcut::UNSURE;
-    if (isLiteral(argument->type) ||
-        (argument->type == Token::Type::Punctuator && argument->kind != TokenKind::RightParen &&
-         argument->kind != TokenKind::Ellipsis)) {
-      return Shortcut::NO;
-    }
-    // "()" or a list of one name: whatever the names are, the type takes the list and
-    // ends after it, where a token that starts no function ends the match.
-    unsigned close = n + 2;
-    if (argument->type == Token::Type::Identifier) {
-      const Token* after = read(++close);
-      if (after == nullptr) return Shortcut::UNSURE;
-      if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
-    } else if (argument->kind != TokenKind::RightParen) {
-      return Shortcut::UNSURE;
-    }
-    const Token* end = read(close + 1);
-    if (end == nullptr) return Shortcut::UNSURE;
-    switch (end->kind) {
-      case TokenKind::Semicolon:
-      case TokenKind::RightParen:
-      case TokenKind::Comma:
-      case TokenKind::Colon:
-      case TokenKind::RightBrace:
-        return Shortcut::NO;
-      case TokenKind::Plus:
-        // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
-        // and the type ends at the operand, where no function starts unless a "(" follows.
-        return operandStartsNoFunction(read, close + 2) ? Shortcut::NO : Shortcut::UNSURE;
+    // As in tokenAfterBareName, a punctuator is told by its first character, which both
+    // modes read alike: only those that may continue a type leave the answer open.
+    switch (lexer->text[next->startOffset]) {
+      case '+':
+        if (next->kind == TokenKind::PlusPlus) return Shortcut::NO;
+        break;
+      case '.':
+      case '?':
+      case '<':
+      case '[':
+      case ']':
+      case '(':
+        break;
       default:
-        return Shortcut::UNSURE;
+        return Shortcut::NO;
     }
+    if (next->kind == TokenKind::LeftParen) {
+      // A call: a literal or an operator as its first argument is no parameter, which
+      // fails the type; after "()" the type ends at a token that starts no function.
+      const Token* argument = read(n + 2);
+      if (argument == nullptr) return Shortcut::UNSURE;
+      if (isLiteral(argument->type) ||
+          (argument->type == Token::Type::Punctuator && argument->kind != TokenKind::RightParen &&
+           argument->kind != TokenKind::Ellipsis)) {
+        return Shortcut::NO;
+      }
+      // "()" or a list of one name: whatever the names are, the type takes the list and
+      // ends after it, where a token that starts no function ends the match.
+      unsigned close = n + 2;
+      if (argument->type == Token::Type::Identifier) {
+        const Token* after = read(++close);
+        if (after == nullptr) return Shortcut::UNSURE;
+        if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
+      } else if (argument->kind != TokenKind::RightParen) {
+        return Shortcut::UNSURE;
+      }
+      const Token* end = read(close + 1);
+      if (end == nullptr) return Shortcut::UNSURE;
+      switch (end->kind) {
+        case TokenKind::Semicolon:
+        case TokenKind::RightParen:
+        case TokenKind::Comma:
+        case TokenKind::Colon:
+        case TokenKind::RightBrace:
+          return Shortcut::NO;
+        case TokenKind::Plus:
+          // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
+          // and the type ends at the operand, where no function starts unless a "(" follows.
+          return operandStartsNoFunction(read, close + 2) ? Shortcut::NO : Shortcut::UNSURE;
+        case TokenKind::Dot: {
+          // "a.b().c": the list ends a segment, and the name after the "." starts the next.
+          const Token* segment = read(close + 2);
+          if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+          n = close + 2;
+          chained = true;
+          continue;
+        }
+        case TokenKind::RightBracket:
+          // "new A()]": the list takes the run of brackets after it as a name does,
+          // answered below as the name's.
+          n = close;
+          next = end;
+          break;
+        default:
+          return Shortcut::UNSURE;
+      }
+    }
+    break;
   }
   if (next->kind == TokenKind::Plus || next->kind == TokenKind::PlusAssign) {
     // "a + b", "a += b": the type is the name with the existent mark "+", and what
     // follows starts no function (no "(", nor a name before one): the "=" of "+=",
-    // a literal, a word other than a name, or a name before no "(".
+    // a literal, a word other than a name, or a name before no "(". After a call's
+    // list the mark's name is qualified by more than the names walked: left to the match.
+    if (chained) return Shortcut::UNSURE;
     if (next->kind == TokenKind::Plus) {
       const Token* operand = read(n + 2);
       if (operand == nullptr || operand->type == Token::Type::Punctuator) return Shortcut::UNSURE;

@@ -1065,18 +1065,21 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
     }
     // The main tokens that read alike, up to the next that does not, are copied in one
     // pass: all that the main lane holds, as the generic one is asked for everywhere.
-    // They are appended one by one, so that a lane far behind the main one costs the
-    // tokens it copies, not the main lane's rest at each token that splits.
+    // The run is found first and appended at once, so that a lane far behind the main
+    // one costs the tokens it copies, not the main lane's rest at each token that splits.
     {
       const size_t count = main.size() - k;
       const char* const source = text.data();
+      const Token* const* const run = main.data() + k;
       size_t i = 0;
-      while (i < count) {
-        const Token* t = main[k + i];
-        if (splitsInGenericMode(*t, source)) break;
-        items.push_back(t);
-        genericAt.push_back(static_cast<uint32_t>(items.size()));
-        ++i;
+      while (i < count && !splitsInGenericMode(*run[i], source)) ++i;
+      if (i != 0) {
+        const auto first = static_cast<uint32_t>(items.size());
+        items.insert(items.end(), run, run + i);
+        const size_t at = genericAt.size();
+        genericAt.resize(at + i);
+        uint32_t* const next = genericAt.data() + at;
+        for (size_t j = 0; j < i; ++j) next[j] = first + static_cast<uint32_t>(j) + 1;
       }
       if (i == count) continue;
     }

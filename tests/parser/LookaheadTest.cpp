@@ -829,6 +829,59 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "f(x + 1 [] b(c) {",
       "f(x + \"s\" * 2)",
       "f(x + 1 (y) {",
+      "a.b().c;",
+      "a.b().c(\"s\");",
+      "f(x).g(y);",
+      "f().g().h(1);",
+      "f().g(x).h(y) {",
+      "a.b().c + 1;",
+      "a.b().c += 1;",
+      "f().g(x + 1);",
+      "a.b().c(x) {",
+      "f().g() {",
+      "f().g() h(x) {",
+      "f().g h(x) {",
+      "f().g.h(x) {",
+      "f(x).g[0];",
+      "f(x).g[] h(y) {",
+      "f().g ?? h;",
+      "f().g < 1;",
+      "f().g < h;",
+      "f().g < h > (x) {",
+      "f().g? h(x) {",
+      "f()._;",
+      "f().1;",
+      "f().new;",
+      "f(x, 1);",
+      "a.b(x, \"s\");",
+      "f(x, (y));",
+      "f(x, ...y);",
+      "f(x, ...y) {",
+      "f(x, -1);",
+      "f(x, y);",
+      "f(x, 1) {",
+      "f(x, true);",
+      "f(x, null) {",
+      "f(x, [1]);",
+      "f(x, {",
+      "f(x, );",
+      "f(x, ,",
+      "f(x, y, 1);",
+      "A()];",
+      "f()] ?? 0;",
+      "f(x)];",
+      "f()][] b(c) {",
+      "f(x)] b;",
+      "f()] b(c) {",
+      "f()] + 1;",
+      "f()]? b(c) {",
+      "f()].b(c) {",
+      "f()](c) {",
+      "f()]] ?. b",
+      "f(x)][ 1",
+      "f()] = b;",
+      "a.b()]",
+      "f().g()] this(c) {",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
   for (const char* source : sources) {
@@ -859,6 +912,54 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
                 return out;
               };
               EXPECT_EQ(run(&Parser::matchFunctionExpression), run(&Parser::matchFunctionExpressionByType))
+                  << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
+                  << decision << " free " << freeLevels << (strict ? " (strict)" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The declaration's shortcut against its full match, in the same configurations.
+TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
+  const char* const sources[] = {
+      "a[] b = c;", "a[] b;",           "a[][] b, c;", "a.b[] c = d;", "a[] b(c) {",   "a[] b(c d) {",
+      "a[] b(1) {", "a[] b<c>(d) {",    "a[] b < c;",  "a[] b + c;",   "a[] b.c;",     "a[] b[] c;",
+      "a[] 1;",     "a[] this;",        "a[1] b;",     "a[b] c;",      "a[ b;",        "a[]? b;",
+      "a[] b",      "a.b.c[] d(e f) {", "a. [] b;",    "a[] b c(d) {", "int[] b = c;", "int[] b(c) {",
+      "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
+  };
+  const char* const declared[] = {"", "a", "a.b", "b"};
+  for (const char* source : sources) {
+    for (const char* names : declared) {
+      for (const bool generic : {false, true}) {
+        for (const int decision : {0, 1, 2}) {
+          for (const int freeLevels : {-1, 1, 2, 3}) {
+            for (const bool strict : {false, true}) {
+              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
+                ParserOver over(source);
+                Parser& p = over.parser;
+                declare(p, names);
+                p.isStrictTypeMatch = strict;
+                std::optional<common::VarGuardCb<bool>> mode;
+                if (generic) mode.emplace(p.lexer->inGenericMode(true));
+                if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+                if (decision != 0) {
+                  p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), decision == 1
+                                                                                   ? Parser::UserIdKind::TYPE
+                                                                                   : Parser::UserIdKind::NOT_TYPE);
+                }
+                bool answer = false;
+                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
+                out += answer ? " 1" : " 0";
+                if (p.existentMarkTokenNum != Parser::NO_TOKEN)
+                  out += " mark=" + std::to_string(p.existentMarkTokenNum);
+                if (p.lexer->genericMode != generic) out += " mode changed";
+                return out;
+              };
+              EXPECT_EQ(run(&Parser::matchFunctionDeclaration), run(&Parser::matchFunctionDeclarationByType))
                   << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
                   << decision << " free " << freeLevels << (strict ? " (strict)" : "");
             }
