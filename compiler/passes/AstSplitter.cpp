@@ -69,11 +69,11 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   }
 
   // ---- Statement lists ----
-  void visit(Program* node) override { walkList(node->body, node); }
-  void visit(BlockStatement* node) override { walkList(node->body, node); }
-  void visit(SwitchCase* node) override { walkList(node->consequent, node); }
-  void visit(ClassDeclaration* node) override { walkList(node->body, node); }
-  void visit(ModuleDeclaration* node) override { walkList(node->body, node); }
+  void visit(Program* node) override { walkHeld(node->body, node); }
+  void visit(BlockStatement* node) override { walkHeld(node->body, node); }
+  void visit(SwitchCase* node) override { walkHeld(node->consequent, node); }
+  void visit(ClassDeclaration* node) override { walkHeld(node->body, node); }
+  void visit(ModuleDeclaration* node) override { walkHeld(node->body, node); }
 
   // ---- Functions: independent contexts ----
   void visit(FunctionExpression* node) override {
@@ -115,7 +115,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     ownedSlot(node->discriminant, node);
     for (auto& switchCase : node->cases) ownedSlot(switchCase->test, switchCase.get());
     insertPendingStatements();
-    for (auto& switchCase : node->cases) walkList(switchCase->consequent, switchCase.get());
+    for (auto& switchCase : node->cases) walkHeld(switchCase->consequent, switchCase.get());
   }
 
   void visit(WhileStatement* node) override {
@@ -346,6 +346,25 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   // A declaration without a marked tree is left as it is in the marked mode.
   bool mayHoldMarks(const Node* declaration) const { return holders == nullptr || holders->contains(declaration); }
 
+  // A statement of a list may hold a marked tree: it is among the holders, or a
+  // wrapping function made here holds it.
+  bool mayHoldMarks(const Statement* statement) const {
+    return holders == nullptr || holders->contains(statement) || (!made.empty() && made.contains(statement));
+  }
+
+  // Walks the statements of the list that may hold a marked tree, each followed by
+  // what it produced; the others would produce nothing. What a statement's walk
+  // inserts goes before it, so the next statement is as many places further on.
+  void walkHeld(Statements& list, Node* owner) {
+    if (holders == nullptr) return walkList(list, owner);
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!mayHoldMarks(list[i].get())) continue;
+      const size_t size = list.size();
+      walkStatement(list, owner, i);
+      i += list.size() - size;
+    }
+  }
+
   // Whether the expression's visit splits it.
   bool enter(const Expression* expression) const {
     return mode == Mode::FULL || splitting || transformation_annotation::isMarkAsToBeSplit(expression);
@@ -516,6 +535,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     const ZorvType expressionType = global_annotation::getZorvType(expression.get());
     Statements body;
     body.push_back(creator.createReturnStmt(std::move(expression), scope, type));
+    // The walk that follows enters the function: its statement holds what the expression held.
+    if (holders != nullptr) made.insert(body.back().get());
     auto block = creator.createBlockStmt(std::move(body), scope);
     const ZorvType functionType = TypeCreator::createFunctionTypeParamsByValue(type, {}, {}, -1);
     auto function = creator.createAnonymousFuncExpr(functionType, std::move(block), scope);
@@ -556,6 +577,8 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   const NodeModifiersManager& modifiers;
   const Mode mode;
   const std::unordered_set<const Node*>* holders;
+  // The statements of the wrapping functions made in the marked mode.
+  std::unordered_set<const Node*> made;
   bool splitting = false;
   AssignedParameters assignedParameters;
 };

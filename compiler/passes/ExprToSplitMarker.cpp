@@ -141,6 +141,18 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   void visit(FunctionDeclaration* node) override { visitDeclaration(node); }
   void visit(ConstructorDeclaration* node) override { visitDeclaration(node); }
 
+  // The statement lists that the splitter walks statement by statement. Besides
+  // its body, a class or module has a name, types it extends and generic
+  // parameters: names and types, which hold nothing to mark.
+  void visit(Program* node) override { visitList(node->body); }
+  void visit(BlockStatement* node) override { visitList(node->body); }
+  void visit(SwitchCase* node) override {
+    visitNode(node->test);
+    visitList(node->consequent);
+  }
+  void visit(ClassDeclaration* node) override { visitList(node->body); }
+  void visit(ModuleDeclaration* node) override { visitList(node->body); }
+
   ExprToSplitMarker::MarkHolders holders;
 
   void visit(CastExpression* node) override {
@@ -251,20 +263,31 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     if (root != nullptr) mark(root);
   }
 
-  // Every declaration being walked holds the mark. Those below one already in the
-  // set were added with it, so the climb stops there.
+  // Every statement and declaration being walked holds the mark. Those below one
+  // already in the set were added with it, so the climb stops there.
   void mark(Expression* expression) {
     transformation_annotation::markAsToBeSplit(expression);
-    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+    for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
       if (!holders.insert(*it).second) break;
     }
   }
 
+  // A declaration that is itself a statement of a list is on the stack once.
   template <class D>
   void visitDeclaration(D* node) {
-    declarations.push_back(node);
+    const bool listed = !enclosing.empty() && enclosing.back() == node;
+    if (!listed) enclosing.push_back(node);
     visitChildren(node);
-    declarations.pop_back();
+    if (!listed) enclosing.pop_back();
+  }
+
+  void visitList(std::vector<std::unique_ptr<Statement>>& list) {
+    for (auto& statement : list) {
+      if (!statement) continue;
+      enclosing.push_back(statement.get());
+      statement->accept(this);
+      enclosing.pop_back();
+    }
   }
 
   bool castNeedsSplit(CastExpression* cast) const {
@@ -349,8 +372,9 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   AstModifyHelper& helper;
   const IClosureGenerator& closures;
   Expression* root = nullptr;
-  // The function and constructor declarations being walked, outermost first.
-  std::vector<const Node*> declarations;
+  // The statements of lists and the function and constructor declarations being
+  // walked, outermost first.
+  std::vector<const Node*> enclosing;
   // A cache filled on demand.
   mutable AssignedParameters assignedParameters;
 };

@@ -27,9 +27,10 @@ class NodeModifiersManager;
 class ExprToSplitMarker {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
-  // The function and constructor declarations that hold a marked tree, in their
-  // own body or in a function nested in it. A declaration outside the set holds
-  // none, so the splitter need not enter it.
+  // The statements of statement lists (of a program, block, switch case, class or
+  // module) and the function and constructor declarations that hold a marked
+  // tree, however deep. A statement or declaration outside the set holds none, so
+  // the splitter need not enter it.
   using MarkHolders = std::unordered_set<const parser::Node*>;
 
   static MarkHolders markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,

@@ -36,8 +36,9 @@ class IAstSplitter {
   static std::unique_ptr<IAstSplitter> create(AstModifyHelper& helper, const NodeModifiersManager& modifiers);
   virtual ~IAstSplitter() = default;
 
-  // Splits the marked trees of every program. A function or constructor
-  // declaration outside `holders` holds no marked tree and is not entered.
+  // Splits the marked trees of every program. A statement of a list or a function
+  // or constructor declaration outside `holders` holds no marked tree and is not
+  // entered.
   virtual void split(Programs& programs, const std::unordered_set<const parser::Node*>& holders) = 0;
   // The statement must stand in the list of a program, block, switch case, class
   // or module; the statements made for it go right before it.

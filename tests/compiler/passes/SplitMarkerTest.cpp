@@ -176,6 +176,25 @@ TEST(SplitMarker, HoldersAreTheDeclarationsAroundAMark) {
   for (parser::ConstructorDeclaration* constructor : constructors) {
     EXPECT_EQ(holders.contains(constructor), constructor == constructors.back());
   }
+  // So are the statements around it, in every list down to it: around's foreach
+  // and the assignment in its body, not the statements beside them.
+  auto* around = fixture.nodes<parser::FunctionDeclaration>("around").front();
+  const auto& body = around->body->body;
+  ASSERT_EQ(body.size(), 3u);
+  EXPECT_FALSE(holders.contains(body[0].get()));
+  EXPECT_TRUE(holders.contains(body[1].get()));
+  EXPECT_FALSE(holders.contains(body[2].get()));
+  auto* loop = dynamic_cast<parser::ForEachStatement*>(body[1].get());
+  ASSERT_NE(loop, nullptr);
+  auto* loopBody = dynamic_cast<parser::BlockStatement*>(loop->body.get());
+  ASSERT_NE(loopBody, nullptr);
+  ASSERT_EQ(loopBody->body.size(), 1u);
+  EXPECT_FALSE(holders.contains(loopBody->body[0].get()));  // the mark is the collection's
+  auto* program = fixture.program();
+  size_t held = 0;
+  for (const auto& statement : program->body) held += holders.contains(statement.get()) ? 1 : 0;
+  // outer, around and K among the program's statements.
+  EXPECT_EQ(held, 3u);
 }
 
 }  // namespace

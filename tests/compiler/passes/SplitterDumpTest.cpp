@@ -116,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
             "v: T; constructor(v: T) { super(); this.v = v; } function get(): T { return this.v; } public function "
             "isBar(): bool { var t3 = this.get(): Box.T; var t4 = t3 instanceof Bar: bool; return t4; } }"},
         // The mark lies in a local function only: the function around it is entered for it.
+        DumpCase{"MarkedStatementsAroundUnmarkedOnes",
+                 "int g() { x = q ?? 1; b = c; if (e) { c = b; } return x + (q ?? 2); }\n",
+                 "function g(): int { var t1 = q: int?; var t2 = t1 ?? 1: int; x = t2; b = c; if (e) { c = b; } var "
+                 "t3 = x: int; var t4 = q: int?; var t5 = t4 ?? 2: int; var t6 = t3 + t5: int; return t6; }"},
         DumpCase{"MarkInALocalFunctionOnly", "int outer() { int inner() { return q ?? 1; } return inner() + x; }\n",
                  "function outer(): int { function inner(): int { var t1 = q: int?; var t2 = t1 ?? 1: int; return t2; "
                  "} return inner() + x; }"}),
