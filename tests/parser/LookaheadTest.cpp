@@ -716,6 +716,51 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
   }
 }
 
+// Runs a lookahead shortcut and the full match it stands for on each source, with
+// each set of declared names, in both scanning modes, with each fork decision on the
+// first token, near the nesting limit and in strict mode: the answers, marks, errors
+// and modes must agree.
+template <size_t SOURCES, size_t NAMES>
+void expectShortcutAnswersAsTheTypeMatch(const char* const (&sources)[SOURCES], const char* const (&declared)[NAMES],
+                                         bool (Parser::*shortcut)(unsigned), bool (Parser::*full)(unsigned)) {
+  for (const char* source : sources) {
+    for (const char* names : declared) {
+      for (const bool generic : {false, true}) {
+        for (const int decision : {0, 1, 2}) {
+          for (const int freeLevels : {-1, 1, 2, 3}) {
+            for (const bool strict : {false, true}) {
+              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
+                ParserOver over(source);
+                Parser& p = over.parser;
+                declare(p, names);
+                p.isStrictTypeMatch = strict;
+                std::optional<common::VarGuardCb<bool>> mode;
+                if (generic) mode.emplace(p.lexer->inGenericMode(true));
+                if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+                if (decision != 0) {
+                  p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), decision == 1
+                                                                                   ? Parser::UserIdKind::TYPE
+                                                                                   : Parser::UserIdKind::NOT_TYPE);
+                }
+                bool answer = false;
+                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
+                out += answer ? " 1" : " 0";
+                if (p.existentMarkTokenNum != Parser::NO_TOKEN)
+                  out += " mark=" + std::to_string(p.existentMarkTokenNum);
+                if (p.lexer->genericMode != generic) out += " mode changed";
+                return out;
+              };
+              EXPECT_EQ(run(shortcut), run(full))
+                  << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
+                  << decision << " free " << freeLevels << (strict ? " (strict)" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // matchFunctionExpression answers the common shapes of calls, member reads and
 // comparisons without the type match. Wherever it does, it must answer as the match
 // alone would: the same answer, mark and error, whichever names are declared or
@@ -884,42 +929,8 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "f().g()] this(c) {",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
-  for (const char* source : sources) {
-    for (const char* names : declared) {
-      for (const bool generic : {false, true}) {
-        for (const int decision : {0, 1, 2}) {
-          for (const int freeLevels : {-1, 1, 2, 3}) {
-            for (const bool strict : {false, true}) {
-              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
-                ParserOver over(source);
-                Parser& p = over.parser;
-                declare(p, names);
-                p.isStrictTypeMatch = strict;
-                std::optional<common::VarGuardCb<bool>> mode;
-                if (generic) mode.emplace(p.lexer->inGenericMode(true));
-                if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
-                if (decision != 0) {
-                  p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), decision == 1
-                                                                                   ? Parser::UserIdKind::TYPE
-                                                                                   : Parser::UserIdKind::NOT_TYPE);
-                }
-                bool answer = false;
-                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
-                out += answer ? " 1" : " 0";
-                if (p.existentMarkTokenNum != Parser::NO_TOKEN)
-                  out += " mark=" + std::to_string(p.existentMarkTokenNum);
-                if (p.lexer->genericMode != generic) out += " mode changed";
-                return out;
-              };
-              EXPECT_EQ(run(&Parser::matchFunctionExpression), run(&Parser::matchFunctionExpressionByType))
-                  << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
-                  << decision << " free " << freeLevels << (strict ? " (strict)" : "");
-            }
-          }
-        }
-      }
-    }
-  }
+  expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionExpression,
+                                      &Parser::matchFunctionExpressionByType);
 }
 
 // The declaration's shortcut against its full match, in the same configurations.
@@ -932,42 +943,8 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
   };
   const char* const declared[] = {"", "a", "a.b", "b"};
-  for (const char* source : sources) {
-    for (const char* names : declared) {
-      for (const bool generic : {false, true}) {
-        for (const int decision : {0, 1, 2}) {
-          for (const int freeLevels : {-1, 1, 2, 3}) {
-            for (const bool strict : {false, true}) {
-              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
-                ParserOver over(source);
-                Parser& p = over.parser;
-                declare(p, names);
-                p.isStrictTypeMatch = strict;
-                std::optional<common::VarGuardCb<bool>> mode;
-                if (generic) mode.emplace(p.lexer->inGenericMode(true));
-                if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
-                if (decision != 0) {
-                  p.glrDecisions.back().emplace(p.lexer->lookahead(1).start(), decision == 1
-                                                                                   ? Parser::UserIdKind::TYPE
-                                                                                   : Parser::UserIdKind::NOT_TYPE);
-                }
-                bool answer = false;
-                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
-                out += answer ? " 1" : " 0";
-                if (p.existentMarkTokenNum != Parser::NO_TOKEN)
-                  out += " mark=" + std::to_string(p.existentMarkTokenNum);
-                if (p.lexer->genericMode != generic) out += " mode changed";
-                return out;
-              };
-              EXPECT_EQ(run(&Parser::matchFunctionDeclaration), run(&Parser::matchFunctionDeclarationByType))
-                  << source << " declared '" << names << "'" << (generic ? " (generic)" : "") << " decision "
-                  << decision << " free " << freeLevels << (strict ? " (strict)" : "");
-            }
-          }
-        }
-      }
-    }
-  }
+  expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType);
 }
 
 TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
