@@ -54,6 +54,22 @@ Expression* skipTransparentWrappers(Expression* expression) {
   return current;
 }
 
+size_t constructedFieldRead(const MemberExpression* node, const NewExpression* construction) {
+  auto* constructor =
+      dyn_cast<ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
+  if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor)) return kNoFieldRead;
+  size_t added = 0;
+  if (annotation::hasOrigFuncType(constructor)) {
+    const uint32_t own = annotation::getOrigFuncType(constructor).getFormalParamsNumber();
+    added = constructor->params.size() > own ? constructor->params.size() - own : 0;
+  }
+  if (construction->arguments.size() != added + 1 || constructor->params.size() <= added) return kNoFieldRead;
+  const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
+  if (field == nullptr || !*field) return kNoFieldRead;
+  if (*field != global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node))) return kNoFieldRead;
+  return added;
+}
+
 _SlotReplacingVisitor::~_SlotReplacingVisitor() = default;
 
 ExprSlot _SlotReplacingVisitor::ownSlot(const Expression* node) const {
@@ -96,8 +112,13 @@ std::unique_ptr<Expression> copyOf(const Expression* initializer) {
 
 _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
                                        const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper,
-                                       AstNodeCreator& nodeCreator)
-    : finder(finder), modifiers(modifiers), typeUtils(typeUtils), modifyHelper(modifyHelper), nodeCreator(nodeCreator) {
+                                       AstNodeCreator& nodeCreator, const symbol_table::Struct* dictionaryClass)
+    : finder(finder),
+      modifiers(modifiers),
+      typeUtils(typeUtils),
+      modifyHelper(modifyHelper),
+      nodeCreator(nodeCreator),
+      dictionaryClass(dictionaryClass) {
   functionWalks.max_load_factor(1.0F);
 }
 
@@ -108,18 +129,127 @@ void _CallInlineVisitor::visit(parser::Identifier* node) {
   const Expression* initializer = forcedInitializerOf(node);
   ExprSlot slot = ownSlot(node);
   if (initializer == nullptr || slot == nullptr) return;
-  replaceInSlot(slot, copyOf(initializer));
+  edit(slot, copyOf(initializer));
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
   visitChildren(node);
+  if (Expression* object = node->object.get(); object != nullptr && passableNow()) {
+    if (auto* construction = dyn_cast<NewExpression>(skipTransparentWrappers(object))) {
+      if (constructedFieldRead(node, construction) != kNoFieldRead) keepForLastWalk();
+    } else if (dictionaryClass != nullptr) {
+      const ZorvType& type = global_annotation::getZorvType(object);
+      if (type.getKind() == ZorvType::Kind::STRUCT && type.getStructSymbol().get() == dictionaryClass) {
+        keepForLastWalk();
+      }
+    }
+  }
   const Expression* initializer = forcedInitializerOf(node);
   ExprSlot slot = ownSlot(node);
   if (initializer == nullptr || slot == nullptr) return;
-  replaceInSlot(slot, copyOf(initializer));
+  edit(slot, copyOf(initializer));
 }
 
-void _CallInlineVisitor::visit(FunctionDeclaration* node) { visitFunctionOnce(node); }
+void _CallInlineVisitor::visit(FunctionDeclaration* node) {
+  keepForLastWalk();
+  visitFunctionOnce(node);
+}
+
+bool _CallInlineVisitor::typeMayChange(const parser::Type* type) const {
+  if (type == nullptr || dictionaryClass == nullptr) return false;
+  if (global_annotation::hasTypeAnnotation(type)) {
+    const ZorvType& zorvType = global_annotation::getZorvType(type);
+    if (zorvType.getKind() == ZorvType::Kind::STRUCT && zorvType.getStructSymbol().get() == dictionaryClass) {
+      return true;
+    }
+  }
+  if (parser::isa<parser::IdentifierType>(type)) return false;
+  if (const auto* member = dyn_cast<parser::MemberedType>(type)) {
+    return typeMayChange(member->object.get()) || typeMayChange(member->member.get());
+  }
+  if (const auto* nullable = dyn_cast<parser::NullableType>(type)) return typeMayChange(nullable->type.get());
+  if (const auto* existent = dyn_cast<parser::ExistentType>(type)) return typeMayChange(existent->type.get());
+  if (const auto* array = dyn_cast<parser::ArrayType>(type)) return typeMayChange(array->elementType.get());
+  if (const auto* callback = dyn_cast<parser::CallbackType>(type)) {
+    if (typeMayChange(callback->returnType.get())) return true;
+    for (const auto& param : callback->cbParams) {
+      if (typeMayChange(param.get())) return true;
+    }
+    return false;
+  }
+  if (const auto* instantiation = dyn_cast<parser::GenericInstantiationType>(type)) {
+    if (typeMayChange(instantiation->genericType.get())) return true;
+    for (const auto& argument : instantiation->arguments) {
+      if (typeMayChange(argument.get())) return true;
+    }
+    return false;
+  }
+  return true;
+}
+
+void _CallInlineVisitor::visit(NewExpression* node) {
+  if (dictionaryClass != nullptr && !node->arguments.empty() && passableNow()) {
+    const ZorvType& type = global_annotation::getZorvType(node);
+    if (type.getKind() == ZorvType::Kind::STRUCT && type.getStructSymbol().get() == dictionaryClass) {
+      keepForLastWalk();
+    }
+  }
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::FormalParameter* node) {
+  if (passableNow() && typeMayChange(node->type.get())) keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::GenericParameter* node) {
+  keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::VariableDeclaration* node) {
+  if (passableNow() && typeMayChange(node->type.get())) keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::CastExpression* node) {
+  if (passableNow() && typeMayChange(node->type.get())) keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::GenericInstantiation* node) {
+  if (passableNow()) {
+    for (const auto& argument : node->arguments) {
+      if (typeMayChange(argument.get())) keepForLastWalk();
+    }
+  }
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::FunctionExpression* node) {
+  keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(ConstructorDeclaration* node) {
+  keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::ClassDeclaration* node) {
+  keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::InterfaceDeclaration* node) {
+  keepForLastWalk();
+  visitChildren(node);
+}
+
+void _CallInlineVisitor::visit(parser::EnumDeclaration* node) {
+  keepForLastWalk();
+  visitChildren(node);
+}
 
 void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) {
   walkOnce(function, functionWalks[function]);
@@ -129,12 +259,50 @@ void _CallInlineVisitor::walkOnce(FunctionDeclaration* function, FunctionRecord&
   if (record.started) return;
   record.started = true;
   record.walking = true;
+  record.passable = !typeMayChange(function->returnType.get());
   // The record stays in place while the map grows.
+  walkedNow.push_back(Walk{&record, function->body.get()});
   struct WalkEnd {
-    bool& walkingNow;
-    ~WalkEnd() { walkingNow = false; }
-  } end{record.walking};
+    FunctionRecord& record;
+    const parser::FunctionDeclaration* function;
+    std::vector<Walk>& stack;
+    ~WalkEnd() {
+      record.walking = false;
+      record.body = function->body.get();
+      record.statementCount = record.body != nullptr ? record.body->body.size() : 0;
+      stack.pop_back();
+    }
+  } end{record, function, walkedNow};
   visitChildren(function);
+}
+
+void _CallInlineVisitor::visit(parser::BlockStatement* node) {
+  if (walkedNow.empty() || walkedNow.back().body != node) {
+    visitChildren(node);
+    return;
+  }
+  // The body of the function walked now: each statement is marked while it is
+  // walked. The walks it starts push and pop their own entries.
+  const size_t length = node->body.size();
+  for (size_t i = 0; i < length && i < node->body.size(); ++i) {
+    walkedNow.back().statement = static_cast<int64_t>(i);
+    walkedNow.back().statementKept = false;
+    visitNode(node->body[i]);
+  }
+  walkedNow.back().statement = -1;
+  walkedNow.back().statementKept = false;
+}
+
+const std::vector<uint32_t>* _CallInlineVisitor::statementsForLastWalk(const FunctionDeclaration* function) const {
+  auto found = functionWalks.find(const_cast<FunctionDeclaration*>(function));
+  if (found == functionWalks.end()) return nullptr;
+  const FunctionRecord& record = found->second;
+  // A body replaced or resized since the walk is walked whole.
+  if (!record.passable || record.body == nullptr || record.body != function->body.get() ||
+      record.statementCount != function->body->body.size()) {
+    return nullptr;
+  }
+  return &record.keptStatements;
 }
 
 void _CallInlineVisitor::visit(CallExpression* node) {
@@ -229,13 +397,13 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
 std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder,
                                                 const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
                                                 AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries) {
-  inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator());
+  const symbol_table::Struct* dictionaryClass =
+      finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get() : nullptr;
+  inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator(), dictionaryClass);
   for (auto& program : programs) calls.visitNode(program.get());
   AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
   {
-    const symbol_table::Struct* dictionaryClass =
-        finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get() : nullptr;
-    inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass);
+    inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass, calls);
     for (auto& program : programs) wrappers.visitNode(program.get());
     return wrappers.takeFunctions();
   }

@@ -139,6 +139,8 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
   if (annotation::isMarkedAsCondInline(method)) annotation::markAsCondInline(twin);
 
   visitFunctionOnce(method);
+  // The method gets a new body: the last walk walks it.
+  functionWalks[method].passable = false;
   std::unique_ptr<parser::BlockStatement> body = std::move(method->body);
   const ScopePtr methodScope = body->scope.lock();
   method->body = nodeCreator.createBlockStmt({}, methodScope);
@@ -204,7 +206,7 @@ void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const Symb
   for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
   auto replacement =
       nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
-  replaceInSlot(slot, std::move(replacement));  // destroys the call and the construction
+  edit(slot, std::move(replacement));  // destroys the call and the construction
 }
 
 void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const SymbolPtr& twin) {
@@ -212,6 +214,7 @@ void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const Sym
   auto* callee = dyn_cast<MemberExpression>(call->callee.get());
   if (slot == nullptr || callee == nullptr || callee->object == nullptr) return;
   const ScopePtr scope = call->scope.lock();
+  keepForLastWalk();
   modifyHelper.insertUnBoxing(&callee->object);
   {
     common::Guard pop = pushSlot(&callee->object);
@@ -223,7 +226,7 @@ void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const Sym
   for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
   auto replacement =
       nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
-  replaceInSlot(slot, std::move(replacement));
+  edit(slot, std::move(replacement));
 }
 
 _SameClassMethodToFreeFuncConverter::_SameClassMethodToFreeFuncConverter(_CallInlineVisitor& inliner,

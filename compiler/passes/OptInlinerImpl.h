@@ -72,6 +72,12 @@ class SubstitutionMap {
 // transparent calls; detaches nothing.
 parser::Expression* skipTransparentWrappers(parser::Expression* expression);
 
+// When the member read takes the field that the construction's one argument
+// sets, through a constructor that only sets fields: the index of that argument
+// (after the arguments lowering added in front); else kNoFieldRead.
+inline constexpr size_t kNoFieldRead = static_cast<size_t>(-1);
+size_t constructedFieldRead(const parser::MemberExpression* node, const parser::NewExpression* construction);
+
 // The declaring function of the symbol a callee refers to; null for anything else.
 parser::FunctionDeclaration* calledFunction(const parser::Expression* callee);
 
@@ -98,8 +104,10 @@ class _SlotReplacingVisitor : public parser::VisitorVisitChildrenByDefault {
 
 class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplacingVisitor> {
  public:
+  // The dictionary class is null when the program has none.
   _CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                     const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, AstNodeCreator& nodeCreator);
+                     const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, AstNodeCreator& nodeCreator,
+                     const symbol_table::Struct* dictionaryClass);
   ~_CallInlineVisitor() override;
 
   using SkipTypeAnnotations<_SlotReplacingVisitor>::visit;
@@ -107,6 +115,23 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   void visit(parser::FunctionDeclaration* node) override;
   void visit(parser::CallExpression* node) override;
   void visit(parser::MemberExpression* node) override;
+  void visit(parser::NewExpression* node) override;
+  void visit(parser::FormalParameter* node) override;
+  void visit(parser::GenericParameter* node) override;
+  void visit(parser::VariableDeclaration* node) override;
+  void visit(parser::CastExpression* node) override;
+  void visit(parser::GenericInstantiation* node) override;
+  void visit(parser::FunctionExpression* node) override;
+  void visit(parser::ConstructorDeclaration* node) override;
+  void visit(parser::ClassDeclaration* node) override;
+  void visit(parser::InterfaceDeclaration* node) override;
+  void visit(parser::EnumDeclaration* node) override;
+  void visit(parser::BlockStatement* node) override;
+
+  // The statements of the function's body that the last walk must enter, in
+  // order, when it can pass over the rest of the function apart from its
+  // return type; else null.
+  const std::vector<uint32_t>* statementsForLastWalk(const parser::FunctionDeclaration* function) const;
 
   // Walks the function's children the first time only.
   void visitFunctionOnce(parser::FunctionDeclaration* function);
@@ -147,6 +172,17 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     bool inlinable = false;
     bool forceInline = false;
     bool condInline = false;
+    // Its walk met, outside the statements of its body, no edit, no function,
+    // class or generic parameter nested in it and no node the last walk could
+    // change: a type node of the dictionary class, a dictionary construction,
+    // the field read of a construction, a member read of a dictionary. Only a
+    // function walked by walkOnce can have it; a new body clears it.
+    bool passable = false;
+    // The body's statements in which the walk met one of those, in order.
+    std::vector<uint32_t> keptStatements;
+    // The body and its length when the walk ended.
+    const parser::BlockStatement* body = nullptr;
+    size_t statementCount = 0;
   };
   // Marks a function whose body needs no walk.
   void markWalked(parser::FunctionDeclaration* function) { functionWalks[function].started = true; }
@@ -155,6 +191,33 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
 
   std::unordered_map<parser::FunctionDeclaration*, FunctionRecord> functionWalks;
   AstModifyHelper::QueuedTasks queuedTasks;
+
+  // The last walk enters the statement of the function walked now that holds
+  // the nodes visited now; the whole function when they lie outside its body's
+  // statements.
+  void keepForLastWalk() {
+    if (walkedNow.empty()) return;
+    Walk& walk = walkedNow.back();
+    if (!walk.record->passable || walk.statementKept) return;
+    if (walk.statement < 0) {
+      walk.record->passable = false;
+      return;
+    }
+    walk.statementKept = true;
+    walk.record->keptStatements.push_back(static_cast<uint32_t>(walk.statement));
+  }
+  // Whether the last walk can still pass over the nodes visited now: the tests
+  // of what that walk would change are made only then.
+  bool passableNow() const {
+    return !walkedNow.empty() && walkedNow.back().record->passable && !walkedNow.back().statementKept;
+  }
+  // Replaces the node in the slot as an edit of the function walked now.
+  void edit(ExprSlot slot, std::unique_ptr<parser::Expression> replacement) {
+    keepForLastWalk();
+    replaceInSlot(slot, std::move(replacement));
+  }
+  // Whether the last walk could replace a node of the type subtree.
+  bool typeMayChange(const parser::Type* type) const;
 
  private:
   // The field a wrapper receiver holds its value in, or empty when the call's
@@ -183,6 +246,16 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
 
   std::unordered_map<const parser::FunctionDeclaration*, ReturnedFacts> returnedFactsOf;
+  // The walks under way, the innermost last: the function's record, its body,
+  // and the statement of the body being walked (-1 outside them).
+  struct Walk {
+    FunctionRecord* record;
+    const parser::BlockStatement* body;
+    int64_t statement = -1;
+    bool statementKept = false;
+  };
+  std::vector<Walk> walkedNow;
+  const symbol_table::Struct* dictionaryClass;
 };
 
 class _IdReplacer final : public _SlotReplacingVisitor {
@@ -232,9 +305,10 @@ class _SameClassMethodToFreeFuncConverter final : public _SlotReplacingVisitor {
 
 class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
  public:
-  // The dictionary class is null when the program has none.
+  // The dictionary class is null when the program has none; the call walk tells
+  // which parts of functions the walk can pass over.
   _WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator, const SystemDictionaryInfo& dictionaryInfo,
-                               const symbol_table::Struct* dictionaryClass);
+                               const symbol_table::Struct* dictionaryClass, const _CallInlineVisitor& calls);
   ~_WrapperAutoBoxInlineVisitor() override;
 
   using _SlotReplacingVisitor::visit;
@@ -271,6 +345,7 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   AstNodeCreator& nodeCreator;
   const SystemDictionaryInfo& dictionaryInfo;
   const symbol_table::Struct* dictionaryClass;
+  const _CallInlineVisitor& calls;
 };
 
 }  // namespace inliner

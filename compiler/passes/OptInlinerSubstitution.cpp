@@ -419,7 +419,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     _SubstitutingCopier copier(typeUtils, modifyHelper, substitutions, std::move(receiver));
     copy = copier.copy(returned, returned->parent);
     global_annotation::insertType(copy.get(), callType);
-    replaceInSlot(slot, std::move(copy));  // destroys the call with what is left in it
+    edit(slot, std::move(copy));  // destroys the call with what is left in it
     return true;
   }
   copy.reset(static_cast<Expression*>(returned->clone().release()));
@@ -436,7 +436,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     replacer.visitNode(copy);
   }
   global_annotation::insertType(copy.get(), callType);
-  replaceInSlot(slot, std::move(copy));  // destroys the call with what is left in it
+  edit(slot, std::move(copy));  // destroys the call with what is left in it
   return true;
 }
 

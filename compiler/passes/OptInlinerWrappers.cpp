@@ -24,8 +24,9 @@ using parser::Expression;
 
 _WrapperAutoBoxInlineVisitor::_WrapperAutoBoxInlineVisitor(AstNodeCreator& nodeCreator,
                                                            const SystemDictionaryInfo& dictionaryInfo,
-                                                           const symbol_table::Struct* dictionaryClass)
-    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo), dictionaryClass(dictionaryClass) {
+                                                           const symbol_table::Struct* dictionaryClass,
+                                                           const _CallInlineVisitor& calls)
+    : nodeCreator(nodeCreator), dictionaryInfo(dictionaryInfo), dictionaryClass(dictionaryClass), calls(calls) {
   // The few nodes it replaces find their slot through their parent, once they
   // are known to be replaced: the walk tracks no slots.
   trackExprSlots = false;
@@ -87,7 +88,13 @@ void _WrapperAutoBoxInlineVisitor::keepFunctionsWithin(size_t mark, const parser
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionDeclaration* node) {
   replaceDictTypeNode(node->returnType);
-  visitChildren(node);
+  // Only the statements in which the call walk saw something this walk would
+  // change or collect, when it saw nothing of the kind elsewhere in the function.
+  if (const std::vector<uint32_t>* kept = calls.statementsForLastWalk(node)) {
+    for (const uint32_t index : *kept) visitNode(node->body->body[index]);
+  } else {
+    visitChildren(node);
+  }
   functions.push_back(node);
 }
 
@@ -137,18 +144,8 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::MemberExpression* node) {
   visitChildren(node);
   Expression* object = skipTransparentWrappers(node->object.get());
   if (auto* construction = dyn_cast<parser::NewExpression>(object)) {
-    auto* constructor = dyn_cast<parser::ConstructorDeclaration>(
-        tree_steps::nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
-    if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor)) return;
-    size_t added = 0;
-    if (annotation::hasOrigFuncType(constructor)) {
-      const uint32_t own = annotation::getOrigFuncType(constructor).getFormalParamsNumber();
-      added = constructor->params.size() > own ? constructor->params.size() - own : 0;
-    }
-    if (construction->arguments.size() != added + 1 || constructor->params.size() <= added) return;
-    const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
-    if (field == nullptr || !*field) return;
-    if (*field != global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node))) return;
+    const size_t added = constructedFieldRead(node, construction);
+    if (added == kNoFieldRead) return;
     ExprSlot slot = slotInParent(node);
     if (slot == nullptr || construction->arguments[added] == nullptr) return;
     keepFunctionsWithin(mark, construction->arguments[added].get());

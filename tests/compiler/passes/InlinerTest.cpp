@@ -301,6 +301,20 @@ TEST(Inliner, WrittenJavaScript) {
        "var d=@M();var e=new System.Dictionary(@R,@M());var o=e;var dd=d;var ee=e;"
        "print(!!({}).hasOwnProperty.call(d,\"a\"),!!({}).hasOwnProperty.call(e.mData,\"a\"),"
        "!!({}).hasOwnProperty.call(dd,\"b\"),!!({}).hasOwnProperty.call(ee.mData,\"b\"));"},
+      // In a function the last walk enters only the statements in which the
+      // call walk saw something for it; what lies between must stay as it is.
+      {"in a function: dictionary statements between plain ones",
+       "int f(int y) {\n  int a = y + 1;\n  System.Dictionary<int> d = new System.Dictionary<int>();\n"
+       "  int c = a * 2;\n  d.remove(\"a\");\n  return c + d.keys().length;\n}\nprint(f(x));",
+       "function f(y){y=y|0;var a=y+1|0;var d=@M();var c=a*2|0;delete d[\"a\"];return(c+(@K(d).length|0)|0);}"},
+      {"in a function: a closure in the value of a new object whose field is read, after a plain statement",
+       "int f(int y) {\n  int a = y + 1;\n  return a + new Box((function(int k) { return k + 1; })(y)).get();\n}\n"
+       "print(f(x));",
+       "function f(y){y=y|0;var a=y+1|0;return(a+((function(k){k=k|0;return(k+1);})(y)|0)|0);}"},
+      {"in a function: a dictionary built in an argument that inlining drops",
+       "int f(int y) {\n  int a = Fx.first(y, new System.Dictionary<int>().keys().length);\n"
+       "  System.Dictionary<int> d = new System.Dictionary<int>();\n  return a + d.keys().length;\n}\nprint(f(x));",
+       "function f(y){y=y|0;var a=y|0;var d=@M();return(a+(@K(d).length|0)|0);}"},
   };
   for (const auto& row : rows) {
     const Compiled compiled = compile(std::string(PRELUDE) + row.statements, row.beforeInlining);
