@@ -716,16 +716,18 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   ImportAnswerers answerers(*this, importList);
   std::vector<Candidate> candidates;
   for (parser::Identifier* identifier : record->identifiers) {
-    // A name no scope here declares conflicts with nothing: its imports are not looked up.
-    const auto scope = scopeOf(identifier->parent);
-    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
-    if (!declared) continue;
     const bool plain = !parser::isa<parser::MemberExpression>(identifier->parent);
     const std::vector<Hit>* found = nullptr;
     if (plain) {
       auto known = hitsOfName.find(identifier->name.id());
       if (known != hitsOfName.end()) found = known->second;
+      // A name the imports do not give conflicts with nothing, whatever declares it.
+      if (found != nullptr && found->empty()) continue;
     }
+    // A name no scope here declares conflicts with nothing: its imports are not looked up.
+    const auto scope = scopeOf(identifier->parent);
+    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
+    if (!declared) continue;
     if (found == nullptr) {
       auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
       if (added) {
