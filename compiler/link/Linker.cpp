@@ -189,9 +189,8 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
   if (found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {})) return true;
 
-  std::vector<Candidate> scratch;
-  const std::vector<Hit> hits =
-      resolveSymbolViaImport(openNameCandidates(named, scope.get(), importList, scratch), nullptr);
+  std::vector<Hit> scratch;
+  const std::vector<Hit>& hits = openNameHits(named, scope.get(), importList, scratch);
   if (hits.size() == 1) {
     enterImport(importScope, named->name, hits.front().first);
     return true;
@@ -223,30 +222,45 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   return false;
 }
 
-const std::vector<Linker::Candidate>& Linker::openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,
-                                                                 const ImportList& importList,
-                                                                 std::vector<Candidate>& scratch) {
+const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const symbol_table::Scope* scope,
+                                                     const ImportList& importList, std::vector<Hit>& scratch) {
   FileCandidates* kept = fileCandidates;
   if (kept == nullptr || named->getLoc().path != kept->path) {
-    scratch = getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false);
+    scratch = resolveSymbolViaImport(
+        getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false), nullptr);
     return scratch;
   }
   auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
-  if (moduleAdded) module->second = getModuleScopeName(named->node());
-  const std::string fullName = parser::nodeutils::getFullMemberedNonComputedId(named);
-  if (kept->answerers != nullptr && kept->answerers->usable(named->name, fullName, module->second, false)) {
-    kept->answerers->candidates(named->name, module->second, false, scratch);
-    return scratch;
+  if (moduleAdded) module->second = &*kept->modules.insert(getModuleScopeName(named->node())).first;
+  const std::string& moduleName = *module->second;
+  if (kept->answerers != nullptr) {
+    auto [entry, added] = kept->answers.try_emplace(FileCandidates::AnswerKey{named->name.id(), module->second});
+    FileCandidates::Answer& answer = entry->second;
+    if (added) answer.usable = kept->answerers->usable(named->name, moduleName, false);
+    if (answer.usable) {
+      // Only a changed scope changes what the candidates find.
+      const uint64_t now = symbol_table::changesOnThisThread;
+      if (!answer.filled || answer.at != now) {
+        std::vector<Candidate>& candidates = kept->candidates;
+        kept->answerers->candidates(named->name, moduleName, false, candidates);
+        answer.hits = resolveSymbolViaImport(candidates, nullptr);
+        answer.filled = true;
+        answer.at = now;
+      }
+      return answer.hits;
+    }
   }
+  const std::string fullName = parser::nodeutils::getFullMemberedNonComputedId(named);
   std::string& key = kept->key;
   key = named->name;
   key += '\0';
   key += fullName;
   key += '\0';
-  key += module->second;
+  key += moduleName;
   auto [entry, added] = kept->byKey.try_emplace(key);
-  if (added) entry->second = getNamesToImportLookup(named, module->second, importList, false);
-  return entry->second;
+  if (added) entry->second = getNamesToImportLookup(named, moduleName, importList, false);
+  scratch = resolveSymbolViaImport(entry->second, nullptr);
+  return scratch;
 }
 
 void Linker::enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
@@ -310,12 +324,10 @@ Linker::ImportAnswerers::ImportAnswerers(Linker& linker, const ImportList& impor
   alwaysAt = linker.importLookups.unindexedHeads() + 1;  // made on first use
 }
 
-bool Linker::ImportAnswerers::usable(std::string_view name, std::string_view fullName, std::string_view moduleScopeName,
-                                     bool onlyImports) const {
+bool Linker::ImportAnswerers::usable(std::string_view name, std::string_view moduleScopeName, bool onlyImports) const {
   // The full list holds more than `module.name` for each import only when the name
   // is itself a module or a part of a module's name.
   if (!active || name.empty() || name.find('.') != std::string_view::npos) return false;
-  if (fullName.size() != name.size() && !(fullName.starts_with(name) && fullName[name.size()] == '.')) return false;
   if (parts.contains(name) || hasPart(moduleScopeName, name)) return false;
   return onlyImports || !linker.globalSymbolFinder.hasModule(std::string(name));
 }
@@ -704,20 +716,22 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   ImportAnswerers answerers(*this, importList);
   std::vector<Candidate> candidates;
   for (parser::Identifier* identifier : record->identifiers) {
-    // A name no scope here declares conflicts with nothing: its imports are not looked up.
-    const auto scope = scopeOf(identifier->parent);
-    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
-    if (!declared) continue;
     const bool plain = !parser::isa<parser::MemberExpression>(identifier->parent);
     const std::vector<Hit>* found = nullptr;
     if (plain) {
       auto known = hitsOfName.find(identifier->name.id());
       if (known != hitsOfName.end()) found = known->second;
+      // A name the imports do not give conflicts with nothing, whatever declares it.
+      if (found != nullptr && found->empty()) continue;
     }
+    // A name no scope here declares conflicts with nothing: its imports are not looked up.
+    const auto scope = scopeOf(identifier->parent);
+    const SymbolPtr declared = scope ? scope->lookupLocally(identifier->name) : nullptr;
+    if (!declared) continue;
     if (found == nullptr) {
       auto [cached, added] = hitsOf.try_emplace(parser::nodeutils::getFullMemberedNonComputedId(identifier));
       if (added) {
-        if (answerers.usable(identifier->name, cached->first, "", true)) {
+        if (answerers.usable(identifier->name, "", true)) {
           answerers.candidates(identifier->name, "", true, candidates);
         } else {
           candidates = getNamesToImportLookup(identifier, "", importList, true);

@@ -236,10 +236,32 @@ class Linker {
   // dotted name, the module around it and the file's imports only; the module is
   // found once per scope.
   struct FileCandidates {
+    // The hits of a name whose candidates the answerers give, which depend on the
+    // name, the module around it and the scopes only: kept while no scope changes.
+    struct Answer {
+      bool usable = false;
+      bool filled = false;  // hits found once
+      uint64_t at = 0;      // symbol_table::changesOnThisThread when the hits were found
+      std::vector<Hit> hits;
+    };
+    struct AnswerKey {
+      const void* name;           // the name's interned entry
+      const std::string* module;  // in `modules`
+      bool operator==(const AnswerKey&) const = default;
+    };
+    struct AnswerKeyHash {
+      size_t operator()(const AnswerKey& key) const {
+        return std::hash<const void*>()(key.name) * 31 + std::hash<const void*>()(key.module);
+      }
+    };
+
     const std::string* path = nullptr;  // the file's path: names placed elsewhere are not kept
-    std::unordered_map<const symbol_table::Scope*, std::string> moduleOfScope;
+    std::unordered_set<std::string> modules;
+    std::unordered_map<const symbol_table::Scope*, const std::string*> moduleOfScope;
     std::unordered_map<std::string, std::vector<Candidate>> byKey;
+    std::unordered_map<AnswerKey, Answer, AnswerKeyHash> answers;
     std::string key;
+    std::vector<Candidate> candidates;
     ImportAnswerers* answerers = nullptr;
   };
   // Which of a file's imported modules can answer a name whose parts name none of
@@ -248,9 +270,9 @@ class Linker {
   // Read while lookups are kept and every table's lookups are.
   struct ImportAnswerers {
     ImportAnswerers(Linker& linker, const ImportList& importList);
-    // False when a name (with its dotted name and the module around it) needs the full candidate list.
-    bool usable(std::string_view name, std::string_view fullName, std::string_view moduleScopeName,
-                bool onlyImports) const;
+    // False when a name (with the module around it) needs the full candidate list.
+    // A name's dotted name is the name itself or starts with the name and a dot.
+    bool usable(std::string_view name, std::string_view moduleScopeName, bool onlyImports) const;
     // The candidates of the full list that can find something, in its order.
     void candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
                     std::vector<Candidate>& out);
@@ -266,10 +288,10 @@ class Linker {
     std::vector<uint32_t> picked;
   };
 
-  // The candidates of an open name whose own scope is `scope`: kept in
-  // fileCandidates when there is one, else made in `scratch`.
-  const std::vector<Candidate>& openNameCandidates(parser::Named* named, const symbol_table::Scope* scope,
-                                                   const ImportList& importList, std::vector<Candidate>& scratch);
+  // What the imports give for an open name whose own scope is `scope`: kept in
+  // fileCandidates when there is one, else found into `scratch`.
+  const std::vector<Hit>& openNameHits(parser::Named* named, const symbol_table::Scope* scope,
+                                       const ImportList& importList, std::vector<Hit>& scratch);
   // Enters the symbol into the import scope and tells the kept lookups.
   void enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
                    const SymbolPtr& symbol);

@@ -261,6 +261,28 @@ TEST(Linker, NamesAmongManyImportedModules) {
   }
 }
 
+TEST(Linker, OpenNamesRepeatedInAFile) {
+  // A name met again in a file is answered again: per use, for the module around
+  // it, and after the imports the file's earlier names entered.
+  FrontEnd front({{"a", "module A {\nclass K { }\nint v() { return 1; }\n}"},
+                  {"b", "module B {\nclass K { }\n}"},
+                  {"c", "module C {\nclass P { }\n}"},
+                  {"main",
+                   "import A;\nimport B;\nmodule M {\nvoid g() {\nK k1;\nP p1;\n}\n}\n"
+                   "module C {\nvoid h() {\nP p2;\nK k2;\nint w = v();\nint u = v() + A.v();\n}\n}"}},
+                 false);
+  const std::string conflict =
+      "E0190 Imported `A.K' conflicts with imported `B.K'. Try further qualifying the names to disambiguate @ main ";
+  EXPECT_EQ(front.diagnostics(), (Strings{conflict + "5:0, a 2:6, b 2:6", "E0001 `P' has not been declared @ main 6:0",
+                                          conflict + "12:0, a 2:6, b 2:6"}));
+  const auto& importScope = front.program("main")->symbolTable->importScope;
+  ASSERT_TRUE(front.finder().getSymbolByFqnOrNull("A.v"));
+  EXPECT_EQ(importScope->lookupLocally("v"), front.finder().getSymbolByFqnOrNull("A.v"));
+  ASSERT_TRUE(front.finder().getSymbolByFqnOrNull("C.P"));
+  EXPECT_EQ(importScope->lookupLocally("P"), front.finder().getSymbolByFqnOrNull("C.P"));
+  EXPECT_FALSE(importScope->lookupLocally("K"));
+}
+
 TEST(Linker, DiagnosticsInPhaseOrderAndWithoutTheLibrary) {
   FrontEnd front({{"a", "import Nowhere;\nint a = 1;"},
                   {"b", "int b = 2;"},
