@@ -1,5 +1,6 @@
 #include "compiler/codegen/IdGenerator.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "common/TypeNames.h"
@@ -10,6 +11,33 @@
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
+
+namespace {
+
+constexpr uint64_t NOT_SHORT = UINT64_MAX;
+// Longer names lie beyond any position the sequence reaches.
+constexpr size_t MAX_SHORT_NAME_LENGTH = 10;
+
+// The position of the name in the short-name sequence ("a" 0, "Z" 51, "aa" 52,
+// ...: bijective base 52 over a-z then A-Z), or NOT_SHORT for any other name.
+uint64_t shortNamePosition(const std::string& name) {
+  if (name.empty() || name.size() > MAX_SHORT_NAME_LENGTH) return NOT_SHORT;
+  uint64_t value = 0;
+  for (const char c : name) {
+    uint64_t digit;
+    if (c >= 'a' && c <= 'z') {
+      digit = static_cast<uint64_t>(c - 'a') + 1;
+    } else if (c >= 'A' && c <= 'Z') {
+      digit = static_cast<uint64_t>(c - 'A') + 27;
+    } else {
+      return NOT_SHORT;
+    }
+    value = value * 52 + digit;
+  }
+  return value - 1;
+}
+
+}  // namespace
 
 bool IdGenerator::MultipleImplInterfaceStatement::operator==(const MultipleImplInterfaceStatement& other) const {
   return method == other.method && receiverType == other.receiverType;
@@ -33,16 +61,14 @@ IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const Nod
       fileScopeNames(fileScopeNames) {
   const auto& words = parser::nodeutils::getJavaScriptReservedWord();
   reservedNames->insert(words.begin(), words.end());
+  for (const std::string& name : *reservedNames) {
+    if (const uint64_t position = shortNamePosition(name); position != NOT_SHORT) reservedAhead.push(position);
+  }
 }
 
 IdGenerator::~IdGenerator() = default;
 
-void IdGenerator::reserveForDeclarations(size_t count) {
-  declarationNameCache.reserve(count);
-  // Most declarations of a large output are locals under short generated names.
-  reservedNames->reserve(reservedNames->size() + count);
-  fileScopeNames->reserve(fileScopeNames->size() + count);
-}
+void IdGenerator::reserveForDeclarations(size_t count) { declarationNameCache.reserve(count); }
 
 const std::string& IdGenerator::record(common::PointerMap<parser::Node, const std::string*>& cache,
                                        const parser::Node* node, std::string text) {
@@ -51,20 +77,61 @@ const std::string& IdGenerator::record(common::PointerMap<parser::Node, const st
   return kept;
 }
 
+void IdGenerator::advanceShortName() {
+  // Counts in bijective base 52 over a-z then A-Z: the last letter runs fastest;
+  // when every letter wraps, the name grows by one letter.
+  for (size_t i = lastShortName.size(); i-- > 0;) {
+    char& letter = lastShortName[i];
+    if (letter == 'Z') {
+      letter = 'a';
+      continue;
+    }
+    letter = letter == 'z' ? 'A' : static_cast<char>(letter + 1);
+    return;
+  }
+  lastShortName.push_back('a');
+}
+
 std::string IdGenerator::getUniqIdName() {
-  std::string name = shortNameGenerator.getNextString();
-  while (!reservedNames->insert(name).second) name = shortNameGenerator.getNextString();
-  fileScopeNames->insert(name);
-  return name;
+  for (;;) {
+    advanceShortName();
+    const uint64_t position = nextShortName++;
+    while (!reservedAhead.empty() && reservedAhead.top() < position) reservedAhead.pop();
+    // A position noted ahead may have left the set since; the set decides.
+    if (reservedAhead.empty() || reservedAhead.top() != position || !reservedNames->contains(lastShortName)) {
+      return lastShortName;
+    }
+    passedOver.push_back(position);
+  }
+}
+
+bool IdGenerator::handedOut(const std::string& name) const {
+  const uint64_t position = shortNamePosition(name);
+  return position < nextShortName && !std::binary_search(passedOver.begin(), passedOver.end(), position);
+}
+
+bool IdGenerator::isReserved(const std::string& name) const { return reservedNames->contains(name) || handedOut(name); }
+
+bool IdGenerator::isTakenAtFileScope(const std::string& name) const {
+  return fileScopeNames->contains(name) || handedOut(name);
+}
+
+void IdGenerator::reserve(const std::string& name) {
+  const uint64_t position = shortNamePosition(name);
+  // A short name handed out is reserved by the record already.
+  if (position < nextShortName && !std::binary_search(passedOver.begin(), passedOver.end(), position)) return;
+  if (reservedNames->insert(name).second && position != NOT_SHORT && position >= nextShortName) {
+    reservedAhead.push(position);
+  }
 }
 
 std::string IdGenerator::getTmpVarName() { return getUniqIdName(); }
 
 std::string IdGenerator::genUniqNameBased(const std::string& name, parser::Node* node) {
   std::string result = name;
-  while (reservedNames->contains(result)) result += '$';
+  while (isReserved(result)) result += '$';
   if (astutils::declarations::ifParentScopeIsFile(node)) fileScopeNames->insert(result);
-  reservedNames->insert(result);
+  reserve(result);
   return result;
 }
 
@@ -76,10 +143,10 @@ template <class Decl>
 std::string IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
   if (const std::string* found = recorded(fileScopedNameCache, declaration)) return *found;
   std::string result = name;
-  while (fileScopeNames->contains(result)) result.insert(result.begin(), '$');
+  while (isTakenAtFileScope(result)) result.insert(result.begin(), '$');
   record(fileScopedNameCache, declaration, result);
   fileScopeNames->insert(result);
-  reservedNames->insert(result);
+  reserve(result);
   return result;
 }
 
@@ -131,7 +198,7 @@ bool IdGenerator::isFakeName(const std::string& name) { return name.empty() || n
 
 void IdGenerator::addHostName(const std::string& name) {
   hostNames.insert(name);
-  reservedNames->insert(name);
+  reserve(name);
   fileScopeNames->insert(name);
 }
 
@@ -142,8 +209,8 @@ std::string IdGenerator::hostSafeName(const std::string& name) {
   // the source. It is free in every scope, since no source name or name made so
   // far is taken.
   std::string result = "$" + name;
-  while (reservedNames->contains(result) || fileScopeNames->contains(result)) result.insert(result.begin(), '$');
-  reservedNames->insert(result);
+  while (isReserved(result) || isTakenAtFileScope(result)) result.insert(result.begin(), '$');
+  reserve(result);
   fileScopeNames->insert(result);
   return hostNameSubstitutes.emplace(name, std::move(result)).first->second;
 }

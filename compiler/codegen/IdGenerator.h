@@ -5,7 +5,10 @@
 // output names follow the order of the requests.
 //
 // Generated short names come from one endless sequence ("a", "b", ..., "Z",
-// "aa", ...) that skips every reserved name; a source name that must be kept
+// "aa", ...) that skips every reserved name. The generator keeps its own record
+// of the short names it handed out (every one below a sequence position, less the
+// skipped ones) instead of adding them to the caller's sets: isReserved and
+// isTakenAtFileScope answer for both. A source name that must be kept
 // apart from another gets '$' appended while it is reserved, or '$' prepended
 // while another file-level declaration holds it. A variable, parameter or local
 // function named like a global of the host that the output reads ("Math") is
@@ -15,14 +18,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <queue>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/Hash.h"
 #include "common/Maybe.h"
 #include "common/PointerMap.h"
-#include "compiler/services/AlphabetStringGenerator.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
@@ -68,7 +73,9 @@ class IdGenerator {
   };
 
   // Both sets are the caller's and outlive the generator; every JavaScript
-  // reserved word is added to reservedNames here.
+  // reserved word is added to reservedNames here. The short names handed out are
+  // not added to them. A name the caller adds to reservedNames later is not
+  // passed over by the short-name sequence.
   IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const NodeModifiersManager& nodeModifiersManager,
               const MultiImplInterfaceInfo& multiImplInterfaceInfo, std::unordered_set<std::string>* reservedNames,
               std::unordered_set<std::string>* fileScopeNames);
@@ -82,6 +89,11 @@ class IdGenerator {
   // ---- Generated and derived names ----
   // The next short name that is not reserved; reserved and taken at file scope.
   std::string getUniqIdName();
+  // Whether the name is reserved (in reservedNames or handed out as a short name),
+  // and whether it is taken at file scope (in fileScopeNames or handed out as a
+  // short name).
+  bool isReserved(const std::string& name) const;
+  bool isTakenAtFileScope(const std::string& name) const;
   std::string getTmpVarName();
   // The name with '$' appended while it is reserved; reserved afterwards, and
   // taken at file scope when the node lies at file level. Not cached.
@@ -179,6 +191,13 @@ class IdGenerator {
   // The source name of a declaration bound in a function's or the file's scope,
   // or for a host global's name the one '$' name that stands for it.
   std::string hostSafeName(const std::string& name);
+  // Adds the name to reservedNames; a new name of the short-name shape that the
+  // sequence has not reached yet is noted to be passed over.
+  void reserve(const std::string& name);
+  // Advances lastShortName to the next name of the sequence.
+  void advanceShortName();
+  // Whether the short-name sequence handed out the name.
+  bool handedOut(const std::string& name) const;
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;
@@ -205,7 +224,16 @@ class IdGenerator {
   std::unordered_map<MultipleImplInterfaceStatement, std::string, MultipleImplInterfaceStatementHash>
       multiImplNameCache;
   std::unordered_map<global_annotation::NameType, std::string, common::EnumClassHash> nameTypeNames;
-  AlphabetStringGenerator shortNameGenerator;
+  // The short name at the sequence position before nextShortName; empty before the first.
+  std::string lastShortName;
+  // The sequence position of the next short name: every name before it was
+  // handed out, except the ones in passedOver.
+  uint64_t nextShortName = 0;
+  // The positions of reserved names of the short-name shape, to be passed over
+  // when the sequence reaches them; may hold positions already passed.
+  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> reservedAhead;
+  // The positions the sequence passed over, ascending.
+  std::vector<uint64_t> passedOver;
   std::string hasOwnPropertyName;
   // Methods whose names are being decided; an override cycle is not followed into them.
   std::unordered_set<const parser::FunctionDeclaration*> methodsBeingNamed;

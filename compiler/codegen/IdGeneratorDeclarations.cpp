@@ -141,7 +141,7 @@ const std::string& IdGenerator::getAbiName(ModuleDeclaration* module) {
   if (const std::string* found = recorded(declarationNameCache, key)) return *found;
   std::string name = sourceName(module);
   const std::string fqn = module->symbol ? module->symbol->fqn : name;
-  if (!nodeutils::isMemberedId(fqn) && fileScopeNames->contains(name)) name = getUniqIdName();
+  if (!nodeutils::isMemberedId(fqn) && isTakenAtFileScope(name)) name = getUniqIdName();
   return record(declarationNameCache, key, std::move(name));
 }
 

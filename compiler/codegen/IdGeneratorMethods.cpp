@@ -119,7 +119,7 @@ std::string IdGenerator::computeMethodAbiName(FunctionDeclaration* function, con
     return hostSafeName(source);
   };
   std::string name = decide();
-  reservedNames->insert(name);
+  reserve(name);
   return name;
 }
 

@@ -127,7 +127,8 @@ TEST(DeclarationNames, EachKindByItsRule) {
     first.push_back(row.name());
     if (row.expected == SHORT) {
       EXPECT_TRUE(n.isShortName(first.back())) << first.back();
-      EXPECT_TRUE(n.reserved.contains(first.back()));
+      EXPECT_TRUE(n.ids.isReserved(first.back()));
+      EXPECT_TRUE(n.ids.isTakenAtFileScope(first.back()));
     } else {
       EXPECT_EQ(first.back(), row.expected);
     }

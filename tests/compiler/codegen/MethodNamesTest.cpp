@@ -118,7 +118,11 @@ TEST_F(MethodNames, EachKindOfFunctionByItsRule) {
   for (const Row& row : rows) {
     first.push_back(row.name());
     EXPECT_TRUE(row.expected(first.back())) << row.function << ": " << first.back();
-    EXPECT_TRUE(n.reserved.contains(first.back())) << row.function;
+    // Short names stay in the generator's own record; every other name enters the caller's set.
+    EXPECT_TRUE(n.ids.isReserved(first.back())) << row.function;
+    if (!n.isShortName(first.back())) {
+      EXPECT_TRUE(n.reserved.contains(first.back())) << row.function;
+    }
   }
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name(), first[i]) << rows[i].function;
   // File-level names are taken at file scope.

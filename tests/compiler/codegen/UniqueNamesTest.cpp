@@ -34,9 +34,10 @@ class HandFilledNames : public ::testing::Test {
     return found;
   }
   // Every name handed out is reserved; short names are taken at file scope too.
+  // They stay in the generator's record and stay out of the caller's sets.
   void expectShortNameRecorded(const std::string& name) {
-    EXPECT_TRUE(reserved.contains(name)) << name;
-    EXPECT_TRUE(fileScope.contains(name)) << name;
+    EXPECT_TRUE(ids.isReserved(name)) << name;
+    EXPECT_TRUE(ids.isTakenAtFileScope(name)) << name;
   }
 
   // Functions 0 and 1 stand at file level, 2 is a method named like function 0.
@@ -138,6 +139,32 @@ TEST_F(HandFilledNames, FileScopedNamesGetDollarsPrependedOncePerDeclaration) {
     EXPECT_TRUE(reserved.contains(name)) << name;
     EXPECT_TRUE(fileScope.contains(name)) << name;
   }
+}
+
+TEST_F(HandFilledNames, HandedOutShortNamesAreTakenForEveryLaterName) {
+  FunctionDeclaration* method = function(2);
+  FunctionDeclaration* fileLevelG = function(1);
+  // Reserved through the generator before the sequence reaches them: passed over.
+  EXPECT_EQ(ids.genUniqNameBased("e", method), "e");
+  ids.addHostName("f");
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) names.push_back(ids.getUniqIdName());
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "d", "g", "h"}));
+  // A based name, a file-scoped name and a host substitute never take a handed-out name.
+  EXPECT_EQ(ids.genUniqNameBased("b", method), "b$");
+  EXPECT_EQ(ids.genUniqNameBased("d", function(0)), "d$");
+  EXPECT_EQ(ids.getMangledFileScopedSymbolName(fileLevelG), "$g");
+  // A reserved name the sequence passed over is not taken at file scope by it.
+  EXPECT_TRUE(ids.isReserved("c"));
+  EXPECT_FALSE(ids.isTakenAtFileScope("c"));
+  EXPECT_TRUE(ids.isTakenAtFileScope("f"));
+  // Names the sequence has not reached, or cannot reach, are free.
+  for (const char* name : {"i", "aa", "ab$", "abcdefghijk", "$b", "b1"}) {
+    EXPECT_FALSE(ids.isReserved(name)) << name;
+    EXPECT_FALSE(ids.isTakenAtFileScope(name)) << name;
+  }
+  // The sequence goes on past the names reserved so far.
+  EXPECT_EQ(ids.getUniqIdName(), "i");
 }
 
 TEST(IdGenerator, FakeNamesAreEmptyOrStartWithALessThanSign) {
