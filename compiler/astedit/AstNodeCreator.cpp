@@ -144,8 +144,8 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(st
                                                                               const ZorvType& type,
                                                                               const ScopePtr& scope) {
   ScopePtr s = requireLive(liveOr(scope, init.get()));
-  std::string name = fakeIdGen->genUniqFakeName();
-  auto id = createIdentifier(name, false, s, type, nullptr);
+  const common::Name name = fakeIdGen->nextName();
+  auto id = createNamedIdentifier(name, false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = s;
   global_annotation::insertType(declarator.get(), type);
@@ -196,12 +196,13 @@ std::unique_ptr<VariableStatement> AstNodeCreator::createVarStmt(std::unique_ptr
 std::unique_ptr<FormalParameter> AstNodeCreator::createFormalParam(const ZorvType& type, bool isVariadic,
                                                                    const ScopePtr& scope) {
   requireLive(scope);
-  std::string name = fakeIdGen->genUniqFakeName();
+  // The placeholder name as it is made: interning its text again would only find it.
+  const common::Name name = fakeIdGen->nextName();
   auto typeNode = createFakeTypeAnnotation(type, scope);
-  auto id = createIdentifier(name, false, scope, type, nullptr);
+  auto id = createNamedIdentifier(name, false, scope, type, nullptr);
   auto parameter = createParameter(std::move(typeNode), std::move(id), isVariadic);
   parameter->scope = scope;
-  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, parameter.get(), name);
+  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, parameter.get(), name.str());
   scope->insertSymbol(name, symbol);
   parameter->setSymbol(symbol);
   return parameter;
@@ -231,8 +232,8 @@ std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvTy
   requireLive(scope);
   bool bodiless = body == nullptr;
   if (bodiless) body = createBlockStatement({});
-  std::string name = fakeIdGen->genUniqFakeName();
-  auto id = createIdentifier(name, false, scope, type, nullptr);
+  const common::Name name = fakeIdGen->nextName();
+  auto id = createNamedIdentifier(name, false, scope, type, nullptr);
   auto function =
       createFunctionDeclaration(std::move(returnTypeNode), std::move(id), std::move(params), std::move(body), nullptr);
   if (bodiless) function->body.reset();

@@ -118,6 +118,8 @@ MemberAccessResult TypeCheckerImpl::missingMember(const NamedMemberSearch& searc
 }
 
 ZorvType TypeCheckerImpl::substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const {
+  // Most member types name no generic parameter or class: their map is not built.
+  if (ITypeUtils::keptBySubstitution(type)) return type;
   const GenericArgsMapPtr map = typeUtils.buildGenericArgsMap(objectType);
   return map ? typeUtils.substituteGenericParamsByMap(type, map) : type;
 }

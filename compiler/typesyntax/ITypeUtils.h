@@ -69,6 +69,10 @@ class ITypeUtils {
 
   // A copy of the type without maps, else its substitution by the first map only.
   ZorvType substituteGenericParams(const ZorvType& type, const std::vector<GenericArgsMapPtr>& maps) const;
+  // Whether substituting by any map leaves the type as it is: it holds no generic
+  // parameter and names no generic class without its arguments. A conservative
+  // answer (false) only costs the substitution.
+  static bool keptBySubstitution(const ZorvType& type);
 };
 
 }  // namespace zorv::compiler

@@ -635,6 +635,40 @@ ZorvType TypeUtilsImpl::instantiateWithGenericArgNodes(const ZorvType& function,
 
 }  // namespace
 
+// Follows the cases of TypeUtilsImpl::substitute: true only where each of them
+// reports no change whatever the map holds.
+bool ITypeUtils::keptBySubstitution(const ZorvType& type) {
+  if (!type.isRegularSingleType() || type.isPrimitiveOrExternal()) return true;
+  auto argsKept = [](const ZorvType::GenericArgListPtr& args) {
+    if (!args) return true;
+    for (const GenericArgType& arg : *args) {
+      if (!keptBySubstitution(arg.type)) return false;
+    }
+    return true;
+  };
+  switch (type.getKind()) {
+    case Kind::CALLABLE: {
+      if (!keptBySubstitution(type.getReturnType())) return false;
+      if (const ZorvType::TypeListPtr params = type.getParamTypes(-1)) {
+        for (const ZorvType& param : *params) {
+          if (!keptBySubstitution(param)) return false;
+        }
+      }
+      return argsKept(type.getGenericArgs());
+    }
+    case Kind::STRUCT:
+      return !type.isGeneric() && argsKept(type.getGenericArgs());
+    case Kind::OPTIONAL:
+      return keptBySubstitution(type.getOptionalBaseType());
+    case Kind::GENERIC_PARAMETER:
+      return false;
+    case Kind::ARRAY:
+      return keptBySubstitution(type.getMultiArrayElementType());
+    default:
+      return true;
+  }
+}
+
 std::unique_ptr<ITypeUtils> ITypeUtils::create(const GlobalSymbolFinder& finder, const WrapperManager& /*wrappers*/) {
   return std::make_unique<TypeUtilsImpl>(finder);
 }

@@ -259,6 +259,46 @@ TEST_F(TypeUtilsTest, SubstitutionByMap) {
   EXPECT_EQ(utils->substituteGenericParams(t, {}), t);
 }
 
+// The shortcut taken before building a map: a type said to be kept must come back
+// equal from a substitution, and every other row here is changed by one.
+TEST_F(TypeUtilsTest, KeptBySubstitutionOnlyWhereNoMapChangesTheType) {
+  const ZorvType t = param("D");
+  auto map = std::make_shared<GenericArgsMap>();
+  map->emplace(t, GenericArgType(Types::INT(), NONE));
+  map->emplace(param("A"), GenericArgType(Types::STRING(), NONE));
+  const GenericArgsMapPtr all = map;
+  const ZorvType color = TypeCreator::createFromSymbol(program->node<EnumDeclaration>("Color")->symbol);
+  struct Case {
+    ZorvType type;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {Types::INT(), true},
+      {color, true},
+      {over("D", {Types::INT()}), true},
+      {TypeCreator::createNullable(plain("Plain")), true},
+      {arrayOf(plain("E"), 2), true},
+      {callable(Types::VOID(), {Types::STRING(), over("C", {Types::INT(), Types::BOOLEAN()})}), true},
+      // A generic class named without its arguments gets its own parameters.
+      {plain("C"), false},
+      {TypeCreator::createNullable(plain("H")), false},
+      {arrayOf(plain("H"), 1), false},
+      {over("D", {plain("C")}), false},
+      {callable(Types::VOID(), {Types::INT(), plain("C")}), false},
+      {callable(plain("H"), {}), false},
+      // Generic parameters anywhere.
+      {t, false},
+      {over("D", {t}), false},
+      {arrayOf(t, 1), false},
+      {callable(Types::INT(), {param("A")}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type.toDebugString());
+    EXPECT_EQ(ITypeUtils::keptBySubstitution(c.type), c.kept);
+    EXPECT_EQ(utils->substituteGenericParamsByMap(c.type, all) == c.type, c.kept);
+  }
+}
+
 TEST_F(TypeUtilsTest, ThisTypeAndStructSubstitution) {
   const ZorvType self = utils->getThisType(symbol("C"));
   EXPECT_EQ(self.toString(), "C<C.K,C.V>");
