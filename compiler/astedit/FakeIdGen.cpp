@@ -1,16 +1,15 @@
 #include "compiler/astedit/FakeIdGen.h"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "compiler/services/AlphabetStringGenerator.h"
 
 namespace zorv::compiler {
 
 namespace {
 
-constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::size_t LETTER_COUNT = sizeof LETTERS - 1;
 constexpr std::size_t BLOCK_SIZE = 1024;
 
 // The placeholder entries of the process, in sequence order, in blocks that never
@@ -22,9 +21,8 @@ class Blocks {
     std::lock_guard<std::mutex> hold(lock);
     while (blocks.size() <= k) {
       auto entries = std::make_unique<common::Name::Entry[]>(BLOCK_SIZE);
-      const std::size_t first = blocks.size() * BLOCK_SIZE + 1;
       for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
-        entries[i].text = FakeIdGen::nameAt(first + i);
+        entries[i].text = "<" + letters.getNextString();
         entries[i].hash = common::hashName(entries[i].text);
       }
       blocks.push_back(std::move(entries));
@@ -35,6 +33,7 @@ class Blocks {
  private:
   std::mutex lock;
   std::vector<std::unique_ptr<common::Name::Entry[]>> blocks;
+  AlphabetStringGenerator letters;  // the sequence, advanced as the blocks are filled in order
 };
 
 Blocks& blocks() {
@@ -43,15 +42,6 @@ Blocks& blocks() {
 }
 
 }  // namespace
-
-std::string FakeIdGen::nameAt(std::size_t n) {
-  // Bijective base 52: the last letter runs fastest; after "Z" comes "aa".
-  std::string letters;
-  for (; n > 0; n = (n - 1) / LETTER_COUNT) letters.push_back(LETTERS[(n - 1) % LETTER_COUNT]);
-  letters.push_back('<');
-  std::reverse(letters.begin(), letters.end());
-  return letters;
-}
 
 common::Name FakeIdGen::nextName() {
   const std::size_t at = count % BLOCK_SIZE;

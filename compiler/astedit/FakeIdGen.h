@@ -22,9 +22,6 @@ class FakeIdGen {
   // whole process, made once in blocks: a name costs no table lookup and no lock.
   common::Name nextName();
 
-  // The n-th name of the sequence (from 1) as text, "<" included.
-  static std::string nameAt(std::size_t n);
-
  private:
   // The number of names made.
   std::size_t count = 0;

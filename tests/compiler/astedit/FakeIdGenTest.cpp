@@ -29,16 +29,23 @@ TEST(FakeIdGenTest, CountsOverFiftyTwoLettersLowerCaseFirst) {
 
 // The names come from blocks kept for the process: across many blocks and into
 // four letters they follow the alphabet sequence, whichever generator asks first.
+// The first `count` names of the alphabet sequence, each after "<".
+std::vector<std::string> alphabetNames(std::size_t count) {
+  AlphabetStringGenerator reference;
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) names.push_back("<" + reference.getNextString());
+  return names;
+}
+
 TEST(FakeIdGenTest, NamesFollowTheAlphabetSequenceAcrossBlocks) {
+  const std::vector<std::string> expected = alphabetNames(150000);
   FakeIdGen first;
   FakeIdGen second;
-  AlphabetStringGenerator reference;
-  for (std::size_t n = 1; n <= 150000; ++n) {
-    const std::string expected = "<" + reference.getNextString();
-    ASSERT_EQ(first.nextName().view(), expected) << n;
-    ASSERT_EQ(FakeIdGen::nameAt(n), expected) << n;
+  for (std::size_t n = 0; n < expected.size(); ++n) {
+    ASSERT_EQ(first.nextName().view(), expected[n]) << n;
     if (n % 3 == 0) {
-      ASSERT_EQ(second.genUniqFakeName(), FakeIdGen::nameAt(n / 3)) << n;
+      ASSERT_EQ(second.genUniqFakeName(), expected[n / 3]) << n;
     }
   }
 }
@@ -73,9 +80,10 @@ TEST(FakeIdGenTest, GeneratorsOnThreadsSeeTheSameSequence) {
     });
   }
   for (auto& thread : threads) thread.join();
+  const std::vector<std::string> expected = alphabetNames(200000 + COUNT);
   for (const auto& names : seen) {
     ASSERT_EQ(names.size(), COUNT);
-    for (std::size_t i = 0; i < COUNT; ++i) ASSERT_EQ(names[i], FakeIdGen::nameAt(200001 + i)) << i;
+    for (std::size_t i = 0; i < COUNT; ++i) ASSERT_EQ(names[i], expected[200000 + i]) << i;
   }
 }
 
