@@ -1,5 +1,6 @@
 #include "compiler/astedit/PendingStatementsWalk.h"
 
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -100,13 +101,74 @@ void PendingStatementsWalk::visitHead(std::unique_ptr<parser::Expression>& slot,
   visitNode(slot);
 }
 
-void PendingStatementsWalk::walkList(Statements& list, Node* owner) {
+void PendingStatementsWalk::walkList(Statements& list, Node* owner) { walk(list, owner, nullptr); }
+
+void PendingStatementsWalk::walkSelected(Statements& list, Node* owner, const Select& select) {
+  walk(list, owner, &select);
+}
+
+void PendingStatementsWalk::walk(Statements& list, Node* owner, const Select* select) {
   Place place(*this, &list, owner, nullptr);
-  // Positions, not addresses: the list grows while it is walked.
-  for (currentIndex = 0; currentIndex < list.size(); ++currentIndex) {
+  // A short list, where an insertion moves few statements, and a list with a
+  // tracked slot in it (a walk of a list already being walked) are walked in
+  // place. Positions, not addresses: the list grows while it is walked.
+  constexpr std::size_t SHORT_LIST = 32;
+  if (list.size() <= SHORT_LIST || tracksSlotIn(list)) {
+    for (currentIndex = 0; currentIndex < list.size(); ++currentIndex) {
+      if (select != nullptr) {
+        if (!(*select)(list[currentIndex].get())) continue;
+        const std::size_t size = list.size();
+        const std::size_t at = currentIndex;
+        visitNode(list[currentIndex]);
+        insertPendingStatements();
+        // Past the statement and all that its walk put around it.
+        currentIndex = at + (list.size() - size);
+        continue;
+      }
+      visitNode(list[currentIndex]);
+      insertPendingStatements();
+    }
+    return;
+  }
+  // Otherwise the statements not reached yet wait outside the list, which is
+  // rebuilt in order: what goes before the current statement is then inserted
+  // near the end of the list instead of ahead of all that follows, and a long
+  // list is walked in linear time. The list holds what the walk has reached, as
+  // it would in place. No tracked slot points into it between two visits, so
+  // it may move as it grows.
+  Statements rest = std::move(list);
+  list.clear();
+  list.reserve(rest.size());
+  std::size_t next = 0;
+  if (select != nullptr) {
+    // What a visit puts after its statement is passed by.
+    while (next < rest.size()) {
+      list.push_back(std::move(rest[next++]));
+      currentIndex = list.size() - 1;
+      if (!(*select)(list[currentIndex].get())) continue;
+      visitNode(list[currentIndex]);
+      insertPendingStatements();
+    }
+    return;
+  }
+  // What a visit puts after its statement is visited next.
+  for (currentIndex = 0;; ++currentIndex) {
+    if (currentIndex == list.size()) {
+      if (next == rest.size()) break;
+      list.push_back(std::move(rest[next++]));
+    }
     visitNode(list[currentIndex]);
     insertPendingStatements();
   }
+}
+
+bool PendingStatementsWalk::tracksSlotIn(const Statements& list) const {
+  const std::unique_ptr<Statement>* begin = list.data();
+  const std::unique_ptr<Statement>* end = begin + list.size();
+  for (const auto* slot : stmtSlots) {
+    if (slot >= begin && slot < end) return true;
+  }
+  return false;
 }
 
 void PendingStatementsWalk::walkStatement(Statements& list, Node* owner, std::size_t index) {

@@ -11,6 +11,7 @@
 // the list grows.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ class PendingStatementsWalk : public parser::VisitorVisitChildrenByDefault {
   // Visits every statement of the list, each followed by what it produced. What
   // was pending before waits until the list is done.
   void walkList(Statements& list, parser::Node* owner);
+  // The same for the statements of the list that `select` accepts when the walk
+  // reaches them; what the visit of one puts after it is not visited.
+  using Select = std::function<bool(const parser::Statement*)>;
+  void walkSelected(Statements& list, parser::Node* owner, const Select& select);
   // The same for the one statement at the index.
   void walkStatement(Statements& list, parser::Node* owner, std::size_t index);
   // Visits a branch or loop body; what its visit produces goes into it, made a block.
@@ -80,6 +85,9 @@ class PendingStatementsWalk : public parser::VisitorVisitChildrenByDefault {
   // The branch being visited becomes a block whose list is the current one, with
   // the branch statement at index 0.
   void openBranch();
+  void walk(Statements& list, parser::Node* owner, const Select* select);
+  // Whether a tracked statement slot points into the list.
+  bool tracksSlotIn(const Statements& list) const;
 
   AstModifyHelper& blocks;
   parser::Node* currentOwner = nullptr;

@@ -204,7 +204,12 @@ SymbolPtr ToStringSpecializationGen::getArrayJoinSpecializationFor(parser::Membe
 
 SymbolPtr ToStringSpecializationGen::instanceMethodFor(const ZorvType& wrapper, TypeMap& cache, Kind kind) {
   if (auto found = cache.find(wrapper); found != cache.end()) return found->second;
-  if (!hasSpecializedToString(wrapper)) return {};
+  // Whether a type has one depends on the type alone: a type without one is
+  // remembered, as it is asked for again at each use.
+  if (!hasSpecializedToString(wrapper)) {
+    cache.emplace(wrapper, nullptr);
+    return {};
+  }
   const SymbolPtr staticFunction = kind == Kind::JOIN ? getStaticJoinFor(wrapper) : getStaticToStringFor(wrapper);
   if (!staticFunction) return {};
   SymbolPtr method = astModifyHelper.createNonStaticMethodFromStatic(staticFunction);

@@ -353,16 +353,10 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   }
 
   // Walks the statements of the list that may hold a marked tree, each followed by
-  // what it produced; the others would produce nothing. What a statement's walk
-  // inserts goes before it, so the next statement is as many places further on.
+  // what it produced; the others would produce nothing.
   void walkHeld(Statements& list, Node* owner) {
     if (holders == nullptr) return walkList(list, owner);
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (!mayHoldMarks(list[i].get())) continue;
-      const size_t size = list.size();
-      walkStatement(list, owner, i);
-      i += list.size() - size;
-    }
+    walkSelected(list, owner, [this](const Statement* statement) { return mayHoldMarks(statement); });
   }
 
   // Whether the expression's visit splits it.

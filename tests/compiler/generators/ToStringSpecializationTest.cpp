@@ -154,9 +154,16 @@ TEST_F(ToStringGen, CallbackAndOptionalElementValues) {
 }
 
 TEST_F(ToStringGen, OtherTypesHaveNoSpecialisation) {
-  for (const ZorvType& type : {Types::INT(), Types::STRING(), fixture.front.finder().getSystemObjectType()}) {
-    EXPECT_FALSE(gen.getToStringSpecializationFor(type)) << type.toString();
+  // The second round is answered from what the first one remembered.
+  for (int round = 0; round < 2; ++round) {
+    for (const ZorvType& type : {Types::INT(), Types::STRING(), fixture.front.finder().getSystemObjectType()}) {
+      EXPECT_FALSE(gen.getToStringSpecializationFor(type)) << type.toString() << " in round " << round;
+    }
   }
+  // A type that has one still gets it, once.
+  const SymbolPtr array = gen.getToStringSpecializationFor(typeOf("ai"));
+  EXPECT_TRUE(array);
+  EXPECT_EQ(gen.getToStringSpecializationFor(typeOf("ai")), array);
 }
 
 TEST(ToStringGenWithoutLibrary, AnswersNothing) {
