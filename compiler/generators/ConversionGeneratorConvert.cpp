@@ -44,6 +44,20 @@ bool keepsUntrustedValue(Expression* e, const ZorvType& target) {
   }
 }
 
+// Whether a type is external, or optional over external at some depth.
+bool reachesExternal(const ZorvType& type) {
+  const ZorvType* layer = &type;
+  while (layer->getKind() == Kind::OPTIONAL) layer = &layer->getOptionalBaseType();
+  return layer->isExternal();
+}
+
+// A conversion rule joins a class value and an external one, possibly through
+// optional layers; alternatives of an open integral type are left to the checker.
+bool mayConvertViaRule(const ZorvType& source, const ZorvType& target) {
+  return source.getKind() == Kind::AMBIGUOUS_INTEGRAL || target.getKind() == Kind::AMBIGUOUS_INTEGRAL ||
+         reachesExternal(source) || reachesExternal(target);
+}
+
 }  // namespace
 
 void ConversionGeneratorImpl::convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts,
@@ -109,8 +123,10 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  // A type converts to itself built in, never through a rule: the checker is not asked.
-  if (source != target && castChecker.getCastType(source, target) == CastChecker::CAST_VIA_RULE) {
+  // A type converts to itself built in, never through a rule, and only values that
+  // meet external code convert through one: otherwise the checker is not asked.
+  if (source != target && mayConvertViaRule(source, target) &&
+      castChecker.getCastType(source, target) == CastChecker::CAST_VIA_RULE) {
     convertViaRule(expr, source, target);
     return;
   }

@@ -4,6 +4,7 @@
 // (converters and operations, conversion between types, callback, array and
 // enumeration converter functions). Not for use outside compiler/generators.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,7 +101,9 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   const AstTransformUtils& astTransformUtils;
   IRttiGeneratorHelper& rttiHelper;
   const IEnumUtils& enumUtils;
-  std::unordered_map<ZorvType, Converter> converters;
+  // The converter of each primitive type, by its keyword number; empty for the others.
+  static constexpr size_t CONVERTER_SLOTS = 32;
+  std::array<Converter, CONVERTER_SLOTS> converters;
   AstModifyHelper::QueuedTasks queuedTasks;
   bool finished = false;
   bool useStdLib;
