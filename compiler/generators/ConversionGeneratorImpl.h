@@ -90,6 +90,12 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   void recordConverted(parser::Expression* expression);
   bool isConverted(parser::Expression* expression) const;
 
+  // An object literal stored as a dictionary becomes its backing object.
+  void wrapDictionaryLiteral(ExprPtr& expr, const ZorvType& target);
+  // A primitive value of its own type from code that may break the type: converted
+  // unless it is a literal of the type's representation or converted already.
+  void convertUntrusted(ExprPtr& expr, const ZorvType& type);
+
   void generateConverters();
 
   const GlobalSymbolFinder& globalSymbolFinder;
