@@ -128,7 +128,6 @@ ConversionGeneratorImpl::ConversionGeneratorImpl(const GlobalSymbolFinder& finde
       rttiHelper(rtti),
       enumUtils(enumUtils),
       useStdLib(finder.isStdLibUsed()) {
-  converters.max_load_factor(1.0f);
   arrayConverterFuncs.max_load_factor(1.0f);
   callbackConverterFuncs.max_load_factor(1.0f);
   conversionRuleFuncs.max_load_factor(1.0f);
@@ -158,34 +157,37 @@ void ConversionGeneratorImpl::generateConverters() {
     };
   };
   auto unchanged = [](ExprPtr x) { return x; };
+  auto setConverter = [this](const ZorvType& type, Converter converter) {
+    converters.at(type.valueWord()) = std::move(converter);
+  };
 
-  converters.emplace(Types::BOOLEAN(), [&creator](ExprPtr x) -> ExprPtr {
+  setConverter(Types::BOOLEAN(), [&creator](ExprPtr x) -> ExprPtr {
     return creator.createUnaryExpression(UnaryExpression::Op::NOT,
                                          creator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(x)));
   });
-  converters.emplace(Types::BYTE(), binary(BinaryExpression::Op::BIT_AND, 255, Types::BYTE()));
-  converters.emplace(Types::SIGNED_BYTE(), shift(24, Types::SIGNED_BYTE()));
-  converters.emplace(Types::SHORT(), shift(16, Types::SHORT()));
-  converters.emplace(Types::UNSIGNED_SHORT(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::UNSIGNED_SHORT()));
-  converters.emplace(Types::CHAR(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::CHAR()));
-  converters.emplace(Types::INT(), binary(BinaryExpression::Op::BIT_OR, 0, Types::INT()));
-  converters.emplace(Types::UNSIGNED_INT(), binary(BinaryExpression::Op::USHR, 0, Types::UNSIGNED_INT()));
-  converters.emplace(Types::STRING(), [&creator](ExprPtr x) -> ExprPtr {
+  setConverter(Types::BYTE(), binary(BinaryExpression::Op::BIT_AND, 255, Types::BYTE()));
+  setConverter(Types::SIGNED_BYTE(), shift(24, Types::SIGNED_BYTE()));
+  setConverter(Types::SHORT(), shift(16, Types::SHORT()));
+  setConverter(Types::UNSIGNED_SHORT(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::UNSIGNED_SHORT()));
+  setConverter(Types::CHAR(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::CHAR()));
+  setConverter(Types::INT(), binary(BinaryExpression::Op::BIT_OR, 0, Types::INT()));
+  setConverter(Types::UNSIGNED_INT(), binary(BinaryExpression::Op::USHR, 0, Types::UNSIGNED_INT()));
+  setConverter(Types::STRING(), [&creator](ExprPtr x) -> ExprPtr {
     auto empty = creator.createEmptyString(x->scope.lock());
     return creator.createBinaryExpression(BinaryExpression::Op::ADD, std::move(x), std::move(empty), Types::STRING());
   });
-  converters.emplace(Types::DOUBLE(), [&creator](ExprPtr x) -> ExprPtr {
+  setConverter(Types::DOUBLE(), [&creator](ExprPtr x) -> ExprPtr {
     return creator.createUnaryExpression(UnaryExpression::Op::PLUS, std::move(x));
   });
-  converters.emplace(Types::VOID(), [&creator](ExprPtr x) -> ExprPtr {
+  setConverter(Types::VOID(), [&creator](ExprPtr x) -> ExprPtr {
     auto callee = creator.createIdentifier("void", true, x->scope.lock(), Types::EXTERNAL(), nullptr);
     std::vector<ExprPtr> arguments;
     arguments.push_back(std::move(x));
     return creator.createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
   });
-  converters.emplace(Types::LONG(), unchanged);
-  converters.emplace(Types::UNSIGNED_LONG(), unchanged);
-  converters.emplace(Types::FLOAT(), unchanged);
+  setConverter(Types::LONG(), unchanged);
+  setConverter(Types::UNSIGNED_LONG(), unchanged);
+  setConverter(Types::FLOAT(), unchanged);
 }
 
 // ---- Converted expressions ----
@@ -203,17 +205,19 @@ bool ConversionGeneratorImpl::isConverted(Expression* expression) const {
 // ---- Operations ----
 
 void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type) {
-  auto found = converters.find(type);
-  if (found == converters.end() || !expr) return;
+  // Only keyword types have converters; every keyword number is below the slot count.
+  if (type.getKind() != ZorvType::Kind::BASE || type.valueWord() >= CONVERTER_SLOTS) return;
+  const Converter& converter = converters[type.valueWord()];
+  if (!converter || !expr) return;
   parser::Node* parent = expr->parent;
   // `type` may be the expression's own annotation, gone once the expression is replaced.
   const bool isUnsigned = type == Types::UNSIGNED_INT();
   if ((isUnsigned || type == Types::INT()) && isInexact32BitProduct(*expr)) {
     // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
     expr = multiplyAs32Bit(std::move(expr));
-    if (isUnsigned) expr = found->second(std::move(expr));
+    if (isUnsigned) expr = converter(std::move(expr));
   } else {
-    expr = found->second(std::move(expr));
+    expr = converter(std::move(expr));
   }
   expr->parent = parent;
   recordConverted(expr.get());

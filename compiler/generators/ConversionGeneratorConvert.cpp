@@ -44,6 +44,20 @@ bool keepsUntrustedValue(Expression* e, const ZorvType& target) {
   }
 }
 
+// Whether a type is external, or optional over external at some depth.
+bool reachesExternal(const ZorvType& type) {
+  const ZorvType* layer = &type;
+  while (layer->getKind() == Kind::OPTIONAL) layer = &layer->getOptionalBaseType();
+  return layer->isExternal();
+}
+
+// A conversion rule joins a class value and an external one, possibly through
+// optional layers; alternatives of an open integral type are left to the checker.
+bool mayConvertViaRule(const ZorvType& source, const ZorvType& target) {
+  return source.getKind() == Kind::AMBIGUOUS_INTEGRAL || target.getKind() == Kind::AMBIGUOUS_INTEGRAL ||
+         reachesExternal(source) || reachesExternal(target);
+}
+
 }  // namespace
 
 void ConversionGeneratorImpl::convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts,
@@ -60,8 +74,21 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
   if (e == nullptr || annotation::isMarkedAsFake(e) || global_annotation::isAuxFullInlineFuncCall(e)) return;
   const ZorvType* recorded = global_annotation::getValidZorvType(e);
   const ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
-  const bool externalLike = source.isExternalOrExternalFunc();
   const bool unsafeFallback = opts.test(ConversionOpt::UNSAFE_CAST_FALLBACK);
+
+  // A value of the target type itself, the most common case: of the cases below only
+  // a dictionary literal, an untrusted primitive value and the unsafe fallback apply.
+  if (source == target) {
+    if (parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target)) {
+      wrapDictionaryLiteral(expr, target);
+    } else if (isConvertiblePrimitive(target)) {
+      if (opts.test(ConversionOpt::UNTRUSTED_VALUE)) convertUntrusted(expr, target);
+    } else if (unsafeFallback) {
+      expr = astModifyHelper.wrapByUnsafeCast(std::move(expr), target);
+    }
+    return;
+  }
+  const bool externalLike = source.isExternalOrExternalFunc();
 
   if (externalLike && target.getKind() == Kind::OPTIONAL) {
     // The search ends here even when no conversion applies to the base type.
@@ -109,8 +136,9 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
     return;
   }
 
-  // A type converts to itself built in, never through a rule: the checker is not asked.
-  if (source != target && castChecker.getCastType(source, target) == CastChecker::CAST_VIA_RULE) {
+  // Only values that meet external code convert through a rule: otherwise the
+  // checker is not asked.
+  if (mayConvertViaRule(source, target) && castChecker.getCastType(source, target) == CastChecker::CAST_VIA_RULE) {
     convertViaRule(expr, source, target);
     return;
   }
@@ -151,8 +179,7 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
   }
 
   if (parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target)) {
-    annotation::markAsDictionaryBacking(static_cast<parser::ObjectExpression*>(e));
-    expr = astModifyHelper.wrapByCastViaConstr(std::move(expr), Types::EXTERNAL(), target);
+    wrapDictionaryLiteral(expr, target);
     return;
   }
 
@@ -162,17 +189,23 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
   }
 
   if (isConvertiblePrimitive(target)) {
-    if (source != target) {
-      applyConverter(expr, target);
-    } else if (opts.test(ConversionOpt::UNTRUSTED_VALUE)) {
-      auto* cast = parser::dyn_cast<parser::CastExpression>(e);
-      const bool alreadyConverted = isConverted(e) || (cast != nullptr && isConverted(cast->expression.get()));
-      if (!keepsUntrustedValue(e, target) && !alreadyConverted) applyConverter(expr, target);
-    }
+    applyConverter(expr, target);
     return;
   }
 
   if (unsafeFallback) expr = astModifyHelper.wrapByUnsafeCast(std::move(expr), target);
+}
+
+void ConversionGeneratorImpl::wrapDictionaryLiteral(ExprPtr& expr, const ZorvType& target) {
+  annotation::markAsDictionaryBacking(static_cast<parser::ObjectExpression*>(expr.get()));
+  expr = astModifyHelper.wrapByCastViaConstr(std::move(expr), Types::EXTERNAL(), target);
+}
+
+void ConversionGeneratorImpl::convertUntrusted(ExprPtr& expr, const ZorvType& type) {
+  Expression* e = expr.get();
+  auto* cast = parser::dyn_cast<parser::CastExpression>(e);
+  const bool alreadyConverted = isConverted(e) || (cast != nullptr && isConverted(cast->expression.get()));
+  if (!keepsUntrustedValue(e, type) && !alreadyConverted) applyConverter(expr, type);
 }
 
 void ConversionGeneratorImpl::convertNullTested(ExprPtr& expr, const ZorvType& target, const ZorvType& base,

@@ -4,6 +4,7 @@
 // (converters and operations, conversion between types, callback, array and
 // enumeration converter functions). Not for use outside compiler/generators.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,12 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   void recordConverted(parser::Expression* expression);
   bool isConverted(parser::Expression* expression) const;
 
+  // An object literal stored as a dictionary becomes its backing object.
+  void wrapDictionaryLiteral(ExprPtr& expr, const ZorvType& target);
+  // A primitive value of its own type from code that may break the type: converted
+  // unless it is a literal of the type's representation or converted already.
+  void convertUntrusted(ExprPtr& expr, const ZorvType& type);
+
   void generateConverters();
 
   const GlobalSymbolFinder& globalSymbolFinder;
@@ -100,7 +107,9 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   const AstTransformUtils& astTransformUtils;
   IRttiGeneratorHelper& rttiHelper;
   const IEnumUtils& enumUtils;
-  std::unordered_map<ZorvType, Converter> converters;
+  // The converter of each primitive type, by its keyword number; empty for the others.
+  static constexpr size_t CONVERTER_SLOTS = 32;
+  std::array<Converter, CONVERTER_SLOTS> converters;
   AstModifyHelper::QueuedTasks queuedTasks;
   bool finished = false;
   bool useStdLib;

@@ -1,5 +1,6 @@
 #include "compiler/services/WrapperManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "compiler/services/FunctionAnnotations.h"
@@ -53,8 +54,17 @@ WrapperManager::WrapperManager(const GlobalSymbolFinder& finder) : finder(finder
     const ZorvType wrapper = TypeFactory::createStruct(symbol);
     // The wrapped types differ, so the inverse keeps every pair; built in row
     // order rather than by walking the hash map.
-    if (wrappedFor.emplace(wrapper, wrapped).second) wrapperOf[wrapped] = wrapper;
+    if (wrappedFor.emplace(wrapper, wrapped).second) {
+      wrapperOfBase[wrapped.valueWord()] = wrapper;
+      primitiveWrapperClasses.push_back(wrapper.getStructSymbol().get());
+    }
   }
+}
+
+const ZorvType& WrapperManager::baseWrapper(const ZorvType& type) const {
+  // Every keyword number is below BASE_WORDS; the table's NONE answers any other.
+  const uint32_t word = type.valueWord();
+  return wrapperOfBase[word < BASE_WORDS ? word : 0];
 }
 
 WrapperManager::~WrapperManager() = default;
@@ -84,6 +94,12 @@ ZorvType WrapperManager::getWrappedFor(const ZorvType& type) const {
 
 ZorvType WrapperManager::getWrapperOf(const ZorvType& type) const {
   if (!finder.isStdLibUsed()) return Types::NONE();
+  // A keyword type has its wrapper from the constructor or none; only arrays,
+  // callables and enumerations have wrappers made on demand.
+  if (type.getKind() == Kind::BASE) return baseWrapper(type);
+  if (!type.isNonEmptyTypedArray() && type.getKind() != Kind::CALLABLE && type.getKind() != Kind::ENUM) {
+    return Types::NONE();
+  }
   if (auto it = wrapperOf.find(type); it != wrapperOf.end()) return it->second;
 
   // The wrapper class and its argument; a class the library lacks wraps nothing.
@@ -108,13 +124,27 @@ ZorvType WrapperManager::getWrapperOf(const ZorvType& type) const {
 }
 
 bool WrapperManager::isWrapper(const ZorvType& type) const {
-  return type.getKind() == Kind::STRUCT && (wrappedFor.contains(type) || finder.isSystemArray(type) ||
-                                            finder.isSystemFunction(type) || finder.isSystemEnumeration(type));
+  if (type.getKind() != Kind::STRUCT) return false;
+  // The table holds the primitive wrappers' class types and instances of the
+  // classes the finder tests name.
+  const symbol_table::Struct* symbol = type.getStructSymbol().get();
+  const bool primitiveWrapper = std::find(primitiveWrapperClasses.begin(), primitiveWrapperClasses.end(), symbol) !=
+                                primitiveWrapperClasses.end();
+  return (primitiveWrapper && wrappedFor.contains(type)) || finder.isSystemArray(type) ||
+         finder.isSystemFunction(type) || finder.isSystemEnumeration(type);
 }
 
 bool WrapperManager::hasWrapper(const ZorvType& type) const {
-  return finder.isStdLibUsed() && (wrapperOf.contains(type) || type.isNonEmptyTypedArray() ||
-                                   type.getKind() == Kind::CALLABLE || type.getKind() == Kind::ENUM);
+  if (!finder.isStdLibUsed()) return false;
+  switch (type.getKind()) {
+    case Kind::BASE:
+      return baseWrapper(type).getKind() != Kind::NONE;
+    case Kind::CALLABLE:
+    case Kind::ENUM:
+      return true;
+    default:
+      return type.isNonEmptyTypedArray();
+  }
 }
 
 ZorvType WrapperManager::unwrapIfWrapper(const ZorvType& type) const {
@@ -169,7 +199,8 @@ bool WrapperManager::isAutoBoxingRequired(parser::MemberExpression* access) cons
     }
   }
   const ZorvType* objectType = global_annotation::getValidZorvType(object);
-  if (objectType == nullptr || !hasWrapper(*objectType)) return false;
+  if (objectType == nullptr) return false;
+  // NONE for a type without a wrapper as for one whose wrapper class the library lacks.
   const ZorvType wrapper = getWrapperOf(*objectType);
   if (wrapper.getKind() == Kind::NONE) return false;
   // A force-inline wrapper class has its members inlined on the bare value.

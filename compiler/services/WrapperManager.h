@@ -6,16 +6,22 @@
 // directions; whether a member access must box its object; and the element
 // types of array and dictionary types.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
 class MemberExpression;
 }  // namespace zorv::parser
+
+namespace zorv::symbol_table {
+class Struct;
+}  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
@@ -67,10 +73,21 @@ class WrapperManager {
   uint32_t getDictDepth(const ZorvType& type) const;
 
  private:
+  // The wrapper class type of a primitive type, by its keyword number (NONE where
+  // there is none); filled by the constructor and never changed, so the keyword
+  // types are answered without hashing.
+  static constexpr size_t BASE_WORDS = 32;
+  const ZorvType& baseWrapper(const ZorvType& type) const;
+
   const GlobalSymbolFinder& finder;
+  std::array<ZorvType, BASE_WORDS> wrapperOfBase;
+  // The classes of the primitive wrappers: only a class type of one of them is looked
+  // up among the wrapper class types that no finder test names.
+  std::vector<const symbol_table::Struct*> primitiveWrapperClasses;
   // Entries are added on demand by the constant operations and never change.
   mutable std::unordered_map<ZorvType, ZorvType> wrappedFor;  // wrapper class type -> wrapped type
-  mutable std::unordered_map<ZorvType, ZorvType> wrapperOf;   // wrapped type -> wrapper class type
+  // Arrays, callables and enumerations -> their wrapper class type.
+  mutable std::unordered_map<ZorvType, ZorvType> wrapperOf;
 };
 
 }  // namespace zorv::compiler

@@ -35,8 +35,9 @@ const char* const VALUES =
     "var s1 = v; var s2 = v; var s3 = v; var s4 = v; var s5 = v; var s6 = v; var s7 = v; var s8 = v;\n"
     "int i1 = x; int i2 = x; int i3 = x; int i4 = x; int i5 = 5; int i6 = x;\n"
     "double d1 = 1.5; double d2 = d;\n"
-    "System.Integer32 w1 = boxed; System.Boolean w2 = flag; Box w3 = box;\n"
-    "var o1 = { a: 1 };\n";
+    "System.Integer32 w1 = boxed; System.Boolean w2 = flag; Box w3 = box; Box w4 = box; Box w5 = box;\n"
+    "var o1 = { a: 1 };\n"
+    "System.Dictionary<int> o2 = { a: 1 };\n";
 
 TEST(ConversionConvert, CasesByTypePair) {
   ConversionFixture f(VALUES);
@@ -70,7 +71,13 @@ TEST(ConversionConvert, CasesByTypePair) {
       {"w2", Types::BOOLEAN(), {}, "flag.valueOf()"},
       {"w3", Types::BOOLEAN(), {}, "box != null"},
       {"o1", f.typeOf("dict"), {}, "new t1({ a: 1 })"},
+      // Values of the target type itself.
+      {"w4", f.typeOf("box"), {Opt::UNSAFE_CAST_FALLBACK}, "unsafe_cast<Box>(box)"},
+      {"w5", f.typeOf("box"), {Opt::UNTRUSTED_VALUE}, "box"},
+      {"o2", f.typeOf("dict"), {}, "new t1({ a: 1 })"},
   };
+  // The dictionary literal is typed as the dictionary it initialises.
+  EXPECT_EQ(compiler::global_annotation::getZorvType(f.init("o2").get()), f.typeOf("dict"));
   for (const Case& c : cases) EXPECT_EQ(f.convert(c.variable, c.target, c.opts), c.converted) << c.variable;
   // The constructions are of the wrapper class of int and of the dictionary.
   EXPECT_EQ(compiler::global_annotation::getZorvType(f.init("i1").get()), f.typeOf("boxed"));

@@ -63,7 +63,10 @@ TEST_F(Wrappers, PrimitiveTypesBothWays) {
     EXPECT_TRUE(wrappers.isWrapper(wrapperType)) << wrapper;
     EXPECT_TRUE(wrappers.hasWrapper(wrapped)) << wrapper;
   }
-  for (const ZorvType& bare : {Types::FLOAT(), Types::LONG(), Types::UNSIGNED_LONG(), Types::EXTERNAL()}) {
+  // Keyword types without a wrapper, and kinds that never have one.
+  for (const ZorvType& bare : {Types::FLOAT(), Types::LONG(), Types::UNSIGNED_LONG(), Types::EXTERNAL(), Types::VOID(),
+                               Types::NULL_T(), Types::MIXED_ARRAY(), TypeCreator::createNullable(Types::INT()),
+                               libraryClass("System.Object"), libraryClass("System.Integer32")}) {
     EXPECT_EQ(wrappers.getWrapperOf(bare), Types::NONE()) << bare.toString();
     EXPECT_FALSE(wrappers.hasWrapper(bare)) << bare.toString();
     EXPECT_EQ(wrappers.autoboxIfWrapperExist(bare), bare);
