@@ -104,6 +104,9 @@ class SubstitutedTypes {
   };
   const ITypeUtils& typeUtils;
   std::unordered_map<Key, ZorvType, KeyHash, KeyEqual> known;
+  // The entry of the last answer: the copies of one function ask the same
+  // question in a row, which two comparisons then answer without hashing.
+  const std::pair<const Key, ZorvType>* last = nullptr;
 };
 
 // Looks through groups, generic instantiations, casts that keep the type and

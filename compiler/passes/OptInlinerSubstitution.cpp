@@ -386,9 +386,16 @@ size_t SubstitutedTypes::KeyHash::of(const ZorvType& first, const ZorvType& seco
 }
 
 const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const ZorvType& argumentType) {
-  if (auto found = known.find(KeyView{leafType, argumentType}); found != known.end()) return found->second;
-  ZorvType substituted = typeUtils.substituteGenericParamsByMap(leafType, typeUtils.buildGenericArgsMap(argumentType));
-  return known.try_emplace(Key(leafType, argumentType), std::move(substituted)).first->second;
+  if (last != nullptr && last->first.first == leafType && last->first.second == argumentType) return last->second;
+  auto found = known.find(KeyView{leafType, argumentType});
+  if (found == known.end()) {
+    ZorvType substituted =
+        typeUtils.substituteGenericParamsByMap(leafType, typeUtils.buildGenericArgsMap(argumentType));
+    found = known.try_emplace(Key(leafType, argumentType), std::move(substituted)).first;
+  }
+  // Entries stay in place while the table grows.
+  last = &*found;
+  return found->second;
 }
 
 const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
