@@ -118,7 +118,8 @@ _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const N
       typeUtils(typeUtils),
       modifyHelper(modifyHelper),
       nodeCreator(nodeCreator),
-      dictionaryClass(dictionaryClass) {
+      dictionaryClass(dictionaryClass),
+      substitutedTypes(typeUtils) {
   functionWalks.max_load_factor(1.0F);
 }
 

@@ -68,6 +68,47 @@ class SubstitutionMap {
   std::vector<std::pair<const symbol_table::Symbol*, Substitute>> entries;
 };
 
+// The type of a parameter or receiver leaf of a generic function as the
+// argument that takes its place makes it: the leaf's type with the generic
+// arguments of the argument's type put in. Each answer depends on the two types
+// alone, so it is computed once for the whole walk; the keys hold their types,
+// so no entry can go stale.
+class SubstitutedTypes {
+ public:
+  explicit SubstitutedTypes(const ITypeUtils& typeUtils) : typeUtils(typeUtils) {}
+  const ZorvType& substitute(const ZorvType& leafType, const ZorvType& argumentType);
+  // Whether the type gives generic arguments to put in.
+  bool hasGenericArgs(const ZorvType& argumentType) const {
+    return typeUtils.buildGenericArgsMap(argumentType) != nullptr;
+  }
+
+ private:
+  using Key = std::pair<ZorvType, ZorvType>;
+  // A key to look up without copying the two types.
+  struct KeyView {
+    const ZorvType& first;
+    const ZorvType& second;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(const Key& key) const noexcept { return of(key.first, key.second); }
+    size_t operator()(const KeyView& key) const noexcept { return of(key.first, key.second); }
+    static size_t of(const ZorvType& first, const ZorvType& second) noexcept;
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.first == b.first && a.second == b.second;
+    }
+  };
+  const ITypeUtils& typeUtils;
+  std::unordered_map<Key, ZorvType, KeyHash, KeyEqual> known;
+  // The entry of the last answer: the copies of one function ask the same
+  // question in a row, which two comparisons then answer without hashing.
+  const std::pair<const Key, ZorvType>* last = nullptr;
+};
+
 // Looks through groups, generic instantiations, casts that keep the type and
 // transparent calls; detaches nothing.
 parser::Expression* skipTransparentWrappers(parser::Expression* expression);
@@ -256,6 +297,10 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   };
   std::vector<Walk> walkedNow;
   const symbol_table::Struct* dictionaryClass;
+
+ public:
+  // The substituted leaf types of every copy the walk makes.
+  SubstitutedTypes substitutedTypes;
 };
 
 class _IdReplacer final : public _SlotReplacingVisitor {
@@ -285,6 +330,7 @@ class _IdReplacer final : public _SlotReplacingVisitor {
   Substitute thisReplacement;
   bool hasThisReplacement;
   GenericArgsMapPtr thisGenericArgs;
+  SubstitutedTypes substitutedTypes;
 };
 
 class _SameClassMethodToFreeFuncConverter final : public _SlotReplacingVisitor {

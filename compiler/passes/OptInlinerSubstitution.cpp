@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "common/TypeNames.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -125,7 +126,7 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
 // expression on its first use, a copy of it as placed on later uses, cast to the
 // leaf's type when the types differ. Null when there is nothing to put there.
 std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* parent, Substitute& source,
-                                          const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper) {
+                                          SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
   const bool firstUse = source.expression != nullptr;
   std::unique_ptr<Expression> replacement;
   if (firstUse) {
@@ -137,7 +138,7 @@ std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* 
   const ZorvType newType = global_annotation::getZorvType(replacement.get());
   ZorvType oldType = global_annotation::getZorvType(leaf);
   if (oldType.isGeneric() || oldType.hasGenericArgs() || oldType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
-    oldType = typeUtils.substituteGenericParamsByMap(oldType, typeUtils.buildGenericArgsMap(newType));
+    oldType = types.substitute(oldType, newType);
   }
   replacement->parent = parent;
   if (firstUse) source.placed = replacement.get();
@@ -247,9 +248,9 @@ ZORV_AST_NODE_KINDS(ZORV_INLINER_DEFINE)
 // _IdReplacer walks: the replaced nodes are never copied.
 class _SubstitutingCopier {
  public:
-  _SubstitutingCopier(const ITypeUtils& typeUtils, AstModifyHelper& modifyHelper, SubstitutionMap& substitutions,
+  _SubstitutingCopier(SubstitutedTypes& types, AstModifyHelper& modifyHelper, SubstitutionMap& substitutions,
                       std::unique_ptr<Expression> thisReplacement)
-      : typeUtils(typeUtils),
+      : types(types),
         modifyHelper(modifyHelper),
         substitutions(substitutions),
         thisReplacement{std::move(thisReplacement)},
@@ -326,7 +327,7 @@ class _SubstitutingCopier {
 
  private:
   std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
-    return substituteFor(leaf, parent, source, typeUtils, modifyHelper);
+    return substituteFor(leaf, parent, source, types, modifyHelper);
   }
 
   std::unique_ptr<Expression> copyNode(Expression* expression) {
@@ -346,25 +347,23 @@ class _SubstitutingCopier {
     if (hasThisReplacement && isa<CallExpression>(expression)) {
       // The receiver's type arguments, built at the first call that needs them.
       if (!builtThisGenericArgs) {
-        thisGenericArgs = typeUtils.buildGenericArgsMap(thisType);
+        hasThisGenericArgs = types.hasGenericArgs(thisType);
         builtThisGenericArgs = true;
       }
-      const ZorvType* type = thisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
-      if (type != nullptr) {
-        global_annotation::insertType(result.get(), typeUtils.substituteGenericParamsByMap(*type, thisGenericArgs));
-      }
+      const ZorvType* type = hasThisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
+      if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(*type, thisType));
     }
     return result;
   }
 
-  const ITypeUtils& typeUtils;
+  SubstitutedTypes& types;
   AstModifyHelper& modifyHelper;
   SubstitutionMap& substitutions;
   Substitute thisReplacement;
   bool hasThisReplacement;
   ZorvType thisType;
   bool builtThisGenericArgs = false;
-  GenericArgsMapPtr thisGenericArgs;
+  bool hasThisGenericArgs = false;
 };
 
 }  // namespace
@@ -380,6 +379,25 @@ class _SubstitutingCopier {
 #undef ZORV_INLINER_FAMILY_Literal
 #undef ZORV_INLINER_FAMILY_Expression
 
+size_t SubstitutedTypes::KeyHash::of(const ZorvType& first, const ZorvType& second) noexcept {
+  uint32_t seed = first.hashCode();
+  common::hashCombine(&seed, second.hashCode());
+  return seed;
+}
+
+const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const ZorvType& argumentType) {
+  if (last != nullptr && last->first.first == leafType && last->first.second == argumentType) return last->second;
+  auto found = known.find(KeyView{leafType, argumentType});
+  if (found == known.end()) {
+    ZorvType substituted =
+        typeUtils.substituteGenericParamsByMap(leafType, typeUtils.buildGenericArgsMap(argumentType));
+    found = known.try_emplace(Key(leafType, argumentType), std::move(substituted)).first;
+  }
+  // Entries stay in place while the table grows.
+  last = &*found;
+  return found->second;
+}
+
 const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
                                                                            Expression* returned) {
   ReturnedFacts& facts = returnedFactsOf[function];
@@ -390,7 +408,7 @@ const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(Funct
   _ReturnedExpressionScan scan(function->body.get(), returned, modifiers, ownerClass);
   scan.visitNode(returned);
   SubstitutionMap none;
-  _SubstitutingCopier copier(typeUtils, modifyHelper, none, nullptr);
+  _SubstitutingCopier copier(substitutedTypes, modifyHelper, none, nullptr);
   facts = {function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod, copier.copyable(returned)};
   return facts;
 }
@@ -416,7 +434,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
 
   std::unique_ptr<Expression> copy;
   if (facts.copyableInOneWalk && (receiver == nullptr || !facts.callsOwnMethod)) {
-    _SubstitutingCopier copier(typeUtils, modifyHelper, substitutions, std::move(receiver));
+    _SubstitutingCopier copier(substitutedTypes, modifyHelper, substitutions, std::move(receiver));
     copy = copier.copy(returned, returned->parent);
     global_annotation::insertType(copy.get(), callType);
     edit(slot, std::move(copy));  // destroys the call with what is left in it
@@ -446,7 +464,8 @@ _IdReplacer::_IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHel
       modifyHelper(modifyHelper),
       substitutions(substitutions),
       thisReplacement{std::move(thisReplacement)},
-      hasThisReplacement(this->thisReplacement.expression != nullptr) {
+      hasThisReplacement(this->thisReplacement.expression != nullptr),
+      substitutedTypes(typeUtils) {
   if (hasThisReplacement) {
     thisGenericArgs =
         typeUtils.buildGenericArgsMap(global_annotation::getZorvType(this->thisReplacement.expression.get()));
@@ -499,7 +518,7 @@ void _IdReplacer::visit(MemberExpression* node) {
 void _IdReplacer::replaceBySubstitute(Substitute& source) {
   ExprSlot slot = exprSlots.back();
   std::unique_ptr<Expression> replacement =
-      substituteFor(slot->get(), (*slot)->parent, source, typeUtils, modifyHelper);
+      substituteFor(slot->get(), (*slot)->parent, source, substitutedTypes, modifyHelper);
   if (replacement != nullptr) *slot = std::move(replacement);  // destroys the replaced node
 }
 
