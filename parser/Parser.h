@@ -589,6 +589,8 @@ class Parser {
   // The same where the operator is a "+".
   template <class Reader>
   Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
+  // functionDeclarationShortcut for a name followed at token n by "<".
+  Shortcut genericVariableShortcut(unsigned n) const;
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;

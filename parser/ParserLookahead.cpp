@@ -590,6 +590,36 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   }
 }
 
+Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
+  // "a<b> c = d;", "a.b<int, c> d;": type arguments that are names or primitive words,
+  // then a name before neither "(" nor "<". The type ends at that name at the latest
+  // (or fails, or ends earlier where an argument or the name's decision fails it), and
+  // no word in the text matched is followed by a parameter list or generic parameters:
+  // no function is declared, whatever the names are. The type and each argument enter
+  // one level of nesting, and the parameter match after the type one more.
+  if (nestingDepth + 4 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  QueuedReader read(*this);
+  for (;;) {
+    const Token* argument = read(++n);
+    if (argument == nullptr || (argument->type != Token::Type::Identifier && !isPlainPrimitiveKind(argument->kind))) {
+      return Shortcut::UNSURE;
+    }
+    const Token* after = read(++n);
+    if (after == nullptr) return Shortcut::UNSURE;
+    if (after->kind == TokenKind::Greater) break;
+    if (after->kind != TokenKind::Comma) return Shortcut::UNSURE;
+  }
+  const Token* name = read(n + 1);
+  if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  const Token* after = read(n + 2);
+  if (after == nullptr) return Shortcut::UNSURE;
+  if (after->type == Token::Type::Punctuator) {
+    const char opening = lexer->text[after->startOffset];
+    if (opening == '(' || opening == '<') return Shortcut::UNSURE;
+  }
+  return Shortcut::NO;
+}
+
 // Both shortcuts are inlined into their one caller: they answer most questions, and a
 // call of its own for each would cost a good part of what they save.
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
@@ -606,6 +636,7 @@ unsigned Parser::nameChainEnd(unsigned n) const {
       markPlusAfterName(n, last, next);
       return Shortcut::NO;
     }
+    if (next->kind == TokenKind::Less) return genericVariableShortcut(last + 1);
     // "a[] b = c", "a.b[][] c;": an array of the name is a certain type as an array of
     // a primitive word is, answered below.
     if (next->kind != TokenKind::LeftBracket) return Shortcut::UNSURE;

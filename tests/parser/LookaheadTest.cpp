@@ -942,7 +942,18 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a[] b",      "a.b.c[] d(e f) {", "a. [] b;",    "a[] b c(d) {", "int[] b = c;", "int[] b(c) {",
       "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
   };
+  // Type arguments before a name.
+  const char* const genericSources[] = {
+      "a<b> c = d;",   "a<int> c;",        "a<b, int> c, d;", "a.b<c> d = e;", "a<b> c(d) {",     "a<b> c<d>(e) {",
+      "a<b> c",        "a<b> c < d;",      "a<b> c <= d;",    "a<b> c << d;",  "a<b> c (d);",     "a<b>> c;",
+      "a<b>= c;",      "a<b>> c(d) {",     "a<b c> d;",       "a<b<c>> d;",    "a<b<c> > d(e) {", "a<descend b> c;",
+      "descend<b> c;", "a<unsigned b> c;", "a<function> b;",  "a<> b;",        "a<b,> c;",        "a<b>c(d) {",
+      "a<b> int;",     "a<b> c d(e) {",    "a<b[]> c;",       "a<b> 1;",       "a<b> c.d(e) {",   "a<b>.c d(e) {",
+      "a<b>(c) {",
+  };
   const char* const declared[] = {"", "a", "a.b", "b"};
+  expectShortcutAnswersAsTheTypeMatch(genericSources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType);
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType);
 }
