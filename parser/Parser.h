@@ -589,6 +589,9 @@ class Parser {
   // The same where the operator is a "+".
   template <class Reader>
   Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
+  // functionExpressionShortcut for a name's plain type arguments closed at token n.
+  template <class Reader>
+  Shortcut typeArgumentsBeforeCallShortcut(Reader& read, unsigned n);
   // functionDeclarationShortcut for a name followed at token n by "<".
   Shortcut genericVariableShortcut(unsigned n) const;
   // Whether token n opens a list of parameters of a primitive word or a name each,

@@ -538,6 +538,22 @@ bool isPlainPrimitiveKind(TokenKind kind) {
   return isPrimitiveOrExternalTypeKind(kind) && kind != TokenKind::External && kind != TokenKind::Function;
 }
 
+// Where a list of type arguments that are names or primitive words, opened by the "<"
+// at token n, closes with a ">"; NO_TOKEN where the list has another shape.
+template <class Reader>
+unsigned plainTypeArgumentsEnd(Reader& read, unsigned n) {
+  for (;;) {
+    const Token* argument = read(++n);
+    if (argument == nullptr || (argument->type != Token::Type::Identifier && !isPlainPrimitiveKind(argument->kind))) {
+      return Parser::NO_TOKEN;
+    }
+    const Token* after = read(++n);
+    if (after == nullptr) return Parser::NO_TOKEN;
+    if (after->kind == TokenKind::Greater) return n;
+    if (after->kind != TokenKind::Comma) return Parser::NO_TOKEN;
+  }
+}
+
 }  // namespace
 
 // The shapes below are made of words, literals and one-character punctuators, which
@@ -599,16 +615,8 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   // one level of nesting, and the parameter match after the type one more.
   if (nestingDepth + 4 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
   QueuedReader read(*this);
-  for (;;) {
-    const Token* argument = read(++n);
-    if (argument == nullptr || (argument->type != Token::Type::Identifier && !isPlainPrimitiveKind(argument->kind))) {
-      return Shortcut::UNSURE;
-    }
-    const Token* after = read(++n);
-    if (after == nullptr) return Shortcut::UNSURE;
-    if (after->kind == TokenKind::Greater) break;
-    if (after->kind != TokenKind::Comma) return Shortcut::UNSURE;
-  }
+  n = plainTypeArgumentsEnd(read, n);
+  if (n == NO_TOKEN) return Shortcut::UNSURE;
   const Token* name = read(n + 1);
   if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
   const Token* after = read(n + 2);
@@ -721,6 +729,43 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
     return Shortcut::NO;
   }
   return operandStartsNoFunction(read, n + 1) ? Shortcut::NO : Shortcut::UNSURE;
+}
+
+template <class Reader>
+Parser::Shortcut Parser::typeArgumentsBeforeCallShortcut(Reader& read, unsigned n) {
+  // "new A<b>(c);", "new A<int>(\"d\")": the list of plain type arguments, closed at
+  // token n, then a call's list. The type fails there when the list's first argument is
+  // a literal or an operator, and otherwise takes the list "()" or "(x)" and ends after
+  // it, at a token that starts no function; it fails earlier where a decision reads the
+  // name as a value. Either way no function starts. In the generic mode that the match
+  // turns on, the type arguments record no existent mark.
+  const Token* open = read(n + 1);
+  if (open == nullptr || open->kind != TokenKind::LeftParen) return Shortcut::UNSURE;
+  const Token* argument = read(n + 2);
+  if (argument == nullptr) return Shortcut::UNSURE;
+  if (isLiteral(argument->type) || (argument->type == Token::Type::Punctuator &&
+                                    argument->kind != TokenKind::RightParen && argument->kind != TokenKind::Ellipsis)) {
+    return Shortcut::NO;
+  }
+  unsigned close = n + 2;
+  if (argument->type == Token::Type::Identifier) {
+    const Token* after = read(++close);
+    if (after == nullptr || after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+  } else if (argument->kind != TokenKind::RightParen) {
+    return Shortcut::UNSURE;
+  }
+  const Token* end = read(close + 1);
+  if (end == nullptr) return Shortcut::UNSURE;
+  switch (end->kind) {
+    case TokenKind::Semicolon:
+    case TokenKind::RightParen:
+    case TokenKind::Comma:
+    case TokenKind::Colon:
+    case TokenKind::RightBrace:
+      return Shortcut::NO;
+    default:
+      return Shortcut::UNSURE;
+  }
 }
 
 template <class Reader>
@@ -917,6 +962,11 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
     // and the type ends there, where no function starts.
     const Token* argument = read(n + 2);
     if (argument != nullptr && isLiteral(argument->type)) return Shortcut::NO;
+    if (!chained && nestingDepth + 4 < MAX_NESTING_DEPTH) {
+      if (const unsigned close = plainTypeArgumentsEnd(read, n + 1); close != NO_TOKEN) {
+        return typeArgumentsBeforeCallShortcut(read, close);
+      }
+    }
     // "a < b;", "a < b)": the list of type arguments "< b" has no ">", which only a
     // strict match refuses; either way the type ends where no function starts. The
     // generic mode is on, so no existent mark is recorded.
