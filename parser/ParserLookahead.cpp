@@ -1043,21 +1043,21 @@ unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
   return matchTypeAnnotation("var", n, cursor);
 }
 
-bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
-  // After the type and a name at token n: the rest that makes a declaration.
-  const auto namesFollow = [this, kind](unsigned n) {
-    ++n;
-    if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
+bool Parser::namesFollowType(unsigned n, VarMatchKind kind) const {
+  ++n;
+  if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
+    return true;
+  }
+  while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
+    n += 2;
+    if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
       return true;
     }
-    while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
-      n += 2;
-      if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
-        return true;
-      }
-    }
-    return false;
-  };
+  }
+  return false;
+}
+
+bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
     // A primitive word before a name: the type match would read the word alone as a
     // certain type, entering one level and recording no mark.
@@ -1067,10 +1067,52 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
       if (name != nullptr && name->type == Token::Type::Identifier) {
         ++lookaheadMatchesRun;
         lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
-        return namesFollow(n + 1);
+        return namesFollowType(n + 1, kind);
       }
     }
   }
+  if (const Shortcut known = genericVariableDeclarationShortcut(n, kind); known != Shortcut::UNSURE) {
+    return known == Shortcut::YES;
+  }
+  return matchVariableDeclarationByType(n, kind);
+}
+
+Parser::Shortcut Parser::genericVariableDeclarationShortcut(unsigned n, VarMatchKind kind) {
+  // "a<b> c = d;", "a<int, b> c, d;": a name, type arguments that are names or primitive
+  // words, and a name. The type match reads the first name as matchBaseType does, with
+  // the fork decision on the "<": one that reads it as a value fails the type. Otherwise
+  // the type takes the arguments (and the ">" that a strict match asks for) and ends at
+  // the name right after them, which continues no type; the names and punctuators read there are read alike in both
+  // modes, and the tokens after the name are asked about by their first characters only.
+  // Where the name's kind is unknown the "<" is the type's existent mark, which makes
+  // the declaration ambiguous: the decision there answers, recorded as the match would.
+  // Outside the generic mode only, where that mark is recorded; the type and each
+  // argument enter one level of nesting.
+  if (lexer->genericMode || nestingDepth + 4 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  QueuedReader read(*this);
+  const Token* name = read(n);
+  if (name == nullptr || name->type != Token::Type::Identifier || matchGenericVarianceKeyword(n)) {
+    return Shortcut::UNSURE;
+  }
+  const Token* open = read(n + 1);
+  if (open == nullptr || open->kind != TokenKind::Less) return Shortcut::UNSURE;
+  const unsigned close = plainTypeArgumentsEnd(read, n + 1);
+  if (close == NO_TOKEN) return Shortcut::UNSURE;
+  for (unsigned k = n + 2; k < close; k += 2) {
+    if (matchGenericVarianceKeyword(k)) return Shortcut::UNSURE;
+  }
+  const Token* variable = scannedTokenAt(close + 1);
+  if (variable == nullptr || variable->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  const UserIdKind nameKind = identifierKind(name, open, "");
+  if (nameKind == UserIdKind::NOT_TYPE) return Shortcut::NO;
+  bool answer = namesFollowType(close + 1, kind);
+  if (answer && nameKind == UserIdKind::UNKNOWN && !glrDecisions.empty()) {
+    answer = recordGlrDecision(lexer->startPos(*open)) == UserIdKind::TYPE;
+  }
+  return answer ? Shortcut::YES : Shortcut::NO;
+}
+
+bool Parser::matchVariableDeclarationByType(unsigned n, VarMatchKind kind) {
   if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
     if (after->type != Token::Type::Identifier) {
       return false;  // a type that is only a name, and no variable name after it
@@ -1094,7 +1136,7 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   n = m;
   const bool ambiguous = r == 1 && existentMarkTokenNum != NO_TOKEN && tokenAt(start).type == Token::Type::Identifier;
 
-  bool answer = matchIdentifier(n) && namesFollow(n);
+  bool answer = matchIdentifier(n) && namesFollowType(n, kind);
   if (answer && ambiguous && !glrDecisions.empty()) {
     // First met, the decision takes the default kind; an existing decision stands.
     answer = recordGlrDecision(lexer->startPos(tokenAt(existentMarkTokenNum))) == UserIdKind::TYPE;
