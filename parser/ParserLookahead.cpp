@@ -1059,15 +1059,25 @@ bool Parser::namesFollowType(unsigned n, VarMatchKind kind) const {
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
-    // A primitive word before a name: the type match would read the word alone as a
-    // certain type, entering one level and recording no mark.
+    // A primitive word or a name, with well-formed array postfixes, before a name: the
+    // type match would read the word or the name (which no fork decision reads before
+    // "[" or a name) and the postfixes as the type, entering one level and recording no
+    // mark, and end at the name.
     const Token* word = scannedTokenAt(n);
-    if (word != nullptr && isPlainPrimitiveKind(word->kind)) {
-      const Token* name = scannedTokenAt(n + 1);
+    if (word != nullptr && (isPlainPrimitiveKind(word->kind) ||
+                            (word->type == Token::Type::Identifier && !matchGenericVarianceKeyword(n)))) {
+      unsigned at = n + 1;
+      const Token* name = scannedTokenAt(at);
+      while (name != nullptr && name->kind == TokenKind::LeftBracket) {
+        const Token* close = scannedTokenAt(at + 1);
+        if (close == nullptr || close->kind != TokenKind::RightBracket) break;
+        at += 2;
+        name = scannedTokenAt(at);
+      }
       if (name != nullptr && name->type == Token::Type::Identifier) {
         ++lookaheadMatchesRun;
         lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
-        return namesFollowType(n + 1, kind);
+        return namesFollowType(at, kind);
       }
     }
   }

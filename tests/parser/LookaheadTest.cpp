@@ -1014,12 +1014,23 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a<b>c = d;",     "a.b<c> d = e;", "a<b> c in d",     "a<b>+ c;",          "a<b>? c;",       "a<b> c.d;",
       "a<b>[] c;",      "a<b>.c d;",     "a<b> c += d;",    "a<b> c, d, e = f;", "a<b> c<d> e;",   "a<b>(c) d;",
   };
+  // A word or a name, with array postfixes, before a name.
+  const char* const plainSources[] = {
+      "a b = c;",      "a b;",    "a b, c = d;", "a b c;",       "a b(c);", "a b += c;", "a[] b = c;", "a[][] b;",
+      "a[1] b;",       "a[ b;",   "a[] 1;",      "a[]? b;",      "a? b;",   "a+ b;",     "int b = c;", "int[] b;",
+      "int[][] b, c;", "int[ b;", "descend b;",  "descend[] b;", "a b",     "a b in c",  "a.b c = d;", "a[] b[] c;",
+      "a b, 1;",       "a[]] b;", "a[b[] c;",    "a[1][] b;",    "a[[] b;", "a[]b c;",
+  };
   const char* const declared[] = {"", "a", "b", "a,b", "a.b"};
   for (const Parser::VarMatchKind kind : {Parser::VarMatchKind::STATEMENT, Parser::VarMatchKind::FOR_HEADER}) {
-    const auto shortcut = [kind](Parser& p, unsigned n) { return p.matchVariableDeclaration(n, kind); };
-    const auto full = [kind](Parser& p, unsigned n) { return p.matchVariableDeclarationByType(n, kind); };
-    expectShortcutAnswersAsTheTypeMatch(sources, declared, std::function<bool(Parser&, unsigned)>(shortcut),
-                                        std::function<bool(Parser&, unsigned)>(full), true);
+    const std::function<bool(Parser&, unsigned)> shortcut = [kind](Parser& p, unsigned n) {
+      return p.matchVariableDeclaration(n, kind);
+    };
+    const std::function<bool(Parser&, unsigned)> full = [kind](Parser& p, unsigned n) {
+      return p.matchVariableDeclarationByType(n, kind);
+    };
+    expectShortcutAnswersAsTheTypeMatch(sources, declared, shortcut, full, true);
+    expectShortcutAnswersAsTheTypeMatch(plainSources, declared, shortcut, full, true);
   }
 }
 
