@@ -558,6 +558,10 @@ class Parser {
   unsigned matchTypeAnnotation(Kw word, unsigned n, GuardedTokenNum* cursor);
   unsigned matchVariableType(unsigned n, GuardedTokenNum* cursor);
   bool matchVariableDeclaration(unsigned n, VarMatchKind kind);
+  // The same answered by the type match alone, with none of the shortcuts above it.
+  bool matchVariableDeclarationByType(unsigned n, VarMatchKind kind);
+  // After a type and the name at token n: whether the rest makes a declaration.
+  bool namesFollowType(unsigned n, VarMatchKind kind) const;
   bool matchConstructorDeclaration(unsigned n);
   bool matchFunctionDeclaration(unsigned n);
   // Answers the statement dispatcher asks before the matches, from the next tokens:
@@ -589,6 +593,14 @@ class Parser {
   // The same where the operator is a "+".
   template <class Reader>
   Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
+  // functionExpressionShortcut for a name's plain type arguments closed at token n.
+  template <class Reader>
+  Shortcut typeArgumentsBeforeCallShortcut(Reader& read, unsigned n);
+  // matchVariableDeclaration's answer for a name with plain type arguments before a
+  // name, recording the fork decision that the match would record.
+  Shortcut genericVariableDeclarationShortcut(unsigned n, VarMatchKind kind);
+  // functionDeclarationShortcut for a name followed at token n by "<".
+  Shortcut genericVariableShortcut(unsigned n) const;
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;

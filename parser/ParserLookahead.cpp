@@ -538,6 +538,22 @@ bool isPlainPrimitiveKind(TokenKind kind) {
   return isPrimitiveOrExternalTypeKind(kind) && kind != TokenKind::External && kind != TokenKind::Function;
 }
 
+// Where a list of type arguments that are names or primitive words, opened by the "<"
+// at token n, closes with a ">"; NO_TOKEN where the list has another shape.
+template <class Reader>
+unsigned plainTypeArgumentsEnd(Reader& read, unsigned n) {
+  for (;;) {
+    const Token* argument = read(++n);
+    if (argument == nullptr || (argument->type != Token::Type::Identifier && !isPlainPrimitiveKind(argument->kind))) {
+      return Parser::NO_TOKEN;
+    }
+    const Token* after = read(++n);
+    if (after == nullptr) return Parser::NO_TOKEN;
+    if (after->kind == TokenKind::Greater) return n;
+    if (after->kind != TokenKind::Comma) return Parser::NO_TOKEN;
+  }
+}
+
 }  // namespace
 
 // The shapes below are made of words, literals and one-character punctuators, which
@@ -590,6 +606,28 @@ unsigned Parser::nameChainEnd(unsigned n) const {
   }
 }
 
+Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
+  // "a<b> c = d;", "a.b<int, c> d;": type arguments that are names or primitive words,
+  // then a name before neither "(" nor "<". The type ends at that name at the latest
+  // (or fails, or ends earlier where an argument or the name's decision fails it), and
+  // no word in the text matched is followed by a parameter list or generic parameters:
+  // no function is declared, whatever the names are. The type and each argument enter
+  // one level of nesting, and the parameter match after the type one more.
+  if (nestingDepth + 4 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  QueuedReader read(*this);
+  n = plainTypeArgumentsEnd(read, n);
+  if (n == NO_TOKEN) return Shortcut::UNSURE;
+  const Token* name = read(n + 1);
+  if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  const Token* after = read(n + 2);
+  if (after == nullptr) return Shortcut::UNSURE;
+  if (after->type == Token::Type::Punctuator) {
+    const char opening = lexer->text[after->startOffset];
+    if (opening == '(' || opening == '<') return Shortcut::UNSURE;
+  }
+  return Shortcut::NO;
+}
+
 // Both shortcuts are inlined into their one caller: they answer most questions, and a
 // call of its own for each would cost a good part of what they save.
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionDeclarationShortcut(unsigned n) {
@@ -606,6 +644,7 @@ unsigned Parser::nameChainEnd(unsigned n) const {
       markPlusAfterName(n, last, next);
       return Shortcut::NO;
     }
+    if (next->kind == TokenKind::Less) return genericVariableShortcut(last + 1);
     // "a[] b = c", "a.b[][] c;": an array of the name is a certain type as an array of
     // a primitive word is, answered below.
     if (next->kind != TokenKind::LeftBracket) return Shortcut::UNSURE;
@@ -690,6 +729,43 @@ Parser::Shortcut Parser::operatorAfterArgumentShortcut(Reader& read, unsigned n)
     return Shortcut::NO;
   }
   return operandStartsNoFunction(read, n + 1) ? Shortcut::NO : Shortcut::UNSURE;
+}
+
+template <class Reader>
+Parser::Shortcut Parser::typeArgumentsBeforeCallShortcut(Reader& read, unsigned n) {
+  // "new A<b>(c);", "new A<int>(\"d\")": the list of plain type arguments, closed at
+  // token n, then a call's list. The type fails there when the list's first argument is
+  // a literal or an operator, and otherwise takes the list "()" or "(x)" and ends after
+  // it, at a token that starts no function; it fails earlier where a decision reads the
+  // name as a value. Either way no function starts. In the generic mode that the match
+  // turns on, the type arguments record no existent mark.
+  const Token* open = read(n + 1);
+  if (open == nullptr || open->kind != TokenKind::LeftParen) return Shortcut::UNSURE;
+  const Token* argument = read(n + 2);
+  if (argument == nullptr) return Shortcut::UNSURE;
+  if (isLiteral(argument->type) || (argument->type == Token::Type::Punctuator &&
+                                    argument->kind != TokenKind::RightParen && argument->kind != TokenKind::Ellipsis)) {
+    return Shortcut::NO;
+  }
+  unsigned close = n + 2;
+  if (argument->type == Token::Type::Identifier) {
+    const Token* after = read(++close);
+    if (after == nullptr || after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+  } else if (argument->kind != TokenKind::RightParen) {
+    return Shortcut::UNSURE;
+  }
+  const Token* end = read(close + 1);
+  if (end == nullptr) return Shortcut::UNSURE;
+  switch (end->kind) {
+    case TokenKind::Semicolon:
+    case TokenKind::RightParen:
+    case TokenKind::Comma:
+    case TokenKind::Colon:
+    case TokenKind::RightBrace:
+      return Shortcut::NO;
+    default:
+      return Shortcut::UNSURE;
+  }
 }
 
 template <class Reader>
@@ -886,6 +962,11 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
     // and the type ends there, where no function starts.
     const Token* argument = read(n + 2);
     if (argument != nullptr && isLiteral(argument->type)) return Shortcut::NO;
+    if (!chained && nestingDepth + 4 < MAX_NESTING_DEPTH) {
+      if (const unsigned close = plainTypeArgumentsEnd(read, n + 1); close != NO_TOKEN) {
+        return typeArgumentsBeforeCallShortcut(read, close);
+      }
+    }
     // "a < b;", "a < b)": the list of type arguments "< b" has no ">", which only a
     // strict match refuses; either way the type ends where no function starts. The
     // generic mode is on, so no existent mark is recorded.
@@ -962,34 +1043,86 @@ unsigned Parser::matchVariableType(unsigned n, GuardedTokenNum* cursor) {
   return matchTypeAnnotation("var", n, cursor);
 }
 
-bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
-  // After the type and a name at token n: the rest that makes a declaration.
-  const auto namesFollow = [this, kind](unsigned n) {
-    ++n;
-    if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
+bool Parser::namesFollowType(unsigned n, VarMatchKind kind) const {
+  ++n;
+  if (kind == VarMatchKind::FOR_HEADER || isPunctuator(n, "=") || isPunctuator(n, ";")) {
+    return true;
+  }
+  while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
+    n += 2;
+    if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
       return true;
     }
-    while (isPunctuator(n, ",") && matchIdentifier(n + 1)) {
-      n += 2;
-      if (isPunctuator(n, "=") || isPunctuator(n, ";")) {
-        return true;
-      }
-    }
-    return false;
-  };
+  }
+  return false;
+}
+
+bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
-    // A primitive word before a name: the type match would read the word alone as a
-    // certain type, entering one level and recording no mark.
+    // A primitive word or a name, with well-formed array postfixes, before a name: the
+    // type match would read the word or the name (which no fork decision reads before
+    // "[" or a name) and the postfixes as the type, entering one level and recording no
+    // mark, and end at the name.
     const Token* word = scannedTokenAt(n);
-    if (word != nullptr && isPlainPrimitiveKind(word->kind)) {
-      const Token* name = scannedTokenAt(n + 1);
+    if (word != nullptr && (isPlainPrimitiveKind(word->kind) ||
+                            (word->type == Token::Type::Identifier && !matchGenericVarianceKeyword(n)))) {
+      unsigned at = n + 1;
+      const Token* name = scannedTokenAt(at);
+      while (name != nullptr && name->kind == TokenKind::LeftBracket) {
+        const Token* close = scannedTokenAt(at + 1);
+        if (close == nullptr || close->kind != TokenKind::RightBracket) break;
+        at += 2;
+        name = scannedTokenAt(at);
+      }
       if (name != nullptr && name->type == Token::Type::Identifier) {
         ++lookaheadMatchesRun;
         lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
-        return namesFollow(n + 1);
+        return namesFollowType(at, kind);
       }
     }
   }
+  if (const Shortcut known = genericVariableDeclarationShortcut(n, kind); known != Shortcut::UNSURE) {
+    return known == Shortcut::YES;
+  }
+  return matchVariableDeclarationByType(n, kind);
+}
+
+Parser::Shortcut Parser::genericVariableDeclarationShortcut(unsigned n, VarMatchKind kind) {
+  // "a<b> c = d;", "a<int, b> c, d;": a name, type arguments that are names or primitive
+  // words, and a name. The type match reads the first name as matchBaseType does, with
+  // the fork decision on the "<": one that reads it as a value fails the type. Otherwise
+  // the type takes the arguments (and the ">" that a strict match asks for) and ends at
+  // the name right after them, which continues no type; the names and punctuators read there are read alike in both
+  // modes, and the tokens after the name are asked about by their first characters only.
+  // Where the name's kind is unknown the "<" is the type's existent mark, which makes
+  // the declaration ambiguous: the decision there answers, recorded as the match would.
+  // Outside the generic mode only, where that mark is recorded; the type and each
+  // argument enter one level of nesting.
+  if (lexer->genericMode || nestingDepth + 4 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  QueuedReader read(*this);
+  const Token* name = read(n);
+  if (name == nullptr || name->type != Token::Type::Identifier || matchGenericVarianceKeyword(n)) {
+    return Shortcut::UNSURE;
+  }
+  const Token* open = read(n + 1);
+  if (open == nullptr || open->kind != TokenKind::Less) return Shortcut::UNSURE;
+  const unsigned close = plainTypeArgumentsEnd(read, n + 1);
+  if (close == NO_TOKEN) return Shortcut::UNSURE;
+  for (unsigned k = n + 2; k < close; k += 2) {
+    if (matchGenericVarianceKeyword(k)) return Shortcut::UNSURE;
+  }
+  const Token* variable = scannedTokenAt(close + 1);
+  if (variable == nullptr || variable->type != Token::Type::Identifier) return Shortcut::UNSURE;
+  const UserIdKind nameKind = identifierKind(name, open, "");
+  if (nameKind == UserIdKind::NOT_TYPE) return Shortcut::NO;
+  bool answer = namesFollowType(close + 1, kind);
+  if (answer && nameKind == UserIdKind::UNKNOWN && !glrDecisions.empty()) {
+    answer = recordGlrDecision(lexer->startPos(*open)) == UserIdKind::TYPE;
+  }
+  return answer ? Shortcut::YES : Shortcut::NO;
+}
+
+bool Parser::matchVariableDeclarationByType(unsigned n, VarMatchKind kind) {
   if (unsigned at = 0; const Token* after = tokenAfterBareName(n, &at)) {
     if (after->type != Token::Type::Identifier) {
       return false;  // a type that is only a name, and no variable name after it
@@ -1013,7 +1146,7 @@ bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   n = m;
   const bool ambiguous = r == 1 && existentMarkTokenNum != NO_TOKEN && tokenAt(start).type == Token::Type::Identifier;
 
-  bool answer = matchIdentifier(n) && namesFollow(n);
+  bool answer = matchIdentifier(n) && namesFollowType(n, kind);
   if (answer && ambiguous && !glrDecisions.empty()) {
     // First met, the decision takes the default kind; an existing decision stands.
     answer = recordGlrDecision(lexer->startPos(tokenAt(existentMarkTokenNum))) == UserIdKind::TYPE;

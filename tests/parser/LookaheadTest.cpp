@@ -720,16 +720,17 @@ TEST(LookaheadTest, DispatcherShortcutsAnswerAsTheMatchesDo) {
 // each set of declared names, in both scanning modes, with each fork decision on the
 // first token, near the nesting limit and in strict mode: the answers, marks, errors
 // and modes must agree.
-template <size_t SOURCES, size_t NAMES>
+// With `decisions`, the fork decisions the two record must agree as well.
+template <size_t SOURCES, size_t NAMES, class Predicate>
 void expectShortcutAnswersAsTheTypeMatch(const char* const (&sources)[SOURCES], const char* const (&declared)[NAMES],
-                                         bool (Parser::*shortcut)(unsigned), bool (Parser::*full)(unsigned)) {
+                                         const Predicate& shortcut, const Predicate& full, bool decisions = false) {
   for (const char* source : sources) {
     for (const char* names : declared) {
       for (const bool generic : {false, true}) {
         for (const int decision : {0, 1, 2}) {
           for (const int freeLevels : {-1, 1, 2, 3}) {
             for (const bool strict : {false, true}) {
-              const auto run = [&](bool (Parser::*predicate)(unsigned)) -> std::string {
+              const auto run = [&](const Predicate& predicate) -> std::string {
                 ParserOver over(source);
                 Parser& p = over.parser;
                 declare(p, names);
@@ -743,11 +744,16 @@ void expectShortcutAnswersAsTheTypeMatch(const char* const (&sources)[SOURCES], 
                                                                                    : Parser::UserIdKind::NOT_TYPE);
                 }
                 bool answer = false;
-                std::string out = errorOf([&] { answer = (p.*predicate)(0); });
+                std::string out = errorOf([&] { answer = std::invoke(predicate, p, 0); });
                 out += answer ? " 1" : " 0";
                 if (p.existentMarkTokenNum != Parser::NO_TOKEN)
                   out += " mark=" + std::to_string(p.existentMarkTokenNum);
                 if (p.lexer->genericMode != generic) out += " mode changed";
+                if (decisions) {
+                  for (const auto& [at, kind] : p.glrDecisions.back()) {
+                    out += " decision@" + std::to_string(at.index) + "=" + std::to_string(static_cast<int>(kind));
+                  }
+                }
                 return out;
               };
               EXPECT_EQ(run(shortcut), run(full))
@@ -927,6 +933,44 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "f()] = b;",
       "a.b()]",
       "f().g()] this(c) {",
+      "f<x>(y);",
+      "f<int>(1);",
+      "f<x, int>(\"s\");",
+      "f<x>(y) + 1;",
+      "f<x>(y)(z);",
+      "f<x>(y) {",
+      "f<x>(y z) {",
+      "f<x>();",
+      "f<x>() {",
+      "f<x>(-y);",
+      "f<x>(y, z);",
+      "f<x>(y).z;",
+      "f<x>(y)]",
+      "f<x>((y));",
+      "f<x>(...y) {",
+      "f<x>(y)",
+      "f<x<y>>(z);",
+      "a.b<x>(y);",
+      "f<x>>(y);",
+      "f<x>=(y);",
+      "f<x>(y):",
+      "f<x>(y)}",
+      "f<x>(y),",
+      "f<x>(y))",
+      "f<x>(y + 1);",
+      "f<x>[](y);",
+      "f<x> (y) g(z) {",
+      "f<x>(y) ?? z;",
+      "a.b().c<x>(y);",
+      "f<descend x>(y);",
+      "f<x,>(y);",
+      "f<>(y);",
+      "f<x>(y)[0];",
+      "f<x>(this);",
+      "f<x>(true);",
+      "f<x>() {}",
+      "f<x>(y) => z;",
+      "f<x> y(z) {",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionExpression,
@@ -942,9 +986,52 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a[] b",      "a.b.c[] d(e f) {", "a. [] b;",    "a[] b c(d) {", "int[] b = c;", "int[] b(c) {",
       "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
   };
+  // Type arguments before a name.
+  const char* const genericSources[] = {
+      "a<b> c = d;",   "a<int> c;",        "a<b, int> c, d;", "a.b<c> d = e;", "a<b> c(d) {",     "a<b> c<d>(e) {",
+      "a<b> c",        "a<b> c < d;",      "a<b> c <= d;",    "a<b> c << d;",  "a<b> c (d);",     "a<b>> c;",
+      "a<b>= c;",      "a<b>> c(d) {",     "a<b c> d;",       "a<b<c>> d;",    "a<b<c> > d(e) {", "a<descend b> c;",
+      "descend<b> c;", "a<unsigned b> c;", "a<function> b;",  "a<> b;",        "a<b,> c;",        "a<b>c(d) {",
+      "a<b> int;",     "a<b> c d(e) {",    "a<b[]> c;",       "a<b> 1;",       "a<b> c.d(e) {",   "a<b>.c d(e) {",
+      "a<b>(c) {",
+  };
   const char* const declared[] = {"", "a", "a.b", "b"};
+  expectShortcutAnswersAsTheTypeMatch(genericSources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType);
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType);
+}
+
+// The variable declaration's shortcut for type arguments against its full match, in the
+// same configurations, also as a for-loop header; the decision the "<" may record must
+// agree too.
+TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
+  const char* const sources[] = {
+      "a<b> c = d;",    "a<int> c;",     "a<b, int> c, d;", "a<b> c, d = e;",    "a<b> c, 1;",     "a<b> c d;",
+      "a<b> c",         "a<b> c(d);",    "a<b> c >= d;",    "a<b> c >> d;",      "a<b> c, d >= e", "a<b>> c;",
+      "a<b>= c;",       "a<b c> d;",     "a<b<c>> d;",      "a<descend b> c;",   "descend<b> c;",  "a<unsigned b> c;",
+      "a<function> b;", "a<> b;",        "a<b,> c;",        "a<b> int;",         "a<b[]> c;",      "a<b> 1;",
+      "a<b>c = d;",     "a.b<c> d = e;", "a<b> c in d",     "a<b>+ c;",          "a<b>? c;",       "a<b> c.d;",
+      "a<b>[] c;",      "a<b>.c d;",     "a<b> c += d;",    "a<b> c, d, e = f;", "a<b> c<d> e;",   "a<b>(c) d;",
+  };
+  // A word or a name, with array postfixes, before a name.
+  const char* const plainSources[] = {
+      "a b = c;",      "a b;",    "a b, c = d;", "a b c;",       "a b(c);", "a b += c;", "a[] b = c;", "a[][] b;",
+      "a[1] b;",       "a[ b;",   "a[] 1;",      "a[]? b;",      "a? b;",   "a+ b;",     "int b = c;", "int[] b;",
+      "int[][] b, c;", "int[ b;", "descend b;",  "descend[] b;", "a b",     "a b in c",  "a.b c = d;", "a[] b[] c;",
+      "a b, 1;",       "a[]] b;", "a[b[] c;",    "a[1][] b;",    "a[[] b;", "a[]b c;",
+  };
+  const char* const declared[] = {"", "a", "b", "a,b", "a.b"};
+  for (const Parser::VarMatchKind kind : {Parser::VarMatchKind::STATEMENT, Parser::VarMatchKind::FOR_HEADER}) {
+    const std::function<bool(Parser&, unsigned)> shortcut = [kind](Parser& p, unsigned n) {
+      return p.matchVariableDeclaration(n, kind);
+    };
+    const std::function<bool(Parser&, unsigned)> full = [kind](Parser& p, unsigned n) {
+      return p.matchVariableDeclarationByType(n, kind);
+    };
+    expectShortcutAnswersAsTheTypeMatch(sources, declared, shortcut, full, true);
+    expectShortcutAnswersAsTheTypeMatch(plainSources, declared, shortcut, full, true);
+  }
 }
 
 TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
