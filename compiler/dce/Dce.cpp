@@ -121,6 +121,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     phase = Phase::MARK_USED;
     forgetEditedBodies(*out);
     reGathering = units.size() != 0;
+    if (!reGathering) {
+      // About one list per declaration walked, and a few events per list.
+      units.reserve(lastUsedCount);
+      events.reserve(lastUsedCount * 2);
+    }
     lastResult = result.markedBy;
     result.usedNodes.reserve(lastUsedCount);
     parser::Program* main = *mainProgram;

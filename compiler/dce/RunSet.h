@@ -94,7 +94,7 @@ class PointerMap {
 
   // The key must not be null.
   void put(const T* key, const V& value) {
-    if ((count + 1) * 2 > slots.size()) grow();
+    if ((count + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
     for (size_t i = slotOf(key);; i = (i + 1) & mask) {
       Slot& slot = slots[i];
       if (slot.key == nullptr) {
@@ -107,6 +107,13 @@ class PointerMap {
         return;
       }
     }
+  }
+
+  // Makes room for about count keys without growing.
+  void reserve(size_t count) {
+    size_t room = 64;
+    while (room < count * 2 + 2) room *= 2;
+    if (room > slots.size()) grow(room);
   }
 
   void clear() {
@@ -129,9 +136,10 @@ class PointerMap {
     return static_cast<size_t>(product >> shift);
   }
 
-  void grow() {
+  // room: a power of two.
+  void grow(size_t room) {
     std::vector<Slot> old = std::move(slots);
-    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots.assign(room, Slot{});
     mask = slots.size() - 1;
     shift = 64 - static_cast<unsigned>(__builtin_ctzll(slots.size()));
     for (const Slot& slot : old) {

@@ -47,6 +47,8 @@ TEST(RunSetTest, PointerMapAgreesWithAPlainMap) {
     std::mt19937 random(7);
     for (const size_t keys : {size_t{3000}, size_t{0}, size_t{12000}, size_t{40}}) {
       map.clear();
+      // Room made ahead for some runs, smaller or larger than they need.
+      if (keys % 3 == 0) map.reserve(keys / 4 + keys % 7);
       std::unordered_map<const char*, size_t> model;
       for (size_t step = 0; step < 4 * keys; ++step) {
         const char* key = keyAt(random() % (keys * 2) + 1, stride);
