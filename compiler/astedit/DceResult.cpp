@@ -89,6 +89,10 @@ void DceResult::clear() {
   usedNodes.clear();
   hostNamesRead.clear();
   structCasts.clear();
+  editedBodies.clear();
+  frontInsertions.clear();
+  allBodiesEdited = false;
+  markedBy = 0;
 }
 
 std::ostream& operator<<(std::ostream& os, const DceResult& result) {

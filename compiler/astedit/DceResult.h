@@ -9,11 +9,13 @@
 #include <iosfwd>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "common/PointerSet.h"
 #include "symbol_table/SymbolContainers.h"
 
 namespace zorv::parser {
+class BlockStatement;
 class Node;
 class ModuleDeclaration;
 class VariableDeclaration;
@@ -65,6 +67,24 @@ class DceResult {
   // symbol. No declaration of the output may hide them. Its order is never used.
   std::unordered_set<std::string> hostNamesRead;
   UnionFind<symbol_table::Symbol*> structCasts;
+
+  // Elimination replays in its next run what it gathered from each body in this one.
+  // Whoever edits a body between the runs notes it here (a function, constructor,
+  // variable or external declarator, a class whose members changed, a block), or
+  // notes that any body may have changed. Set by the run that made the result.
+  void noteEdited(const parser::Node* node) { editedBodies.push_back(node); }
+  void noteAllEdited() { allBodiesEdited = true; }
+  // The block got count statements at its front and is otherwise as it was.
+  void noteInsertedAtFront(parser::BlockStatement* block, uint32_t count) { frontInsertions.push_back({block, count}); }
+  struct FrontInsertion {
+    parser::BlockStatement* block;
+    uint32_t count;
+  };
+  std::vector<const parser::Node*> editedBodies;
+  std::vector<FrontInsertion> frontInsertions;
+  bool allBodiesEdited = false;
+  // The marking run that made the result; 0 when none.
+  uint64_t markedBy = 0;
 };
 
 // "inheritanceCount:" and the count.

@@ -113,6 +113,7 @@ class ClassMerger::PImpl {
         if (pendingCopies[i] == nullptr) continue;
         // The copy keeps the annotations of the base's call, so it calls what that called.
         auto& statements = constructors[i]->body->body;
+        dceResult.noteEdited(constructors[i]->body.get());
         statements.front().reset(static_cast<parser::Statement*>(pendingCopies[i]->clone().release()));
         creator.setParent(constructors[i]->body.get(), statements.front().get());
       }
@@ -129,6 +130,7 @@ class ClassMerger::PImpl {
   }
 
   void append(std::unique_ptr<parser::Statement> member) {
+    dceResult.noteEdited(derivedDecl);
     creator.setParent(derivedDecl, member.get());
     derivedDecl->body.push_back(std::move(member));
   }
@@ -311,6 +313,7 @@ class ClassMerger::PImpl {
       if (step.owner != base.get() || !step.empty) continue;
       if (step.leadingCall == nullptr) {
         auto& statements = constructors[i]->body->body;
+        dceResult.noteEdited(constructors[i]->body.get());
         statements.erase(statements.begin());
         pendingCopies[i] = nullptr;
         calls[i] = calledWithoutArguments(firstStatement(constructors[i]));

@@ -1,7 +1,9 @@
 #include "compiler/dce/Dce.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -91,6 +93,9 @@ const ZorvType& typeOf(const parser::Node* node) { return global_annotation::get
 // long chain of references cannot exhaust the stack.
 constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
 
+// Tells the results of marking runs apart, across all eliminators of the process.
+std::atomic<uint64_t> lastMarkingRun{0};
+
 }  // namespace
 
 class Dce::PImpl final : public parser::VisitorNothingByDefault {
@@ -112,9 +117,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markAllUsedFunctions(Maybe<parser::Program*> mainProgram, const Programs& programs, DceResult* out) {
     if (!mainProgram) return;
     clear();
-    result.usedNodes.reserve(lastUsedCount);
+    result.markedBy = ++lastMarkingRun;
     phase = Phase::MARK_USED;
-    visitRoot(*mainProgram);
+    forgetEditedBodies(*out);
+    reGathering = units.size() != 0;
+    if (!reGathering) {
+      // About one list per declaration walked, and a few events per list.
+      units.reserve(lastUsedCount);
+      events.reserve(lastUsedCount * 2);
+    }
+    lastResult = result.markedBy;
+    result.usedNodes.reserve(lastUsedCount);
+    parser::Program* main = *mainProgram;
+    runUnit(main, [this, main] { visitNode(main); });
+    drain();
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
     markOneConstructorInUsedClasses();
@@ -127,6 +143,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   CodeInfo collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs) {
     if (mainProgram) {
       clear();
+      // What a marking run gathered describes the trees before the lowering.
+      units.clear();
+      events.clear();
+      lastResult = 0;
       phase = Phase::COLLECT_CODE_INFO;
       visitRoot(*mainProgram);
       traverseAllFileScopedExternals(programs);
@@ -190,6 +210,210 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visitRoot(parser::Node* node) {
     visitNode(node);
     drain();
+  }
+
+  // ---- Gathered bodies ----
+
+  // A marking run walks each body once to gather what it reaches, in walk order, and
+  // then performs the list; the next run performs the lists again without walking,
+  // except for the bodies edited in between. The walk itself decides nothing that
+  // depends on the run: everything that does happens when an event is performed.
+  enum class Ev : uint8_t {
+    SYMBOL,            // markSymbolAsUsedAndVisit(first)
+    METHOD_CALL,       // markNonStaticMethodAsUsedDueToCall(first, second)
+    CONSTRUCTOR,       // markAsUsedAndVisit(first)
+    VARIABLE,          // markAsUsedAndVisit(first)
+    HOST_NAME,         // the name of the identifier first is read from the host
+    GENERIC_TYPE,      // the arguments of the generic instantiation type first
+    GENERIC_CALL,      // the arguments of the generic instantiation first
+    CONVERSION,        // the expression first to the type of the node second
+    ARRAY_ELEMENTS,    // the elements of the array expression first to its element type
+    NEW_ARGUMENTS,     // the arguments of the new expression first to its parameters
+    CALL_ARGUMENTS,    // the arguments of the call first to its parameters
+    OWN_PROPERTY,      // a dictionary is enumerated or tested
+    USED_CLASS,        // addToUsedClasses(first)
+    CAST_EXCEPTION,    // a down-cast throws
+    DICTIONARY_MAKER,  // a dictionary is built
+    ORIGINAL_TEST,     // the instanceof that the expression first was made from
+    INSTANCEOF,        // the instanceof expression first
+    DCE_FLAG,          // the call first names a polyfill
+    INFERRED_ARGS,     // the inferred generic arguments of the call first
+  };
+  struct Event {
+    Ev kind;
+    void* first;
+    void* second;
+  };
+  // Where a body's list lies in the gathered events.
+  struct Unit {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    // The marking run that gathered the list.
+    uint64_t run = 0;
+    bool stale = false;
+  };
+
+  // Performs the event now (the information run) or adds it to the list being gathered.
+  void emit(Ev kind, void* first, void* second = nullptr) {
+    if (gathering) {
+      events.push_back({kind, first, second});
+    } else {
+      perform({kind, first, second});
+    }
+  }
+
+  // Walks the body of the declaration key with walk: in a marking run through its list,
+  // gathered first when there is none or it is stale. Lists are never gathered while
+  // another is: the walk performs nothing.
+  template <class Walk>
+  void runUnit(const parser::Node* key, Walk&& walk) {
+    if (phase != Phase::MARK_USED) {
+      walk();
+      return;
+    }
+    const Unit* known = units.find(key);
+    uint32_t begin;
+    uint32_t end;
+    if (known == nullptr || known->stale) {
+      begin = gather(walk);
+      end = static_cast<uint32_t>(events.size());
+      units.put(key, {begin, end, result.markedBy, false});
+    } else {
+      begin = known->begin;
+      end = known->end;
+    }
+    // By index and by value: performing gathers further lists at the end of the events.
+    for (uint32_t i = begin; i < end; ++i) {
+      const Event event = events[i];
+      perform(event);
+    }
+  }
+
+  // Gathers the events of the walk at the end of the events; returns where they begin.
+  template <class Walk>
+  uint32_t gather(Walk&& walk) {
+    const auto begin = static_cast<uint32_t>(events.size());
+    gathering = true;
+    walk();
+    gathering = false;
+    return begin;
+  }
+
+  // The variables met while a body is gathered again belong to it: what was gathered
+  // from them in an earlier run may describe an edited tree too.
+  void gatheredAgain(const parser::Node* key) {
+    Unit* found = units.find(key);
+    if (found != nullptr && found->run != result.markedBy) found->stale = true;
+  }
+
+  // Drops the lists of the bodies edited since the run that made the result (all of
+  // them when the result comes from elsewhere, or any body may have changed), and
+  // puts the events of statements inserted at the front of a block before its list.
+  // Called once the run's number is set.
+  void forgetEditedBodies(const DceResult& previous) {
+    if (previous.allBodiesEdited || previous.markedBy == 0 || previous.markedBy != lastResult) {
+      units.clear();
+      events.clear();
+      return;
+    }
+    for (const parser::Node* node : previous.editedBodies) {
+      if (Unit* found = units.find(node)) found->stale = true;
+    }
+    for (const DceResult::FrontInsertion& insertion : previous.frontInsertions) {
+      const Unit* found = units.find(insertion.block);
+      if (found == nullptr || found->stale) continue;
+      const Unit old = *found;
+      const uint32_t begin = gather([this, &insertion] {
+        for (uint32_t i = 0; i < insertion.count && i < insertion.block->body.size(); ++i) {
+          visitNode(insertion.block->body[i].get());
+        }
+      });
+      events.reserve(events.size() + (old.end - old.begin));
+      for (uint32_t i = old.begin; i < old.end; ++i) events.push_back(events[i]);
+      units.put(insertion.block, {begin, static_cast<uint32_t>(events.size()), result.markedBy, false});
+    }
+  }
+
+  void perform(const Event& event) {
+    switch (event.kind) {
+      case Ev::SYMBOL:
+        markSymbolAsUsedAndVisit(static_cast<Symbol*>(event.first));
+        break;
+      case Ev::METHOD_CALL:
+        markNonStaticMethodAsUsedDueToCall(static_cast<parser::FunctionDeclaration*>(event.first),
+                                           static_cast<symbol_table::Struct*>(event.second));
+        break;
+      case Ev::CONSTRUCTOR:
+        markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(event.first));
+        break;
+      case Ev::VARIABLE:
+        markAsUsedAndVisit(static_cast<parser::VariableDeclarator*>(event.first));
+        break;
+      case Ev::HOST_NAME:
+        if (phase == Phase::MARK_USED) result.hostNamesRead.insert(static_cast<parser::Identifier*>(event.first)->name);
+        break;
+      case Ev::GENERIC_TYPE: {
+        auto* node = static_cast<parser::GenericInstantiationType*>(event.first);
+        collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->genericType.get()),
+                                               typeOf(node->genericType.get()), node->arguments);
+        break;
+      }
+      case Ev::GENERIC_CALL: {
+        auto* node = static_cast<parser::GenericInstantiation*>(event.first);
+        collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->expression.get()),
+                                               typeOf(node->expression.get()), node->arguments);
+        break;
+      }
+      case Ev::CONVERSION:
+        conversionReport(static_cast<parser::Expression*>(event.first),
+                         typeOf(static_cast<parser::Node*>(event.second)));
+        break;
+      case Ev::ARRAY_ELEMENTS: {
+        auto* node = static_cast<parser::ArrayExpression*>(event.first);
+        const ZorvType element = typeOf(node).getArrayElementType();
+        for (const auto& item : node->elements) {
+          if (item != nullptr) conversionReport(item.get(), element);
+        }
+        break;
+      }
+      case Ev::NEW_ARGUMENTS: {
+        auto* node = static_cast<parser::NewExpression*>(event.first);
+        argumentReports(node->arguments, typeOf(node->callee.get()));
+        break;
+      }
+      case Ev::CALL_ARGUMENTS: {
+        auto* node = static_cast<parser::CallExpression*>(event.first);
+        argumentReports(node->arguments, typeOf(node->callee.get()));
+        break;
+      }
+      case Ev::OWN_PROPERTY:
+        result.hasOwnPropertyUsed = true;
+        break;
+      case Ev::USED_CLASS:
+        addToUsedClasses(static_cast<symbol_table::Class*>(event.first));
+        break;
+      case Ev::CAST_EXCEPTION:
+        markAndVisitCastException();
+        break;
+      case Ev::DICTIONARY_MAKER:
+        result.dictionaryMakerUsed = true;
+        break;
+      case Ev::ORIGINAL_TEST:
+        collectCastInfoOfOriginalInstanceof(static_cast<parser::Expression*>(event.first));
+        break;
+      case Ev::INSTANCEOF: {
+        auto* node = static_cast<parser::BinaryExpression*>(event.first);
+        collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
+        noteClassTest(typeOf(node->left.get()), typeOf(node->right.get()));
+        break;
+      }
+      case Ev::DCE_FLAG:
+        markBasedOnDceFlags(static_cast<parser::CallExpression*>(event.first));
+        break;
+      case Ev::INFERRED_ARGS:
+        collectCastInfoForInferredGenericArgs(static_cast<parser::CallExpression*>(event.first));
+        break;
+    }
   }
 
   // ---- Roots ----
@@ -366,9 +590,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (!options.test(MarkOpt::NODE_ONLY)) markContainer(function->parent, options);
     }
     nested([this, function] {
-      visitNode(function->returnType.get());
-      for (const auto& param : function->params) visitNode(param.get());
-      visitNode(function->body.get());
+      runUnit(function, [this, function] {
+        visitNode(function->returnType.get());
+        for (const auto& param : function->params) visitNode(param.get());
+        visitNode(function->body.get());
+      });
       // Copied: marking an overrider may add records to the function.
       const std::vector<Symbol*> overriders = global_annotation::getChildrenOverrideMethods(function);
       for (Symbol* overrider : overriders) {
@@ -387,7 +613,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!firstVisit(declarator)) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
-    nested([this, declarator] { visitNode(declarator->init.get()); });
+    nested([this, declarator] { runUnit(declarator, [this, declarator] { visitNode(declarator->init.get()); }); });
   }
 
   // Met for every variable, local ones included: mostly one probe of the visited
@@ -401,10 +627,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     nested([this, declarator] {
-      visitNode(declarator->init.get());
-      if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
-        visitNode(declaration->type.get());
-      }
+      runUnit(declarator, [this, declarator] {
+        visitNode(declarator->init.get());
+        if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
+          visitNode(declaration->type.get());
+        }
+      });
     });
   }
 
@@ -417,7 +645,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
       markClassAsUsed(declaration, classSymbol.get());
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
-        nested([this, fake] { visitNode(fake->body.get()); });
+        nested([this, fake] {
+          parser::BlockStatement* body = fake->body.get();
+          runUnit(body, [this, body] { visitNode(body); });
+        });
       }
     }
     if (!annotation::isMarkedAsForceInline(constructor)) {
@@ -426,14 +657,19 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     nested([this, constructor, declaration, classSymbol] {
       if (declaration != nullptr) {
-        for (const auto& member : declaration->body) visitNode(member.get());
+        runUnit(declaration, [this, declaration] {
+          for (const auto& member : declaration->body) visitNode(member.get());
+        });
       }
       if (classSymbol != nullptr && classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
         auto* base = static_cast<symbol_table::Class*>(classSymbol->bases.front());
         if (auto* baseDeclaration = nodeAs<parser::ClassDeclaration>(base)) markClassAsUsed(baseDeclaration, base);
       }
-      for (const auto& param : constructor->params) visitNode(param.get());
-      visitNode(constructor->body.get());
+      runUnit(constructor, [this, constructor] {
+        for (const auto& param : constructor->params) visitNode(param.get());
+      });
+      // The block has a list of its own: field initialisation inserts statements at its front.
+      if (parser::BlockStatement* body = constructor->body.get()) runUnit(body, [this, body] { visitNode(body); });
     });
   }
 
@@ -824,7 +1060,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       const bool declared = parser::isa<parser::VariableDeclarator>(node->parent) &&
                             static_cast<const parser::VariableDeclarator*>(node->parent)->id.get() == node;
       if (phase == Phase::MARK_USED && !declared && !node->name.empty() && node->name.str().front() != '<') {
-        result.hostNamesRead.insert(node->name);
+        emit(Ev::HOST_NAME, node);
       }
       return;
     }
@@ -838,28 +1074,44 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration);
         auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
         if (method != nullptr) {
-          markNonStaticMethodAsUsedDueToCall(method, classSymbol.get());
+          emit(Ev::METHOD_CALL, method, classSymbol.get());
           return;
         }
       }
     }
-    markSymbolAsUsedAndVisit(symbol.get());
+    emitSymbol(symbol.get());
+  }
+
+  // Only the kinds of declaration that markSymbolAsUsedAndVisit follows.
+  void emitSymbol(Symbol* symbol) {
+    parser::Node* node = nodeOf(symbol);
+    if (node == nullptr) return;
+    switch (node->kindId) {
+      case parser::ClassDeclaration::ID:
+      case parser::ConstructorDeclaration::ID:
+      case parser::FunctionDeclaration::ID:
+      case parser::VariableDeclarator::ID:
+      case parser::ExternalDeclarator::ID:
+        emit(Ev::SYMBOL, symbol);
+        break;
+      default:
+        break;
+    }
   }
 
   void visit(parser::IdentifierType* node) override {
     if (node->isBuiltIn || node->isMemberName) return;
-    markSymbolAsUsedAndVisit(global_annotation::getSymbolOfDecl(node).get());
+    emitSymbol(global_annotation::getSymbolOfDecl(node).get());
   }
   void visit(parser::MemberedType* node) override {
-    markSymbolAsUsedAndVisit(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
+    emitSymbol(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
   }
   void visit(parser::NullableType* node) override { visitChildren(node); }
   void visit(parser::ExistentType* node) override { visitChildren(node); }
   void visit(parser::ArrayType* node) override { visitChildren(node); }
   void visit(parser::CallbackType* node) override { visitChildren(node); }
   void visit(parser::GenericInstantiationType* node) override {
-    collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->genericType.get()),
-                                           typeOf(node->genericType.get()), node->arguments);
+    if (phase == Phase::MARK_USED) emit(Ev::GENERIC_TYPE, node);
     visitChildren(node);
   }
   void visit(parser::BlockStatement* node) override { visitChildren(node); }
@@ -879,32 +1131,38 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::CatchClause* node) override { visitChildren(node); }
   void visit(parser::ReturnStatement* node) override {
     visitChildren(node);
-    if (node->argument != nullptr) conversionReport(node->argument.get(), typeOf(node));
+    if (node->argument != nullptr) emitConversion(node->argument.get(), node);
+  }
+  // A conversion that a marking run can tell from the walk leads nowhere is left out.
+  void emitConversion(parser::Expression* expression, parser::Node* target) {
+    if (phase == Phase::MARK_USED && !mayHoldStruct(typeOf(expression).getKind())) return;
+    emit(Ev::CONVERSION, expression, target);
   }
   void visit(parser::ForInStatement* node) override {
-    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) result.hasOwnPropertyUsed = true;
+    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) emit(Ev::OWN_PROPERTY, node);
     visitChildren(node);
   }
   void visit(parser::ForEachStatement* node) override {
-    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) result.hasOwnPropertyUsed = true;
+    if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) emit(Ev::OWN_PROPERTY, node);
     visitChildren(node);
   }
   void visit(parser::InterfaceDeclaration* node) override {
+    if (phase == Phase::MARK_USED) return;
     if (auto symbol = astutils::node_symbols::getSymbolOfNode(node)) collectInheritanceInfo(symbol.get());
   }
   void visit(parser::ClassDeclaration* node) override {
     if (annotation::isMarkedAsForceInline(node)) return;
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     if (classSymbol == nullptr) return;
-    collectInheritanceInfo(classSymbol.get());
+    if (phase != Phase::MARK_USED) collectInheritanceInfo(classSymbol.get());
     auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;
     if (staticConstructor != nullptr) {
-      addToUsedClasses(classSymbol.get());
+      emit(Ev::USED_CLASS, classSymbol.get());
       visitNode(nodeOf(staticConstructor.get()));
     }
   }
   void visit(parser::ConstructorDeclaration* node) override {
-    if (hasModifier(node, Modifiers::STATIC)) markAsUsedAndVisit(node);
+    if (hasModifier(node, Modifiers::STATIC)) emit(Ev::CONSTRUCTOR, node);
   }
   void visit(parser::StatementModifier* node) override { visitChildren(node); }
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
@@ -919,29 +1177,26 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const auto& declarator : node->declarators) visitNode(declarator.get());
   }
   void visit(parser::VariableDeclarator* node) override {
-    markAsUsedAndVisit(node);
+    if (reGathering) gatheredAgain(node);
+    emit(Ev::VARIABLE, node);
     if (node->init == nullptr) return;
     auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
-    if (declaration != nullptr && declaration->type != nullptr) {
-      conversionReport(node->init.get(), typeOf(declaration->type.get()));
-    }
+    if (declaration != nullptr && declaration->type != nullptr)
+      emitConversion(node->init.get(), declaration->type.get());
   }
   void visit(parser::GenericInstantiation* node) override {
-    collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->expression.get()),
-                                           typeOf(node->expression.get()), node->arguments);
+    if (phase == Phase::MARK_USED) emit(Ev::GENERIC_CALL, node);
     visitChildren(node);
   }
   void visit(parser::CastExpression* node) override {
     visitChildren(node);
-    if (node->expression != nullptr && node->type != nullptr) {
-      conversionReport(node->expression.get(), typeOf(node->type.get()));
-    }
-    if (astutils::expressions::isDownCast(node)) markAndVisitCastException();
+    if (node->expression != nullptr && node->type != nullptr) emitConversion(node->expression.get(), node->type.get());
+    if (astutils::expressions::isDownCast(node)) emit(Ev::CAST_EXCEPTION, node);
   }
   void visitThisOrSuper(parser::Expression* node) {
     if (typeOf(node).getKind() != ZorvType::Kind::CALLABLE) return;
     const auto& symbol = global_annotation::getSymbolOfDecl(node);
-    if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) markAsUsedAndVisit(constructor);
+    if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) emit(Ev::CONSTRUCTOR, constructor);
   }
   void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
   void visit(parser::SuperExpression* node) override { visitThisOrSuper(node); }
@@ -949,14 +1204,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     visitChildren(node);
     const ZorvType& type = typeOf(node);
     if (!type.isNonEmptyTypedArray()) return;
-    const ZorvType element = type.getArrayElementType();
-    for (const auto& item : node->elements) {
-      if (item != nullptr) conversionReport(item.get(), element);
+    if (phase == Phase::MARK_USED) {
+      bool any = false;
+      for (const auto& item : node->elements)
+        any = any || (item != nullptr && mayHoldStruct(typeOf(item.get()).getKind()));
+      if (!any) return;
     }
+    emit(Ev::ARRAY_ELEMENTS, node);
   }
   void visit(parser::Property* node) override { visitNode(node->value.get()); }
   void visit(parser::ObjectExpression* node) override {
-    if (annotation::isMarkedAsDictionaryBacking(node)) result.dictionaryMakerUsed = true;
+    if (annotation::isMarkedAsDictionaryBacking(node)) emit(Ev::DICTIONARY_MAKER, node);
     visitChildren(node);
   }
   void visit(parser::GroupExpression* node) override { visitChildren(node); }
@@ -968,33 +1226,38 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const auto& param : node->params) visitNode(param.get());
     visitNode(node->body.get());
   }
+  // The instanceof that the expression was made from, when there is one.
+  void emitOriginalTest(parser::Expression* node) {
+    if (phase != Phase::MARK_USED) return;
+    const auto* types = annotation::getOriginalInstanceofTypes(node);
+    if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
+    emit(Ev::ORIGINAL_TEST, node);
+  }
   void visit(parser::UnaryExpression* node) override {
-    collectCastInfoOfOriginalInstanceof(node);
+    emitOriginalTest(node);
     visitChildren(node);
   }
   void visit(parser::LogicalExpression* node) override {
-    collectCastInfoOfOriginalInstanceof(node);
+    emitOriginalTest(node);
     visitChildren(node);
   }
   void visit(parser::BinaryExpression* node) override {
     using Op = parser::BinaryExpression::Op;
     if (node->op == Op::IN) {
-      if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE)
-        result.hasOwnPropertyUsed = true;
+      if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) emit(Ev::OWN_PROPERTY, node);
     } else if (node->op == Op::INSTANCEOF && phase == Phase::MARK_USED) {
       const auto& symbol = global_annotation::getSymbolOfDecl(node->right.get());
       if (symbol != nullptr && (symbol->kind == Symbol::Kind::CLASS || symbol->kind == Symbol::Kind::INTERFACE)) {
-        collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
-        noteClassTest(typeOf(node->left.get()), typeOf(node->right.get()));
+        emit(Ev::INSTANCEOF, node);
       }
     } else {
-      collectCastInfoOfOriginalInstanceof(node);
+      emitOriginalTest(node);
     }
     visitChildren(node);
   }
   void visit(parser::AssignmentExpression* node) override {
     visitChildren(node);
-    if (node->right != nullptr && node->left != nullptr) conversionReport(node->right.get(), typeOf(node->left.get()));
+    if (node->right != nullptr && node->left != nullptr) emitConversion(node->right.get(), node->left.get());
   }
 
   void argumentReports(const std::vector<std::unique_ptr<parser::Expression>>& arguments, const ZorvType& callee) {
@@ -1023,28 +1286,37 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return false;
   }
 
+  // The argument reports of a call; a marking run leaves out those that need no
+  // parameter type.
+  void emitArguments(Ev kind, parser::Expression* node,
+                     const std::vector<std::unique_ptr<parser::Expression>>& arguments) {
+    if (phase == Phase::MARK_USED && !anyMayHoldStruct(arguments)) return;
+    emit(kind, node);
+  }
+
   void visit(parser::NewExpression* node) override {
     const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
-      markAsUsedAndVisit(constructor);
+      emit(Ev::CONSTRUCTOR, constructor);
       visitList(node->arguments);
-      argumentReports(node->arguments, typeOf(node->callee.get()));
+      emitArguments(Ev::NEW_ARGUMENTS, node, node->arguments);
       return;
     }
     visitChildren(node);
   }
 
   void visit(parser::CallExpression* node) override {
-    collectCastInfoOfOriginalInstanceof(node);
-    if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) markBasedOnDceFlags(node);
+    emitOriginalTest(node);
+    if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) emit(Ev::DCE_FLAG, node);
     if (global_annotation::isTransparentCall(node)) {
       if (!node->arguments.empty()) visitNode(node->arguments.back().get());
       return;
     }
     visitChildren(node);
-    const ZorvType& callee = typeOf(node->callee.get());
-    if (callee.getKind() == ZorvType::Kind::CALLABLE) argumentReports(node->arguments, callee);
-    collectCastInfoForInferredGenericArgs(node);
+    if (typeOf(node->callee.get()).getKind() == ZorvType::Kind::CALLABLE) {
+      emitArguments(Ev::CALL_ARGUMENTS, node, node->arguments);
+    }
+    if (phase == Phase::MARK_USED && annotation::getInferredGenericArgs(node) != nullptr) emit(Ev::INFERRED_ARGS, node);
   }
 
   void visit(parser::MemberExpression* node) override {
@@ -1063,11 +1335,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const ZorvType& objectType = typeOf(node->object.get());
     if (objectType.getKind() == ZorvType::Kind::STRUCT && astutils::declarations::ifNonStaticStructMethod(symbol)) {
       if (auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration)) {
-        markNonStaticMethodAsUsedDueToCall(method, objectType.getStructSymbol().get());
+        emit(Ev::METHOD_CALL, method, objectType.getStructSymbol().get());
         return;
       }
     }
-    markSymbolAsUsedAndVisit(symbol.get());
+    emitSymbol(symbol.get());
   }
 
  private:
@@ -1110,6 +1382,18 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::unordered_set<parser::ExternalDeclarator*> warnedExternals;
   std::vector<std::function<void()>> deferred;
   uint32_t depth = 0;
+  // The lists gathered per body (a function's, a constructor's own, the member list
+  // of a class, a fake constructor's block, a variable's or external's initialiser,
+  // the main program), kept from one marking run to the next; looked up only.
+  PointerMap<parser::Node, Unit> units;
+  // The lists of all bodies, one after the other; a list gathered again is appended.
+  std::vector<Event> events;
+  // Whether a list is being gathered.
+  bool gathering = false;
+  // Whether the lists gathered now may replace lists of an earlier run.
+  bool reGathering = false;
+  // The result of the last marking run.
+  uint64_t lastResult = 0;
 };
 
 // ---- Facade ----

@@ -77,4 +77,83 @@ class RunSet {
   uint32_t run = 1;
 };
 
+// A value per pointer, kept until cleared: open addressing with linear probing.
+// Looked up only, never iterated, so no order comes from the addresses. A pointer
+// to a value stays valid until the next put.
+template <class T, class V>
+class PointerMap {
+ public:
+  V* find(const T* key) {
+    if (count == 0) return nullptr;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.key == nullptr) return nullptr;
+      if (slot.key == key) return &slot.value;
+    }
+  }
+
+  // The key must not be null.
+  void put(const T* key, const V& value) {
+    if ((count + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.key == nullptr) {
+        slot = {key, value};
+        ++count;
+        return;
+      }
+      if (slot.key == key) {
+        slot.value = value;
+        return;
+      }
+    }
+  }
+
+  // Makes room for about count keys without growing.
+  void reserve(size_t count) {
+    size_t room = 64;
+    while (room < count * 2 + 2) room *= 2;
+    if (room > slots.size()) grow(room);
+  }
+
+  void clear() {
+    slots.clear();
+    mask = 0;
+    shift = 63;
+    count = 0;
+  }
+
+  size_t size() const { return count; }
+
+ private:
+  struct Slot {
+    const T* key = nullptr;
+    V value{};
+  };
+
+  size_t slotOf(const T* key) const {
+    const uint64_t product = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(product >> shift);
+  }
+
+  // room: a power of two.
+  void grow(size_t room) {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(room, Slot{});
+    mask = slots.size() - 1;
+    shift = 64 - static_cast<unsigned>(__builtin_ctzll(slots.size()));
+    for (const Slot& slot : old) {
+      if (slot.key == nullptr) continue;
+      size_t i = slotOf(slot.key);
+      while (slots[i].key != nullptr) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots;
+  size_t mask = 0;
+  unsigned shift = 63;
+  size_t count = 0;
+};
+
 }  // namespace zorv::compiler

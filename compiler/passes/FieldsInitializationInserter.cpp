@@ -30,7 +30,7 @@ using Statements = std::vector<std::unique_ptr<Statement>>;
 class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByDefault {
  public:
   FieldsInitializationInserterVisitor(const NodeModifiersManager& modifiers, AstModifyHelper& helper,
-                                      const DceResult& dceResult)
+                                      DceResult& dceResult)
       : modifiers(modifiers), creator(helper.getNodeCreator()), helper(helper), dceResult(dceResult) {}
 
   using VisitorVisitChildrenByDefault::visit;
@@ -67,6 +67,8 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
       for (auto& declarator : declaration->declarators) {
         if (declarator->init && parser::isa<IllegalExpression>(declarator->init.get())) continue;
         if (!dceResult.isUsed(static_cast<Node*>(declarator.get()))) continue;
+        // The initialiser moves into the constructor.
+        dceResult.noteEdited(declarator.get());
         auto target =
             creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
                                            astutils::node_symbols::getSymbolOfNode(declarator.get()), Types::NONE());
@@ -87,12 +89,16 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
     Statements front;
     if (fake != nullptr) {
       if (fake->body) {
+        dceResult.noteEdited(fake);
+        dceResult.noteEdited(fake->body.get());
         for (auto& statement : fake->body->body) front.push_back(std::move(statement));
         fake->body.reset();
       }
       annotation::setFakeConstructor(node, nullptr);
     }
     for (auto& statement : inits) front.push_back(std::move(statement));
+    dceResult.noteEdited(node);
+    dceResult.noteInsertedAtFront(body, static_cast<uint32_t>(front.size()));
     for (auto& statement : front) statement->parent = body;
     body->body.insert(body->body.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
   }
@@ -100,13 +106,12 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
   const NodeModifiersManager& modifiers;
   AstNodeCreator& creator;
   AstModifyHelper& helper;
-  const DceResult& dceResult;
+  DceResult& dceResult;
 };
 
 class FieldsInitializationInserterImpl final : public IFieldsInitializationInserter {
  public:
-  FieldsInitializationInserterImpl(const NodeModifiersManager& modifiers, AstModifyHelper& helper,
-                                   const DceResult& dceResult)
+  FieldsInitializationInserterImpl(const NodeModifiersManager& modifiers, AstModifyHelper& helper, DceResult& dceResult)
       : modifiers(modifiers), helper(helper), dceResult(dceResult) {}
 
   void insert(Programs& programs) override {
@@ -117,13 +122,13 @@ class FieldsInitializationInserterImpl final : public IFieldsInitializationInser
  private:
   const NodeModifiersManager& modifiers;
   AstModifyHelper& helper;
-  const DceResult& dceResult;
+  DceResult& dceResult;
 };
 
 }  // namespace
 
 std::unique_ptr<IFieldsInitializationInserter> IFieldsInitializationInserter::create(
-    const NodeModifiersManager& modifiers, AstModifyHelper& helper, const DceResult& dceResult) {
+    const NodeModifiersManager& modifiers, AstModifyHelper& helper, DceResult& dceResult) {
   return std::make_unique<FieldsInitializationInserterImpl>(modifiers, helper, dceResult);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Moves field initialisers into the constructors of the kept classes.
+// Moves field initialisers into the constructors of the kept classes, noting the
+// bodies it edits in the elimination result.
 
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ class IFieldsInitializationInserter {
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
   static std::unique_ptr<IFieldsInitializationInserter> create(const NodeModifiersManager& modifiers,
-                                                               AstModifyHelper& helper, const DceResult& dceResult);
+                                                               AstModifyHelper& helper, DceResult& dceResult);
   virtual ~IFieldsInitializationInserter() = default;
 
   virtual void insert(Programs& programs) = 0;

@@ -436,6 +436,8 @@ class OverloadConstructorsTransformerImpl final : public IOverloadConstructorsTr
     const InitFuncsInfo info = std::move(inserter.info);
     // Without converted constructors there is no call to rewrite.
     if (info.ctorToInitFunc.empty() && info.initFuncs.empty()) return;
+    // Calls of the converted constructors may stand in any body.
+    dceResult->noteAllEdited();
     CallReplacer replacer(helper, dceResult, &info);
     for (auto& program : programs) replacer.visitNode(program.get());
   }
