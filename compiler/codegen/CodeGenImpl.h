@@ -73,6 +73,9 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   void generate() override;
   uint32_t getCurrentLine() const override;
   int64_t getCurrentColumn() const override;
+  // The bytes written: no counting while writing.
+  int64_t getCurrentMark() const override { return static_cast<int64_t>(out.size()); }
+  int64_t columnOfMark(int64_t mark) const override;
   void visitNode(parser::Node* node) override;
   NodeGuard callNodeListener(parser::Node* node) override {
     if (nodeListener == nullptr) return {};
