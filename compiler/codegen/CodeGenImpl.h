@@ -38,7 +38,9 @@ namespace zorv::compiler {
 
 class ZorvType;
 
-class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefault {
+// The visitor is the first base, so that the visit a node's accept calls reaches the
+// generator without a thunk adjusting the object's address.
+class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGen {
  public:
   // What getThisName() gives.
   static constexpr std::string_view THIS_NAME = "this";

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 
 #include "common/Filesystem.h"
+#include "common/PointerMap.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
@@ -16,9 +16,15 @@ SourceMapBuilder::~SourceMapBuilder() = default;
 
 void SourceMapBuilder::onStart(const ICodeGen& generatorOfCode) { codeGen = &generatorOfCode; }
 
-void SourceMapBuilder::onNodeBefore(parser::Node* node) { saveSourceMapping(node, true); }
+// A node without a location is passed over here, before the call: about half the
+// nodes written are made by the compiler.
+void SourceMapBuilder::onNodeBefore(parser::Node* node) {
+  if (node != nullptr && node->loc) saveSourceMapping(node, true);
+}
 
-void SourceMapBuilder::onNodeAfter(parser::Node* node) { saveSourceMapping(node, false); }
+void SourceMapBuilder::onNodeAfter(parser::Node* node) {
+  if (node != nullptr && node->loc) saveSourceMapping(node, false);
+}
 
 sourcemap::Position SourceMapBuilder::getGeneratedPosition() const {
   const auto line = static_cast<int32_t>(codeGen->getCurrentLine());
@@ -94,7 +100,7 @@ void SourceMapBuilder::onFinish(const ICodeGen& finished) {
   const std::string* convertedPath = nullptr;
   std::string sourceText;
   std::int32_t source = -1;
-  std::unordered_map<const std::string*, std::int32_t> nameIndexes;
+  common::PointerMap<std::string, std::int32_t> nameIndexes;
   for (const auto& [generated, info] : positions) {
     if (info.source != convertedPath) {
       sourceText = common::Filesystem::toNetworkFormat(*info.source);
@@ -109,9 +115,11 @@ void SourceMapBuilder::onFinish(const ICodeGen& finished) {
     }
     std::int32_t name = -1;
     if (info.name != nullptr && !info.name->empty()) {
-      const auto [entry, added] = nameIndexes.try_emplace(info.name, 0);
-      if (added) entry->second = generator.nameIndex(*info.name);
-      name = entry->second;
+      if (const std::int32_t* found = nameIndexes.find(info.name)) {
+        name = *found;
+      } else {
+        name = nameIndexes.emplace(info.name, generator.nameIndex(*info.name));
+      }
     }
     generator.appendMapping(generated, info.position, source, name);
   }
