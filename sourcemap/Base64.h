@@ -26,12 +26,18 @@ class Base64Vlq {
   static std::size_t encodeInto(char* out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     std::uint32_t vlq = value >= 0 ? bits << 1 : 1u - (bits << 1);
+    constexpr const char* DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Most deltas of a mapping are below 16 either way: one digit, without the loop.
+    if (vlq < 32u) {
+      out[0] = DIGITS[vlq];
+      return 1;
+    }
     std::size_t count = 0;
     do {
       std::uint32_t digit = vlq & 31u;
       vlq >>= 5;
       if (vlq != 0) digit |= 32u;
-      out[count++] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[digit];
+      out[count++] = DIGITS[digit];
     } while (vlq != 0);
     return count;
   }

@@ -165,6 +165,10 @@ uint32_t CodeGenImpl::getCurrentLine() const { return currentLine; }
 
 int64_t CodeGenImpl::getCurrentColumn() const { return out.utf16Units() - lineStart; }
 
+int64_t CodeGenImpl::columnOfMark(int64_t mark) const {
+  return out.utf16UnitsBefore(static_cast<size_t>(mark)) - lineStart;
+}
+
 void CodeGenImpl::visitNode(parser::Node* node) { parser::Visitor::visitNode(node); }
 
 OutputBuffer& CodeGenImpl::getOutput() { return out; }

@@ -38,7 +38,9 @@ namespace zorv::compiler {
 
 class ZorvType;
 
-class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefault {
+// The visitor is the first base, so that the visit a node's accept calls reaches the
+// generator without a thunk adjusting the object's address.
+class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGen {
  public:
   // What getThisName() gives.
   static constexpr std::string_view THIS_NAME = "this";
@@ -73,6 +75,9 @@ class CodeGenImpl final : public ICodeGen, public parser::VisitorNothingByDefaul
   void generate() override;
   uint32_t getCurrentLine() const override;
   int64_t getCurrentColumn() const override;
+  // The bytes written: no counting while writing.
+  int64_t getCurrentMark() const override { return static_cast<int64_t>(out.size()); }
+  int64_t columnOfMark(int64_t mark) const override;
   void visitNode(parser::Node* node) override;
   NodeGuard callNodeListener(parser::Node* node) override {
     if (nodeListener == nullptr) return {};

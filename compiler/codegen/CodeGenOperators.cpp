@@ -58,7 +58,7 @@ bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult
 // The text of an operator, from a table made once of the parser's texts: the
 // parser's own lookup hashes the operator on every call.
 template <class Operator, uint32_t COUNT>
-std::string_view operatorText(Operator op) {
+[[gnu::always_inline]] inline std::string_view operatorText(Operator op) {
   static const auto texts = [] {
     std::array<std::string, COUNT> table;
     for (uint32_t i = 0; i < COUNT; ++i) table[i] = to_string(static_cast<Operator>(i));

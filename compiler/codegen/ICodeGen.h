@@ -169,6 +169,14 @@ class ICodeGen {
   virtual uint32_t getCurrentLine() const = 0;
   // 0-based, in UTF-16 units since the start of the current line.
   virtual int64_t getCurrentColumn() const = 0;
+  // The write position as a mark that columnOfMark turns into the column: cheaper to
+  // take than the column, for a listener that notes many positions and reads their
+  // columns at the end. Marks grow with the output, and a later mark never gives an
+  // earlier column. By default the mark is the column itself.
+  virtual int64_t getCurrentMark() const { return getCurrentColumn(); }
+  // The column of a mark taken on the current line; converting marks in ascending
+  // order costs the least.
+  virtual int64_t columnOfMark(int64_t mark) const { return mark; }
   // Emits one node; null writes nothing.
   virtual void visitNode(parser::Node* node) = 0;
   // With a listener: tells it of the node now and returns a guard that tells it of the

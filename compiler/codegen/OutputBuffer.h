@@ -55,40 +55,60 @@ class OutputBuffer {
   const std::string& str() const { return *text; }
   // UTF-16 units of the UTF-8 text written so far: a four-byte sequence is two units,
   // continuation bytes count nothing.
-  int64_t utf16Units() const {
+  int64_t utf16Units() const { return utf16UnitsBefore(text->size()); }
+  // The units of the first `end` bytes written (at most all of them). An ASCII byte is
+  // one unit, so only the other bytes are counted: found eight bytes at a time, each
+  // looked at once while the ends asked for do not go back; an earlier end counts
+  // again from the start. Between two other bytes a count costs a few instructions.
+  int64_t utf16UnitsBefore(size_t end) const {
     const std::string& written = *text;
-    const size_t size = written.size();
-    int64_t units = countedUnits;
-    size_t i = countedBytes;
-    // Eight bytes at a time while they are ASCII, one unit each; the bytes of a
-    // group that is not are counted one by one.
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
-    for (; i + 8 <= size; i += 8) {
-      uint64_t group;
-      std::memcpy(&group, written.data() + i, sizeof group);
-      if ((group & HIGH_BITS) == 0) {
-        units += 8;
-        continue;
-      }
-      for (size_t j = i; j < i + 8; ++j) units += unitsOfByte(written[j]);
+    const size_t size = end < written.size() ? end : written.size();
+    if (size < counted) {
+      counted = 0;
+      correction = 0;
+      nextOther = 0;
     }
-    for (; i < size; ++i) units += unitsOfByte(written[i]);
-    countedBytes = size;
-    countedUnits = units;
-    return units;
+    while (nextOther < size) {
+      // Another byte, or where the text ended when it was last searched.
+      const auto byte = static_cast<unsigned char>(written[nextOther]);
+      if (byte >= 0x80U) {
+        correction += unitsOfByte(byte) - 1;
+        counted = nextOther + 1;
+        nextOther = counted;
+      }
+      nextOther = skipAscii(nextOther);
+    }
+    counted = size;
+    return static_cast<int64_t>(size) + correction;
   }
 
  private:
   // A lead or single byte starts a unit, a four-byte sequence's lead two.
-  static int64_t unitsOfByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
+  static int64_t unitsOfByte(unsigned char byte) {
     return ((byte & 0xC0U) != 0x80U ? 1 : 0) + ((byte & 0xF8U) == 0xF0U ? 1 : 0);
   }
 
+  // The first byte at or after `from` that is not ASCII, or the end of the text.
+  size_t skipAscii(size_t from) const {
+    const std::string& written = *text;
+    const size_t size = written.size();
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    for (; from + 8 <= size; from += 8) {
+      uint64_t group;
+      std::memcpy(&group, written.data() + from, sizeof group);
+      if ((group & HIGH_BITS) != 0) break;
+    }
+    while (from < size && static_cast<unsigned char>(written[from]) < 0x80U) ++from;
+    return from;
+  }
+
   std::string* text;
-  // The units of text[0, countedBytes), counted before.
-  mutable size_t countedBytes = 0;
-  mutable int64_t countedUnits = 0;
+  // The bytes before `counted` are counted: their units are as many as they are, plus
+  // `correction`. The bytes from `counted` to nextOther are ASCII; nextOther is a byte
+  // that is not, or where the text ended when it was searched.
+  mutable size_t counted = 0;
+  mutable int64_t correction = 0;
+  mutable size_t nextOther = 0;
 };
 
 }  // namespace zorv::compiler

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 
 #include "common/Filesystem.h"
+#include "common/PointerMap.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
@@ -16,9 +16,15 @@ SourceMapBuilder::~SourceMapBuilder() = default;
 
 void SourceMapBuilder::onStart(const ICodeGen& generatorOfCode) { codeGen = &generatorOfCode; }
 
-void SourceMapBuilder::onNodeBefore(parser::Node* node) { saveSourceMapping(node, true); }
+// A node without a location is passed over here, before the call: about half the
+// nodes written are made by the compiler.
+void SourceMapBuilder::onNodeBefore(parser::Node* node) {
+  if (node != nullptr && node->loc) saveSourceMapping(node, true);
+}
 
-void SourceMapBuilder::onNodeAfter(parser::Node* node) { saveSourceMapping(node, false); }
+void SourceMapBuilder::onNodeAfter(parser::Node* node) {
+  if (node != nullptr && node->loc) saveSourceMapping(node, false);
+}
 
 sourcemap::Position SourceMapBuilder::getGeneratedPosition() const {
   const auto line = static_cast<int32_t>(codeGen->getCurrentLine());
@@ -32,14 +38,20 @@ sourcemap::Position SourceMapBuilder::getOriginalPosition(const parser::SourceLo
 }
 
 void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
-  // Only nodes of the user's files are mapped; the location is read once for the test
-  // and the note.
+  // Only nodes of the user's files are mapped. Consecutive nodes mostly come from one
+  // file, whose path and kind are looked up once for the run of them.
   if (node == nullptr || !node->loc) return;
-  const parser::SourceLocation location = node->loc.get();
-  if (location.isStdLib || location.path == nullptr) return;
+  const parser::SourceFileId file = node->loc.file();
+  if (file != lastFile) {
+    lastFile = file;
+    lastPath = parser::SourceFiles::isStdLib(file) ? nullptr : parser::SourceFiles::path(file);
+  }
+  if (lastPath == nullptr) return;
   const bool isIdentifier = parser::isa<parser::Identifier>(node);
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
-  const sourcemap::Position generated = getGeneratedPosition();
+  // The column is read as a mark, turned into the column when the notes are written out.
+  const sourcemap::Position generated{static_cast<int32_t>(codeGen->getCurrentLine()),
+                                      static_cast<int32_t>(codeGen->getCurrentMark())};
   // A generator without a position has nothing to map.
   if (generated.column < 0) return;
   // The output only grows, so the position is the last one noted or after it; one
@@ -67,7 +79,9 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
       }
     }
   }
-  OrigPosInfo info(getOriginalPosition(&location, isBefore), location.path, name, node, isBefore);
+  const parser::Position original = isBefore ? node->loc.start() : node->loc.end();
+  OrigPosInfo info({static_cast<int32_t>(original.line), static_cast<int32_t>(original.column)}, lastPath, name, node,
+                   isBefore);
   if (noted) {
     found->second = info;
   } else {
@@ -75,14 +89,18 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   }
 }
 
-void SourceMapBuilder::onFinish(const ICodeGen& /*codeGen*/) {
+void SourceMapBuilder::onFinish(const ICodeGen& finished) {
+  // The marks become columns in one pass, in the ascending order they were taken in.
+  for (auto& note : positions) {
+    note.first.column = static_cast<int32_t>(finished.columnOfMark(note.first.column));
+  }
   // Notes of one file follow each other: its path is converted and looked up once per
   // run of them. Identifier texts are interned, so a name's index is looked up by its
   // text's address; texts at other addresses still get one index each.
   const std::string* convertedPath = nullptr;
   std::string sourceText;
   std::int32_t source = -1;
-  std::unordered_map<const std::string*, std::int32_t> nameIndexes;
+  common::PointerMap<std::string, std::int32_t> nameIndexes;
   for (const auto& [generated, info] : positions) {
     if (info.source != convertedPath) {
       sourceText = common::Filesystem::toNetworkFormat(*info.source);
@@ -97,9 +115,11 @@ void SourceMapBuilder::onFinish(const ICodeGen& /*codeGen*/) {
     }
     std::int32_t name = -1;
     if (info.name != nullptr && !info.name->empty()) {
-      const auto [entry, added] = nameIndexes.try_emplace(info.name, 0);
-      if (added) entry->second = generator.nameIndex(*info.name);
-      name = entry->second;
+      if (const std::int32_t* found = nameIndexes.find(info.name)) {
+        name = *found;
+      } else {
+        name = nameIndexes.emplace(info.name, generator.nameIndex(*info.name));
+      }
     }
     generator.appendMapping(generated, info.position, source, name);
   }

@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "compiler/codegen/ICodeGen.h"
+#include "parser/ast/SourceLocation.h"
 #include "sourcemap/Mapping.h"
 #include "sourcemap/SourceMapGenerator.h"
-
-namespace zorv::parser {
-struct SourceLocation;
-}
 
 namespace zorv::compiler {
 
@@ -53,8 +50,12 @@ class SourceMapBuilder : public ICodeGen::INodeListener {
   void saveSourceMapping(parser::Node* node, bool isBefore);
 
   const ICodeGen* codeGen = nullptr;
-  // In generated order, one per position.
+  // In generated order, one per position. Until onFinish a generated column is the
+  // generator's mark for it (ICodeGen::getCurrentMark).
   std::vector<std::pair<sourcemap::Position, OrigPosInfo>> positions;
+  // The file of the node noted last and its path, null for the library's and pathless files.
+  parser::SourceFileId lastFile = parser::SourceFiles::NO_PATH;
+  const std::string* lastPath = nullptr;
   sourcemap::SourceMapGenerator generator;
 };
 

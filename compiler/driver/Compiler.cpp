@@ -65,6 +65,8 @@ class CompilerImpl final : public ICompiler {
   // this much source that walk costs about as much as the lowering it saves (the
   // library programs left out are of fixed size), so larger inputs skip it.
   static constexpr size_t MAX_SOURCE_BYTES_FOR_LIBRARY_REACH = 256 * 1024;
+  // Room for the library code that every output carries, beside the user's.
+  static constexpr size_t OUTPUT_RESERVE_BYTES = 64 * 1024;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
     if (debug) debugMode = true;
@@ -356,6 +358,10 @@ class CompilerImpl final : public ICompiler {
     const auto& reserved = parser::nodeutils::getJavaScriptReservedWord();
     reservedNames.insert(reserved.begin(), reserved.end());
     std::string text;
+    // The JavaScript is about as long as the sources (more with a source map's
+    // spaces): room made once instead of the string's repeated doubling and copying.
+    // Pages never written are never touched.
+    text.reserve(userSourceBytes + userSourceBytes / 2 + OUTPUT_RESERVE_BYTES);
     // The transformation driver hands over the record of interfaces implemented several
     // times; a compilation that skipped it writes with an empty record.
     if (!multiImplInterfaceInfo) {

@@ -97,5 +97,46 @@ TEST(OutputBuffer, Utf16UnitsCountedLazily) {
   }
 }
 
+// Every byte but a continuation byte starts a unit; a four-byte lead starts two.
+int64_t unitsByByte(const std::string& text) {
+  int64_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 || byte >= 0xC0) ++units;
+    if (byte >= 0xF0 && byte <= 0xF7) ++units;
+  }
+  return units;
+}
+
+// The units before a byte offset, asked in any order and while the text grows, must
+// equal the count of a buffer that holds only those bytes.
+TEST(OutputBuffer, Utf16UnitsBeforeAnOffset) {
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;  // written one by one, every offset asked after each
+  } cases[] = {
+      {"ascii", {"abcdefghijklmnopqrstuvwxyz", "0123"}},
+      {"other bytes among ascii", {"abcdefghij\xC3\xA9klmnopqrs", "tu\xF0\x9F\x98\x80vwxyz0123456789"}},
+      {"other bytes first", {"\xE2\x80\xA8\xF0\x9F\x98\x80", "abcdefghijklmnop\xC3\xA9"}},
+      {"sequence split over pieces", {"abcdefgh\xF0\x9F", "\x98\x80ijklmnop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    OutputBuffer out(text);
+    for (const std::string& piece : c.pieces) {
+      out << piece;
+      std::vector<size_t> offsets;
+      for (size_t at = 0; at <= text.size() + 2; ++at) offsets.push_back(at);  // ascending, then past the end
+      for (size_t at = text.size() + 1; at-- > 0;) offsets.push_back(at);      // descending
+      for (size_t at = 0; at <= text.size(); at += 3) offsets.push_back(at);   // ascending by steps
+      for (const size_t at : offsets) {
+        EXPECT_EQ(out.utf16UnitsBefore(at), unitsByByte(text.substr(0, at))) << "before " << at;
+      }
+      EXPECT_EQ(out.utf16Units(), unitsByByte(text));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
