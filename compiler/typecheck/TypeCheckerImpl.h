@@ -94,6 +94,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   void createComponents();
 
   void check(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
+  void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) override;
   ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) override;
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override;
   ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) override;
@@ -296,6 +297,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // ---- Fields, in this order ----
   ErrorLog& errorLog;
+  const CompilationServices& services;
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& nodeModifiersManager;
