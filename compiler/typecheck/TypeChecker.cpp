@@ -36,6 +36,41 @@ constexpr bool isRecordedKind =
 static_assert(0 ZORV_AST_NODE_KINDS(ZORV_TC_COUNT_RECORDED) == 45, "45 kinds record their visit result");
 #undef ZORV_TC_COUNT_RECORDED
 
+// Looks every library symbol and type that the finder keeps once found up before
+// the walk, which then only reads them (one not found is looked for on each call).
+void findLibrarySymbols(const GlobalSymbolFinder& finder) {
+  if (!finder.isStdLibUsed()) return;
+  using Finder = GlobalSymbolFinder;
+  for (const Finder::ClassGetter getter : {&Finder::getSystemObjectSymbol,
+                                           &Finder::getSystemArraySymbol,
+                                           &Finder::getSystemEnumerationSymbol,
+                                           &Finder::getSystemFunctionSymbol,
+                                           &Finder::getSystemBooleanSymbol,
+                                           &Finder::getSystemConsoleSymbol,
+                                           &Finder::getSystemCharacterSymbol,
+                                           &Finder::getSystemDoubleSymbol,
+                                           &Finder::getSystemDictionarySymbol,
+                                           &Finder::getSystemInteger8Symbol,
+                                           &Finder::getSystemInteger16Symbol,
+                                           &Finder::getSystemInteger32Symbol,
+                                           &Finder::getSystemUInteger8Symbol,
+                                           &Finder::getSystemUInteger16Symbol,
+                                           &Finder::getSystemUInteger32Symbol,
+                                           &Finder::getSystemStringSymbol,
+                                           &Finder::getExceptionSymbol,
+                                           &Finder::getKeyUnavailableExceptionSymbol,
+                                           &Finder::getRegExpSymbol,
+                                           &Finder::getSystemInnerSymbol}) {
+    (finder.*getter)();
+  }
+  finder.getSystemIComparableSymbol();
+  finder.getDownCastErrExceptionCreator();
+  finder.getNullCastErrExceptionCreator();
+  finder.getSystemObjectType();
+  finder.getSystemExceptionType();
+  finder.getSystemRegExpType();
+}
+
 }  // namespace
 
 const ZorvType NONE_RESULT{};
@@ -107,6 +142,8 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
     for (parser::Type* type : TypeAnnotationCollector::getAllTopTypes(program.get())) visitNode(type);
   }
   checkingTypeAnnotations = false;
+  findLibrarySymbols(globalSymbolFinder);
+  for (const auto& program : programs) typeSharedDeclarations(program->body);
   size_t userPrograms = 0;
   while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
     ++userPrograms;
