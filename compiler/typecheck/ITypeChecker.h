@@ -5,6 +5,8 @@
 // programs. The enumeration utilities (through an enumerator typer) and the
 // type-annotation checker call back into it to type single nodes while `check` runs.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +41,17 @@ class ITypeChecker {
  public:
   virtual ~ITypeChecker() = default;
 
+  // Runs tasks 0 .. count-1, each once, and returns when all have run; the runner makes
+  // the thread of a task work for the compilation (its arena, names and source tables).
+  // The walk of one program records types on the declarations of others that it reads
+  // first, so for now the tasks must run one after the other in their order.
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+
   // Types all programs: user programs first, then the library's.
   virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;
+  // The same, with the body of each user program a unit that runTasks runs; each unit
+  // logs into a log of its own, and the logs join the checker's in program order.
+  virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) = 0;
   // Types a type-annotation node and records the result; an empty slot is NONE.
   virtual ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) = 0;
   // Runs the identifier rule directly; the result is returned, not recorded.

@@ -9,12 +9,15 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
+#include "symbol_table/StructAncestors.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -30,6 +33,41 @@ std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const std::st
 }
 
 }  // namespace
+
+void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body) {
+  for (const std::unique_ptr<parser::Statement>& statement : body) {
+    parser::Statement* node = statement.get();
+    while (auto* modifier = parser::dyn_cast<parser::StatementModifier>(node)) node = modifier->wrapped.get();
+    if (node == nullptr) continue;
+    if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(node)) {
+      typeSharedDeclarations(module->body);
+    } else if (auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node)) {
+      TypeCreator::getTypeOfNode(function);
+    } else if (auto* constructor = parser::dyn_cast<parser::ConstructorDeclaration>(node)) {
+      TypeCreator::getTypeOfNode(constructor);
+    } else if (auto* rule = parser::dyn_cast<parser::ConversionRule>(node)) {
+      TypeCreator::getTypeOfNode(rule);
+    } else if (auto* structure = parser::dyn_cast<parser::ClassDeclaration>(node)) {
+      typeSharedMembers(structure);
+    } else if (auto* structure = parser::dyn_cast<parser::InterfaceDeclaration>(node)) {
+      typeSharedMembers(structure);
+    }
+  }
+}
+
+// The members of a class or interface whose rule walks them: neither nested in
+// another nor a second declaration of its name (see visitStructureDeclaration).
+template <class D>
+void TypeCheckerImpl::typeSharedMembers(D* node) {
+  constexpr Symbol::Kind kind =
+      std::is_same_v<D, parser::InterfaceDeclaration> ? Symbol::Kind::INTERFACE : Symbol::Kind::CLASS;
+  const parser::Node* enclosing = tree_steps::nearestDeclaration(node);
+  if (isa<parser::ClassDeclaration>(enclosing) || isa<parser::InterfaceDeclaration>(enclosing)) return;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
+  if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) return;
+  globalSymbolFinder.getStructAncestors().forEach(symbol->asStruct(), [](const symbol_table::Struct*) { return true; });
+  typeSharedDeclarations(node->body);
+}
 
 common::Guard TypeCheckerImpl::enterFunctionDeclarationContext() {
   common::Guard restore([this, classBody = inClassBody, method = inMethod, nested = inNestedFunction] {

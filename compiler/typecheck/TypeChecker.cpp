@@ -1,9 +1,11 @@
+#include <functional>
 #include <type_traits>
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typecheck/AmbiguousTypeResolver.h"
@@ -14,6 +16,7 @@
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -32,6 +35,41 @@ constexpr bool isRecordedKind =
 #define ZORV_TC_COUNT_RECORDED(K, ...) +(isRecordedKind<parser::K> ? 1 : 0)
 static_assert(0 ZORV_AST_NODE_KINDS(ZORV_TC_COUNT_RECORDED) == 45, "45 kinds record their visit result");
 #undef ZORV_TC_COUNT_RECORDED
+
+// Looks every library symbol and type that the finder keeps once found up before
+// the walk, which then only reads them (one not found is looked for on each call).
+void findLibrarySymbols(const GlobalSymbolFinder& finder) {
+  if (!finder.isStdLibUsed()) return;
+  using Finder = GlobalSymbolFinder;
+  for (const Finder::ClassGetter getter : {&Finder::getSystemObjectSymbol,
+                                           &Finder::getSystemArraySymbol,
+                                           &Finder::getSystemEnumerationSymbol,
+                                           &Finder::getSystemFunctionSymbol,
+                                           &Finder::getSystemBooleanSymbol,
+                                           &Finder::getSystemConsoleSymbol,
+                                           &Finder::getSystemCharacterSymbol,
+                                           &Finder::getSystemDoubleSymbol,
+                                           &Finder::getSystemDictionarySymbol,
+                                           &Finder::getSystemInteger8Symbol,
+                                           &Finder::getSystemInteger16Symbol,
+                                           &Finder::getSystemInteger32Symbol,
+                                           &Finder::getSystemUInteger8Symbol,
+                                           &Finder::getSystemUInteger16Symbol,
+                                           &Finder::getSystemUInteger32Symbol,
+                                           &Finder::getSystemStringSymbol,
+                                           &Finder::getExceptionSymbol,
+                                           &Finder::getKeyUnavailableExceptionSymbol,
+                                           &Finder::getRegExpSymbol,
+                                           &Finder::getSystemInnerSymbol}) {
+    (finder.*getter)();
+  }
+  finder.getSystemIComparableSymbol();
+  finder.getDownCastErrExceptionCreator();
+  finder.getNullCastErrExceptionCreator();
+  finder.getSystemObjectType();
+  finder.getSystemExceptionType();
+  finder.getSystemRegExpType();
+}
 
 }  // namespace
 
@@ -58,6 +96,7 @@ std::unique_ptr<ITypeChecker> ITypeChecker::create(ErrorLog& errorLog, const Com
 
 TypeCheckerImpl::TypeCheckerImpl(ErrorLog& errorLog, const CompilationServices& services)
     : errorLog(errorLog),
+      services(services),
       globalSymbolFinder(services.finder()),
       wrapperManager(services.wrappers()),
       nodeModifiersManager(services.modifiers()),
@@ -83,13 +122,42 @@ void TypeCheckerImpl::createComponents() {
 }
 
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+  check(programs, [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = 0; i < count; ++i) task(i);
+  });
+}
+
+// The written types of every program are validated first, in program order, on this
+// checker. Then the body of each user program is a unit: it is walked by a checker of
+// its own that logs into a log of its own, and the logs join this one in program
+// order, as if one checker had walked the programs one after the other. The library's
+// programs are walked after them on this checker, in their order. The walk of one
+// program still records types on declarations of others when it first reads them
+// (TypeCreator::getTypeOfBaseNode), so the units must run in program order on one
+// thread: the driver's runner does.
+void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
   checkingTypeAnnotations = true;
   for (const auto& program : programs) {
     for (parser::Type* type : TypeAnnotationCollector::getAllTopTypes(program.get())) visitNode(type);
   }
   checkingTypeAnnotations = false;
-  for (const auto& program : programs) visit(program.get());
+  findLibrarySymbols(globalSymbolFinder);
+  for (const auto& program : programs) typeSharedDeclarations(program->body);
+  size_t userPrograms = 0;
+  while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
+    ++userPrograms;
+  }
+  std::vector<ErrorLog> logs;
+  logs.reserve(userPrograms);
+  for (size_t i = 0; i < userPrograms; ++i) logs.push_back(errorLog.forUnit());
+  runTasks(userPrograms, [&](size_t unit) {
+    TypeCheckerImpl checker(logs[unit], services);
+    checker.createComponents();
+    checker.visit(programs[unit].get());
+  });
+  for (ErrorLog& unitLog : logs) errorLog.appendUnit(std::move(unitLog));
+  for (size_t i = userPrograms; i < programs.size(); ++i) visit(programs[i].get());
   // Once the walk is done, the remembered common types only hold memory.
   castChecker->forgetCommonTypes();
   AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, programs);

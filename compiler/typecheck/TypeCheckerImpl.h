@@ -94,6 +94,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   void createComponents();
 
   void check(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
+  void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) override;
   ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) override;
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override;
   ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) override;
@@ -162,6 +163,19 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   void raiseCaseTypeMismatch(parser::SwitchCase* switchCase);
   // ERROR on the declaration and its type annotation; returns ERROR.
   ZorvType markDeclarationAsError(parser::VariableDeclaration* declaration);
+
+  // ---- Declarations other programs read (TcDeclarationRules.cpp) ----
+
+  // Records, ahead of the walk, what the walk of one program reads of the
+  // declarations of another and would otherwise record on first use: the types of
+  // the functions, constructors and conversion rules of the body, its modules and
+  // its classes and interfaces (with their parameters' types), and the ancestors of
+  // each class and interface. The rule of each declaration records the same type
+  // when the walk reaches it, from the written types validated before; computed
+  // first, they are only read while the programs are walked.
+  void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body);
+  template <class D>
+  void typeSharedMembers(D* node);
 
   // ---- Function contexts and constructors (TcDeclarationRules.cpp) ----
 
@@ -296,6 +310,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // ---- Fields, in this order ----
   ErrorLog& errorLog;
+  const CompilationServices& services;
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;
   const NodeModifiersManager& nodeModifiersManager;

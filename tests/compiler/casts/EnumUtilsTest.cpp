@@ -43,6 +43,7 @@ using Strings = std::vector<std::string>;
 class TypeCheckerDouble final : public ITypeChecker {
  public:
   void check(const std::vector<std::unique_ptr<parser::Program>>&) override {}
+  void check(const std::vector<std::unique_ptr<parser::Program>>&, const TaskRunner&) override {}
   ZorvType typeOfNode(std::unique_ptr<parser::Type>&) override { return Types::NONE(); }
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override {
     typed.push_back(node->name);

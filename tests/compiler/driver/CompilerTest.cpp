@@ -277,6 +277,16 @@ std::string semanticFaultsOf(const std::string& name) {
          name + " {\n    static K" + name + "(int x) {}\n  }\n}\n";
 }
 
+// A module with type faults, some judged by the types of functions of another file,
+// earlier or later: a string where `type` is expected, an int where a bool is
+// expected (a warning), an operator on a string.
+std::string typeFaultsOf(const std::string& name, const std::string& other, const std::string& type) {
+  return "module " + name + " {\n  public " + type + " g(int x) { " + type + " n = " + other +
+         ".f0(x); return n; }\n  public bool h(int x) { return x && true; }\n"
+         "  public string k() { return " +
+         other + ".f1(2) * 2; }\n}\n";
+}
+
 const char* const SHAPES =
     "module Shapes {\n  public abstract class Shape {\n    public abstract int area();\n"
     "    public int size() { return 1; }\n  }\n}\n";
@@ -351,6 +361,19 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        nullptr,
        {"A2.DupA2", "A2.ImplA2", "Shapes.Shape.size", "A2.KA2", "B2.DupB2", "B2.ImplB2", "Shapes.Shape.size",
         "B2.KB2"}},
+      // The type check logs each file's errors and warnings in file order, also those
+      // that depend on the types of another file.
+      {"type errors in several files",
+       {{"/a.zorv", "import C;\n" + moduleOf("A", 400) + typeFaultsOf("A2", "C", "int"), false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv",
+         "import A;\nimport B;\n" + moduleOf("C", 2) + typeFaultsOf("C2", "A", "double") +
+             typeFaultsOf("C3", "B", "bool"),
+         false},
+        {"/main.zorv", main, false}},
+       "",
+       nullptr,
+       {"int", "*", "double", "*", "bool", "*"}},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);

@@ -81,6 +81,23 @@ TEST(TypeCheckerFrame, AVisitedNodeKeepsTheFirstTypeRecordedOnIt) {
   EXPECT_EQ(global_annotation::getZorvType(use), Types::BOOLEAN());
 }
 
+// Before any body is walked, the check records the type of each function whose
+// declaration the walk reaches, also of one that nothing calls; the members of a class
+// that repeats an earlier one's name are not walked and stay untyped, and those of a
+// class nested in another are marked ERROR with it.
+TEST(TypeCheckerFrame, FunctionsAreTypedAsTheWalkReachesTheirDeclarations) {
+  CheckerFixture f(
+      "class K { int f(int a) { return a; } }\n"
+      "class K { int g(int b) { return b; } }\n"
+      "class O { class N { int h(int c) { return c; } } }\n");
+  f.check();
+  const ZorvType& walked = global_annotation::getZorvType(f.node<parser::FunctionDeclaration>("f"));
+  EXPECT_EQ(walked.getKind(), ZorvType::Kind::CALLABLE) << walked.toString();
+  EXPECT_EQ(global_annotation::getZorvType(f.node<parser::FormalParameter>()), Types::INT());
+  EXPECT_FALSE(global_annotation::hasTypeAnnotation(f.node<parser::FunctionDeclaration>("g")));
+  EXPECT_EQ(global_annotation::getZorvType(f.node<parser::FunctionDeclaration>("h")), Types::ERROR());
+}
+
 TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {
   testing::FrontEnd front({{"t", "int v = 1;\nv x;"}, {"lib", "module Lib {\nvoid w() { }\nvoid f(w y) { }\n}", true}},
                           true, false, true);
