@@ -59,8 +59,8 @@ bool MethodSignature::operator==(const MethodSignature& other) const noexcept {
   return name == other.name && sameParameters(paramsType, other.paramsType);
 }
 
-MethodsInfo::MethodsInfo(symbol_table::Symbol* method, ZorvType structType) {
-  methods.push_back({method, std::move(structType)});
+MethodsInfo::MethodsInfo(symbol_table::Symbol* method, ZorvType structType, bool abstract) {
+  methods.push_back({method, std::move(structType), abstract});
 }
 
 void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& structType) {
@@ -73,7 +73,7 @@ void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& str
       break;
     }
     if (present) continue;
-    ElType copy{element.method, element.structType.isGeneric() ? structType : element.structType};
+    ElType copy{element.method, element.structType.isGeneric() ? structType : element.structType, element.abstract};
     if (astutils::declarations::isInterfaceMethod(element.method)) {
       methods.push_back(std::move(copy));
     } else if (methods.empty() || astutils::declarations::isInterfaceMethod(methods.front().method)) {
@@ -118,7 +118,7 @@ void MethodTable::grow(size_t minimum) {
 void MethodTable::reserve(size_t count) {
   list.reserve(count);
   hashes.reserve(count);
-  if (count > LINEAR_LIMIT && count * 4 > slots.size() * 3) grow(count * 4 / 3 + 1);
+  if (!slots.empty() && count * 4 > slots.size() * 3) grow(count * 4 / 3 + 1);
 }
 
 MethodsInfo* MethodTable::find(const MethodSignature& signature) {

@@ -40,11 +40,12 @@ class MethodsInfo {
  public:
   struct ElType {
     symbol_table::Symbol* method;
-    ZorvType structType;  // the class or interface through which the method is seen
+    ZorvType structType;    // the class or interface through which the method is seen
+    bool abstract = false;  // the method has the abstract modifier (implied ones included)
   };
 
   MethodsInfo() = default;
-  MethodsInfo(symbol_table::Symbol* method, ZorvType structType);
+  MethodsInfo(symbol_table::Symbol* method, ZorvType structType, bool abstract = false);
 
   // Adds the other record's methods; a generic struct type (one without
   // generic arguments) is replaced by the given type.
@@ -71,7 +72,8 @@ class MethodTable {
   // The hash of each entry's signature, position by position.
   const std::vector<uint32_t>& entryHashes() const { return hashes; }
 
-  // Makes room for `count` entries in all, so that adding up to that many moves none.
+  // Makes room for `count` entries in all, so that adding up to that many moves no
+  // entry; an index already kept is widened to match, none is made.
   void reserve(size_t count);
 
   const std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() const { return list; }

@@ -75,8 +75,9 @@ class VirtualMethodChecker::PImpl {
   void processOwnMethod(const Symbol* owner, const ZorvType& ownType, Symbol* member, MethodTable& table);
   void checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol, const MethodTable& table);
 
-  void validateMethodNoParent(FunctionDeclaration* child);
-  bool validateMethodWithParent(FunctionDeclaration* child, Symbol* parent, const MethodSignature& key);
+  // The child's modifiers are given: they are found once per method.
+  void validateMethodNoParent(FunctionDeclaration* child, Set modifiers);
+  bool validateMethodWithParent(FunctionDeclaration* child, Set c, Symbol* parent, const MethodSignature& key);
   bool validateMethodOverwrite(FunctionDeclaration* child, FunctionDeclaration* parent);
 
   void raiseShadowingWithoutOverwriteErr(FunctionDeclaration* child, FunctionDeclaration* parent) const;
@@ -178,6 +179,8 @@ void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, con
 void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType,
                                                     MethodTable& table) {
   if (!symbol->scope) return;
+  // Room for every member; fields and constructors included, so nothing moves below.
+  table.reserve(table.entries().size() + symbol->scope->symbols->size());
   // The members in the scope's order, an overload set as its complete function set.
   for (const auto& [name, member] : *symbol->scope->symbols) {
     if (member->kind != Symbol::Kind::OVERLOAD) {
@@ -197,9 +200,10 @@ void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const Zo
   if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) return;
   // The table does not change until the record is replaced below.
   const auto [entry, added] = table.place(signature);
+  const Set modifiers = modifiersOf(declaration);
   if (added) {
-    entry->second = MethodsInfo(member, ownType);
-    validateMethodNoParent(declaration);
+    entry->second = MethodsInfo(member, ownType, modifiers.test(Modifiers::ABSTRACT));
+    validateMethodNoParent(declaration, modifiers);
     return;
   }
   const MethodsInfo* found = &entry->second;
@@ -214,9 +218,10 @@ void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const Zo
     }
   }
   const MethodSignature& key = entry->first;
-  const bool overwrites = modifiersOf(declaration).test(Modifiers::OVERWRITE);
-  for (const auto& [parent, type] : found->methods) {
-    if (!validateMethodWithParent(declaration, parent, key) || overwrites) continue;
+  const bool overwrites = modifiers.test(Modifiers::OVERWRITE);
+  for (const auto& element : found->methods) {
+    Symbol* parent = element.method;
+    if (!validateMethodWithParent(declaration, modifiers, parent, key) || overwrites) continue;
     global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
     if (annotation::isMarkedAsOverloaded(declaration)) {
       if (auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
@@ -224,7 +229,7 @@ void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const Zo
       }
     }
   }
-  entry->second = MethodsInfo(member, ownType);
+  entry->second = MethodsInfo(member, ownType, modifiers.test(Modifiers::ABSTRACT));
 }
 
 void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol,
@@ -235,7 +240,7 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
   for (const auto& [key, record] : table.entries()) {
     bool implemented = false;
     for (const auto& element : record.methods) {
-      if (!modifiersOf(tree_steps::nodeOf(element.method)).test(Modifiers::ABSTRACT)) implemented = true;
+      if (!element.abstract) implemented = true;
     }
     if (implemented || record.methods.empty()) continue;
     if (abstractClass && !astutils::declarations::isInterfaceMethod(record.methods.front().method)) continue;
@@ -263,8 +268,7 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
   }
 }
 
-void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* child) {
-  const Set modifiers = modifiersOf(child);
+void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* child, Set modifiers) {
   if (modifiers.test(Modifiers::ABSTRACT)) return;
   if (!modifiers.test(Modifiers::OVERRIDE) && !modifiers.test(Modifiers::OVERWRITE)) return;
   if (modifiers.test(Modifiers::OVERWRITE)) {
@@ -278,11 +282,10 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
                  {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
 }
 
-bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Symbol* parent,
+bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Set c, Symbol* parent,
                                                            const MethodSignature& key) {
   auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent));
   if (parentNode == nullptr) return false;
-  const Set c = modifiersOf(child);
   const Set p = modifiersOf(parentNode);
   const bool interfaceParent = astutils::declarations::isInterfaceMethod(parentNode);
 
