@@ -1,5 +1,6 @@
 #include "compiler/validators/MethodTable.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "common/TypeNames.h"
@@ -58,8 +59,8 @@ bool MethodSignature::operator==(const MethodSignature& other) const noexcept {
   return name == other.name && sameParameters(paramsType, other.paramsType);
 }
 
-MethodsInfo::MethodsInfo(symbol_table::Symbol* method, ZorvType structType) {
-  methods.push_back({method, std::move(structType)});
+MethodsInfo::MethodsInfo(symbol_table::Symbol* method, ZorvType structType, bool abstract) {
+  methods.push_back({method, std::move(structType), abstract});
 }
 
 void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& structType) {
@@ -72,7 +73,7 @@ void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& str
       break;
     }
     if (present) continue;
-    ElType copy{element.method, element.structType.isGeneric() ? structType : element.structType};
+    ElType copy{element.method, element.structType.isGeneric() ? structType : element.structType, element.abstract};
     if (astutils::declarations::isInterfaceMethod(element.method)) {
       methods.push_back(std::move(copy));
     } else if (methods.empty() || astutils::declarations::isInterfaceMethod(methods.front().method)) {
@@ -88,6 +89,17 @@ size_t MethodTable::slotOf(const MethodSignature& signature, uint32_t hash) cons
     if (held == 0) return slot;
     if (hashes[held - 1] == hash && list[held - 1].first == signature) return slot;
   }
+}
+
+size_t MethodTable::positionOf(const MethodSignature& signature, uint32_t hash) const {
+  if (slots.empty()) {
+    for (size_t position = 0; position < list.size(); ++position) {
+      if (hashes[position] == hash && list[position].first == signature) return position;
+    }
+    return list.size();
+  }
+  const uint32_t held = slots[slotOf(signature, hash)];
+  return held == 0 ? list.size() : held - 1;
 }
 
 void MethodTable::grow(size_t minimum) {
@@ -106,13 +118,12 @@ void MethodTable::grow(size_t minimum) {
 void MethodTable::reserve(size_t count) {
   list.reserve(count);
   hashes.reserve(count);
-  if (count * 4 > slots.size() * 3) grow(count * 4 / 3 + 1);
+  if (!slots.empty() && count * 4 > slots.size() * 3) grow(count * 4 / 3 + 1);
 }
 
 MethodsInfo* MethodTable::find(const MethodSignature& signature) {
-  if (slots.empty()) return nullptr;
-  const uint32_t held = slots[slotOf(signature, signature.hashCode())];
-  return held == 0 ? nullptr : &list[held - 1].second;
+  const size_t position = positionOf(signature, signature.hashCode());
+  return position == list.size() ? nullptr : &list[position].second;
 }
 
 std::pair<MethodSignature, MethodsInfo>& MethodTable::entry(const MethodSignature& signature) {
@@ -120,16 +131,23 @@ std::pair<MethodSignature, MethodsInfo>& MethodTable::entry(const MethodSignatur
 }
 
 std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature) {
-  const uint32_t hash = signature.hashCode();
-  if (!slots.empty()) {
-    const uint32_t held = slots[slotOf(signature, hash)];
-    if (held != 0) return {&list[held - 1], false};
-  }
-  if ((list.size() + 1) * 4 > slots.size() * 3) grow(slots.size() * 2);
-  const size_t slot = slotOf(signature, hash);
+  return place(signature, signature.hashCode());
+}
+
+std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature,
+                                                                             uint32_t hash) {
+  const size_t position = positionOf(signature, hash);
+  if (position != list.size()) return {&list[position], false};
   list.emplace_back(signature, MethodsInfo());
   hashes.push_back(hash);
-  slots[slot] = static_cast<uint32_t>(list.size());
+  if (!slots.empty() || list.size() > LINEAR_LIMIT) {
+    if (list.size() * 4 > slots.size() * 3) {
+      // Indexes every entry, the new one included.
+      grow(std::max<size_t>(slots.size() * 2, list.size() * 4 / 3 + 1));
+    } else {
+      slots[slotOf(signature, hash)] = static_cast<uint32_t>(list.size());
+    }
+  }
   return {&list.back(), true};
 }
 

@@ -40,11 +40,12 @@ class MethodsInfo {
  public:
   struct ElType {
     symbol_table::Symbol* method;
-    ZorvType structType;  // the class or interface through which the method is seen
+    ZorvType structType;    // the class or interface through which the method is seen
+    bool abstract = false;  // the method has the abstract modifier (implied ones included)
   };
 
   MethodsInfo() = default;
-  MethodsInfo(symbol_table::Symbol* method, ZorvType structType);
+  MethodsInfo(symbol_table::Symbol* method, ZorvType structType, bool abstract = false);
 
   // Adds the other record's methods; a generic struct type (one without
   // generic arguments) is replaced by the given type.
@@ -53,9 +54,10 @@ class MethodsInfo {
   std::vector<ElType> methods;
 };
 
-// Signatures to their records, iterated in insertion order. The index holds
-// positions in the list, so copying a table (a class starts from its base's)
-// copies no signature twice and allocates no node per entry.
+// Signatures to their records, iterated in insertion order. A small table is
+// searched along its list; a larger one keeps an index of positions in the
+// list, so copying a table (a class starts from its base's) copies no
+// signature twice and allocates no node per entry.
 class MethodTable {
  public:
   // The record of the signature, or null.
@@ -65,14 +67,24 @@ class MethodTable {
   std::pair<MethodSignature, MethodsInfo>& entry(const MethodSignature& signature);
   // As entry, with whether the entry was created now; the signature is hashed once.
   std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature);
+  // As place, with the signature's hash already known (hashCode's value).
+  std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature, uint32_t hash);
+  // The hash of each entry's signature, position by position.
+  const std::vector<uint32_t>& entryHashes() const { return hashes; }
 
-  // Makes room for `count` entries in all, so that adding up to that many moves none.
+  // Makes room for `count` entries in all, so that adding up to that many moves no
+  // entry; an index already kept is widened to match, none is made.
   void reserve(size_t count);
 
   const std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() const { return list; }
   std::vector<std::pair<MethodSignature, MethodsInfo>>& entries() { return list; }
 
  private:
+  // Up to this many entries the list is searched without an index.
+  static constexpr size_t LINEAR_LIMIT = 8;
+
+  // The position of the signature's entry in the list, or the list's size.
+  size_t positionOf(const MethodSignature& signature, uint32_t hash) const;
   // The slot of the signature in `slots`: the one holding its entry, or the
   // empty one where it would go.
   size_t slotOf(const MethodSignature& signature, uint32_t hash) const;
@@ -82,7 +94,7 @@ class MethodTable {
   std::vector<std::pair<MethodSignature, MethodsInfo>> list;
   std::vector<uint32_t> hashes;  // of the list's signatures, position by position
   // Open addressing with linear probing: 0 is empty, else a list position plus one.
-  // The size is zero or a power of two, at most three quarters full.
+  // Empty while the list is small, else a power of two, at most three quarters full.
   std::vector<uint32_t> slots;
 };
 

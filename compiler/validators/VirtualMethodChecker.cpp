@@ -18,6 +18,7 @@
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -71,10 +72,12 @@ class VirtualMethodChecker::PImpl {
 
   void mergeInheritedMethods(MethodTable& target, const MethodTable& source, const ZorvType& baseType) const;
   void processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType, MethodTable& table);
+  void processOwnMethod(const Symbol* owner, const ZorvType& ownType, Symbol* member, MethodTable& table);
   void checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol, const MethodTable& table);
 
-  void validateMethodNoParent(FunctionDeclaration* child);
-  bool validateMethodWithParent(FunctionDeclaration* child, Symbol* parent, const MethodSignature& key);
+  // The child's modifiers are given: they are found once per method.
+  void validateMethodNoParent(FunctionDeclaration* child, Set modifiers);
+  bool validateMethodWithParent(FunctionDeclaration* child, Set c, Symbol* parent, const MethodSignature& key);
   bool validateMethodOverwrite(FunctionDeclaration* child, FunctionDeclaration* parent);
 
   void raiseShadowingWithoutOverwriteErr(FunctionDeclaration* child, FunctionDeclaration* parent) const;
@@ -150,62 +153,83 @@ void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
 void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, const MethodTable& source,
                                                         const ZorvType& baseType) const {
   const GenericArgsMapPtr map = typeUtils.buildGenericArgsMap(baseType);
-  for (const auto& [key, record] : source.entries()) {
-    MethodSignature copy = key;
-    if (map) {
-      // Only the parameter part is substituted: a key may carry the method's whole type.
-      const ZorvType& own = copy.paramsType;
-      copy.paramsType = typeUtils.substituteGenericParamsByMap(
-          TypeCreator::createFunctionType(Types::VOID(), own.getParamTypes(-1), own.getParamNames(),
-                                          own.getVariadicParamIndx()),
-          map);
-      copy.returnType = typeUtils.substituteGenericParamsByMap(copy.returnType, map);
+  const std::vector<uint32_t>& hashes = source.entryHashes();
+  const auto& entries = source.entries();
+  if (!map || map->empty()) {
+    // Nothing to substitute: the keys and their hashes are taken as they are.
+    for (size_t position = 0; position < entries.size(); ++position) {
+      const auto& [key, record] = entries[position];
+      target.place(key, hashes[position]).first->second.mergeMethodsFrom(record, baseType);
     }
+    return;
+  }
+  for (const auto& [key, record] : entries) {
+    MethodSignature copy = key;
+    // Only the parameter part is substituted: a key may carry the method's whole type.
+    const ZorvType& own = copy.paramsType;
+    copy.paramsType = typeUtils.substituteGenericParamsByMap(
+        TypeCreator::createFunctionType(Types::VOID(), own.getParamTypes(-1), own.getParamNames(),
+                                        own.getVariadicParamIndx()),
+        map);
+    copy.returnType = typeUtils.substituteGenericParamsByMap(copy.returnType, map);
     target.entry(copy).second.mergeMethodsFrom(record, baseType);
   }
 }
 
 void VirtualMethodChecker::PImpl::processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType,
                                                     MethodTable& table) {
-  const Symbol* owner = symbol;
-  const auto members = symbol->iterateOverMembers(symbol_table::MemberedSymbol::IterateOverloadOpt::ALL_FUNCS);
-  table.reserve(table.entries().size() + members.size());
-  for (const auto& member : members) {
-    auto* declaration = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(member.get()));
-    if (declaration == nullptr) continue;
-    MethodSignature signature(member.get());
-    if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) continue;
-    // The table does not change until the record is replaced below.
-    const auto [entry, added] = table.place(signature);
-    if (added) {
-      entry->second = MethodsInfo(member.get(), ownType);
-      validateMethodNoParent(declaration);
+  if (!symbol->scope) return;
+  // Room for every member; fields and constructors included, so nothing moves below.
+  table.reserve(table.entries().size() + symbol->scope->symbols->size());
+  // The members in the scope's order, an overload set as its complete function set.
+  for (const auto& [name, member] : *symbol->scope->symbols) {
+    if (member->kind != Symbol::Kind::OVERLOAD) {
+      processOwnMethod(symbol, ownType, member.get(), table);
       continue;
     }
-    const MethodsInfo* found = &entry->second;
-    if (found->methods.size() == 1) {
-      const auto* other = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(found->methods.front().method));
-      if (other != nullptr && ownerOf(other) == owner) continue;
-    }
-    if (!found->methods.empty()) {
-      const ZorvType& through = found->methods.front().structType;
-      if (through.hasGenericArgs() && !typeUtils.containsGenericParam(through)) {
-        global_annotation::setParentGenericStructTypeOfMethod(declaration, through);
-      }
-    }
-    const MethodSignature& key = entry->first;
-    const bool overwrites = modifiersOf(declaration).test(Modifiers::OVERWRITE);
-    for (const auto& [parent, type] : found->methods) {
-      if (!validateMethodWithParent(declaration, parent, key) || overwrites) continue;
-      global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
-      if (annotation::isMarkedAsOverloaded(declaration)) {
-        if (auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
-          global_annotation::overloadManglingIsRequired(parentNode);
-        }
-      }
-    }
-    entry->second = MethodsInfo(member.get(), ownType);
+    for (const auto& function : member->getAllOverloadedFuncs())
+      processOwnMethod(symbol, ownType, function.get(), table);
   }
+}
+
+void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const ZorvType& ownType, Symbol* member,
+                                                   MethodTable& table) {
+  auto* declaration = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(member));
+  if (declaration == nullptr) return;
+  MethodSignature signature(member);
+  if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) return;
+  // The table does not change until the record is replaced below.
+  const auto [entry, added] = table.place(signature);
+  const Set modifiers = modifiersOf(declaration);
+  if (added) {
+    entry->second = MethodsInfo(member, ownType, modifiers.test(Modifiers::ABSTRACT));
+    validateMethodNoParent(declaration, modifiers);
+    return;
+  }
+  const MethodsInfo* found = &entry->second;
+  if (found->methods.size() == 1) {
+    const auto* other = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(found->methods.front().method));
+    if (other != nullptr && ownerOf(other) == owner) return;
+  }
+  if (!found->methods.empty()) {
+    const ZorvType& through = found->methods.front().structType;
+    if (through.hasGenericArgs() && !typeUtils.containsGenericParam(through)) {
+      global_annotation::setParentGenericStructTypeOfMethod(declaration, through);
+    }
+  }
+  const MethodSignature& key = entry->first;
+  const bool overwrites = modifiers.test(Modifiers::OVERWRITE);
+  for (const auto& element : found->methods) {
+    Symbol* parent = element.method;
+    if (!validateMethodWithParent(declaration, modifiers, parent, key) || overwrites) continue;
+    global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
+    if (annotation::isMarkedAsOverloaded(declaration)) {
+      if (auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
+        global_annotation::overloadManglingIsRequired(parentNode);
+      }
+    }
+  }
+  entry->second = MethodsInfo(member, ownType, modifiers.test(Modifiers::ABSTRACT));
 }
 
 void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol,
@@ -216,7 +240,7 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
   for (const auto& [key, record] : table.entries()) {
     bool implemented = false;
     for (const auto& element : record.methods) {
-      if (!modifiersOf(tree_steps::nodeOf(element.method)).test(Modifiers::ABSTRACT)) implemented = true;
+      if (!element.abstract) implemented = true;
     }
     if (implemented || record.methods.empty()) continue;
     if (abstractClass && !astutils::declarations::isInterfaceMethod(record.methods.front().method)) continue;
@@ -244,8 +268,7 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
   }
 }
 
-void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* child) {
-  const Set modifiers = modifiersOf(child);
+void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* child, Set modifiers) {
   if (modifiers.test(Modifiers::ABSTRACT)) return;
   if (!modifiers.test(Modifiers::OVERRIDE) && !modifiers.test(Modifiers::OVERWRITE)) return;
   if (modifiers.test(Modifiers::OVERWRITE)) {
@@ -259,11 +282,10 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
                  {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
 }
 
-bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Symbol* parent,
+bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Set c, Symbol* parent,
                                                            const MethodSignature& key) {
   auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent));
   if (parentNode == nullptr) return false;
-  const Set c = modifiersOf(child);
   const Set p = modifiersOf(parentNode);
   const bool interfaceParent = astutils::declarations::isInterfaceMethod(parentNode);
 
@@ -284,22 +306,25 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
                     {"method_getter_or_setter", kindWord(child)}});
     return false;
   }
-  const SourceLocation childWide = parser::nodeutils::getLocationWithModifiers(child);
-  const SourceLocation parentWide = parser::nodeutils::getLocationWithModifiers(parentNode);
+  // The locations with modifiers are found only for a report.
+  const auto wide = [&] {
+    return ErrorLog::Locations{parser::nodeutils::getLocationWithModifiers(child),
+                               parser::nodeutils::getLocationWithModifiers(parentNode)};
+  };
   if (interfaceParent) {
     if (!c.test(Modifiers::PUBLIC)) {
-      errorLog.error(ErrorCode::InterfaceImplementationNotPublic, {childWide, parentWide});
+      errorLog.error(ErrorCode::InterfaceImplementationNotPublic, wide());
       return false;
     }
   } else if (accessLevel(c) != accessLevel(p)) {
-    errorLog.error(ErrorCode::OverrideAccessChange, {childWide, parentWide},
+    errorLog.error(ErrorCode::OverrideAccessChange, wide(),
                    {{"parentSignature", signatureOf(parentNode)}, {"childSignature", signatureOf(child)}});
     return false;
   }
   if (c.test(Modifiers::PROPERTY) != p.test(Modifiers::PROPERTY)) {
     errorLog.error(
         c.test(Modifiers::PROPERTY) ? ErrorCode::MethodOverriddenAsProperty : ErrorCode::PropertyOverriddenAsMethod,
-        {childWide, parentWide}, {{"fqnParent", parent->fqn}, {"fqnChild", fqnOf(child)}});
+        wide(), {{"fqnParent", parent->fqn}, {"fqnChild", fqnOf(child)}});
     return false;
   }
   if (isError(global_annotation::getZorvType(parentNode))) return false;

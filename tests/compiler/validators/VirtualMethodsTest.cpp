@@ -305,6 +305,32 @@ TEST(SemanticVirtualMethods, MethodTableFindsEverySignatureAfterGrowing) {
   }
 }
 
+// A small table is searched along its list and indexed once it grows past that:
+// around the change, each signature is found in its own entry, an absent one is
+// not, and placing a present signature adds nothing.
+TEST(SemanticVirtualMethods, MethodTableFindsSignaturesAroundItsIndexLimit) {
+  for (const size_t count : {1u, 7u, 8u, 9u, 10u, 17u}) {
+    SCOPED_TRACE(count);
+    compiler::MethodTable table;
+    std::vector<MethodSignature> signatures;
+    for (size_t i = 0; i < count; ++i) {
+      MethodSignature signature(nullptr);
+      signature.name = "f" + std::to_string(i);
+      signatures.push_back(signature);
+      ASSERT_TRUE(table.place(signature, signature.hashCode()).second);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(table.find(signatures[i]), &table.entries()[i].second) << i;
+      EXPECT_FALSE(table.place(signatures[i]).second) << i;
+      EXPECT_EQ(table.entryHashes()[i], signatures[i].hashCode()) << i;
+    }
+    MethodSignature absent(nullptr);
+    absent.name = "f" + std::to_string(count);
+    EXPECT_EQ(table.find(absent), nullptr);
+    EXPECT_EQ(table.entries().size(), count);
+  }
+}
+
 TEST(SemanticVirtualMethods, MergeKeepsOneClassMethodFirst) {
   SemanticFixture f(
       "interface I { void m(); }\nclass A {\n  public void m() {}\n}\nclass B {\n  public void m() {}\n}\n");
