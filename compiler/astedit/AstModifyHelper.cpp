@@ -72,7 +72,8 @@ AstModifyHelper::AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiers
       nodeCreator(std::make_unique<AstNodeCreator>(finder, wrappers, modifiers, typeUtils, transformUtils)),
       condInlineChecker(std::make_unique<ConditionalInlineChecker>()),
       scopeUpdater(IScopeUpdater::create()),
-      fakeIdGen(&nodeCreator->getFakeIdGen()) {
+      fakeIdGen(&nodeCreator->getFakeIdGen()),
+      unsafeCastName("unsafe_cast") {
   closureThisVars.max_load_factor(1.0f);
 }
 

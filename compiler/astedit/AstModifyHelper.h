@@ -17,6 +17,7 @@
 #include "common/DirectedGraph.h"
 #include "common/EnumBitSet.h"
 #include "common/Maybe.h"
+#include "common/Name.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 
@@ -343,6 +344,11 @@ class AstModifyHelper {
     ZorvType substitutedCalleeType;
   };
   std::unordered_map<std::pair<ZorvType, ZorvType>, ConvertingConstructor, TypePairHash> convertingConstructors;
+  // Per (target type, source type): the type of the unsafe-cast callee, a function of
+  // the two types alone, made once.
+  std::unordered_map<std::pair<ZorvType, ZorvType>, ZorvType, TypePairHash> unsafeCastTypes;
+  // The unsafe-cast callee's name, interned once.
+  common::Name unsafeCastName;
 };
 
 }  // namespace zorv::compiler

@@ -138,11 +138,15 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Ex
   ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
   if (source.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) source = source.reduceToSingleType();
   if (!source.isRegularSingleType()) source = Types::EXTERNAL();
-  ZorvType::TypeList params{source};
-  const ZorvType funcType = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+  auto [found, inserted] = unsafeCastTypes.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
+  if (inserted) {
+    ZorvType::TypeList params{source};
+    found->second = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+  }
+  const ZorvType& funcType = found->second;
 
   const auto scope = expr->scope.lock();
-  auto id = nodeCreator->createIdentifier("unsafe_cast", true, scope, funcType, nullptr);
+  auto id = nodeCreator->createNamedIdentifier(unsafeCastName, true, scope, funcType, nullptr);
   annotation::markAsFake(id.get());
   std::vector<std::unique_ptr<Type>> typeArguments;
   typeArguments.push_back(nodeCreator->createFakeTypeAnnotation(target, scope));

@@ -57,6 +57,11 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   // ---- Identifiers and type annotations ----
   std::unique_ptr<parser::Identifier> createIdentifier(std::string_view name, bool isReference, const ScopePtr& scope,
                                                        const ZorvType& type, const SymbolPtr& symbol);
+  // An identifier of the name as it is, interned or not: a caller that names many
+  // identifiers alike interns the name once.
+  std::unique_ptr<parser::Identifier> createNamedIdentifier(const common::Name& name, bool isReference,
+                                                            const ScopePtr& scope, const ZorvType& type,
+                                                            const SymbolPtr& symbol);
   // With a new placeholder name.
   std::unique_ptr<parser::Identifier> createIdentifier(bool isReference, const ScopePtr& scope, const ZorvType& type,
                                                        const SymbolPtr& symbol);
@@ -300,10 +305,6 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                                  std::unique_ptr<parser::Expression> message);
 
  private:
-  // An identifier of the name as it is, interned or not.
-  std::unique_ptr<parser::Identifier> createNamedIdentifier(const common::Name& name, bool isReference,
-                                                            const ScopePtr& scope, const ZorvType& type,
-                                                            const SymbolPtr& symbol);
   // The scope argument when set and live, else the fallback node's scope.
   static ScopePtr liveOr(const ScopePtr& scope, const parser::Node* fallback);
 

@@ -22,8 +22,13 @@ class Blocks {
     while (blocks.size() <= k) {
       auto entries = std::make_unique<common::Name::Entry[]>(BLOCK_SIZE);
       for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
-        entries[i].text = "<" + letters.getNextString();
-        entries[i].hash = common::hashName(entries[i].text);
+        // Appended to the "<" in place: short texts stay in the string's own buffer.
+        const std::string next = letters.getNextString();
+        std::string& text = entries[i].text;
+        text.reserve(next.size() + 1);
+        text.push_back('<');
+        text.append(next);
+        entries[i].hash = common::hashName(text);
       }
       blocks.push_back(std::move(entries));
     }

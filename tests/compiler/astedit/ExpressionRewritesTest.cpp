@@ -215,6 +215,26 @@ TEST_F(ExpressionRewrites, UnsafeCastCalleeTakesTheFirstAlternativeOrExternal) {
   }
 }
 
+// The callee type is remembered per pair of types: a pair that shares only its
+// source or only its target with an earlier one gets its own.
+TEST_F(ExpressionRewrites, UnsafeCastCalleeTypeFollowsBothTypesOnEveryCall) {
+  struct Row {
+    ZorvType source;
+    ZorvType target;
+  };
+  for (const Row& row :
+       {Row{Types::INT(), Types::STRING()}, Row{Types::INT(), Types::BOOLEAN()}, Row{Types::BOOLEAN(), Types::STRING()},
+        Row{Types::INT(), Types::STRING()}, Row{Types::BOOLEAN(), Types::BOOLEAN()}}) {
+    auto cast = helper.wrapByUnsafeCast(creator.createIdentifier("x", true, scope, row.source, nullptr), row.target);
+    auto* callee = static_cast<CallExpression*>(cast.get())->callee.get();
+    auto* id = static_cast<GenericInstantiation*>(callee)->expression.get();
+    const ZorvType expected = TypeCreator::createFunctionTypeParamsByValue(row.target, {row.source}, {""}, -1);
+    EXPECT_EQ(records::getZorvType(callee), expected) << row.source.toString() << " -> " << row.target.toString();
+    EXPECT_EQ(records::getZorvType(id), expected) << row.source.toString() << " -> " << row.target.toString();
+    EXPECT_EQ(records::getZorvType(cast.get()), row.target);
+  }
+}
+
 TEST_F(ExpressionRewrites, BoxingAndUnboxingGoThroughTheWrapperClass) {
   auto boxed = helper.wrapByAutoboxing(ref("i"), Types::NONE());
   // The callee is the constructor's placeholder-named reference.
