@@ -41,6 +41,25 @@ std::string_view lastPart(std::string_view fqn) {
   return dot == std::string_view::npos ? fqn : fqn.substr(dot + 1);
 }
 
+// The interned last part of a symbol's qualified name. A variable's, parameter's or
+// function's declaring node names it with that text already interned; any other
+// symbol's part is interned here.
+common::Name lastPartName(const Symbol& symbol) {
+  const std::string_view part = lastPart(symbol.fqn);
+  if (part.empty()) return common::Name();
+  const auto* node = static_cast<const Node*>(symbol.node);
+  const Identifier* id = nullptr;
+  if (const auto* declarator = parser::dyn_cast<VariableDeclarator>(node)) {
+    id = declarator->id.get();
+  } else if (const auto* param = parser::dyn_cast<FormalParameter>(node)) {
+    id = param->id.get();
+  } else if (const auto* function = parser::dyn_cast<FunctionDeclaration>(node)) {
+    id = function->id.get();
+  }
+  if (id != nullptr && id->name.view() == part) return id->name;
+  return common::Name(part);
+}
+
 }  // namespace
 
 AstNodeCreator::AstNodeCreator(GlobalSymbolFinder* finder, const WrapperManager& /*wrappers*/,
@@ -86,7 +105,7 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(bool isReference, c
 }
 
 std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const SymbolPtr& symbol, const ScopePtr& scope) {
-  return createIdentifier(lastPart(symbol->fqn), true, scope, TypeCreator::createFromSymbol(symbol), symbol);
+  return createNamedIdentifier(lastPartName(*symbol), true, scope, TypeCreator::createFromSymbol(symbol), symbol);
 }
 
 std::unique_ptr<Type> AstNodeCreator::createFakeTypeAnnotation(const ZorvType& type, const ScopePtr& scope) {
@@ -873,9 +892,12 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::un
     t = typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(memberSymbol),
                                                typeUtils.buildGenericArgsMap(storedType(object.get())));
   }
-  std::string name =
-      memberSymbol->fqn.empty() ? fakeIdGen->genUniqFakeName() : std::string(lastPart(memberSymbol->fqn));
-  auto expression = createMemberExpression(std::move(object), name, t);
+  const common::Name name = memberSymbol->fqn.empty() ? fakeIdGen->nextName() : lastPartName(*memberSymbol);
+  ScopePtr s = scopeOf(object.get());
+  auto id = createNamedIdentifier(name, false, s, t, nullptr);
+  auto expression = SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(object), std::move(id));
+  expression->scope = s;
+  global_annotation::insertType(expression.get(), t);
   global_annotation::setSymbolNodeRefersTo(expression.get(), memberSymbol);
   return expression;
 }

@@ -2,9 +2,10 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "compiler/services/AlphabetStringGenerator.h"
+#include "common/Name.h"
 
 namespace zorv::compiler {
 
@@ -22,12 +23,8 @@ class Blocks {
     while (blocks.size() <= k) {
       auto entries = std::make_unique<common::Name::Entry[]>(BLOCK_SIZE);
       for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
-        // Appended to the "<" in place: short texts stay in the string's own buffer.
-        const std::string next = letters.getNextString();
-        std::string& text = entries[i].text;
-        text.reserve(next.size() + 1);
-        text.push_back('<');
-        text.append(next);
+        advance();
+        entries[i].text = text;  // short texts stay in the string's own buffer
         entries[i].hash = common::hashName(text);
       }
       blocks.push_back(std::move(entries));
@@ -36,9 +33,28 @@ class Blocks {
   }
 
  private:
+  // Steps `text` to the next name in place: the letters after "<" count in bijective
+  // base 52 over a-z, A-Z (AlphabetStringGenerator's sequence), the last letter
+  // fastest; when every letter wraps, the name grows by one "a".
+  void advance() {
+    for (std::size_t i = text.size(); i-- > 1;) {
+      char& c = text[i];
+      if (c == 'z') {
+        c = 'A';
+        return;
+      }
+      if (c != 'Z') {
+        ++c;
+        return;
+      }
+      c = 'a';
+    }
+    text.push_back('a');
+  }
+
   std::mutex lock;
   std::vector<std::unique_ptr<common::Name::Entry[]>> blocks;
-  AlphabetStringGenerator letters;  // the sequence, advanced as the blocks are filled in order
+  std::string text = "<";  // the last name made, advanced as the blocks are filled in order
 };
 
 Blocks& blocks() {

@@ -145,6 +145,26 @@ TEST_F(Factory, StructReferences) {
   EXPECT_EQ(records::getZorvType(generic.get()), pairType);
 }
 
+// A reference takes the last part of the symbol's qualified name, also where the
+// declaring node is named otherwise (a renamed or placeholder symbol).
+TEST_F(Factory, AReferenceIsNamedByTheQualifiedName) {
+  auto x = symbol("x");
+  auto a = symbol("a");
+  auto renamed = std::make_shared<symbol_table::Symbol>(symbol_table::Symbol::Kind::TYPED, x->node, "C.y");
+  auto unnamed = std::make_shared<symbol_table::Symbol>(symbol_table::Symbol::Kind::TYPED, a->node);
+  const struct {
+    std::shared_ptr<symbol_table::Symbol> symbol;
+    const char* name;
+  } rows[] = {{x, "x"}, {a, "a"}, {renamed, "y"}, {unnamed, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto id = creator.createIdentifier(row.symbol, scope);
+    EXPECT_EQ(id->name, std::string_view(row.name));
+    EXPECT_TRUE(id->isReference);
+    EXPECT_EQ(records::getSymbolOfDecl(id.get()), row.symbol);
+  }
+}
+
 TEST_F(Factory, ThisAndFieldReferences) {
   auto c = symbol("C");
   auto x = symbol("x");
