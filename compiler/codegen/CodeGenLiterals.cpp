@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -120,7 +121,9 @@ void CodeGenImpl::visit(RegExpLiteral* node) {
 
 void CodeGenImpl::visit(NumericLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
-  const std::string_view text = node->value == "0.0" ? std::string_view("0") : std::string_view(node->value);
+  // Compared as views: their lengths first, without a call for most literals.
+  const std::string_view value = node->value;
+  const std::string_view text = value == std::string_view("0.0") ? std::string_view("0") : value;
   out << text;
   if (needsNumberDot() && text.find('.') == std::string_view::npos) out << ".";
 }

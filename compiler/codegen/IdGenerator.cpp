@@ -198,12 +198,17 @@ bool IdGenerator::isFakeName(const std::string& name) { return name.empty() || n
 
 void IdGenerator::addHostName(const std::string& name) {
   hostNames.insert(name);
+  hostNameLengths |= uint64_t{1} << lengthBit(name);
+  if (!name.empty()) {
+    const auto first = static_cast<unsigned char>(name[0]);
+    hostNameFirstBytes[first >> 6U] |= uint64_t{1} << (first & 63U);
+  }
   reserve(name);
   fileScopeNames->insert(name);
 }
 
 std::string IdGenerator::hostSafeName(const std::string& name) {
-  if (!hostNames.contains(name)) return name;
+  if (!mayBeHostName(name) || !hostNames.contains(name)) return name;
   if (auto found = hostNameSubstitutes.find(name); found != hostNameSubstitutes.end()) return found->second;
   // One name for all declarations named so: they keep the scoping they have in
   // the source. It is free in every scope, since no source name or name made so

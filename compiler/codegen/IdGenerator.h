@@ -241,6 +241,17 @@ class IdGenerator {
   // each in the declarations named like it. Only looked up.
   std::unordered_set<std::string> hostNames;
   std::unordered_map<std::string, std::string> hostNameSubstitutes;
+  // The lengths (63 for any longer) and the first bytes of the host's globals: a
+  // name whose length or first byte no host global has is none, and is not hashed.
+  uint64_t hostNameLengths = 0;
+  uint64_t hostNameFirstBytes[4] = {0, 0, 0, 0};
+  static unsigned lengthBit(const std::string& name) { return name.size() < 63 ? unsigned(name.size()) : 63U; }
+  bool mayBeHostName(const std::string& name) const {
+    if (((hostNameLengths >> lengthBit(name)) & 1U) == 0) return false;
+    if (name.empty()) return true;
+    const auto first = static_cast<unsigned char>(name[0]);
+    return ((hostNameFirstBytes[first >> 6U] >> (first & 63U)) & 1U) != 0;
+  }
 };
 
 }  // namespace zorv::compiler

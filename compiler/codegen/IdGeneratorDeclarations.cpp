@@ -1,6 +1,7 @@
 // Names of classes, constructors, externals, variables, parameters and modules.
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -32,7 +33,10 @@ bool isStaticConstructor(const ConstructorDeclaration* constructor, const NodeMo
   return modifiers.fromNode(constructor).modifiers.test(Modifiers::STATIC);
 }
 
-bool isFakeOrArguments(const std::string& name) { return IdGenerator::isFakeName(name) || name == "arguments"; }
+// Compared as a view: the lengths first, without a call for most names.
+bool isFakeOrArguments(const std::string& name) {
+  return IdGenerator::isFakeName(name) || std::string_view(name) == std::string_view("arguments");
+}
 
 // The declarator whose output name this one shares; null when none is recorded or
 // the recorded declaration is no variable declarator.

@@ -163,7 +163,10 @@ TEST(DeclarationNames, NamesOfHostGlobalsThatTheOutputReadsStayTheHosts) {
              "module M {\n  void Number() { }\n}\n"
              "void f(int Math, int Boolean) {\n  int Error = 5;\n  void RegExp() { }\n}\n"
              "var g = function Date() { };\n"
-             "void Zed() { }\n"}}};
+             "void Zed() { }\n"
+             "int Mat = 6;\n"
+             "int Maps = 7;\n"
+             "int Zeds = 8;\n"}}};
   for (const char* name : {"Math", "String", "Array", "Number", "Boolean", "Error", "RegExp", "Date", "Zed"}) {
     n.ids.addHostName(name);
   }
@@ -188,6 +191,13 @@ TEST(DeclarationNames, NamesOfHostGlobalsThatTheOutputReadsStayTheHosts) {
        "$Error"},
       {"variable named like a global the output does not read",
        [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "JSON")); }, "JSON"},
+      // Names that share a host global's first letter, its length, or both, but are none.
+      {"variable named like a global's prefix",
+       [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "Mat")); }, "Mat"},
+      {"variable of a global's first letter and length",
+       [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "Maps")); }, "Maps"},
+      {"variable of a global's first letter and another's length",
+       [&] { return n.ids.getAbiName(n.node<VariableDeclarator>("main", "Zeds")); }, "Zeds"},
       {"function declared in a function",
        [&] { return n.ids.getAbiName(n.node<FunctionDeclaration>("main", "RegExp")); }, "$RegExp"},
       {"named function expression", [&] { return n.ids.getAbiName(expression); }, "$Date"},
