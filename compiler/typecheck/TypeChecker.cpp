@@ -133,9 +133,9 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
 // its own that logs into a log of its own, and the logs join this one in program
 // order, as if one checker had walked the programs one after the other. The library's
 // programs are walked after them on this checker, in their order. The walk of one
-// program still records types on declarations of others when it first reads them
-// (TypeCreator::getTypeOfBaseNode), so the units must run in program order on one
-// thread: the driver's runner does.
+// program still writes what others read (the enumerators' records, the ERROR marks of
+// a nested class, the caches of the shared services), so the units must run in
+// program order on one thread: the driver's runner does.
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
   checkingTypeAnnotations = true;
@@ -144,7 +144,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   }
   checkingTypeAnnotations = false;
   findLibrarySymbols(globalSymbolFinder);
-  for (const auto& program : programs) typeSharedDeclarations(program->body);
+  for (const auto& program : programs) typeSharedDeclarations(program->body, false);
   size_t userPrograms = 0;
   while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
     ++userPrograms;

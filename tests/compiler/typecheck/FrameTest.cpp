@@ -130,6 +130,32 @@ TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
   EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(h));
 }
 
+// What another program's walk reads of a class's fields is recorded before any unit
+// runs; an auto variable's type waits for its rule.
+TEST(TypeCheckerFrame, FieldsAreTypedBeforeTheUnitsRun) {
+  testing::FrontEnd front(
+      {{"a", "module A {\n  public class K {\n    public int n = 1;\n    public string s, t;\n  }\n}\n"},
+       {"b", "import A;\nauto q = new A.K().n;\n"}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  // The recorded type's text; "-" without record.
+  const auto textOf = [](const parser::Node* node) {
+    return global_annotation::hasTypeAnnotation(node) ? global_annotation::getZorvType(node).toString() : "-";
+  };
+  const auto declarator = [&](const std::string& program, const std::string& name) -> const parser::Node* {
+    return testing::firstNodeOf<parser::VariableDeclarator>(front.program(program), name);
+  };
+  std::vector<std::string> before;
+  checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+    before = {textOf(declarator("a", "n")), textOf(declarator("a", "s")), textOf(declarator("a", "t")),
+              textOf(declarator("b", "q"))};
+    for (size_t unit = count; unit-- > 0;) task(unit);
+  });
+  EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
+  EXPECT_EQ(before, (std::vector<std::string>{"int", "string", "string", "-"}));
+  EXPECT_EQ(textOf(testing::firstNodeOf<parser::VariableDeclaration>(front.program("b"))), "int");
+}
+
 TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {
   testing::FrontEnd front({{"t", "int v = 1;\nv x;"}, {"lib", "module Lib {\nvoid w() { }\nvoid f(w y) { }\n}", true}},
                           true, false, true);
