@@ -73,7 +73,12 @@ FuncMaybeSendToExternalGetter::FuncMaybeSendToExternalGetter(const CastChecker& 
     : castChecker(castChecker) {}
 
 void FuncMaybeSendToExternalGetter::markAllFuncs(parser::Expression* expression) const {
-  for (parser::Node* function : getAllFuncsFromExpr(expression)) annotation::markAsMaybeSendToExternal(function);
+  const std::vector<parser::Node*> functions = getAllFuncsFromExpr(expression);
+  if (deferred != nullptr) {
+    deferred->insert(deferred->end(), functions.begin(), functions.end());
+    return;
+  }
+  for (parser::Node* function : functions) annotation::markAsMaybeSendToExternal(function);
 }
 
 std::vector<parser::Node*> FuncMaybeSendToExternalGetter::getAllFuncsFromExpr(parser::Expression* expression) const {

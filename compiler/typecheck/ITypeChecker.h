@@ -43,8 +43,8 @@ class ITypeChecker {
 
   // Runs tasks 0 .. count-1, each once, and returns when all have run; the runner makes
   // the thread of a task work for the compilation (its arena, names and source tables).
-  // The walk of one program records types on the declarations of others that it reads
-  // first, so for now the tasks must run one after the other in their order.
+  // The walk of one program still writes records and caches that others read, so for
+  // now the tasks must run one after the other in their order.
   using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
 
   // Types all programs: user programs first, then the library's.

@@ -9,6 +9,7 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
@@ -34,13 +35,22 @@ std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const std::st
 
 }  // namespace
 
-void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body) {
+void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body,
+                                             bool classBody) {
   for (const std::unique_ptr<parser::Statement>& statement : body) {
     parser::Statement* node = statement.get();
     while (auto* modifier = parser::dyn_cast<parser::StatementModifier>(node)) node = modifier->wrapped.get();
     if (node == nullptr) continue;
     if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(node)) {
-      typeSharedDeclarations(module->body);
+      typeSharedDeclarations(module->body, false);
+    } else if (auto* variables = parser::dyn_cast<parser::VariableStatement>(node)) {
+      // A field's type is its written one; an auto variable's is deduced by the walk.
+      parser::VariableDeclaration* declaration = variables->declaration.get();
+      if (!classBody || declaration == nullptr || !declaration->type) continue;
+      if (global_annotation::getZorvType(declaration->type.get()).isAuto()) continue;
+      for (const auto& declarator : declaration->declarators) {
+        if (declarator) TypeCreator::getTypeOfNode(declarator.get());
+      }
     } else if (auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node)) {
       TypeCreator::getTypeOfNode(function);
     } else if (auto* constructor = parser::dyn_cast<parser::ConstructorDeclaration>(node)) {
@@ -66,7 +76,7 @@ void TypeCheckerImpl::typeSharedMembers(D* node) {
   const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
   if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) return;
   globalSymbolFinder.getStructAncestors().forEach(symbol->asStruct(), [](const symbol_table::Struct*) { return true; });
-  typeSharedDeclarations(node->body);
+  typeSharedDeclarations(node->body, true);
 }
 
 common::Guard TypeCheckerImpl::enterFunctionDeclarationContext() {

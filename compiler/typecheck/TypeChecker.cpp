@@ -6,6 +6,7 @@
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
 #include "compiler/diagnostics/ErrorLog.h"
+#include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/typecheck/AmbiguousTypeResolver.h"
@@ -132,9 +133,9 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
 // its own that logs into a log of its own, and the logs join this one in program
 // order, as if one checker had walked the programs one after the other. The library's
 // programs are walked after them on this checker, in their order. The walk of one
-// program still records types on declarations of others when it first reads them
-// (TypeCreator::getTypeOfBaseNode), so the units must run in program order on one
-// thread: the driver's runner does.
+// program still writes what others read (the enumerators' records, the ERROR marks of
+// a nested class, the caches of the shared services), so the units must run in
+// program order on one thread: the driver's runner does.
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
   checkingTypeAnnotations = true;
@@ -143,7 +144,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   }
   checkingTypeAnnotations = false;
   findLibrarySymbols(globalSymbolFinder);
-  for (const auto& program : programs) typeSharedDeclarations(program->body);
+  for (const auto& program : programs) typeSharedDeclarations(program->body, false);
   size_t userPrograms = 0;
   while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
     ++userPrograms;
@@ -151,12 +152,19 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   std::vector<ErrorLog> logs;
   logs.reserve(userPrograms);
   for (size_t i = 0; i < userPrograms; ++i) logs.push_back(errorLog.forUnit());
+  // A unit marks functions of other programs as handed to external code; the marks
+  // are kept per unit and set after the join, in program order.
+  std::vector<std::vector<parser::Node*>> externalMarks(userPrograms);
   runTasks(userPrograms, [&](size_t unit) {
     TypeCheckerImpl checker(logs[unit], services);
     checker.createComponents();
+    checker.funcMaybeSendToExternalGetter->deferMarks(&externalMarks[unit]);
     checker.visit(programs[unit].get());
   });
   for (ErrorLog& unitLog : logs) errorLog.appendUnit(std::move(unitLog));
+  for (const std::vector<parser::Node*>& marks : externalMarks) {
+    for (parser::Node* function : marks) annotation::markAsMaybeSendToExternal(function);
+  }
   for (size_t i = userPrograms; i < programs.size(); ++i) visit(programs[i].get());
   // Once the walk is done, the remembered common types only hold memory.
   castChecker->forgetCommonTypes();

@@ -169,11 +169,12 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // Records, ahead of the walk, what the walk of one program reads of the
   // declarations of another and would otherwise record on first use: the types of
   // the functions, constructors and conversion rules of the body, its modules and
-  // its classes and interfaces (with their parameters' types), and the ancestors of
-  // each class and interface. The rule of each declaration records the same type
-  // when the walk reaches it, from the written types validated before; computed
-  // first, they are only read while the programs are walked.
-  void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body);
+  // its classes and interfaces (with their parameters' types), the fields of a class
+  // body (classBody) that have a written type, and the ancestors of each class and
+  // interface. The rule of each declaration records the same type when the walk
+  // reaches it, from the written types validated before; computed first, they are
+  // only read while the programs are walked.
+  void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body, bool classBody);
   template <class D>
   void typeSharedMembers(D* node);
 

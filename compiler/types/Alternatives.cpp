@@ -508,19 +508,18 @@ bool Alternatives::operator==(const Alternatives& other) const {
 }
 
 uint32_t Alternatives::hashCode() const {
-  if (hashCached) return cachedHash;
-  uint32_t seed = HASH_SEED;
-  common::hashCombine(&seed, static_cast<uint32_t>(form));
-  if (form == Form::LISTED) {
-    common::hashCombine(&seed, static_cast<uint32_t>(set->size()));
-    for (const auto& alternative : *set) common::hashCombine(&seed, alternative.hashCode());
-  } else {
-    common::hashCombine(&seed, flag ? 1u : 0u);
-    common::hashCombine(&seed, inner.hashCode());
-  }
-  cachedHash = seed;
-  hashCached = true;
-  return seed;
+  return hash.get([this] {
+    uint32_t seed = HASH_SEED;
+    common::hashCombine(&seed, static_cast<uint32_t>(form));
+    if (form == Form::LISTED) {
+      common::hashCombine(&seed, static_cast<uint32_t>(set->size()));
+      for (const auto& alternative : *set) common::hashCombine(&seed, alternative.hashCode());
+    } else {
+      common::hashCombine(&seed, flag ? 1u : 0u);
+      common::hashCombine(&seed, inner.hashCode());
+    }
+    return seed;
+  });
 }
 
 }  // namespace zorv::compiler::type

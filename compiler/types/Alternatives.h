@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/types/HashCache.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::compiler::type {
@@ -115,8 +116,7 @@ class Alternatives {
   mutable bool walkedAll = false;
   mutable bool walking = false;
   mutable int8_t toExternal = -1;
-  mutable uint32_t cachedHash = 0;
-  mutable bool hashCached = false;
+  HashCache hash;
   mutable uint32_t cachedExternalKinds = 0;
   mutable bool externalKindsCached = false;
 };

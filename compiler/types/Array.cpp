@@ -22,19 +22,16 @@ Array::Array(ZorvType element, uint32_t depth, parser::VarianceKind variance)
 }
 
 Array::Array(Array&& other) noexcept
-    : element(std::move(other.element)),
-      depth(std::exchange(other.depth, 0)),
-      variance(other.variance),
-      cachedHash(std::exchange(other.cachedHash, 0)),
-      hashCached(std::exchange(other.hashCached, false)) {}
+    : element(std::move(other.element)), depth(std::exchange(other.depth, 0)), variance(other.variance) {
+  hash.takeFrom(other.hash);
+}
 
 Array& Array::operator=(Array&& other) noexcept {
   if (this != &other) {
     element = std::move(other.element);
     depth = std::exchange(other.depth, 0);
     variance = other.variance;
-    cachedHash = std::exchange(other.cachedHash, 0);
-    hashCached = std::exchange(other.hashCached, false);
+    hash.takeFrom(other.hash);
   }
   return *this;
 }
@@ -46,16 +43,12 @@ ZorvType Array::getArrayElType() const {
 
 bool Array::operator==(const Array& other) const {
   if (this == &other) return true;
-  if (hashCached && other.hashCached && cachedHash != other.cachedHash) return false;
+  if (hash.differs(other.hash)) return false;
   return depth == other.depth && variance == other.variance && element == other.element;
 }
 
 uint32_t Array::hashCode() const {
-  if (!hashCached) {
-    cachedHash = calcHashCode();
-    hashCached = true;
-  }
-  return cachedHash;
+  return hash.get([this] { return calcHashCode(); });
 }
 
 uint32_t Array::calcHashCode() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/types/HashCache.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::compiler::type {
@@ -39,8 +40,7 @@ class Array {
   ZorvType element;
   uint32_t depth;
   parser::VarianceKind variance;
-  mutable uint32_t cachedHash = 0;
-  mutable bool hashCached = false;
+  HashCache hash;
 };
 
 }  // namespace zorv::compiler::type

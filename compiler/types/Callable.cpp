@@ -72,9 +72,9 @@ Callable::Callable(Callable&& other) noexcept
       paramNames(std::move(other.paramNames)),
       variadicParamIndx(other.variadicParamIndx),
       genericParams(std::move(other.genericParams)),
-      genericArgs(std::move(other.genericArgs)),
-      cachedHash(std::exchange(other.cachedHash, 0)),
-      hashCached(std::exchange(other.hashCached, false)) {}
+      genericArgs(std::move(other.genericArgs)) {
+  hash.takeFrom(other.hash);
+}
 
 Callable& Callable::operator=(Callable&& other) noexcept {
   if (this != &other) {
@@ -84,8 +84,7 @@ Callable& Callable::operator=(Callable&& other) noexcept {
     variadicParamIndx = other.variadicParamIndx;
     genericParams = std::move(other.genericParams);
     genericArgs = std::move(other.genericArgs);
-    cachedHash = std::exchange(other.cachedHash, 0);
-    hashCached = std::exchange(other.hashCached, false);
+    hash.takeFrom(other.hash);
   }
   return *this;
 }
@@ -136,18 +135,14 @@ bool equalLists(const ListPtr& a, const ListPtr& b) {
 
 bool Callable::operator==(const Callable& other) const {
   if (this == &other) return true;
-  if (hashCached && other.hashCached && cachedHash != other.cachedHash) return false;
+  if (hash.differs(other.hash)) return false;
   return returnType == other.returnType && equalLists(paramTypes, other.paramTypes) &&
          variadicParamIndx == other.variadicParamIndx && equalLists(genericParams, other.genericParams) &&
          equalLists(genericArgs, other.genericArgs);
 }
 
 uint32_t Callable::hashCode() const {
-  if (!hashCached) {
-    cachedHash = calcHashCode();
-    hashCached = true;
-  }
-  return cachedHash;
+  return hash.get([this] { return calcHashCode(); });
 }
 
 uint32_t Callable::calcHashCode() const {

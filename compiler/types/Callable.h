@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/types/HashCache.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::compiler::type {
@@ -87,8 +88,7 @@ class Callable {
   int variadicParamIndx;
   TypeListPtr genericParams;
   GenericArgListPtr genericArgs;
-  mutable uint32_t cachedHash = 0;
-  mutable bool hashCached = false;
+  HashCache hash;
 };
 
 }  // namespace zorv::compiler::type

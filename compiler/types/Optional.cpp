@@ -12,19 +12,18 @@ Optional::Optional(ZorvType base, Kind kind) : base(std::move(base)), kind(kind)
 Optional::Kind Optional::combineKinds(Kind a, Kind b) { return a == b ? a : Kind::NULLABLE_AND_EXISTENT; }
 
 bool Optional::operator==(const Optional& other) const {
-  if (hashCached && other.hashCached && cachedHash != other.cachedHash) return false;
+  if (hash.differs(other.hash)) return false;
   return kind == other.kind && base == other.base;
 }
 
 uint32_t Optional::hashCode() const {
-  if (hashCached) return cachedHash;
-  uint32_t seed = HASH_SEED;
-  common::hashCombine(&seed, base.hashCode());
-  common::hashCombine(&seed, static_cast<uint32_t>(kind));
-  common::hashCombine(&seed, 5);
-  cachedHash = seed;
-  hashCached = true;
-  return seed;
+  return hash.get([this] {
+    uint32_t seed = HASH_SEED;
+    common::hashCombine(&seed, base.hashCode());
+    common::hashCombine(&seed, static_cast<uint32_t>(kind));
+    common::hashCombine(&seed, 5);
+    return seed;
+  });
 }
 
 std::string Optional::toString() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/types/HashCache.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::compiler::type {
@@ -29,8 +30,7 @@ class Optional {
  private:
   ZorvType base;
   Kind kind;
-  mutable uint32_t cachedHash = 0;
-  mutable bool hashCached = false;
+  HashCache hash;
 };
 
 }  // namespace zorv::compiler::type

@@ -31,22 +31,21 @@ bool StructObj::isGeneric() const {
 bool StructObj::operator==(const StructObj& other) const {
   if (symbol != other.symbol) return false;
   if (genericArgs == other.genericArgs) return true;
-  if (hashCached && other.hashCached && cachedHash != other.cachedHash) return false;
+  if (hash.differs(other.hash)) return false;
   if (!genericArgs || !other.genericArgs) return false;
   return *genericArgs == *other.genericArgs;
 }
 
 uint32_t StructObj::hashCode() const {
-  if (hashCached) return cachedHash;
-  uint32_t seed = HASH_SEED;
-  common::hashCombine(&seed, hashOfAddress(symbol.get()));
-  if (genericArgs) {
-    common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
-    for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
-  }
-  cachedHash = seed;
-  hashCached = true;
-  return seed;
+  return hash.get([this] {
+    uint32_t seed = HASH_SEED;
+    common::hashCombine(&seed, hashOfAddress(symbol.get()));
+    if (genericArgs) {
+      common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
+      for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
+    }
+    return seed;
+  });
 }
 
 std::string StructObj::toString() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "compiler/types/HashCache.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::compiler::type {
@@ -37,8 +38,7 @@ class StructObj {
  private:
   std::shared_ptr<symbol_table::Struct> symbol;
   GenericArgListPtr genericArgs;
-  mutable uint32_t cachedHash = 0;
-  mutable bool hashCached = false;
+  HashCache hash;
 };
 
 }  // namespace zorv::compiler::type

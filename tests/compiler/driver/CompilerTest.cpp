@@ -374,6 +374,58 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "",
        nullptr,
        {"int", "*", "double", "*", "bool", "*"}},
+      // An enumerator in error, in the file that reads it and in files before and after;
+      // each file's messages keep its place.
+      {"enums with faulty enumerators used across files",
+       {{"/a.zorv",
+         "import E;\n" + moduleOf("A", 400) +
+             "module A5 {\n  public int g() { E.Color c = E.Color.Blue; switch (c) { case E.Color.Red: return 1; "
+             "default: return 2; } }\n  public enum Shade { Light = 1, Dark = true, Dim }\n}\n",
+         false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv",
+         "import A5;\nimport E;\n" + moduleOf("C", 2) +
+             "module C5 {\n  public int s() { A5.Shade d = A5.Shade.Dim; E.Color c = E.Color.Green; string t = d; "
+             "return 1; }\n}\n",
+         false},
+        {"/e.zorv", "module E {\n  public enum Color { Red = 1, Green = \"x\", Blue }\n}\n", false},
+        {"/main.zorv", main, false}},
+       "",
+       nullptr},
+      // A nested class is refused and marked in error in its own file; a later file
+      // that uses it reports nothing more, a type fault beside it still is.
+      {"a nested class used from another file",
+       {{"/a.zorv",
+         moduleOf("A", 400) +
+             "module A6 {\n  public class Outer {\n    public class Inner { public int v() { return \"s\"; } }\n"
+             "    public int w() { return 2; }\n  }\n}\n",
+         false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv",
+         "import A6;\n" + moduleOf("C", 2) +
+             "module C6 {\n  public int k() { A6.Outer.Inner i = new A6.Outer.Inner(); return i.v(); }\n"
+             "  public int h() { A6.Outer o = new A6.Outer(); string s = o.w(); return 1; }\n}\n",
+         false},
+        {"/main.zorv", main, false}},
+       "",
+       nullptr},
+      // A function of one file handed to external code in another takes the checks of a
+      // value that comes from outside; the mark is made by the later file's check.
+      {"functions handed to external code across files",
+       {{"/a.zorv",
+         moduleOf("A", 400) +
+             "module A3 {\n  public int twice(int x) { return x * 2; }\n  public int thrice(int x) { return x * 3; "
+             "}\n}\n",
+         false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv",
+         "import A3;\n" + moduleOf("C", 2) +
+             "module C4 {\n  external handed = A3.twice;\n  public int run() { int[] xs = [1, 2]; int[] ys = "
+             "xs.map(A3.thrice); return ys[1] ?? 0; }\n}\n",
+         false},
+        {"/main.zorv", "import C4;\n" + main + "Console.log(C4.run());\n", false}},
+       "",
+       "A18B22C36\n6\n"},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);

@@ -7,8 +7,11 @@
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "support/Compilation.h"
+#include "support/Services.h"
 
 namespace zorv::compiler {
 namespace {
@@ -96,6 +99,61 @@ TEST(TypeCheckerFrame, FunctionsAreTypedAsTheWalkReachesTheirDeclarations) {
   EXPECT_EQ(global_annotation::getZorvType(f.node<parser::FormalParameter>()), Types::INT());
   EXPECT_FALSE(global_annotation::hasTypeAnnotation(f.node<parser::FunctionDeclaration>("g")));
   EXPECT_EQ(global_annotation::getZorvType(f.node<parser::FunctionDeclaration>("h")), Types::ERROR());
+}
+
+// A unit that hands a function of another program to external code leaves its mark
+// unset while the units run, as another unit may be walking that program; the marks
+// are set after the join, whatever order the units ran in.
+TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
+  testing::FrontEnd front(
+      {{"a", "module A {\n  public void f() { }\n  public void g() { }\n  public void h() { }\n}\n"},
+       {"b", "import A;\nexternal e = A.f;\nvar v = A.g;\nA.h;\n"}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  parser::Program* a = front.program("a");
+  auto* f = testing::firstNodeOf<parser::FunctionDeclaration>(a, "f");
+  auto* g = testing::firstNodeOf<parser::FunctionDeclaration>(a, "g");
+  auto* h = testing::firstNodeOf<parser::FunctionDeclaration>(a, "h");
+  ASSERT_TRUE(f != nullptr && g != nullptr && h != nullptr);
+  size_t units = 0;
+  bool markedWhileRunning = true;
+  checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+    units = count;
+    for (size_t unit = count; unit-- > 0;) task(unit);
+    markedWhileRunning = annotation::isMarkedAsMaybeSendToExternal(f) || annotation::isMarkedAsMaybeSendToExternal(g);
+  });
+  EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
+  EXPECT_EQ(units, 2u);
+  EXPECT_FALSE(markedWhileRunning);
+  EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(f));
+  EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(g));
+  EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(h));
+}
+
+// What another program's walk reads of a class's fields is recorded before any unit
+// runs; an auto variable's type waits for its rule.
+TEST(TypeCheckerFrame, FieldsAreTypedBeforeTheUnitsRun) {
+  testing::FrontEnd front(
+      {{"a", "module A {\n  public class K {\n    public int n = 1;\n    public string s, t;\n  }\n}\n"},
+       {"b", "import A;\nauto q = new A.K().n;\n"}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  // The recorded type's text; "-" without record.
+  const auto textOf = [](const parser::Node* node) {
+    return global_annotation::hasTypeAnnotation(node) ? global_annotation::getZorvType(node).toString() : "-";
+  };
+  const auto declarator = [&](const std::string& program, const std::string& name) -> const parser::Node* {
+    return testing::firstNodeOf<parser::VariableDeclarator>(front.program(program), name);
+  };
+  std::vector<std::string> before;
+  checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+    before = {textOf(declarator("a", "n")), textOf(declarator("a", "s")), textOf(declarator("a", "t")),
+              textOf(declarator("b", "q"))};
+    for (size_t unit = count; unit-- > 0;) task(unit);
+  });
+  EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
+  EXPECT_EQ(before, (std::vector<std::string>{"int", "string", "string", "-"}));
+  EXPECT_EQ(textOf(testing::firstNodeOf<parser::VariableDeclaration>(front.program("b"))), "int");
 }
 
 TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {

@@ -100,6 +100,21 @@ TEST(ExternalReach, MarkingSetsTheFlagOnce) {
   EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(g));
 }
 
+TEST(ExternalReach, DeferredMarksAreListedInOrderAndNotSet) {
+  Linked program("void f() { }\nvoid g() { }\nbool c = true;\nc ? f : g;\n[g];", true);
+  FuncMaybeSendToExternalGetter getter(program.castChecker);
+  std::vector<parser::Node*> deferred;
+  getter.deferMarks(&deferred);
+  getter.markAllFuncs(nullptr);
+  getter.markAllFuncs(program.first<parser::ConditionalExpression>());
+  getter.markAllFuncs(program.first<parser::ArrayExpression>());
+  auto* f = program.first<parser::FunctionDeclaration>("f");
+  auto* g = program.first<parser::FunctionDeclaration>("g");
+  EXPECT_EQ(deferred, (std::vector<parser::Node*>{g, f, g}));
+  EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(f));
+  EXPECT_FALSE(annotation::isMarkedAsMaybeSendToExternal(g));
+}
+
 TEST(AmbiguousTypeResolution, LiteralsTakeTheirContextAfterChecking) {
   struct Case {
     std::string source;

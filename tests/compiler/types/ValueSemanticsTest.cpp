@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "common/InternalError.h"
+#include "compiler/types/HashCache.h"
 #include "compiler/types/TypeContainers.h"
 #include "support/TypeFixtures.h"
 
@@ -79,6 +82,51 @@ TEST(ValueSemanticsTest, MovedArrayNodeLeavesDepthZero) {
   EXPECT_EQ(target.getDepth(), 2u);
   EXPECT_EQ(target.hashCode(), hash);
   EXPECT_EQ(target.hashCode(), target.calcHashCode());
+}
+
+TEST(HashCacheTest, KeepsTheFirstHashAndTellsADifferenceOnlyWhenBothAreKept) {
+  int computed = 0;
+  const auto seven = [&] {
+    ++computed;
+    return 7u;
+  };
+  type::HashCache first;
+  type::HashCache second;
+  EXPECT_FALSE(first.differs(second));
+  EXPECT_EQ(first.get(seven), 7u);
+  EXPECT_EQ(first.get([] { return 9u; }), 7u);
+  EXPECT_EQ(computed, 1);
+  EXPECT_FALSE(first.differs(second));
+  EXPECT_FALSE(second.differs(first));
+  // A kept hash of 0 is a hash all the same.
+  EXPECT_EQ(second.get([] { return 0u; }), 0u);
+  EXPECT_TRUE(first.differs(second));
+  EXPECT_TRUE(second.differs(first));
+  type::HashCache copy(first);
+  EXPECT_EQ(copy.get([] { return 9u; }), 7u);
+  type::HashCache taken;
+  taken.takeFrom(copy);
+  EXPECT_EQ(taken.get([] { return 9u; }), 7u);
+  EXPECT_EQ(copy.get([] { return 9u; }), 9u);
+  second = first;
+  EXPECT_FALSE(second.differs(first));
+}
+
+// Type objects are shared by threads that check programs at once: hashing one from
+// several threads gives each the same value (and is no data race).
+TEST(HashCacheTest, ASharedTypeHashesAlikeOnSeveralThreads) {
+  const auto owner = makeClass("Shared.Owner");
+  const ZorvType shared = optionalOf(arrayOf(structOf(owner), 2), OptionalKind::NULLABLE);
+  std::vector<uint32_t> hashes(8, 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < hashes.size(); ++i) {
+    threads.emplace_back([&, i] { hashes[i] = shared.hashCode(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  // The same value built apart hashes alike.
+  const ZorvType apart = optionalOf(arrayOf(structOf(owner), 2), OptionalKind::NULLABLE);
+  for (const uint32_t hash : hashes) EXPECT_EQ(hash, apart.hashCode());
+  EXPECT_EQ(shared, apart);
 }
 
 TEST(SingletonsTest, EachCallReturnsTheSameObject) {
