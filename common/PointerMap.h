@@ -42,6 +42,9 @@ class PointerMap {
     }
   }
 
+  // Stores the value for the key, replacing the one it had.
+  void put(const Key* key, Value value) { emplace(key, Value{}) = std::move(value); }
+
   size_t size() const { return count; }
   // Makes room for this many entries without growing.
   void reserve(size_t wanted) {

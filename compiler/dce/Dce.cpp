@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/LinkedHashSet.h"
+#include "common/PointerMap.h"
 #include "compiler/dce/RunSet.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
@@ -1385,7 +1386,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // The lists gathered per body (a function's, a constructor's own, the member list
   // of a class, a fake constructor's block, a variable's or external's initialiser,
   // the main program), kept from one marking run to the next; looked up only.
-  PointerMap<parser::Node, Unit> units;
+  common::PointerMap<parser::Node, Unit> units;
   // The lists of all bodies, one after the other; a list gathered again is appended.
   std::vector<Event> events;
   // Whether a list is being gathered.

@@ -73,5 +73,45 @@ TEST(PointerMapTest, ReserveKeepsEntriesAndGrowsPastTheRoomMade) {
   EXPECT_EQ(map.find(&outside), nullptr);
 }
 
+// Puts and finds against a plain map, through growth and after a clear; a value
+// put again replaces the old one.
+TEST(PointerMapTest, PutReplacesAndAgreesWithAPlainMapAfterClears) {
+  for (const size_t stride : {size_t{1}, size_t{16}, size_t{4096}}) {
+    // Keys are only compared, never read through.
+    auto keyAt = [stride](size_t i) { return reinterpret_cast<const char*>(uintptr_t{0x10000} + i * stride); };
+    PointerMap<char, size_t> map;
+    std::mt19937 random(7);
+    for (const size_t keys : {size_t{3000}, size_t{0}, size_t{12000}, size_t{40}}) {
+      map.clear();
+      // Room made ahead for some runs, smaller or larger than they need.
+      if (keys % 3 == 0) map.reserve(keys / 4 + keys % 7);
+      std::unordered_map<const char*, size_t> model;
+      for (size_t step = 0; step < 4 * keys; ++step) {
+        const char* key = keyAt(random() % (keys * 2) + 1);
+        if (random() % 2 == 0) {
+          map.put(key, step);
+          model[key] = step;
+        } else {
+          const size_t* found = map.find(key);
+          auto expected = model.find(key);
+          ASSERT_EQ(found != nullptr, expected != model.end()) << "stride " << stride << ", " << keys << " keys";
+          if (found != nullptr) {
+            ASSERT_EQ(*found, expected->second);
+          }
+        }
+      }
+      EXPECT_EQ(map.size(), model.size());
+      for (size_t i = 0; i < 2 * keys + 100; ++i) {
+        const size_t* found = map.find(keyAt(i));
+        auto expected = model.find(keyAt(i));
+        ASSERT_EQ(found != nullptr, expected != model.end()) << "stride " << stride;
+        if (found != nullptr) {
+          ASSERT_EQ(*found, expected->second);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv::common

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <random>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "compiler/dce/RunSet.h"
@@ -34,44 +33,6 @@ TEST(RunSetTest, EachRunStartsEmptyThroughGrowth) {
       EXPECT_EQ(set.size(), model.size());
       for (size_t i = 0; i < 2 * keys + 100; ++i) {
         ASSERT_EQ(set.contains(keyAt(i, stride)), model.contains(keyAt(i, stride))) << "stride " << stride;
-      }
-    }
-  }
-}
-
-// Puts and finds against a plain map, through growth and after a clear; a value
-// put again replaces the old one.
-TEST(RunSetTest, PointerMapAgreesWithAPlainMap) {
-  for (const size_t stride : {size_t{1}, size_t{16}, size_t{4096}}) {
-    PointerMap<char, size_t> map;
-    std::mt19937 random(7);
-    for (const size_t keys : {size_t{3000}, size_t{0}, size_t{12000}, size_t{40}}) {
-      map.clear();
-      // Room made ahead for some runs, smaller or larger than they need.
-      if (keys % 3 == 0) map.reserve(keys / 4 + keys % 7);
-      std::unordered_map<const char*, size_t> model;
-      for (size_t step = 0; step < 4 * keys; ++step) {
-        const char* key = keyAt(random() % (keys * 2) + 1, stride);
-        if (random() % 2 == 0) {
-          map.put(key, step);
-          model[key] = step;
-        } else {
-          const size_t* found = map.find(key);
-          auto expected = model.find(key);
-          ASSERT_EQ(found != nullptr, expected != model.end()) << "stride " << stride << ", " << keys << " keys";
-          if (found != nullptr) {
-            ASSERT_EQ(*found, expected->second);
-          }
-        }
-      }
-      EXPECT_EQ(map.size(), model.size());
-      for (size_t i = 0; i < 2 * keys + 100; ++i) {
-        const size_t* found = map.find(keyAt(i, stride));
-        auto expected = model.find(keyAt(i, stride));
-        ASSERT_EQ(found != nullptr, expected != model.end()) << "stride " << stride;
-        if (found != nullptr) {
-          ASSERT_EQ(*found, expected->second);
-        }
       }
     }
   }
