@@ -687,6 +687,21 @@ bool operandStartsNoFunction(Reader& read, unsigned n) {
   return after != nullptr && after->kind != TokenKind::LeftParen;
 }
 
+// Whether a token after a call's list "()" or "(x)" ends the expression around it,
+// so that the type taking the list ends there and no function follows.
+bool endsExpressionAfterCallList(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Semicolon:
+    case TokenKind::RightParen:
+    case TokenKind::Comma:
+    case TokenKind::Colon:
+    case TokenKind::RightBrace:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 template <class Reader>
@@ -756,16 +771,7 @@ Parser::Shortcut Parser::typeArgumentsBeforeCallShortcut(Reader& read, unsigned 
   }
   const Token* end = read(close + 1);
   if (end == nullptr) return Shortcut::UNSURE;
-  switch (end->kind) {
-    case TokenKind::Semicolon:
-    case TokenKind::RightParen:
-    case TokenKind::Comma:
-    case TokenKind::Colon:
-    case TokenKind::RightBrace:
-      return Shortcut::NO;
-    default:
-      return Shortcut::UNSURE;
-  }
+  return endsExpressionAfterCallList(end->kind) ? Shortcut::NO : Shortcut::UNSURE;
 }
 
 template <class Reader>
@@ -866,13 +872,8 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
       }
       const Token* end = read(close + 1);
       if (end == nullptr) return Shortcut::UNSURE;
+      if (endsExpressionAfterCallList(end->kind)) return Shortcut::NO;
       switch (end->kind) {
-        case TokenKind::Semicolon:
-        case TokenKind::RightParen:
-        case TokenKind::Comma:
-        case TokenKind::Colon:
-        case TokenKind::RightBrace:
-          return Shortcut::NO;
         case TokenKind::Plus:
           // "f(x) + 1", "a.b() + c": the "+" after the list is a mark that records nothing,
           // and the type ends at the operand, where no function starts unless a "(" follows.
