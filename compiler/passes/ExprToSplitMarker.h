@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "compiler/passes/MethodValueSummary.h"
+
 namespace zorv::parser {
 class Expression;
 class Node;
@@ -33,9 +35,12 @@ class ExprToSplitMarker {
   // the splitter need not enter it.
   using MarkHolders = std::unordered_set<const parser::Node*>;
 
+  // The same walk notes in `methodValues` the functions that take an instance
+  // method as a value or declare a class.
   static MarkHolders markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
                                   const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
-                                  AstModifyHelper& helper, const IClosureGenerator& closures);
+                                  AstModifyHelper& helper, const IClosureGenerator& closures,
+                                  MethodValueSummary& methodValues);
 
   // Evaluating the expression twice is as good as evaluating it once.
   static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);
