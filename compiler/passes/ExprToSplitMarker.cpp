@@ -279,7 +279,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   void mark(Expression* expression) {
     transformation_annotation::markAsToBeSplit(expression);
     for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
-      if (!holders.insert(*it).second) break;
+      if (!holders.insert(*it)) break;
     }
   }
 

@@ -7,9 +7,9 @@
 // then moves the marked tree's operands into temporaries. Only annotations change.
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
+#include "common/PointerSet.h"
 #include "compiler/passes/MethodValueSummary.h"
 
 namespace zorv::parser {
@@ -33,7 +33,7 @@ class ExprToSplitMarker {
   // module) and the function and constructor declarations that hold a marked
   // tree, however deep. A statement or declaration outside the set holds none, so
   // the splitter need not enter it.
-  using MarkHolders = std::unordered_set<const parser::Node*>;
+  using MarkHolders = common::PointerSet<parser::Node>;
 
   // The same walk notes in `methodValues` the functions that take an instance
   // method as a value or declare a class.

@@ -6,12 +6,14 @@
 // by a method without nested functions, and by a function outside any method,
 // when its note shows neither.
 //
-// A note is valid while the function holds no such access or class that the
-// noting walk did not see. The steps between the marker and its reader add
-// copies of operands, temporaries, conversions and guards around calls, none
-// of which turns a called method into one taken as a value, and they make no
-// class. A function that was not noted (one made after the walk) is walked. No
-// function node is destroyed between the noting and the reading.
+// Only the functions that hold one are noted, so that the note costs nothing for
+// the many that hold neither. The notes are valid while no function holds such
+// an access or class that the noting walk did not see: the steps between the
+// marker and its reader add copies of operands, temporaries, conversions,
+// guards around calls and conversion functions, none of which takes a method as
+// a value, and they make no class. A function made after the walk lacks both,
+// as it holds neither. A node destroyed and another made at its address would
+// keep the old note, which at worst has a function walked.
 
 #include <cstdint>
 #include <utility>
@@ -35,18 +37,18 @@ class MethodValueSummary {
     CLASS = 2,
   };
 
-  // Whether the function (constructor, function declaration or expression) was
-  // noted and holds none of the bits.
+  // Whether the function (constructor, function declaration or expression) holds
+  // none of the bits.
   bool lacks(const parser::Node* function, Bits bits) const {
     const Bits* found = notes.find(function);
-    return found != nullptr && (*found & bits) == 0;
+    return found == nullptr || (*found & bits) == 0;
   }
 
   // Used by the noting walk: enter starts a function and gives what the enclosing
   // one held so far; leave notes the function and hands its bits to the enclosing one.
   Bits enter() { return std::exchange(current, Bits{0}); }
   void leave(const parser::Node* function, Bits outer) {
-    notes.emplace(function, 0) |= current;
+    if (current != 0) notes.emplace(function, 0) |= current;
     current = static_cast<Bits>(outer | current);
   }
   void add(Bits bits) { current |= bits; }

@@ -237,8 +237,6 @@ TEST(SplitMarker, NotesTheFunctionsTakingAMethodAsAValue) {
   auto constructors = fixture.nodes<parser::ConstructorDeclaration>();
   ASSERT_FALSE(constructors.empty());
   EXPECT_FALSE(methodValues.lacks(constructors.back(), MethodValueSummary::METHOD_VALUE));
-  // What the walk did not note is not known to lack anything.
-  EXPECT_FALSE(methodValues.lacks(fixture.program(), MethodValueSummary::METHOD_VALUE));
 }
 
 }  // namespace
