@@ -1,5 +1,4 @@
 #include <iterator>
-#include <unordered_set>
 #include <utility>
 
 #include "common/Guard.h"
@@ -48,7 +47,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
  public:
   // Without holders (the full mode) every function is entered.
   SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode,
-               const std::unordered_set<const Node*>* holders = nullptr)
+               const common::PointerSet<Node>* holders = nullptr)
       : SkipTypeAnnotations(helper),
         helper(helper),
         creator(helper.getNodeCreator()),
@@ -570,9 +569,9 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   AstNodeCreator& creator;
   const NodeModifiersManager& modifiers;
   const Mode mode;
-  const std::unordered_set<const Node*>* holders;
+  const common::PointerSet<Node>* holders;
   // The statements of the wrapping functions made in the marked mode.
-  std::unordered_set<const Node*> made;
+  common::PointerSet<Node> made;
   bool splitting = false;
   AssignedParameters assignedParameters;
 };
@@ -582,7 +581,7 @@ class AstSplitterImpl final : public IAstSplitter {
   AstSplitterImpl(AstModifyHelper& helper, const NodeModifiersManager& modifiers)
       : helper(helper), modifiers(modifiers) {}
 
-  void split(Programs& programs, const std::unordered_set<const Node*>& holders) override {
+  void split(Programs& programs, const common::PointerSet<Node>& holders) override {
     SplitVisitor visitor(helper, modifiers, Mode::MARKED, &holders);
     for (auto& program : programs) visitor.visit(program.get());
   }

@@ -36,6 +36,8 @@ class BodySummary {
     // `this`, `super`, or a nested function or function expression: what the
     // transformation marks read.
     THIS_OR_NESTED = 2,
+    // A nested function or function expression.
+    NESTED = 4,
   };
 
   // Whether the function (constructor, function declaration or expression) was
@@ -55,7 +57,7 @@ class BodySummary {
   Bits enter() { return std::exchange(current, Bits{0}); }
   void leave(const parser::Node* function, Bits outer) {
     note(function, current);
-    current = static_cast<Bits>(outer | current | THIS_OR_NESTED);
+    current = static_cast<Bits>(outer | current | THIS_OR_NESTED | NESTED);
   }
   void add(Bits bits) { current |= bits; }
 

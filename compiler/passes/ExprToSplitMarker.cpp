@@ -108,8 +108,13 @@ class _StateChangeFinder final : public Visitor {
 class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   _Marker(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
-          AstModifyHelper& helper, const IClosureGenerator& closures)
-      : modifiers(modifiers), finder(finder), utils(utils), helper(helper), closures(closures) {}
+          AstModifyHelper& helper, const IClosureGenerator& closures, MethodValueSummary& methodValues)
+      : modifiers(modifiers),
+        finder(finder),
+        utils(utils),
+        helper(helper),
+        closures(closures),
+        methodValues(methodValues) {}
 
   using SkipTypeAnnotations::visit;
 
@@ -135,7 +140,9 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
 
   void visit(FunctionExpression* node) override {
     RootGuard guard(root, nullptr);
+    const MethodValueSummary::Bits outer = methodValues.enter();
     visitChildren(node);
+    methodValues.leave(node, outer);
   }
 
   void visit(FunctionDeclaration* node) override { visitDeclaration(node); }
@@ -150,7 +157,10 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     visitNode(node->test);
     visitList(node->consequent);
   }
-  void visit(ClassDeclaration* node) override { visitList(node->body); }
+  void visit(ClassDeclaration* node) override {
+    methodValues.add(MethodValueSummary::CLASS);
+    visitList(node->body);
+  }
   void visit(ModuleDeclaration* node) override { visitList(node->body); }
 
   ExprToSplitMarker::MarkHolders holders;
@@ -192,14 +202,15 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
 
   void visit(MemberExpression* node) override {
     RootGuard guard(root, root ? root : node);
-    if (node->safeNavigation) {
-      markRoot();
-    } else if (node->computed) {
-      if (finder.isStdLibUsed() && finder.isSystemDictionary(typeOf(node->object.get())) &&
-          !astutils::expressions::isPureLeftHandSide(node)) {
+    if (node->computed) {
+      if (node->safeNavigation || (finder.isStdLibUsed() && finder.isSystemDictionary(typeOf(node->object.get())) &&
+                                   !astutils::expressions::isPureLeftHandSide(node))) {
         markRoot();
       }
-    } else if (closures.isClosureRequired(node) && !isSimple(node->object.get())) {
+    } else if (closures.isClosureRequired(node)) {
+      methodValues.add(MethodValueSummary::METHOD_VALUE);
+      if (node->safeNavigation || !isSimple(node->object.get())) markRoot();
+    } else if (node->safeNavigation) {
       markRoot();
     }
     visitChildren(node);
@@ -268,7 +279,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   void mark(Expression* expression) {
     transformation_annotation::markAsToBeSplit(expression);
     for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
-      if (!holders.insert(*it).second) break;
+      if (!holders.insert(*it)) break;
     }
   }
 
@@ -277,7 +288,9 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   void visitDeclaration(D* node) {
     const bool listed = !enclosing.empty() && enclosing.back() == node;
     if (!listed) enclosing.push_back(node);
+    const MethodValueSummary::Bits outer = methodValues.enter();
     visitChildren(node);
+    methodValues.leave(node, outer);
     if (!listed) enclosing.pop_back();
   }
 
@@ -371,6 +384,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   const AstTransformUtils& utils;
   AstModifyHelper& helper;
   const IClosureGenerator& closures;
+  MethodValueSummary& methodValues;
   Expression* root = nullptr;
   // The statements of lists and the function and constructor declarations being
   // walked, outermost first.
@@ -427,8 +441,9 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& program
                                                                const NodeModifiersManager& modifiers,
                                                                const GlobalSymbolFinder& finder,
                                                                const AstTransformUtils& utils, AstModifyHelper& helper,
-                                                               const IClosureGenerator& closures) {
-  _Marker marker(modifiers, finder, utils, helper, closures);
+                                                               const IClosureGenerator& closures,
+                                                               MethodValueSummary& methodValues) {
+  _Marker marker(modifiers, finder, utils, helper, closures, methodValues);
   for (auto& program : programs) marker.visitNode(program.get());
   return std::move(marker.holders);
 }

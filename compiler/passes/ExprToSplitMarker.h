@@ -7,8 +7,10 @@
 // then moves the marked tree's operands into temporaries. Only annotations change.
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
+
+#include "common/PointerSet.h"
+#include "compiler/passes/MethodValueSummary.h"
 
 namespace zorv::parser {
 class Expression;
@@ -31,11 +33,14 @@ class ExprToSplitMarker {
   // module) and the function and constructor declarations that hold a marked
   // tree, however deep. A statement or declaration outside the set holds none, so
   // the splitter need not enter it.
-  using MarkHolders = std::unordered_set<const parser::Node*>;
+  using MarkHolders = common::PointerSet<parser::Node>;
 
+  // The same walk notes in `methodValues` the functions that take an instance
+  // method as a value or declare a class.
   static MarkHolders markAndCheck(Programs& programs, const NodeModifiersManager& modifiers,
                                   const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
-                                  AstModifyHelper& helper, const IClosureGenerator& closures);
+                                  AstModifyHelper& helper, const IClosureGenerator& closures,
+                                  MethodValueSummary& methodValues);
 
   // Evaluating the expression twice is as good as evaluating it once.
   static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);

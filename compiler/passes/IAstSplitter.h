@@ -13,10 +13,10 @@
 // ("full mode"), marked or not.
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "common/LinkedHashSet.h"
+#include "common/PointerSet.h"
 
 namespace zorv::parser {
 class Node;
@@ -39,7 +39,7 @@ class IAstSplitter {
   // Splits the marked trees of every program. A statement of a list or a function
   // or constructor declaration outside `holders` holds no marked tree and is not
   // entered.
-  virtual void split(Programs& programs, const std::unordered_set<const parser::Node*>& holders) = 0;
+  virtual void split(Programs& programs, const common::PointerSet<parser::Node>& holders) = 0;
   // The statement must stand in the list of a program, block, switch case, class
   // or module; the statements made for it go right before it.
   virtual void splitStatements(parser::Statement* statement) = 0;

@@ -14,6 +14,7 @@ namespace zorv::compiler {
 
 class BodySummary;
 class GlobalSymbolFinder;
+class MethodValueSummary;
 class IClosureGenerator;
 class NodeModifiersManager;
 
@@ -27,8 +28,10 @@ class ITransformationMarker {
   virtual ~ITransformationMarker() = default;
 
   // A function that the summary shows to hold no `this`, `super` or nested function
-  // is passed by where it is no nested function itself.
-  virtual void mark(Programs& programs, const BodySummary& summary) = 0;
+  // is passed by where it is no nested function itself; so is a method or
+  // constructor without nested functions that `methodValues` shows to take no
+  // method as a value, and a function outside any method that declares no class.
+  virtual void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues) = 0;
 };
 
 }  // namespace zorv::compiler

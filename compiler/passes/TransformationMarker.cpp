@@ -5,6 +5,7 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ITransformationMarker.h"
+#include "compiler/passes/MethodValueSummary.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -36,8 +37,9 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
  public:
   using SkipTypeAnnotations::visit;
   TransformationMarkerVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
-                              const IClosureGenerator& closures, const BodySummary& summary)
-      : finder(finder), modifiers(modifiers), closures(closures), summary(summary) {}
+                              const IClosureGenerator& closures, const BodySummary& summary,
+                              const MethodValueSummary& methodValues)
+      : finder(finder), modifiers(modifiers), closures(closures), summary(summary), methodValues(methodValues) {}
 
   void visit(ClassDeclaration* node) override {
     VarGuard<ClassDeclaration*> saved(&currentClass);
@@ -48,7 +50,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   }
 
   void visit(ConstructorDeclaration* node) override {
-    if (marksNothingIn(node, insideNestedFunction)) return;
+    if (marksNothingIn(node, insideNestedFunction, true)) return;
     VarGuard<Declaration*> saved(&currentThisOwner);
     VarGuard<unsigned> savedDepth(&functionDepth);
     currentThisOwner = node;
@@ -58,7 +60,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
 
   void visit(FunctionDeclaration* node) override {
     const bool method = global_annotation::hasStructSymbol(node);
-    if (marksNothingIn(node, insideNestedFunction || (!method && currentThisOwner != nullptr))) return;
+    if (marksNothingIn(node, insideNestedFunction || (!method && currentThisOwner != nullptr), method)) return;
     VarGuard<Declaration*> savedOwner(&currentThisOwner);
     VarGuard<bool> savedNested(&insideNestedFunction);
     VarGuard<unsigned> savedDepth(&functionDepth);
@@ -72,7 +74,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   }
 
   void visit(FunctionExpression* node) override {
-    if (marksNothingIn(node, insideNestedFunction || currentThisOwner != nullptr)) return;
+    if (marksNothingIn(node, insideNestedFunction || currentThisOwner != nullptr, false)) return;
     VarGuard<bool> saved(&insideNestedFunction);
     VarGuard<unsigned> savedDepth(&functionDepth);
     ++functionDepth;
@@ -160,9 +162,17 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
  private:
   // Outside a nested function only `this` and `super` are marked, and nested
   // functions are where the walk enters one: a function that holds none of them,
-  // and is no nested function itself, is passed by.
-  bool marksNothingIn(const Node* function, bool nestedInside) const {
-    return !nestedInside && summary.lacks(function, BodySummary::THIS_OR_NESTED);
+  // and is no nested function itself, is passed by. So is a method or constructor
+  // (`owner`) without nested functions whose `this` can reach no closure, as it
+  // takes no method as a value. A function that is no nested function and no
+  // method has no owner of `this` around it: only a method of a class declared in
+  // it could be marked.
+  bool marksNothingIn(const Node* function, bool nestedInside, bool owner) const {
+    if (nestedInside) return false;
+    if (summary.lacks(function, BodySummary::THIS_OR_NESTED)) return true;
+    if (!owner) return methodValues.lacks(function, MethodValueSummary::CLASS);
+    return methodValues.lacks(function, MethodValueSummary::METHOD_VALUE | MethodValueSummary::CLASS) &&
+           summary.lacks(function, BodySummary::NESTED);
   }
 
   void markOwner(Expression* node) {
@@ -249,6 +259,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   const NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
   const BodySummary& summary;
+  const MethodValueSummary& methodValues;
   ClassDeclaration* currentClass = nullptr;
   Declaration* currentThisOwner = nullptr;
   // The non-computed accesses whose object the walk is in, outermost first.
@@ -265,8 +276,8 @@ class TransformationMarkerImpl final : public ITransformationMarker {
                            const IClosureGenerator& closures)
       : finder(finder), modifiers(modifiers), closures(closures) {}
 
-  void mark(Programs& programs, const BodySummary& summary) override {
-    TransformationMarkerVisitor visitor(finder, modifiers, closures, summary);
+  void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues) override {
+    TransformationMarkerVisitor visitor(finder, modifiers, closures, summary, methodValues);
     for (auto& program : programs) visitor.visitNode(program.get());
   }
 

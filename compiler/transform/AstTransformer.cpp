@@ -86,8 +86,9 @@ class AstTransformerImpl final : public IAstTransformer {
     step("implicit casts");
     ImplicitCastInserter::insert(*programs, S, wrappers, H, U);
     step("split marks");
+    MethodValueSummary methodValues;
     const ExprToSplitMarker::MarkHolders markHolders =
-        ExprToSplitMarker::markAndCheck(*programs, modifiers, S, U, H, *closures);
+        ExprToSplitMarker::markAndCheck(*programs, modifiers, S, U, H, *closures, methodValues);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
     splitter->split(*programs, markHolders);
@@ -100,7 +101,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("nullable types");
     INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies);
     step("transformation marks");
-    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies);
+    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies, methodValues);
     step("main lowering");
     IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti, *closures,
                                    *internalFuncs, *conversions)

@@ -28,8 +28,9 @@ std::vector<std::string> markedIn(const std::string& text) {
                          nullptr);
   auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
   EXPECT_EQ(fixture.front.diagnostics(), std::vector<std::string>{}) << text;
+  MethodValueSummary methodValues;
   ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
-                                  fixture.utils, helper, *closures);
+                                  fixture.utils, helper, *closures, methodValues);
   std::vector<std::string> marked;
   for (parser::Node* node : testing::allNodes(fixture.program())) {
     auto* expression = dynamic_cast<parser::Expression*>(node);
@@ -156,9 +157,10 @@ TEST(SplitMarker, HoldersAreTheDeclarationsAroundAMark) {
                          nullptr);
   auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
   ASSERT_EQ(fixture.front.diagnostics(), std::vector<std::string>{});
+  MethodValueSummary methodValues;
   const ExprToSplitMarker::MarkHolders holders =
       ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
-                                      fixture.utils, helper, *closures);
+                                      fixture.utils, helper, *closures, methodValues);
   auto holds = [&](const std::string& name) {
     auto functions = fixture.nodes<parser::FunctionDeclaration>(name);
     EXPECT_EQ(functions.size(), 1u) << name;
@@ -195,6 +197,46 @@ TEST(SplitMarker, HoldersAreTheDeclarationsAroundAMark) {
   for (const auto& statement : program->body) held += holders.contains(statement.get()) ? 1 : 0;
   // outer, around and K among the program's statements.
   EXPECT_EQ(held, 3u);
+}
+
+// The same walk notes the functions that take an instance method as a value,
+// however deep, and those around them; a called method is no value.
+TEST(SplitMarker, NotesTheFunctionsTakingAMethodAsAValue) {
+  TransformFixture fixture(std::string(DECLS) +
+                           "class M { public void f() {} public static void s() {}\n"
+                           "  public void() taken() { return this.f; }\n"
+                           "  public void called() { this.f(); }\n"
+                           "  public void() closure() { return void() { this.f(); }; }\n"
+                           "  public void() deep() { return void() { void() g = this.f; g(); }; }\n"
+                           "  public void() still() { return M.s; }\n"
+                           "  public M(M other) { void() g = other.f; } }\n"
+                           "void() free(M m) { return m.f; }\n"
+                           "void call(M m) { m.f(); }\n");
+  auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
+  AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
+                         nullptr);
+  auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
+  ASSERT_EQ(fixture.front.diagnostics(), std::vector<std::string>{});
+  MethodValueSummary methodValues;
+  ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
+                                  fixture.utils, helper, *closures, methodValues);
+  auto takes = [&](const std::string& name) {
+    auto functions = fixture.nodes<parser::FunctionDeclaration>(name);
+    EXPECT_EQ(functions.size(), 1u) << name;
+    if (functions.empty()) return false;
+    EXPECT_TRUE(methodValues.lacks(functions.front(), MethodValueSummary::CLASS)) << name;
+    return !methodValues.lacks(functions.front(), MethodValueSummary::METHOD_VALUE);
+  };
+  EXPECT_TRUE(takes("taken"));
+  EXPECT_FALSE(takes("called"));
+  EXPECT_FALSE(takes("closure"));
+  EXPECT_TRUE(takes("deep"));
+  EXPECT_FALSE(takes("still"));  // a static method needs no receiver
+  EXPECT_TRUE(takes("free"));
+  EXPECT_FALSE(takes("call"));
+  auto constructors = fixture.nodes<parser::ConstructorDeclaration>();
+  ASSERT_FALSE(constructors.empty());
+  EXPECT_FALSE(methodValues.lacks(constructors.back(), MethodValueSummary::METHOD_VALUE));
 }
 
 }  // namespace

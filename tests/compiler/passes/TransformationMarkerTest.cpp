@@ -131,6 +131,17 @@ const MarkRow MARK_ROWS[] = {
      "class C<T> { string() m(T x) { return string() { return x.toString(); }; } }", "m"},
     {"toString of a value of a class-constrained parameter in a function expression",
      "import System;\nclass C<T : Object> { string() m(T x) { return string() { return x.toString(); }; } }", ""},
+    {"method reference on this passed as an argument",
+     "void take(void() g) { g(); }\nclass C { void f() {} void m() { take(this.f); } }", "m"},
+    {"method reference on this deep in an expression of a constructor",
+     "class C { int n = 0; void f() {} C(bool b) { void()? g = b ? this.f : null; this.n = 1; } }", "constructor"},
+    {"method reference on this in an instance field initialiser", "class C { void f() {} void() h = this.f; }",
+     "fake C"},
+    {"method reference on another object only", "class D { void f() {} } class C { void() m(D d) { return d.f; } }",
+     ""},
+    {"called method references beside a method reference of another method",
+     "class C { void f() {} void a() { this.f(); this.f(); } void() b() { return this.f; } }", "b"},
+    {"static method reference", "class C { static void s() {} void() m() { return C.s; } }", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransformationMarks, ::testing::ValuesIn(MARK_ROWS));
