@@ -400,8 +400,10 @@ const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const Zor
 
 const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
                                                                            Expression* returned) {
-  ReturnedFacts& facts = returnedFactsOf[function];
-  if (facts.body == function->body.get() && facts.returned == returned) return facts;
+  if (const ReturnedFacts* known = returnedFactsOf.find(function);
+      known != nullptr && known->body == function->body.get() && known->returned == returned) {
+    return *known;
+  }
   const auto* owner = global_annotation::getStructSymbol(function);
   const symbol_table::Struct* ownerClass =
       owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS ? owner->get() : nullptr;
@@ -409,8 +411,11 @@ const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(Funct
   scan.visitNode(returned);
   SubstitutionMap none;
   _SubstitutingCopier copier(substitutedTypes, modifyHelper, none, nullptr);
-  facts = {function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod, copier.copyable(returned)};
-  return facts;
+  ReturnedFacts facts{function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod,
+                      copier.copyable(returned)};
+  ReturnedFacts& stored = returnedFactsOf.emplace(function, facts);
+  stored = facts;
+  return stored;
 }
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function) {
