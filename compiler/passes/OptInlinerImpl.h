@@ -79,6 +79,11 @@ class SubstitutedTypes {
  public:
   explicit SubstitutedTypes(const ITypeUtils& typeUtils) : typeUtils(typeUtils) {}
   const ZorvType& substitute(const ZorvType& leafType, const ZorvType& argumentType);
+  // The same answer for a leaf of a function's returned expression, the site: the
+  // last question asked there, kept with its answer, is answered by two comparisons,
+  // as the copies of one function mostly ask it again with the same types. A site
+  // whose types differ from the kept ones is asked anew.
+  const ZorvType& substitute(const parser::Node* site, const ZorvType& leafType, const ZorvType& argumentType);
   // Whether the type gives generic arguments to put in.
   bool hasGenericArgs(const ZorvType& argumentType) const {
     return typeUtils.buildGenericArgsMap(argumentType) != nullptr;
@@ -109,6 +114,13 @@ class SubstitutedTypes {
   // The entry of the last answer: the copies of one function ask the same
   // question in a row, which two comparisons then answer without hashing.
   const std::pair<const Key, ZorvType>* last = nullptr;
+  struct SiteEntry {
+    ZorvType leaf;
+    ZorvType argument;
+    // An answer stored in `known`, whose entries stay in place.
+    const ZorvType* answer = nullptr;
+  };
+  common::PointerMap<parser::Node, SiteEntry> bySite;
 };
 
 // Looks through groups, generic instantiations, casts that keep the type and

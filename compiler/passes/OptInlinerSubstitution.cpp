@@ -125,8 +125,10 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
 // The node that takes the place of the leaf under the parent: the substitute's
 // expression on its first use, a copy of it as placed on later uses, cast to the
 // leaf's type when the types differ. Null when there is nothing to put there.
-std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* parent, Substitute& source,
-                                          SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
+// A leaf of the returned expression itself (not of a copy) is the site of its
+// type question.
+std::unique_ptr<Expression> substituteFor(const Expression* leaf, bool leafOfTemplate, parser::Node* parent,
+                                          Substitute& source, SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
   const bool firstUse = source.expression != nullptr;
   std::unique_ptr<Expression> replacement;
   if (firstUse) {
@@ -138,7 +140,7 @@ std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* 
   const ZorvType newType = global_annotation::getZorvType(replacement.get());
   ZorvType oldType = global_annotation::getZorvType(leaf);
   if (oldType.isGeneric() || oldType.hasGenericArgs() || oldType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
-    oldType = types.substitute(oldType, newType);
+    oldType = leafOfTemplate ? types.substitute(leaf, oldType, newType) : types.substitute(oldType, newType);
   }
   replacement->parent = parent;
   if (firstUse) source.placed = replacement.get();
@@ -327,7 +329,7 @@ class _SubstitutingCopier {
 
  private:
   std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
-    return substituteFor(leaf, parent, source, types, modifyHelper);
+    return substituteFor(leaf, true, parent, source, types, modifyHelper);
   }
 
   std::unique_ptr<Expression> copyNode(Expression* expression) {
@@ -351,7 +353,7 @@ class _SubstitutingCopier {
         builtThisGenericArgs = true;
       }
       const ZorvType* type = hasThisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
-      if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(*type, thisType));
+      if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(expression, *type, thisType));
     }
     return result;
   }
@@ -396,6 +398,17 @@ const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const Zor
   // Entries stay in place while the table grows.
   last = &*found;
   return found->second;
+}
+
+const ZorvType& SubstitutedTypes::substitute(const parser::Node* site, const ZorvType& leafType,
+                                             const ZorvType& argumentType) {
+  if (const SiteEntry* entry = bySite.find(site);
+      entry != nullptr && entry->leaf == leafType && entry->argument == argumentType) {
+    return *entry->answer;
+  }
+  const ZorvType& answer = substitute(leafType, argumentType);
+  bySite.put(site, SiteEntry{leafType, argumentType, &answer});
+  return answer;
 }
 
 const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
@@ -523,7 +536,7 @@ void _IdReplacer::visit(MemberExpression* node) {
 void _IdReplacer::replaceBySubstitute(Substitute& source) {
   ExprSlot slot = exprSlots.back();
   std::unique_ptr<Expression> replacement =
-      substituteFor(slot->get(), (*slot)->parent, source, substitutedTypes, modifyHelper);
+      substituteFor(slot->get(), false, (*slot)->parent, source, substitutedTypes, modifyHelper);
   if (replacement != nullptr) *slot = std::move(replacement);  // destroys the replaced node
 }
 
