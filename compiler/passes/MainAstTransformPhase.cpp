@@ -142,8 +142,10 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
 
   void visit(VariableDeclarator* node) override {
     VarGuard<FunctionDeclaration*> savedMethod(&currentMethod);
-    if (currentClass != nullptr && !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC) &&
-        astutils::declarations::ifClassField(node)) {
+    // The structural test first: a local variable of a method is no field, and
+    // its modifiers need not be computed.
+    if (currentClass != nullptr && astutils::declarations::ifClassField(node) &&
+        !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC)) {
       currentMethod = annotation::getFakeConstructor(currentClass);
     }
     visitChildren(node);

@@ -1,6 +1,8 @@
 #include "compiler/passes/MainAstTransformValues.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "compiler/astedit/AstModifyHelper.h"
@@ -63,10 +65,13 @@ MainAstTransformValues::MainAstTransformValues(const GlobalSymbolFinder& finder,
       pending(pending) {}
 
 bool MainAstTransformValues::isSmallIntegerType(const ZorvType& type) {
-  static const std::unordered_set<ZorvType> smallIntegers{
-      Types::INT(),   Types::UNSIGNED_INT(),   Types::BYTE(), Types::SIGNED_BYTE(),
-      Types::SHORT(), Types::UNSIGNED_SHORT(), Types::CHAR()};
-  return smallIntegers.count(type) != 0;
+  // Keyword types are equal exactly when their words are: a few comparisons, no hashing.
+  if (type.getKind() != ZorvType::Kind::BASE) return false;
+  static const std::array<uint32_t, 7> smallIntegers{Types::INT().valueWord(),   Types::UNSIGNED_INT().valueWord(),
+                                                     Types::BYTE().valueWord(),  Types::SIGNED_BYTE().valueWord(),
+                                                     Types::SHORT().valueWord(), Types::UNSIGNED_SHORT().valueWord(),
+                                                     Types::CHAR().valueWord()};
+  return std::find(smallIntegers.begin(), smallIntegers.end(), type.valueWord()) != smallIntegers.end();
 }
 
 bool MainAstTransformValues::isProperty(const Expression* expression) const {

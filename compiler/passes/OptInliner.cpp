@@ -119,9 +119,7 @@ _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const N
       modifyHelper(modifyHelper),
       nodeCreator(nodeCreator),
       dictionaryClass(dictionaryClass),
-      substitutedTypes(typeUtils) {
-  functionWalks.max_load_factor(1.0F);
-}
+      substitutedTypes(typeUtils) {}
 
 _CallInlineVisitor::~_CallInlineVisitor() = default;
 
@@ -252,9 +250,7 @@ void _CallInlineVisitor::visit(parser::EnumDeclaration* node) {
   visitChildren(node);
 }
 
-void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) {
-  walkOnce(function, functionWalks[function]);
-}
+void _CallInlineVisitor::visitFunctionOnce(FunctionDeclaration* function) { walkOnce(function, recordOf(function)); }
 
 void _CallInlineVisitor::walkOnce(FunctionDeclaration* function, FunctionRecord& record) {
   if (record.started) return;
@@ -295,9 +291,9 @@ void _CallInlineVisitor::visit(parser::BlockStatement* node) {
 }
 
 const std::vector<uint32_t>* _CallInlineVisitor::statementsForLastWalk(const FunctionDeclaration* function) const {
-  auto found = functionWalks.find(const_cast<FunctionDeclaration*>(function));
-  if (found == functionWalks.end()) return nullptr;
-  const FunctionRecord& record = found->second;
+  const FunctionRecord* found = findRecord(function);
+  if (found == nullptr) return nullptr;
+  const FunctionRecord& record = *found;
   // A body replaced or resized since the walk is walked whole.
   if (!record.passable || record.body == nullptr || record.body != function->body.get() ||
       record.statementCount != function->body->body.size()) {
@@ -314,7 +310,7 @@ void _CallInlineVisitor::visit(CallExpression* node) {
 void _CallInlineVisitor::processCall(CallExpression* call) {
   FunctionDeclaration* function = calledFunction(call->callee.get());
   if (function == nullptr) return;
-  FunctionRecord& record = functionWalks[function];
+  FunctionRecord& record = recordOf(function);
   if (!record.marksRead) {
     record.marksRead = true;
     record.inlinable = parser::nodeutils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&

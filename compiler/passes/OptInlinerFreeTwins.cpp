@@ -140,7 +140,7 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
 
   visitFunctionOnce(method);
   // The method gets a new body: the last walk walks it.
-  functionWalks[method].passable = false;
+  recordOf(method).passable = false;
   std::unique_ptr<parser::BlockStatement> body = std::move(method->body);
   const ScopePtr methodScope = body->scope.lock();
   method->body = nodeCreator.createBlockStmt({}, methodScope);

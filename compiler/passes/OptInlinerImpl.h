@@ -6,6 +6,7 @@
 // copied expressions, the rewrite of same-class method calls into twin calls,
 // and the final walk that drops wrapper objects that need not exist.
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/Guard.h"
+#include "common/PointerMap.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Visitor.h"
@@ -77,6 +79,11 @@ class SubstitutedTypes {
  public:
   explicit SubstitutedTypes(const ITypeUtils& typeUtils) : typeUtils(typeUtils) {}
   const ZorvType& substitute(const ZorvType& leafType, const ZorvType& argumentType);
+  // The same answer for a leaf of a function's returned expression, the site: the
+  // last question asked there, kept with its answer, is answered by two comparisons,
+  // as the copies of one function mostly ask it again with the same types. A site
+  // whose types differ from the kept ones is asked anew.
+  const ZorvType& substitute(const parser::Node* site, const ZorvType& leafType, const ZorvType& argumentType);
   // Whether the type gives generic arguments to put in.
   bool hasGenericArgs(const ZorvType& argumentType) const {
     return typeUtils.buildGenericArgsMap(argumentType) != nullptr;
@@ -107,6 +114,13 @@ class SubstitutedTypes {
   // The entry of the last answer: the copies of one function ask the same
   // question in a row, which two comparisons then answer without hashing.
   const std::pair<const Key, ZorvType>* last = nullptr;
+  struct SiteEntry {
+    ZorvType leaf;
+    ZorvType argument;
+    // An answer stored in `known`, whose entries stay in place.
+    const ZorvType* answer = nullptr;
+  };
+  common::PointerMap<parser::Node, SiteEntry> bySite;
 };
 
 // Looks through groups, generic instantiations, casts that keep the type and
@@ -178,8 +192,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   void visitFunctionOnce(parser::FunctionDeclaration* function);
   // Whether the function's walk has started and not yet ended.
   bool isBeingWalked(parser::FunctionDeclaration* function) const {
-    auto found = functionWalks.find(function);
-    return found != functionWalks.end() && found->second.walking;
+    const FunctionRecord* record = findRecord(function);
+    return record != nullptr && record->walking;
   }
   // Inlines or redirects the call whose owning slot is on top of the slot stack.
   void processCall(parser::CallExpression* call);
@@ -226,11 +240,24 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     size_t statementCount = 0;
   };
   // Marks a function whose body needs no walk.
-  void markWalked(parser::FunctionDeclaration* function) { functionWalks[function].started = true; }
+  void markWalked(parser::FunctionDeclaration* function) { recordOf(function).started = true; }
   // Walks the function's children the first time only.
   void walkOnce(parser::FunctionDeclaration* function, FunctionRecord& record);
 
-  std::unordered_map<parser::FunctionDeclaration*, FunctionRecord> functionWalks;
+  // The record of the function, added empty at the first request.
+  FunctionRecord& recordOf(parser::FunctionDeclaration* function) {
+    FunctionRecord*& record = functionRecords.emplace(function, nullptr);
+    if (record == nullptr) record = &functionWalks.emplace_back();
+    return *record;
+  }
+  const FunctionRecord* findRecord(const parser::FunctionDeclaration* function) const {
+    FunctionRecord* const* record = functionRecords.find(function);
+    return record != nullptr ? *record : nullptr;
+  }
+
+  // The records stay in place while more are added: a walk holds its own.
+  std::deque<FunctionRecord> functionWalks;
+  common::PointerMap<parser::FunctionDeclaration, FunctionRecord*> functionRecords;
   AstModifyHelper::QueuedTasks queuedTasks;
 
   // The last walk enters the statement of the function walked now that holds
@@ -286,7 +313,7 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   };
   const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
 
-  std::unordered_map<const parser::FunctionDeclaration*, ReturnedFacts> returnedFactsOf;
+  common::PointerMap<parser::FunctionDeclaration, ReturnedFacts> returnedFactsOf;
   // The walks under way, the innermost last: the function's record, its body,
   // and the statement of the body being walked (-1 outside them).
   struct Walk {

@@ -125,8 +125,10 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
 // The node that takes the place of the leaf under the parent: the substitute's
 // expression on its first use, a copy of it as placed on later uses, cast to the
 // leaf's type when the types differ. Null when there is nothing to put there.
-std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* parent, Substitute& source,
-                                          SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
+// A leaf of the returned expression itself (not of a copy) is the site of its
+// type question.
+std::unique_ptr<Expression> substituteFor(const Expression* leaf, bool leafOfTemplate, parser::Node* parent,
+                                          Substitute& source, SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
   const bool firstUse = source.expression != nullptr;
   std::unique_ptr<Expression> replacement;
   if (firstUse) {
@@ -138,7 +140,7 @@ std::unique_ptr<Expression> substituteFor(const Expression* leaf, parser::Node* 
   const ZorvType newType = global_annotation::getZorvType(replacement.get());
   ZorvType oldType = global_annotation::getZorvType(leaf);
   if (oldType.isGeneric() || oldType.hasGenericArgs() || oldType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
-    oldType = types.substitute(oldType, newType);
+    oldType = leafOfTemplate ? types.substitute(leaf, oldType, newType) : types.substitute(oldType, newType);
   }
   replacement->parent = parent;
   if (firstUse) source.placed = replacement.get();
@@ -327,7 +329,7 @@ class _SubstitutingCopier {
 
  private:
   std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
-    return substituteFor(leaf, parent, source, types, modifyHelper);
+    return substituteFor(leaf, true, parent, source, types, modifyHelper);
   }
 
   std::unique_ptr<Expression> copyNode(Expression* expression) {
@@ -351,7 +353,7 @@ class _SubstitutingCopier {
         builtThisGenericArgs = true;
       }
       const ZorvType* type = hasThisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
-      if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(*type, thisType));
+      if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(expression, *type, thisType));
     }
     return result;
   }
@@ -398,10 +400,23 @@ const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const Zor
   return found->second;
 }
 
+const ZorvType& SubstitutedTypes::substitute(const parser::Node* site, const ZorvType& leafType,
+                                             const ZorvType& argumentType) {
+  if (const SiteEntry* entry = bySite.find(site);
+      entry != nullptr && entry->leaf == leafType && entry->argument == argumentType) {
+    return *entry->answer;
+  }
+  const ZorvType& answer = substitute(leafType, argumentType);
+  bySite.put(site, SiteEntry{leafType, argumentType, &answer});
+  return answer;
+}
+
 const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
                                                                            Expression* returned) {
-  ReturnedFacts& facts = returnedFactsOf[function];
-  if (facts.body == function->body.get() && facts.returned == returned) return facts;
+  if (const ReturnedFacts* known = returnedFactsOf.find(function);
+      known != nullptr && known->body == function->body.get() && known->returned == returned) {
+    return *known;
+  }
   const auto* owner = global_annotation::getStructSymbol(function);
   const symbol_table::Struct* ownerClass =
       owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS ? owner->get() : nullptr;
@@ -409,8 +424,11 @@ const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(Funct
   scan.visitNode(returned);
   SubstitutionMap none;
   _SubstitutingCopier copier(substitutedTypes, modifyHelper, none, nullptr);
-  facts = {function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod, copier.copyable(returned)};
-  return facts;
+  ReturnedFacts facts{function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod,
+                      copier.copyable(returned)};
+  ReturnedFacts& stored = returnedFactsOf.emplace(function, facts);
+  stored = facts;
+  return stored;
 }
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function) {
@@ -518,7 +536,7 @@ void _IdReplacer::visit(MemberExpression* node) {
 void _IdReplacer::replaceBySubstitute(Substitute& source) {
   ExprSlot slot = exprSlots.back();
   std::unique_ptr<Expression> replacement =
-      substituteFor(slot->get(), (*slot)->parent, source, substitutedTypes, modifyHelper);
+      substituteFor(slot->get(), false, (*slot)->parent, source, substitutedTypes, modifyHelper);
   if (replacement != nullptr) *slot = std::move(replacement);  // destroys the replaced node
 }
 
