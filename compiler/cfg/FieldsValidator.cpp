@@ -404,6 +404,11 @@ void FieldsValidator::visit(ClassDeclaration* node) {
   }
 }
 
+void FieldsValidator::visit(ExpressionStatement*) {}
+void FieldsValidator::visit(VariableStatement*) {}
+void FieldsValidator::visit(ConversionRule*) {}
+void FieldsValidator::visit(ConstructorDeclaration*) {}
+void FieldsValidator::visit(FunctionDeclaration*) {}
 void FieldsValidator::visit(EmptyStatement*) {}
 void FieldsValidator::visit(WrongStatement*) {}
 void FieldsValidator::visit(EnumDeclaration*) {}

@@ -41,6 +41,13 @@ class FieldsValidator : private parser::VisitorVisitChildrenByDefault {
 
  private:
   void visit(parser::ClassDeclaration* node) override;
+  // Classes are declared only at file and module level: the walk passes over
+  // function bodies and top-level statements without entering them.
+  void visit(parser::ExpressionStatement* node) override;
+  void visit(parser::VariableStatement* node) override;
+  void visit(parser::ConversionRule* node) override;
+  void visit(parser::ConstructorDeclaration* node) override;
+  void visit(parser::FunctionDeclaration* node) override;
   void visit(parser::EmptyStatement* node) override;
   void visit(parser::WrongStatement* node) override;
   void visit(parser::EnumDeclaration* node) override;

@@ -86,7 +86,10 @@ bool SemanticAnalysisImpl::visitRes(parser::ModuleDeclaration* node) {
     const std::string parent = astutils::expressions::getScopeName(module->fqn);
     // The enclosing module's main part may live in a file analysed later.
     if (const ModuleInfo* parentInfo = parent.empty() ? nullptr : globalSymbolFinder.findModuleInfo(parent)) {
-      dependencyGraph->addEdge(dependencyGraph->addNodeIfNotExist(parentInfo->fileParts.front().module.get()), id);
+      const auto from = dependencyGraph->addNodeIfNotExist(parentInfo->fileParts.front().module.get());
+      const uint64_t additionsBefore = dependencyGraph->getEdgeAdditions();
+      dependencyGraph->addEdge(from, id);
+      staticDependencyValidator->noteEdgesInto(additionsBefore, id);
     }
   }
 

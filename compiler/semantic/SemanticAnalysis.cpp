@@ -52,7 +52,7 @@ SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
   for (const auto& program : programs) visit(program.get());
   if (inheritanceValidator->validateCyclicInheritance() && !cyclicDependencyReported) {
-    inheritanceValidator->validateCyclicStaticDependencies(dependencyGraph);
+    inheritanceValidator->validateCyclicStaticDependencies(dependencyGraph, staticDependencyValidator->knownAcyclic());
   }
 }
 

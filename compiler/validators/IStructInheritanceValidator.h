@@ -27,7 +27,8 @@ class IStructInheritanceValidator {
   // False when an inheritance cycle was reported.
   virtual bool validateCyclicInheritance() = 0;
   // Adds base-to-derived edges of module classes; false when one closed a cycle.
-  virtual bool validateCyclicStaticDependencies(DependencyGraph* dependencyGraph) = 0;
+  // knownAcyclic: the graph is known to have no cycle before them.
+  virtual bool validateCyclicStaticDependencies(DependencyGraph* dependencyGraph, bool knownAcyclic) = 0;
 };
 
 }  // namespace zorv::compiler

@@ -41,7 +41,7 @@ MethodSignature::MethodSignature(symbol_table::Symbol* method) : paramsType(Type
 
 uint32_t MethodSignature::hashCode() const {
   unsigned int seed = 31;
-  common::hashCombine(&seed, static_cast<unsigned int>(std::hash<std::string>{}(name)));
+  common::hashCombine(&seed, static_cast<unsigned int>(name.hash()));
   if (paramsType.getKind() != ZorvType::Kind::CALLABLE) {
     common::hashCombine(&seed, paramsType.hashCode());
     return seed;

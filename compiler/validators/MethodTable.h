@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Name.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::symbol_table {
@@ -29,7 +30,7 @@ class MethodSignature {
   uint32_t hashCode() const;
   bool operator==(const MethodSignature& other) const noexcept;
 
-  std::string name;
+  common::Name name;    // interned: copied as a pointer, hashed once for good
   ZorvType paramsType;  // a function type whose parameter list is the signature's, or ERROR
   ZorvType returnType;
 };

@@ -373,6 +373,12 @@ void StaticDependencyValidator::setAndCheckDependencies(const SymbolPtr& depende
   reportIfCyclic(location, name, additionsBefore, to);
 }
 
+void StaticDependencyValidator::noteEdgesInto(uint64_t additionsBefore, DirectedGraphBase::NodeId into) {
+  if (additionsBefore == acyclicAt && !graph->isOnCycle(into)) acyclicAt = graph->getEdgeAdditions();
+}
+
+bool StaticDependencyValidator::knownAcyclic() const { return acyclicAt == graph->getEdgeAdditions(); }
+
 // A full cycle check after every addition would cost the square of the graph.
 void StaticDependencyValidator::reportIfCyclic(const parser::SourceLocation& location, const std::string& name,
                                                uint64_t additionsBefore, DirectedGraphBase::NodeId into) {

@@ -47,6 +47,12 @@ class StaticDependencyValidator {
   DependencySet collectAllDependenciesOfVarDeclarator(const SymbolPtr& symbol);
   void setAndCheckDependencies(const SymbolPtr& dependent, const DependencySet& dependencies, const std::string& name,
                                const parser::SourceLocation& location);
+  // Another caller added edges into `into` since additionsBefore: a graph known to be
+  // acyclic before them stays known so when they close no cycle, and the next check
+  // again searches only what its node reaches. Reports nothing.
+  void noteEdgesInto(uint64_t additionsBefore, DirectedGraphBase::NodeId into);
+  // Whether the graph is known to be acyclic now, without a search.
+  bool knownAcyclic() const;
 
  private:
   // Reports the first cycle once. `into` is the node that every edge added since

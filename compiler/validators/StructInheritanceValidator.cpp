@@ -124,7 +124,7 @@ class InheritanceValidatorImpl final : public IStructInheritanceValidator {
 
   void validateInheritance(parser::Structure* declaration) override;
   bool validateCyclicInheritance() override;
-  bool validateCyclicStaticDependencies(DependencyGraph* dependencyGraph) override;
+  bool validateCyclicStaticDependencies(DependencyGraph* dependencyGraph, bool knownAcyclic) override;
 
  private:
   void validateRepeatedInterfaces(Struct* symbol);
@@ -233,7 +233,7 @@ bool InheritanceValidatorImpl::validateCyclicInheritance() {
 // first edge that closes a cycle is reported and the edges after it stay out. A cycle
 // check after every edge would cost the square of the classes, so all edges go in at
 // once, and only when that closes a cycle is the first such edge found by bisection.
-bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph* dependencyGraph) {
+bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph* dependencyGraph, bool knownAcyclic) {
   using NodeId = DirectedGraphBase::NodeId;
   struct Pair {
     NodeId from;
@@ -268,7 +268,7 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
     return false;
   };
   // A graph with a cycle already fails at its first edge.
-  if (dependencyGraph->hasCycle()) {
+  if (!knownAcyclic && dependencyGraph->hasCycle()) {
     dependencyGraph->addEdge(pairs.front().from, pairs.front().to);
     return report(pairs.front());
   }

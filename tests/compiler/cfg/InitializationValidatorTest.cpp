@@ -230,6 +230,10 @@ TEST(FieldsValidator, Constructors) {
       {"every field has an initialiser, one calls a method reading a later field",
        "class A {\n  int y = peek();\n  int x = 1;\n  A() {}\n  int peek() {\n    return x;\n  }\n}\nnew A();\n",
        {"6001 3:6 A.x"}},
+      {"classes between functions and statements of the main file",
+       "void f() {\n  int z = 1;\n}\nint g = 2;\nclass A {\n  int x;\n  A() {}\n}\nf();\nclass B {\n  int y;\n}\nnew "
+       "A();\nnew B();\n",
+       {"6001 6:6 A.x", "6001 11:6 B.y"}},
   };
   expectReports(cases);
 }
@@ -324,6 +328,10 @@ TEST(GlobalVariablesValidator, VirtualCallsLeadIntoOverridersInTheGraph) {
 TEST(InitializationValidator, ModuleFilesAreCheckedFunctionByFunction) {
   // A module file is checked function by function.
   EXPECT_EQ(reportsOf({"int a = 1;\n", "module M {\n  void f() {\n    int v;\n  }\n}\n"}), Reports({"6000 3:8 v"}));
+  // Its classes follow module functions and are checked too.
+  EXPECT_EQ(
+      reportsOf({"int a = 1;\n", "module M {\n  void f() {\n    int z = 1;\n  }\n  class A {\n    int x;\n  }\n}\n"}),
+      Reports({"6001 6:8 M.A.x"}));
 }
 
 }  // namespace

@@ -121,6 +121,12 @@ TEST(SemanticDependencyGraph, CyclesAreReportedOnce) {
        "module M {\n  class C {\n    static int x = x;\n    static int y = y;\n  }\n}\n",
        {"E0198 Cyclic dependency involving `x'. Cyclic dependency is not allowed for external statements and static "
         "members @ m 3:19"}},
+      {"in a nested module, after the edge from the enclosing one",
+       "module A {\n  module B {\n    class C {\n      static int x = 1;\n    }\n  }\n  module D {\n    class E {\n    "
+       "  "
+       "static int x = x;\n    }\n  }\n}\n",
+       {"E0198 Cyclic dependency involving `x'. Cyclic dependency is not allowed for external statements and static "
+        "members @ m 9:21"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
