@@ -4,7 +4,14 @@
 // count of UTF-16 units in it, which source-map columns are measured in. The count is
 // brought up to date only when it is asked for, so a generation without a source map
 // never counts.
+//
+// Between openWrites() and closeWrites() the string is kept as long as its capacity
+// and the pieces are copied through a pointer into that room: an append is a compare
+// and a copy, without the string's own checks and length updates. The string then
+// holds room after the text, so it is read only after closeWrites(), which cuts it to
+// the text (the destructor closes too); size(), the counts and str() read the text alone.
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -19,27 +26,60 @@ class OutputBuffer {
  public:
   // Appends to text, which must outlive the buffer; what text holds already is kept
   // and counted like the rest.
-  explicit OutputBuffer(std::string& text) : text(&text) {}
+  explicit OutputBuffer(std::string& text) : text(&text) { atEnd(); }
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+  ~OutputBuffer() { closeWrites(); }
 
-  void append(std::string_view piece) { text->append(piece); }
-  void append(char c) { text->push_back(c); }
+  // Opens the string's room to the appends that follow (see above).
+  void openWrites() {
+    if (open) return;
+    open = true;
+    const size_t used = size();
+    if (text->capacity() - used < MIN_ROOM) text->reserve(used + MIN_ROOM);
+    text->resize(text->capacity());
+    at(used);
+  }
+  // Cuts the string to the text written; later appends go through the string.
+  void closeWrites() {
+    if (!open) return;
+    text->resize(size());
+    open = false;
+    atEnd();
+  }
+
+  [[gnu::always_inline]] void append(std::string_view piece) {
+    if (static_cast<size_t>(limit - cursor) >= piece.size()) {
+      std::memcpy(cursor, piece.data(), piece.size());
+      cursor += piece.size();
+    } else {
+      appendBeyond(piece);
+    }
+  }
+  [[gnu::always_inline]] void append(char c) {
+    if (cursor != limit) {
+      *cursor++ = c;
+    } else {
+      appendBeyond(std::string_view(&c, 1));
+    }
+  }
   // The decimal digits of value, with a leading "-" when it is negative.
   template <std::integral Integer>
   void appendInteger(Integer value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text->append(digits, static_cast<size_t>(result.ptr - digits));
+    append(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
   }
 
-  OutputBuffer& operator<<(std::string_view piece) {
+  [[gnu::always_inline]] OutputBuffer& operator<<(std::string_view piece) {
     append(piece);
     return *this;
   }
-  OutputBuffer& operator<<(const char* piece) {
+  [[gnu::always_inline]] OutputBuffer& operator<<(const char* piece) {
     append(std::string_view(piece));
     return *this;
   }
-  OutputBuffer& operator<<(char c) {
+  [[gnu::always_inline]] OutputBuffer& operator<<(char c) {
     append(c);
     return *this;
   }
@@ -51,18 +91,22 @@ class OutputBuffer {
   }
 
   // Bytes written so far.
-  size_t size() const { return text->size(); }
-  const std::string& str() const { return *text; }
+  size_t size() const { return open ? static_cast<size_t>(cursor - text->data()) : text->size(); }
+  // The text written; closes the writes first.
+  const std::string& str() {
+    closeWrites();
+    return *text;
+  }
   // UTF-16 units of the UTF-8 text written so far: a four-byte sequence is two units,
   // continuation bytes count nothing.
-  int64_t utf16Units() const { return utf16UnitsBefore(text->size()); }
+  int64_t utf16Units() const { return utf16UnitsBefore(size()); }
   // The units of the first `end` bytes written (at most all of them). An ASCII byte is
   // one unit, so only the other bytes are counted: found eight bytes at a time, each
   // looked at once while the ends asked for do not go back; an earlier end counts
   // again from the start. Between two other bytes a count costs a few instructions.
   int64_t utf16UnitsBefore(size_t end) const {
-    const std::string& written = *text;
-    const size_t size = end < written.size() ? end : written.size();
+    const char* const written = text->data();
+    const size_t size = end < this->size() ? end : this->size();
     if (size < counted) {
       counted = 0;
       correction = 0;
@@ -90,19 +134,51 @@ class OutputBuffer {
 
   // The first byte at or after `from` that is not ASCII, or the end of the text.
   size_t skipAscii(size_t from) const {
-    const std::string& written = *text;
-    const size_t size = written.size();
+    const char* const written = text->data();
+    const size_t size = this->size();
     constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
     for (; from + 8 <= size; from += 8) {
       uint64_t group;
-      std::memcpy(&group, written.data() + from, sizeof group);
+      std::memcpy(&group, written + from, sizeof group);
       if ((group & HIGH_BITS) != 0) break;
     }
     while (from < size && static_cast<unsigned char>(written[from]) < 0x80U) ++from;
     return from;
   }
 
+  // The room made at least when the writes open or the room runs out.
+  static constexpr size_t MIN_ROOM = 4096;
+
+  // The cursor at byte `used` of the string, the limit at its end. Closed, the two
+  // are equal, so that every append goes through the string.
+  void at(size_t used) {
+    cursor = text->data() + used;
+    limit = text->data() + text->size();
+  }
+  void atEnd() { at(text->size()); }
+  // A piece that does not fit: through the string, whose room then grows to at
+  // least twice the text while the writes are open.
+  void appendBeyond(std::string_view piece) {
+    const size_t used = size();
+    if (!open) {
+      text->append(piece);
+      atEnd();
+      return;
+    }
+    text->resize(used);
+    text->reserve(std::max(2 * used, used + piece.size() + MIN_ROOM));
+    text->append(piece);
+    const size_t written = text->size();
+    text->resize(text->capacity());
+    at(written);
+  }
+
   std::string* text;
+  // While the writes are open: where the next byte goes, and the end of the room;
+  // the text is the bytes before the cursor.
+  char* cursor = nullptr;
+  char* limit = nullptr;
+  bool open = false;
   // The bytes before `counted` are counted: their units are as many as they are, plus
   // `correction`. The bytes from `counted` to nextOther are ASCII; nextOther is a byte
   // that is not, or where the text ended when it was searched.
