@@ -5,11 +5,13 @@
 // brought up to date only when it is asked for, so a generation without a source map
 // never counts.
 //
-// Between openWrites() and closeWrites() the string is kept as long as its capacity
-// and the pieces are copied through a pointer into that room: an append is a compare
-// and a copy, without the string's own checks and length updates. The string then
-// holds room after the text, so it is read only after closeWrites(), which cuts it to
-// the text (the destructor closes too); size(), the counts and str() read the text alone.
+// Between openWrites() and closeWrites() the string is kept longer than the text, and
+// the pieces are copied through a pointer into that room: an append is a compare and
+// a copy, without the string's own checks and length updates. The room is added in
+// steps of ROOM bytes, small enough that the string's zero fill is a few vector
+// stores. The string then holds room after the text, so it is read only after
+// closeWrites(), which cuts it to the text (the destructor closes too); size(), the
+// counts and str() read the text alone.
 
 #include <algorithm>
 #include <charconv>
@@ -35,10 +37,7 @@ class OutputBuffer {
   void openWrites() {
     if (open) return;
     open = true;
-    const size_t used = size();
-    if (text->capacity() - used < MIN_ROOM) text->reserve(used + MIN_ROOM);
-    text->resize(text->capacity());
-    at(used);
+    atEnd();
   }
   // Cuts the string to the text written; later appends go through the string.
   void closeWrites() {
@@ -50,7 +49,7 @@ class OutputBuffer {
 
   [[gnu::always_inline]] void append(std::string_view piece) {
     if (static_cast<size_t>(limit - cursor) >= piece.size()) {
-      std::memcpy(cursor, piece.data(), piece.size());
+      copyBytes(cursor, piece.data(), piece.size());
       cursor += piece.size();
     } else {
       appendBeyond(piece);
@@ -146,8 +145,37 @@ class OutputBuffer {
     return from;
   }
 
-  // The room made at least when the writes open or the room runs out.
-  static constexpr size_t MIN_ROOM = 4096;
+  // The room added when a piece does not fit: below the size from which the
+  // library fills by a string instruction, which costs an instruction per byte.
+  static constexpr size_t ROOM = 1024;
+
+  // Copies n bytes. Pieces are mostly names and operators of a few bytes: up to 16
+  // they are copied inline by two overlapping loads and stores of the largest size
+  // that fits, without a library call; a constant n leaves one of the cases.
+  [[gnu::always_inline]] static void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      uint64_t head;
+      uint64_t tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head;
+      uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+      // One to three bytes: the first, the middle and the last.
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
 
   // The cursor at byte `used` of the string, the limit at its end. Closed, the two
   // are equal, so that every append goes through the string.
@@ -156,8 +184,9 @@ class OutputBuffer {
     limit = text->data() + text->size();
   }
   void atEnd() { at(text->size()); }
-  // A piece that does not fit: through the string, whose room then grows to at
-  // least twice the text while the writes are open.
+  // A piece that does not fit: through the string; while the writes are open, the
+  // string is lengthened to ROOM bytes past the text, or to the piece when it is
+  // longer (its capacity grows by the string's own steps).
   void appendBeyond(std::string_view piece) {
     const size_t used = size();
     if (!open) {
@@ -165,12 +194,9 @@ class OutputBuffer {
       atEnd();
       return;
     }
-    text->resize(used);
-    text->reserve(std::max(2 * used, used + piece.size() + MIN_ROOM));
-    text->append(piece);
-    const size_t written = text->size();
-    text->resize(text->capacity());
-    at(written);
+    text->resize(used + std::max(piece.size(), ROOM));
+    std::memcpy(text->data() + used, piece.data(), piece.size());
+    at(used + piece.size());
   }
 
   std::string* text;

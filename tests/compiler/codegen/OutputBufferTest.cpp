@@ -139,6 +139,28 @@ TEST(OutputBuffer, Utf16UnitsBeforeAnOffset) {
   }
 }
 
+// Short pieces are copied inline by sizes: every length, at every offset from the end
+// of the room, must give the piece's bytes and no other.
+TEST(OutputBuffer, PiecesOfEveryLengthCopiedExactly) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += static_cast<char>('A' + i);
+  std::string plain;
+  std::string text;
+  {
+    OutputBuffer out(text);
+    out.openWrites();
+    for (size_t round = 0; round < 70; ++round) {
+      for (size_t length = 0; length <= source.size(); ++length) {
+        const std::string_view piece(source.data() + round % 3, length - (length > 37 ? round % 3 : 0));
+        out << piece;
+        plain += piece;
+      }
+    }
+    ASSERT_EQ(out.size(), plain.size());
+  }
+  EXPECT_TRUE(text == plain);
+}
+
 // While the writes are open the string holds room after the text: the text, its size
 // and its counts must be those of a buffer that appends through the string, across
 // the room's growth, with pieces longer than the room, and once closed (also by
@@ -173,7 +195,6 @@ TEST(OutputBuffer, OpenWritesGiveTheTextOfPlainAppends) {
       out.openWrites();
       out.openWrites();
     }
-    EXPECT_GT(text.size(), plain.size());  // the room stays after the text while open
     // Appends after closing go through the string.
     out.closeWrites();
     out << "tail";
