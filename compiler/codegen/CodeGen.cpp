@@ -154,6 +154,7 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       converter(idGenerator, *this) {
   // Every declaration written is used: the used nodes bound how many get a name.
   idGenerator.reserveForDeclarations(dceResult.usedNodes.size());
+  variableNamings.reserve(dceResult.usedNodes.size());
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
@@ -193,6 +194,7 @@ void CodeGenImpl::visit(parser::Program* node) {
 
 void CodeGenImpl::generate() {
   if (nodeListener != nullptr) nodeListener->onStart(*this);
+  out.openWrites();
 
   out << "// Compiled with Zorv v." << common::VERSION << "\n\n";
   lineStart = out.utf16Units();
@@ -217,6 +219,7 @@ void CodeGenImpl::generate() {
   generateDeclarations();
   generateMainFileCode();
   out << "}();";
+  out.closeWrites();
 
   if (nodeListener != nullptr) nodeListener->onFinish(*this);
 }

@@ -15,6 +15,7 @@
 
 #include "common/EnumBitSet.h"
 #include "common/Guard.h"
+#include "common/PointerMap.h"
 #include "common/PointerSet.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/codegen/Converter.h"
@@ -32,6 +33,7 @@ class Expression;
 namespace zorv::symbol_table {
 class Symbol;
 class Class;
+class NodeBase;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
@@ -199,6 +201,22 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   bool isEmitted(parser::Node* declaration) const;
   bool isUsedNode(parser::Node* node) const;
 
+  // How identifiers naming a variable declarator are written, found once per
+  // declarator: what kind of variable it is, and the texts the name generator gave
+  // once they were asked for (asked at the same points as without the record, so the
+  // names are decided in the same order).
+  struct VariableNaming {
+    enum class Kind : uint8_t { UNKNOWN, LOCAL, STATIC_FIELD, INSTANCE_FIELD };
+    Kind kind = Kind::UNKNOWN;
+    const std::string* name = nullptr;
+    const std::string* fqn = nullptr;
+  };
+  // The record of the declarator, its kind decided; valid until the next call.
+  VariableNaming& variableNamingOf(parser::VariableDeclarator* declarator);
+  // Whether the declaration (a function or variable declarator, else false) lives in the
+  // output's global namespace; found once per declaration.
+  bool compiledAsGlobalObject(symbol_table::NodeBase* declaration);
+
  private:
   // Program frame (CodeGen.cpp).
   void generateDeclarations();
@@ -256,6 +274,10 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // The function that makes dictionaries' backing objects; empty when the output has none.
   std::string dictionaryMakerName;
   common::PointerSet<parser::Node> emittedDeclarations;
+  // Keyed by declaration; only looked up, never iterated.
+  common::PointerMap<parser::Node, VariableNaming> variableNamings;
+  // 1 when the declaration is compiled as a global object, 2 when not.
+  common::PointerMap<symbol_table::NodeBase, uint8_t> globalObjectDeclarations;
 
   // Set while the property of a dotted member access is written.
   bool memberPropertyFlag = false;

@@ -90,19 +90,20 @@ void CodeGenImpl::visit(Identifier* node) {
     return;
   }
   if (kind == VariableDeclarator::ID) {
+    // A local variable or a field named by its name; a static field outside an
+    // access by its qualified name; an instance field referred to bare through "this".
     auto* declarator = static_cast<VariableDeclarator*>(declaration);
-    if (!astutils::declarations::ifClassField(declarator)) {
-      out << idGenerator.getAbiName(declarator);
-    } else if (nodeutils::hasStaticModifier(declarator)) {
-      if (memberPropertyFlag) {
-        out << idGenerator.getAbiName(declarator);
-      } else {
-        out << idGenerator.getAbiFqn(declarator);
-      }
-    } else {
-      if (!memberPropertyFlag && node->isReference) out << THIS_NAME << ".";
-      out << idGenerator.getAbiName(declarator);
+    VariableNaming& naming = variableNamingOf(declarator);
+    if (naming.kind == VariableNaming::Kind::STATIC_FIELD && !memberPropertyFlag) {
+      if (naming.fqn == nullptr) naming.fqn = &idGenerator.getAbiFqn(declarator);
+      out << *naming.fqn;
+      return;
     }
+    if (naming.kind == VariableNaming::Kind::INSTANCE_FIELD && !memberPropertyFlag && node->isReference) {
+      out << THIS_NAME << ".";
+    }
+    if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
+    out << *naming.name;
     return;
   }
   if (kind == FormalParameter::ID) {
@@ -148,7 +149,9 @@ void CodeGenImpl::visit(Identifier* node) {
 
 void CodeGenImpl::visit(MemberExpression* node) {
   NodeGuard bracket = callNodeListener(node);
-  std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
+  // The node's own record: it outlives the visit.
+  const std::shared_ptr<symbol_table::Symbol>& symbol =
+      global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
   auto* property =
       node->property && isa<Identifier>(node->property) ? static_cast<Identifier*>(node->property.get()) : nullptr;
 
@@ -173,8 +176,8 @@ void CodeGenImpl::visit(MemberExpression* node) {
   };
 
   // An external reached through its module: the external's own output name.
-  if (!node->computed && astutils::expressions::isIdentifierExpression(node) && symbol &&
-      astutils::declarations::ifExternalStatement(symbol)) {
+  if (!node->computed && symbol && astutils::declarations::ifExternalStatement(symbol) &&
+      astutils::expressions::isIdentifierExpression(node)) {
     if (property != nullptr && astutils::expressions::getMemberName(symbol->fqn) == property->name) {
       out << idGenerator.getAbiFqn(symbol.get(), ZorvType());
     } else {
@@ -211,13 +214,36 @@ void CodeGenImpl::visit(MemberExpression* node) {
     return;
   }
 
-  if (astutils::declarations::isCompiledAsGlobalObject(symbol.get(), nodeModifiersManager)) {
+  if (symbol && compiledAsGlobalObject(symbol->node)) {
     const ZorvType* objectType = node->object ? global_annotation::getValidZorvType(node->object.get()) : nullptr;
     out << idGenerator.getAbiFqn(symbol.get(), objectType != nullptr ? *objectType : Types::NONE());
     return;
   }
 
   writeDotted();
+}
+
+CodeGenImpl::VariableNaming& CodeGenImpl::variableNamingOf(VariableDeclarator* declarator) {
+  VariableNaming* naming = variableNamings.find(declarator);
+  if (naming == nullptr) naming = &variableNamings.emplace(declarator, VariableNaming{});
+  if (naming->kind == VariableNaming::Kind::UNKNOWN) {
+    using Kind = VariableNaming::Kind;
+    naming->kind = !astutils::declarations::ifClassField(declarator) ? Kind::LOCAL
+                   : nodeutils::hasStaticModifier(declarator)        ? Kind::STATIC_FIELD
+                                                                     : Kind::INSTANCE_FIELD;
+  }
+  return *naming;
+}
+
+bool CodeGenImpl::compiledAsGlobalObject(symbol_table::NodeBase* declaration) {
+  if (declaration == nullptr ||
+      (declaration->kindId != FunctionDeclaration::ID && declaration->kindId != VariableDeclarator::ID)) {
+    return false;
+  }
+  if (const uint8_t* found = globalObjectDeclarations.find(declaration)) return *found == 1;
+  const bool global = astutils::declarations::isCompiledAsGlobalObject(declaration, nodeModifiersManager);
+  globalObjectDeclarations.emplace(declaration, global ? 1 : 2);
+  return global;
 }
 
 void CodeGenImpl::visit(ThisExpression* node) {

@@ -68,11 +68,11 @@ template <class Operator, uint32_t COUNT>
   return index < COUNT ? std::string_view(texts[index]) : std::string_view(to_string(op));
 }
 
-std::string_view textOf(BinaryExpression::Op op) {
+[[gnu::always_inline]] inline std::string_view textOf(BinaryExpression::Op op) {
   return operatorText<BinaryExpression::Op, static_cast<uint32_t>(BinaryExpression::Op::IN) + 1>(op);
 }
 
-std::string_view textOf(AssignmentExpression::Op op) {
+[[gnu::always_inline]] inline std::string_view textOf(AssignmentExpression::Op op) {
   return operatorText<AssignmentExpression::Op, static_cast<uint32_t>(AssignmentExpression::Op::COALESCE_ASSIGN) + 1>(
       op);
 }

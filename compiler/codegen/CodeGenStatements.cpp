@@ -280,7 +280,9 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
     // reference (a catch parameter turned into a variable).
     if (declarator->id) {
       NodeGuard idBracket = callNodeListener(declarator->id.get());
-      out << idGenerator.getAbiName(declarator.get());
+      VariableNaming& naming = variableNamingOf(declarator.get());
+      if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator.get());
+      out << *naming.name;
     }
     if (declarator->init) {
       out << "=";

@@ -207,7 +207,7 @@ void IdGenerator::addHostName(const std::string& name) {
   fileScopeNames->insert(name);
 }
 
-std::string IdGenerator::hostSafeName(const std::string& name) {
+const std::string& IdGenerator::hostSafeName(const std::string& name) {
   if (!mayBeHostName(name) || !hostNames.contains(name)) return name;
   if (auto found = hostNameSubstitutes.find(name); found != hostNameSubstitutes.end()) return found->second;
   // One name for all declarations named so: they keep the scoping they have in

@@ -189,8 +189,11 @@ class IdGenerator {
   // The name a variable declarator gets by its own rule, without shared names.
   std::string decideVariableName(parser::VariableDeclarator* declarator);
   // The source name of a declaration bound in a function's or the file's scope,
-  // or for a host global's name the one '$' name that stands for it.
-  std::string hostSafeName(const std::string& name);
+  // or for a host global's name the one '$' name that stands for it: the given text
+  // itself, or a text that lives as long as this IdGenerator.
+  const std::string& hostSafeName(const std::string& name);
+  // Records the name a declarator gets by its own rule, as decideVariableName decides it.
+  const std::string& recordOwnVariableName(parser::VariableDeclarator* declarator);
   // Adds the name to reservedNames; a new name of the short-name shape that the
   // sequence has not reached yet is noted to be passed over.
   void reserve(const std::string& name);
@@ -213,6 +216,13 @@ class IdGenerator {
   // Records text for a node that the cache holds no text for; the text recorded.
   const std::string& record(common::PointerMap<parser::Node, const std::string*>& cache, const parser::Node* node,
                             std::string text);
+  // Records, without a copy, a text that outlives this IdGenerator (a source name of
+  // the tree) or lives as long as it.
+  static const std::string& recordLasting(common::PointerMap<parser::Node, const std::string*>& cache,
+                                          const parser::Node* node, const std::string& text) {
+    cache.emplace(node, &text);
+    return text;
+  }
 
   // Keyed by node identity; only looked up, never iterated. The texts live in
   // cachedTexts, whose elements never move.

@@ -29,6 +29,13 @@ std::string sourceName(const Decl* declaration) {
   return declaration->id ? declaration->id->name : std::string();
 }
 
+// The declaration's source name as the tree holds it, which outlives the generator.
+template <class Decl>
+const std::string& sourceText(const Decl* declaration) {
+  static const std::string none;
+  return declaration->id ? declaration->id->name.str() : none;
+}
+
 bool isStaticConstructor(const ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers) {
   return modifiers.fromNode(constructor).modifiers.test(Modifiers::STATIC);
 }
@@ -82,6 +89,16 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
   return astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name);
 }
 
+const std::string& IdGenerator::recordOwnVariableName(VariableDeclarator* declarator) {
+  // The source name or its host-safe stand-in is recorded as it lives, without a copy.
+  const std::string& name = sourceText(declarator);
+  if (isFakeOrArguments(name) || astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
+    return record(declarationNameCache, declarator, getUniqIdName());
+  }
+  return recordLasting(declarationNameCache, declarator,
+                       astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name));
+}
+
 const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
@@ -89,7 +106,7 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
   VariableDeclarator* const shared = sameNameDeclarator(declarator);
   // Most declarators share no other's name: named by their own rule, without a chain.
-  if (shared == nullptr) return record(declarationNameCache, declarator, decideVariableName(declarator));
+  if (shared == nullptr) return recordOwnVariableName(declarator);
   std::vector<VariableDeclarator*> chain;
   // A short chain is searched for a repeat; a long one keeps a set.
   constexpr size_t SHORT_CHAIN = 16;
@@ -126,9 +143,9 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
 
 const std::string& IdGenerator::getAbiName(FormalParameter* parameter) {
   if (const std::string* found = recorded(declarationNameCache, parameter)) return *found;
-  std::string name = sourceName(parameter);
-  name = isFakeOrArguments(name) ? getUniqIdName() : hostSafeName(name);
-  return record(declarationNameCache, parameter, std::move(name));
+  const std::string& name = sourceText(parameter);
+  if (isFakeOrArguments(name)) return record(declarationNameCache, parameter, getUniqIdName());
+  return recordLasting(declarationNameCache, parameter, hostSafeName(name));
 }
 
 const std::string& IdGenerator::getAbiName(FunctionExpression* function) {

@@ -111,6 +111,8 @@ const std::string& IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {
+  // Only instance methods are recorded below: a recorded one needs neither test again.
+  if (const std::string* found = recorded(methodBodyNameCache, function)) return *found;
   if (astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager)) {
     return getAbiName(function, receiverType);
   }
@@ -120,7 +122,6 @@ std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType
     return scope.empty() ? name : scope + "." + name;
   }
   // An instance method: one global function holds its body, whatever instantiation reaches it.
-  if (const std::string* found = recorded(methodBodyNameCache, function)) return *found;
   return record(methodBodyNameCache, function, getUniqIdName());
 }
 

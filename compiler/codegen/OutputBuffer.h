@@ -4,7 +4,16 @@
 // count of UTF-16 units in it, which source-map columns are measured in. The count is
 // brought up to date only when it is asked for, so a generation without a source map
 // never counts.
+//
+// Between openWrites() and closeWrites() the string is kept longer than the text, and
+// the pieces are copied through a pointer into that room: an append is a compare and
+// a copy, without the string's own checks and length updates. The room is added in
+// steps of ROOM bytes, small enough that the string's zero fill is a few vector
+// stores. The string then holds room after the text, so it is read only after
+// closeWrites(), which cuts it to the text (the destructor closes too); size(), the
+// counts and str() read the text alone.
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -19,27 +28,57 @@ class OutputBuffer {
  public:
   // Appends to text, which must outlive the buffer; what text holds already is kept
   // and counted like the rest.
-  explicit OutputBuffer(std::string& text) : text(&text) {}
+  explicit OutputBuffer(std::string& text) : text(&text) { atEnd(); }
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+  ~OutputBuffer() { closeWrites(); }
 
-  void append(std::string_view piece) { text->append(piece); }
-  void append(char c) { text->push_back(c); }
+  // Opens the string's room to the appends that follow (see above).
+  void openWrites() {
+    if (open) return;
+    open = true;
+    atEnd();
+  }
+  // Cuts the string to the text written; later appends go through the string.
+  void closeWrites() {
+    if (!open) return;
+    text->resize(size());
+    open = false;
+    atEnd();
+  }
+
+  [[gnu::always_inline]] void append(std::string_view piece) {
+    if (static_cast<size_t>(limit - cursor) >= piece.size()) {
+      copyBytes(cursor, piece.data(), piece.size());
+      cursor += piece.size();
+    } else {
+      appendBeyond(piece);
+    }
+  }
+  [[gnu::always_inline]] void append(char c) {
+    if (cursor != limit) {
+      *cursor++ = c;
+    } else {
+      appendBeyond(std::string_view(&c, 1));
+    }
+  }
   // The decimal digits of value, with a leading "-" when it is negative.
   template <std::integral Integer>
   void appendInteger(Integer value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text->append(digits, static_cast<size_t>(result.ptr - digits));
+    append(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
   }
 
-  OutputBuffer& operator<<(std::string_view piece) {
+  [[gnu::always_inline]] OutputBuffer& operator<<(std::string_view piece) {
     append(piece);
     return *this;
   }
-  OutputBuffer& operator<<(const char* piece) {
+  [[gnu::always_inline]] OutputBuffer& operator<<(const char* piece) {
     append(std::string_view(piece));
     return *this;
   }
-  OutputBuffer& operator<<(char c) {
+  [[gnu::always_inline]] OutputBuffer& operator<<(char c) {
     append(c);
     return *this;
   }
@@ -51,18 +90,22 @@ class OutputBuffer {
   }
 
   // Bytes written so far.
-  size_t size() const { return text->size(); }
-  const std::string& str() const { return *text; }
+  size_t size() const { return open ? static_cast<size_t>(cursor - text->data()) : text->size(); }
+  // The text written; closes the writes first.
+  const std::string& str() {
+    closeWrites();
+    return *text;
+  }
   // UTF-16 units of the UTF-8 text written so far: a four-byte sequence is two units,
   // continuation bytes count nothing.
-  int64_t utf16Units() const { return utf16UnitsBefore(text->size()); }
+  int64_t utf16Units() const { return utf16UnitsBefore(size()); }
   // The units of the first `end` bytes written (at most all of them). An ASCII byte is
   // one unit, so only the other bytes are counted: found eight bytes at a time, each
   // looked at once while the ends asked for do not go back; an earlier end counts
   // again from the start. Between two other bytes a count costs a few instructions.
   int64_t utf16UnitsBefore(size_t end) const {
-    const std::string& written = *text;
-    const size_t size = end < written.size() ? end : written.size();
+    const char* const written = text->data();
+    const size_t size = end < this->size() ? end : this->size();
     if (size < counted) {
       counted = 0;
       correction = 0;
@@ -90,19 +133,78 @@ class OutputBuffer {
 
   // The first byte at or after `from` that is not ASCII, or the end of the text.
   size_t skipAscii(size_t from) const {
-    const std::string& written = *text;
-    const size_t size = written.size();
+    const char* const written = text->data();
+    const size_t size = this->size();
     constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
     for (; from + 8 <= size; from += 8) {
       uint64_t group;
-      std::memcpy(&group, written.data() + from, sizeof group);
+      std::memcpy(&group, written + from, sizeof group);
       if ((group & HIGH_BITS) != 0) break;
     }
     while (from < size && static_cast<unsigned char>(written[from]) < 0x80U) ++from;
     return from;
   }
 
+  // The room added when a piece does not fit: below the size from which the
+  // library fills by a string instruction, which costs an instruction per byte.
+  static constexpr size_t ROOM = 1024;
+
+  // Copies n bytes. Pieces are mostly names and operators of a few bytes: up to 16
+  // they are copied inline by two overlapping loads and stores of the largest size
+  // that fits, without a library call; a constant n leaves one of the cases.
+  [[gnu::always_inline]] static void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      uint64_t head;
+      uint64_t tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head;
+      uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+      // One to three bytes: the first, the middle and the last.
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+
+  // The cursor at byte `used` of the string, the limit at its end. Closed, the two
+  // are equal, so that every append goes through the string.
+  void at(size_t used) {
+    cursor = text->data() + used;
+    limit = text->data() + text->size();
+  }
+  void atEnd() { at(text->size()); }
+  // A piece that does not fit: through the string; while the writes are open, the
+  // string is lengthened to ROOM bytes past the text, or to the piece when it is
+  // longer (its capacity grows by the string's own steps).
+  void appendBeyond(std::string_view piece) {
+    const size_t used = size();
+    if (!open) {
+      text->append(piece);
+      atEnd();
+      return;
+    }
+    text->resize(used + std::max(piece.size(), ROOM));
+    std::memcpy(text->data() + used, piece.data(), piece.size());
+    at(used + piece.size());
+  }
+
   std::string* text;
+  // While the writes are open: where the next byte goes, and the end of the room;
+  // the text is the bytes before the cursor.
+  char* cursor = nullptr;
+  char* limit = nullptr;
+  bool open = false;
   // The bytes before `counted` are counted: their units are as many as they are, plus
   // `correction`. The bytes from `counted` to nextOther are ASCII; nextOther is a byte
   // that is not, or where the text ended when it was searched.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/codegen/OutputBuffer.h"
@@ -136,6 +137,74 @@ TEST(OutputBuffer, Utf16UnitsBeforeAnOffset) {
       EXPECT_EQ(out.utf16Units(), unitsByByte(text));
     }
   }
+}
+
+// Short pieces are copied inline by sizes: every length, at every offset from the end
+// of the room, must give the piece's bytes and no other.
+TEST(OutputBuffer, PiecesOfEveryLengthCopiedExactly) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += static_cast<char>('A' + i);
+  std::string plain;
+  std::string text;
+  {
+    OutputBuffer out(text);
+    out.openWrites();
+    for (size_t round = 0; round < 70; ++round) {
+      for (size_t length = 0; length <= source.size(); ++length) {
+        const std::string_view piece(source.data() + round % 3, length - (length > 37 ? round % 3 : 0));
+        out << piece;
+        plain += piece;
+      }
+    }
+    ASSERT_EQ(out.size(), plain.size());
+  }
+  EXPECT_TRUE(text == plain);
+}
+
+// While the writes are open the string holds room after the text: the text, its size
+// and its counts must be those of a buffer that appends through the string, across
+// the room's growth, with pieces longer than the room, and once closed (also by
+// str() and by the destructor) the string must hold the text alone.
+TEST(OutputBuffer, OpenWritesGiveTheTextOfPlainAppends) {
+  const std::string big(10000, 'b');
+  const std::vector<std::string> pieces = {"x", "\xC3\xA9", big, "", "yz", std::string(5000, '\xC3'), "end"};
+  std::string plain = "held ";
+  OutputBuffer plainOut(plain);
+  std::string text = "held ";
+  {
+    OutputBuffer out(text);
+    out.openWrites();
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string& piece : pieces) {
+        out << piece;
+        plainOut << piece;
+        out << 'c' << round;
+        plainOut << 'c' << round;
+        ASSERT_EQ(out.size(), plain.size());
+        ASSERT_EQ(out.utf16Units(), plainOut.utf16Units());
+        ASSERT_TRUE(std::string_view(text.data(), out.size()) == plain);
+      }
+      // Closing and opening again keeps the text, whichever way it is closed; the
+      // last round is left open for the closes below.
+      if (round == 2) break;
+      if (round == 0) out.closeWrites();
+      if (round == 1) {
+        EXPECT_TRUE(out.str() == plain);
+      }
+      EXPECT_TRUE(text == plain);
+      out.openWrites();
+      out.openWrites();
+    }
+    // Appends after closing go through the string.
+    out.closeWrites();
+    out << "tail";
+    plainOut << "tail";
+    EXPECT_TRUE(text == plain);
+    out.openWrites();
+    out << '!';
+    plainOut << '!';
+  }
+  EXPECT_TRUE(text == plain);
 }
 
 }  // namespace
