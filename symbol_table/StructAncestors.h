@@ -16,6 +16,7 @@
 // describes the hierarchy as linked, so it serves the phases before that.
 
 #include <memory_resource>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,6 +50,12 @@ class StructAncestors {
   };
 
   const Entry& entryOf(const Struct* s) const;
+  // entryOf under the lock: the type check asks from several threads. A finished
+  // entry never changes and stays where it is, so it is walked without the lock.
+  const Entry& lockedEntryOf(const Struct* s) const {
+    const std::lock_guard<std::mutex> lock(making);
+    return entryOf(s);
+  }
   void finish(Entry& entry) const;
   // Calls visit for the struct of entry and its ancestors (without a cycle).
   template <class Visit>
@@ -65,6 +72,7 @@ class StructAncestors {
   mutable std::pmr::monotonic_buffer_resource listedMemory;
   mutable std::optional<std::pmr::unordered_set<const Struct*>> listed;
   mutable const Entry* listedOwner = nullptr;
+  mutable std::mutex making;
 };
 
 template <class Visit>
@@ -88,7 +96,7 @@ bool StructAncestors::forEachFrom(const Entry& entry, const Visit& visit, std::v
 
 template <class Visit>
 bool StructAncestors::forEach(const Struct* s, const Visit& visit) const {
-  const Entry& entry = entryOf(s);
+  const Entry& entry = lockedEntryOf(s);
   std::vector<const Entry*> pending;
   if (entry.first != nullptr && !forEachFrom(*entry.first, visit, pending)) return false;
   for (Struct* ancestor : entry.rest) {

@@ -24,6 +24,11 @@ class CompilationServices {
   // Makes every service over the finder, which must outlive the record; the
   // classification of the files is kept.
   CompilationServices(GlobalSymbolFinder& finder, std::unique_ptr<IFileTypes> fileTypes);
+  // The services of one thread of a phase that runs on several: the finder, the
+  // classification of the files and the enumeration records are those of shared, which
+  // must outlive the record; every service that keeps caches is the thread's own.
+  struct ForThread {};
+  CompilationServices(const CompilationServices& shared, ForThread);
   CompilationServices(const CompilationServices&) = delete;
   CompilationServices& operator=(const CompilationServices&) = delete;
   ~CompilationServices();
@@ -42,11 +47,13 @@ class CompilationServices {
  private:
   // In creation order: each service is made over those before it.
   GlobalSymbolFinder& globalSymbolFinder;
-  std::unique_ptr<IFileTypes> files;
+  std::unique_ptr<IFileTypes> ownFiles;  // null in a thread's record
+  IFileTypes* files;
   std::unique_ptr<WrapperManager> wrapperManager;
   std::unique_ptr<NodeModifiersManager> nodeModifiers;
   std::unique_ptr<ITypeUtils> typeUtilities;
-  std::unique_ptr<IEnumUtils> enumUtilities;
+  std::unique_ptr<IEnumUtils> ownEnumUtilities;  // null in a thread's record
+  IEnumUtils* enumUtilities;
   std::unique_ptr<CastChecker> casts;
   std::unique_ptr<IOverloadChooser> overloads;
 };

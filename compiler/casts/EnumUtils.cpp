@@ -1,3 +1,4 @@
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -54,6 +55,7 @@ class EnumUtilsImpl final : public IEnumUtils {
   EnumUtilsImpl() : syntaxTreeDelegate({parser::SyntaxTreeDelegate::Options::LINK_PARENTS}) {}
 
   void validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, IEnumeratorTyper& typer) override;
+  bool isFaultless(EnumDeclaration* declaration, IEnumeratorTyper& typer) override;
   void assignDefaultValues(EnumDeclaration* declaration) override;
 
   const std::set<int64_t>& getValues(const EnumDeclaration* declaration) const override {
@@ -72,22 +74,43 @@ class EnumUtilsImpl final : public IEnumUtils {
  private:
   // A literal holding value: a negative value is unary minus over the literal
   // of its magnitude. Every node made gets the scope and the type.
+  // validateEnumerators, or its dry run without a log; false after a fault.
+  bool validate(EnumDeclaration* declaration, ErrorLog* errorLog, IEnumeratorTyper& typer);
   std::unique_ptr<Expression> makeValueLiteral(int64_t value, const std::weak_ptr<symbol_table::Scope>& scope,
                                                const ZorvType& type);
 
   parser::SyntaxTreeDelegate syntaxTreeDelegate;
+  // The records are written by the type check, whose threads validate the enumerations
+  // declared in function bodies; they are read after it.
+  std::mutex recording;
   std::unordered_map<const EnumDeclaration*, std::set<int64_t>> values;
   std::unordered_map<const EnumDeclaration*, Range> ranges;
 };
 
 void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& errorLog, IEnumeratorTyper& typer) {
+  validate(declaration, &errorLog, typer);
+}
+
+bool EnumUtilsImpl::isFaultless(EnumDeclaration* declaration, IEnumeratorTyper& typer) {
+  for (const auto& enumerator : declaration->enumerators) {
+    if (enumerator && enumerator->value && !isSignedNumericLiteral(enumerator->value.get())) return false;
+  }
+  return validate(declaration, nullptr, typer);
+}
+
+// Without a log (a dry run), nothing is reported or recorded, and the first fault ends
+// the run.
+bool EnumUtilsImpl::validate(EnumDeclaration* declaration, ErrorLog* errorLog, IEnumeratorTyper& typer) {
   const ZorvType* recordedUnderlying =
       declaration->underlyingType ? global_annotation::getValidZorvType(declaration->underlyingType.get()) : nullptr;
   const ZorvType underlyingType = recordedUnderlying ? *recordedUnderlying : Types::ERROR();
   const bool checkRange = integerTypes().contains(underlyingType);
   const auto symbol = astutils::node_symbols::getSymbolOfNode(declaration);
   const ZorvType enumType = symbol ? TypeCreator::createEnum(symbol) : Types::ERROR();
+  const bool dry = errorLog == nullptr;
+  if (dry && enumType.getKind() == ZorvType::Kind::ERROR) return false;
 
+  bool faultless = true;
   int64_t running = -1;
   std::set<int64_t> valueSet;
   for (auto& enumerator : declaration->enumerators) {
@@ -98,7 +121,9 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     if (!enumerator->value) {
       running = next(running);
     } else if (!isSignedNumericLiteral(enumerator->value.get())) {
-      errorLog.error(ErrorCode::NonConstantEnumerator, {enumerator->value->getLoc()});
+      if (dry) return false;
+      faultless = false;
+      errorLog->error(ErrorCode::NonConstantEnumerator, {enumerator->value->getLoc()});
       typer.typeInitialiser(enumerator->value);
       global_annotation::insertType(enumerator.get(), Types::ERROR());
       continue;
@@ -106,12 +131,16 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
       const ZorvType initialiserType = typer.typeInitialiser(enumerator->value);
       // The initialiser's own rule has reported an ERROR type.
       if (initialiserType.getKind() == ZorvType::Kind::ERROR) {
+        if (dry) return false;
+        faultless = false;
         global_annotation::insertType(enumerator.get(), Types::ERROR());
         continue;
       }
       if (!integerTypes().contains(initialiserType.reduceToSingleType())) {
-        errorLog.error(ErrorCode::EnumeratorValueType, {enumerator->value->getLoc()},
-                       {{"type", initialiserType.toString()}});
+        if (dry) return false;
+        faultless = false;
+        errorLog->error(ErrorCode::EnumeratorValueType, {enumerator->value->getLoc()},
+                        {{"type", initialiserType.toString()}});
         global_annotation::insertType(enumerator.get(), Types::ERROR());
         continue;
       }
@@ -119,25 +148,30 @@ void EnumUtilsImpl::validateEnumerators(EnumDeclaration* declaration, ErrorLog& 
     }
 
     if (checkRange && !typer.isValueInRange(running, underlyingType)) {
+      if (dry) return false;
+      faultless = false;
       const auto enumeratorSymbol =
           astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(enumerator.get()));
       const std::string name = enumeratorSymbol ? enumeratorSymbol->fqn
                                : enumerator->id ? enumerator->id->name.str()
                                                 : "";
-      errorLog.error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
-                     {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
+      errorLog->error(ErrorCode::EnumeratorOutOfRange, {enumerator->getLoc()},
+                      {{"value", std::to_string(running)}, {"enumerator", name}, {"type", underlyingType.toString()}});
       enumeratorType = Types::ERROR();
-    } else {
+    } else if (!dry) {
       valueSet.insert(running);
     }
-    global_annotation::insertType(enumerator.get(), enumeratorType);
+    if (!dry) global_annotation::insertType(enumerator.get(), enumeratorType);
   }
+  if (dry) return true;
 
+  const std::lock_guard<std::mutex> lock(recording);
   if (!valueSet.empty() &&
       static_cast<uint64_t>(*valueSet.rbegin()) - static_cast<uint64_t>(*valueSet.begin()) == valueSet.size() - 1) {
     ranges.try_emplace(declaration, Range{*valueSet.begin(), *valueSet.rbegin()});
   }
   values.try_emplace(declaration, std::move(valueSet));
+  return faultless;
 }
 
 void EnumUtilsImpl::assignDefaultValues(EnumDeclaration* declaration) {

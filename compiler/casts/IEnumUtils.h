@@ -41,6 +41,10 @@ class IEnumUtils {
   // node must already be typed.
   virtual void validateEnumerators(parser::EnumDeclaration* declaration, ErrorLog& errorLog,
                                    IEnumeratorTyper& typer) = 0;
+  // Whether validateEnumerators would report nothing and type every enumerator as the
+  // enumeration. Nothing is recorded but what the typer records of the initialisers,
+  // which are typed only when each one is a numeric literal under signs.
+  virtual bool isFaultless(parser::EnumDeclaration* declaration, IEnumeratorTyper& typer) = 0;
   // Gives every valid enumerator without an initialiser a literal of its value.
   virtual void assignDefaultValues(parser::EnumDeclaration* declaration) = 0;
   // Throws std::out_of_range for a declaration that was never validated.

@@ -41,10 +41,9 @@ class ITypeChecker {
  public:
   virtual ~ITypeChecker() = default;
 
-  // Runs tasks 0 .. count-1, each once, and returns when all have run; the runner makes
-  // the thread of a task work for the compilation (its arena, names and source tables).
-  // The walk of one program still writes records and caches that others read, so for
-  // now the tasks must run one after the other in their order.
+  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
+  // when all have run; the runner makes the thread of a task work for the compilation
+  // (its arena, names and source tables).
   using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
 
   // Types all programs: user programs first, then the library's.

@@ -45,11 +45,25 @@ void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<p
       typeSharedDeclarations(module->body, false);
     } else if (auto* variables = parser::dyn_cast<parser::VariableStatement>(node)) {
       // A field's type is its written one; an auto variable's is deduced by the walk.
+      // Variables outside classes are those of a main program, which no other reads.
       parser::VariableDeclaration* declaration = variables->declaration.get();
       if (!classBody || declaration == nullptr || !declaration->type) continue;
       if (global_annotation::getZorvType(declaration->type.get()).isAuto()) continue;
       for (const auto& declarator : declaration->declarators) {
         if (declarator) TypeCreator::getTypeOfNode(declarator.get());
+      }
+    } else if (auto* externals = parser::dyn_cast<parser::ExternalStatement>(node)) {
+      if (found == nullptr) continue;
+      for (const auto& declarator : externals->declarators) {
+        if (declarator) found->declarators.push_back(declarator.get());
+      }
+    } else if (auto* enumeration = parser::dyn_cast<parser::EnumDeclaration>(node)) {
+      if (found != nullptr && found->user) {
+        found->enumerations.push_back(enumeration);
+      } else if (found != nullptr) {
+        for (const auto& enumerator : enumeration->enumerators) {
+          if (enumerator) found->declarators.push_back(enumerator.get());
+        }
       }
     } else if (auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node)) {
       TypeCreator::getTypeOfNode(function);
@@ -58,8 +72,10 @@ void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<p
     } else if (auto* rule = parser::dyn_cast<parser::ConversionRule>(node)) {
       TypeCreator::getTypeOfNode(rule);
     } else if (auto* structure = parser::dyn_cast<parser::ClassDeclaration>(node)) {
+      if (classBody && found != nullptr) found->inOrder = found->inOrder || found->user;
       typeSharedMembers(structure);
     } else if (auto* structure = parser::dyn_cast<parser::InterfaceDeclaration>(node)) {
+      if (classBody && found != nullptr) found->inOrder = found->inOrder || found->user;
       typeSharedMembers(structure);
     }
   }

@@ -304,6 +304,11 @@ ZorvType TypeCheckerImpl::visitRes(parser::DebuggerStatement* /*node*/) { return
 ZorvType TypeCheckerImpl::visitRes(parser::GlrForkStatement* /*node*/) { return NONE_RESULT; }
 
 ZorvType TypeCheckerImpl::visitRes(parser::EnumDeclaration* node) {
+  if (validatedEnumerations == nullptr || !validatedEnumerations->contains(node)) validateEnumeration(node);
+  return NONE_RESULT;
+}
+
+void TypeCheckerImpl::validateEnumeration(parser::EnumDeclaration* node) {
   if (node->id) visitNode(node->id.get());
   ZorvType underlying = Types::NONE();
   if (node->underlyingType) {
@@ -316,7 +321,14 @@ ZorvType TypeCheckerImpl::visitRes(parser::EnumDeclaration* node) {
     enumUtils->validateEnumerators(node, errorLog, typer);
     enumUtils->assignDefaultValues(node);
   }
-  return NONE_RESULT;
+}
+
+bool TypeCheckerImpl::enumerationIsFaultless(parser::EnumDeclaration* node) {
+  if (!node->underlyingType) return false;
+  node->underlyingType->accept(this);
+  if (result.getKind() == ZorvType::Kind::NONE || isError(result)) return false;
+  EnumeratorTyper typer(*this, *tcUtils);
+  return enumUtils->isFaultless(node, typer) && !errorLog.hasErrors() && !errorLog.hasWarnings();
 }
 
 // Enumerators are typed by their enumeration; one reached on its own is in error.

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <type_traits>
+#include <unordered_set>
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
@@ -17,6 +20,7 @@
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
@@ -129,13 +133,14 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
 }
 
 // The written types of every program are validated first, in program order, on this
-// checker. Then the body of each user program is a unit: it is walked by a checker of
-// its own that logs into a log of its own, and the logs join this one in program
-// order, as if one checker had walked the programs one after the other. The library's
-// programs are walked after them on this checker, in their order. The walk of one
-// program still writes what others read (the enumerators' records, the ERROR marks of
-// a nested class, the caches of the shared services), so the units must run in
-// program order on one thread: the driver's runner does.
+// checker, and what the walk of one program reads of another's declarations is
+// recorded (typeSharedDeclarations, the enumerations of user programs). Then the body
+// of each user program is a unit, walked by a checker of the thread that runs it into
+// a log of its own; the logs join this one in program order, as if one checker had
+// walked the programs one after the other. The library's programs are walked after
+// them on this checker, in their order. When the walk of a program records what
+// another may read first (SharedDeclarations::inOrder, an enumeration with a fault),
+// the units run in program order on this thread.
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
   checkingTypeAnnotations = true;
@@ -144,23 +149,107 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   }
   checkingTypeAnnotations = false;
   findLibrarySymbols(globalSymbolFinder);
-  for (const auto& program : programs) typeSharedDeclarations(program->body, false);
   size_t userPrograms = 0;
   while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
     ++userPrograms;
   }
+  SharedDeclarations shared;
+  found = &shared;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    shared.user = i < userPrograms;
+    typeSharedDeclarations(programs[i]->body, false);
+  }
+  found = nullptr;
+
+  // The checkers of the units: one per thread, each reused for the units its thread
+  // runs. The first shares this checker's services, which are idle until the join.
+  struct UnitChecker {
+    std::unique_ptr<CompilationServices> ownServices;
+    ErrorLog log;
+    std::unique_ptr<TypeCheckerImpl> checker;
+  };
+  std::vector<std::unique_ptr<UnitChecker>> unitCheckers;
+  std::vector<UnitChecker*> idle;
+  std::mutex pool;
+  const auto takeChecker = [&]() -> UnitChecker& {
+    const std::lock_guard<std::mutex> lock(pool);
+    if (!idle.empty()) {
+      UnitChecker* taken = idle.back();
+      idle.pop_back();
+      return *taken;
+    }
+    auto made = std::make_unique<UnitChecker>();
+    if (!unitCheckers.empty()) {
+      made->ownServices = std::make_unique<CompilationServices>(services, CompilationServices::ForThread{});
+    }
+    made->log = errorLog.forUnit();
+    made->checker = std::make_unique<TypeCheckerImpl>(made->log, made->ownServices ? *made->ownServices : services);
+    made->checker->createComponents();
+    unitCheckers.push_back(std::move(made));
+    return *unitCheckers.back();
+  };
+  const auto giveBack = [&](UnitChecker& checker) {
+    const std::lock_guard<std::mutex> lock(pool);
+    idle.push_back(&checker);
+  };
+
+  // The enumerations of user programs are validated now, when none has a fault: a
+  // faulty enumerator is recorded ERROR by the walk of its program, and what another
+  // program's walk reads of it depends on which walk comes first.
+  std::unordered_set<const parser::EnumDeclaration*> validated;
+  bool inOrder = shared.inOrder;
+  if (!inOrder && userPrograms > 1) {
+    UnitChecker& first = takeChecker();
+    for (parser::EnumDeclaration* enumeration : shared.enumerations) {
+      if (!first.checker->enumerationIsFaultless(enumeration)) {
+        inOrder = true;
+        break;
+      }
+    }
+    // A dry run reports nothing that the walk would not report again.
+    first.log.clear();
+    if (!inOrder) {
+      for (parser::Node* declarator : shared.declarators) TypeCreator::getTypeOfBaseNode(declarator);
+      for (parser::EnumDeclaration* enumeration : shared.enumerations) {
+        first.checker->validateEnumeration(enumeration);
+        validated.insert(enumeration);
+      }
+      first.checker->validatedEnumerations = &validated;
+    }
+    giveBack(first);
+  }
+
   std::vector<ErrorLog> logs;
   logs.reserve(userPrograms);
   for (size_t i = 0; i < userPrograms; ++i) logs.push_back(errorLog.forUnit());
   // A unit marks functions of other programs as handed to external code; the marks
   // are kept per unit and set after the join, in program order.
   std::vector<std::vector<parser::Node*>> externalMarks(userPrograms);
-  runTasks(userPrograms, [&](size_t unit) {
-    TypeCheckerImpl checker(logs[unit], services);
-    checker.createComponents();
-    checker.funcMaybeSendToExternalGetter->deferMarks(&externalMarks[unit]);
-    checker.visit(programs[unit].get());
-  });
+  // The largest units first, so that no thread is left with a large one at the end.
+  std::vector<size_t> order(userPrograms);
+  for (size_t i = 0; i < userPrograms; ++i) order[i] = i;
+  if (!inOrder) {
+    const auto lines = [&](size_t unit) {
+      const parser::SourceLocation location = programs[unit]->getLoc();
+      return location.end.line - location.start.line;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+  }
+  const auto checkUnit = [&](size_t task) {
+    const size_t unit = order[task];
+    UnitChecker& unitChecker = takeChecker();
+    unitChecker.checker->validatedEnumerations = validated.empty() ? nullptr : &validated;
+    unitChecker.checker->funcMaybeSendToExternalGetter->deferMarks(&externalMarks[unit]);
+    unitChecker.checker->visit(programs[unit].get());
+    logs[unit].appendUnit(std::move(unitChecker.log));
+    giveBack(unitChecker);
+  };
+  if (inOrder) {
+    for (size_t task = 0; task < userPrograms; ++task) checkUnit(task);
+  } else {
+    runTasks(userPrograms, checkUnit);
+  }
+  unitCheckers.clear();
   for (ErrorLog& unitLog : logs) errorLog.appendUnit(std::move(unitLog));
   for (const std::vector<parser::Node*>& marks : externalMarks) {
     for (parser::Node* function : marks) annotation::markAsMaybeSendToExternal(function);

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Guard.h"
@@ -177,6 +178,31 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body, bool classBody);
   template <class D>
   void typeSharedMembers(D* node);
+  // What typeSharedDeclarations finds for the units to run at once, when `found` is set.
+  struct SharedDeclarations {
+    bool user = false;  // the bodies walked are those of user programs
+    // The external declarators of bodies other than class bodies, and the enumerators
+    // of the library's enumerations: a read from another program records their type.
+    std::vector<parser::Node*> declarators;
+    // The enumerations of user programs outside function bodies: the walk of their
+    // program records their enumerators' types.
+    std::vector<parser::EnumDeclaration*> enumerations;
+    // The walk of some user program marks a nested class ERROR, which another program
+    // may read before: the units run in program order then.
+    bool inOrder = false;
+  };
+  SharedDeclarations* found = nullptr;
+
+  // ---- Enumerations (TcStatements.cpp) ----
+
+  // The rule of an enumeration: types its name and underlying type and validates it.
+  void validateEnumeration(parser::EnumDeclaration* node);
+  // Whether validateEnumeration would report nothing and type every enumerator as its
+  // enumeration; the validation is not recorded.
+  bool enumerationIsFaultless(parser::EnumDeclaration* node);
+  // The enumerations validated before the units ran, which their walk skips; null
+  // when there are none.
+  const std::unordered_set<const parser::EnumDeclaration*>* validatedEnumerations = nullptr;
 
   // ---- Function contexts and constructors (TcDeclarationRules.cpp) ----
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "support/SymbolTableFixtures.h"
 #include "symbol_table/StructAncestors.h"
@@ -190,6 +192,41 @@ TEST(StructAncestorsTest, LongChainsTakeNoCallDepth) {
   EXPECT_EQ(names[LENGTH - 2], "C0");
   EXPECT_EQ(names.back(), "I");
   EXPECT_EQ(listed(table, chain[1].get()), (Seen{"C0", "I"}));
+}
+
+// The type check asks from several threads at once; each thread starts at another
+// place of the hierarchy, half of them going up and half down, so that entries are
+// made while others are walked.
+TEST(StructAncestorsTest, ThreadsAskingAtOnceGetTheWalksLists) {
+  constexpr size_t LENGTH = 400;
+  constexpr size_t THREADS = 8;
+  auto shape = std::make_shared<Interface>(nullptr, Scope::createLonelyScope());
+  shape->fqn = "I";
+  std::vector<std::shared_ptr<Class>> chain;
+  for (size_t i = 0; i < LENGTH; ++i) {
+    chain.push_back(std::make_shared<Class>(nullptr, Scope::createLonelyScope()));
+    chain.back()->fqn = "C" + std::to_string(i);
+    if (i > 0) chain.back()->addBaseSymbol(chain[i - 1].get());
+    if (i % 3 == 0) chain.back()->addBaseSymbol(shape.get());
+  }
+  std::vector<Seen> expected;
+  for (const auto& c : chain) expected.push_back(walked(c.get()));
+  StructAncestors table;
+  std::vector<std::vector<Seen>> got(THREADS, std::vector<Seen>(LENGTH));
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t step = 0; step < LENGTH; ++step) {
+        const size_t k = (step + t * LENGTH / THREADS) % LENGTH;
+        const size_t i = t % 2 == 0 ? k : LENGTH - 1 - k;
+        got[t][i] = listed(table, chain[i].get());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < THREADS; ++t) {
+    for (size_t i = 0; i < LENGTH; ++i) ASSERT_EQ(got[t][i], expected[i]) << "thread " << t << ", C" << i;
+  }
 }
 
 TEST(InheritanceQueryTest, IsChildOfExpandsInterfacesOnlyForInterfaceTargets) {

@@ -217,6 +217,42 @@ TEST(EnumUtils, ValidatesAndRecordsValues) {
   }
 }
 
+// The dry run that decides whether the enumerations can be validated before the type
+// check's units run: it finds a fault exactly where the validation reports one, and
+// records nothing, not even for an enumeration without fault.
+TEST(EnumUtils, DryRunFindsWhatTheValidationReportsAndRecordsNothing) {
+  const struct {
+    const char* source;
+    bool faultless;
+  } cases[] = {
+      {"enum E { A, B, C }", true},
+      {"enum E { A = 5, B, C = -1, D }", true},
+      {"enum E : long { A = 2147483647, B }", true},
+      {"enum E { }", true},
+      {"enum E { A, B = 1 + 2 }", false},
+      {"enum E { A = X }", false},
+      {"enum E { A, B = 1.5 }", false},
+      {"enum E { A = 5L }", false},
+      {"enum E : byte { A = 255, B }", false},
+      {"enum E : byte { A = -1 }", false},
+      {"enum E { A = 2147483647, B }", false},
+      {"module M {\nenum E : short { A, B = 32767, C }\n}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EnumFixture fixture(c.source);
+    EnumeratorTyper typer(fixture.typeChecker, fixture.tcUtils);
+    EXPECT_EQ(fixture.enumUtils->isFaultless(fixture.declaration(), typer), c.faultless);
+    EXPECT_TRUE(fixture.log.getErrors().empty());
+    EXPECT_THROW(fixture.enumUtils->getValues(fixture.declaration()), common::InternalError);
+    for (auto& enumerator : fixture.declaration()->enumerators) {
+      EXPECT_EQ(global_annotation::getZorvType(enumerator.get()).getKind(), ZorvType::Kind::NONE);
+    }
+    fixture.validate();
+    EXPECT_EQ(fixture.errors().empty(), c.faultless);
+  }
+}
+
 // An initialiser as text: a literal's digits, "-(...)" for unary minus, with
 // the type recorded on each node after a ':' (written nodes hold none).
 std::string describe(Expression* expression) {

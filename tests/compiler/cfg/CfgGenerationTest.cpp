@@ -50,6 +50,7 @@ namespace records = global_annotation;
 class TestEnumUtils : public IEnumUtils {
  public:
   void validateEnumerators(EnumDeclaration*, ErrorLog&, IEnumeratorTyper&) override {}
+  bool isFaultless(EnumDeclaration*, IEnumeratorTyper&) override { return true; }
   void assignDefaultValues(EnumDeclaration*) override {}
   const std::set<int64_t>& getValues(const EnumDeclaration* declaration) const override {
     std::set<int64_t>& values = cache[declaration];

@@ -409,6 +409,52 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", main, false}},
        "",
        nullptr},
+      // A generic class, overloads, a property, a nullable result and an enumeration with
+      // a switch, declared in a file after the one that uses them: the enumeration is
+      // validated before the files are checked, each file on a thread of its own.
+      {"overloads, generic classes and enumerations used across files",
+       {{"/a.zorv", moduleOf("A", 400), false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/f.zorv",
+         "import G;\nmodule H {\n  public string run() {\n    G.Box<string> b = new G.Box<string>(\"x\");\n"
+         "    G.Box<int> c = new G.Box<int>(4);\n    int m = G.maybe(false) ?? 7;\n"
+         "    return G.show(c.get()) + G.show(b.get()) + G.level(G.Level.High) + G.level(G.Level.Low) + "
+         "m.toString() + b.size.toString();\n  }\n}\n",
+         false},
+        {"/g.zorv",
+         "module G {\n  public enum Level { Low, Mid = 5, High }\n  public class Box<T> {\n    private T item;\n"
+         "    public Box(T item) { this.item = item; }\n    public T get() { return this.item; }\n"
+         "    public property int size() { return 1; }\n  }\n"
+         "  public string show(int n) { return \"i\" + n.toString(); }\n"
+         "  public string show(string s) { return \"s\" + s; }\n  public string level(Level l) {\n"
+         "    switch (l) {\n      case Level.Low:\n        return \"low\";\n      case Level.Mid:\n"
+         "        return \"mid\";\n      default:\n        return \"high\";\n    }\n  }\n"
+         "  public int? maybe(bool b) { return b ? 3 : null; }\n}\n",
+         false},
+        {"/main.zorv", "import H;\n" + main + "Console.log(H.run());\n", false}},
+       "",
+       "A18B22C36\ni4sxhighlow71\n"},
+      // The same uses with type faults in the using file and in the declaring one, which
+      // also declares a faultless enumeration that the using file reads.
+      {"type faults beside enumerations used across files",
+       {{"/a.zorv", moduleOf("A", 400), false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/f.zorv",
+         "import G;\nmodule H {\n  public string run() {\n    G.Box<string> b = new G.Box<string>(4);\n"
+         "    int s = G.show(true);\n    string l = G.Level.High;\n    return G.show(b.get()) + l;\n  }\n}\n",
+         false},
+        {"/g.zorv",
+         "module G {\n  public enum Level : byte { Low, Mid = 5, High }\n  public class Box<T> {\n"
+         "    private T item;\n    public Box(T item) { this.item = item; }\n"
+         "    public T get() { return this.item; }\n  }\n"
+         "  public string show(int n) { return n; }\n  public string show(string s) { return \"s\" + s; }\n}\n",
+         false},
+        {"/main.zorv", "import H;\n" + main + "Console.log(H.run());\n", false}},
+       "",
+       nullptr,
+       {"G.Box", "G.show", "G.Level", "int"}},
       // A function of one file handed to external code in another takes the checks of a
       // value that comes from outside; the mark is made by the later file's check.
       {"functions handed to external code across files",

@@ -24,6 +24,7 @@ namespace zorv::testing {
 class LiteralEnumUtils final : public compiler::IEnumUtils {
  public:
   void validateEnumerators(parser::EnumDeclaration*, compiler::ErrorLog&, compiler::IEnumeratorTyper&) override {}
+  bool isFaultless(parser::EnumDeclaration*, compiler::IEnumeratorTyper&) override { return true; }
   void assignDefaultValues(parser::EnumDeclaration*) override {}
   const std::set<int64_t>& getValues(const parser::EnumDeclaration* declaration) const override;
   Maybe<Range> getRange(const parser::EnumDeclaration* declaration) const override;
