@@ -17,7 +17,10 @@
 
 #include "common/PointerMap.h"
 #include "common/PointerSet.h"
-#include "parser/ast/Node.h"
+
+namespace zorv::parser {
+class Node;
+}  // namespace zorv::parser
 
 namespace zorv::compiler {
 
@@ -57,30 +60,19 @@ class BodySummary {
   void add(Bits bits) { current |= bits; }
 
   // The statements directly in the body of a summarised function are noted one by
-  // one too, as enter and leaveStatement bracket each: the body is kept, and of its
-  // statements those that hold a node of the nullable bit, which are few.
-  void enterBody(const parser::Node* body) { summarisedBodies.insert(body); }
+  // one too, as enter and leaveStatement bracket each: those that hold no node of the
+  // nullable bit are kept.
   void leaveStatement(const parser::Node* statement, Bits outer) {
-    if ((current & NULLABLE) != 0) statementsWithNullable.insert(statement);
+    if ((current & NULLABLE) == 0) statementsWithoutNullable.insert(statement);
     current |= outer;
   }
-  // A statement of a summarised body that the walk could not note (the list changed
-  // under it) is kept with those that hold the nullable bit: it is never passed by.
-  void keepUnnoted(const parser::Node* statement) { statementsWithNullable.insert(statement); }
   // Whether the statement was noted directly in a summarised body and holds no node
   // of the nullable bit; false for every statement not noted so, wherever it stands.
-  // A statement that stands directly in a summarised body was noted there: no step
-  // between the noting and the reading adds a statement to such a body that is then
-  // asked about (the nullable lowering's own statements never reach its hook), and
-  // the noting walk keeps what it could not note.
-  bool lacksNullable(const parser::Node* statement) const {
-    return summarisedBodies.contains(statement->parent) && !statementsWithNullable.contains(statement);
-  }
+  bool lacksNullable(const parser::Node* statement) const { return statementsWithoutNullable.contains(statement); }
 
  private:
   common::PointerMap<parser::Node, Bits> summaries;
-  common::PointerSet<parser::Node> summarisedBodies;
-  common::PointerSet<parser::Node> statementsWithNullable;
+  common::PointerSet<parser::Node> statementsWithoutNullable;
   Bits current = 0;
 };
 

@@ -48,16 +48,12 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   void visit(BlockStatement* node) override {
     if (node != body) return visitChildren(node);
     body = nullptr;
-    summary.enterBody(node);
     std::vector<std::unique_ptr<Statement>>& statements = node->body;
     const size_t length = statements.size();
     for (size_t i = 0; i < length && i < statements.size(); ++i) {
       const BodySummary::Bits outer = summary.enter();
       visitNode(statements[i]);
       summary.leaveStatement(statements[i].get(), outer);
-    }
-    if (statements.size() != length) {
-      for (const auto& statement : statements) summary.keepUnnoted(statement.get());
     }
   }
 
