@@ -226,10 +226,18 @@ void GenericRttiHelperImpl::addTypeInfoArgsToStaticMethodCall(parser::CallExpres
 
 void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, parser::Declaration* declaration) {
   if (call == nullptr || !call->callee) return;
-  if (addTypeInfoArgsToCtorCall(call)) return;
-  const ZorvType calleeType = recordedType(call->callee.get());
-  if (calleeType.getKind() != ZorvType::Kind::CALLABLE) return;
-  if (calleeType.hasGenericArgs() && calleeType.getGenericArgs()) {
+  // Only this(...) and super(...) call a constructor; the test is made here, so
+  // that other calls do not enter the constructor case.
+  if ((parser::isa<parser::SuperExpression>(call->callee) || parser::isa<parser::ThisExpression>(call->callee)) &&
+      addTypeInfoArgsToCtorCall(call)) {
+    return;
+  }
+  // Read in place: most calls pass no type information, and only those copy the type.
+  const ZorvType& recorded = recordedType(call->callee.get());
+  if (recorded.getKind() != ZorvType::Kind::CALLABLE) return;
+  if (recorded.hasGenericArgs() && recorded.getGenericArgs()) {
+    // A copy: the callee's record is replaced below.
+    const ZorvType calleeType = recorded;
     // The callee's new type drops the arguments: inferred ones are kept on the call,
     // as written ones are in the callee.
     if (!parser::isa<parser::GenericInstantiation>(call->callee)) {
@@ -239,11 +247,12 @@ void GenericRttiHelperImpl::addTypeInfoArgsToCall(parser::CallExpression* call, 
     addTypeInfoArgs(call, call->callee.get(), call->arguments, args, declaration);
   }
   Expression* callee = call->callee.get();
-  SymbolPtr called = global_annotation::getSymbolOfDecl(callee);
-  if (!called && parser::isa<parser::GenericInstantiation>(callee)) {
-    called = global_annotation::getSymbolOfDecl(static_cast<parser::GenericInstantiation*>(callee)->expression.get());
+  const symbol_table::Symbol* called = global_annotation::getSymbolOfDecl(callee).get();
+  if (called == nullptr && parser::isa<parser::GenericInstantiation>(callee)) {
+    called =
+        global_annotation::getSymbolOfDecl(static_cast<parser::GenericInstantiation*>(callee)->expression.get()).get();
   }
-  auto* node = called ? parser::dyn_cast<parser::Node>(called->node) : nullptr;
+  auto* node = called != nullptr ? parser::dyn_cast<parser::Node>(called->node) : nullptr;
   if (parser::isa<parser::FunctionDeclaration>(node)) {
     addTypeInfoArgsToStaticMethodCall(call, static_cast<parser::FunctionDeclaration*>(node), declaration);
   }

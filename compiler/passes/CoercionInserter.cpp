@@ -86,10 +86,12 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
     if (node == converted) return;
     visitChildren(node);
     if (converted != nullptr) return;
-    const ZorvType type = global_annotation::getZorvType(node);
-    if (!conversions.isConvertiblePrimitive(type) || !resultNeedsCoercion(node)) return;
+    // Read in place; copied only for a call that is converted, whose records change.
+    const ZorvType& recorded = global_annotation::getZorvType(node);
+    if (!conversions.isConvertiblePrimitive(recorded) || !resultNeedsCoercion(node)) return;
     std::unique_ptr<Expression>* slot = slotInParent(node);
     if (slot == nullptr) return;
+    const ZorvType type = recorded;
     conversions.applyConverter(*slot, type);
     if (slot->get() == node) return;
     converted = node;

@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "var t1 = x: int;\nvar t2 = c: bool;\nif (t2) {} else { var t3 = arr: int[]; var t4 = x: int; var t5 "
                  "= (t4 < t3.length) && (t4 >= 0) ? (t3[t4] = 4) : 4: int+; var t6 = (int)(t5): int; }\nvar t7 = t2 ? "
                  "1 : t6: int;\nvar t8 = -t7: int;\nvar t9 = t1 + t8: int;\nvar v = t9: int;"},
+        // In a function body, statements holding nothing to rewrite stand between and
+        // around those that do, also inside a nested block.
+        DumpCase{"AmongStatementsWithoutOptionals", "x = 1;\nint? v = p?.n;\nx = 2;\nif (c) { x = 3; r ?= x; }\n",
+                 "x = 1;\nvar t1 = p: P?;\nvar t2 = t1 != null ? t1.n : null: int?;\nvar v = t2: int?;\nx = 2;\n"
+                 "if (c) { x = 3; if (r == null) { var t3 = x: int; } r = r != null ? r : t3; }"},
         DumpCase{"CoalesceAssignThroughOptionalObject", "p?.m ?= x;\n",
                  "var t1 = p: P?;\nif ((t1 != null ? t1.m : null) == null) { var t2 = x: int; }\nif (t1 != null) { "
                  "t1.m = t1.m != null ? t1.m : t2; }"}),
