@@ -153,7 +153,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       traverseAllFileScopedExternals(programs);
       traverseAllModuleScopedStaticConstructors();
       // The first marking run keeps about what this run walked.
-      lastUsedCount = decls.size();
+      lastUsedCount = visited.size();
+      // The marking runs number what they walk instead: the room goes now.
+      visited = RunSet<parser::Node>();
     }
     return std::move(codeInfo);
   }
@@ -162,6 +164,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     codeInfo.clear();
     result.clear();
     ++walkRun;
+    visited.nextRun();
     usedVariableSymbols.nextRun();
     unreferencedExternals.clear();
     newlyUsedClasses.clear();
@@ -201,15 +204,23 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return index;
   }
 
-  // Whether the declaration is walked for the first time in this run; records it.
-  bool firstVisitAt(uint32_t index) {
+  // The number of the node's record in a marking run; the information run, which
+  // gathers no lists, keeps the nodes it walked in a set instead.
+  static constexpr uint32_t NO_INDEX = UINT32_MAX;
+  uint32_t numberOf(parser::Node* node) { return phase == Phase::MARK_USED ? indexOf(node) : NO_INDEX; }
+
+  // Whether the declaration, numbered by numberOf, is walked for the first time in
+  // this run; records it.
+  bool firstVisitAt(parser::Node* node, uint32_t index) {
+    if (index == NO_INDEX) return visited.insert(node);
     Decl& decl = decls[index];
     if (decl.walked == walkRun) return false;
     decl.walked = walkRun;
     return true;
   }
-  bool firstVisit(parser::Node* node) { return firstVisitAt(indexOf(node)); }
+  bool firstVisit(parser::Node* node) { return firstVisitAt(node, numberOf(node)); }
   bool wasVisited(parser::Node* node) const {
+    if (phase != Phase::MARK_USED) return visited.contains(node);
     const uint32_t* index = declIndex.find(node);
     return index != nullptr && decls[*index].walked == walkRun;
   }
@@ -319,27 +330,19 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   // The walk through a declaration: performed now or added by the declaration's number.
   void emitConstructor(parser::ConstructorDeclaration* constructor) {
-    const uint32_t index = indexOf(constructor);
     if (gathering) {
-      edges.push_back({Ev::CONSTRUCTOR, index});
+      edges.push_back({Ev::CONSTRUCTOR, indexOf(constructor)});
     } else {
-      markAsUsedAndVisit(constructor, index);
+      markAsUsedAndVisit(constructor);
     }
   }
-  void emitVariable(parser::VariableDeclarator* declarator, uint32_t index) {
-    if (gathering) {
-      edges.push_back({Ev::VARIABLE, index});
-    } else {
-      markAsUsedAndVisit(declarator, index);
-    }
-  }
+
   void emitMethodCall(parser::FunctionDeclaration* method, symbol_table::Struct* through) {
-    const uint32_t index = indexOf(method);
     if (gathering) {
       edges.push_back({Ev::METHOD_CALL, static_cast<uint32_t>(methodCalls.size())});
-      methodCalls.push_back({index, through});
+      methodCalls.push_back({indexOf(method), through});
     } else {
-      markNonStaticMethodAsUsedDueToCall(method, index, through);
+      markNonStaticMethodAsUsedDueToCall(method, numberOf(method), through);
     }
   }
 
@@ -372,6 +375,16 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       const Edge edge = edges[i];
       replay(edge);
     }
+  }
+
+  // runUnit for a body that is no declaration met otherwise, numbered in marking runs only.
+  template <class Walk>
+  void runUnitOf(parser::Node* key, Walk&& walk) {
+    if (phase != Phase::MARK_USED) {
+      walk();
+      return;
+    }
+    runUnit(indexOf(key), std::forward<Walk>(walk));
   }
 
   // Gathers the edges of the walk at the end of the edges; returns where they begin.
@@ -457,7 +470,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         break;
       case Ev::METHOD_CALL:
         markNonStaticMethodAsUsedDueToCall(static_cast<parser::FunctionDeclaration*>(first),
-                                           indexOf(static_cast<parser::FunctionDeclaration*>(first)),
+                                           numberOf(static_cast<parser::FunctionDeclaration*>(first)),
                                            static_cast<symbol_table::Struct*>(second));
         break;
       case Ev::CONSTRUCTOR:
@@ -697,10 +710,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, MarkOpts options) {
-    markFunctionAsUsedAndVisit(function, indexOf(function), options);
+    markFunctionAsUsedAndVisit(function, numberOf(function), options);
   }
   void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, uint32_t index, MarkOpts options) {
-    if (!firstVisitAt(index)) return;
+    if (!firstVisitAt(function, index)) return;
     if (astutils::declarations::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
     const bool inlinedIntrinsic = annotation::isMarkedAsForceInline(function) &&
                                   (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function));
@@ -729,8 +742,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (fromUse && phase == Phase::MARK_USED && declarator->id) result.hostNamesRead.insert(declarator->id->name);
       return;
     }
-    const uint32_t index = indexOf(declarator);
-    if (!firstVisitAt(index)) return;
+    const uint32_t index = numberOf(declarator);
+    if (!firstVisitAt(declarator, index)) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
     nested([this, declarator, index] { runUnit(index, [this, declarator] { visitNode(declarator->init.get()); }); });
@@ -740,10 +753,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // record. A variable inlined everywhere is recorded as walked too; it is passed by
   // at every meeting, the first one included.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    markAsUsedAndVisit(declarator, indexOf(declarator));
+    markAsUsedAndVisit(declarator, numberOf(declarator));
   }
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator, uint32_t index) {
-    if (!firstVisitAt(index) || annotation::isMarkedAsForceInline(declarator)) return;
+    if (!firstVisitAt(declarator, index) || annotation::isMarkedAsForceInline(declarator)) return;
     if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
       usedVariableSymbols.insert(symbol);
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
@@ -760,10 +773,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor) {
-    markAsUsedAndVisit(constructor, indexOf(constructor));
+    markAsUsedAndVisit(constructor, numberOf(constructor));
   }
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor, uint32_t index) {
-    if (!firstVisitAt(index)) return;
+    if (!firstVisitAt(constructor, index)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
         declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
@@ -773,7 +786,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
         nested([this, fake] {
           parser::BlockStatement* body = fake->body.get();
-          runUnit(indexOf(body), [this, body] { visitNode(body); });
+          runUnitOf(body, [this, body] { visitNode(body); });
         });
       }
     }
@@ -783,7 +796,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     nested([this, constructor, index, declaration, classSymbol] {
       if (declaration != nullptr) {
-        runUnit(indexOf(declaration), [this, declaration] {
+        runUnitOf(declaration, [this, declaration] {
           for (const auto& member : declaration->body) visitNode(member.get());
         });
       }
@@ -796,7 +809,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       });
       // The block has a list of its own: field initialisation inserts statements at its front.
       if (parser::BlockStatement* body = constructor->body.get()) {
-        runUnit(indexOf(body), [this, body] { visitNode(body); });
+        runUnitOf(body, [this, body] { visitNode(body); });
       }
     });
   }
@@ -1306,9 +1319,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const auto& declarator : node->declarators) visitNode(declarator.get());
   }
   void visit(parser::VariableDeclarator* node) override {
-    const uint32_t index = indexOf(node);
-    if (reGathering) gatheredAgain(index);
-    emitVariable(node, index);
+    if (gathering) {
+      const uint32_t index = indexOf(node);
+      if (reGathering) gatheredAgain(index);
+      edges.push_back({Ev::VARIABLE, index});
+    } else {
+      markAsUsedAndVisit(node);
+    }
     if (node->init == nullptr) return;
     auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
     if (declaration != nullptr && declaration->type != nullptr)
@@ -1524,6 +1541,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   uint32_t listCount = 0;
   // Tells the walks apart: the information run and each marking run.
   uint32_t walkRun = 0;
+  // The declarations the information run walked.
+  RunSet<parser::Node> visited;
   // Whether a list is being gathered.
   bool gathering = false;
   // Whether the lists gathered now may replace lists of an earlier run.
