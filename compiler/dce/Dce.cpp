@@ -121,16 +121,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     result.markedBy = ++lastMarkingRun;
     phase = Phase::MARK_USED;
     forgetEditedBodies(*out);
-    reGathering = units.size() != 0;
+    reGathering = listCount != 0;
     if (!reGathering) {
-      // About one list per declaration walked, and a few events per list.
-      units.reserve(lastUsedCount);
-      events.reserve(lastUsedCount * 2);
+      // About one record per declaration walked, and a few edges per list.
+      declIndex.reserve(lastUsedCount);
+      decls.reserve(lastUsedCount);
+      edges.reserve(lastUsedCount * 2);
     }
     lastResult = result.markedBy;
     result.usedNodes.reserve(lastUsedCount);
     parser::Program* main = *mainProgram;
-    runUnit(main, [this, main] { visitNode(main); });
+    runUnit(indexOf(main), [this, main] { visitNode(main); });
     drain();
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
@@ -145,8 +146,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (mainProgram) {
       clear();
       // What a marking run gathered describes the trees before the lowering.
-      units.clear();
-      events.clear();
+      forgetAllLists();
       lastResult = 0;
       phase = Phase::COLLECT_CODE_INFO;
       visitRoot(*mainProgram);
@@ -154,6 +154,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       traverseAllModuleScopedStaticConstructors();
       // The first marking run keeps about what this run walked.
       lastUsedCount = visited.size();
+      // The marking runs number what they walk instead: the room goes now.
+      visited = RunSet<parser::Node>();
     }
     return std::move(codeInfo);
   }
@@ -161,6 +163,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void clear() {
     codeInfo.clear();
     result.clear();
+    ++walkRun;
     visited.nextRun();
     usedVariableSymbols.nextRun();
     unreferencedExternals.clear();
@@ -178,9 +181,59 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     depth = 0;
   }
 
-  // Whether the node is walked for the first time in this run; records it.
-  bool firstVisit(parser::Node* node) { return visited.insert(node); }
-  bool wasVisited(parser::Node* node) const { return visited.contains(node); }
+  // ---- Declarations ----
+
+  // What the walks note per declaration or body met, numbered in the order first met;
+  // the edges name declarations by these numbers.
+  struct Decl {
+    parser::Node* node = nullptr;
+    // The run that walked the declaration; 0 when none.
+    uint32_t walked = 0;
+    // Where the body's list lies in the edges.
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    // The run that gathered the list; 0 when there is none or it is stale.
+    uint32_t gathered = 0;
+  };
+
+  // The number of the node's record, made when the node is new.
+  uint32_t indexOf(parser::Node* node) {
+    const auto next = static_cast<uint32_t>(decls.size());
+    const uint32_t index = declIndex.emplace(node, next);
+    if (index == next) decls.push_back({node});
+    return index;
+  }
+
+  // The number of the node's record in a marking run; the information run, which
+  // gathers no lists, keeps the nodes it walked in a set instead.
+  static constexpr uint32_t NO_INDEX = UINT32_MAX;
+  uint32_t numberOf(parser::Node* node) { return phase == Phase::MARK_USED ? indexOf(node) : NO_INDEX; }
+
+  // Whether the declaration, numbered by numberOf, is walked for the first time in
+  // this run; records it.
+  bool firstVisitAt(parser::Node* node, uint32_t index) {
+    if (index == NO_INDEX) return visited.insert(node);
+    Decl& decl = decls[index];
+    if (decl.walked == walkRun) return false;
+    decl.walked = walkRun;
+    return true;
+  }
+  bool firstVisit(parser::Node* node) { return firstVisitAt(node, numberOf(node)); }
+  bool wasVisited(parser::Node* node) const {
+    if (phase != Phase::MARK_USED) return visited.contains(node);
+    const uint32_t* index = declIndex.find(node);
+    return index != nullptr && decls[*index].walked == walkRun;
+  }
+
+  // Drops every gathered list and the records with them.
+  void forgetAllLists() {
+    declIndex.clear();
+    decls.clear();
+    edges.clear();
+    operands.clear();
+    methodCalls.clear();
+    listCount = 0;
+  }
 
   // ---- Nesting control ----
 
@@ -240,60 +293,104 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     DCE_FLAG,          // the call first names a polyfill
     INFERRED_ARGS,     // the inferred generic arguments of the call first
   };
-  struct Event {
+  // One action of a list: the declarations walked through (CONSTRUCTOR, VARIABLE) by
+  // their number, a method call by its place in methodCalls, the other actions by the
+  // place of their first operand in operands (CONVERSION: two in a row).
+  struct Edge {
     Ev kind;
-    void* first;
-    void* second;
+    uint32_t index;
   };
-  // Where a body's list lies in the gathered events.
-  struct Unit {
-    uint32_t begin = 0;
-    uint32_t end = 0;
-    // The marking run that gathered the list.
-    uint64_t run = 0;
-    bool stale = false;
+  struct MethodCall {
+    uint32_t method;
+    symbol_table::Struct* through;
   };
 
-  // Performs the event now (the information run) or adds it to the list being gathered.
+  // Performs the action now (the information run) or adds it to the list being gathered.
   void emit(Ev kind, void* first, void* second = nullptr) {
+    if (!gathering) {
+      perform(kind, first, second);
+      return;
+    }
+    switch (kind) {
+      case Ev::OWN_PROPERTY:
+      case Ev::CAST_EXCEPTION:
+      case Ev::DICTIONARY_MAKER:
+        edges.push_back({kind, 0});
+        return;
+      case Ev::CONVERSION:
+        edges.push_back({kind, static_cast<uint32_t>(operands.size())});
+        operands.push_back(first);
+        operands.push_back(second);
+        return;
+      default:
+        edges.push_back({kind, static_cast<uint32_t>(operands.size())});
+        operands.push_back(first);
+        return;
+    }
+  }
+  // The walk through a declaration: performed now or added by the declaration's number.
+  void emitConstructor(parser::ConstructorDeclaration* constructor) {
     if (gathering) {
-      events.push_back({kind, first, second});
+      edges.push_back({Ev::CONSTRUCTOR, indexOf(constructor)});
     } else {
-      perform({kind, first, second});
+      markAsUsedAndVisit(constructor);
     }
   }
 
-  // Walks the body of the declaration key with walk: in a marking run through its list,
-  // gathered first when there is none or it is stale. Lists are never gathered while
-  // another is: the walk performs nothing.
+  void emitMethodCall(parser::FunctionDeclaration* method, symbol_table::Struct* through) {
+    if (gathering) {
+      edges.push_back({Ev::METHOD_CALL, static_cast<uint32_t>(methodCalls.size())});
+      methodCalls.push_back({indexOf(method), through});
+    } else {
+      markNonStaticMethodAsUsedDueToCall(method, numberOf(method), through);
+    }
+  }
+
+  // Walks the body whose record is the index with walk: in a marking run through its
+  // list, gathered first when there is none or it is stale. Lists are never gathered
+  // while another is: the walk performs nothing.
   template <class Walk>
-  void runUnit(const parser::Node* key, Walk&& walk) {
+  void runUnit(uint32_t index, Walk&& walk) {
     if (phase != Phase::MARK_USED) {
       walk();
       return;
     }
-    const Unit* known = units.find(key);
     uint32_t begin;
     uint32_t end;
-    if (known == nullptr || known->stale) {
+    if (decls[index].gathered == 0) {
       begin = gather(walk);
-      end = static_cast<uint32_t>(events.size());
-      units.put(key, {begin, end, result.markedBy, false});
+      end = static_cast<uint32_t>(edges.size());
+      // By index: the walk may have added records.
+      Decl& decl = decls[index];
+      decl.begin = begin;
+      decl.end = end;
+      decl.gathered = walkRun;
+      ++listCount;
     } else {
-      begin = known->begin;
-      end = known->end;
+      begin = decls[index].begin;
+      end = decls[index].end;
     }
-    // By index and by value: performing gathers further lists at the end of the events.
+    // By index and by value: performing gathers further lists at the end of the edges.
     for (uint32_t i = begin; i < end; ++i) {
-      const Event event = events[i];
-      perform(event);
+      const Edge edge = edges[i];
+      replay(edge);
     }
   }
 
-  // Gathers the events of the walk at the end of the events; returns where they begin.
+  // runUnit for a body that is no declaration met otherwise, numbered in marking runs only.
+  template <class Walk>
+  void runUnitOf(parser::Node* key, Walk&& walk) {
+    if (phase != Phase::MARK_USED) {
+      walk();
+      return;
+    }
+    runUnit(indexOf(key), std::forward<Walk>(walk));
+  }
+
+  // Gathers the edges of the walk at the end of the edges; returns where they begin.
   template <class Walk>
   uint32_t gather(Walk&& walk) {
-    const auto begin = static_cast<uint32_t>(events.size());
+    const auto begin = static_cast<uint32_t>(edges.size());
     gathering = true;
     walk();
     gathering = false;
@@ -302,75 +399,106 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   // The variables met while a body is gathered again belong to it: what was gathered
   // from them in an earlier run may describe an edited tree too.
-  void gatheredAgain(const parser::Node* key) {
-    Unit* found = units.find(key);
-    if (found != nullptr && found->run != result.markedBy) found->stale = true;
+  void gatheredAgain(uint32_t index) {
+    Decl& decl = decls[index];
+    if (decl.gathered != walkRun) decl.gathered = 0;
   }
 
   // Drops the lists of the bodies edited since the run that made the result (all of
   // them when the result comes from elsewhere, or any body may have changed), and
-  // puts the events of statements inserted at the front of a block before its list.
+  // puts the edges of statements inserted at the front of a block before its list.
   // Called once the run's number is set.
   void forgetEditedBodies(const DceResult& previous) {
     if (previous.allBodiesEdited || previous.markedBy == 0 || previous.markedBy != lastResult) {
-      units.clear();
-      events.clear();
+      forgetAllLists();
       return;
     }
     for (const parser::Node* node : previous.editedBodies) {
-      if (Unit* found = units.find(node)) found->stale = true;
+      if (const uint32_t* index = declIndex.find(node)) decls[*index].gathered = 0;
     }
     for (const DceResult::FrontInsertion& insertion : previous.frontInsertions) {
-      const Unit* found = units.find(insertion.block);
-      if (found == nullptr || found->stale) continue;
-      const Unit old = *found;
+      const uint32_t* found = declIndex.find(insertion.block);
+      if (found == nullptr || decls[*found].gathered == 0) continue;
+      const uint32_t index = *found;
+      const Decl old = decls[index];
       const uint32_t begin = gather([this, &insertion] {
         for (uint32_t i = 0; i < insertion.count && i < insertion.block->body.size(); ++i) {
           visitNode(insertion.block->body[i].get());
         }
       });
-      events.reserve(events.size() + (old.end - old.begin));
-      for (uint32_t i = old.begin; i < old.end; ++i) events.push_back(events[i]);
-      units.put(insertion.block, {begin, static_cast<uint32_t>(events.size()), result.markedBy, false});
+      edges.reserve(edges.size() + (old.end - old.begin));
+      for (uint32_t i = old.begin; i < old.end; ++i) edges.push_back(edges[i]);
+      Decl& decl = decls[index];
+      decl.begin = begin;
+      decl.end = static_cast<uint32_t>(edges.size());
+      decl.gathered = walkRun;
     }
   }
 
-  void perform(const Event& event) {
-    switch (event.kind) {
+  void replay(const Edge& edge) {
+    switch (edge.kind) {
+      case Ev::CONSTRUCTOR:
+        markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(decls[edge.index].node), edge.index);
+        return;
+      case Ev::VARIABLE:
+        markAsUsedAndVisit(static_cast<parser::VariableDeclarator*>(decls[edge.index].node), edge.index);
+        return;
+      case Ev::METHOD_CALL: {
+        const MethodCall call = methodCalls[edge.index];
+        markNonStaticMethodAsUsedDueToCall(static_cast<parser::FunctionDeclaration*>(decls[call.method].node),
+                                           call.method, call.through);
+        return;
+      }
+      case Ev::OWN_PROPERTY:
+      case Ev::CAST_EXCEPTION:
+      case Ev::DICTIONARY_MAKER:
+        perform(edge.kind, nullptr, nullptr);
+        return;
+      case Ev::CONVERSION:
+        perform(edge.kind, operands[edge.index], operands[edge.index + 1]);
+        return;
+      default:
+        perform(edge.kind, operands[edge.index], nullptr);
+        return;
+    }
+  }
+
+  void perform(Ev kind, void* first, void* second) {
+    switch (kind) {
       case Ev::SYMBOL:
-        markSymbolAsUsedAndVisit(static_cast<Symbol*>(event.first));
+        markSymbolAsUsedAndVisit(static_cast<Symbol*>(first));
         break;
       case Ev::METHOD_CALL:
-        markNonStaticMethodAsUsedDueToCall(static_cast<parser::FunctionDeclaration*>(event.first),
-                                           static_cast<symbol_table::Struct*>(event.second));
+        markNonStaticMethodAsUsedDueToCall(static_cast<parser::FunctionDeclaration*>(first),
+                                           numberOf(static_cast<parser::FunctionDeclaration*>(first)),
+                                           static_cast<symbol_table::Struct*>(second));
         break;
       case Ev::CONSTRUCTOR:
-        markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(event.first));
+        markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(first));
         break;
       case Ev::VARIABLE:
-        markAsUsedAndVisit(static_cast<parser::VariableDeclarator*>(event.first));
+        markAsUsedAndVisit(static_cast<parser::VariableDeclarator*>(first));
         break;
       case Ev::HOST_NAME:
-        if (phase == Phase::MARK_USED) result.hostNamesRead.insert(static_cast<parser::Identifier*>(event.first)->name);
+        if (phase == Phase::MARK_USED) result.hostNamesRead.insert(static_cast<parser::Identifier*>(first)->name);
         break;
       case Ev::GENERIC_TYPE: {
-        auto* node = static_cast<parser::GenericInstantiationType*>(event.first);
+        auto* node = static_cast<parser::GenericInstantiationType*>(first);
         collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->genericType.get()),
                                                typeOf(node->genericType.get()), node->arguments);
         break;
       }
       case Ev::GENERIC_CALL: {
-        auto* node = static_cast<parser::GenericInstantiation*>(event.first);
+        auto* node = static_cast<parser::GenericInstantiation*>(first);
         collectCastInfoForGenericInstantiation(global_annotation::getSymbolOfDecl(node->expression.get()),
                                                typeOf(node->expression.get()), node->arguments);
         break;
       }
       case Ev::CONVERSION:
-        conversionReport(static_cast<parser::Expression*>(event.first),
-                         typeOf(static_cast<parser::Node*>(event.second)));
+        conversionReport(static_cast<parser::Expression*>(first), typeOf(static_cast<parser::Node*>(second)));
         break;
       case Ev::ARRAY_ELEMENTS: {
-        auto* node = static_cast<parser::ArrayExpression*>(event.first);
+        auto* node = static_cast<parser::ArrayExpression*>(first);
         const ZorvType element = typeOf(node).getArrayElementType();
         for (const auto& item : node->elements) {
           if (item != nullptr) conversionReport(item.get(), element);
@@ -378,12 +506,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         break;
       }
       case Ev::NEW_ARGUMENTS: {
-        auto* node = static_cast<parser::NewExpression*>(event.first);
+        auto* node = static_cast<parser::NewExpression*>(first);
         argumentReports(node->arguments, typeOf(node->callee.get()));
         break;
       }
       case Ev::CALL_ARGUMENTS: {
-        auto* node = static_cast<parser::CallExpression*>(event.first);
+        auto* node = static_cast<parser::CallExpression*>(first);
         argumentReports(node->arguments, typeOf(node->callee.get()));
         break;
       }
@@ -391,7 +519,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         result.hasOwnPropertyUsed = true;
         break;
       case Ev::USED_CLASS:
-        addToUsedClasses(static_cast<symbol_table::Class*>(event.first));
+        addToUsedClasses(static_cast<symbol_table::Class*>(first));
         break;
       case Ev::CAST_EXCEPTION:
         markAndVisitCastException();
@@ -400,19 +528,19 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         result.dictionaryMakerUsed = true;
         break;
       case Ev::ORIGINAL_TEST:
-        collectCastInfoOfOriginalInstanceof(static_cast<parser::Expression*>(event.first));
+        collectCastInfoOfOriginalInstanceof(static_cast<parser::Expression*>(first));
         break;
       case Ev::INSTANCEOF: {
-        auto* node = static_cast<parser::BinaryExpression*>(event.first);
+        auto* node = static_cast<parser::BinaryExpression*>(first);
         collectStructCastInfo(typeOf(node->left.get()), typeOf(node->right.get()));
         noteClassTest(typeOf(node->left.get()), typeOf(node->right.get()));
         break;
       }
       case Ev::DCE_FLAG:
-        markBasedOnDceFlags(static_cast<parser::CallExpression*>(event.first));
+        markBasedOnDceFlags(static_cast<parser::CallExpression*>(first));
         break;
       case Ev::INFERRED_ARGS:
-        collectCastInfoForInferredGenericArgs(static_cast<parser::CallExpression*>(event.first));
+        collectCastInfoForInferredGenericArgs(static_cast<parser::CallExpression*>(first));
         break;
     }
   }
@@ -582,7 +710,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, MarkOpts options) {
-    if (!firstVisit(function)) return;
+    markFunctionAsUsedAndVisit(function, numberOf(function), options);
+  }
+  void markFunctionAsUsedAndVisit(parser::FunctionDeclaration* function, uint32_t index, MarkOpts options) {
+    if (!firstVisitAt(function, index)) return;
     if (astutils::declarations::isCompiledAsGlobalObject(function, modifiersManager)) options.set(MarkOpt::NODE_ONLY);
     const bool inlinedIntrinsic = annotation::isMarkedAsForceInline(function) &&
                                   (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function));
@@ -590,8 +721,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (phase == Phase::MARK_USED) result.markAsUsed(function);
       if (!options.test(MarkOpt::NODE_ONLY)) markContainer(function->parent, options);
     }
-    nested([this, function] {
-      runUnit(function, [this, function] {
+    nested([this, function, index] {
+      runUnit(index, [this, function] {
         visitNode(function->returnType.get());
         for (const auto& param : function->params) visitNode(param.get());
         visitNode(function->body.get());
@@ -611,24 +742,28 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (fromUse && phase == Phase::MARK_USED && declarator->id) result.hostNamesRead.insert(declarator->id->name);
       return;
     }
-    if (!firstVisit(declarator)) return;
+    const uint32_t index = numberOf(declarator);
+    if (!firstVisitAt(declarator, index)) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
-    nested([this, declarator] { runUnit(declarator, [this, declarator] { visitNode(declarator->init.get()); }); });
+    nested([this, declarator, index] { runUnit(index, [this, declarator] { visitNode(declarator->init.get()); }); });
   }
 
-  // Met for every variable, local ones included: mostly one probe of the visited
-  // table. A variable inlined everywhere enters the table too; it is passed by at
-  // every meeting, the first one included.
+  // Met for every variable, local ones included: from a list, mostly one look at its
+  // record. A variable inlined everywhere is recorded as walked too; it is passed by
+  // at every meeting, the first one included.
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator) {
-    if (!visited.insert(declarator) || annotation::isMarkedAsForceInline(declarator)) return;
+    markAsUsedAndVisit(declarator, numberOf(declarator));
+  }
+  void markAsUsedAndVisit(parser::VariableDeclarator* declarator, uint32_t index) {
+    if (!firstVisitAt(declarator, index) || annotation::isMarkedAsForceInline(declarator)) return;
     if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
       usedVariableSymbols.insert(symbol);
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
-    nested([this, declarator] {
-      runUnit(declarator, [this, declarator] {
+    nested([this, declarator, index] {
+      runUnit(index, [this, declarator] {
         visitNode(declarator->init.get());
         if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
           visitNode(declaration->type.get());
@@ -638,7 +773,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor) {
-    if (!firstVisit(constructor)) return;
+    markAsUsedAndVisit(constructor, numberOf(constructor));
+  }
+  void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor, uint32_t index) {
+    if (!firstVisitAt(constructor, index)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
         declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
@@ -648,7 +786,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
         nested([this, fake] {
           parser::BlockStatement* body = fake->body.get();
-          runUnit(body, [this, body] { visitNode(body); });
+          runUnitOf(body, [this, body] { visitNode(body); });
         });
       }
     }
@@ -656,9 +794,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (phase == Phase::MARK_USED) result.markAsUsed(constructor);
       if (!isStatic) markContainer(constructor->parent, {});
     }
-    nested([this, constructor, declaration, classSymbol] {
+    nested([this, constructor, index, declaration, classSymbol] {
       if (declaration != nullptr) {
-        runUnit(declaration, [this, declaration] {
+        runUnitOf(declaration, [this, declaration] {
           for (const auto& member : declaration->body) visitNode(member.get());
         });
       }
@@ -666,11 +804,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* base = static_cast<symbol_table::Class*>(classSymbol->bases.front());
         if (auto* baseDeclaration = nodeAs<parser::ClassDeclaration>(base)) markClassAsUsed(baseDeclaration, base);
       }
-      runUnit(constructor, [this, constructor] {
+      runUnit(index, [this, constructor] {
         for (const auto& param : constructor->params) visitNode(param.get());
       });
       // The block has a list of its own: field initialisation inserts statements at its front.
-      if (parser::BlockStatement* body = constructor->body.get()) runUnit(body, [this, body] { visitNode(body); });
+      if (parser::BlockStatement* body = constructor->body.get()) {
+        runUnitOf(body, [this, body] { visitNode(body); });
+      }
     });
   }
 
@@ -700,19 +840,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!handedOutClasses.contains(classSymbol)) newlyUsedClasses.insert_back(classSymbol);
   }
 
-  void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, symbol_table::Struct* through) {
+  void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, uint32_t index,
+                                          symbol_table::Struct* through) {
     const auto* owner = global_annotation::getStructSymbol(method);
     const symbol_table::Struct* ownerSymbol = owner != nullptr ? owner->get() : nullptr;
     if (ownerSymbol == through || through == nullptr || through->kind == Symbol::Kind::INTERFACE) {
-      markFunctionAsUsedAndVisit(method, {});
+      markFunctionAsUsedAndVisit(method, index, {});
       return;
     }
     auto* throughDeclaration = nodeAs<parser::ClassDeclaration>(through);
     if (throughDeclaration != nullptr && annotation::wasMergedMergedInto(throughDeclaration, method)) {
-      markFunctionAsUsedAndVisit(method, MarkOpts{MarkOpt::NODE_ONLY});
+      markFunctionAsUsedAndVisit(method, index, MarkOpts{MarkOpt::NODE_ONLY});
       return;
     }
-    markFunctionAsUsedAndVisit(method, {});
+    markFunctionAsUsedAndVisit(method, index, {});
   }
 
   // A method overriding a used method is kept once a class that has it is used. An
@@ -1075,7 +1216,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration);
         auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
         if (method != nullptr) {
-          emit(Ev::METHOD_CALL, method, classSymbol.get());
+          emitMethodCall(method, classSymbol.get());
           return;
         }
       }
@@ -1163,7 +1304,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
   void visit(parser::ConstructorDeclaration* node) override {
-    if (hasModifier(node, Modifiers::STATIC)) emit(Ev::CONSTRUCTOR, node);
+    if (hasModifier(node, Modifiers::STATIC)) emitConstructor(node);
   }
   void visit(parser::StatementModifier* node) override { visitChildren(node); }
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
@@ -1178,8 +1319,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const auto& declarator : node->declarators) visitNode(declarator.get());
   }
   void visit(parser::VariableDeclarator* node) override {
-    if (reGathering) gatheredAgain(node);
-    emit(Ev::VARIABLE, node);
+    if (gathering) {
+      const uint32_t index = indexOf(node);
+      if (reGathering) gatheredAgain(index);
+      edges.push_back({Ev::VARIABLE, index});
+    } else {
+      markAsUsedAndVisit(node);
+    }
     if (node->init == nullptr) return;
     auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
     if (declaration != nullptr && declaration->type != nullptr)
@@ -1197,7 +1343,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visitThisOrSuper(parser::Expression* node) {
     if (typeOf(node).getKind() != ZorvType::Kind::CALLABLE) return;
     const auto& symbol = global_annotation::getSymbolOfDecl(node);
-    if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) emit(Ev::CONSTRUCTOR, constructor);
+    if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) emitConstructor(constructor);
   }
   void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
   void visit(parser::SuperExpression* node) override { visitThisOrSuper(node); }
@@ -1298,7 +1444,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::NewExpression* node) override {
     const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
-      emit(Ev::CONSTRUCTOR, constructor);
+      emitConstructor(constructor);
       visitList(node->arguments);
       emitArguments(Ev::NEW_ARGUMENTS, node, node->arguments);
       return;
@@ -1336,7 +1482,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const ZorvType& objectType = typeOf(node->object.get());
     if (objectType.getKind() == ZorvType::Kind::STRUCT && astutils::declarations::ifNonStaticStructMethod(symbol)) {
       if (auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration)) {
-        emit(Ev::METHOD_CALL, method, objectType.getStructSymbol().get());
+        emitMethodCall(method, objectType.getStructSymbol().get());
         return;
       }
     }
@@ -1352,8 +1498,6 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   Phase phase = Phase::COLLECT_CODE_INFO;
   CodeInfo codeInfo;
   DceResult result;
-  // The declarations walked in this run.
-  RunSet<parser::Node> visited;
   // The number of nodes the last marking run kept: the next one keeps about as many.
   size_t lastUsedCount = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
@@ -1383,12 +1527,22 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::unordered_set<parser::ExternalDeclarator*> warnedExternals;
   std::vector<std::function<void()>> deferred;
   uint32_t depth = 0;
-  // The lists gathered per body (a function's, a constructor's own, the member list
-  // of a class, a fake constructor's block, a variable's or external's initialiser,
-  // the main program), kept from one marking run to the next; looked up only.
-  common::PointerMap<parser::Node, Unit> units;
+  // The record of each declaration or body met, by number; kept from one marking run
+  // to the next, as are the lists of the bodies (a function's, a constructor's own, the
+  // member list of a class, a fake constructor's block, a variable's or external's
+  // initialiser, the main program). The table is looked up only.
+  common::PointerMap<parser::Node, uint32_t> declIndex;
+  std::vector<Decl> decls;
   // The lists of all bodies, one after the other; a list gathered again is appended.
-  std::vector<Event> events;
+  std::vector<Edge> edges;
+  std::vector<void*> operands;
+  std::vector<MethodCall> methodCalls;
+  // The number of lists gathered since they were last all dropped.
+  uint32_t listCount = 0;
+  // Tells the walks apart: the information run and each marking run.
+  uint32_t walkRun = 0;
+  // The declarations the information run walked.
+  RunSet<parser::Node> visited;
   // Whether a list is being gathered.
   bool gathering = false;
   // Whether the lists gathered now may replace lists of an earlier run.
