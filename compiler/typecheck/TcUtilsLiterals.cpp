@@ -104,7 +104,7 @@ std::string fixedWithoutFraction(double value) {
 }  // namespace
 
 ZorvType TcUtils::getAllIntegralTypes(parser::NumericLiteral* literal, bool negative) const {
-  const std::string& suffix = literal->suffix;
+  const std::string_view suffix = literal->suffix;
   if (!suffix.empty()) {
     if (suffix.size() == 1) {
       if (suffix == "d" || suffix == "D") return Types::DOUBLE();

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parser/ast/BasicNodes.h"
@@ -270,13 +274,51 @@ class CharLiteral : public Literal {
   std::string raw;
 };
 
+// The type suffix of a number literal ("", "d", "D", "f", "F", "L" or "UL"), held in
+// the node itself: eight bytes where a string would take 32 in every number literal.
+class NumberSuffix {
+ public:
+  static constexpr std::size_t CAPACITY = 7;
+
+  NumberSuffix() = default;
+  // Throws std::length_error for a text longer than CAPACITY, as for every assignment.
+  explicit NumberSuffix(std::string_view text) { assign(text); }
+  NumberSuffix& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+
+  bool empty() const { return length == 0; }
+  std::size_t size() const { return length; }
+  std::string_view view() const { return {letters, length}; }
+  operator std::string_view() const { return view(); }  // NOLINT: read as a text
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const NumberSuffix& a, const NumberSuffix& b) { return a.view() == b.view(); }
+  friend bool operator==(const NumberSuffix& a, std::string_view b) { return a.view() == b; }
+  friend std::string operator+(std::string text, const NumberSuffix& suffix) { return text.append(suffix.view()); }
+  friend std::ostream& operator<<(std::ostream& out, const NumberSuffix& suffix) { return out << suffix.view(); }
+
+ private:
+  void assign(std::string_view text) {
+    if (text.size() > CAPACITY) throw std::length_error("number suffix longer than 7 letters: " + std::string(text));
+    std::memcpy(letters, text.data(), text.size());
+    length = static_cast<uint8_t>(text.size());
+  }
+
+  char letters[CAPACITY] = {};
+  uint8_t length = 0;
+};
+static_assert(sizeof(NumberSuffix) == 8);
+
 class NumericLiteral : public Literal {
   ZORV_AST_NODE(NumericLiteral)
   static constexpr uint32_t ID = 76;
 
-  std::string value;   // decimal fixed notation
-  std::string suffix;  // type suffix letters, possibly empty
+  std::string value;    // decimal fixed notation
+  NumberSuffix suffix;  // type suffix letters, possibly empty
 };
+static_assert(sizeof(NumericLiteral) == sizeof(Literal) + sizeof(std::string) + sizeof(NumberSuffix));
 
 class BooleanLiteral : public Literal {
   ZORV_AST_NODE(BooleanLiteral)

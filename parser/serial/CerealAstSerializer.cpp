@@ -129,6 +129,10 @@ class CerealArchiveAdapter<OutputArchive> {
     archive.saveBinary(text.data(), static_cast<std::streamsize>(text.size()));
   }
   void put(const common::Name& name) { put(name.str()); }
+  void put(const NumberSuffix& suffix) {
+    putSize(suffix.size());
+    archive.saveBinary(suffix.view().data(), static_cast<std::streamsize>(suffix.size()));
+  }
 
   // The identity number is per archive: the first appearance of a string object is
   // written with the high bit set and followed by the text, later ones are the number
@@ -272,6 +276,11 @@ class CerealArchiveAdapter<InputArchive> {
   }
 
   void get(std::string& text) { archive.readText(text, getSize()); }
+  void get(NumberSuffix& suffix) {
+    const std::string_view text = archive.readView(getSize());
+    if (text.size() > NumberSuffix::CAPACITY) throw cereal::Exception("Archived number suffix is too long");
+    suffix = text;
+  }
   // Interned as it is read, without a copy of its own.
   void get(common::Name& name) { name = archive.readView(getSize()); }
 

@@ -210,3 +210,31 @@ TEST(NodeCopyTest, IdentifierEqualityAndStructureAccess) {
   // The mixin reaches its node.
   EXPECT_EQ(cls->asStructure()->node(), cls.get());
 }
+
+// A number's suffix lives in the node: every suffix the lexer reads, and the longest
+// the field holds, survive a copy; a shorter text replaces a longer one whole; a text
+// too long is refused and leaves the suffix as it was.
+TEST(NodeCopyTest, NumberSuffixesKeepTheirLetters) {
+  for (const char* text : {"", "d", "D", "f", "F", "L", "UL", "ABCDEFG"}) {
+    SCOPED_TRACE(text);
+    auto number = factory.createNumericLiteral("12");
+    number->suffix = text;
+    EXPECT_EQ(number->suffix, text);
+    EXPECT_EQ(number->suffix.size(), std::string(text).size());
+    auto copy = number->clone();
+    auto* copied = static_cast<NumericLiteral*>(copy.get());
+    EXPECT_EQ(copied->suffix, number->suffix);
+    EXPECT_EQ(copied->value + copied->suffix, "12" + std::string(text));
+  }
+  NumberSuffix suffix("UL");
+  EXPECT_NE(suffix, "U");
+  EXPECT_NE(suffix, "ULL");
+  suffix = "f";
+  EXPECT_EQ(suffix.view(), "f");
+  EXPECT_FALSE(suffix.empty());
+  EXPECT_THROW(suffix = "ABCDEFGH", std::length_error);
+  EXPECT_EQ(suffix, "f");
+  suffix = "";
+  EXPECT_TRUE(suffix.empty());
+  EXPECT_NE(suffix, NumberSuffix("f"));
+}
