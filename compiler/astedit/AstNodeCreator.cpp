@@ -734,7 +734,9 @@ std::unique_ptr<Expression> AstNodeCreator::createNumericLiteral(int64_t value, 
 }
 
 std::string AstNodeCreator::quoteString(const std::string& value) {
-  std::string raw = "'";
+  std::string raw;
+  raw.reserve(value.size() + 2);
+  raw += '\'';
   for (size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     switch (c) {
@@ -774,7 +776,13 @@ std::unique_ptr<StringLiteral> AstNodeCreator::createStringLiteral(const std::st
 }
 
 std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(const ScopePtr& scope) {
-  return createStringLiteral("", scope);
+  // The value and its quoted text made once, not quoted again for every literal.
+  static const std::string empty;
+  static const std::string quoted = quoteString(empty);
+  auto literal = SyntaxTreeDelegate::createStringLiteral(empty, quoted);
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::STRING());
+  return literal;
 }
 
 std::unique_ptr<CharLiteral> AstNodeCreator::createCharLiteral(char character, const ScopePtr& scope) {
