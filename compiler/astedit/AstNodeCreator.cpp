@@ -75,9 +75,9 @@ AstNodeCreator::AstNodeCreator(GlobalSymbolFinder* finder, const WrapperManager&
 
 AstNodeCreator::~AstNodeCreator() = default;
 
-AstNodeCreator::ScopePtr AstNodeCreator::liveOr(const ScopePtr& scope, const Node* fallback) {
-  if (scope) return scope;
-  return fallback != nullptr ? fallback->scope.lock() : nullptr;
+symbol_table::Scope* AstNodeCreator::liveOr(const ScopePtr& scope, const Node* fallback) {
+  if (scope) return scope.get();
+  return fallback != nullptr ? fallback->scope.get() : nullptr;
 }
 
 // ---- Identifiers and type annotations ----
@@ -92,8 +92,14 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(std::string_view na
 std::unique_ptr<Identifier> AstNodeCreator::createNamedIdentifier(const common::Name& name, bool isReference,
                                                                   const ScopePtr& scope, const ZorvType& type,
                                                                   const SymbolPtr& symbol) {
+  return makeIdentifier(name, isReference, scope.get(), type, symbol);
+}
+
+std::unique_ptr<Identifier> AstNodeCreator::makeIdentifier(const common::Name& name, bool isReference,
+                                                           symbol_table::Scope* scope, const ZorvType& type,
+                                                           const SymbolPtr& symbol) {
   auto id = SyntaxTreeDelegate::createIdentifier(name, isReference);
-  id->scope = scope;
+  id->scope = ScopeLink(scope);
   global_annotation::insertType(id.get(), type);
   if (symbol) global_annotation::setSymbolNodeRefersTo(id.get(), symbol);
   return id;
@@ -109,11 +115,17 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const SymbolPtr& sy
 }
 
 std::unique_ptr<Type> AstNodeCreator::createFakeTypeAnnotation(const ZorvType& type, const ScopePtr& scope) {
+  return makeFakeTypeAnnotation(type, scope.get());
+}
+
+std::unique_ptr<Type> AstNodeCreator::makeFakeTypeAnnotation(const ZorvType& type, symbol_table::Scope* scope) {
   auto node = createIdentifierType(fakeTypeName, true, false);
-  node->scope = scope;
+  node->scope = ScopeLink(scope);
   global_annotation::insertType(node.get(), type);
   if (type.getKind() == ZorvType::Kind::STRUCT) {
-    global_annotation::setSymbolNodeRefersTo(node.get(), SymbolPtr(type.getStructSymbol()));
+    // The struct's own share: a symbol pointer made of it would be one more count.
+    const std::shared_ptr<symbol_table::Struct>& structSymbol = type.getStructSymbol();
+    global_annotation::setSymbolNodeRefersTo(node.get(), std::static_pointer_cast<Symbol>(structSymbol));
   }
   return node;
 }
@@ -122,34 +134,39 @@ std::unique_ptr<Type> AstNodeCreator::createFakeTypeAnnotation(const ZorvType& t
 
 std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNodeCreator::createVarStmtAndSym(
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
-  ScopePtr s = liveOr(scope, init.get());
-  auto typeNode = createFakeTypeAnnotation(type, s);
-  auto id = createNamedIdentifier(fakeIdGen->nextName(), false, s, type, nullptr);
+  symbol_table::Scope* s = liveOr(scope, init.get());
+  return makeVarStmtAndSym(std::move(init), type, s);
+}
+
+std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNodeCreator::makeVarStmtAndSym(
+    std::unique_ptr<Expression> init, const ZorvType& type, symbol_table::Scope* s) {
+  auto typeNode = makeFakeTypeAnnotation(type, s);
+  auto id = makeIdentifier(fakeIdGen->nextName(), false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
-  declarator->scope = s;
+  declarator->scope = ScopeLink(s);
   global_annotation::insertType(declarator.get(), type);
   auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, declarator.get());
   declarator->setSymbol(symbol);
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
   declarators.push_back(std::move(declarator));
   auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
-  declaration->scope = s;
+  declaration->scope = ScopeLink(s);
   global_annotation::insertType(declaration.get(), type);
   auto statement = createVariableStatement(std::move(declaration));
-  statement->scope = s;
-  return {std::move(statement), symbol};
+  statement->scope = ScopeLink(s);
+  return {std::move(statement), std::move(symbol)};
 }
 
 std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNodeCreator::createUniqNamedVarStmtAndId(
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
-  ScopePtr s = liveOr(scope, init.get());
-  auto [statement, symbol] = createVarStmtAndSym(std::move(init), type, s);
+  symbol_table::Scope* s = liveOr(scope, init.get());
+  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), type, s);
   // A reference to the new symbol (createIdentifier(symbol, s) made directly): a fresh
   // symbol has no qualified name, so the name is empty, and its type is the one just
   // recorded on its declarator unless that is NONE.
-  auto id = createNamedIdentifier(common::Name(), true, s,
-                                  type.getKind() != ZorvType::Kind::NONE ? type : TypeCreator::createFromSymbol(symbol),
-                                  symbol);
+  auto id =
+      makeIdentifier(common::Name(), true, s,
+                     type.getKind() != ZorvType::Kind::NONE ? type : TypeCreator::createFromSymbol(symbol), symbol);
   return {std::move(statement), std::move(id)};
 }
 
@@ -162,11 +179,12 @@ std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNo
 std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(std::unique_ptr<Expression> init,
                                                                               const ZorvType& type,
                                                                               const ScopePtr& scope) {
-  ScopePtr s = requireLive(liveOr(scope, init.get()));
+  symbol_table::Scope* s = liveOr(scope, init.get());
+  if (s == nullptr) common::internalError("node factory: a live scope is required");
   const common::Name name = fakeIdGen->nextName();
-  auto id = createNamedIdentifier(name, false, s, type, nullptr);
+  auto id = makeIdentifier(name, false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
-  declarator->scope = s;
+  declarator->scope = ScopeLink(s);
   global_annotation::insertType(declarator.get(), type);
   declarator->setSymbol(s->insertSymbol(name, Symbol::Kind::TYPED, declarator.get()));
   return declarator;
@@ -192,7 +210,7 @@ std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
   if (declarators.empty()) common::internalError("node factory: a variable declaration needs a declarator");
   ScopePtr s = declarators.front()->scope.lock();
   auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
-  declaration->scope = s;
+  declaration->scope = ScopeLink(s);
   return declaration;
 }
 
@@ -206,7 +224,7 @@ std::unique_ptr<VariableDeclaration> AstNodeCreator::createVarDeclaration(
 std::unique_ptr<VariableStatement> AstNodeCreator::createVarStmt(std::unique_ptr<VariableDeclaration> declaration) {
   ScopePtr s = declaration->scope.lock();
   auto statement = createVariableStatement(std::move(declaration));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
@@ -315,7 +333,7 @@ std::unique_ptr<StatementModifier> AstNodeCreator::createStatementModifier(Modif
                                                                            std::unique_ptr<Statement> statement) {
   ScopePtr s = statement->scope.lock();
   auto node = createModifier<StatementModifier>(modifier, std::move(statement));
-  node->scope = s;
+  node->scope = ScopeLink(s);
   return node;
 }
 
@@ -397,9 +415,9 @@ namespace zorv::compiler {
 
 namespace {
 
-std::shared_ptr<symbol_table::Scope> scopeOf(const Node* node) {
-  return node != nullptr ? node->scope.lock() : nullptr;
-}
+// The scope a node links to; the made node links to it too. A raw pointer: taking a
+// share of the scope for a link that holds none would cost two atomic operations.
+symbol_table::Scope* scopeOf(const Node* node) { return node != nullptr ? node->scope.get() : nullptr; }
 
 // The recorded type of an operand that must carry one.
 const ZorvType& storedType(Node* node) {
@@ -423,17 +441,19 @@ std::unique_ptr<BlockStatement> AstNodeCreator::createBlockStmt(std::vector<std:
 std::unique_ptr<IfStatement> AstNodeCreator::createIfStmt(std::unique_ptr<Expression> test,
                                                           std::unique_ptr<Statement> consequent,
                                                           std::unique_ptr<Statement> alternate) {
-  ScopePtr s = scopeOf(test.get());
+  symbol_table::Scope* s = scopeOf(test.get());
   auto asBlock = [&](std::unique_ptr<Statement> branch) -> std::unique_ptr<Statement> {
     if (!branch || isa<BlockStatement>(branch)) return branch;
     std::vector<std::unique_ptr<Statement>> one;
     one.push_back(std::move(branch));
-    return createBlockStmt(std::move(one), s);
+    auto block = createBlockStatement(std::move(one));
+    block->scope = ScopeLink(s);
+    return block;
   };
   consequent = asBlock(std::move(consequent));
   alternate = asBlock(std::move(alternate));
   auto statement = createIfStatement(std::move(test), std::move(consequent), std::move(alternate));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
@@ -441,19 +461,19 @@ std::unique_ptr<ForStatement> AstNodeCreator::createForStatement(std::unique_ptr
                                                                  std::unique_ptr<Expression> test,
                                                                  std::unique_ptr<Expression> update,
                                                                  std::unique_ptr<Statement> body) {
-  ScopePtr s = scopeOf(body.get());
+  symbol_table::Scope* s = scopeOf(body.get());
   auto statement =
       SyntaxTreeDelegate::createForStatement(std::move(init), std::move(test), std::move(update), std::move(body));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
 std::unique_ptr<ForInStatement> AstNodeCreator::createForInStatement(std::unique_ptr<Statement> left,
                                                                      std::unique_ptr<Expression> right,
                                                                      std::unique_ptr<Statement> body) {
-  ScopePtr s = scopeOf(body.get());
+  symbol_table::Scope* s = scopeOf(body.get());
   auto statement = SyntaxTreeDelegate::createForInStatement(std::move(left), std::move(right), std::move(body));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
@@ -488,24 +508,24 @@ std::unique_ptr<EmptyStatement> AstNodeCreator::createEmptyStmt(const ScopePtr& 
 std::unique_ptr<SwitchCase> AstNodeCreator::createSwitchCase(std::unique_ptr<Expression> test,
                                                              std::vector<std::unique_ptr<Statement>> statements,
                                                              const ScopePtr& scope) {
-  ScopePtr s = liveOr(scope, test.get());
+  symbol_table::Scope* s = liveOr(scope, test.get());
   auto node = SyntaxTreeDelegate::createSwitchCase(std::move(test), std::move(statements));
-  node->scope = s;
+  node->scope = ScopeLink(s);
   return node;
 }
 
 std::unique_ptr<SwitchStatement> AstNodeCreator::createSwitchStmt(std::unique_ptr<Expression> discriminant,
                                                                   std::vector<std::unique_ptr<SwitchCase>> cases) {
-  ScopePtr s = scopeOf(discriminant.get());
+  symbol_table::Scope* s = scopeOf(discriminant.get());
   auto statement = createSwitchStatement(std::move(discriminant), std::move(cases));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
 std::unique_ptr<ExpressionStatement> AstNodeCreator::createExprStmt(std::unique_ptr<Expression> expression) {
-  ScopePtr s = scopeOf(expression.get());
+  symbol_table::Scope* s = scopeOf(expression.get());
   auto statement = createExpressionStatement(std::move(expression));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
@@ -519,9 +539,9 @@ std::unique_ptr<ReturnStatement> AstNodeCreator::createReturnStmt(std::unique_pt
 }
 
 std::unique_ptr<ThrowStatement> AstNodeCreator::createThrowStmt(std::unique_ptr<Expression> argument) {
-  ScopePtr s = scopeOf(argument.get());
+  symbol_table::Scope* s = scopeOf(argument.get());
   auto statement = createThrowStatement(std::move(argument));
-  statement->scope = s;
+  statement->scope = ScopeLink(s);
   return statement;
 }
 
@@ -537,10 +557,10 @@ std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentExpression
                                                                                  std::unique_ptr<Expression> target,
                                                                                  std::unique_ptr<Expression> value,
                                                                                  const ZorvType& type) {
-  ScopePtr s = scopeOf(target.get());
+  symbol_table::Scope* s = scopeOf(target.get());
   const ZorvType& t = isNone(type) ? storedType(target.get()) : type;
   auto expression = SyntaxTreeDelegate::createAssignmentExpression(op, std::move(target), std::move(value));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
   return expression;
 }
@@ -558,7 +578,7 @@ std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentOfBinary(B
 std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpdateExpr(
     BinaryExpression::Op op, std::unique_ptr<Expression> target, std::unique_ptr<Expression> operand,
     const ZorvType& type) {
-  auto one = createNumericLiteral(1, scopeOf(target.get()), type);
+  auto one = createNumericLiteral(1, target != nullptr ? target->scope.lock() : nullptr, type);
   return createAssignmentOfBinary(op, std::move(target), std::move(operand), std::move(one), type);
 }
 
@@ -576,9 +596,9 @@ std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryE
   ZorvType computed;
   if (isNone(type)) computed = transformUtils.getBinExprResType(op, storedType(left.get()), storedType(right.get()));
   const ZorvType& t = isNone(type) ? computed : type;
-  ScopePtr s = scopeOf(left.get());
+  symbol_table::Scope* s = scopeOf(left.get());
   auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
   if (nodeutils::isArithmeticOperator(op)) annotation::setLeftRightTypes(expression.get(), t, t);
   return expression;
@@ -588,9 +608,9 @@ std::unique_ptr<LogicalExpression> AstNodeCreator::createLogicalExpression(Logic
                                                                            std::unique_ptr<Expression> left,
                                                                            std::unique_ptr<Expression> right,
                                                                            const ZorvType& type) {
-  ScopePtr s = scopeOf(left.get());
+  symbol_table::Scope* s = scopeOf(left.get());
   auto expression = SyntaxTreeDelegate::createLogicalExpression(op, std::move(left), std::move(right));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), isNone(type) ? Types::BOOLEAN() : type);
   return expression;
 }
@@ -598,18 +618,18 @@ std::unique_ptr<LogicalExpression> AstNodeCreator::createLogicalExpression(Logic
 std::unique_ptr<ConditionalExpression> AstNodeCreator::createConditionalExpression(
     std::unique_ptr<Expression> test, std::unique_ptr<Expression> consequent, std::unique_ptr<Expression> alternate,
     const ZorvType& type) {
-  ScopePtr s = scopeOf(test.get());
+  symbol_table::Scope* s = scopeOf(test.get());
   const ZorvType& t = isNone(type) ? storedType(consequent.get()) : type;
   auto expression =
       SyntaxTreeDelegate::createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
   return expression;
 }
 
 std::unique_ptr<UnaryExpression> AstNodeCreator::createUnaryExpression(UnaryExpression::Op op,
                                                                        std::unique_ptr<Expression> operand) {
-  ScopePtr s = scopeOf(operand.get());
+  symbol_table::Scope* s = scopeOf(operand.get());
   ZorvType t;
   switch (op) {
     case UnaryExpression::Op::PLUS:
@@ -629,7 +649,7 @@ std::unique_ptr<UnaryExpression> AstNodeCreator::createUnaryExpression(UnaryExpr
       break;
   }
   auto expression = SyntaxTreeDelegate::createUnaryExpression(op, std::move(operand));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
   return expression;
 }
@@ -637,19 +657,19 @@ std::unique_ptr<UnaryExpression> AstNodeCreator::createUnaryExpression(UnaryExpr
 std::unique_ptr<UpdateExpression> AstNodeCreator::createUpdateExpression(UpdateExpression::Op op,
                                                                          std::unique_ptr<Expression> operand,
                                                                          bool prefix) {
-  ScopePtr s = scopeOf(operand.get());
+  symbol_table::Scope* s = scopeOf(operand.get());
   ZorvType t = storedType(operand.get());
   auto expression = SyntaxTreeDelegate::createUpdateExpression(op, std::move(operand), prefix);
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
   return expression;
 }
 
 std::unique_ptr<CastExpression> AstNodeCreator::createImplicitCastExpr(const ZorvType& type,
                                                                        std::unique_ptr<Expression> expression) {
-  ScopePtr s = scopeOf(expression.get());
-  auto cast = createCastExpression(createFakeTypeAnnotation(type, s), std::move(expression));
-  cast->scope = s;
+  symbol_table::Scope* s = scopeOf(expression.get());
+  auto cast = createCastExpression(makeFakeTypeAnnotation(type, s), std::move(expression));
+  cast->scope = ScopeLink(s);
   global_annotation::insertType(cast.get(), type);
   return cast;
 }
@@ -657,10 +677,10 @@ std::unique_ptr<CastExpression> AstNodeCreator::createImplicitCastExpr(const Zor
 std::unique_ptr<SequenceExpression> AstNodeCreator::createSequenceExpr(
     std::vector<std::unique_ptr<Expression>> expressions) {
   if (expressions.empty()) common::internalError("node factory: a sequence needs an expression");
-  ScopePtr s = scopeOf(expressions.front().get());
+  symbol_table::Scope* s = scopeOf(expressions.front().get());
   ZorvType t = storedType(expressions.back().get());
   auto sequence = createSequenceExpression(std::move(expressions));
-  sequence->scope = s;
+  sequence->scope = ScopeLink(s);
   global_annotation::insertType(sequence.get(), t);
   return sequence;
 }
@@ -674,10 +694,10 @@ std::unique_ptr<ObjectExpression> AstNodeCreator::createEmptyObjectExpression(co
 
 std::unique_ptr<Property> AstNodeCreator::createProperty(std::unique_ptr<Expression> key,
                                                          std::unique_ptr<Expression> value) {
-  ScopePtr s = scopeOf(key.get());
+  symbol_table::Scope* s = scopeOf(key.get());
   ZorvType t = storedType(value.get());
   auto property = SyntaxTreeDelegate::createProperty("init", std::move(key), std::move(value));
-  property->scope = s;
+  property->scope = ScopeLink(s);
   global_annotation::insertType(property.get(), t);
   return property;
 }
@@ -714,7 +734,9 @@ std::unique_ptr<Expression> AstNodeCreator::createNumericLiteral(int64_t value, 
 }
 
 std::string AstNodeCreator::quoteString(const std::string& value) {
-  std::string raw = "'";
+  std::string raw;
+  raw.reserve(value.size() + 2);
+  raw += '\'';
   for (size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     switch (c) {
@@ -754,7 +776,13 @@ std::unique_ptr<StringLiteral> AstNodeCreator::createStringLiteral(const std::st
 }
 
 std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(const ScopePtr& scope) {
-  return createStringLiteral("", scope);
+  // The value and its quoted text made once, not quoted again for every literal.
+  static const std::string empty;
+  static const std::string quoted = quoteString(empty);
+  auto literal = SyntaxTreeDelegate::createStringLiteral(empty, quoted);
+  literal->scope = scope;
+  global_annotation::insertType(literal.get(), Types::STRING());
+  return literal;
 }
 
 std::unique_ptr<CharLiteral> AstNodeCreator::createCharLiteral(char character, const ScopePtr& scope) {
@@ -893,10 +921,10 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::un
                                                typeUtils.buildGenericArgsMap(storedType(object.get())));
   }
   const common::Name name = memberSymbol->fqn.empty() ? fakeIdGen->nextName() : lastPartName(*memberSymbol);
-  ScopePtr s = scopeOf(object.get());
-  auto id = createNamedIdentifier(name, false, s, t, nullptr);
+  symbol_table::Scope* s = scopeOf(object.get());
+  auto id = makeIdentifier(name, false, s, t, nullptr);
   auto expression = SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(object), std::move(id));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
   global_annotation::setSymbolNodeRefersTo(expression.get(), memberSymbol);
   return expression;
@@ -905,10 +933,10 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::un
 std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::unique_ptr<Expression> object,
                                                                          const std::string& name,
                                                                          const ZorvType& type) {
-  ScopePtr s = scopeOf(object.get());
-  auto id = createIdentifier(name, false, s, type, nullptr);
+  symbol_table::Scope* s = scopeOf(object.get());
+  auto id = makeIdentifier(name.empty() ? common::Name() : common::Name(name), false, s, type, nullptr);
   auto expression = SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::DOT, std::move(object), std::move(id));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), type);
   return expression;
 }
@@ -916,10 +944,10 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::un
 std::unique_ptr<MemberExpression> AstNodeCreator::createSubscriptExpression(std::unique_ptr<Expression> object,
                                                                             std::unique_ptr<Expression> index,
                                                                             const ZorvType& type) {
-  ScopePtr s = scopeOf(object.get());
+  symbol_table::Scope* s = scopeOf(object.get());
   auto expression =
       SyntaxTreeDelegate::createMemberExpression(MemExprAccessor::BRACKETS, std::move(object), std::move(index));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), type);
   return expression;
 }
@@ -975,9 +1003,9 @@ std::unique_ptr<Expression> AstNodeCreator::createStructRefExpr(const ZorvType& 
 std::unique_ptr<GenericInstantiation> AstNodeCreator::createGenericInstantiation(
     std::unique_ptr<Expression> expression, std::vector<std::unique_ptr<Type>> typeArguments, const ZorvType& type) {
   SymbolPtr symbol = global_annotation::getSymbolOfDecl(expression.get());
-  ScopePtr s = scopeOf(expression.get());
+  symbol_table::Scope* s = scopeOf(expression.get());
   auto instantiation = SyntaxTreeDelegate::createGenericInstantiation(std::move(expression), std::move(typeArguments));
-  instantiation->scope = s;
+  instantiation->scope = ScopeLink(s);
   global_annotation::insertType(instantiation.get(), type);
   if (symbol) global_annotation::setSymbolNodeRefersTo(instantiation.get(), symbol);
   return instantiation;
@@ -991,9 +1019,9 @@ std::unique_ptr<CallExpression> AstNodeCreator::createCallExpression(std::unique
     const ZorvType& calleeType = storedType(callee.get());
     t = calleeType.getKind() == ZorvType::Kind::CALLABLE ? calleeType.getReturnType() : calleeType;
   }
-  ScopePtr s = scopeOf(callee.get());
+  symbol_table::Scope* s = scopeOf(callee.get());
   auto call = SyntaxTreeDelegate::createCallExpression(std::move(callee), std::move(arguments));
-  call->scope = s;
+  call->scope = ScopeLink(s);
   global_annotation::insertType(call.get(), t);
   return call;
 }
@@ -1056,16 +1084,16 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
 std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(std::unique_ptr<Expression> callee,
                                                              std::vector<std::unique_ptr<Expression>> arguments,
                                                              const ZorvType& type) {
-  ScopePtr s = scopeOf(callee.get());
+  symbol_table::Scope* s = scopeOf(callee.get());
   auto expression = createNewExpression(std::move(callee), std::move(arguments));
-  expression->scope = s;
+  expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), type);
   return expression;
 }
 
 std::unique_ptr<ThrowStatement> AstNodeCreator::createThrowZorvExcStmt(const SymbolPtr& constructorSymbol,
                                                                        std::unique_ptr<Expression> message) {
-  ScopePtr s = scopeOf(message.get());
+  ScopePtr s = message != nullptr ? message->scope.lock() : nullptr;
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(message));
   return createThrowStmt(createNewExpr(constructorSymbol, std::move(arguments), s));

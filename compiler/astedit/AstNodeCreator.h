@@ -306,7 +306,14 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
 
  private:
   // The scope argument when set and live, else the fallback node's scope.
-  static ScopePtr liveOr(const ScopePtr& scope, const parser::Node* fallback);
+  static symbol_table::Scope* liveOr(const ScopePtr& scope, const parser::Node* fallback);
+  // The makers behind the public ones, given the scope the new nodes link to.
+  std::unique_ptr<parser::Identifier> makeIdentifier(const common::Name& name, bool isReference,
+                                                     symbol_table::Scope* scope, const ZorvType& type,
+                                                     const SymbolPtr& symbol);
+  std::unique_ptr<parser::Type> makeFakeTypeAnnotation(const ZorvType& type, symbol_table::Scope* scope);
+  std::pair<std::unique_ptr<parser::VariableStatement>, SymbolPtr> makeVarStmtAndSym(
+      std::unique_ptr<parser::Expression> init, const ZorvType& type, symbol_table::Scope* scope);
 
   GlobalSymbolFinder* finder;
   const NodeModifiersManager& modifiers;

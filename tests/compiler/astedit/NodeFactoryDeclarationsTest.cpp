@@ -89,6 +89,20 @@ TEST_F(Factory, VarStmtAndSymFallsBackToTheInitialisersScope) {
   EXPECT_EQ(statement->declaration->declarators.at(0)->id->scope.lock(), scope);
 }
 
+TEST_F(Factory, UniqNamedVarStmtAndIdLinksEveryNodeToTheScopeArgumentOverTheInitialisers) {
+  auto inner = scope->createChildScope("");
+  auto init = creator.createNumericLiteral(1, inner, Types::NONE());
+  auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(init), Types::INT(), scope);
+  auto* declaration = statement->declaration.get();
+  auto* declarator = declaration->declarators.at(0).get();
+  for (const Node* node : {static_cast<const Node*>(statement.get()), static_cast<const Node*>(declaration),
+                           static_cast<const Node*>(declaration->type.get()), static_cast<const Node*>(declarator),
+                           static_cast<const Node*>(declarator->id.get()), static_cast<const Node*>(id.get())}) {
+    EXPECT_EQ(node->scope.lock(), scope) << printTree(node);
+  }
+  EXPECT_EQ(declarator->init->scope.lock(), inner);
+}
+
 TEST_F(Factory, UniqNamedVarStmtAndIdGivesAnEmptyNamedReference) {
   auto init = creator.createStringLiteral("v", scope);
   auto [statement, id] = creator.createUniqNamedVarStmtAndId(std::move(init));

@@ -74,6 +74,8 @@ TEST_F(Factory, StringLiteralRawTexts) {
   auto empty = creator.createEmptyString(scope);
   EXPECT_EQ(empty->raw, "''");
   EXPECT_EQ(empty->value, "");
+  EXPECT_EQ(records::getZorvType(empty.get()), Types::STRING());
+  EXPECT_EQ(empty->scope.lock(), scope);
 }
 
 TEST_F(Factory, NewStringValueRebuildsTheRawTextAndKeepsScopeAndType) {
