@@ -310,8 +310,19 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     bool callsOwnMethod = false;
     // Every node of it can be copied with the substitutions made on the way.
     bool copyableInOneWalk = false;
+    // Its `this` and `super` leaves, each the object of a read of one field, in
+    // order: a copy for a receiver built from its one value reads the value
+    // instead. Empty when it has no such leaf or uses `this` otherwise.
+    std::vector<const parser::MemberExpression*> thisFieldReads;
   };
   const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
+  // The value the receiver was built with, moved out of it, when every use of
+  // `this` in the function's returned expression reads that value and the last
+  // walk would leave the value in place of each read; else null, with nothing
+  // moved.
+  std::unique_ptr<parser::Expression> takeWrappedValue(const ReturnedFacts& facts,
+                                                       const parser::FunctionDeclaration* function,
+                                                       parser::Expression* receiver);
 
   common::PointerMap<parser::FunctionDeclaration, ReturnedFacts> returnedFactsOf;
   // The walks under way, the innermost last: the function's record, its body,

@@ -11,6 +11,7 @@
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
+#include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
@@ -73,11 +74,36 @@ class _ReturnedExpressionScan final : public parser::SkipTypeAnnotations<parser:
     callsOwnMethod = member != nullptr ? dyn_cast<parser::ThisExpression>(member->object.get()) != nullptr
                                        : dyn_cast<parser::Identifier>(node->callee.get()) != nullptr;
   }
+  void visit(parser::ThisExpression* /*node*/) override { ++thisLeaves; }
+  void visit(parser::SuperExpression* /*node*/) override { ++thisLeaves; }
+  void visit(MemberExpression* node) override {
+    if (dyn_cast<parser::ThisExpression>(node->object.get()) != nullptr) {
+      const SymbolPtr& field = global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node));
+      if (!field || (!fieldReads.empty() && field != readField)) {
+        mixedFields = true;
+      } else {
+        readField = field;
+        fieldReads.push_back(node);
+      }
+    }
+    visitChildren(node);
+  }
+
+  // The field reads through `this` when they are all of `this` there is and all
+  // read one field; else empty.
+  std::vector<const MemberExpression*> thisFieldReads() && {
+    if (mixedFields || fieldReads.size() != thisLeaves) return {};
+    return std::move(fieldReads);
+  }
 
   bool refersToBodyLocals = false;
   bool callsOwnMethod = false;
 
  private:
+  size_t thisLeaves = 0;
+  std::vector<const MemberExpression*> fieldReads;
+  SymbolPtr readField;
+  bool mixedFields = false;
   const parser::Node* body;
   const Expression* returned;
   const NodeModifiersManager& modifiers;
@@ -303,6 +329,14 @@ class _SubstitutingCopier {
       if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
     } else if (auto* member = dyn_cast<MemberExpression>(expression);
                member != nullptr && dyn_cast<parser::ThisExpression>(member->object.get()) != nullptr) {
+      if (fieldValue != nullptr) {
+        // Each field read takes the receiver's value, with no cast: what the last
+        // walk would leave of the read of a fresh construction.
+        result = placeFieldValue();
+        if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
+        result->parent = parent;
+        return result;
+      }
       // A field stands for the wrapped value only when read through `this`.
       if (Substitute* found =
               substitutions.find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)))) {
@@ -317,6 +351,10 @@ class _SubstitutingCopier {
     return result;
   }
 
+  // Makes every read of `this`'s field (all the uses of `this` there are) take the
+  // value instead.
+  void readFieldAs(Substitute& value) { fieldValue = &value; }
+
   template <class T>
   void copyChildren(T& source, T& target, parser::Node* parent) {
     if constexpr (std::is_same_v<T, std::unique_ptr<Expression>>) {
@@ -330,6 +368,16 @@ class _SubstitutingCopier {
  private:
   std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
     return substituteFor(leaf, true, parent, source, types, modifyHelper);
+  }
+
+  // The value itself at its first use, a copy of it as placed at later ones.
+  std::unique_ptr<Expression> placeFieldValue() {
+    if (fieldValue->expression != nullptr) {
+      fieldValue->placed = fieldValue->expression.get();
+      return std::move(fieldValue->expression);
+    }
+    if (fieldValue->placed == nullptr) return nullptr;
+    return std::unique_ptr<Expression>(static_cast<Expression*>(fieldValue->placed->clone().release()));
   }
 
   std::unique_ptr<Expression> copyNode(Expression* expression) {
@@ -366,6 +414,7 @@ class _SubstitutingCopier {
   ZorvType thisType;
   bool builtThisGenericArgs = false;
   bool hasThisGenericArgs = false;
+  Substitute* fieldValue = nullptr;
 };
 
 }  // namespace
@@ -424,18 +473,53 @@ const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(Funct
   scan.visitNode(returned);
   SubstitutionMap none;
   _SubstitutingCopier copier(substitutedTypes, modifyHelper, none, nullptr);
-  ReturnedFacts facts{function->body.get(), returned, scan.refersToBodyLocals, scan.callsOwnMethod,
-                      copier.copyable(returned)};
-  ReturnedFacts& stored = returnedFactsOf.emplace(function, facts);
-  stored = facts;
+  const bool copyable = copier.copyable(returned);
+  ReturnedFacts& stored = returnedFactsOf.emplace(function, ReturnedFacts{});
+  stored = ReturnedFacts{function->body.get(), returned, scan.refersToBodyLocals,
+                         scan.callsOwnMethod,  copyable, std::move(scan).thisFieldReads()};
   return stored;
+}
+
+std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedFacts& facts,
+                                                                 const FunctionDeclaration* function,
+                                                                 Expression* receiver) {
+  auto* construction = dyn_cast<parser::NewExpression>(receiver);
+  if (facts.thisFieldReads.empty() || construction == nullptr) return nullptr;
+  // The last walk turns a dictionary construction into its backing object first.
+  const ZorvType& receiverType = global_annotation::getZorvType(construction);
+  if (dictionaryClass != nullptr && receiverType.getKind() == ZorvType::Kind::STRUCT &&
+      receiverType.getStructSymbol().get() == dictionaryClass) {
+    return nullptr;
+  }
+  const size_t index = constructedFieldRead(facts.thisFieldReads.front(), construction);
+  if (index == kNoFieldRead || construction->arguments[index] == nullptr) return nullptr;
+  Expression* value = construction->arguments[index].get();
+  // Until the last walk, the walk goes on past a read inside the copy as it
+  // would past the value: it looks only at the copy's result, or, for a method
+  // that forwards to its twin, at the forwarding call. A value that could
+  // itself be a receiver seen through is left to the last walk.
+  if (facts.thisFieldReads.front() == facts.returned || transformation_annotation::isMarkAsPureAlias(function) ||
+      global_annotation::getZorvType(value).getKind() == ZorvType::Kind::STRUCT ||
+      dyn_cast<parser::NewExpression>(skipTransparentWrappers(value)) != nullptr) {
+    return nullptr;
+  }
+  for (const MemberExpression* read : facts.thisFieldReads) {
+    // A cast put on the receiver would keep the construction.
+    const Expression* leaf = read->object.get();
+    ZorvType leafType = global_annotation::getZorvType(leaf);
+    if (leafType.isGeneric() || leafType.hasGenericArgs() || leafType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+      leafType = substitutedTypes.substitute(leaf, leafType, receiverType);
+    }
+    if (leafType != receiverType && leafType.getKind() != ZorvType::Kind::NONE) return nullptr;
+  }
+  return std::move(construction->arguments[index]);
 }
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function) {
   ExprSlot slot = ownSlot(call);
   Expression* returned = returnedExpression(function);
   if (slot == nullptr || returned == nullptr) return false;
-  const ReturnedFacts facts = returnedFacts(function, returned);
+  const ReturnedFacts& facts = returnedFacts(function, returned);
   if (facts.refersToBodyLocals) return false;
   const ZorvType callType = global_annotation::getZorvType(call);
   const ZorvType functionType = global_annotation::getZorvType(function);
@@ -452,7 +536,11 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
 
   std::unique_ptr<Expression> copy;
   if (facts.copyableInOneWalk && (receiver == nullptr || !facts.callsOwnMethod)) {
+    // A receiver built from one value for this call is not copied when the
+    // copy reads only that value: the value goes where the reads were.
+    Substitute fieldValue{receiver != nullptr ? takeWrappedValue(facts, function, receiver.get()) : nullptr};
     _SubstitutingCopier copier(substitutedTypes, modifyHelper, substitutions, std::move(receiver));
+    if (fieldValue.expression != nullptr) copier.readFieldAs(fieldValue);
     copy = copier.copy(returned, returned->parent);
     global_annotation::insertType(copy.get(), callType);
     edit(slot, std::move(copy));  // destroys the call with what is left in it

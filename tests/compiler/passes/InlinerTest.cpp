@@ -71,6 +71,8 @@ module Lib {
         public int m(int k) { return this.value + k; }
         public int get() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value; }
         public int twiceValue() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + this.value; }
+        public int plusSelf() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + Box.valueOfBox(this); }
+        public static int valueOfBox(Box box) { return box.value; }
         public int summed(int k) {
             FORCE_INLINE;
             DONT_CAUSE_SPLIT;
@@ -264,6 +266,13 @@ TEST(Inliner, WrittenJavaScript) {
        "return(@T.apply(void 0,[].concat.call([],this.value,[].slice.apply(arguments))));}~print(@T(x,1,2)|0);"
        "print(@A.call(b,1,2)|0);"},
       {"field of a new object", "print(new Box(6).get());", "print(6|0);"},
+      {"field of a new object read twice: the value, then a copy of it", "print(new Box(g()).twiceValue());",
+       "print(g()+g()|0);"},
+      {"function in the value of a new object whose field is read twice: both copies converted",
+       "print(new Box((function(int k) { return k + 1; })(x)).twiceValue());",
+       "print((function(k){k=k|0;return(k+1);})(x)+(function(k){k=k|0;return(k+1);})(x)|0);"},
+      {"new object used as itself beside a read of its field: a copy of the object stays",
+       "print(new Box(g()).plusSelf());", "print(g()+(@V(new Lib.Box(g()))|0)|0);"},
       {"function in the value of a new object whose field is read: its parameters still converted",
        "print(new Box((function(int k) { return k + 1; })(x)).get());",
        "print((function(k){k=k|0;return(k+1);})(x)|0);"},
