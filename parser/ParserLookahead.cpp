@@ -635,6 +635,7 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   QueuedReader read(*this);
   const Token* type = read(n);
   if (type == nullptr) return Shortcut::UNSURE;
+  bool beforeName = false;  // a name chain right before the function's name
   if (type->type == Token::Type::Identifier) {
     const unsigned last = nameChainEnd(n);
     const Token* next = last == NO_TOKEN ? nullptr : scannedTokenAt(last + 1);
@@ -645,13 +646,43 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
       return Shortcut::NO;
     }
     if (next->kind == TokenKind::Less) return genericVariableShortcut(last + 1);
+    if (next->kind == TokenKind::LeftParen) {
+      // A call as a statement: a literal as the list's first token is no parameter,
+      // which fails the type; "()" or a list of one name takes the type up to a ";",
+      // which is no function's name ("a.b(1 + c);", "f(x);", "a.b();").
+      const Token* argument = scannedTokenAt(last + 2);
+      if (argument == nullptr) return Shortcut::UNSURE;
+      if (isLiteral(argument->type)) return Shortcut::NO;
+      unsigned close = last + 2;
+      if (argument->type == Token::Type::Identifier) {
+        const Token* after = scannedTokenAt(++close);
+        if (after == nullptr || after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+      } else if (argument->kind != TokenKind::RightParen) {
+        return Shortcut::UNSURE;
+      }
+      const Token* end = scannedTokenAt(close + 1);
+      return end != nullptr && end->kind == TokenKind::Semicolon ? Shortcut::NO : Shortcut::UNSURE;
+    }
     // "a[] b = c", "a.b[][] c;": an array of the name is a certain type as an array of
-    // a primitive word is, answered below.
-    if (next->kind != TokenKind::LeftBracket) return Shortcut::UNSURE;
+    // a primitive word is, answered below. So is the name before a name ("T first()",
+    // "a.B make(int x) {"), which the type match reads with no fork decision and no
+    // mark; a variance word is left to the match.
+    beforeName = next->type == Token::Type::Identifier && !matchGenericVarianceKeyword(n);
+    if (next->kind != TokenKind::LeftBracket && !beforeName) return Shortcut::UNSURE;
     n = last;
     read.refresh();  // the walk may have scanned past the queue
   } else if (!isPlainPrimitiveKind(type->kind)) {
     return Shortcut::UNSURE;
+  } else if (const Token* mark = read(n + 1); mark != nullptr && mark->kind == TokenKind::Question) {
+    // "int? a = b;", "string? s;": a nullable primitive word and a name that neither "("
+    // nor "<" follows is no function, however the match reads the "?". Anything else
+    // after the "?" is left to the match.
+    const Token* name = read(n + 2);
+    if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+    const Token* after = read(n + 3);
+    if (after == nullptr) return Shortcut::UNSURE;
+    const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
+    return opening == '(' || opening == '<' ? Shortcut::UNSURE : Shortcut::NO;
   }
   // The word or name, with well-formed array postfixes, is a certain type.
   const Token* token = read(++n);
@@ -670,7 +701,15 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   }
   // A certain type, a name and a parameter list is a function whatever the list
   // holds; only a list that the match could fail on is left to it.
-  return isPlainParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
+  if (!isPlainParameterList(n)) return Shortcut::UNSURE;
+  if (!beforeName) return Shortcut::YES;
+  // A bare name's type is not a certain one: the match takes it for a function where a
+  // body follows the list, and answers other endings by what it made of the list.
+  do {
+    after = read(++n);
+  } while (after != nullptr && after->kind != TokenKind::RightParen);
+  const Token* body = after == nullptr ? nullptr : read(n + 1);
+  return body != nullptr && body->kind == TokenKind::LeftBrace ? Shortcut::YES : Shortcut::UNSURE;
 }
 
 namespace {

@@ -986,6 +986,19 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a[] b",      "a.b.c[] d(e f) {", "a. [] b;",    "a[] b c(d) {", "int[] b = c;", "int[] b(c) {",
       "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
   };
+  // A name before the function's name, nullable primitive words, calls as statements.
+  // clang-format off
+  const char* const namedSources[] = {
+      "a b() {",       "a b(c d) {",       "a b(c d, e f) {", "a.b c(d e) {",  "a b();",        "a b(c d);",
+      "a b() c",       "a b()",            "a b(c d",         "a b(1) {",      "a b<c>() {",    "descend b() {",
+      "a b(c d) where", "a b() ;",         "int? b = c;",     "int? b;",       "int? b",        "int? b(c) {",
+      "int? b<c>() {", "int? 1;",          "int?? b;",        "int? b.c;",     "int? b, c;",    "string? b() {",
+      "int? b(c d) {", "int?[] b;",        "int? this;",      "a(1);",         "a.b(\"c\" + d);", "a.b(1) c() {",
+      "a(1) b(c) {",   "a(b);",            "a.b();",          "a(b) c() {",    "a() b() {",     "a(b) c;",
+      "a(b)[] c() {",  "a(b c);",          "a(b, c);",        "a.b(c)",        "a()",           "a(b) ;",
+      "a(b)? c() {",   "a(1, b);",         "a.b(c) + d;",
+  };
+  // clang-format on
   // Type arguments before a name.
   const char* const genericSources[] = {
       "a<b> c = d;",   "a<int> c;",        "a<b, int> c, d;", "a.b<c> d = e;", "a<b> c(d) {",     "a<b> c<d>(e) {",
@@ -1000,6 +1013,9 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
                                       &Parser::matchFunctionDeclarationByType);
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType);
+  // These also record the fork decisions the match records.
+  expectShortcutAnswersAsTheTypeMatch(namedSources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType, true);
 }
 
 // The variable declaration's shortcut for type arguments against its full match, in the
