@@ -144,21 +144,40 @@ class SourceMapGenerator::SegmentWriter {
   SegmentWriter(const SegmentWriter&) = delete;
   SegmentWriter& operator=(const SegmentWriter&) = delete;
 
-  // The same as generator.appendMapping(generated, original, source, name).
-  void append(const Position& generated, const Position& original, std::int32_t source, std::int32_t name) {
+  // The same as generator.appendMapping(generated, original, source, name). Inlined
+  // into the caller's loop: it runs once per segment.
+  [[gnu::always_inline]] void append(const Position& generated, const Position& original, std::int32_t source,
+                                     std::int32_t name) {
     Written& out = generator.written;
     if (!canWriteOut(generated, original) || !isAfter(generated, out.lastGenerated) || !generator.mappings.empty()) {
-      // The general way, through the string as it stands.
-      close();
-      try {
-        generator.appendMapping(generated, original, source, name);
-      } catch (...) {
-        open();
-        throw;
-      }
-      open();
+      appendGenerally(generated, original, source, name);
       return;
     }
+    appendSegment(generated, original, source, name);
+  }
+
+ private:
+  // A separator and five values of at most seven digits.
+  static constexpr std::size_t MAX_SEGMENT = 36;
+  // The room added at a time: small enough that the string's zero fill stays cheap.
+  static constexpr std::size_t ROOM = 1024;
+
+  // The general way, through the string as it stands.
+  [[gnu::noinline]] void appendGenerally(const Position& generated, const Position& original, std::int32_t source,
+                                         std::int32_t name) {
+    close();
+    try {
+      generator.appendMapping(generated, original, source, name);
+    } catch (...) {
+      open();
+      throw;
+    }
+    open();
+  }
+
+  [[gnu::always_inline]] void appendSegment(const Position& generated, const Position& original, std::int32_t source,
+                                            std::int32_t name) {
+    Written& out = generator.written;
     // A new line is the run of ";" that ends the lines before it, else "," after the
     // segment before on the line.
     const std::size_t lines = generated.line != out.lastGenerated.line
@@ -189,12 +208,6 @@ class SourceMapGenerator::SegmentWriter {
     }
     cursor = at;
   }
-
- private:
-  // A separator and five values of at most seven digits.
-  static constexpr std::size_t MAX_SEGMENT = 36;
-  // The room added at a time: small enough that the string's zero fill stays cheap.
-  static constexpr std::size_t ROOM = 1024;
 
   void open() { place(generator.written.text.size(), ROOM); }
   void close() { generator.written.text.resize(static_cast<std::size_t>(cursor - generator.written.text.data())); }
