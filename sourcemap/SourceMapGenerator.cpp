@@ -17,12 +17,6 @@ std::string describeInvalid(const Mapping& m) {
          std::to_string(m.original.line) + ", " + std::to_string(m.original.column) + "},name: " + m.name + "}";
 }
 
-// Deltas wrap in 32 bits like the VLQ values that carry them, so fields of
-// unvalidated mappings never overflow.
-std::int32_t delta(std::int32_t value, std::int32_t previous) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(previous));
-}
-
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when none starts there.
 size_t utf8SequenceAt(const std::string& text, size_t at) {
   const auto byte = [&](size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
@@ -157,18 +151,6 @@ void SourceMapGenerator::addMapping(const Mapping& mapping) {
   if (!mapping.name.empty() && !names.has(mapping.name)) names.add(mapping.name, false);
   mappings.add(mapping);
 }
-
-namespace {
-
-bool isAfter(const Position& generated, const Position& last) {
-  return generated.line > last.line || (generated.line == last.line && generated.column > last.column);
-}
-
-bool canWriteOut(const Position& generated, const Position& original) {
-  return generated.line >= 1 && generated.column >= 0 && original.line >= 1 && original.column >= 0;
-}
-
-}  // namespace
 
 void SourceMapGenerator::appendMapping(const Position& generated, const Position& original, const std::string& source,
                                        const std::string& name) {

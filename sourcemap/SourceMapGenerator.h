@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "sourcemap/ArraySet.h"
+#include "sourcemap/Base64.h"
 #include "sourcemap/Json.h"
 #include "sourcemap/Mapping.h"
 
@@ -53,6 +56,9 @@ class SourceMapGenerator {
   // that is not the empty text; a name index below 0: no name), for a writer that
   // has the indexes at hand.
   void appendMapping(const Position& generated, const Position& original, std::int32_t source, std::int32_t name);
+
+  class SegmentWriter;
+
   void setFile(const std::string& newFile);
   // Stores the content of a source (keyed relative to the source root); an
   // empty content removes the stored one.
@@ -87,6 +93,18 @@ class SourceMapGenerator {
   ArraySet sources;
   std::unordered_map<std::string, std::string> sourceContents;
   ArraySet names;
+  // Whether a mapping can be written out as a segment after the one written last.
+  static bool canWriteOut(const Position& generated, const Position& original) {
+    return generated.line >= 1 && generated.column >= 0 && original.line >= 1 && original.column >= 0;
+  }
+  static bool isAfter(const Position& generated, const Position& last) {
+    return generated.line > last.line || (generated.line == last.line && generated.column > last.column);
+  }
+  // Deltas wrap in 32 bits like the VLQ values that carry them, so fields of
+  // unvalidated mappings never overflow.
+  static std::int32_t delta(std::int32_t value, std::int32_t previous) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(previous));
+  }
   // Writes out a valid mapping after every mapping so far.
   void writeSegment(const Position& generated, const Position& original, std::int32_t source, std::int32_t name);
   // Reads the written-out mappings back into `mappings`, for the operations
@@ -113,6 +131,99 @@ class SourceMapGenerator {
     std::int32_t lastSourceIndex = -1;
   };
   mutable Written written;
+};
+
+// The appendMapping with indexes, for a writer with many mappings in generated order:
+// each segment is encoded straight into room held past the end of the mappings text,
+// without a call or a check of the string per segment. The room is cut off when the
+// writer is destroyed; until then mappings are added through the writer alone.
+class SourceMapGenerator::SegmentWriter {
+ public:
+  explicit SegmentWriter(SourceMapGenerator& generator) : generator(generator) { open(); }
+  ~SegmentWriter() { close(); }
+  SegmentWriter(const SegmentWriter&) = delete;
+  SegmentWriter& operator=(const SegmentWriter&) = delete;
+
+  // The same as generator.appendMapping(generated, original, source, name). Inlined
+  // into the caller's loop: it runs once per segment.
+  [[gnu::always_inline]] void append(const Position& generated, const Position& original, std::int32_t source,
+                                     std::int32_t name) {
+    Written& out = generator.written;
+    if (!canWriteOut(generated, original) || !isAfter(generated, out.lastGenerated) || !generator.mappings.empty()) {
+      appendGenerally(generated, original, source, name);
+      return;
+    }
+    appendSegment(generated, original, source, name);
+  }
+
+ private:
+  // A separator and five values of at most seven digits.
+  static constexpr std::size_t MAX_SEGMENT = 36;
+  // The room added at a time: small enough that the string's zero fill stays cheap.
+  static constexpr std::size_t ROOM = 1024;
+
+  // The general way, through the string as it stands.
+  [[gnu::noinline]] void appendGenerally(const Position& generated, const Position& original, std::int32_t source,
+                                         std::int32_t name) {
+    close();
+    try {
+      generator.appendMapping(generated, original, source, name);
+    } catch (...) {
+      open();
+      throw;
+    }
+    open();
+  }
+
+  [[gnu::always_inline]] void appendSegment(const Position& generated, const Position& original, std::int32_t source,
+                                            std::int32_t name) {
+    Written& out = generator.written;
+    // A new line is the run of ";" that ends the lines before it, else "," after the
+    // segment before on the line.
+    const std::size_t lines = generated.line != out.lastGenerated.line
+                                  ? static_cast<std::size_t>(generated.line - std::max(out.lastGenerated.line, 1))
+                                  : 0;
+    if (static_cast<std::size_t>(limit - cursor) < lines + MAX_SEGMENT) grow(lines + MAX_SEGMENT);
+    char* at = cursor;
+    if (generated.line != out.lastGenerated.line) {
+      std::memset(at, ';', lines);
+      at += lines;
+      out.previousColumn = 0;
+    } else {
+      *at++ = ',';
+    }
+    out.lastGenerated = generated;
+    const std::int32_t originalLine = original.line - 1;
+    at += Base64Vlq::encodeInto(at, delta(generated.column, out.previousColumn));
+    at += Base64Vlq::encodeInto(at, delta(source, out.previousSource));
+    at += Base64Vlq::encodeInto(at, delta(originalLine, out.previousOriginalLine));
+    at += Base64Vlq::encodeInto(at, delta(original.column, out.previousOriginalColumn));
+    out.previousColumn = generated.column;
+    out.previousSource = source;
+    out.previousOriginalLine = originalLine;
+    out.previousOriginalColumn = original.column;
+    if (name >= 0) {
+      at += Base64Vlq::encodeInto(at, delta(name, out.previousName));
+      out.previousName = name;
+    }
+    cursor = at;
+  }
+
+  void open() { place(generator.written.text.size(), ROOM); }
+  void close() { generator.written.text.resize(static_cast<std::size_t>(cursor - generator.written.text.data())); }
+  void grow(std::size_t needed) { place(static_cast<std::size_t>(cursor - generator.written.text.data()), needed); }
+  // Keeps at least `room` bytes after the first `used` of the text (the string's
+  // capacity grows by its own steps) and places the cursor after those bytes.
+  void place(std::size_t used, std::size_t room) {
+    std::string& text = generator.written.text;
+    text.resize(used + std::max(room, ROOM));
+    cursor = text.data() + used;
+    limit = text.data() + text.size();
+  }
+
+  SourceMapGenerator& generator;
+  char* cursor = nullptr;
+  char* limit = nullptr;
 };
 
 }  // namespace zorv::sourcemap

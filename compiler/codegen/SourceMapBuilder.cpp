@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "common/Filesystem.h"
 #include "common/PointerMap.h"
@@ -47,15 +48,16 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
     lastPath = parser::SourceFiles::isStdLib(file) ? nullptr : parser::SourceFiles::path(file);
   }
   if (lastPath == nullptr) return;
-  const bool isIdentifier = parser::isa<parser::Identifier>(node);
-  const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   // The column is read as a mark, turned into the column when the notes are written out.
-  const sourcemap::Position generated{static_cast<int32_t>(codeGen->getCurrentLine()),
-                                      static_cast<int32_t>(codeGen->getCurrentMark())};
+  const int64_t mark = codeGen->getCurrentMark();
   // A generator without a position has nothing to map.
-  if (generated.column < 0) return;
-  // The output only grows, so the position is the last one noted or after it; one
+  if (mark < 0) return;
+  const sourcemap::Position generated{static_cast<int32_t>(codeGen->getCurrentLine()), static_cast<int32_t>(mark)};
+  const bool isIdentifier = parser::isa<parser::Identifier>(node);
+  // The output only grows, so the position is mostly after the last one noted, which
+  // makes a new note at the end; at the last position the two notes compete, and one
   // before it would be found by search, keeping the notes in generated order.
+  OrigPosInfo* kept = nullptr;
   auto found = positions.end();
   if (!positions.empty() && !LessPosition()(positions.back().first, generated)) {
     found = std::prev(positions.end());
@@ -64,44 +66,43 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
           positions.begin(), found, generated,
           [](const auto& note, const sourcemap::Position& position) { return LessPosition()(note.first, position); });
     }
+    if (!LessPosition()(generated, found->first)) kept = &found->second;
   }
-  const bool noted = found != positions.end() && !LessPosition()(generated, found->first);
-  if (noted) {
-    const OrigPosInfo& kept = found->second;
-    if (kept.isBefore != isBefore) {
+  if (kept != nullptr) {
+    if (kept->isBefore != isBefore) {
       if (!isBefore) return;
-    } else {
-      const bool keptIsIdentifier = parser::isa<parser::Identifier>(kept.node);
-      if (keptIsIdentifier != isIdentifier) {
-        if (!isIdentifier) return;
-      } else if (isBefore) {
-        return;
-      }
+    } else if (kept->isIdentifier != isIdentifier) {
+      if (!isIdentifier) return;
+    } else if (isBefore) {
+      return;
     }
   }
   const parser::Position original = isBefore ? node->loc.start() : node->loc.end();
-  OrigPosInfo info({static_cast<int32_t>(original.line), static_cast<int32_t>(original.column)}, lastPath, name, node,
-                   isBefore);
-  if (noted) {
-    found->second = info;
+  const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
+  const OrigPosInfo info({static_cast<int32_t>(original.line), static_cast<int32_t>(original.column)}, lastPath, name,
+                         isIdentifier, isBefore);
+  if (kept != nullptr) {
+    *kept = info;
+  } else if (found == positions.end()) {
+    positions.emplace_back(generated, info);
   } else {
     positions.emplace(found, generated, info);
   }
 }
 
 void SourceMapBuilder::onFinish(const ICodeGen& finished) {
-  // The marks become columns in one pass, in the ascending order they were taken in.
-  for (auto& note : positions) {
-    note.first.column = static_cast<int32_t>(finished.columnOfMark(note.first.column));
-  }
-  // Notes of one file follow each other: its path is converted and looked up once per
-  // run of them. Identifier texts are interned, so a name's index is looked up by its
-  // text's address; texts at other addresses still get one index each.
+  // One pass: each mark becomes its column (in the ascending order the marks were
+  // taken in) and the note is encoded at once into the mappings text. Notes of one
+  // file follow each other: its path is converted and looked up once per run of them.
+  // Identifier texts are interned, so a name's index is looked up by its text's
+  // address; texts at other addresses still get one index each.
   const std::string* convertedPath = nullptr;
   std::string sourceText;
   std::int32_t source = -1;
   common::PointerMap<std::string, std::int32_t> nameIndexes;
-  for (const auto& [generated, info] : positions) {
+  std::optional<sourcemap::SourceMapGenerator::SegmentWriter> writer(std::in_place, generator);
+  for (auto& [generated, info] : positions) {
+    generated.column = static_cast<int32_t>(finished.columnOfMark(generated.column));
     if (info.source != convertedPath) {
       sourceText = common::Filesystem::toNetworkFormat(*info.source);
       convertedPath = info.source;
@@ -110,7 +111,9 @@ void SourceMapBuilder::onFinish(const ICodeGen& finished) {
     if (source < 0) {
       // A mapping without a source is no mapping that can be written out.
       static const std::string noName;
+      writer.reset();
       generator.appendMapping(generated, info.position, sourceText, info.name != nullptr ? *info.name : noName);
+      writer.emplace(generator);
       continue;
     }
     std::int32_t name = -1;
@@ -121,7 +124,7 @@ void SourceMapBuilder::onFinish(const ICodeGen& finished) {
         name = nameIndexes.emplace(info.name, generator.nameIndex(*info.name));
       }
     }
-    generator.appendMapping(generated, info.position, source, name);
+    writer->append(generated, info.position, source, name);
   }
 }
 

@@ -20,14 +20,14 @@ namespace zorv::compiler {
 class SourceMapBuilder : public ICodeGen::INodeListener {
  public:
   struct OrigPosInfo {
-    OrigPosInfo(sourcemap::Position position, const std::string* source, const std::string* name, parser::Node* node,
+    OrigPosInfo(sourcemap::Position position, const std::string* source, const std::string* name, bool isIdentifier,
                 bool isBefore)
-        : position(position), source(source), name(name), node(node), isBefore(isBefore) {}
+        : position(position), source(source), name(name), isIdentifier(isIdentifier), isBefore(isBefore) {}
 
     sourcemap::Position position;
     const std::string* source;
     const std::string* name;  // an identifier's own text, else null
-    parser::Node* node;
+    bool isIdentifier;        // noted for an identifier, which wins a position over other nodes
     bool isBefore;
   };
 

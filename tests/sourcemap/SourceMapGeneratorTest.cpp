@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -125,6 +126,46 @@ TEST(SourceMapGeneratorTest, AppendingIsAdding) {
   added.addMapping(from({2, 0}, {1, 0}, "d.js"));
   appended.addMapping(from({2, 0}, {1, 0}, "d.js"));
   EXPECT_EQ(appended.toString(), added.toString());
+}
+
+// The segment writer encodes into room past the mappings text and falls back to the
+// general way like appendMapping: mappings through it read as if they were added,
+// also when they outgrow the room many times over, jump many lines at once, come out
+// of order or are not valid.
+TEST(SourceMapGeneratorTest, SegmentWriterIsAppending) {
+  std::vector<MappingCase> cases = mappingCases;
+  MappingCase& many = cases.emplace_back(MappingCase{"beyond the room", {}, ""});
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    const std::int32_t line = 1 + i / 7 + 3000 * (i / 500);
+    many.added.push_back(from({line, (i % 7) * 100000 + i}, {1 + (i * 7919) % 100000, (i * 104729) % 65536},
+                              i % 3 == 0 ? "a.js" : "b.js", i % 5 == 0 ? "n" + std::to_string(i % 97) : ""));
+  }
+  cases.push_back({"invalid in the middle",
+                   {from({1, 0}, {1, 0}, "a.js"), from({1, 4}, {0, 3}, "b.js", "x"), from({1, 6}, {1, 2}, "a.js")},
+                   ""});
+  for (const MappingCase& c : cases) {
+    SourceMapGenerator added("", "", false);
+    SourceMapGenerator written("", "", false);
+    {
+      std::optional<SourceMapGenerator::SegmentWriter> writer(std::in_place, written);
+      for (const Mapping& m : c.added) {
+        const bool addedIt = errorOf([&] { added.addMapping(m); }) == "no exception";
+        if (m.source.empty()) {
+          writer.reset();
+          written.appendMapping(m.generated, m.original, m.source, m.name);
+          writer.emplace(written);
+          continue;
+        }
+        const std::int32_t source = written.sourceIndex(m.source);
+        const std::int32_t name = m.name.empty() ? -1 : written.nameIndex(m.name);
+        EXPECT_EQ(errorOf([&] { writer->append(m.generated, m.original, source, name); }) == "no exception", addedIt)
+            << c.what;
+      }
+    }
+    EXPECT_EQ(readBack(written), readBack(added)) << c.what;
+    // Only the lists differ where an invalid mapping registered its source and name.
+    EXPECT_EQ(written.serializeMappings(), added.serializeMappings()) << c.what;
+  }
 }
 
 TEST(SourceMapGeneratorTest, AppendingAnInvalidMappingThrowsAndRegistersNothing) {
