@@ -20,17 +20,32 @@ namespace {
 
 using testing::TransformFixture;
 
+// The split marker's run over a fixture's programs, with the services it needs.
+struct MarkerRun {
+  explicit MarkerRun(TransformFixture& fixture)
+      : fixture(fixture),
+        typeUtils(ITypeUtils::create(fixture.front.finder(), fixture.wrappers)),
+        helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils, nullptr),
+        closures(IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper)) {}
+
+  ExprToSplitMarker::MarkHolders run() {
+    return ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers,
+                                           fixture.front.finder(), fixture.utils, helper, *closures, methodValues);
+  }
+
+  TransformFixture& fixture;
+  std::unique_ptr<ITypeUtils> typeUtils;
+  AstModifyHelper helper;
+  std::unique_ptr<IClosureGenerator> closures;
+  MethodValueSummary methodValues;
+};
+
 // The marked expressions of the user file, in walk order, printed.
 std::vector<std::string> markedIn(const std::string& text) {
   TransformFixture fixture(text);
-  auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
-  AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
-                         nullptr);
-  auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
+  MarkerRun marker(fixture);
   EXPECT_EQ(fixture.front.diagnostics(), std::vector<std::string>{}) << text;
-  MethodValueSummary methodValues;
-  ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
-                                  fixture.utils, helper, *closures, methodValues);
+  marker.run();
   std::vector<std::string> marked;
   for (parser::Node* node : testing::allNodes(fixture.program())) {
     auto* expression = dynamic_cast<parser::Expression*>(node);
@@ -152,15 +167,9 @@ TEST(SplitMarker, HoldersAreTheDeclarationsAroundAMark) {
       "int outer() { int inner() { return q ?? 1; } return inner(); }\n"
       "int around() { int quiet() { return y; } foreach (int v in arr) { x = v; } return quiet(); }\n"
       "class K { public K() { x = q ?? 2; } public int m() { return y; } }\n");
-  auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
-  AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
-                         nullptr);
-  auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
+  MarkerRun marker(fixture);
   ASSERT_EQ(fixture.front.diagnostics(), std::vector<std::string>{});
-  MethodValueSummary methodValues;
-  const ExprToSplitMarker::MarkHolders holders =
-      ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
-                                      fixture.utils, helper, *closures, methodValues);
+  const ExprToSplitMarker::MarkHolders holders = marker.run();
   auto holds = [&](const std::string& name) {
     auto functions = fixture.nodes<parser::FunctionDeclaration>(name);
     EXPECT_EQ(functions.size(), 1u) << name;
@@ -212,14 +221,10 @@ TEST(SplitMarker, NotesTheFunctionsTakingAMethodAsAValue) {
                            "  public M(M other) { void() g = other.f; } }\n"
                            "void() free(M m) { return m.f; }\n"
                            "void call(M m) { m.f(); }\n");
-  auto typeUtils = ITypeUtils::create(fixture.front.finder(), fixture.wrappers);
-  AstModifyHelper helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils,
-                         nullptr);
-  auto closures = IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper);
+  MarkerRun marker(fixture);
   ASSERT_EQ(fixture.front.diagnostics(), std::vector<std::string>{});
-  MethodValueSummary methodValues;
-  ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers, fixture.front.finder(),
-                                  fixture.utils, helper, *closures, methodValues);
+  marker.run();
+  const MethodValueSummary& methodValues = marker.methodValues;
   auto takes = [&](const std::string& name) {
     auto functions = fixture.nodes<parser::FunctionDeclaration>(name);
     EXPECT_EQ(functions.size(), 1u) << name;
