@@ -277,10 +277,18 @@ class CompilerImpl final : public ICompiler {
     services = std::make_unique<CompilationServices>(*globalSymbolFinder, std::move(linkedProgram.fileTypes));
   }
 
+  // The user programs are checked on several threads, each into a log of its own; the
+  // logs join in program order.
   void check() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
     if (linkedServices == nullptr) return;
-    ITypeChecker::create(errorLog, *linkedServices)->check(programs);
+    ITypeChecker::create(errorLog, *linkedServices)
+        ->check(programs, [&](size_t count, const std::function<void(size_t)>& task) {
+          common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
+            const Entered inCompilation(*this);
+            task(index);
+          });
+        });
   }
 
   void analyseSemantics() {
