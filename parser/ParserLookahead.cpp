@@ -704,7 +704,9 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   if (!isPlainParameterList(n)) return Shortcut::UNSURE;
   if (!beforeName) return Shortcut::YES;
   // A bare name's type is not a certain one: the match takes it for a function where a
-  // body follows the list, and answers other endings by what it made of the list.
+  // body follows the list, and answers other endings by what it made of the list. The
+  // list's reading may have scanned past the queue, which moves the lane.
+  read.refresh();
   do {
     after = read(++n);
   } while (after != nullptr && after->kind != TokenKind::RightParen);

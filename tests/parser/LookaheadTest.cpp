@@ -1016,6 +1016,15 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
   // These also record the fork decisions the match records.
   expectShortcutAnswersAsTheTypeMatch(namedSources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType, true);
+  // A list long enough that reading it scans far past the queue, which moves the
+  // lexer's lane under the shortcut's reader (caught by the address sanitizer).
+  std::string longList = "a b(c d";
+  for (int i = 0; i < 300; ++i) longList += ", c d";
+  const std::string longWithBody = longList + ") {";
+  const std::string longWithoutBody = longList + ");";
+  const char* const longSources[] = {longWithBody.c_str(), longWithoutBody.c_str()};
+  expectShortcutAnswersAsTheTypeMatch(longSources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType, true);
 }
 
 // The variable declaration's shortcut for type arguments against its full match, in the
