@@ -2,7 +2,6 @@
 #include <functional>
 #include <mutex>
 #include <type_traits>
-#include <unordered_set>
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
@@ -196,7 +195,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   // The enumerations of user programs are validated now, when none has a fault: a
   // faulty enumerator is recorded ERROR by the walk of its program, and what another
   // program's walk reads of it depends on which walk comes first.
-  std::unordered_set<const parser::EnumDeclaration*> validated;
+  common::PointerSet<parser::EnumDeclaration> validated;
   bool inOrder = shared.inOrder;
   if (!inOrder && userPrograms > 1) {
     UnitChecker& first = takeChecker();

@@ -21,12 +21,12 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "common/Guard.h"
 #include "common/Maybe.h"
 #include "common/Name.h"
+#include "common/PointerSet.h"
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
@@ -202,7 +202,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   bool enumerationIsFaultless(parser::EnumDeclaration* node);
   // The enumerations validated before the units ran, which their walk skips; null
   // when there are none.
-  const std::unordered_set<const parser::EnumDeclaration*>* validatedEnumerations = nullptr;
+  const common::PointerSet<parser::EnumDeclaration>* validatedEnumerations = nullptr;
 
   // ---- Function contexts and constructors (TcDeclarationRules.cpp) ----
 
