@@ -74,7 +74,7 @@ void printHelp() {
             << std::endl
             << "    -d, --debug   \t\tcompile in debug mode" << std::endl
             << "    -e, --execute \t\texecute input Zorv program" << std::endl
-            << "    -j, --threads <n>\t\tparse the input files on n threads" << std::endl
+            << "    -j, --threads <n>\t\tparse and check the input files on n threads" << std::endl
             << "    -o, --output <path>\t\tthe output target" << std::endl
             << "    -v, --version\t\tdisplay the Zorv compiler version and exit" << std::endl
             << std::endl

@@ -134,7 +134,7 @@ std::string helpText() {
          "\n"
          "    -d, --debug   \t\tcompile in debug mode\n"
          "    -e, --execute \t\texecute input Zorv program\n"
-         "    -j, --threads <n>\t\tparse the input files on n threads\n"
+         "    -j, --threads <n>\t\tparse and check the input files on n threads\n"
          "    -o, --output <path>\t\tthe output target\n"
          "    -v, --version\t\tdisplay the Zorv compiler version and exit\n"
          "\n"
