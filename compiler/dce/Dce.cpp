@@ -1275,9 +1275,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     visitChildren(node);
     if (node->argument != nullptr) emitConversion(node->argument.get(), node);
   }
-  // A conversion that a marking run can tell from the walk leads nowhere is left out.
+  // A conversion that the run can tell from the walk leads nowhere is left out: in a
+  // marking run one from a value that holds no struct, in the information run one
+  // from a value that is no dictionary.
   void emitConversion(parser::Expression* expression, parser::Node* target) {
-    if (phase == Phase::MARK_USED && !mayHoldStruct(typeOf(expression).getKind())) return;
+    const ZorvType& source = typeOf(expression);
+    if (phase == Phase::MARK_USED ? !mayHoldStruct(source.getKind()) : !finder.isSystemDictionary(source)) return;
     emit(Ev::CONVERSION, expression, target);
   }
   void visit(parser::ForInStatement* node) override {
@@ -1351,12 +1354,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     visitChildren(node);
     const ZorvType& type = typeOf(node);
     if (!type.isNonEmptyTypedArray()) return;
-    if (phase == Phase::MARK_USED) {
-      bool any = false;
-      for (const auto& item : node->elements)
-        any = any || (item != nullptr && mayHoldStruct(typeOf(item.get()).getKind()));
-      if (!any) return;
+    // As for a conversion: only elements that hold a struct (a marking run) or are
+    // dictionaries (the information run) can take part.
+    const bool marking = phase == Phase::MARK_USED;
+    bool any = false;
+    for (const auto& item : node->elements) {
+      if (item == nullptr) continue;
+      const ZorvType& itemType = typeOf(item.get());
+      any = marking ? mayHoldStruct(itemType.getKind()) : finder.isSystemDictionary(itemType);
+      if (any) break;
     }
+    if (!any) return;
     emit(Ev::ARRAY_ELEMENTS, node);
   }
   void visit(parser::Property* node) override { visitNode(node->value.get()); }
@@ -1433,11 +1441,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return false;
   }
 
-  // The argument reports of a call; a marking run leaves out those that need no
-  // parameter type.
+  // The argument reports of a call, left out when no argument can take part: none
+  // holds a struct (a marking run) or none is a dictionary (the information run).
   void emitArguments(Ev kind, parser::Expression* node,
                      const std::vector<std::unique_ptr<parser::Expression>>& arguments) {
-    if (phase == Phase::MARK_USED && !anyMayHoldStruct(arguments)) return;
+    if (phase == Phase::MARK_USED ? !anyMayHoldStruct(arguments) : !anyDictionary(arguments)) return;
     emit(kind, node);
   }
 

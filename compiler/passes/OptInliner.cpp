@@ -1,9 +1,9 @@
 #include "compiler/passes/OptInliner.h"
 
-#include "common/Guard.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/passes/OptInlinerImpl.h"
+#include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -83,11 +83,6 @@ void _SlotReplacingVisitor::replaceInSlot(ExprSlot slot, std::unique_ptr<Express
   *slot = std::move(replacement);
 }
 
-common::Guard _SlotReplacingVisitor::pushSlot(ExprSlot slot) {
-  exprSlots.push_back(slot);
-  return [this] { exprSlots.pop_back(); };
-}
-
 FunctionDeclaration* calledFunction(const Expression* callee) {
   if (callee == nullptr) return nullptr;
   return dyn_cast<FunctionDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(callee).get()));
@@ -119,16 +114,19 @@ _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const N
       modifyHelper(modifyHelper),
       nodeCreator(nodeCreator),
       dictionaryClass(dictionaryClass),
-      substitutedTypes(typeUtils) {}
+      substitutedTypes(typeUtils) {
+  // The walk replaces few of the nodes it enters: their slots are found through
+  // their parents when they are replaced, and no slot is tracked.
+  trackExprSlots = false;
+}
 
 _CallInlineVisitor::~_CallInlineVisitor() = default;
 
 void _CallInlineVisitor::visit(parser::Identifier* node) {
   if (!node->isReference) return;
   const Expression* initializer = forcedInitializerOf(node);
-  ExprSlot slot = ownSlot(node);
-  if (initializer == nullptr || slot == nullptr) return;
-  edit(slot, copyOf(initializer));
+  if (initializer == nullptr) return;
+  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer));
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
@@ -144,9 +142,8 @@ void _CallInlineVisitor::visit(MemberExpression* node) {
     }
   }
   const Expression* initializer = forcedInitializerOf(node);
-  ExprSlot slot = ownSlot(node);
-  if (initializer == nullptr || slot == nullptr) return;
-  edit(slot, copyOf(initializer));
+  if (initializer == nullptr) return;
+  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer));
 }
 
 void _CallInlineVisitor::visit(FunctionDeclaration* node) {
@@ -304,10 +301,10 @@ const std::vector<uint32_t>* _CallInlineVisitor::statementsForLastWalk(const Fun
 
 void _CallInlineVisitor::visit(CallExpression* node) {
   visitChildren(node);
-  if (ownSlot(node) != nullptr) processCall(node);
+  processCall(node, nullptr);
 }
 
-void _CallInlineVisitor::processCall(CallExpression* call) {
+void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
   FunctionDeclaration* function = calledFunction(call->callee.get());
   if (function == nullptr) return;
   FunctionRecord& record = recordOf(function);
@@ -319,6 +316,9 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
     record.condInline = record.inlinable && annotation::isMarkedAsCondInline(function);
   }
   if (!record.inlinable) return;
+  // A call that no expression slot holds is left as it is.
+  if (slot == nullptr) slot = slotInParent(call);
+  if (slot == nullptr) return;
   walkOnce(function, record);
   // A body that is still being walked is neither copied nor moved: the call stays.
   if (record.walking) return;
@@ -329,14 +329,13 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
       record.forceInline || (record.condInline && !call->arguments.empty() &&
                              modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
   if (marked) {
-    ExprSlot slot = exprSlots.back();
-    if (inlineCall(call, function)) {
+    if (inlineCall(call, function, slot)) {
       if (!transformation_annotation::isMarkAsPureAlias(function)) return;
       // The method forwards to its twin: inline the twin's result as well. A
       // forwarding through apply (variadic methods) names no twin and stays.
       auto* forwarding = dyn_cast<CallExpression>(slot->get());
       FunctionDeclaration* twin = forwarding != nullptr ? calledFunction(forwarding->callee.get()) : nullptr;
-      if (twin != nullptr && !isBeingWalked(twin)) inlineCall(forwarding, twin);
+      if (twin != nullptr && !isBeingWalked(twin)) inlineCall(forwarding, twin, slot);
       return;
     }
   }
@@ -350,9 +349,9 @@ void _CallInlineVisitor::processCall(CallExpression* call) {
   if (!twin) twin = createFreeTwin(function, field);
   if (!twin) return;
   if (dyn_cast<NewExpression>(receiver) != nullptr) {
-    rewriteNewReceiverCall(call, twin);
+    rewriteNewReceiverCall(call, twin, slot);
   } else {
-    rewriteDictReceiverCall(call, twin);
+    rewriteDictReceiverCall(call, twin, slot);
   }
 }
 

@@ -3,7 +3,6 @@
 // and holds the method's former body. The method forwards to it; calls on
 // wrappers that can be seen through call it with the wrapped value directly.
 
-#include "common/Guard.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -193,12 +192,11 @@ SymbolPtr _CallInlineVisitor::createFreeTwin(FunctionDeclaration* method, const 
   return twinSymbol;
 }
 
-void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const SymbolPtr& twin) {
-  ExprSlot slot = ownSlot(call);
+void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const SymbolPtr& twin, ExprSlot slot) {
   auto* callee = dyn_cast<MemberExpression>(call->callee.get());
   auto* construction =
       callee != nullptr ? dyn_cast<parser::NewExpression>(skipTransparentWrappers(callee->object.get())) : nullptr;
-  if (slot == nullptr || construction == nullptr || construction->arguments.size() != 1) return;
+  if (construction == nullptr || construction->arguments.size() != 1) return;
   const ScopePtr scope = call->scope.lock();
   Arguments arguments;
   arguments.reserve(call->arguments.size() + 1);
@@ -209,17 +207,13 @@ void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const Symb
   edit(slot, std::move(replacement));  // destroys the call and the construction
 }
 
-void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const SymbolPtr& twin) {
-  ExprSlot slot = ownSlot(call);
+void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const SymbolPtr& twin, ExprSlot slot) {
   auto* callee = dyn_cast<MemberExpression>(call->callee.get());
-  if (slot == nullptr || callee == nullptr || callee->object == nullptr) return;
+  if (callee == nullptr || callee->object == nullptr) return;
   const ScopePtr scope = call->scope.lock();
   keepForLastWalk();
   modifyHelper.insertUnBoxing(&callee->object);
-  {
-    common::Guard pop = pushSlot(&callee->object);
-    if (auto* unboxing = dyn_cast<CallExpression>(callee->object.get())) processCall(unboxing);
-  }
+  if (auto* unboxing = dyn_cast<CallExpression>(callee->object.get())) processCall(unboxing, &callee->object);
   Arguments arguments;
   arguments.reserve(call->arguments.size() + 1);
   arguments.push_back(std::move(callee->object));

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/Guard.h"
 #include "common/PointerMap.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/typesyntax/ITypeUtils.h"
@@ -138,6 +137,8 @@ parser::FunctionDeclaration* calledFunction(const parser::Expression* callee);
 
 // The base of the inliner's visitors, which replace the expressions they visit:
 // it tracks the expression slots and finds and fills the slot of a visited node.
+// A walk that replaces few of the nodes it visits turns tracking off and finds
+// their slots through their parents.
 class _SlotReplacingVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
   _SlotReplacingVisitor() { trackExprSlots = true; }
@@ -152,9 +153,6 @@ class _SlotReplacingVisitor : public parser::VisitorVisitChildrenByDefault {
   // Moves the replacement into the slot, under the parent of the node it
   // replaces, which is destroyed.
   static void replaceInSlot(ExprSlot slot, std::unique_ptr<parser::Expression> replacement);
-  // Keeps the slot on top of the stack until the guard ends, for a node that is
-  // processed without being visited.
-  common::Guard pushSlot(ExprSlot slot);
 };
 
 class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplacingVisitor> {
@@ -195,19 +193,20 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     const FunctionRecord* record = findRecord(function);
     return record != nullptr && record->walking;
   }
-  // Inlines or redirects the call whose owning slot is on top of the slot stack.
-  void processCall(parser::CallExpression* call);
-  // Replaces the call by the substituted copy of what the function returns;
-  // false, with nothing changed, when its body ends in no expression or in one
-  // that names variables of the body.
-  bool inlineCall(parser::CallExpression* call, parser::FunctionDeclaration* function);
+  // Inlines or redirects the call held in the slot; with no slot given, in the slot
+  // of its parent that holds it, and a call that none holds stays.
+  void processCall(parser::CallExpression* call, ExprSlot slot);
+  // Replaces the call, held in the slot, by the substituted copy of what the
+  // function returns; false, with nothing changed, when its body ends in no
+  // expression or in one that names variables of the body.
+  bool inlineCall(parser::CallExpression* call, parser::FunctionDeclaration* function, ExprSlot slot);
   // The twin of the method, made on first request with the field that holds the
   // wrapped value; empty when the method cannot have one now.
   SymbolPtr createFreeTwin(parser::FunctionDeclaration* method, const SymbolPtr& field);
-  // new C(x).m(a...) becomes twin(x, a...).
-  void rewriteNewReceiverCall(parser::CallExpression* call, const SymbolPtr& twin);
-  // d.m(a...) becomes twin(d.valueOf(), a...).
-  void rewriteDictReceiverCall(parser::CallExpression* call, const SymbolPtr& twin);
+  // new C(x).m(a...), held in the slot, becomes twin(x, a...).
+  void rewriteNewReceiverCall(parser::CallExpression* call, const SymbolPtr& twin, ExprSlot slot);
+  // d.m(a...), held in the slot, becomes twin(d.valueOf(), a...).
+  void rewriteDictReceiverCall(parser::CallExpression* call, const SymbolPtr& twin, ExprSlot slot);
 
   const GlobalSymbolFinder& finder;
   const NodeModifiersManager& modifiers;

@@ -515,10 +515,9 @@ std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedF
   return std::move(construction->arguments[index]);
 }
 
-bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function) {
-  ExprSlot slot = ownSlot(call);
+bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function, ExprSlot slot) {
   Expression* returned = returnedExpression(function);
-  if (slot == nullptr || returned == nullptr) return false;
+  if (returned == nullptr) return false;
   const ReturnedFacts& facts = returnedFacts(function, returned);
   if (facts.refersToBodyLocals) return false;
   const ZorvType callType = global_annotation::getZorvType(call);

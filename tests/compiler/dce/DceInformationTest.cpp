@@ -75,6 +75,18 @@ TEST(DceInformation, DictionaryConversionsToObject) {
        "K(1, d);",
        false},
       {"never converted", "import System;\nSystem.Dictionary<int> d = {};\nSystem.Dictionary<int> e = d;", true},
+      {"put in an array of objects", "import System;\nSystem.Dictionary<int> d = {};\nSystem.Object[] a = [d];", false},
+      {"put in an array of objects after an element that is no dictionary",
+       "import System;\nclass K { }\nSystem.Dictionary<int> d = {};\nSystem.Object e = new K();\n"
+       "System.Object[] a = [e, d];",
+       false},
+      {"returned as an object",
+       "import System;\nSystem.Dictionary<int> d = {};\nSystem.Object f() { return d; }\nSystem.Object o = f();",
+       false},
+      {"cast to an object", "import System;\nSystem.Dictionary<int> d = {};\nSystem.Object o = (System.Object) d;",
+       false},
+      {"assigned to an object variable later",
+       "import System;\nclass K { }\nSystem.Dictionary<int> d = {};\nSystem.Object o = new K();\no = d;", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

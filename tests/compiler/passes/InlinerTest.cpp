@@ -320,6 +320,15 @@ TEST(Inliner, WrittenJavaScript) {
        "int f(int y) {\n  int a = y + 1;\n  return a + new Box((function(int k) { return k + 1; })(y)).get();\n}\n"
        "print(f(x));",
        "function f(y){y=y|0;var a=y+1|0;return(a+((function(k){k=k|0;return(k+1);})(y)|0)|0);}"},
+      // Each call is replaced in the slot of its parent that holds it: an array
+      // element, an index, a loop header, a branch, an operand, an assignment.
+      {"calls held in every kind of place",
+       "int h(int y) {\n  int[] r = [Fx.inc(y), Fx.LIMIT];\n"
+       "  for (int i = Fx.inc(0); i < Fx.twice(y); i = Fx.inc(i)) { y = Fx.inc(y); }\n"
+       "  return (r[Fx.first(0, y)] ?? 0) + (y > 0 ? Fx.inc(y) : -Fx.keep(y));\n}\nprint(h(x));",
+       "function h(y){y=y|0;var r=[y+1|0,42|0];for(var i=0+1|0;i<(y+y|0);i=i+1|0){y=y+1|0;}var @J=r;var @L=y|0;"
+       "var @Q=0|0;var @U=@J[@Q];var @W=(@U!=null?@U:0)|0;var @Z=y|0;var @A=!!(@Z>0);if(@A){var @B=y|0;var "
+       "@C=@B+1|0;}else {var @D=y|0;var @F=@D*7|0;var @G= -@F|0;}var @H=(@A?@C:@G)|0;var @I=@W+@H|0;return(@I|0);}"},
       {"in a function: a dictionary built in an argument that inlining drops",
        "int f(int y) {\n  int a = Fx.first(y, new System.Dictionary<int>().keys().length);\n"
        "  System.Dictionary<int> d = new System.Dictionary<int>();\n  return a + d.keys().length;\n}\nprint(f(x));",
