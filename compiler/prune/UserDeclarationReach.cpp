@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -174,11 +173,11 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   using VisitorVisitChildrenByDefault::visit;
 
-#define ZORV_USER_REACH_VISIT(K, ...)    \
-  void visit(parser::K* node) override { \
-    if (isOtherCandidate(node)) return;  \
-    noteReference(node);                 \
-    visitChildren(node);                 \
+#define ZORV_USER_REACH_VISIT(K, ...)                     \
+  void visit(parser::K* node) override {                  \
+    if (everythingKept || isOtherCandidate(node)) return; \
+    noteReference(node);                                  \
+    visitChildren(node);                                  \
   }
   ZORV_AST_NODE_KINDS(ZORV_USER_REACH_VISIT)
 #undef ZORV_USER_REACH_VISIT
@@ -188,16 +187,14 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     for (; node != nullptr && node->parent != nullptr; node = node->parent) {
       const uint32_t parentKind = node->parent->kindId;
       if (parentKind == parser::ClassDeclaration::ID) {
-        auto found = memberIndexOf.find(node);
-        if (found != memberIndexOf.end()) {
-          keepMember(found->second);
+        if (const size_t* found = memberIndexOf.find(node)) {
+          keepMember(*found);
           return;
         }
       }
       if (parentKind != parser::Program::ID && parentKind != parser::ModuleDeclaration::ID) continue;
-      auto found = indexOf.find(node);
-      if (found != indexOf.end()) {
-        keep(found->second);
+      if (const size_t* found = indexOf.find(node)) {
+        keep(*found);
         return;
       }
     }
@@ -215,17 +212,23 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     keepDeclarationOf(parser::dyn_cast<parser::Node>(symbol->node));
   }
 
-  // Walks the kept candidates and methods until no walk keeps another.
+  // Walks the kept candidates and methods until no walk keeps another, or until
+  // everything is kept: no walk can change the result then. The functions and
+  // methods go first, in the order they were kept, and the classes, interfaces and
+  // enumerations after them: most references are made in function bodies, so that
+  // when everything is reached the walk tends to learn it before the type bodies.
   void walkKept() {
-    while (!work.empty() || !memberWork.empty()) {
+    for (;;) {
       parser::Statement* statement = nullptr;
-      if (!work.empty()) {
-        statement = candidates[work.back()].statement;
-        work.pop_back();
+      if (nextFunction < functionWork.size()) {
+        statement = functionWork[nextFunction++];
+      } else if (!typeWork.empty()) {
+        statement = typeWork.back();
+        typeWork.pop_back();
       } else {
-        statement = members[memberWork.back()].statement;
-        memberWork.pop_back();
+        break;
       }
+      if (everythingKept) break;
       walking = statement;
       statement->accept(this);
     }
@@ -237,6 +240,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   // them in the order of the candidates.
   UserDeclarationReach::Statements takeNotKept() {
     UserDeclarationReach::Statements taken;
+    if (everythingKept) return taken;
     Body* done = nullptr;
     for (const Candidate& candidate : candidates) {
       if (candidate.body == done) continue;
@@ -274,22 +278,34 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   void keep(size_t index) {
     if (kept[index]) return;
     kept[index] = true;
-    work.push_back(index);
+    parser::Statement* statement = candidates[index].statement;
+    if (parser::isa<parser::FunctionDeclaration>(unwrapped(statement))) {
+      functionWork.push_back(statement);
+    } else {
+      typeWork.push_back(statement);
+    }
+    noteKept();
   }
 
   void keepMember(size_t index) {
     keep(members[index].owner);
     if (memberKept[index]) return;
     memberKept[index] = true;
-    memberWork.push_back(index);
+    functionWork.push_back(members[index].statement);
+    noteKept();
   }
 
-  static void takeFrom(Body* body, const std::unordered_map<const parser::Node*, size_t>& index,
+  void noteKept() {
+    ++keptCount;
+    everythingKept = keptCount == candidates.size() + members.size();
+  }
+
+  static void takeFrom(Body* body, const common::PointerMap<parser::Node, size_t>& index,
                        const std::vector<bool>& keptFlags, UserDeclarationReach::Statements* taken) {
     size_t next = 0;
     for (size_t i = 0; i < body->size(); ++i) {
-      auto found = index.find((*body)[i].get());
-      if (found != index.end() && !keptFlags[found->second]) {
+      const size_t* found = index.find((*body)[i].get());
+      if (found != nullptr && !keptFlags[*found]) {
         taken->push_back(std::move((*body)[i]));
       } else {
         (*body)[next++] = std::move((*body)[i]);
@@ -303,19 +319,19 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   bool isOtherCandidate(const parser::Node* node) const {
     if (node == walking || node->parent == nullptr) return false;
     const uint32_t parentKind = node->parent->kindId;
-    if (parentKind == parser::ClassDeclaration::ID) return memberIndexOf.contains(node);
+    if (parentKind == parser::ClassDeclaration::ID) return memberIndexOf.find(node) != nullptr;
     if (parentKind != parser::Program::ID && parentKind != parser::ModuleDeclaration::ID) return false;
-    return indexOf.contains(node);
+    return indexOf.find(node) != nullptr;
   }
 
   template <class K>
   void noteReference(K* node) {
     if constexpr (std::is_base_of_v<parser::Expression, K>) {
       const auto* expression = static_cast<const parser::Expression*>(node);
-      keepDeclarationOf(global_annotation::getSymbolOfDecl(expression).get());
-      noteType(global_annotation::getZorvType(expression), 0);
+      keepDeclarationOf(global_annotation::getSymbolPtrOfDecl(expression));
+      if (const ZorvType* type = global_annotation::getValidZorvType(expression)) noteType(*type, 0);
     } else if constexpr (std::is_base_of_v<parser::Type, K>) {
-      keepDeclarationOf(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
+      keepDeclarationOf(global_annotation::getSymbolPtrOfDecl(static_cast<const parser::Type*>(node)));
     }
   }
 
@@ -360,16 +376,22 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   std::vector<Candidate> candidates;
   // Looked up only, never iterated.
-  std::unordered_map<const parser::Node*, size_t> indexOf;
+  common::PointerMap<parser::Node, size_t> indexOf;
   std::vector<bool> kept;
-  std::vector<size_t> work;
+  // The kept functions and methods not walked yet start at nextFunction; the kept
+  // classes, interfaces and enumerations not walked yet are typeWork.
+  std::vector<parser::Statement*> functionWork;
+  size_t nextFunction = 0;
+  std::vector<parser::Statement*> typeWork;
+  // The candidates and methods kept; once all are, the walks stop.
+  size_t keptCount = 0;
+  bool everythingKept = false;
   // Candidates kept whatever names them.
   std::vector<size_t> staying;
   std::vector<Member> members;
   // Looked up only, never iterated.
-  std::unordered_map<const parser::Node*, size_t> memberIndexOf;
+  common::PointerMap<parser::Node, size_t> memberIndexOf;
   std::vector<bool> memberKept;
-  std::vector<size_t> memberWork;
   // The classes another class or interface extends.
   std::unordered_set<const Symbol*> extended;
   // The candidate being walked, else null.

@@ -208,6 +208,28 @@ TEST(Compiler, UserDeclarationsNothingReachesAreTakenOutBeforeTheLowering) {
          "  public int unused() { return new L().l(); }\n"
          "}\n"}},
        {"L", "unused", "K.j"}},
+      // Everything reached: the walks, which stop once all is kept, must still see
+      // the method named only by another method (its class kept long before) and
+      // the function named only by a constructor, which are kept last.
+      {{{"/main.zorv",
+         "import System;\n"
+         "int helper() { return 1; }\n"
+         "class C { public int v = 0; public C() { this.v = helper(); } public int get() { return this.t(); }\n"
+         "          public int t() { return this.v; } }\n"
+         "Console.log(new C().get().toString());\n"}},
+       {}},
+      {{{"/main.zorv",
+         "import System;\n"
+         "class D { public int get() { return this.t(); } public int t() { return 1; } }\n"
+         "Console.log(new D().get().toString());\n"}},
+       {}},
+      {{{"/main.zorv",
+         "import System;\n"
+         "int helper() { return 1; }\n"
+         "class C { public int v = 0; public C() { this.v = helper(); } public int get() { return this.t(); }\n"
+         "          public int t() { return this.v; } public int u() { return 0; } }\n"
+         "Console.log(new C().get().toString());\n"}},
+       {"C.u"}},
       // For debug output a class with fields stays, but for its plain methods.
       {{{"/main.zorv",
          "import System;\n"
