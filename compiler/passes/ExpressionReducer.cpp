@@ -111,9 +111,9 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
   // of one fold is the operand of the next: its text is taken over and grown in place
   // (its raw text is the quoted value there), not copied, so the chain folds in linear time.
   void reduceConcatenation(BinaryExpression* node) {
-    if (global_annotation::getZorvType(node) != Types::STRING()) return;
+    // The literal operand is tested first: it is rarer than the type and cheaper to read.
     auto* right = dyn_cast<StringLiteral>(node->right.get());
-    if (right == nullptr) return;
+    if (right == nullptr || global_annotation::getZorvType(node) != Types::STRING()) return;
     Expression* left = unwrapped(node->left.get());
     if (auto* literal = dyn_cast<StringLiteral>(left)) {
       auto* slot = ownSlot(node);
