@@ -47,9 +47,11 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
-// operands that are already reduced, since the children are visited first.
-class ExpressionReducerVisitor final : public IExpressionReducer,
-                                       public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+// operands that are already reduced, since the children are visited first. The
+// visitor is the first base, so that the visits reach the overrides without a
+// this-adjusting thunk.
+class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>,
+                                       public IExpressionReducer {
  public:
   // Most rules replace an operand through the node that holds it; the two that
   // replace the node itself look its slot up in the parent, so the walk tracks
