@@ -47,9 +47,11 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
-// operands that are already reduced, since the children are visited first.
-class ExpressionReducerVisitor final : public IExpressionReducer,
-                                       public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+// operands that are already reduced, since the children are visited first. The
+// visitor is the first base, so that the visits reach the overrides without a
+// this-adjusting thunk.
+class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>,
+                                       public IExpressionReducer {
  public:
   // Most rules replace an operand through the node that holds it; the two that
   // replace the node itself look its slot up in the parent, so the walk tracks
@@ -111,9 +113,9 @@ class ExpressionReducerVisitor final : public IExpressionReducer,
   // of one fold is the operand of the next: its text is taken over and grown in place
   // (its raw text is the quoted value there), not copied, so the chain folds in linear time.
   void reduceConcatenation(BinaryExpression* node) {
-    if (global_annotation::getZorvType(node) != Types::STRING()) return;
+    // The literal operand is tested first: it is rarer than the type and cheaper to read.
     auto* right = dyn_cast<StringLiteral>(node->right.get());
-    if (right == nullptr) return;
+    if (right == nullptr || global_annotation::getZorvType(node) != Types::STRING()) return;
     Expression* left = unwrapped(node->left.get());
     if (auto* literal = dyn_cast<StringLiteral>(left)) {
       auto* slot = ownSlot(node);

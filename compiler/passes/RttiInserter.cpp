@@ -18,8 +18,9 @@ using common::VarGuard;
 // Walks every program and hands each place that needs run-time type information
 // (signatures, `new`, calls, `instanceof`, `toString` on loosely constrained generic
 // values, run-time texts of generic parameters) to the generator, with the
-// enclosing method or constructor as context.
-class RttiInserterImpl final : public IRttiInserter, public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+// enclosing method or constructor as context. The visitor is the first base, so that
+// the many visits reach the overrides without a this-adjusting thunk.
+class RttiInserterImpl final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>, public IRttiInserter {
  public:
   using SkipTypeAnnotations::visit;
   // Only an instanceof test is replaced in its slot, which is looked up in its

@@ -29,6 +29,10 @@ void walkChild(Visitor& visitor, std::unique_ptr<T>& child) {
 // replace the element it is visiting or let the storage move.
 template <class T>
 void walkChild(Visitor& visitor, std::vector<std::unique_ptr<T>>& list) {
+  // A list of types is passed over whole, not entry by entry.
+  if constexpr (std::is_same_v<T, Type>) {
+    if (visitor.passOverTypes) return;
+  }
   const size_t length = list.size();
   for (size_t i = 0; i < length && i < list.size(); ++i) walkChild(visitor, list[i]);
 }
