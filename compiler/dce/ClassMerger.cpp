@@ -354,7 +354,7 @@ class ClassMerger::PImpl {
       if (step.owner != base.get() || !step.empty) continue;
       if (step.leadingCall == nullptr) {
         auto& statements = constructors[i]->body->body;
-        dceResult.noteEdited(constructors[i]->body.get());
+        dceResult.noteRemovedAtFront(constructors[i]->body.get(), 1);
         statements.erase(statements.begin());
         pendingCopies[i] = nullptr;
         calls[i] = calledWithoutArguments(firstStatement(constructors[i]));
