@@ -90,7 +90,7 @@ void DceResult::clear() {
   hostNamesRead.clear();
   structCasts.clear();
   editedBodies.clear();
-  frontInsertions.clear();
+  frontEdits.clear();
   allBodiesEdited = false;
   markedBy = 0;
 }

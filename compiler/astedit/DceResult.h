@@ -75,13 +75,19 @@ class DceResult {
   void noteEdited(const parser::Node* node) { editedBodies.push_back(node); }
   void noteAllEdited() { allBodiesEdited = true; }
   // The block got count statements at its front and is otherwise as it was.
-  void noteInsertedAtFront(parser::BlockStatement* block, uint32_t count) { frontInsertions.push_back({block, count}); }
-  struct FrontInsertion {
+  void noteInsertedAtFront(parser::BlockStatement* block, uint32_t count) {
+    frontEdits.push_back({block, count, false});
+  }
+  // The block lost count statements at its front and is otherwise as it was.
+  void noteRemovedAtFront(parser::BlockStatement* block, uint32_t count) { frontEdits.push_back({block, count, true}); }
+  struct FrontEdit {
     parser::BlockStatement* block;
     uint32_t count;
+    bool removed;
   };
   std::vector<const parser::Node*> editedBodies;
-  std::vector<FrontInsertion> frontInsertions;
+  // In the order made.
+  std::vector<FrontEdit> frontEdits;
   bool allBodiesEdited = false;
   // The marking run that made the result; 0 when none.
   uint64_t markedBy = 0;

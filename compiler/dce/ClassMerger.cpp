@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/PointerSet.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/DceResult.h"
@@ -187,20 +188,38 @@ class ClassMerger::PImpl {
     return entry->second;
   }
 
+  // The overrides of a method at any depth, as a walk that found none in a derived
+  // class met them: the classes that declare them, the methods themselves, and those
+  // of them that were already copied into some class then. Every later copy is made
+  // by copyMethod, which notes it in copiedInto.
+  struct Overrides {
+    common::PointerSet<symbol_table::Struct> owners;
+    common::PointerSet<parser::FunctionDeclaration> methods;
+    std::vector<parser::FunctionDeclaration*> copiedBefore;
+  };
+
   // Whether an override of the method, at any depth, already belongs to the derived
   // class: declared there, or linked there by an earlier merge of a nearer base.
   // The answers found for one derived class are kept while its ancestors are merged
   // into it: merges only add links, so an answer never turns back to false, and the
-  // method of each further ancestor finds the override below it in one step.
+  // method of each further ancestor finds the override below it in one step. A walk
+  // that finds no override keeps what it met, so that a method overridden in many
+  // classes (toString) is not walked again for every class that merges its owner.
   bool overriddenInDerived(parser::FunctionDeclaration* method, const ClassPtr& derived) {
     if (overridesKnownFor != derived.get()) {
       overridesKnownFor = derived.get();
       overriddenInKnown.clear();
     }
     if (overriddenInKnown.contains(method)) return true;
+    if (auto gathered = overrides.find(method); gathered != overrides.end()) {
+      if (!overriddenIn(gathered->second, derived.get())) return false;
+      overriddenInKnown.insert(method);
+      return true;
+    }
     pending.assign(1, method);
     seen.clear();
     seen.insert(method);
+    met.clear();
     while (!pending.empty()) {
       parser::FunctionDeclaration* current = pending.back();
       pending.pop_back();
@@ -216,7 +235,28 @@ class ClassMerger::PImpl {
           overriddenInKnown.insert(method);
           return true;
         }
+        met.push_back({overrider, owner != nullptr ? owner->get() : nullptr});
         pending.push_back(overrider);
+      }
+    }
+    Overrides& kept = overrides[method];
+    for (const auto& [overrider, owner] : met) {
+      kept.methods.insert(overrider);
+      if (owner != nullptr) kept.owners.insert(owner);
+      if (!annotation::getClassesMethodWasCopiedTo(overrider).empty()) kept.copiedBefore.push_back(overrider);
+    }
+    return false;
+  }
+
+  // What the walk of overriddenInDerived answers, from what an earlier walk kept.
+  bool overriddenIn(const Overrides& below, const symbol_table::Class* derived) const {
+    if (below.owners.contains(derived)) return true;
+    for (parser::FunctionDeclaration* overrider : below.copiedBefore) {
+      if (annotation::wasMergedMergedInto(derivedDecl, overrider)) return true;
+    }
+    if (auto copied = copiedInto.find(derivedDecl); copied != copiedInto.end()) {
+      for (const parser::FunctionDeclaration* linked : copied->second) {
+        if (below.methods.contains(linked)) return true;
       }
     }
     return false;
@@ -227,6 +267,7 @@ class ClassMerger::PImpl {
     auto* record = method->getAnnotation<annotation::FunctionInfo>();
     if (record == nullptr) record = method->makeAnnotation<annotation::FunctionInfo>();
     record->classesMethodWasCopiedTo.insert(derivedDecl);
+    copiedInto[derivedDecl].push_back(method);
   }
 
   void copyPrototypeField(parser::Statement* member, const ClassPtr& base) {
@@ -313,7 +354,7 @@ class ClassMerger::PImpl {
       if (step.owner != base.get() || !step.empty) continue;
       if (step.leadingCall == nullptr) {
         auto& statements = constructors[i]->body->body;
-        dceResult.noteEdited(constructors[i]->body.get());
+        dceResult.noteRemovedAtFront(constructors[i]->body.get(), 1);
         statements.erase(statements.begin());
         pendingCopies[i] = nullptr;
         calls[i] = calledWithoutArguments(firstStatement(constructors[i]));
@@ -376,12 +417,16 @@ class ClassMerger::PImpl {
   std::unordered_map<const symbol_table::Class*, std::vector<Copied>> copiedMembers;
   std::unordered_map<const parser::ConstructorDeclaration*, ConstructorStep> constructorSteps;
   std::unordered_map<const parser::FunctionDeclaration*, std::vector<parser::FunctionDeclaration*>> overriders;
+  std::unordered_map<const parser::FunctionDeclaration*, Overrides> overrides;
+  // The methods that copyMethod linked into each class; looked up only.
+  std::unordered_map<const parser::ClassDeclaration*, std::vector<parser::FunctionDeclaration*>> copiedInto;
   // The derived class of the answers kept, and the methods found overridden there.
   const symbol_table::Class* overridesKnownFor = nullptr;
   std::unordered_set<const parser::FunctionDeclaration*> overriddenInKnown;
-  // The walk's work lists, kept to spare allocations.
+  // The walk's work lists, kept to spare allocations; met holds each override and its class.
   std::vector<parser::FunctionDeclaration*> pending;
   std::unordered_set<const parser::FunctionDeclaration*> seen;
+  std::vector<std::pair<parser::FunctionDeclaration*, const symbol_table::Struct*>> met;
 };
 
 ClassMerger::ClassMerger(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,

@@ -1,5 +1,6 @@
 #include "compiler/dce/Dce.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -194,7 +195,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     uint32_t end = 0;
     // The run that gathered the list; 0 when there is none or it is stale.
     uint32_t gathered = 0;
+    // A block's list: where in statementEnds the ends of its statements' edges lie,
+    // and how many statements it has; NO_ENDS when they are not known.
+    uint32_t ends = NO_ENDS;
+    uint32_t statements = 0;
   };
+  static constexpr uint32_t NO_ENDS = UINT32_MAX;
 
   // The number of the node's record, made when the node is new.
   uint32_t indexOf(parser::Node* node) {
@@ -230,6 +236,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     declIndex.clear();
     decls.clear();
     edges.clear();
+    statementEnds.clear();
     operands.clear();
     methodCalls.clear();
     listCount = 0;
@@ -387,6 +394,30 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     runUnit(indexOf(key), std::forward<Walk>(walk));
   }
 
+  // runUnit for a block with a list of its own. The list notes where the edges of
+  // each statement end, so that statements taken from the block's front can be
+  // taken from the front of its list.
+  void runBlock(parser::BlockStatement* block) {
+    if (phase != Phase::MARK_USED) {
+      visitNode(block);
+      return;
+    }
+    const uint32_t index = indexOf(block);
+    runUnit(index, [this, block, index] {
+      const auto first = static_cast<uint32_t>(edges.size());
+      const auto at = static_cast<uint32_t>(statementEnds.size());
+      // As visit(BlockStatement) walks them: the length taken once.
+      const size_t length = block->body.size();
+      for (size_t i = 0; i < length && i < block->body.size(); ++i) {
+        visitNode(block->body[i]);
+        statementEnds.push_back(static_cast<uint32_t>(edges.size()) - first);
+      }
+      Decl& decl = decls[index];
+      decl.ends = at;
+      decl.statements = static_cast<uint32_t>(statementEnds.size()) - at;
+    });
+  }
+
   // Gathers the edges of the walk at the end of the edges; returns where they begin.
   template <class Walk>
   uint32_t gather(Walk&& walk) {
@@ -416,23 +447,53 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const parser::Node* node : previous.editedBodies) {
       if (const uint32_t* index = declIndex.find(node)) decls[*index].gathered = 0;
     }
-    for (const DceResult::FrontInsertion& insertion : previous.frontInsertions) {
-      const uint32_t* found = declIndex.find(insertion.block);
+    for (const DceResult::FrontEdit& edit : previous.frontEdits) {
+      const uint32_t* found = declIndex.find(edit.block);
       if (found == nullptr || decls[*found].gathered == 0) continue;
-      const uint32_t index = *found;
-      const Decl old = decls[index];
-      const uint32_t begin = gather([this, &insertion] {
-        for (uint32_t i = 0; i < insertion.count && i < insertion.block->body.size(); ++i) {
-          visitNode(insertion.block->body[i].get());
-        }
-      });
-      edges.reserve(edges.size() + (old.end - old.begin));
-      for (uint32_t i = old.begin; i < old.end; ++i) edges.push_back(edges[i]);
-      Decl& decl = decls[index];
-      decl.begin = begin;
-      decl.end = static_cast<uint32_t>(edges.size());
-      decl.gathered = walkRun;
+      if (edit.removed) {
+        takeFromFront(*found, edit.count);
+      } else {
+        gatherFront(*found, edit.block, edit.count);
+      }
     }
+  }
+
+  // The list of the block whose record is the index without its first count
+  // statements; dropped when their ends are not known.
+  void takeFromFront(uint32_t index, uint32_t count) {
+    Decl& decl = decls[index];
+    if (decl.ends == NO_ENDS || count > decl.statements) {
+      decl.gathered = 0;
+      return;
+    }
+    if (count == 0) return;
+    const uint32_t cut = statementEnds[decl.ends + count - 1];
+    const auto at = static_cast<uint32_t>(statementEnds.size());
+    for (uint32_t i = count; i < decl.statements; ++i) {
+      const uint32_t end = statementEnds[decl.ends + i];
+      statementEnds.push_back(end - cut);
+    }
+    decl.begin += cut;
+    decl.ends = at;
+    decl.statements -= count;
+  }
+
+  // Puts the edges of the first count statements of the block, whose record is the
+  // index, before its list; where its statements end is not known afterwards.
+  void gatherFront(uint32_t index, parser::BlockStatement* block, uint32_t count) {
+    const Decl old = decls[index];
+    const uint32_t begin = gather([this, block, count] {
+      for (uint32_t i = 0; i < count && i < block->body.size(); ++i) visitNode(block->body[i].get());
+    });
+    // Grown by doubling: an exact reservation would copy all edges for every block.
+    const size_t wanted = edges.size() + (old.end - old.begin);
+    if (wanted > edges.capacity()) edges.reserve(std::max(wanted, edges.capacity() * 2));
+    for (uint32_t i = old.begin; i < old.end; ++i) edges.push_back(edges[i]);
+    Decl& decl = decls[index];
+    decl.begin = begin;
+    decl.end = static_cast<uint32_t>(edges.size());
+    decl.gathered = walkRun;
+    decl.ends = NO_ENDS;
   }
 
   void replay(const Edge& edge) {
@@ -784,10 +845,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
       markClassAsUsed(declaration, classSymbol.get());
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
-        nested([this, fake] {
-          parser::BlockStatement* body = fake->body.get();
-          runUnitOf(body, [this, body] { visitNode(body); });
-        });
+        nested([this, fake] { runBlock(fake->body.get()); });
       }
     }
     if (!annotation::isMarkedAsForceInline(constructor)) {
@@ -807,10 +865,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       runUnit(index, [this, constructor] {
         for (const auto& param : constructor->params) visitNode(param.get());
       });
-      // The block has a list of its own: field initialisation inserts statements at its front.
-      if (parser::BlockStatement* body = constructor->body.get()) {
-        runUnitOf(body, [this, body] { visitNode(body); });
-      }
+      // The block has a list of its own: class merging takes a leading call from its
+      // front, field initialisation inserts statements there.
+      if (parser::BlockStatement* body = constructor->body.get()) runBlock(body);
     });
   }
 
@@ -1545,6 +1602,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::vector<Edge> edges;
   std::vector<void*> operands;
   std::vector<MethodCall> methodCalls;
+  // Per block list, where the edges of each statement end, counted from the list's begin.
+  std::vector<uint32_t> statementEnds;
   // The number of lists gathered since they were last all dropped.
   uint32_t listCount = 0;
   // Tells the walks apart: the information run and each marking run.

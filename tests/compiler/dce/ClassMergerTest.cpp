@@ -255,6 +255,28 @@ TEST(ClassMerging, MergerAndPass) {
        [](Merging& m) { return m.merge("B", "C") && m.merge("A", "C"); },
        {"C : - [] { () {}, ->B.m }"},
        -1},
+      {"one merger: an override walked for another class and noted by an earlier merger is not copied",
+       "class A { virtual void m() { } }|class B : A { override void m() { } }|class C : B { }|class X : A { }",
+       false,
+       [](Merging& m) {
+         if (!m.merge("B", "C")) return false;
+         std::unique_ptr<ClassMerger> merger = m.merger();
+         return merger->merge(m.symbol("A"), m.symbol("X")) && merger->merge(m.symbol("A"), m.symbol("C"));
+       },
+       {"C : - [] { () {}, ->B.m }", "X : - [] { () {}, ->A.m }"},
+       -2},
+      {"pass: an override declared in a class merged after a class without one is kept alone",
+       "class A { virtual void m() { } }|class X : A { }|class D : A { override void m() { } }",
+       false,
+       runPass,
+       {"X : - [] { () {}, ->A.m }", "D : - [] { m, () {} }"},
+       -2},
+      {"pass: an override linked in by the same pass after a class without one is not copied",
+       "class A { virtual void m() { } }|class B : A { override void m() { } }|class X : A { }|class C : B { }",
+       false,
+       runPass,
+       {"X : - [] { () {}, ->A.m }", "C : - [] { () {}, ->B.m }", "B : - [] { m, () {} }"},
+       -3},
       {"super() of an empty base without a base of its own is removed",
        "class A { A() { super(); } }",
        true,

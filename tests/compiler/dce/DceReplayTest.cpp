@@ -60,6 +60,9 @@ TEST(DceReplay, SecondRunEqualsAFreshRun) {
       {"merging drops a call of an empty base constructor",
        "class K { }|class B { public B() { } public void f() { new K(); } }|"
        "class D : B { public D() { super(); } }|new D().f();"},
+      {"merging drops a call of an empty base constructor before statements and field initialisers",
+       "class K { }|class L { public int n = 0; }|class B { public B() { } }|"
+       "class D : B { public K k = new K(); public D() { super(); L l = new L(); this.k = new K(); } }|new D();"},
       {"merging copies a leading call of the base constructor",
        "class K { }|class A { public int a = 0; public A() { new K(); } }|"
        "class B : A { public B() { super(); } }|class C : B { public C() { super(); } }|new C();"},
