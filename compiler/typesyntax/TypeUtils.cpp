@@ -402,6 +402,9 @@ GenericArgsMapPtr TypeUtilsImpl::computeInheritanceMap(Struct* symbol) const {
 std::vector<GenericArgsMapPtr> TypeUtilsImpl::buildGenericArgsMapsFromAncestor(const Struct* ancestor,
                                                                                const Struct* descendant) const {
   if (ancestor == nullptr || descendant == nullptr) return {};
+  // An ancestor without parameters maps nothing: most ancestors of a class are such,
+  // and the answer needs neither the chain nor a cache entry.
+  if (ancestor != descendant && !astutils::symbols::hasGenericParams(ancestor)) return {};
   const StructPair key(ancestor, descendant);
   if (const auto cached = ancestorMapsCache.find(key); cached != ancestorMapsCache.end()) return cached->second;
   if (!ancestorMapsInProgress.insert(key).second) return {};
