@@ -389,6 +389,10 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   bool checkingTypeAnnotations = false;
   ZorvType currentStructType;
   std::shared_ptr<symbol_table::Struct> currentStruct;
+  // The type of this in a generic class (its own parameters as arguments) and the
+  // class: made once per class rather than at every use.
+  std::shared_ptr<symbol_table::Struct> genericThisOwner;
+  ZorvType genericThisType;
   ZorvType switchDiscriminantType;
   Maybe<ZorvType::OptionalKind> pendingCallOptionalKind;
   Maybe<ZorvType::OptionalKind> pendingAssignOptionalKind;
