@@ -115,7 +115,7 @@ ZorvType TypeCheckerImpl::checkConstructorCall(T* expression, const ZorvType& cl
     const IOverloadChooser::Candidates& candidates = constructor->getAllOverloadedFuncs();
     const IOverloadChooser::Result answer = overloadChooser->chooseConstructorOverloads(
         &args.types, candidates, [this, &map](ZorvType* type, Symbol* /*symbol*/) {
-          if (hasEntries(map)) *type = typeUtils.substituteGenericParamsByMap(*type, map);
+          if (hasEntries(map)) *type = substituteByMap(*type, map);
         });
     if (!answer) return Types::ERROR();
     if (answer->size() >= 2) return raiseAmbiguousCallError(expression, *answer);
@@ -130,7 +130,7 @@ ZorvType TypeCheckerImpl::checkConstructorCall(T* expression, const ZorvType& cl
   if (declaration == nullptr) return Types::ERROR();
   ZorvType constructorType = TypeCreator::getTypeOfNode(declaration);
   if (constructorType.getKind() == Kind::ERROR) return Types::ERROR();
-  if (hasEntries(map)) constructorType = typeUtils.substituteGenericParamsByMap(constructorType, map);
+  if (hasEntries(map)) constructorType = substituteByMap(constructorType, map);
 
   const ParameterTypes params(constructorType, args.types.size());
   if (!tcUtils->typeCheckArguments(args.types, params.get(), expression, errorLog)) return Types::ERROR();
@@ -169,7 +169,7 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
 
   const IOverloadChooser::Result answer = overloadChooser->chooseFunctionOverloads(
       argumentTypes, candidates, [this, &map, instantiation](ZorvType* type, Symbol* symbol) {
-        if (hasEntries(map)) *type = typeUtils.substituteGenericParamsByMap(*type, map);
+        if (hasEntries(map)) *type = substituteByMap(*type, map);
         parser::FunctionDeclaration* declaration = functionDeclarationOf(symbol);
         if (declaration == nullptr || !astutils::symbols::hasGenericParams(symbol)) return;
         *type = instantiation != nullptr ? typeUtils.instantiateWithGenericArgNodes(*type, instantiation)
@@ -194,7 +194,7 @@ ZorvType TypeCheckerImpl::checkAsOverloadedCallById(CallExpression* call, std::v
       if (member->object) {
         const GenericArgsMapPtr objectMap =
             typeUtils.buildGenericArgsMap(global_annotation::getExistingZorvType(member->object.get()));
-        functionType = typeUtils.substituteGenericParamsByMap(functionType, objectMap);
+        functionType = substituteByMap(functionType, objectMap);
       }
     }
     if (inner != nullptr) {
@@ -293,7 +293,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
       const ZorvType& objectType =
           member->object ? global_annotation::getExistingZorvType(member->object.get()) : Types::ERROR();
       const GenericArgsMapPtr map = typeUtils.buildGenericArgsMap(objectType);
-      if (hasEntries(map)) calleeType = typeUtils.substituteGenericParamsByMap(calleeType, map);
+      if (hasEntries(map)) calleeType = substituteByMap(calleeType, map);
       if (calleeType.getKind() == Kind::CALLABLE && calleeType.getFormalParamsNumber() == 0 && symbol &&
           symbol->fqn == "System.Array.sort" && !isSortable(objectType)) {
         const ZorvType::GenericArgListPtr elements = typeUtils.getTypeGenericArgs(objectType);
@@ -304,7 +304,7 @@ ZorvType TypeCheckerImpl::visitRes(CallExpression* node) {
       parser::FunctionDeclaration* method = functionDeclarationOf(symbol.get());
       if (method != nullptr && global_annotation::hasStructSymbol(method) && currentStruct) {
         const GenericArgsMapPtr map = typeUtils.buildGenericArgsMapFromInheritance(currentStruct.get());
-        if (hasEntries(map)) calleeType = typeUtils.substituteGenericParamsByMap(calleeType, map);
+        if (hasEntries(map)) calleeType = substituteByMap(calleeType, map);
       }
     }
   }
@@ -363,8 +363,7 @@ ZorvType TypeCheckerImpl::checkThisOrSuperCall(CallExpression* call, ZorvType ca
         getArgumentTypes(call->arguments);
         return Types::ERROR();
       }
-      calleeType = typeUtils.substituteGenericParamsByMap(
-          calleeType, typeUtils.buildGenericArgsMap(global_annotation::getZorvType(base)));
+      calleeType = substituteByMap(calleeType, typeUtils.buildGenericArgsMap(global_annotation::getZorvType(base)));
     } else {
       calleeType = typeUtils.substituteGenericParamsOfStruct(calleeType, owner->get());
     }

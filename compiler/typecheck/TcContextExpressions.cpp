@@ -35,8 +35,12 @@ ZorvType TypeCheckerImpl::visitRes(parser::ThisExpression* node) {
   if (expected.getKind() == ZorvType::Kind::ERROR) return Types::ERROR();
   if ((inClassBody || inConstructor || inMethod) && currentStruct) {
     global_annotation::setSymbolNodeRefersTo(node, currentStruct);
-    if (astutils::symbols::hasGenericParams(currentStruct.get())) return typeUtils.getThisType(currentStruct);
-    return currentStructType;
+    if (!astutils::symbols::hasGenericParams(currentStruct.get())) return currentStructType;
+    if (genericThisOwner != currentStruct) {
+      genericThisType = typeUtils.getThisType(currentStruct);
+      genericThisOwner = currentStruct;
+    }
+    return genericThisType;
   }
   // An external function may use the JavaScript meaning of this.
   if (expected.isExternal()) return Types::EXTERNAL();

@@ -1,6 +1,7 @@
 // Member access in type annotations, and the member-not-found report that
 // member expressions share.
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -120,8 +121,46 @@ MemberAccessResult TypeCheckerImpl::missingMember(const NamedMemberSearch& searc
 ZorvType TypeCheckerImpl::substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const {
   // Most member types name no generic parameter or class: their map is not built.
   if (ITypeUtils::keptBySubstitution(type)) return type;
-  const GenericArgsMapPtr map = typeUtils.buildGenericArgsMap(objectType);
-  return map ? typeUtils.substituteGenericParamsByMap(type, map) : type;
+  return substituteByMap(type, typeUtils.buildGenericArgsMap(objectType));
+}
+
+namespace {
+
+// The address of a part of the node of a type that substitution may rebuild, or
+// null: such a part lives in the node, which copies of the type share and which
+// never changes. Equal types may differ in what equality leaves out (the names of
+// a function's parameters), so an answer is kept by node rather than by value.
+const void* substitutedNode(const ZorvType& type) {
+  switch (type.getKind()) {
+    case Kind::CALLABLE:
+      return &type.getParamNames();
+    case Kind::STRUCT:
+      return &type.getGenericArgs();
+    case Kind::ARRAY:
+      return &type.getMultiArrayElementType();
+    case Kind::OPTIONAL:
+      return &type.getOptionalBaseType();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+size_t TypeCheckerImpl::SubstitutionKeyHash::operator()(const SubstitutionKey& key) const noexcept {
+  const std::hash<const void*> hash;
+  return hash(key.map) * 31 + hash(key.node);
+}
+
+ZorvType TypeCheckerImpl::substituteByMap(const ZorvType& type, const ArgsMapPtr& map) const {
+  if (!map) return type;
+  const void* node = substitutedNode(type);
+  if (node == nullptr) return typeUtils.substituteGenericParamsByMap(type, map);
+  const SubstitutionKey key{map.get(), node};
+  if (const auto kept = substitutions.find(key); kept != substitutions.end()) return kept->second.result;
+  ZorvType result = typeUtils.substituteGenericParamsByMap(type, map);
+  substitutions.emplace(key, Substitution{map, type, result});
+  return result;
 }
 
 MemberAccessResult TypeCheckerImpl::typeOfMemberAccess(const std::string& memberName, parser::MemberedType* node,

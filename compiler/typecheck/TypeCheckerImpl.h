@@ -19,8 +19,10 @@
 //                         operators, member expressions and member lookup
 //   TcCalls.cpp           calls, new, overload choice, argument checks
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Guard.h"
@@ -56,6 +58,8 @@ class IForInEachTypeValidator;
 class TypeAnnotationChecker;
 class ErrorMarker;
 class IGenericArgsInferencer;
+template <class V>
+class TypeMap;
 struct TypeCheckerTestPeer;
 
 // The after-visit policy of the type checker's visitor: the result of a visit of
@@ -260,6 +264,29 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // The type with the generic arguments of the object type (and its ancestors)
   // put in for the parameters they bind.
   ZorvType substituteObjectGenericArgs(const ZorvType& type, const ZorvType& objectType) const;
+  // The type with the map's entries put in for the parameters they bind; the type
+  // itself without a map. The members and overloads of a program's generic instances
+  // are substituted by the same few maps at every use: each answer is kept, by the
+  // map and the type's node, for the checker's lifetime.
+  using ArgsMapPtr = std::shared_ptr<const TypeMap<GenericArgType>>;
+  ZorvType substituteByMap(const ZorvType& type, const ArgsMapPtr& map) const;
+  // A kept answer's key: the map's address and the address of a part of the type's
+  // node, which copies of the type share and no other live node has.
+  struct SubstitutionKey {
+    const void* map;
+    const void* node;
+    bool operator==(const SubstitutionKey& other) const { return map == other.map && node == other.node; }
+  };
+  struct SubstitutionKeyHash {
+    size_t operator()(const SubstitutionKey& key) const noexcept;
+  };
+  // The map and the type are held so that their addresses stay theirs.
+  struct Substitution {
+    ArgsMapPtr map;
+    ZorvType type;
+    ZorvType result;
+  };
+  mutable std::unordered_map<SubstitutionKey, Substitution, SubstitutionKeyHash> substitutions;
 
   // ---- Member expressions (TcOperators.cpp) ----
 
@@ -362,6 +389,10 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   bool checkingTypeAnnotations = false;
   ZorvType currentStructType;
   std::shared_ptr<symbol_table::Struct> currentStruct;
+  // The type of this in a generic class (its own parameters as arguments) and the
+  // class: made once per class rather than at every use.
+  std::shared_ptr<symbol_table::Struct> genericThisOwner;
+  ZorvType genericThisType;
   ZorvType switchDiscriminantType;
   Maybe<ZorvType::OptionalKind> pendingCallOptionalKind;
   Maybe<ZorvType::OptionalKind> pendingAssignOptionalKind;

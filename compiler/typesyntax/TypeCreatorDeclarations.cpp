@@ -9,6 +9,7 @@
 
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/types/Callable.h"
 #include "compiler/types/EnumObj.h"
 #include "compiler/types/GenericParameter.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -80,6 +81,20 @@ std::vector<std::string> _getParamNames(const ParamList& params) {
   return names;
 }
 
+// A declaration's function type, built with the names moved in rather than copied:
+// they are made for this type only. No generic arguments yet.
+ZorvType _declaredFunctionType(const ZorvType& returnType, ZorvType::TypeListPtr params, std::vector<std::string> names,
+                               int variadicIndex, ZorvType::TypeListPtr genericParams = nullptr) {
+  if (returnType.getKind() == Kind::ERROR) return Types::ERROR();
+  type::Callable::Builder builder;
+  builder.setReturnType(returnType)
+      .setParamTypes(std::move(params))
+      .setParamNames(std::move(names))
+      .setVariadicParamIndx(variadicIndex)
+      .setGenericParams(std::move(genericParams));
+  return ZorvType(builder.build());
+}
+
 // The type of the parameter's annotation; EXTERNAL while that is not typed.
 ZorvType _getTypeOfFormalParameter(const FormalParameter* parameter) {
   ZorvType type = recordedType(parameter->type.get());
@@ -94,8 +109,8 @@ ZorvType _getTypeOfConstructor(ConstructorDeclaration* constructor) {
   if (!findVariadicIndex(constructor->params, &variadicIndex)) return Types::ERROR();
   auto params = _getParamTypes(constructor->params);
   if (!params) return Types::ERROR();
-  return TypeCreator::createFunctionType(TypeCreator::createStruct(symbol), std::move(params),
-                                         _getParamNames(constructor->params), variadicIndex);
+  return _declaredFunctionType(TypeCreator::createStruct(symbol), std::move(params),
+                               _getParamNames(constructor->params), variadicIndex);
 }
 
 ZorvType _getTypeOfFunction(Function* function) {
@@ -109,7 +124,7 @@ ZorvType _getTypeOfFunction(Function* function) {
 
   // The constraints of a "where" clause (externalGenericParams) declare nothing.
   if (!function->genericParams || function->genericParams->empty()) {
-    return TypeCreator::createFunctionType(returnType, std::move(params), names, variadicIndex);
+    return _declaredFunctionType(returnType, std::move(params), std::move(names), variadicIndex);
   }
   auto genericParams = std::make_shared<ZorvType::TypeList>();
   genericParams->reserve(function->genericParams->size());
@@ -117,8 +132,8 @@ ZorvType _getTypeOfFunction(Function* function) {
     if (!parameter || !parameter->symbol) return Types::ERROR();
     genericParams->push_back(TypeCreator::createGenericParameter(parameter->symbol));
   }
-  return TypeCreator::createGenericFunctionType(returnType, std::move(params), names, variadicIndex,
-                                                std::move(genericParams));
+  return _declaredFunctionType(returnType, std::move(params), std::move(names), variadicIndex,
+                               std::move(genericParams));
 }
 
 // One parameter, not variadic.

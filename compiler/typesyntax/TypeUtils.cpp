@@ -382,6 +382,28 @@ GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMapFromInheritance(Struct* symb
 // translated into the symbol's terms through what is already accumulated.
 GenericArgsMapPtr TypeUtilsImpl::computeInheritanceMap(Struct* symbol) const {
   auto accumulated = std::make_shared<GenericArgsMap>();
+  // Without an ancestor that has parameters the map is empty: most classes are such,
+  // and a look at a few ancestors settles it without the walk. Ancestors are looked
+  // at again when reached twice; a long or cyclic hierarchy takes the walk.
+  constexpr size_t LOOKS = 16;
+  const Struct* pending[LOOKS];
+  size_t count = 0;
+  size_t looks = 0;
+  bool generic = false;
+  for (const Struct* base : symbol->bases) {
+    if (count < LOOKS) pending[count] = base;
+    ++count;
+  }
+  while (count > 0 && count <= LOOKS && looks < LOOKS && !generic) {
+    const Struct* ancestor = pending[--count];
+    ++looks;
+    generic = astutils::symbols::hasGenericParams(ancestor);
+    for (const Struct* base : ancestor->bases) {
+      if (count < LOOKS) pending[count] = base;
+      ++count;
+    }
+  }
+  if (count == 0 && !generic) return accumulated;
   symbol->visitAllInheritance({}, Struct::Callback([&](Struct* ancestor, const Struct::VisitInfo& info) {
                                 const auto maps = buildGenericArgsMapsFromAncestor(ancestor, info.child);
                                 if (maps.empty()) return common::OnVisitRes::CONTINUE;
@@ -402,6 +424,9 @@ GenericArgsMapPtr TypeUtilsImpl::computeInheritanceMap(Struct* symbol) const {
 std::vector<GenericArgsMapPtr> TypeUtilsImpl::buildGenericArgsMapsFromAncestor(const Struct* ancestor,
                                                                                const Struct* descendant) const {
   if (ancestor == nullptr || descendant == nullptr) return {};
+  // An ancestor without parameters maps nothing: most ancestors of a class are such,
+  // and the answer needs neither the chain nor a cache entry.
+  if (ancestor != descendant && !astutils::symbols::hasGenericParams(ancestor)) return {};
   const StructPair key(ancestor, descendant);
   if (const auto cached = ancestorMapsCache.find(key); cached != ancestorMapsCache.end()) return cached->second;
   if (!ancestorMapsInProgress.insert(key).second) return {};

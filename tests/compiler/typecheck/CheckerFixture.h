@@ -79,6 +79,9 @@ struct TypeCheckerTestPeer {
   ZorvType checkAsOverloadedCallById(parser::CallExpression* call, std::vector<ZorvType>* argTypes) {
     return impl.checkAsOverloadedCallById(call, argTypes);
   }
+  ZorvType substituteByMap(const ZorvType& type, const TypeCheckerImpl::ArgsMapPtr& map) {
+    return impl.substituteByMap(type, map);
+  }
 
   TypeCheckerImpl& impl;
 };

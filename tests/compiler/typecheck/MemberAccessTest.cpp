@@ -5,6 +5,7 @@
 
 #include "CheckerFixture.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 
 namespace zorv::compiler {
@@ -108,6 +109,56 @@ TEST(MemberAccessInTypes, ExternalLikeObjectsHaveEveryMemberAsExternal) {
   // Without an external alternative the member is missing.
   EXPECT_EQ(f.checker->typeOfMemberAccess("x", membered, Types::INT()).type, Types::ERROR());
   EXPECT_EQ(f.diagnostics(), std::vector<std::string>{"E0002 `int' does not contain a definition for `x' @ t 1:0"});
+}
+
+// The checker keeps each substitution of a member's type by an instance's map. A kept
+// answer serves the same map and the same type node only: types equal as values may
+// differ in what equality leaves out, such as the names of a function's parameters.
+TEST(MemberAccessOfInstances, KeptSubstitutionsServeTheirMapAndTypeOnly) {
+  testing::CheckerFixture f(
+      "class Box<T> { void put(T item) { } void set(T value) { } T[] all() { return []; } }\n"
+      "Box<int> numbers = new Box<int>();\nBox<string> words = new Box<string>();");
+  f.check();
+  ASSERT_EQ(f.diagnostics(), std::vector<std::string>{});
+  const auto method = [&f](const char* name) {
+    return TypeCreator::getTypeOfNode(f.node<parser::FunctionDeclaration>(name));
+  };
+  const ZorvType put = method("put");
+  const ZorvType set = method("set");
+  const ZorvType all = method("all");
+  ASSERT_EQ(put, set);
+  const auto declarations = f.nodes<parser::VariableDeclaration>();
+  ASSERT_EQ(declarations.size(), 2u);
+  const GenericArgsMapPtr ints =
+      f.typeUtils.buildGenericArgsMap(global_annotation::getZorvType(declarations[0]->type.get()));
+  const GenericArgsMapPtr strings =
+      f.typeUtils.buildGenericArgsMap(global_annotation::getZorvType(declarations[1]->type.get()));
+  ASSERT_NE(ints, strings);
+
+  struct Row {
+    const ZorvType* type;
+    GenericArgsMapPtr map;
+    ZorvType element;  // the parameter's type, or the returned array's element type
+    std::vector<std::string> names;
+  };
+  const std::vector<Row> rows = {
+      {&put, ints, Types::INT(), {"item"}},  {&put, strings, Types::STRING(), {"item"}},
+      {&set, ints, Types::INT(), {"value"}}, {&set, strings, Types::STRING(), {"value"}},
+      {&all, ints, Types::INT(), {}},        {&all, strings, Types::STRING(), {}},
+  };
+  // The second round is answered from what the first kept.
+  for (int round = 0; round < 2; ++round) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.type->toString() + " round " + std::to_string(round));
+      const ZorvType kept = f.peer.substituteByMap(*row.type, row.map);
+      EXPECT_EQ(kept, f.typeUtils.substituteGenericParamsByMap(*row.type, row.map));
+      EXPECT_EQ(kept.getParamNames(), row.names);
+      const ZorvType::TypeListPtr params = kept.getParamTypes(-1);
+      ASSERT_NE(params, nullptr);
+      EXPECT_EQ(params->empty() ? kept.getReturnType().getArrayElementType() : params->front(), row.element);
+    }
+  }
+  EXPECT_EQ(f.peer.substituteByMap(put, nullptr).getParamNames(), std::vector<std::string>{"item"});
 }
 
 }  // namespace

@@ -401,6 +401,23 @@ TEST(ContextExpressions, TypesOfThisAndSuper) {
   EXPECT_EQ(global_annotation::getSymbolOfDecl(static_cast<parser::Expression*>(written[2])), derived);
 }
 
+// The type of this in a generic class is made once for the class: the uses of each
+// class, in walk order, see that class however the classes alternate.
+TEST(ContextExpressions, ThisInEachGenericClassNamesThatClass) {
+  CheckerFixture f(
+      "class A<T> { void a() { this; } }\n"
+      "class B<U> { void b() { this; this; } }\n"
+      "class C { void c() { this; } }\n"
+      "module M { class A<V> { void a() { this; } } }\n"
+      "class D<W> : A<W> { void d() { this; } }\n"
+      "class E<X> { void e() { this; } }");
+  f.check();
+  EXPECT_EQ(f.diagnostics(), std::vector<std::string>{});
+  std::vector<std::string> types;
+  for (auto* use : f.nodes<parser::ThisExpression>()) types.push_back(recordedType(use));
+  EXPECT_EQ(types, (std::vector<std::string>{"A<A.T>", "B<B.U>", "B<B.U>", "C", "M.A<M.A.V>", "D<D.W>", "E<E.X>"}));
+}
+
 TEST(ContextExpressions, ArrayAndDictionaryLiteralTypes) {
   struct Row {
     const char* literal;

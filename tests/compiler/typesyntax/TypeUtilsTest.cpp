@@ -131,6 +131,9 @@ TEST_F(TypeUtilsTest, MapsOfClassTypes) {
       {over("F", {boolean}), "F.T=bool, C.K=F.T[], C.V=int"},  // compound values stay in F's terms
       {plain("E"), "D.T=string, C.K=string, C.V=int"},
       {plain("Twice"), "I.T=string"},  // the clause written last wins
+      {plain("Plain"), "I.T=string"},  // through a base without parameters
+      {plain("Y"), "H.P=int"},
+      {plain("C"), ""},  // no ancestor with parameters
       {over("C", {Types::INT()}), "C.K=int"},
       {over("D", {Types::INT()}, DESCEND), "D.T=descend int, C.K=descend int, C.V=int"},
       {over("Plain", {Types::INT()}), "none"},  // arguments to a class without parameters
