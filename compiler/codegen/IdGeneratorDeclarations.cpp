@@ -48,8 +48,9 @@ bool isFakeOrArguments(const std::string& name) {
 // The declarator whose output name this one shares; null when none is recorded or
 // the recorded declaration is no variable declarator.
 VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
-  const auto symbol = global_annotation::getSymbolOfSameNameDecl(declarator);
-  return dyn_cast<VariableDeclarator>(nodeOf(symbol.get()));
+  // Read in place, without taking a reference to the symbol: the record outlives the call.
+  const auto* record = declarator->getAnnotation<global_annotation::DeclarationInfo>();
+  return record != nullptr ? dyn_cast<VariableDeclarator>(nodeOf(record->sameNameSymbol.get())) : nullptr;
 }
 
 }  // namespace
