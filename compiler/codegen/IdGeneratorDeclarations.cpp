@@ -57,10 +57,12 @@ VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
 
 const std::string& IdGenerator::getAbiName(ClassDeclaration* declaration) {
   if (const std::string* found = recorded(declarationNameCache, declaration)) return *found;
-  std::string name = astutils::declarations::shouldApplyMangling(declaration)
-                         ? _getMangledFileScopedSymbolName(declaration, sourceName(declaration))
-                         : sourceName(declaration);
-  return record(declarationNameCache, declaration, std::move(name));
+  // Both texts outlive the record: the tree's source name, or the file-scoped name's record.
+  const std::string& source = sourceText(declaration);
+  return recordLasting(declarationNameCache, declaration,
+                       astutils::declarations::shouldApplyMangling(declaration)
+                           ? _getMangledFileScopedSymbolName(declaration, source)
+                           : source);
 }
 
 const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
@@ -75,10 +77,11 @@ const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) 
 
 const std::string& IdGenerator::getAbiName(ExternalDeclarator* declarator) {
   if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
-  std::string name = declarator->init && astutils::declarations::shouldApplyMangling(declarator)
-                         ? _getMangledFileScopedSymbolName(declarator, sourceName(declarator))
-                         : sourceName(declarator);
-  return record(declarationNameCache, declarator, std::move(name));
+  const std::string& source = sourceText(declarator);
+  return recordLasting(declarationNameCache, declarator,
+                       declarator->init && astutils::declarations::shouldApplyMangling(declarator)
+                           ? _getMangledFileScopedSymbolName(declarator, source)
+                           : source);
 }
 
 std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
