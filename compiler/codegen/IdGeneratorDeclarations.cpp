@@ -96,11 +96,14 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
 const std::string& IdGenerator::recordOwnVariableName(VariableDeclarator* declarator) {
   // The source name or its host-safe stand-in is recorded as it lives, without a copy.
   const std::string& name = sourceText(declarator);
-  if (isFakeOrArguments(name) || astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
+  if (isFakeOrArguments(name)) return record(declarationNameCache, declarator, getUniqIdName());
+  // Whether it is a field is found once: only a field lives in the global namespace.
+  const bool field = astutils::declarations::ifClassField(declarator);
+  if (field && astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
     return record(declarationNameCache, declarator, getUniqIdName());
   }
-  return recordLasting(declarationNameCache, declarator,
-                       astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name));
+  // An instance field is a property; every other variable is bound in a scope.
+  return recordLasting(declarationNameCache, declarator, field ? name : hostSafeName(name));
 }
 
 const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
