@@ -49,14 +49,17 @@ bool callsParentVersion(Expression* callee) {
 }  // namespace
 
 void CodeGenImpl::visit(CallExpression* node) {
-  if (global_annotation::isTransparentCall(node)) {
+  // The call's flags, read once from its record in place.
+  const auto* flags = node->getAnnotation<global_annotation::ExpressionInfo>();
+  if (flags != nullptr && flags->transparentCall) {
     if (!node->arguments.empty()) visitNode(node->arguments.back());
     return;
   }
-  if (global_annotation::isAuxFullInlineFuncCall(node)) {
+  if (flags != nullptr && flags->auxFullInlineFuncCall) {
     visitNode(inlinedValueOf(node));
     return;
   }
+  const bool variadicPassing = flags != nullptr && flags->variadicParamPassing;
 
   NodeGuard bracket = callNodeListener(node);
   Expression* callee = node->callee.get();
@@ -85,7 +88,9 @@ void CodeGenImpl::visit(CallExpression* node) {
     visitNode(arguments.back());
     out << ")";
   };
-  std::shared_ptr<symbol_table::Symbol> symbol = callee ? global_annotation::getSymbolOfDecl(callee) : nullptr;
+  // The node's own record: it outlives the visit.
+  const std::shared_ptr<symbol_table::Symbol>& symbol =
+      callee ? global_annotation::getSymbolOfDecl(callee) : global_annotation::detail::noSymbol;
 
   // this(...) or super(...) in a constructor.
   if (callee != nullptr && (isa<ThisExpression>(callee) || isa<SuperExpression>(callee))) {
@@ -116,7 +121,7 @@ void CodeGenImpl::visit(CallExpression* node) {
     const ZorvType& receiverType =
         member != nullptr && member->object ? storedTypeOf(member->object.get()) : ZorvType();
     out << idGenerator.getAbiFqn(static_cast<FunctionDeclaration*>(static_cast<Node*>(symbol->node)), receiverType);
-    const bool applied = global_annotation::isVariadicParamPassing(node);
+    const bool applied = variadicPassing;
     out << (applied ? ".apply(" : ".call(");
     {
       ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
@@ -136,7 +141,7 @@ void CodeGenImpl::visit(CallExpression* node) {
   }
 
   // The arguments are handed on as they are to a variadic parameter.
-  if (global_annotation::isVariadicParamPassing(node) && callee != nullptr && isa<MemberExpression>(callee)) {
+  if (variadicPassing && callee != nullptr && isa<MemberExpression>(callee)) {
     visitNode(node->callee);
     out << ".apply(";
     {

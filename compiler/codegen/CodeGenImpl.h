@@ -23,6 +23,7 @@
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/IdGenerator.h"
 #include "compiler/codegen/OutputBuffer.h"
+#include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {
@@ -211,8 +212,15 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
     const std::string* name = nullptr;
     const std::string* fqn = nullptr;
   };
-  // The record of the declarator, its kind decided; valid until the next call.
-  VariableNaming& variableNamingOf(parser::VariableDeclarator* declarator);
+  // The record of the declarator, its kind decided; valid until the next call. Inline:
+  // it runs for every identifier naming a variable, and nearly always finds the record.
+  VariableNaming& variableNamingOf(parser::VariableDeclarator* declarator) {
+    VariableNaming* naming = variableNamings.find(declarator);
+    if (naming == nullptr || naming->kind == VariableNaming::Kind::UNKNOWN) [[unlikely]] {
+      return newVariableNaming(declarator);
+    }
+    return *naming;
+  }
   // Whether the declaration (a function or variable declarator, else false) lives in the
   // output's global namespace; found once per declaration.
   bool compiledAsGlobalObject(symbol_table::NodeBase* declaration);
@@ -234,6 +242,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   }
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);
+  // variableNamingOf() for a declarator without a record: makes it (CodeGenNames.cpp).
+  VariableNaming& newVariableNaming(parser::VariableDeclarator* declarator);
 
  public:
   const bool debugMode;

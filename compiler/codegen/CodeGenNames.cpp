@@ -35,9 +35,11 @@ const ZorvType& receiverTypeOf(Node* member) {
 
 void CodeGenImpl::visit(Identifier* node) {
   NodeGuard bracket = callNodeListener(node);
-  const global_annotation::NameType nameType = global_annotation::getNameTypeOfNode(node);
-  if (nameType != global_annotation::NameType::NONE) {
-    out << idGenerator.getAbiName(nameType);
+  // The record is read in place: nearly every identifier has none, which one mask
+  // test tells without a call.
+  if (const auto* kind = node->getAnnotation<global_annotation::NameKindInfo>();
+      kind != nullptr && kind->nameType != global_annotation::NameType::NONE) {
+    out << idGenerator.getAbiName(kind->nameType);
     return;
   }
 
@@ -223,7 +225,7 @@ void CodeGenImpl::visit(MemberExpression* node) {
   writeDotted();
 }
 
-CodeGenImpl::VariableNaming& CodeGenImpl::variableNamingOf(VariableDeclarator* declarator) {
+CodeGenImpl::VariableNaming& CodeGenImpl::newVariableNaming(VariableDeclarator* declarator) {
   VariableNaming* naming = variableNamings.find(declarator);
   if (naming == nullptr) naming = &variableNamings.emplace(declarator, VariableNaming{});
   if (naming->kind == VariableNaming::Kind::UNKNOWN) {

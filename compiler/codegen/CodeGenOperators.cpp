@@ -50,8 +50,9 @@ bool isEffectFree(Expression* operand) {
 // The symbol of the target is a variable that dead-code elimination removed.
 bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult& dceResult) {
   if (!node->left) return false;
-  std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(node->left.get());
-  return symbol && isa<VariableDeclarator>(symbol->node) &&
+  // Read through a pointer: the symbol outlives the writing.
+  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(node->left.get());
+  return symbol != nullptr && isa<VariableDeclarator>(symbol->node) &&
          !dceResult.isUsed(static_cast<const Node*>(static_cast<const VariableDeclarator*>(symbol->node)));
 }
 

@@ -140,19 +140,21 @@ std::string IdGenerator::getMangledOverloadedSymbolName(parser::FunctionDeclarat
 }
 
 template <class Decl>
-std::string IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
+const std::string& IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
   if (const std::string* found = recorded(fileScopedNameCache, declaration)) return *found;
   std::string result = name;
   while (isTakenAtFileScope(result)) result.insert(result.begin(), '$');
-  record(fileScopedNameCache, declaration, result);
-  fileScopeNames->insert(result);
-  reserve(result);
-  return result;
+  const std::string& kept = record(fileScopedNameCache, declaration, std::move(result));
+  fileScopeNames->insert(kept);
+  reserve(kept);
+  return kept;
 }
 
-template std::string IdGenerator::_getMangledFileScopedSymbolName(parser::ExternalDeclarator*, const std::string&);
-template std::string IdGenerator::_getMangledFileScopedSymbolName(parser::FunctionDeclaration*, const std::string&);
-template std::string IdGenerator::_getMangledFileScopedSymbolName(parser::ClassDeclaration*, const std::string&);
+template const std::string& IdGenerator::_getMangledFileScopedSymbolName(parser::ExternalDeclarator*,
+                                                                         const std::string&);
+template const std::string& IdGenerator::_getMangledFileScopedSymbolName(parser::FunctionDeclaration*,
+                                                                         const std::string&);
+template const std::string& IdGenerator::_getMangledFileScopedSymbolName(parser::ClassDeclaration*, const std::string&);
 
 namespace {
 

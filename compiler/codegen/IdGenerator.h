@@ -174,10 +174,13 @@ class IdGenerator {
   std::string getAbiNodeScopeFqn(parser::ModuleDeclaration* module);
 
  private:
+  // The recorded text lives as long as this IdGenerator.
   template <class Decl>
-  std::string _getMangledFileScopedSymbolName(Decl* declaration, const std::string& name);
+  const std::string& _getMangledFileScopedSymbolName(Decl* declaration, const std::string& name);
+  // Records the qualified name of a declaration that has none recorded: one without an
+  // enclosing scope shares the text of its name.
   template <class Decl>
-  std::string calcFqnViaParentFqnAndName(Decl* declaration);
+  const std::string& recordFqnViaParentFqnAndName(Decl* declaration);
 
   std::string getMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
   std::string computeMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);

@@ -48,18 +48,21 @@ bool isFakeOrArguments(const std::string& name) {
 // The declarator whose output name this one shares; null when none is recorded or
 // the recorded declaration is no variable declarator.
 VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
-  const auto symbol = global_annotation::getSymbolOfSameNameDecl(declarator);
-  return dyn_cast<VariableDeclarator>(nodeOf(symbol.get()));
+  // Read in place, without taking a reference to the symbol: the record outlives the call.
+  const auto* record = declarator->getAnnotation<global_annotation::DeclarationInfo>();
+  return record != nullptr ? dyn_cast<VariableDeclarator>(nodeOf(record->sameNameSymbol.get())) : nullptr;
 }
 
 }  // namespace
 
 const std::string& IdGenerator::getAbiName(ClassDeclaration* declaration) {
   if (const std::string* found = recorded(declarationNameCache, declaration)) return *found;
-  std::string name = astutils::declarations::shouldApplyMangling(declaration)
-                         ? _getMangledFileScopedSymbolName(declaration, sourceName(declaration))
-                         : sourceName(declaration);
-  return record(declarationNameCache, declaration, std::move(name));
+  // Both texts outlive the record: the tree's source name, or the file-scoped name's record.
+  const std::string& source = sourceText(declaration);
+  return recordLasting(declarationNameCache, declaration,
+                       astutils::declarations::shouldApplyMangling(declaration)
+                           ? _getMangledFileScopedSymbolName(declaration, source)
+                           : source);
 }
 
 const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
@@ -74,10 +77,11 @@ const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) 
 
 const std::string& IdGenerator::getAbiName(ExternalDeclarator* declarator) {
   if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
-  std::string name = declarator->init && astutils::declarations::shouldApplyMangling(declarator)
-                         ? _getMangledFileScopedSymbolName(declarator, sourceName(declarator))
-                         : sourceName(declarator);
-  return record(declarationNameCache, declarator, std::move(name));
+  const std::string& source = sourceText(declarator);
+  return recordLasting(declarationNameCache, declarator,
+                       declarator->init && astutils::declarations::shouldApplyMangling(declarator)
+                           ? _getMangledFileScopedSymbolName(declarator, source)
+                           : source);
 }
 
 std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
@@ -92,11 +96,14 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
 const std::string& IdGenerator::recordOwnVariableName(VariableDeclarator* declarator) {
   // The source name or its host-safe stand-in is recorded as it lives, without a copy.
   const std::string& name = sourceText(declarator);
-  if (isFakeOrArguments(name) || astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
+  if (isFakeOrArguments(name)) return record(declarationNameCache, declarator, getUniqIdName());
+  // Whether it is a field is found once: only a field lives in the global namespace.
+  const bool field = astutils::declarations::ifClassField(declarator);
+  if (field && astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
     return record(declarationNameCache, declarator, getUniqIdName());
   }
-  return recordLasting(declarationNameCache, declarator,
-                       astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name));
+  // An instance field is a property; every other variable is bound in a scope.
+  return recordLasting(declarationNameCache, declarator, field ? name : hostSafeName(name));
 }
 
 const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {

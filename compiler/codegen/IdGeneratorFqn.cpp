@@ -28,16 +28,20 @@ Node* enclosingNode(const Node* node) {
 }  // namespace
 
 template <class Decl>
-std::string IdGenerator::calcFqnViaParentFqnAndName(Decl* declaration) {
+const std::string& IdGenerator::recordFqnViaParentFqnAndName(Decl* declaration) {
   std::string scope = getAbiNodeScopeFqn(declaration);
-  std::string name = getAbiName(declaration);
-  return scope.empty() ? name : scope + "." + name;
+  // The name's text outlives the record: it is the tree's or lives as long as this generator.
+  const std::string& name = getAbiName(declaration);
+  if (scope.empty()) return recordLasting(fqnCache, declaration, name);
+  scope += '.';
+  scope += name;
+  return record(fqnCache, declaration, std::move(scope));
 }
 
-template std::string IdGenerator::calcFqnViaParentFqnAndName(ClassDeclaration*);
-template std::string IdGenerator::calcFqnViaParentFqnAndName(ExternalDeclarator*);
-template std::string IdGenerator::calcFqnViaParentFqnAndName(VariableDeclarator*);
-template std::string IdGenerator::calcFqnViaParentFqnAndName(ModuleDeclaration*);
+template const std::string& IdGenerator::recordFqnViaParentFqnAndName(ClassDeclaration*);
+template const std::string& IdGenerator::recordFqnViaParentFqnAndName(ExternalDeclarator*);
+template const std::string& IdGenerator::recordFqnViaParentFqnAndName(VariableDeclarator*);
+template const std::string& IdGenerator::recordFqnViaParentFqnAndName(ModuleDeclaration*);
 
 // ---- Enclosing qualified names ----
 
@@ -81,12 +85,12 @@ std::string IdGenerator::getAbiNodeScopeFqn(ModuleDeclaration* module) {
 
 const std::string& IdGenerator::getAbiFqn(ModuleDeclaration* module) {
   if (const std::string* found = recorded(fqnCache, module)) return *found;
-  return record(fqnCache, module, calcFqnViaParentFqnAndName(module));
+  return recordFqnViaParentFqnAndName(module);
 }
 
 const std::string& IdGenerator::getAbiFqn(ClassDeclaration* declaration) {
   if (const std::string* found = recorded(fqnCache, declaration)) return *found;
-  return record(fqnCache, declaration, calcFqnViaParentFqnAndName(declaration));
+  return recordFqnViaParentFqnAndName(declaration);
 }
 
 const std::string& IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
@@ -101,13 +105,13 @@ const std::string& IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
 const std::string& IdGenerator::getAbiFqn(ExternalDeclarator* declarator) {
   if (const std::string* found = recorded(fqnCache, declarator)) return *found;
   if (!declarator->init) return record(fqnCache, declarator, declarator->id ? declarator->id->name : std::string());
-  return record(fqnCache, declarator, calcFqnViaParentFqnAndName(declarator));
+  return recordFqnViaParentFqnAndName(declarator);
 }
 
 const std::string& IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
   if (const std::string* found = recorded(fqnCache, declarator)) return *found;
   if (shouldApplyFullyRandomizedMangling(declarator)) return record(fqnCache, declarator, getAbiName(declarator));
-  return record(fqnCache, declarator, calcFqnViaParentFqnAndName(declarator));
+  return recordFqnViaParentFqnAndName(declarator);
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {

@@ -349,12 +349,13 @@ bool isPresentInDependencyGraph(Symbol* symbol, const NodeModifiersManager& modi
   return node != nullptr && isPresentInDependencyGraph(static_cast<symbol_table::NodeBase*>(node), modifiers);
 }
 
+// The scope walk of ifInModuleFile comes last: most members are not static.
 bool isPresentInDependencyGraph(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
-  return ifStructMethod(function) && ifInModuleFile(function) && isStaticInFullSet(function, modifiers);
+  return ifStructMethod(function) && isStaticInFullSet(function, modifiers) && ifInModuleFile(function);
 }
 
 bool isPresentInDependencyGraph(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
-  return ifClassField(declarator) && ifInModuleFile(declarator) && isStaticInFullSet(declarator, modifiers);
+  return ifClassField(declarator) && isStaticInFullSet(declarator, modifiers) && ifInModuleFile(declarator);
 }
 
 bool isPresentInDependencyGraph(ConstructorDeclaration* constructor, const NodeModifiersManager& modifiers) {

@@ -103,6 +103,66 @@ TEST(EmitTrees, NumbersWrittenForOtherNodesBeforeAnAccess) {
   EXPECT_EQ(writeEach({}, {s.statement(2)}), std::vector<std::string>{"f(( -1).x,2..x,( -1)[x],2[x],5..x);"});
 }
 
+// The flags that the lowering leaves on a call choose how it is written; a
+// transparent call stands for its last argument whatever else it is marked as.
+TEST(EmitTrees, CallFlagsChooseTheFormOfTheCall) {
+  struct Row {
+    bool transparent;
+    bool variadicPassing;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {false, false, "o.m(1,2);"},
+      {true, false, "2;"},
+      {false, true, "o.m.apply(o,[1].concat(2));"},
+      {true, true, "2;"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.expected);
+    Snippet s("external o;\no.m(1, 2);");
+    std::vector<parser::CallExpression*> calls = s.nodes<parser::CallExpression>();
+    ASSERT_EQ(calls.size(), 1U);
+    if (row.transparent) compiler::global_annotation::markAsTransparentCall(calls.front());
+    if (row.variadicPassing) compiler::global_annotation::markAsVariadicParamPassing(calls.front());
+    EXPECT_EQ(writeEach({}, {s.statement(1)}), std::vector<std::string>{row.expected});
+  }
+}
+
+// Identifiers tagged with one name kind are written as one generated name, of their
+// own for each kind; an identifier tagged NONE, like an untagged one, keeps its name.
+TEST(EmitTrees, IdentifiersOfANameKindShareOneGeneratedName) {
+  using compiler::global_annotation::NameType;
+  struct Row {
+    const char* name;
+    bool tagged;
+    NameType kind;
+  };
+  const Row rows[] = {
+      {"typeText", true, NameType::RTTI_TYPE_TEXT},
+      {"again", true, NameType::RTTI_TYPE_TEXT},
+      {"toText", true, NameType::RTTI_TO_STRING},
+      {"kept", true, NameType::NONE},
+      {"plain", false, NameType::NONE},
+  };
+  EmptyGenerator gen;
+  std::vector<std::string> written;
+  for (const Row& row : rows) {
+    parser::Identifier id;
+    id.name = row.name;
+    id.isReference = true;
+    if (row.tagged) compiler::global_annotation::setNameTypeToNode(&id, row.kind);
+    const size_t before = gen.text().size();
+    gen.impl->visitNode(&id);
+    written.push_back(gen.text().substr(before));
+  }
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_NE(written[0], "typeText");
+  EXPECT_NE(written[2], written[0]);
+  EXPECT_NE(written[2], "toText");
+  EXPECT_EQ(written[3], "kept");
+  EXPECT_EQ(written[4], "plain");
+}
+
 TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
   for (const char* name : {"", "<fqn>"}) {
     SCOPED_TRACE(name);

@@ -129,5 +129,38 @@ TEST_F(QualifiedNames, ByKindOfDeclaration) {
   EXPECT_NE(n.ids.getAbiFqn(im), "im");
 }
 
+// A file-level declaration's qualified name is its name, prefixed alike when the name
+// is taken; the texts handed out early stay intact while later names are recorded.
+TEST(QualifiedNamesAtFileLevel, EqualTheNamesPrefixedOrNot) {
+  Naming n{{{"main", "class Top {\n  int a;\n  static int b;\n}\nclass Free { }\nexternal e = 1;\nexternal f = 2;\n"}}};
+  n.fileScope.insert("Top");
+  n.fileScope.insert("e");
+  auto* top = n.node<ClassDeclaration>("main", "Top");
+  auto* free = n.node<ClassDeclaration>("main", "Free");
+  auto* e = n.node<ExternalDeclarator>("main", "e");
+  auto* f = n.node<ExternalDeclarator>("main", "f");
+  struct Row {
+    const char* declaration;
+    const std::string& fqn;
+    const std::string& name;
+    std::string expected;
+  };
+  const std::vector<Row> rows{
+      {"class named like a taken name", n.ids.getAbiFqn(top), n.ids.getAbiName(top), "$Top"},
+      {"class", n.ids.getAbiFqn(free), n.ids.getAbiName(free), "Free"},
+      {"external named like a taken name", n.ids.getAbiFqn(e), n.ids.getAbiName(e), "$e"},
+      {"external", n.ids.getAbiFqn(f), n.ids.getAbiName(f), "f"},
+  };
+  for (const char* name : {"x", "y", "z", "Free", "Top", "e"}) n.ids.genUniqNameBased(name, nullptr);
+  // The field's qualified name is recorded after the class's, from the class's text.
+  EXPECT_EQ(n.ids.getAbiFqn(n.node<VariableDeclarator>("main", "a")), "$Top.a");
+  n.ids.getAbiFqn(n.node<VariableDeclarator>("main", "b"));
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.fqn, row.expected) << row.declaration;
+    EXPECT_EQ(row.name, row.expected) << row.declaration;
+  }
+  for (const char* name : {"$Top", "Free", "$e"}) EXPECT_TRUE(n.fileScope.contains(name)) << name;
+}
+
 }  // namespace
 }  // namespace zorv::compiler
