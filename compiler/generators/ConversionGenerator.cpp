@@ -17,6 +17,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
+#include "compiler/types/Base.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -132,6 +133,12 @@ ConversionGeneratorImpl::ConversionGeneratorImpl(const GlobalSymbolFinder& finde
   callbackConverterFuncs.max_load_factor(1.0f);
   conversionRuleFuncs.max_load_factor(1.0f);
   enumRangeCheckFuncs.max_load_factor(1.0f);
+  constexpr auto lastKeyword = static_cast<uint32_t>(type::Base::Kind::CONSTRAINT_FUNCTION);
+  static_assert(lastKeyword < CONVERTER_SLOTS, "every keyword word has a bit");
+  for (uint32_t word = 0; word <= lastKeyword; ++word) {
+    const ZorvType type{type::Base(static_cast<type::Base::Kind>(word))};
+    if (type.isPrimitive() && !type.isNull() && !type.isVoid()) convertiblePrimitiveWords |= uint32_t{1} << word;
+  }
   generateConverters();
 }
 
@@ -140,7 +147,7 @@ ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
 void ConversionGeneratorImpl::generateConverters() {
   AstNodeCreator& creator = astCreator;
   auto constant = [&creator](int64_t value, const Expression& x) {
-    return creator.createNumericLiteral(value, x.scope.lock(), Types::INT());
+    return creator.createNumericLiteral(value, x.scope.get(), Types::INT());
   };
   auto binary = [&creator, constant](BinaryExpression::Op op, int64_t value, const ZorvType& type) -> Converter {
     return [&creator, constant, op, value, type](ExprPtr x) -> ExprPtr {
@@ -238,10 +245,6 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::multiplyAs32Bit(ExprPt
   arguments.push_back(std::move(binary->left));
   arguments.push_back(std::move(binary->right));
   return astCreator.createCallExpression(std::move(imul), std::move(arguments), Types::INT());
-}
-
-bool ConversionGeneratorImpl::isConvertiblePrimitive(const ZorvType& type) const {
-  return type.isPrimitive() && !type.isNull() && !type.isVoid();
 }
 
 void ConversionGeneratorImpl::autobox(ExprPtr& expr, const ZorvType& wrapperType) {
