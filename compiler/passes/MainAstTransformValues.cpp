@@ -375,7 +375,11 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     lowerIdentifier(slot);
     return;
   }
-  if (wrappers.isAutoBoxingRequired(member)) conversions.autobox(member->object, Types::NONE());
+  // Only a value of a type with a wrapper is boxed: other objects skip the fuller test.
+  if (wrappers.hasWrapper(global_annotation::getZorvType(member->object.get())) &&
+      wrappers.isAutoBoxingRequired(member)) {
+    conversions.autobox(member->object, Types::NONE());
+  }
   if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);
   } else if (closures.isClosureRequired(member)) {
