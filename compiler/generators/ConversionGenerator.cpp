@@ -214,12 +214,14 @@ bool ConversionGeneratorImpl::isConverted(Expression* expression) const {
 void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type) {
   // Only keyword types have converters; every keyword number is below the slot count.
   if (type.getKind() != ZorvType::Kind::BASE || type.valueWord() >= CONVERTER_SLOTS) return;
-  const Converter& converter = converters[type.valueWord()];
+  const uint32_t word = type.valueWord();
+  const Converter& converter = converters[word];
   if (!converter || !expr) return;
   parser::Node* parent = expr->parent;
   // `type` may be the expression's own annotation, gone once the expression is replaced.
-  const bool isUnsigned = type == Types::UNSIGNED_INT();
-  if ((isUnsigned || type == Types::INT()) && isInexact32BitProduct(*expr)) {
+  // A keyword type's word is its keyword number.
+  const bool isUnsigned = word == static_cast<uint32_t>(type::Base::Kind::UNSIGNED_INT);
+  if ((isUnsigned || word == static_cast<uint32_t>(type::Base::Kind::INT)) && isInexact32BitProduct(*expr)) {
     // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
     expr = multiplyAs32Bit(std::move(expr));
     if (isUnsigned) expr = converter(std::move(expr));

@@ -361,9 +361,11 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     return;
   }
 
-  const auto symbol = global_annotation::getSymbolOfDecl(member);
-  if (symbol && astutils::declarations::isCompiledAsGlobalObject(symbol.get(), modifiers)) {
-    // A static member is one global object: the class before it disappears.
+  const auto& recorded = global_annotation::getSymbolOfDecl(member);
+  if (recorded && astutils::declarations::isCompiledAsGlobalObject(recorded.get(), modifiers)) {
+    // A static member is one global object: the class before it disappears. The
+    // member's records move to the identifier, so the symbol is held apart.
+    const auto symbol = recorded;
     const ZorvType objectType = global_annotation::getZorvType(member->object.get());
     auto identifier =
         creator.createIdentifier(true, member->scope.lock(), global_annotation::getZorvType(member), symbol);
