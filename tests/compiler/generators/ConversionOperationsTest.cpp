@@ -86,15 +86,19 @@ TEST(ConversionConverters, ConvertiblePrimitivesAreTheKeywordTypesFromStringToCh
     ZorvType type;
     bool convertible;
   } cases[] = {
-      {Types::NONE(), false},          {Types::ERROR(), false},         {Types::EXTERNAL(), false},
-      {Types::VOID(), false},          {Types::NULL_T(), false},        {Types::STRING(), true},
-      {Types::BOOLEAN(), true},        {Types::BYTE(), true},           {Types::SIGNED_BYTE(), true},
-      {Types::SHORT(), true},          {Types::UNSIGNED_SHORT(), true}, {Types::INT(), true},
-      {Types::UNSIGNED_INT(), true},   {Types::LONG(), true},           {Types::UNSIGNED_LONG(), true},
-      {Types::FLOAT(), true},          {Types::DOUBLE(), true},         {Types::CHAR(), true},
-      {Types::AUTO(), false},          {Types::ANY(), false},           {Types::CONSTRAINT_ANY(), false},
-      {Types::MIXED_ARRAY(), false},   {f.typeOf("box"), false},        {f.typeOf("color"), false},
-      {f.typeOf("arr"), false},        {Types::VOID_NO_ARG_CB(), false},
+      {Types::NONE(), false},           {Types::ERROR(), false},
+      {Types::EXTERNAL(), false},       {Types::VOID(), false},
+      {Types::NULL_T(), false},         {Types::STRING(), true},
+      {Types::BOOLEAN(), true},         {Types::BYTE(), true},
+      {Types::SIGNED_BYTE(), true},     {Types::SHORT(), true},
+      {Types::UNSIGNED_SHORT(), true},  {Types::INT(), true},
+      {Types::UNSIGNED_INT(), true},    {Types::LONG(), true},
+      {Types::UNSIGNED_LONG(), true},   {Types::FLOAT(), true},
+      {Types::DOUBLE(), true},          {Types::CHAR(), true},
+      {Types::AUTO(), false},           {Types::ANY(), false},
+      {Types::CONSTRAINT_ANY(), false}, {Types::MIXED_ARRAY(), false},
+      {f.typeOf("box"), false},         {f.typeOf("color"), false},
+      {f.typeOf("arr"), false},         {Types::VOID_NO_ARG_CB(), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(f.generator->isConvertiblePrimitive(c.type), c.convertible) << c.type.toString();
