@@ -393,6 +393,16 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
 
 void MainAstTransformValues::lowerArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
   if (callee == nullptr) return;
+  // Only a quotient, or a conditional that may hold one, is ever truncated: a call
+  // without such an argument need not look at its callee.
+  auto mayTruncate = [](const std::unique_ptr<Expression>& argument) {
+    const Expression* value = argument.get();
+    if (value == nullptr) return false;
+    if (isa<ConditionalExpression>(value)) return true;
+    const auto* binary = dyn_cast<BinaryExpression>(value);
+    return binary != nullptr && binary->op == BinaryExpression::Op::DIV;
+  };
+  if (std::none_of(arguments.begin(), arguments.end(), mayTruncate)) return;
   // A native method becomes a call of the host's method and a forced-inline one is
   // copied into the call: neither keeps a body that converts its parameters.
   auto* function = tree_steps::nodeAs<FunctionDeclaration>(global_annotation::getSymbolOfDecl(callee).get());
