@@ -335,10 +335,11 @@ class AstModifyHelper {
   };
   // With the constructor, the generic arguments of the class type and the last
   // callee type made for the pair: the constructor's own type and that type with the
-  // class type's arguments put in. A conversion whose constructor type is the same
+  // class type's arguments put in; the callee's name is interned once. A conversion whose constructor type is the same
   // takes the substituted one without substituting again.
   struct ConvertingConstructor {
     SymbolPtr constructor;
+    common::Name calleeName;
     GenericArgsMapPtr argsMap;
     ZorvType calleeType;
     ZorvType substitutedCalleeType;

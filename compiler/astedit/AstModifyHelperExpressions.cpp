@@ -177,6 +177,7 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
       if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
     };
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
+    if (entry.constructor) entry.calleeName = AstNodeCreator::calleeNameOf(*entry.constructor);
   }
   const SymbolPtr& constructor = entry.constructor;
   if (!constructor) common::internalError("no constructor converts the value to the class");
@@ -193,10 +194,10 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(expr));
   std::unique_ptr<NewExpression> created =
-      entry.argsMap
-          ? nodeCreator->createNewExpr(constructor, entry.substitutedCalleeType, target, std::move(arguments), scope)
-          : nodeCreator->createNewExpr(constructor, constructorType, constructorType.getReturnType(),
-                                       std::move(arguments), scope);
+      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, entry.substitutedCalleeType, target,
+                                                 std::move(arguments), scope)
+                    : nodeCreator->createNewExpr(constructor, entry.calleeName, constructorType,
+                                                 constructorType.getReturnType(), std::move(arguments), scope);
   created->parent = parent;
   return created;
 }

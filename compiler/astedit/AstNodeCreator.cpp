@@ -578,7 +578,7 @@ std::unique_ptr<AssignmentExpression> AstNodeCreator::createAssignmentOfBinary(B
 std::unique_ptr<AssignmentExpression> AstNodeCreator::createSimpleAssignFromUpdateExpr(
     BinaryExpression::Op op, std::unique_ptr<Expression> target, std::unique_ptr<Expression> operand,
     const ZorvType& type) {
-  auto one = createNumericLiteral(1, target != nullptr ? target->scope.lock() : nullptr, type);
+  auto one = createNumericLiteral(1, target != nullptr ? target->scope.get() : nullptr, type);
   return createAssignmentOfBinary(op, std::move(target), std::move(operand), std::move(one), type);
 }
 
@@ -720,15 +720,20 @@ std::unique_ptr<RawExpression> AstNodeCreator::createRawExpr(const std::string& 
 
 std::unique_ptr<Expression> AstNodeCreator::createNumericLiteral(int64_t value, const ScopePtr& scope,
                                                                  const ZorvType& type) {
+  return createNumericLiteral(value, scope.get(), type);
+}
+
+std::unique_ptr<Expression> AstNodeCreator::createNumericLiteral(int64_t value, symbol_table::Scope* scope,
+                                                                 const ZorvType& type) {
   const ZorvType& t = isNone(type) ? Types::INT() : type;
   // The magnitude is taken unsigned so that the lowest value has one too.
   uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::unique_ptr<Expression> literal = SyntaxTreeDelegate::createNumericLiteral(std::to_string(magnitude));
-  literal->scope = scope;
+  literal->scope = ScopeLink(scope);
   global_annotation::insertType(literal.get(), t);
   if (value >= 0) return literal;
   auto negated = SyntaxTreeDelegate::createUnaryExpression(UnaryExpression::Op::MINUS, std::move(literal));
-  negated->scope = scope;
+  negated->scope = ScopeLink(scope);
   global_annotation::insertType(negated.get(), t);
   return negated;
 }
@@ -1072,7 +1077,21 @@ std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& co
                                                              const ZorvType& calleeType, const ZorvType& type,
                                                              std::vector<std::unique_ptr<Expression>> arguments,
                                                              const ScopePtr& scope) {
-  auto callee = createIdentifier(lastPart(constructorSymbol->fqn), true, scope, calleeType, nullptr);
+  return createNewExpr(constructorSymbol, calleeNameOf(*constructorSymbol), calleeType, type, std::move(arguments),
+                       scope);
+}
+
+common::Name AstNodeCreator::calleeNameOf(const Symbol& symbol) {
+  const std::string_view part = lastPart(symbol.fqn);
+  return part.empty() ? common::Name() : common::Name(part);
+}
+
+std::unique_ptr<NewExpression> AstNodeCreator::createNewExpr(const SymbolPtr& constructorSymbol,
+                                                             const common::Name& calleeName, const ZorvType& calleeType,
+                                                             const ZorvType& type,
+                                                             std::vector<std::unique_ptr<Expression>> arguments,
+                                                             const ScopePtr& scope) {
+  auto callee = createNamedIdentifier(calleeName, true, scope, calleeType, nullptr);
   Identifier* calleeNode = callee.get();
   auto expression = createNewExpression(std::move(callee), std::move(arguments));
   expression->scope = scope;

@@ -228,6 +228,9 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   // ---- Literals ----
   // A negative value is unary minus around its magnitude; NONE gives int.
   std::unique_ptr<parser::Expression> createNumericLiteral(int64_t value, const ScopePtr& scope, const ZorvType& type);
+  // The same in the scope a node links to, which need not be locked.
+  std::unique_ptr<parser::Expression> createNumericLiteral(int64_t value, symbol_table::Scope* scope,
+                                                           const ZorvType& type);
   std::unique_ptr<parser::StringLiteral> createStringLiteral(const std::string& value, const ScopePtr& scope);
   std::unique_ptr<parser::StringLiteral> createEmptyString(const ScopePtr& scope);
   std::unique_ptr<parser::CharLiteral> createCharLiteral(char character, const ScopePtr& scope);
@@ -300,6 +303,15 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                        const ZorvType& type,
                                                        std::vector<std::unique_ptr<parser::Expression>> arguments,
                                                        const ScopePtr& scope);
+  // The same with the callee's name, the last part of the constructor's qualified
+  // name, interned by a caller that makes many of them.
+  std::unique_ptr<parser::NewExpression> createNewExpr(const SymbolPtr& constructorSymbol,
+                                                       const common::Name& calleeName, const ZorvType& calleeType,
+                                                       const ZorvType& type,
+                                                       std::vector<std::unique_ptr<parser::Expression>> arguments,
+                                                       const ScopePtr& scope);
+  // The last part of a qualified name, the name of a callee made for its symbol.
+  static common::Name calleeNameOf(const symbol_table::Symbol& symbol);
   // throw new E(message), all in the message's scope.
   std::unique_ptr<parser::ThrowStatement> createThrowZorvExcStmt(const SymbolPtr& constructorSymbol,
                                                                  std::unique_ptr<parser::Expression> message);

@@ -17,6 +17,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/WrapperManager.h"
+#include "compiler/types/Base.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -132,6 +133,12 @@ ConversionGeneratorImpl::ConversionGeneratorImpl(const GlobalSymbolFinder& finde
   callbackConverterFuncs.max_load_factor(1.0f);
   conversionRuleFuncs.max_load_factor(1.0f);
   enumRangeCheckFuncs.max_load_factor(1.0f);
+  constexpr auto lastKeyword = static_cast<uint32_t>(type::Base::Kind::CONSTRAINT_FUNCTION);
+  static_assert(lastKeyword < CONVERTER_SLOTS, "every keyword word has a bit");
+  for (uint32_t word = 0; word <= lastKeyword; ++word) {
+    const ZorvType type{type::Base(static_cast<type::Base::Kind>(word))};
+    if (type.isPrimitive() && !type.isNull() && !type.isVoid()) convertiblePrimitiveWords |= uint32_t{1} << word;
+  }
   generateConverters();
 }
 
@@ -140,7 +147,7 @@ ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
 void ConversionGeneratorImpl::generateConverters() {
   AstNodeCreator& creator = astCreator;
   auto constant = [&creator](int64_t value, const Expression& x) {
-    return creator.createNumericLiteral(value, x.scope.lock(), Types::INT());
+    return creator.createNumericLiteral(value, x.scope.get(), Types::INT());
   };
   auto binary = [&creator, constant](BinaryExpression::Op op, int64_t value, const ZorvType& type) -> Converter {
     return [&creator, constant, op, value, type](ExprPtr x) -> ExprPtr {
@@ -207,12 +214,14 @@ bool ConversionGeneratorImpl::isConverted(Expression* expression) const {
 void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type) {
   // Only keyword types have converters; every keyword number is below the slot count.
   if (type.getKind() != ZorvType::Kind::BASE || type.valueWord() >= CONVERTER_SLOTS) return;
-  const Converter& converter = converters[type.valueWord()];
+  const uint32_t word = type.valueWord();
+  const Converter& converter = converters[word];
   if (!converter || !expr) return;
   parser::Node* parent = expr->parent;
   // `type` may be the expression's own annotation, gone once the expression is replaced.
-  const bool isUnsigned = type == Types::UNSIGNED_INT();
-  if ((isUnsigned || type == Types::INT()) && isInexact32BitProduct(*expr)) {
+  // A keyword type's word is its keyword number.
+  const bool isUnsigned = word == static_cast<uint32_t>(type::Base::Kind::UNSIGNED_INT);
+  if ((isUnsigned || word == static_cast<uint32_t>(type::Base::Kind::INT)) && isInexact32BitProduct(*expr)) {
     // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
     expr = multiplyAs32Bit(std::move(expr));
     if (isUnsigned) expr = converter(std::move(expr));
@@ -238,10 +247,6 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::multiplyAs32Bit(ExprPt
   arguments.push_back(std::move(binary->left));
   arguments.push_back(std::move(binary->right));
   return astCreator.createCallExpression(std::move(imul), std::move(arguments), Types::INT());
-}
-
-bool ConversionGeneratorImpl::isConvertiblePrimitive(const ZorvType& type) const {
-  return type.isPrimitive() && !type.isNull() && !type.isVoid();
 }
 
 void ConversionGeneratorImpl::autobox(ExprPtr& expr, const ZorvType& wrapperType) {

@@ -52,7 +52,12 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   void unbox(ExprPtr& expr) override;
   void applyConverter(ExprPtr& expr, const ZorvType& type) override;
   void convertInexactProduct(ExprPtr& expr) override;
-  bool isConvertiblePrimitive(const ZorvType& type) const override;
+  // A keyword type with a converter's value range: a bit test of its word.
+  bool isConvertiblePrimitive(const ZorvType& type) const override {
+    if (type.getKind() != ZorvType::Kind::BASE) return false;
+    const uint32_t word = type.valueWord();
+    return word < CONVERTER_SLOTS && ((convertiblePrimitiveWords >> word) & 1u) != 0;
+  }
   parser::Expression* getUnconvertedExpr(parser::Expression* expression) const override;
   void finish() override;
   ExprPtr createDefaultValue(const ZorvType& type, const WeakScope& scope) override;
@@ -110,6 +115,9 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   // The converter of each primitive type, by its keyword number; empty for the others.
   static constexpr size_t CONVERTER_SLOTS = 32;
   std::array<Converter, CONVERTER_SLOTS> converters;
+  // Bit w is set when the keyword type of word w is primitive, neither null nor void.
+  uint32_t convertiblePrimitiveWords = 0;
+  static_assert(CONVERTER_SLOTS <= 32, "one bit per keyword word");
   AstModifyHelper::QueuedTasks queuedTasks;
   bool finished = false;
   bool useStdLib;

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,9 @@ std::unique_ptr<parser::Identifier> refTo(AstNodeCreator& creator, const SymbolP
   if (parser::isa<parser::VariableDeclarator>(node)) {
     const auto* declarator = static_cast<const parser::VariableDeclarator*>(node);
     if (declarator->id && !declarator->id->name.empty()) {
-      return creator.createIdentifier(declarator->id->name, true, scope, TypeCreator::createFromSymbol(symbol), symbol);
+      // The declared name is interned already: the reference shares it.
+      return creator.createNamedIdentifier(declarator->id->name, true, scope, TypeCreator::createFromSymbol(symbol),
+                                           symbol);
     }
   }
   return creator.createIdentifier(symbol, scope);
@@ -152,8 +155,10 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
 
     elementStmt->parent = body;
     variableStmt->parent = body;
-    body->body.insert(body->body.begin(), std::move(variableStmt));
-    body->body.insert(body->body.begin(), std::move(elementStmt));
+    // Both in one insertion: the body's statements move once.
+    std::unique_ptr<Statement> bindings[] = {std::move(elementStmt), std::move(variableStmt)};
+    body->body.insert(body->body.begin(), std::make_move_iterator(std::begin(bindings)),
+                      std::make_move_iterator(std::end(bindings)));
   }
 
   // if (!({}).hasOwnProperty.call(X, K)) continue; first in the body.

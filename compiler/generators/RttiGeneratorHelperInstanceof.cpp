@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -174,6 +175,14 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
   if (classSymbol == nullptr) return;
   parser::Structure* classDecl = astutils::symbols::getStructNode(classSymbol);
   if (classDecl == nullptr) return;
+  // The walk below enters interfaces only: a class none of whose own bases is an
+  // interface gets no flags, and needs neither the walk nor its sets.
+  const auto& bases = classSymbol->bases;
+  if (std::none_of(bases.begin(), bases.end(), [classSymbol](const symbol_table::Struct* base) {
+        return base != classSymbol && interfaceDeclOf(base) != nullptr;
+      })) {
+    return;
+  }
   // The copies to add, in the order of the walk; an entry is never replaced.
   // A NONE type stands for the flag value true.
   std::vector<std::pair<SymbolPtr, ZorvType>> copies;

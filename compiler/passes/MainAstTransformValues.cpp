@@ -361,9 +361,11 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     return;
   }
 
-  const auto symbol = global_annotation::getSymbolOfDecl(member);
-  if (symbol && astutils::declarations::isCompiledAsGlobalObject(symbol.get(), modifiers)) {
-    // A static member is one global object: the class before it disappears.
+  const auto& recorded = global_annotation::getSymbolOfDecl(member);
+  if (recorded && astutils::declarations::isCompiledAsGlobalObject(recorded.get(), modifiers)) {
+    // A static member is one global object: the class before it disappears. The
+    // member's records move to the identifier, so the symbol is held apart.
+    const auto symbol = recorded;
     const ZorvType objectType = global_annotation::getZorvType(member->object.get());
     auto identifier =
         creator.createIdentifier(true, member->scope.lock(), global_annotation::getZorvType(member), symbol);
@@ -375,7 +377,11 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     lowerIdentifier(slot);
     return;
   }
-  if (wrappers.isAutoBoxingRequired(member)) conversions.autobox(member->object, Types::NONE());
+  // Only a value of a type with a wrapper is boxed: other objects skip the fuller test.
+  if (wrappers.hasWrapper(global_annotation::getZorvType(member->object.get())) &&
+      wrappers.isAutoBoxingRequired(member)) {
+    conversions.autobox(member->object, Types::NONE());
+  }
   if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);
   } else if (closures.isClosureRequired(member)) {
@@ -387,6 +393,16 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
 
 void MainAstTransformValues::lowerArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
   if (callee == nullptr) return;
+  // Only a quotient, or a conditional that may hold one, is ever truncated: a call
+  // without such an argument need not look at its callee.
+  auto mayTruncate = [](const std::unique_ptr<Expression>& argument) {
+    const Expression* value = argument.get();
+    if (value == nullptr) return false;
+    if (isa<ConditionalExpression>(value)) return true;
+    const auto* binary = dyn_cast<BinaryExpression>(value);
+    return binary != nullptr && binary->op == BinaryExpression::Op::DIV;
+  };
+  if (std::none_of(arguments.begin(), arguments.end(), mayTruncate)) return;
   // A native method becomes a call of the host's method and a forced-inline one is
   // copied into the call: neither keeps a body that converts its parameters.
   auto* function = tree_steps::nodeAs<FunctionDeclaration>(global_annotation::getSymbolOfDecl(callee).get());

@@ -78,6 +78,33 @@ TEST(ConversionConverters, EachPrimitiveTypeHasItsOperatorForm) {
   }
 }
 
+// The types whose values a converter brings into range: the keyword types from
+// string to char; no other keyword type and no type with a payload.
+TEST(ConversionConverters, ConvertiblePrimitivesAreTheKeywordTypesFromStringToChar) {
+  ConversionFixture f(VALUES);
+  const struct {
+    ZorvType type;
+    bool convertible;
+  } cases[] = {
+      {Types::NONE(), false},           {Types::ERROR(), false},
+      {Types::EXTERNAL(), false},       {Types::VOID(), false},
+      {Types::NULL_T(), false},         {Types::STRING(), true},
+      {Types::BOOLEAN(), true},         {Types::BYTE(), true},
+      {Types::SIGNED_BYTE(), true},     {Types::SHORT(), true},
+      {Types::UNSIGNED_SHORT(), true},  {Types::INT(), true},
+      {Types::UNSIGNED_INT(), true},    {Types::LONG(), true},
+      {Types::UNSIGNED_LONG(), true},   {Types::FLOAT(), true},
+      {Types::DOUBLE(), true},          {Types::CHAR(), true},
+      {Types::AUTO(), false},           {Types::ANY(), false},
+      {Types::CONSTRAINT_ANY(), false}, {Types::MIXED_ARRAY(), false},
+      {f.typeOf("box"), false},         {f.typeOf("color"), false},
+      {f.typeOf("arr"), false},         {Types::VOID_NO_ARG_CB(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(f.generator->isConvertiblePrimitive(c.type), c.convertible) << c.type.toString();
+  }
+}
+
 // A product of 32-bit integers that may be beyond 2^53, where a double would round
 // it, is multiplied modulo 2^32; a product that a double holds exactly, or one of
 // other types, keeps the converter's form. convertInexactProduct changes only the

@@ -324,16 +324,21 @@ TEST(RttiInterfaceFlags, CopiesAlongOneAndTwoPathsButNotThroughTheBase) {
       "class One : I {}\n"
       "class Two : I, K {}\n"
       "class Sub : One {}\n"
+      "class Both : One, K {}\n"
       "class WithArg : J<int> {}\n"
       "class Own<T> : J<T> { Own() {} Own(int x) {} }\n"
       "class Nested<T> : L<T[]> {}\n");
-  for (const char* name : {"One", "Two", "Sub", "WithArg", "Own", "Nested"})
+  for (const char* name : {"One", "Two", "Sub", "Both", "WithArg", "Own", "Nested"})
     f.rtti->addInterfaceFlags(f.classSymbol(name).get());
   EXPECT_EQ(f.classText("One"), "class One { constructor() { super(); } <prototype> var t1 = true: external; }");
   EXPECT_EQ(f.classText("Two"),
             "class Two { constructor() { super(); } <prototype> var t1 = true: external; <prototype> var t2 = true: "
             "external; }");
   EXPECT_EQ(f.classText("Sub"), "class Sub { constructor() { super(); } }");
+  // An interface after the base class still gets its flag, and its own bases theirs.
+  EXPECT_EQ(f.classText("Both"),
+            "class Both { constructor() { super(); } <prototype> var t1 = true: external; <prototype> var t2 = true: "
+            "external; }");
   EXPECT_EQ(f.classText("WithArg"), "class WithArg { constructor() { super(); } <prototype> var t1 = t2: external; }");
   EXPECT_EQ(f.classText("Nested"), "class Nested { constructor() { super(); } }");
   // Each constructor of a class filling J's field from its own parameter gets its copy.
