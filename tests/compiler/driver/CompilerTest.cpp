@@ -395,6 +395,20 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", "import A7;\n" + main + "Console.log(A7.P.p);\n", false}},
        "",
        "A18B22C36\nqqrp\n"},
+      // Concatenations of string literals are folded in every file, the library's too,
+      // each file on a thread of its own.
+      {"string literals folded in every file",
+       {{"/a.zorv",
+         moduleOf("A", 400) + "module A8 {\n  public string s(int n) { return \"a\" + \"b\" + n.toString() + \"c\" + "
+                              "\"d\" + \"e\"; }\n}\n",
+         false},
+        {"/b.zorv",
+         moduleOf("B", 3) + "module B8 {\n  public string t() { return \"x\" + (\"y\" + \"z\") + \"\" + \"w\"; }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import A8;\nimport B8;\n" + main + "Console.log(A8.s(7) + B8.t());\n", false}},
+       "",
+       "A18B22C36\nab7cdexyzw\n"},
       // The type check logs each file's errors and warnings in file order, also those
       // that depend on the types of another file.
       {"type errors in several files",
