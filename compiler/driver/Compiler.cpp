@@ -291,12 +291,20 @@ class CompilerImpl final : public ICompiler {
         });
   }
 
+  // The user programs are analysed on several threads, each into a log of its own; the
+  // logs join in program order.
   void analyseSemantics() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
     if (linkedServices == nullptr) return;
     // From here on the modifiers of function declarations are cached like all others.
     linkedServices->modifiers().cacheFunctionModifiers = true;
-    ISemanticAnalysis::create(*linkedServices, &dependencyGraph, &staticConstructors, &errorLog)->analyze(programs);
+    ISemanticAnalysis::create(*linkedServices, &dependencyGraph, &staticConstructors, &errorLog)
+        ->analyze(programs, [&](size_t count, const std::function<void(size_t)>& task) {
+          common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
+            const Entered inCompilation(*this);
+            task(index);
+          });
+        });
   }
 
   void validateInitialization() {
@@ -542,9 +550,17 @@ class CompilerImpl final : public ICompiler {
     if (transformer) return;
     ensureDce(linkedServices);
     // The transformer asks for the listener set at the time of each step.
-    transformer = IAstTransformer::create(linkedServices, &dependencyGraph, *dce, [this](std::string_view step) {
-      if (stepListener) stepListener(step);
-    });
+    transformer = IAstTransformer::create(
+        linkedServices, &dependencyGraph, *dce,
+        [this](std::string_view step) {
+          if (stepListener) stepListener(step);
+        },
+        [this](size_t count, const std::function<void(size_t)>& task) {
+          common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
+            const Entered inCompilation(*this);
+            task(index);
+          });
+        });
   }
 
   // Makes the calling thread work for this compilation while it lives: its nodes come

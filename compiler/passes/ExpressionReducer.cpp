@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <numeric>
+
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/IExpressionReducer.h"
@@ -47,20 +50,13 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
-// operands that are already reduced, since the children are visited first. The
-// visitor is the first base, so that the visits reach the overrides without a
-// this-adjusting thunk.
-class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>,
-                                       public IExpressionReducer {
+// operands that are already reduced, since the children are visited first.
+class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   // Most rules replace an operand through the node that holds it; the two that
   // replace the node itself look its slot up in the parent, so the walk tracks
   // no slots.
-  explicit ExpressionReducerVisitor(AstModifyHelper& helper) : creator(helper.getNodeCreator()) {}
-
-  void reduce(Programs& programs) override {
-    for (auto& program : programs) visitNode(program.get());
-  }
+  explicit ExpressionReducerVisitor(AstNodeCreator& creator) : creator(creator) {}
 
   using SkipTypeAnnotations::visit;
 
@@ -176,11 +172,39 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
   StringLiteral* folded = nullptr;
 };
 
+// Each program is walked by a visitor of its own: a fold only ever continues one of
+// the same program. The node creator only makes nodes, which come from the arena of
+// the thread that makes them.
+class ExpressionReducer final : public IExpressionReducer {
+ public:
+  explicit ExpressionReducer(AstModifyHelper& helper) : creator(helper.getNodeCreator()) {}
+
+  void reduce(Programs& programs) override {
+    for (auto& program : programs) ExpressionReducerVisitor(creator).visitNode(program.get());
+  }
+
+  void reduce(Programs& programs, const TaskRunner& runTasks) override {
+    // The largest programs first, so that no thread is left with a large one at the end.
+    std::vector<size_t> order(programs.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto lines = [&](size_t index) {
+      const SourceLocation location = programs[index]->getLoc();
+      return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+    runTasks(programs.size(),
+             [&](size_t task) { ExpressionReducerVisitor(creator).visitNode(programs[order[task]].get()); });
+  }
+
+ private:
+  AstNodeCreator& creator;
+};
+
 }  // namespace
 
 std::unique_ptr<IExpressionReducer> IExpressionReducer::create(const GlobalSymbolFinder& /*finder*/,
                                                                AstModifyHelper& helper) {
-  return std::make_unique<ExpressionReducerVisitor>(helper);
+  return std::make_unique<ExpressionReducer>(helper);
 }
 
 }  // namespace zorv::compiler

@@ -3,6 +3,8 @@
 // Folds concatenations of string literals, drops a coercion applied twice in a
 // row and simplifies repeated unary plus and logical negation.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,11 +20,17 @@ class GlobalSymbolFinder;
 class IExpressionReducer {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
+  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
+  // when all have run.
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
 
   static std::unique_ptr<IExpressionReducer> create(const GlobalSymbolFinder& finder, AstModifyHelper& helper);
   virtual ~IExpressionReducer() = default;
 
   virtual void reduce(Programs& programs) = 0;
+  // The same, each program a task of runTasks: a program's rules read and replace
+  // only its own nodes.
+  virtual void reduce(Programs& programs, const TaskRunner& runTasks) = 0;
 };
 
 }  // namespace zorv::compiler

@@ -5,6 +5,8 @@
 // drives the declaration validators, and fills the static dependency graph and
 // the list of static constructors that the driver owns.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +41,21 @@ class ISemanticAnalysis {
                                                    ErrorLog* errorLog);
 
   virtual ~ISemanticAnalysis() = default;
+  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
+  // when all have run; the runner makes the thread of a task work for the compilation
+  // (its arena, names and source tables).
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+
   // Analyses the programs in order (the user's first, then the library's), then
   // runs the cycle checks of inheritance and static dependencies.
   virtual void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;
+  // The same, with each user program a unit that runTasks runs, walked by an analysis
+  // of the thread that runs it into a log of its own. What the units share (the
+  // graphs, the static constructors, the checks of methods and bases, which look into
+  // other programs) is done after the join, in program order, between the parts of
+  // the units' logs that came before and after it: the log, the graphs and the
+  // constructors come out as from analyze above.
+  virtual void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) = 0;
   // The external declarator whose initialiser is being analysed, or null.
   virtual parser::ExternalDeclarator* getCurrentExternalDeclarator() = 0;
   // The static class field whose initialiser is being analysed, or null.

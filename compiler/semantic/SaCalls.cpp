@@ -72,7 +72,7 @@ bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
   auto* constructor = dyn_cast<parser::ConstructorDeclaration>(nodeOf(symbol.get()));
   if (constructor == nullptr) return true;
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
-    staticDependencyValidator->validateAndUpdateGraph(symbol);
+    addInitialiserDependency(symbol);
   }
   const auto* owner = global_annotation::getStructSymbol(constructor);
   if (owner != nullptr && *owner && (*owner)->kind == Symbol::Kind::CLASS &&

@@ -36,8 +36,10 @@ bool SemanticAnalysisImpl::visitRes(parser::InterfaceDeclaration* node) {
   std::shared_ptr<symbol_table::Interface> symbol = astutils::node_symbols::getSymbolOfNode(node);
   checkDeclaration(node, node->id.get());
   if (checkRedeclaration(node, node->id.get())) {
-    inheritanceValidator->validateInheritance(node);
-    virtualMethodChecker->checkAbstractMethods(node);
+    inProgramOrder([node](SemanticAnalysisImpl& owner) {
+      owner.inheritanceValidator->validateInheritance(node);
+      owner.virtualMethodChecker->checkAbstractMethods(node);
+    });
     if (node->genericParams)
       genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
     unsupportedGenericValidator->validateBaseTypes(node);
@@ -54,11 +56,14 @@ bool SemanticAnalysisImpl::visitRes(parser::ClassDeclaration* node) {
   std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
   checkDeclaration(node, node->id.get());
   if (checkRedeclaration(node, node->id.get())) {
-    if (!cyclicDependencyReported && astutils::declarations::ifInModuleFile(node)) {
-      staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
-    }
-    inheritanceValidator->validateInheritance(node);
-    virtualMethodChecker->checkAbstractMethods(node);
+    const bool inModuleFile = astutils::declarations::ifInModuleFile(node);
+    inProgramOrder([node, inModuleFile, member = symbol.get()](SemanticAnalysisImpl& owner) {
+      if (inModuleFile && !owner.cyclicDependencyReported) {
+        owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(node, member);
+      }
+      owner.inheritanceValidator->validateInheritance(node);
+      owner.virtualMethodChecker->checkAbstractMethods(node);
+    });
     if (node->genericParams)
       genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
     unsupportedGenericValidator->validateBaseTypes(node);
@@ -78,20 +83,24 @@ bool SemanticAnalysisImpl::visitRes(parser::ModuleDeclaration* node) {
   std::shared_ptr<Symbol> module = scope ? scope->lookupLocally(node->id->name) : nullptr;
   if (!module || module->kind != Symbol::Kind::MODULE) return false;
 
-  // Every module is in the table after linking; one missing adds nothing here.
-  const ModuleInfo* info = cyclicDependencyReported ? nullptr : globalSymbolFinder.findModuleInfo(module->fqn);
-  // Only the module's main part enters it; parts in other files add nothing.
-  if (info != nullptr && !info->fileParts.empty() && info->fileParts.front().node == tree_steps::nodeOf(module.get())) {
-    const auto id = dependencyGraph->addNodeIfNotExist(module.get());
-    const std::string parent = astutils::expressions::getScopeName(module->fqn);
+  inProgramOrder([moduleSymbol = module.get()](SemanticAnalysisImpl& owner) {
+    // Every module is in the table after linking; one missing adds nothing here.
+    const ModuleInfo* info =
+        owner.cyclicDependencyReported ? nullptr : owner.globalSymbolFinder.findModuleInfo(moduleSymbol->fqn);
+    // Only the module's main part enters it; parts in other files add nothing.
+    if (info == nullptr || info->fileParts.empty() || info->fileParts.front().node != tree_steps::nodeOf(moduleSymbol))
+      return;
+    DependencyGraph& graph = *owner.dependencyGraph;
+    const auto id = graph.addNodeIfNotExist(moduleSymbol);
+    const std::string parent = astutils::expressions::getScopeName(moduleSymbol->fqn);
     // The enclosing module's main part may live in a file analysed later.
-    if (const ModuleInfo* parentInfo = parent.empty() ? nullptr : globalSymbolFinder.findModuleInfo(parent)) {
-      const auto from = dependencyGraph->addNodeIfNotExist(parentInfo->fileParts.front().module.get());
-      const uint64_t additionsBefore = dependencyGraph->getEdgeAdditions();
-      dependencyGraph->addEdge(from, id);
-      staticDependencyValidator->noteEdgesInto(additionsBefore, id);
+    if (const ModuleInfo* parentInfo = parent.empty() ? nullptr : owner.globalSymbolFinder.findModuleInfo(parent)) {
+      const auto from = graph.addNodeIfNotExist(parentInfo->fileParts.front().module.get());
+      const uint64_t additionsBefore = graph.getEdgeAdditions();
+      graph.addEdge(from, id);
+      owner.staticDependencyValidator->noteEdgesInto(additionsBefore, id);
     }
-  }
+  });
 
   common::Guard named = enterNamedScope(node->id->name);
   visitChildren(node);

@@ -75,7 +75,7 @@ bool SemanticAnalysisImpl::visitRes(parser::CastExpression* node) {
   // An initialiser casting through a conversion rule runs the rule's body.
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
     if (auto rule = staticDependencyValidator->conversionRuleOf(node)) {
-      staticDependencyValidator->validateAndUpdateGraph(rule);
+      addInitialiserDependency(rule);
     }
   }
   return true;

@@ -176,11 +176,13 @@ bool SemanticAnalysisImpl::checkStaticConstructor(parser::ConstructorDeclaration
     if (first) errorLog->error(ErrorCode::SeveralStaticConstructors, locations, className);
     result = false;
   } else if (astutils::declarations::ifInModuleFile(node)) {
-    if (const std::shared_ptr<Symbol> symbol =
-            astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
-      staticConstructors->push_back(symbol.get());
-    }
-    staticDependencyValidator->setStaticConstructorDependencies(node);
+    inProgramOrder([node](SemanticAnalysisImpl& owner) {
+      if (const std::shared_ptr<Symbol> symbol =
+              astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node))) {
+        owner.staticConstructors->push_back(symbol.get());
+      }
+      owner.staticDependencyValidator->setStaticConstructorDependencies(node);
+    });
   }
   visitChildren(node);
   return result;
@@ -275,9 +277,11 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
     if (ownerName != nullptr && node->id && ownerName->name == node->id->name)
       errorLog->error(ErrorCode::MethodNamedAsClass, {node->getLoc()});
   }
-  if (!cyclicDependencyReported && symbol &&
-      astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) {
-    staticDependencyValidator->setDependencyOnParentModuleOrClass(node, symbol.get());
+  if (symbol && astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) {
+    inProgramOrder([node, member = symbol.get()](SemanticAnalysisImpl& owner) {
+      if (!owner.cyclicDependencyReported)
+        owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(node, member);
+    });
   }
   if (isMethod) result = modifiersValidator->validateMethodModifiers(node, modifiers) && result;
   if (isProperty) result = checkPropertyShape(node) && result;

@@ -58,7 +58,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     declaration = nodeOf(symbol.get());
   }
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
-    staticDependencyValidator->validateAndUpdateGraph(symbol);
+    addInitialiserDependency(symbol);
   }
 
   auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);

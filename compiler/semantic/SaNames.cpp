@@ -84,7 +84,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
   Node* declaration = nodeOf(symbol.get());
   if (declaration == nullptr) return true;
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
-    staticDependencyValidator->validateAndUpdateGraph(symbol);
+    addInitialiserDependency(symbol);
   }
   // A constructor named by `new` is checked as its class.
   if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {

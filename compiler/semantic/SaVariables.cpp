@@ -46,10 +46,14 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
                     {{"text", "Final variables and fields are not supported yet"}});
   }
   if (node->id) node->id->accept(this);
-  if (staticField && !cyclicDependencyReported) {
+  if (staticField) {
     parser::Node* declaration = nodeOf(node->symbol.get());
     if (declaration != nullptr && astutils::declarations::ifInModuleFile(declaration)) {
-      staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());
+      inProgramOrder([declaration, member = node->symbol.get()](SemanticAnalysisImpl& owner) {
+        if (!owner.cyclicDependencyReported) {
+          owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, member);
+        }
+      });
     }
   }
   visitNode(node->init);
@@ -59,15 +63,17 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
 bool SemanticAnalysisImpl::visitRes(parser::ExternalDeclarator* node) {
   checkDeclaration(node, node->id.get());
   checkRedeclaration(node, node->id.get());
-  if (!cyclicDependencyReported) {
-    auto* declaration = parser::dyn_cast<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
-    if (declaration != nullptr && declaration->init) {
-      if (astutils::declarations::ifInModuleFile(declaration)) {
-        staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, node->symbol.get());
+  auto* declaration = parser::dyn_cast<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
+  if (declaration != nullptr && declaration->init) {
+    const bool inModuleFile = astutils::declarations::ifInModuleFile(declaration);
+    inProgramOrder([declaration, inModuleFile, member = node->symbol.get()](SemanticAnalysisImpl& owner) {
+      if (owner.cyclicDependencyReported) return;
+      if (inModuleFile) {
+        owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, member);
       } else {
-        dependencyGraph->addNodeIfNotExist(node->symbol.get());
+        owner.dependencyGraph->addNodeIfNotExist(member);
       }
-    }
+    });
   }
   if (node->id) node->id->accept(this);
   // Externals do not nest: the field is cleared, not restored.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <mutex>
+#include <numeric>
 #include <stdexcept>
 
 #include "compiler/casts/CompilationServices.h"
@@ -5,6 +8,7 @@
 #include "compiler/link/FileTypes.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/AstUtilsDeclarations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/validators/IGenericConstraintValidator.h"
 #include "compiler/validators/IGenericVarianceValidator.h"
 #include "compiler/validators/IStructInheritanceValidator.h"
@@ -12,6 +16,7 @@
 #include "compiler/validators/ModifiersValidator.h"
 #include "compiler/validators/StaticDependencyValidator.h"
 #include "compiler/validators/VirtualMethodChecker.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -25,7 +30,8 @@ std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(const CompilationSe
 
 SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, DependencyGraph* dependencyGraph,
                                            std::vector<symbol_table::Symbol*>* staticConstructors, ErrorLog* errorLog)
-    : globalSymbolFinder(services.finder()),
+    : services(services),
+      globalSymbolFinder(services.finder()),
       nodeModifiersManager(services.modifiers()),
       fileTypes(services.fileTypes()),
       typeUtils(services.typeUtils()),
@@ -50,10 +56,105 @@ SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, 
 SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
 
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
-  for (const auto& program : programs) visit(program.get());
+  analyze(programs, [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = 0; i < count; ++i) task(i);
+  });
+}
+
+void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                   const TaskRunner& runTasks) {
+  size_t userPrograms = 0;
+  while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
+    ++userPrograms;
+  }
+  size_t next = 0;
+  if (userPrograms > 1) {
+    // The analyses of the units: one per thread, each reused for the units its thread
+    // runs. The first shares this analysis's services, which are idle until the join.
+    struct UnitAnalysis {
+      std::unique_ptr<CompilationServices> ownServices;
+      ErrorLog log;
+      std::unique_ptr<SemanticAnalysisImpl> analysis;
+    };
+    std::vector<std::unique_ptr<UnitAnalysis>> analyses;
+    std::vector<UnitAnalysis*> idle;
+    std::mutex pool;
+    const auto take = [&]() -> UnitAnalysis& {
+      const std::lock_guard<std::mutex> lock(pool);
+      if (!idle.empty()) {
+        UnitAnalysis* taken = idle.back();
+        idle.pop_back();
+        return *taken;
+      }
+      auto made = std::make_unique<UnitAnalysis>();
+      if (!analyses.empty()) {
+        made->ownServices = std::make_unique<CompilationServices>(services, CompilationServices::ForThread{});
+      }
+      made->log = errorLog->forUnit();
+      made->analysis = std::make_unique<SemanticAnalysisImpl>(made->ownServices ? *made->ownServices : services,
+                                                              dependencyGraph, staticConstructors, &made->log);
+      analyses.push_back(std::move(made));
+      return *analyses.back();
+    };
+    std::vector<UnitRecord> records(userPrograms);
+    // The largest units first, so that no thread is left with a large one at the end.
+    std::vector<size_t> order(userPrograms);
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto lines = [&](size_t unit) {
+      const parser::SourceLocation location = programs[unit]->getLoc();
+      return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+    runTasks(userPrograms, [&](size_t task) {
+      const size_t index = order[task];
+      UnitAnalysis& taken = take();
+      taken.analysis->unit = &records[index];
+      taken.analysis->visit(programs[index].get());
+      taken.analysis->unit = nullptr;
+      records[index].logParts.push_back(std::move(taken.log));
+      taken.log = errorLog->forUnit();
+      const std::lock_guard<std::mutex> lock(pool);
+      idle.push_back(&taken);
+    });
+    analyses.clear();
+    for (UnitRecord& record : records) join(record);
+    next = userPrograms;
+  }
+  for (; next < programs.size(); ++next) visit(programs[next].get());
   if (inheritanceValidator->validateCyclicInheritance() && !cyclicDependencyReported) {
     inheritanceValidator->validateCyclicStaticDependencies(dependencyGraph, staticDependencyValidator->knownAcyclic());
   }
+}
+
+void SemanticAnalysisImpl::inProgramOrder(SharedStep step) {
+  if (unit == nullptr) {
+    step(*this);
+    return;
+  }
+  // The entries logged since the last step form a part of their own, so that the
+  // step's entries come after them.
+  if (errorLog->hasErrors() || errorLog->hasWarnings()) {
+    unit->logParts.push_back(std::move(*errorLog));
+    *errorLog = unit->logParts.back().forUnit();
+  }
+  unit->steps.emplace_back(unit->logParts.size(), std::move(step));
+}
+
+void SemanticAnalysisImpl::addInitialiserDependency(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  inProgramOrder([symbol, external = currentExternalDeclarator,
+                  field = currentStaticFieldDeclarator](SemanticAnalysisImpl& owner) {
+    owner.staticDependencyValidator->validateAndUpdateGraph(symbol, external, field);
+  });
+}
+
+void SemanticAnalysisImpl::join(UnitRecord& record) {
+  size_t appended = 0;
+  for (auto& [partsBefore, step] : record.steps) {
+    for (; appended < partsBefore; ++appended) errorLog->appendUnit(std::move(record.logParts[appended]));
+    step(*this);
+  }
+  for (; appended < record.logParts.size(); ++appended) errorLog->appendUnit(std::move(record.logParts[appended]));
+  record = UnitRecord();
 }
 
 void SemanticAnalysisImpl::reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) {

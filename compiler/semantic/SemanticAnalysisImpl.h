@@ -15,6 +15,7 @@
 //                          expressions, instanceof, assignment targets
 //   SaMemberAccess.cpp     member access
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "common/Guard.h"
+#include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/NonExpressionAncestors.h"
 #include "parser/ast/Visitor.h"
@@ -67,6 +69,7 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   ~SemanticAnalysisImpl() override;
 
   void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
+  void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) override;
   parser::ExternalDeclarator* getCurrentExternalDeclarator() override { return currentExternalDeclarator; }
   parser::VariableDeclarator* getCurrentStaticFieldDeclarator() override { return currentStaticFieldDeclarator; }
   void reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) override;
@@ -81,6 +84,23 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
 
  private:
   friend struct SemanticAnalysisTestPeer;
+
+  // A step on what the analysis shares across programs (the graphs, the static
+  // constructors, the checks that look into other programs), run on the analysis that
+  // owns them.
+  using SharedStep = std::function<void(SemanticAnalysisImpl& owner)>;
+  // What the walk of one unit leaves for the join: its log in parts, and the shared
+  // steps, each to run after the parts before it.
+  struct UnitRecord {
+    std::vector<ErrorLog> logParts;
+    std::vector<std::pair<size_t, SharedStep>> steps;  // the parts before the step, the step
+  };
+  // Runs the step on this analysis now, or in a unit's walk records it for the join.
+  void inProgramOrder(SharedStep step);
+  // The initialiser being analysed depends on what using `symbol` needs.
+  void addInitialiserDependency(const std::shared_ptr<symbol_table::Symbol>& symbol);
+  // Appends a unit's log parts to the log and runs its steps between them.
+  void join(UnitRecord& record);
 
   // Appends the name to currentScopeName; the guard removes the last component.
   common::Guard enterNamedScope(const std::string& name);
@@ -128,6 +148,9 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   template <class Declaration>
   Declaration* earlierEqualOverload(symbol_table::Symbol* set, Declaration* node);
 
+  const CompilationServices& services;
+  // The record of the unit being walked, null when this analysis owns what it shares.
+  UnitRecord* unit = nullptr;
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;
   const IFileTypes& fileTypes;

@@ -40,8 +40,11 @@ namespace {
 class AstTransformerImpl final : public IAstTransformer {
  public:
   AstTransformerImpl(const CompilationServices& services, DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                     Dce& dce, StepListener stepListener)
+                     Dce& dce, StepListener stepListener, TaskRunner runTasks)
       : stepListener(std::move(stepListener)),
+        runTasks(runTasks ? std::move(runTasks) : TaskRunner([](size_t count, const std::function<void(size_t)>& task) {
+          for (size_t i = 0; i < count; ++i) task(i);
+        })),
         finder(&services.finder()),
         wrappers(services.wrappers()),
         modifiers(services.modifiers()),
@@ -122,7 +125,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("bridge methods");
     IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
     step("string folding");
-    IExpressionReducer::create(S, H)->reduce(*programs);
+    IExpressionReducer::create(S, H)->reduce(*programs, runTasks);
     step("release");
     return result;
   }
@@ -148,6 +151,7 @@ class AstTransformerImpl final : public IAstTransformer {
   }
 
   const StepListener stepListener;
+  const TaskRunner runTasks;
   GlobalSymbolFinder* finder;
   const WrapperManager& wrappers;
   const NodeModifiersManager& modifiers;
@@ -180,8 +184,9 @@ AstTransformerHelpersHolder::~AstTransformerHelpersHolder() {
 
 std::unique_ptr<IAstTransformer> IAstTransformer::create(const CompilationServices& services,
                                                          DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                                                         Dce& dce, StepListener stepListener) {
-  return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce, std::move(stepListener));
+                                                         Dce& dce, StepListener stepListener, TaskRunner runTasks) {
+  return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce, std::move(stepListener),
+                                              std::move(runTasks));
 }
 
 }  // namespace zorv::compiler

@@ -3,6 +3,7 @@
 // The driver of the tree transformations: the passes before dead-code
 // elimination, those after it, and the helpers that every pass shares.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -58,13 +59,19 @@ class IAstTransformer {
   // Called with the name of each driver step just before it runs (steps of both
   // operations, in order), so that a test can see that each one is reached.
   using StepListener = std::function<void(std::string_view step)>;
+  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
+  // when all have run; the runner makes the thread of a task work for the compilation
+  // (its arena, names and source tables). Empty: the tasks run in order on the
+  // calling thread.
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
 
   // Nothing runs; the holder and its helpers are made. All arguments must outlive
   // the transformer; the graph is handed to the modify helper only. The listener,
-  // when not empty, hears the steps of this transformer.
+  // when not empty, hears the steps of this transformer. The steps that take each
+  // program on its own run the programs as tasks of runTasks.
   static std::unique_ptr<IAstTransformer> create(const CompilationServices& services,
                                                  DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce,
-                                                 StepListener stepListener = {});
+                                                 StepListener stepListener = {}, TaskRunner runTasks = {});
   virtual ~IAstTransformer() = default;
 
   // The passes before dead-code elimination, in their fixed order; the list grows

@@ -269,8 +269,11 @@ SymbolPtr StaticDependencyValidator::conversionRuleOf(const parser::CastExpressi
 }
 
 void StaticDependencyValidator::validateAndUpdateGraph(const SymbolPtr& symbol) {
-  parser::ExternalDeclarator* external = analysis.getCurrentExternalDeclarator();
-  parser::VariableDeclarator* field = analysis.getCurrentStaticFieldDeclarator();
+  validateAndUpdateGraph(symbol, analysis.getCurrentExternalDeclarator(), analysis.getCurrentStaticFieldDeclarator());
+}
+
+void StaticDependencyValidator::validateAndUpdateGraph(const SymbolPtr& symbol, parser::ExternalDeclarator* external,
+                                                       parser::VariableDeclarator* field) {
   if (analysis.hasReportedCyclicDependency()) return;
   SymbolPtr dependent;
   parser::Identifier* id = nullptr;

@@ -15,6 +15,8 @@ namespace zorv::parser {
 class Node;
 class CastExpression;
 class ConstructorDeclaration;
+class ExternalDeclarator;
+class VariableDeclarator;
 struct SourceLocation;
 }  // namespace zorv::parser
 
@@ -36,6 +38,9 @@ class StaticDependencyValidator {
   // The declarator whose initialiser is being analysed depends on what using
   // `symbol` needs.
   void validateAndUpdateGraph(const SymbolPtr& symbol);
+  // The same for the initialiser of external, else of the static field.
+  void validateAndUpdateGraph(const SymbolPtr& symbol, parser::ExternalDeclarator* external,
+                              parser::VariableDeclarator* field);
   // Puts a static constructor under its class and makes it depend on what its body uses.
   void setStaticConstructorDependencies(parser::ConstructorDeclaration* constructor);
   // An edge from the nearest enclosing module (its main symbol) or class to the member.

@@ -361,6 +361,54 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        nullptr,
        {"A2.DupA2", "A2.ImplA2", "Shapes.Shape.size", "A2.KA2", "B2.DupB2", "B2.ImplB2", "Shapes.Shape.size",
         "B2.KB2"}},
+      // The static dependency graph takes the files' edges in file order: the cycle that
+      // the second file closes is reported there, between that file's other errors.
+      {"a static dependency cycle closed by a later file",
+       {{"/a.zorv",
+         "import Q;\n" + moduleOf("A", 400) +
+             "module P {\n  public class X {\n    public static int x = Q.Y.y;\n  }\n  public class DupP {}\n"
+             "  public class DupP {}\n}\n",
+         false},
+        {"/b.zorv",
+         "import P;\n" + moduleOf("B", 3) +
+             "module Q {\n  public class DupQ {}\n  public class DupQ {}\n  public class Y {\n"
+             "    public static int y = P.X.x;\n  }\n  public class DupR {}\n  public class DupR {}\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", main, false}},
+       "",
+       nullptr,
+       {"P.DupP", "Q.DupQ", "y", "Q.DupR"}},
+      // Static fields and a static constructor of one file read by a static field of an
+      // earlier one: their order of initialisation comes from the graph across files.
+      {"static initialisation across files",
+       {{"/a.zorv",
+         "import B7;\n" + moduleOf("A", 400) +
+             "module A7 {\n  public class P {\n    public static string p = B7.Q.q + B7.Q.r + \"p\";\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         moduleOf("B", 3) +
+             "module B7 {\n  public class Q {\n    public static string q;\n    public static string r = Q.q + \"r\";\n"
+             "    static Q() { q = \"q\"; }\n  }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import A7;\n" + main + "Console.log(A7.P.p);\n", false}},
+       "",
+       "A18B22C36\nqqrp\n"},
+      // Concatenations of string literals are folded in every file, the library's too,
+      // each file on a thread of its own.
+      {"string literals folded in every file",
+       {{"/a.zorv",
+         moduleOf("A", 400) + "module A8 {\n  public string s(int n) { return \"a\" + \"b\" + n.toString() + \"c\" + "
+                              "\"d\" + \"e\"; }\n}\n",
+         false},
+        {"/b.zorv",
+         moduleOf("B", 3) + "module B8 {\n  public string t() { return \"x\" + (\"y\" + \"z\") + \"\" + \"w\"; }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import A8;\nimport B8;\n" + main + "Console.log(A8.s(7) + B8.t());\n", false}},
+       "",
+       "A18B22C36\nab7cdexyzw\n"},
       // The type check logs each file's errors and warnings in file order, also those
       // that depend on the types of another file.
       {"type errors in several files",
