@@ -128,6 +128,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       declIndex.reserve(lastUsedCount);
       decls.reserve(lastUsedCount);
       edges.reserve(lastUsedCount * 2);
+      // The variables walked are kept, so there are fewer of them than used nodes;
+      // the lowering adds variables, so the information run's count would fall short.
+      usedVariableSymbols.reserve(lastUsedCount);
     }
     lastResult = result.markedBy;
     result.usedNodes.reserve(lastUsedCount);
