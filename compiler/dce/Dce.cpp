@@ -13,6 +13,7 @@
 #include "common/LinkedHashSet.h"
 #include "common/PointerMap.h"
 #include "compiler/dce/RunSet.h"
+#include "compiler/dce/StructRelation.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -1084,7 +1085,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool related(symbol_table::Struct* first, symbol_table::Struct* second) {
     const auto key = first < second ? std::make_pair(first, second) : std::make_pair(second, first);
     if (auto known = relatedStructs.find(key); known != relatedStructs.end()) return known->second;
-    const bool answer = first->isChildOf(second) || second->isChildOf(first);
+    const bool answer = inheritsFrom(first, second) || inheritsFrom(second, first);
     relatedStructs.emplace(key, answer);
     return answer;
   }
