@@ -13,6 +13,7 @@
 #include "common/LinkedHashSet.h"
 #include "common/PointerMap.h"
 #include "compiler/dce/RunSet.h"
+#include "compiler/dce/StructRelation.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -128,6 +129,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       declIndex.reserve(lastUsedCount);
       decls.reserve(lastUsedCount);
       edges.reserve(lastUsedCount * 2);
+      // The variables walked are kept, so there are fewer of them than used nodes;
+      // the lowering adds variables, so the information run's count would fall short.
+      usedVariableSymbols.reserve(lastUsedCount);
     }
     lastResult = result.markedBy;
     result.usedNodes.reserve(lastUsedCount);
@@ -1081,7 +1085,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool related(symbol_table::Struct* first, symbol_table::Struct* second) {
     const auto key = first < second ? std::make_pair(first, second) : std::make_pair(second, first);
     if (auto known = relatedStructs.find(key); known != relatedStructs.end()) return known->second;
-    const bool answer = first->isChildOf(second) || second->isChildOf(first);
+    const bool answer = inheritsFrom(first, second) || inheritsFrom(second, first);
     relatedStructs.emplace(key, answer);
     return answer;
   }

@@ -21,6 +21,13 @@ class RunSet {
     count = 0;
   }
 
+  // Makes room for this many pointers without growing; the content stays.
+  void reserve(size_t wanted) {
+    size_t capacity = slots.empty() ? 64 : slots.size();
+    while (wanted * 2 > capacity) capacity *= 2;
+    if (capacity > slots.size()) resize(capacity);
+  }
+
   // Whether the pointer was not in the set before.
   bool insert(const T* key) {
     if ((count + 1) * 2 > slots.size()) grow();
@@ -57,11 +64,15 @@ class RunSet {
     return static_cast<size_t>(product >> shift);
   }
 
-  void grow() {
+  void grow() { resize(slots.empty() ? 64 : slots.size() * 2); }
+
+  void resize(size_t capacity) {
     std::vector<Slot> old = std::move(slots);
-    slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-    mask = slots.size() - 1;
-    shift = 64 - static_cast<unsigned>(__builtin_ctzll(slots.size()));
+    slots.assign(capacity, Slot{});
+    mask = capacity - 1;
+    shift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
+    // An empty run has no slot worth moving.
+    if (count == 0) return;
     for (const Slot& slot : old) {
       if (slot.run != run) continue;
       size_t i = slotOf(slot.key);

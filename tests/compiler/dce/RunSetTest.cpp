@@ -38,5 +38,36 @@ TEST(RunSetTest, EachRunStartsEmptyThroughGrowth) {
   }
 }
 
+// Room made before a run's first key or in its middle: the run's keys stay, the keys
+// of the earlier, larger run stay gone, and nothing is lost when it grows afterwards.
+TEST(RunSetTest, ReserveKeepsTheRunAndDropsEarlierRuns) {
+  struct Row {
+    size_t stride;
+    size_t before;  // keys inserted before the reservation
+    size_t wanted;
+  };
+  for (const Row row : {Row{1, 0, 10000}, Row{16, 0, 20}, Row{16, 700, 9000}, Row{4096, 31, 32}, Row{1, 3000, 100}}) {
+    RunSet<char> set;
+    // An earlier run over other keys leaves its slots behind.
+    for (size_t i = 0; i < 5000; ++i) set.insert(keyAt(100000 + i, row.stride));
+    set.nextRun();
+    for (size_t i = 0; i < row.before; ++i) set.insert(keyAt(i, row.stride));
+    set.reserve(row.wanted);
+    EXPECT_EQ(set.size(), row.before) << "stride " << row.stride << ", before " << row.before;
+    const size_t total = row.before + 2 * row.wanted;
+    for (size_t i = row.before; i < total; ++i) {
+      ASSERT_TRUE(set.insert(keyAt(i, row.stride))) << "stride " << row.stride << ", key " << i;
+    }
+    EXPECT_EQ(set.size(), total);
+    for (size_t i = 0; i < total; ++i) {
+      ASSERT_TRUE(set.contains(keyAt(i, row.stride))) << "stride " << row.stride << ", key " << i;
+      ASSERT_FALSE(set.insert(keyAt(i, row.stride))) << "stride " << row.stride << ", key " << i;
+    }
+    for (size_t i = 0; i < 5000; ++i) {
+      ASSERT_FALSE(set.contains(keyAt(100000 + i, row.stride))) << "stride " << row.stride << ", old key " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
