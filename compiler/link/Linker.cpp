@@ -372,9 +372,11 @@ void Linker::ImportAnswerers::candidates(std::string_view name, const std::strin
 std::string Linker::getModuleScopeName(parser::Node* node) const {
   const auto scope = scopeOf(node);
   std::string name = scope ? scope->fqn : std::string();
+  // The enclosing names are the prefixes before each dot, cut off in place.
   while (!name.empty()) {
     if (globalSymbolFinder.hasModule(name)) return name;
-    name = astutils::expressions::getScopeName(name);
+    const size_t dot = name.rfind('.');
+    name.resize(dot == std::string::npos ? 0 : dot);
   }
   return name;
 }
