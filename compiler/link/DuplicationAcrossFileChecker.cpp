@@ -147,10 +147,10 @@ void DuplicationAcrossFileChecker::collectInfoAboutMainFileScopeClasses(symbol_t
 }
 
 void DuplicationAcrossFileChecker::collectInfoAboutClasses(const symbol_table::Scope& scope) {
-  // Copy: the walk is not disturbed by anything entered meanwhile.
-  std::vector<std::shared_ptr<Symbol>> members;
-  for (const auto& entry : *scope.symbols) members.push_back(entry.second);
-  for (const auto& symbol : members) {
+  // Walked in place: recording a class enters no name into any scope, and the map's
+  // walk goes by position, so it would stay valid even then.
+  for (const auto& entry : *scope.symbols) {
+    const std::shared_ptr<Symbol>& symbol = entry.second;
     if (symbol && symbol->kind == Symbol::Kind::CLASS) collectInfoAboutClass(symbol->asClassShared());
   }
 }

@@ -16,6 +16,7 @@
 #include "parser/ast/NodeUtilsLookups.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/ParserAnnotations.h"
+#include "parser/ast/SourceLocation.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolMap.h"
@@ -60,6 +61,12 @@ bool hasPart(std::string_view name, std::string_view part) {
     start = dot + 1;
   }
   return false;
+}
+
+// The path of the node's location (null without one), read from its file number
+// without building the whole location.
+const std::string* pathOf(const parser::Node* node) {
+  return node->loc ? parser::SourceFiles::path(node->loc.file()) : nullptr;
 }
 
 std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
@@ -225,7 +232,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
 const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const symbol_table::Scope* scope,
                                                      const ImportList& importList, std::vector<Hit>& scratch) {
   FileCandidates* kept = fileCandidates;
-  if (kept == nullptr || named->getLoc().path != kept->path) {
+  if (kept == nullptr || pathOf(named->node()) != kept->path) {
     scratch = resolveSymbolViaImport(
         getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false), nullptr);
     return scratch;
@@ -372,9 +379,11 @@ void Linker::ImportAnswerers::candidates(std::string_view name, const std::strin
 std::string Linker::getModuleScopeName(parser::Node* node) const {
   const auto scope = scopeOf(node);
   std::string name = scope ? scope->fqn : std::string();
+  // The enclosing names are the prefixes before each dot, cut off in place.
   while (!name.empty()) {
     if (globalSymbolFinder.hasModule(name)) return name;
-    name = astutils::expressions::getScopeName(name);
+    const size_t dot = name.rfind('.');
+    name.resize(dot == std::string::npos ? 0 : dot);
   }
   return name;
 }
