@@ -392,7 +392,7 @@ std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declarati
 // ---- Inlining ----
 
 bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
-  const SymbolPtr symbol = records::getSymbolOfDecl(call->callee.get());
+  const SymbolPtr& symbol = records::getSymbolOfDecl(call->callee.get());
   auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
   if (function == nullptr) return false;
   if (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function)) return false;

@@ -368,7 +368,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
 
   bool callNeedsSplit(CallExpression* call) const {
     if (!helper.shouldBeInlined(call) || annotation::isMarkAsUnsafeCast(call)) return false;
-    const auto callee = global_annotation::getSymbolOfDecl(call->callee.get());
+    const auto& callee = global_annotation::getSymbolOfDecl(call->callee.get());
     if (auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(callee.get()))) {
       if (annotation::isMarkedAsCantCauseSplit(function)) return false;
     }

@@ -189,14 +189,17 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
     insertCastIfRequired(node->consequent, type);
   }
 
+  // A call without arguments has nothing to cast: its records are not looked up.
   void visit(NewExpression* node) override {
     visitChildren(node);
-    if (!annotation::isMarkedAsFake(node)) checkArguments(node->callee.get(), node->arguments);
+    if (!node->arguments.empty() && !annotation::isMarkedAsFake(node))
+      checkArguments(node->callee.get(), node->arguments);
   }
 
   void visit(CallExpression* node) override {
     visitChildren(node);
-    if (!annotation::isMarkedAsFake(node)) checkArguments(node->callee.get(), node->arguments);
+    if (!node->arguments.empty() && !annotation::isMarkedAsFake(node))
+      checkArguments(node->callee.get(), node->arguments);
   }
 
   void visit(MemberExpression* node) override {
