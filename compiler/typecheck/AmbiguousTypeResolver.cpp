@@ -8,6 +8,7 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/WrapperManager.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
@@ -326,7 +327,11 @@ class _Visitor : public parser::VisitorNothingByDefault {
   }
 
   ZorvType chooseAlternative(const ZorvType& alternatives, const ZorvType& context) const {
-    if (alternatives.hasTypeAsMultiChoice(context)) return context;
+    // The first alternative is a member: comparing with it first spares the
+    // membership lookup in the common case.
+    if (context == alternatives.getAlternatives()->front() || alternatives.hasTypeAsMultiChoice(context)) {
+      return context;
+    }
     if ((context.isExternal() || wrappers.isArrayOfExternal(context)) && alternatives.hasMixedArrayAsMultiChoice()) {
       return Types::MIXED_ARRAY();
     }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "common/InternalError.h"
+#include "compiler/types/Alternatives.h"
 #include "support/TypeFixtures.h"
 
 namespace zorv::compiler::testing {
@@ -54,6 +56,70 @@ TEST(MultiChoiceTest, MembershipLooksAtEveryAlternative) {
   EXPECT_FALSE(Types::EXTERNAL().hasTypeAsMultiChoice(Types::EXTERNAL()));
   EXPECT_FALSE(Types::MIXED_ARRAY().hasMixedArrayAsMultiChoice());
   EXPECT_TRUE(Types::INT().splitMultiChoiceTypes().empty());
+}
+
+// The type check's resolver takes a context equal to the first alternative
+// without a membership lookup: the first alternative of every form, listed or
+// described, must be a member and come first in the walk.
+TEST(MultiChoiceTest, FirstAlternativeIsAMemberOfEveryForm) {
+  using Form = type::Alternatives::Form;
+  const std::shared_ptr<symbol_table::Struct> dictionary = makeClass("System.Dictionary");
+  const std::shared_ptr<symbol_table::Struct> arrayClass = makeClass("System.Array");
+  const auto described = [](Form form, const ZorvType& inner, std::shared_ptr<symbol_table::Struct> container,
+                            bool flag) {
+    return ZorvType::createDescribedMultiChoice(
+        std::make_shared<type::Alternatives>(form, inner, std::move(container), flag));
+  };
+  const ZorvType ints = multi({Types::INT(), Types::LONG()});
+  const ZorvType arrays = described(Form::ARRAYS, ints, nullptr, false);
+  const ZorvType ancestors = described(Form::ANCESTORS, arrays, arrayClass, false);
+  const struct {
+    const char* name;
+    ZorvType type;
+  } cases[] = {
+      {"listed", ints},
+      {"listed, external first", multi({Types::EXTERNAL(), Types::INT()})},
+      {"arrays", arrays},
+      {"arrays with the mixed kind", described(Form::ARRAYS, ints, nullptr, true)},
+      {"arrays of external first", described(Form::ARRAYS, multi({Types::EXTERNAL(), Types::INT()}), nullptr, false)},
+      {"arrays of the mixed array first",
+       described(Form::ARRAYS, multi({Types::MIXED_ARRAY(), Types::INT()}), nullptr, false)},
+      {"arrays of the mixed dictionary first",
+       described(Form::ARRAYS, multi({Types::MIXED_DICT(), Types::INT()}), nullptr, false)},
+      {"arrays of empty arrays first",
+       described(Form::ARRAYS, multi({ZorvType::createEmptyArray(2), Types::INT()}), nullptr, false)},
+      {"arrays of covariant arrays first",
+       described(Form::ARRAYS, multi({arrayOf(Types::INT(), 1, VarianceKind::COVARIANCE), Types::INT()}), nullptr,
+                 false)},
+      {"arrays of nullables first",
+       described(Form::ARRAYS, multi({optionalOf(Types::INT(), OptionalKind::NULLABLE), Types::INT()}), nullptr,
+                 false)},
+      {"dictionaries", described(Form::DICTIONARIES, ints, dictionary, false)},
+      {"dictionaries with the mixed kind", described(Form::DICTIONARIES, ints, dictionary, true)},
+      {"dictionaries of the mixed dictionary first",
+       described(Form::DICTIONARIES, multi({Types::MIXED_DICT(), Types::INT()}), dictionary, false)},
+      {"dictionaries of external first",
+       described(Form::DICTIONARIES, multi({Types::EXTERNAL(), Types::INT()}), dictionary, false)},
+      {"ancestors", ancestors},
+      {"ancestors with existent forms", described(Form::ANCESTORS, arrays, arrayClass, true)},
+      {"ancestors of dictionaries",
+       described(Form::ANCESTORS, described(Form::DICTIONARIES, ints, dictionary, false), arrayClass, false)},
+      {"nullables", described(Form::NULLABLES, ancestors, nullptr, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const type::Alternatives* alternatives = c.type.getAlternatives();
+    ASSERT_NE(alternatives, nullptr);
+    const ZorvType& first = alternatives->front();
+    EXPECT_EQ(first, c.type.reduceToSingleType());
+    EXPECT_TRUE(c.type.hasTypeAsMultiChoice(first));
+    ZorvType walked = Types::NONE();
+    alternatives->walk([&](const ZorvType& alternative) {
+      walked = alternative;
+      return false;
+    });
+    EXPECT_EQ(walked, first);
+  }
 }
 
 TEST(ArrayQueriesTest, ElementTypes) {
