@@ -73,6 +73,8 @@ module Lib {
         public int twiceValue() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + this.value; }
         public int plusSelf() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + Box.valueOfBox(this); }
         public static int valueOfBox(Box box) { return box.value; }
+        public static int read(Box box) { FORCE_INLINE; DONT_CAUSE_SPLIT; return box.value; }
+        public int plusOther(Box other) { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + other.value; }
         public int summed(int k) {
             FORCE_INLINE;
             DONT_CAUSE_SPLIT;
@@ -320,6 +322,15 @@ TEST(Inliner, WrittenJavaScript) {
        "int f(int y) {\n  int a = y + 1;\n  return a + new Box((function(int k) { return k + 1; })(y)).get();\n}\n"
        "print(f(x));",
        "function f(y){y=y|0;var a=y+1|0;return(a+((function(k){k=k|0;return(k+1);})(y)|0)|0);}"},
+      // An inlined copy that puts a new object where a field is read is left to
+      // the last walk, also when nothing else in its statement is.
+      {"in a function: a new object given to a parameter whose field the copy reads",
+       "int f(int y) {\n  int a = y + 1;\n  return a + Box.read(new Box(y));\n}\nprint(f(x));",
+       "function f(y){y=y|0;var a=y+1|0;return(a+(y|0)|0);}"},
+      {"in a function: a new object given to a parameter beside `this`",
+       "int f(int y) {\n  int a = Fx.inc(y);\n  int c = b.plusOther(new Box(a));\n  return Fx.twice(c);\n}\n"
+       "print(f(x));",
+       "function f(y){y=y|0;var a=y+1|0;var c=b.value+a|0;return(c+c|0);}"},
       // Each call is replaced in the slot of its parent that holds it: an array
       // element, an index, a loop header, a branch, an operand, an assignment.
       {"calls held in every kind of place",
