@@ -142,10 +142,15 @@ std::string IdGenerator::getMangledOverloadedSymbolName(parser::FunctionDeclarat
 template <class Decl>
 const std::string& IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
   if (const std::string* found = recorded(fileScopedNameCache, declaration)) return *found;
-  std::string result = name;
-  while (isTakenAtFileScope(result)) result.insert(result.begin(), '$');
+  // Most names are free: the insertion that takes one is its test too, and the
+  // source name itself is recorded without a copy.
+  if (!handedOut(name) && fileScopeNames->insert(name).second) {
+    reserve(name);
+    return recordLasting(fileScopedNameCache, declaration, name);
+  }
+  std::string result = '$' + name;
+  while (handedOut(result) || !fileScopeNames->insert(result).second) result.insert(result.begin(), '$');
   const std::string& kept = record(fileScopedNameCache, declaration, std::move(result));
-  fileScopeNames->insert(kept);
   reserve(kept);
   return kept;
 }
@@ -158,9 +163,11 @@ template const std::string& IdGenerator::_getMangledFileScopedSymbolName(parser:
 
 namespace {
 
+// The declaration's source name as the tree holds it, which outlives the generator.
 template <class Decl>
-std::string ownName(const Decl* declaration) {
-  return declaration->id ? declaration->id->name : std::string();
+const std::string& ownName(const Decl* declaration) {
+  static const std::string none;
+  return declaration->id ? declaration->id->name.str() : none;
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ class IdGenerator {
   std::string getAbiNodeScopeFqn(parser::ModuleDeclaration* module);
 
  private:
-  // The recorded text lives as long as this IdGenerator.
+  // The recorded text lives as long as this IdGenerator; name must outlive it too
+  // (the tree's source name), as it is recorded itself when it is free.
   template <class Decl>
   const std::string& _getMangledFileScopedSymbolName(Decl* declaration, const std::string& name);
   // Records the qualified name of a declaration that has none recorded: one without an

@@ -35,8 +35,10 @@ std::vector<FunctionDeclaration*> overriddenMethods(const FunctionDeclaration* f
   return methods;
 }
 
-std::string sourceName(const FunctionDeclaration* function) {
-  return function->id ? function->id->name : std::string();
+// The function's source name as the tree holds it, which outlives the generator.
+const std::string& sourceName(const FunctionDeclaration* function) {
+  static const std::string none;
+  return function->id ? function->id->name.str() : none;
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ std::string IdGenerator::getMethodAbiName(FunctionDeclaration* function, const Z
 }
 
 std::string IdGenerator::computeMethodAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
-  const std::string source = sourceName(function);
+  const std::string& source = sourceName(function);
   auto decide = [&]() -> std::string {
     if (astutils::declarations::isDefaultToString(function)) return source;
     const auto key = getMultiImplKey(function, receiverType);

@@ -135,6 +135,9 @@ TEST_F(HandFilledNames, FileScopedNamesGetDollarsPrependedOncePerDeclaration) {
   EXPECT_EQ(ids.getMangledFileScopedSymbolName(second), "$$f");
   EXPECT_EQ(ids.getMangledFileScopedSymbolName(first), "$f");
   EXPECT_EQ(ids.getMangledFileScopedSymbolName(free), "g");
+  // A free name is recorded as the tree's own text; read again from the record.
+  EXPECT_EQ(ids.getMangledFileScopedSymbolName(free), "g");
+  EXPECT_EQ(ids.getMangledFileScopedSymbolName(second), "$$f");
   for (const char* name : {"$f", "$$f", "g"}) {
     EXPECT_TRUE(reserved.contains(name)) << name;
     EXPECT_TRUE(fileScope.contains(name)) << name;
