@@ -65,7 +65,10 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
         return {Types::INT(), Types::INT()};
     }
   }
-  if (parser::nodeutils::isCmpOperator(op)) return {wrappers.unwrapIfWrapper(left), wrappers.unwrapIfWrapper(right)};
+  // Records nothing in the wrapper table: the implicit casts ask on several threads.
+  if (parser::nodeutils::isCmpOperator(op)) {
+    return {wrappers.unwrapIfWrapperWithoutRecording(left), wrappers.unwrapIfWrapperWithoutRecording(right)};
+  }
   return {left, right};  // instanceof, in
 }
 

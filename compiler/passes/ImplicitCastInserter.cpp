@@ -1,5 +1,7 @@
 #include "compiler/passes/ImplicitCastInserter.h"
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 #include "compiler/astedit/AstModifyHelper.h"
@@ -170,7 +172,7 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
     if (node->op == AssignmentExpression::Op::ASSIGN) {
       insertCastIfRequired(node->right, target);
     } else {
-      insertCastIfRequired(node->right, wrappers.unwrapIfWrapper(target));
+      insertCastIfRequired(node->right, wrappers.unwrapIfWrapperWithoutRecording(target));
     }
   }
 
@@ -237,9 +239,24 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
 }  // namespace
 
 void ImplicitCastInserter::insert(Programs& programs, const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                                  AstModifyHelper& helper, const AstTransformUtils& utils) {
-  _Visitor visitor(finder, wrappers, helper.getNodeCreator(), utils);
-  for (auto& program : programs) visitor.visitNode(program.get());
+                                  AstModifyHelper& helper, const AstTransformUtils& utils, const TaskRunner& runTasks) {
+  // The finder looks these classes up on first need and keeps them: looked up here,
+  // the threads only read them.
+  (void)finder.getSystemArraySymbol();
+  (void)finder.getSystemDictionarySymbol();
+  (void)finder.getSystemEnumerationSymbol();
+  (void)finder.getSystemFunctionSymbol();
+  // The largest programs first, so that no thread is left with a large one at the end.
+  std::vector<size_t> order(programs.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  const auto lines = [&](size_t index) {
+    const parser::SourceLocation location = programs[index]->getLoc();
+    return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+  AstNodeCreator& creator = helper.getNodeCreator();
+  runTasks(programs.size(),
+           [&](size_t task) { _Visitor(finder, wrappers, creator, utils).visitNode(programs[order[task]].get()); });
 }
 
 }  // namespace zorv::compiler

@@ -72,24 +72,26 @@ WrapperManager::~WrapperManager() = default;
 ZorvType WrapperManager::getWrappedFor(const ZorvType& type) const {
   if (type.getKind() != Kind::STRUCT) return Types::NONE();
   if (auto it = wrappedFor.find(type); it != wrappedFor.end()) return it->second;
-  if (!type.hasGenericArgs()) return Types::NONE();
+  std::optional<ZorvType> wrapped = wrappedOutsideTable(type);
+  if (!wrapped) return Types::NONE();
+  wrappedFor.emplace(type, *wrapped);
+  return std::move(*wrapped);
+}
+
+std::optional<ZorvType> WrapperManager::wrappedOutsideTable(const ZorvType& type) const {
+  if (!type.hasGenericArgs()) return std::nullopt;
   const auto& args = *type.getGenericArgs();
   const auto& symbol = type.getStructSymbol();
-
-  ZorvType wrapped;
   if (finder.isSystemArray(symbol)) {
-    if (args.empty()) return Types::NONE();
-    wrapped = TypeFactory::createArrayType(args.front().type, 1, args.front().variance);
-  } else if (!args.empty() && args.front().variance != VarianceKind::NONE) {
-    return Types::NONE();
-  } else if (finder.isSystemEnumeration(symbol) || finder.isSystemFunction(symbol)) {
-    if (args.empty()) return Types::NONE();
-    wrapped = args.front().type;
-  } else {
-    return Types::NONE();
+    if (args.empty()) return std::nullopt;
+    return TypeFactory::createArrayType(args.front().type, 1, args.front().variance);
   }
-  wrappedFor.emplace(type, wrapped);
-  return wrapped;
+  if (!args.empty() && args.front().variance != VarianceKind::NONE) return std::nullopt;
+  if (finder.isSystemEnumeration(symbol) || finder.isSystemFunction(symbol)) {
+    if (args.empty()) return std::nullopt;
+    return args.front().type;
+  }
+  return std::nullopt;
 }
 
 ZorvType WrapperManager::getWrapperOf(const ZorvType& type) const {
@@ -149,6 +151,13 @@ bool WrapperManager::hasWrapper(const ZorvType& type) const {
 
 ZorvType WrapperManager::unwrapIfWrapper(const ZorvType& type) const {
   return isWrapper(type) ? getWrappedFor(type) : type;
+}
+
+ZorvType WrapperManager::unwrapIfWrapperWithoutRecording(const ZorvType& type) const {
+  if (!isWrapper(type)) return type;
+  // isWrapper holds only for class types.
+  if (auto it = wrappedFor.find(type); it != wrappedFor.end()) return it->second;
+  return wrappedOutsideTable(type).value_or(Types::NONE());
 }
 
 ZorvType WrapperManager::autoboxIfWrapperExist(const ZorvType& type) const {

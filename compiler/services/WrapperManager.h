@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,6 +48,10 @@ class WrapperManager {
   bool hasWrapper(const ZorvType& type) const;
   // The conversion when there is one, else the type itself.
   ZorvType unwrapIfWrapper(const ZorvType& type) const;
+  // The same answer, but a wrapper type met for the first time is not entered into
+  // the table: several threads may ask at once while nothing changes the manager,
+  // once the finder has looked up the array, function and enumeration classes.
+  ZorvType unwrapIfWrapperWithoutRecording(const ZorvType& type) const;
   ZorvType autoboxIfWrapperExist(const ZorvType& type) const;
 
   // The same, looking through one optional layer and keeping its kind.
@@ -78,6 +83,9 @@ class WrapperManager {
   // types are answered without hashing.
   static constexpr size_t BASE_WORDS = 32;
   const ZorvType& baseWrapper(const ZorvType& type) const;
+  // The type a wrapper class type not in the table wraps, or none where
+  // getWrappedFor answers NONE without recording it.
+  std::optional<ZorvType> wrappedOutsideTable(const ZorvType& type) const;
 
   const GlobalSymbolFinder& finder;
   std::array<ZorvType, BASE_WORDS> wrapperOfBase;

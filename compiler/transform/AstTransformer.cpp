@@ -87,7 +87,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("specialized references");
     FuncSpecializedRefReplacer(S, wrappers, H, toStringGen, *internalFuncs).specializeMethodCalls(refSites);
     step("implicit casts");
-    ImplicitCastInserter::insert(*programs, S, wrappers, H, U);
+    ImplicitCastInserter::insert(*programs, S, wrappers, H, U, runTasks);
     step("split marks");
     MethodValueSummary methodValues;
     const ExprToSplitMarker::MarkHolders markHolders =

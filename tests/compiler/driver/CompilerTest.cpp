@@ -503,6 +503,27 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "",
        nullptr,
        {"G.Box", "G.show", "G.Level", "int"}},
+      // Values of a wrapper class, of a class and of external code converted where a
+      // primitive, a condition or a string is expected, in a file on a thread of its own
+      // and across files: a conversion left out makes another result.
+      {"implicit conversions in every file",
+       {{"/a.zorv",
+         "import System;\n" + moduleOf("A", 400) +
+             "module A9 {\n  public class Animal {}\n  public class Dog : Animal {}\n"
+             "  public string s(System.Integer32 w, int i) {\n    int v = w + i;\n    w += i;\n    string t = \"n\";\n"
+             "    if (w) { t = \"y\"; }\n    bool less = w < i;\n"
+             "    return t + v.toString() + w.toString() + less.toString();\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         "import System;\nimport A9;\n" + moduleOf("B", 3) +
+             "module B9 {\n  external e = \"ext\";\n  public string r(A9.Animal a) {\n    string s = e;\n"
+             "    A9.Dog? d = (A9.Dog?) a;\n    System.Integer32 w = 5;\n"
+             "    return s + A9.s(w, 2) + (d != null ? \"d\" : \"a\") + (a ? \"t\" : \"f\");\n  }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import A9;\nimport B9;\n" + main + "Console.log(B9.r(new A9.Dog()));\n", false}},
+       "",
+       "A18B22C36\nexty77falsedt\n"},
       // A function of one file handed to external code in another takes the checks of a
       // value that comes from outside; the mark is made by the later file's check.
       {"functions handed to external code across files",

@@ -104,6 +104,35 @@ TEST_F(Wrappers, EnumerationsAndFunctions) {
   EXPECT_EQ(wrappers.getWrappedFor(Types::INT()), Types::NONE());
 }
 
+// The answer that records nothing is the recording one, for a table that holds the
+// type and for one that does not yet.
+TEST_F(Wrappers, UnwrappingWithoutRecordingAnswersAlike) {
+  const ZorvType e = enumeration();
+  const ZorvType rows[] = {
+      libraryClass("System.Array", Types::INT(), VarianceKind::CONTRAVARIANCE),
+      libraryClass("System.Array", Types::STRING()),
+      libraryClass("System.Array"),
+      libraryClass("System.Enumeration", e),
+      libraryClass("System.Enumeration", e, VarianceKind::COVARIANCE),
+      wrappers.getWrapperOf(Types::VOID_NO_ARG_CB()),
+      libraryClass("System.Integer32"),
+      libraryClass("System.Object"),
+      Types::INT(),
+      e,
+  };
+  for (const ZorvType& type : rows) {
+    const WrapperManager fresh(finder());
+    const ZorvType expected = fresh.unwrapIfWrapper(type);
+    EXPECT_EQ(WrapperManager(finder()).unwrapIfWrapperWithoutRecording(type), expected) << type.toString();
+    EXPECT_EQ(fresh.unwrapIfWrapperWithoutRecording(type), expected) << type.toString();
+    EXPECT_EQ(fresh.unwrapIfWrapper(type), expected) << type.toString();
+  }
+  EXPECT_EQ(wrappers.unwrapIfWrapperWithoutRecording(rows[0]),
+            TypeCreator::createArrayType(Types::INT(), 1, VarianceKind::CONTRAVARIANCE));
+  EXPECT_EQ(wrappers.unwrapIfWrapperWithoutRecording(rows[3]), e);
+  EXPECT_EQ(wrappers.unwrapIfWrapperWithoutRecording(rows[4]), Types::NONE());
+}
+
 TEST_F(Wrappers, OptionalTypesKeepTheirKind) {
   const ZorvType nullableBool = TypeCreator::createNullable(Types::BOOLEAN());
   const ZorvType boxed = wrappers.autoboxMaybeOptionalIfWrapperExist(nullableBool);
