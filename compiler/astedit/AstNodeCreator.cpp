@@ -202,6 +202,7 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createVarDeclaratorWithSymbo
   declarator->scope = scope;
   symbol->node = declarator.get();
   symbol->kind = Symbol::Kind::TYPED;
+  symbol->propertyAnswer = 0;
   return declarator;
 }
 

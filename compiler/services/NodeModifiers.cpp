@@ -84,6 +84,19 @@ const parser::Node* declarationOf(const Symbol* symbol) {
   return tree_steps::nodeOfKind<parser::FunctionDeclaration, parser::VariableDeclarator>(symbol);
 }
 
+// Whether the wrappers of a variable declarator's statement hold a property modifier:
+// explicitModifiers(declarator).test(PROPERTY) without building the set. Only a
+// declarator of a variable statement has wrappers, those of the statement.
+bool declaratorIsProperty(const parser::Node* declarator) {
+  const parser::Node* declaration = declarator->parent;
+  const parser::Node* statement = declaration != nullptr ? declaration->parent : nullptr;
+  if (!parser::isa<parser::VariableStatement>(statement)) return false;
+  for (const parser::Node* p = statement->parent; parser::isa<parser::StatementModifier>(p); p = p->parent) {
+    if (static_cast<const parser::StatementModifier*>(p)->modifier == Modifiers::PROPERTY) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const NodeModifiers& modifiers) {
@@ -190,9 +203,29 @@ NodeModifiers NodeModifiersManager::fromSymbol(const Symbol* symbol) const {
 }
 
 bool NodeModifiersManager::isProperty(const Symbol* symbol) const {
-  if (symbol != nullptr && symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
-  const parser::Node* node = declarationOf(symbol);
-  return node != nullptr && hasModifier(node, Modifiers::PROPERTY);
+  if (symbol == nullptr) return false;
+  if (symbol->propertyAnswer != 0) return symbol->propertyAnswer == PROPERTY_YES;
+  if (symbol->kind != Symbol::Kind::TYPED) {
+    if (symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
+    const parser::Node* node = declarationOf(symbol);
+    return node != nullptr && hasModifier(node, Modifiers::PROPERTY);
+  }
+  // A typed symbol remembers its answer when it cannot change while the symbol
+  // keeps its node: it has no function or declarator, or its function's entry is
+  // stored. A declarator's answer is its statement's wrappers, read afresh.
+  const parser::Node* node = tree_steps::nodeOfKind<parser::FunctionDeclaration, parser::VariableDeclarator>(symbol);
+  if (node == nullptr) return remember(symbol, false);
+  if (parser::isa<parser::VariableDeclarator>(node)) return declaratorIsProperty(node);
+  const uint32_t* cached = cache.find(node);
+  if (cached == nullptr && !cacheFunctionModifiers) return wrapperModifiers(node).test(Modifiers::PROPERTY);
+  const bool property = cached != nullptr ? unpacked(*cached).modifiers.test(Modifiers::PROPERTY)
+                                          : fromNode(node).modifiers.test(Modifiers::PROPERTY);
+  return remember(symbol, property);
+}
+
+bool NodeModifiersManager::remember(const Symbol* symbol, bool property) const {
+  if (!cacheReadOnly) symbol->propertyAnswer = property ? PROPERTY_YES : PROPERTY_NO;
+  return property;
 }
 
 bool NodeModifiersManager::isStatic(const Symbol* symbol) const {

@@ -4,6 +4,7 @@
 // wrappers around a declaration, completed by those the language implies
 // (default access, abstract interfaces, final methods that override, ...).
 
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -96,6 +97,12 @@ class NodeModifiersManager {
   // fromNode(node).modifiers.test(modifier), for a modifier that is never implied.
   bool hasModifier(const parser::Node* node, parser::Modifiers modifier) const;
   bool _isRefToProperty(const parser::Expression* expression) const;
+  // Stores the answer on the symbol unless the cache is read-only; returns it.
+  bool remember(const symbol_table::Symbol* symbol, bool property) const;
+
+  // The values of Symbol::propertyAnswer.
+  static constexpr uint8_t PROPERTY_NO = 1;
+  static constexpr uint8_t PROPERTY_YES = 2;
 
   // Both sets of a node in one word, the explicit ones in the upper half: an entry
   // takes two words instead of three.

@@ -230,6 +230,62 @@ TEST(NodeModifiersManagerTest, SymbolQueriesFollowTheFunctionCache) {
   EXPECT_EQ(text(manager.fromNode(method)), "modifiers: public, static; explicitModifiers: static");
 }
 
+// A symbol keeps its property answer only once it cannot change: a function's
+// after its entry is stored, never a declarator's, nothing while the cache is
+// read-only. Each row wraps its declaration in a property wrapper after a first
+// query and expects the second query to see the wrapper or not.
+TEST(NodeModifiersManagerTest, PropertyAnswersKeptOnlyWhenFinal) {
+  struct Row {
+    bool function;  // the method m, else the field x
+    bool cacheFunctions;
+    bool readOnly;
+    bool seesLaterWrapper;
+  };
+  const std::vector<Row> rows = {
+      {true, false, false, true},  // functions not cached: wrappers read afresh
+      {true, true, false, false},  // entry stored: the answer stays
+      {true, true, true, true},    // read-only: nothing stored
+      {false, true, false, true},  // a declarator follows its statement's wrappers
+      {false, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.function << row.cacheFunctions << row.readOnly);
+    Compilation program({"class C { void m() {} int x; }"}, false);
+    NodeModifiersManager manager(program.finder());
+    manager.cacheFunctionModifiers = row.cacheFunctions;
+    manager.cacheReadOnly = row.readOnly;
+    Statement* statement = nullptr;
+    const Symbol* symbol = nullptr;
+    if (row.function) {
+      auto* method = program.node<FunctionDeclaration>("m");
+      statement = method;
+      symbol = method->symbol.get();
+    } else {
+      auto* field = program.node<VariableDeclarator>("x");
+      statement = static_cast<Statement*>(field->parent->parent);
+      symbol = field->symbol.get();
+    }
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_FALSE(manager.isProperty(symbol));
+    wrap(statement, Modifiers::PROPERTY);
+    EXPECT_EQ(manager.isProperty(symbol), row.seesLaterWrapper);
+    EXPECT_EQ(manager.isProperty(symbol), row.seesLaterWrapper);
+  }
+}
+
+// A symbol without a function or declarator answers no and remembers it.
+TEST(NodeModifiersManagerTest, PropertyAnswerOfOtherSymbols) {
+  Compilation program({"class C { void m(int v) {} }"}, false);
+  NodeModifiersManager manager(program.finder());
+  const Symbol* parameter = program.node<FormalParameter>("v")->symbol.get();
+  ASSERT_NE(parameter, nullptr);
+  EXPECT_FALSE(manager.isProperty(parameter));
+  EXPECT_EQ(parameter->propertyAnswer, 1);  // remembered: no
+  // A remembered answer is read without looking at the node.
+  parameter->propertyAnswer = 2;
+  EXPECT_TRUE(manager.isProperty(parameter));
+}
+
 TEST(NodeModifiersManagerTest, DeclaratorsShareTheEntryOfTheirStatement) {
   Compilation program({"class C { int x, y; }"}, false);
   const NodeModifiersManager manager(program.finder());
