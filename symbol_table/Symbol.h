@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -83,8 +84,9 @@ class Symbol : public std::enable_shared_from_this<Symbol> {
   Kind kind;
   // Whether the declaration is a property, remembered by the compiler once the
   // answer can no longer change: 0 not remembered, 1 no, 2 yes. Whoever points the
-  // symbol at another node clears it.
-  mutable uint8_t propertyAnswer = 0;
+  // symbol at another node clears it. Atomic: the checks that run on several
+  // threads may ask about one symbol at once (they all store the same answer).
+  mutable std::atomic<uint8_t> propertyAnswer = 0;
   std::string fqn;  // fully qualified, dot-separated name; empty until a scope sets it
   NodeBase* node;   // the declaring node, not owned; null for overload sets
 };

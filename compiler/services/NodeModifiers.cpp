@@ -1,5 +1,6 @@
 #include "compiler/services/NodeModifiers.h"
 
+#include <atomic>
 #include <cassert>
 #include <ostream>
 
@@ -204,7 +205,9 @@ NodeModifiers NodeModifiersManager::fromSymbol(const Symbol* symbol) const {
 
 bool NodeModifiersManager::isProperty(const Symbol* symbol) const {
   if (symbol == nullptr) return false;
-  if (symbol->propertyAnswer != 0) return symbol->propertyAnswer == PROPERTY_YES;
+  if (const uint8_t known = symbol->propertyAnswer.load(std::memory_order_relaxed); known != 0) {
+    return known == PROPERTY_YES;
+  }
   if (symbol->kind != Symbol::Kind::TYPED) {
     if (symbol->kind == Symbol::Kind::GETTER_AND_SETTER) return true;
     const parser::Node* node = declarationOf(symbol);
@@ -224,7 +227,7 @@ bool NodeModifiersManager::isProperty(const Symbol* symbol) const {
 }
 
 bool NodeModifiersManager::remember(const Symbol* symbol, bool property) const {
-  if (!cacheReadOnly) symbol->propertyAnswer = property ? PROPERTY_YES : PROPERTY_NO;
+  if (!cacheReadOnly) symbol->propertyAnswer.store(property ? PROPERTY_YES : PROPERTY_NO, std::memory_order_relaxed);
   return property;
 }
 
