@@ -74,10 +74,16 @@ TEST(LargeStackTest, TasksRunOnceEachOnTheThreadsAsked) {
     std::atomic<bool> workerStackTooSmall{false};
     std::atomic<size_t> otherThreads{0};
     const pthread_t caller = pthread_self();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     runTasksOnLargeStacks(c.tasks, c.threads, [&](size_t task) {
       ++runs[task];
       if (pthread_equal(pthread_self(), caller)) {
         callerOrder.push_back(task);
+        // On a loaded machine the workers may start after the caller has run every
+        // task: the caller waits (up to ten seconds in all) until one of them has run one.
+        while (!c.allOnCaller && otherThreads == 0 && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       } else {
         ++otherThreads;
         if (stackSizeOfThisThread() < LARGE_STACK_BYTES) workerStackTooSmall = true;

@@ -49,18 +49,19 @@ TEST(DurationMeasurerTest, PrintsLabelValueAndUnit) {
 
 TEST(DurationMeasurerTest, SilentPrintsNothingButReportsStillMoveTheMark) {
   DurationMeasurer measurer(Unit::MILLISECONDS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   measurer.silent = true;
   CerrCapture capture;
   measurer.reportFromStart("a");
   EXPECT_EQ(capture.text(), "");
 
-  // Had the silent report not moved the previous mark, this would print 50 or more.
+  // Had the silent report not moved the previous mark, this would print 200 or more;
+  // the bound leaves room for a loaded machine.
   measurer.silent = false;
   measurer.reportFromPrevious("b");
   const std::string text = capture.text();
   ASSERT_EQ(text.rfind("b took: ", 0), 0u) << text;
-  EXPECT_LT(std::stod(text.substr(8)), 50.0) << text;
+  EXPECT_LT(std::stod(text.substr(8)), 200.0) << text;
   EXPECT_EQ(text.substr(text.size() - 4), "ms.\n");
 }
 
