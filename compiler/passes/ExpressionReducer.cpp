@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <numeric>
-
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/IExpressionReducer.h"
@@ -9,6 +6,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
@@ -184,14 +182,7 @@ class ExpressionReducer final : public IExpressionReducer {
   }
 
   void reduce(Programs& programs, const TaskRunner& runTasks) override {
-    // The largest programs first, so that no thread is left with a large one at the end.
-    std::vector<size_t> order(programs.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    const auto lines = [&](size_t index) {
-      const SourceLocation location = programs[index]->getLoc();
-      return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
     runTasks(programs.size(),
              [&](size_t task) { ExpressionReducerVisitor(creator).visitNode(programs[order[task]].get()); });
   }

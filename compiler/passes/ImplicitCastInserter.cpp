@@ -1,7 +1,5 @@
 #include "compiler/passes/ImplicitCastInserter.h"
 
-#include <algorithm>
-#include <numeric>
 #include <stdexcept>
 
 #include "compiler/astedit/AstModifyHelper.h"
@@ -14,6 +12,7 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
@@ -246,14 +245,7 @@ void ImplicitCastInserter::insert(Programs& programs, const GlobalSymbolFinder& 
   (void)finder.getSystemDictionarySymbol();
   (void)finder.getSystemEnumerationSymbol();
   (void)finder.getSystemFunctionSymbol();
-  // The largest programs first, so that no thread is left with a large one at the end.
-  std::vector<size_t> order(programs.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  const auto lines = [&](size_t index) {
-    const parser::SourceLocation location = programs[index]->getLoc();
-    return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
-  };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
   AstNodeCreator& creator = helper.getNodeCreator();
   runTasks(programs.size(),
            [&](size_t task) { _Visitor(finder, wrappers, creator, utils).visitNode(programs[order[task]].get()); });

@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <mutex>
-#include <numeric>
 #include <stdexcept>
 
 #include "compiler/casts/CompilationServices.h"
@@ -63,10 +61,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
 
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs,
                                    const TaskRunner& runTasks) {
-  size_t userPrograms = 0;
-  while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
-    ++userPrograms;
-  }
+  const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
   size_t next = 0;
   if (userPrograms > 1) {
     // The analyses of the units: one per thread, each reused for the units its thread
@@ -97,14 +92,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
       return *analyses.back();
     };
     std::vector<UnitRecord> records(userPrograms);
-    // The largest units first, so that no thread is left with a large one at the end.
-    std::vector<size_t> order(userPrograms);
-    std::iota(order.begin(), order.end(), size_t{0});
-    const auto lines = [&](size_t unit) {
-      const parser::SourceLocation location = programs[unit]->getLoc();
-      return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, userPrograms);
     runTasks(userPrograms, [&](size_t task) {
       const size_t index = order[task];
       UnitAnalysis& taken = take();

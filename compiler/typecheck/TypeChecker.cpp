@@ -148,10 +148,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   }
   checkingTypeAnnotations = false;
   findLibrarySymbols(globalSymbolFinder);
-  size_t userPrograms = 0;
-  while (userPrograms < programs.size() && !parser::nodeutils::isStdLibNode(programs[userPrograms].get())) {
-    ++userPrograms;
-  }
+  const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
   SharedDeclarations shared;
   found = &shared;
   for (size_t i = 0; i < programs.size(); ++i) {
@@ -224,16 +221,9 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   // A unit marks functions of other programs as handed to external code; the marks
   // are kept per unit and set after the join, in program order.
   std::vector<std::vector<parser::Node*>> externalMarks(userPrograms);
-  // The largest units first, so that no thread is left with a large one at the end.
-  std::vector<size_t> order(userPrograms);
-  for (size_t i = 0; i < userPrograms; ++i) order[i] = i;
-  if (!inOrder) {
-    const auto lines = [&](size_t unit) {
-      const parser::SourceLocation location = programs[unit]->getLoc();
-      return location.end.line - location.start.line;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
-  }
+  // In order when the units run one after another, else the longest first.
+  std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, inOrder ? 0 : userPrograms);
+  for (size_t i = order.size(); i < userPrograms; ++i) order.push_back(i);
   const auto checkUnit = [&](size_t task) {
     const size_t unit = order[task];
     UnitChecker& unitChecker = takeChecker();

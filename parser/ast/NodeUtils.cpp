@@ -1,6 +1,7 @@
 #include "parser/ast/NodeUtils.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "common/StringUtils.h"
 #include "parser/ast/Nodes.h"
@@ -350,6 +351,24 @@ bool nodeutils::isStdLibNode(const Node* n) {
   if (n == nullptr || !n->loc) return true;
   const SourceFileId file = n->loc.file();
   return SourceFiles::isStdLib(file) || SourceFiles::path(file) == nullptr;
+}
+
+size_t nodeutils::countUserPrograms(const std::vector<std::unique_ptr<Program>>& programs) {
+  size_t count = 0;
+  while (count < programs.size() && !isStdLibNode(programs[count].get())) ++count;
+  return count;
+}
+
+std::vector<size_t> nodeutils::longestProgramsFirst(const std::vector<std::unique_ptr<Program>>& programs,
+                                                    size_t count) {
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), size_t{0});
+  const auto lines = [&](size_t index) -> uint32_t {
+    const SourceLocation location = programs[index]->getLoc();
+    return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+  return order;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 namespace zorv::parser {
 
 class FormalParameter;
+class Program;
 class IdentifierType;
 class FunctionDeclaration;
 class ConstructorDeclaration;
@@ -85,6 +86,12 @@ SourceLocation getLocationWithAccessModifier(const Declaration* d);
 void sortLocations(std::vector<SourceLocation*>& locs);
 void sortLocations(std::vector<SourceLocation>& locs);
 bool isStdLibNode(const Node* n);
+// The number of user programs, which come before the library's.
+size_t countUserPrograms(const std::vector<std::unique_ptr<Program>>& programs);
+// The indices of the first count programs, the longest (in lines) first and programs of
+// equal length in their order: threads that take them so are left with no long one at
+// the end.
+std::vector<size_t> longestProgramsFirst(const std::vector<std::unique_ptr<Program>>& programs, size_t count);
 
 // Operators.
 bool isArithmeticOperator(BinaryExpression::Op op);
