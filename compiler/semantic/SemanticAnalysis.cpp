@@ -89,6 +89,13 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
       analyses.giveBack(taken);
     });
     analyses.clear();
+    // The method checks of the steps, done ahead on the threads.
+    std::vector<parser::Declaration*> structures;
+    for (UnitRecord& record : records) {
+      structures.insert(structures.end(), record.structures.begin(), record.structures.end());
+      record.structures = {};
+    }
+    virtualMethodChecker->checkAhead(structures, services, runTasks);
     for (UnitRecord& record : records) join(record);
     next = userPrograms;
   }
