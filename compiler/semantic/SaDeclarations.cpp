@@ -40,6 +40,7 @@ bool SemanticAnalysisImpl::visitRes(parser::InterfaceDeclaration* node) {
       owner.inheritanceValidator->validateInheritance(node);
       owner.virtualMethodChecker->checkAbstractMethods(node);
     });
+    if (unit != nullptr) unit->structures.push_back(node);
     if (node->genericParams)
       genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
     unsupportedGenericValidator->validateBaseTypes(node);
@@ -64,6 +65,7 @@ bool SemanticAnalysisImpl::visitRes(parser::ClassDeclaration* node) {
       owner.inheritanceValidator->validateInheritance(node);
       owner.virtualMethodChecker->checkAbstractMethods(node);
     });
+    if (unit != nullptr) unit->structures.push_back(node);
     if (node->genericParams)
       genericConstraintValidator->validateConstraintDeclarations(symbol.get(), *node->genericParams);
     unsupportedGenericValidator->validateBaseTypes(node);

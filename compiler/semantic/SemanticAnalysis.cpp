@@ -1,7 +1,7 @@
-#include <mutex>
 #include <stdexcept>
 
 #include "compiler/casts/CompilationServices.h"
+#include "compiler/casts/ThreadWorkers.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
@@ -64,47 +64,38 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
   size_t next = 0;
   if (userPrograms > 1) {
-    // The analyses of the units: one per thread, each reused for the units its thread
-    // runs. The first shares this analysis's services, which are idle until the join.
+    // The analyses of the units, one per thread.
     struct UnitAnalysis {
-      std::unique_ptr<CompilationServices> ownServices;
       ErrorLog log;
       std::unique_ptr<SemanticAnalysisImpl> analysis;
     };
-    std::vector<std::unique_ptr<UnitAnalysis>> analyses;
-    std::vector<UnitAnalysis*> idle;
-    std::mutex pool;
-    const auto take = [&]() -> UnitAnalysis& {
-      const std::lock_guard<std::mutex> lock(pool);
-      if (!idle.empty()) {
-        UnitAnalysis* taken = idle.back();
-        idle.pop_back();
-        return *taken;
-      }
+    ThreadWorkers analyses(services, [&](const CompilationServices& unitServices) {
       auto made = std::make_unique<UnitAnalysis>();
-      if (!analyses.empty()) {
-        made->ownServices = std::make_unique<CompilationServices>(services, CompilationServices::ForThread{});
-      }
       made->log = errorLog->forUnit();
-      made->analysis = std::make_unique<SemanticAnalysisImpl>(made->ownServices ? *made->ownServices : services,
-                                                              dependencyGraph, staticConstructors, &made->log);
-      analyses.push_back(std::move(made));
-      return *analyses.back();
-    };
+      made->analysis =
+          std::make_unique<SemanticAnalysisImpl>(unitServices, dependencyGraph, staticConstructors, &made->log);
+      return made;
+    });
     std::vector<UnitRecord> records(userPrograms);
     const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, userPrograms);
     runTasks(userPrograms, [&](size_t task) {
       const size_t index = order[task];
-      UnitAnalysis& taken = take();
+      UnitAnalysis& taken = analyses.take();
       taken.analysis->unit = &records[index];
       taken.analysis->visit(programs[index].get());
       taken.analysis->unit = nullptr;
       records[index].logParts.push_back(std::move(taken.log));
       taken.log = errorLog->forUnit();
-      const std::lock_guard<std::mutex> lock(pool);
-      idle.push_back(&taken);
+      analyses.giveBack(taken);
     });
     analyses.clear();
+    // The method checks of the steps, done ahead on the threads.
+    std::vector<parser::Declaration*> structures;
+    for (UnitRecord& record : records) {
+      structures.insert(structures.end(), record.structures.begin(), record.structures.end());
+      record.structures = {};
+    }
+    virtualMethodChecker->checkAhead(structures, services, runTasks);
     for (UnitRecord& record : records) join(record);
     next = userPrograms;
   }

@@ -94,6 +94,8 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   struct UnitRecord {
     std::vector<ErrorLog> logParts;
     std::vector<std::pair<size_t, SharedStep>> steps;  // the parts before the step, the step
+    // The classes and interfaces whose steps check their methods, in program order.
+    std::vector<parser::Declaration*> structures;
   };
   // Runs the step on this analysis now, or in a unit's walk records it for the join.
   void inProgramOrder(SharedStep step);

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <type_traits>
 
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
 #include "compiler/casts/IEnumUtils.h"
 #include "compiler/casts/IOverloadChooser.h"
+#include "compiler/casts/ThreadWorkers.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -157,37 +157,18 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   }
   found = nullptr;
 
-  // The checkers of the units: one per thread, each reused for the units its thread
-  // runs. The first shares this checker's services, which are idle until the join.
+  // The checkers of the units, one per thread.
   struct UnitChecker {
-    std::unique_ptr<CompilationServices> ownServices;
     ErrorLog log;
     std::unique_ptr<TypeCheckerImpl> checker;
   };
-  std::vector<std::unique_ptr<UnitChecker>> unitCheckers;
-  std::vector<UnitChecker*> idle;
-  std::mutex pool;
-  const auto takeChecker = [&]() -> UnitChecker& {
-    const std::lock_guard<std::mutex> lock(pool);
-    if (!idle.empty()) {
-      UnitChecker* taken = idle.back();
-      idle.pop_back();
-      return *taken;
-    }
+  ThreadWorkers unitCheckers(services, [&](const CompilationServices& unitServices) {
     auto made = std::make_unique<UnitChecker>();
-    if (!unitCheckers.empty()) {
-      made->ownServices = std::make_unique<CompilationServices>(services, CompilationServices::ForThread{});
-    }
     made->log = errorLog.forUnit();
-    made->checker = std::make_unique<TypeCheckerImpl>(made->log, made->ownServices ? *made->ownServices : services);
+    made->checker = std::make_unique<TypeCheckerImpl>(made->log, unitServices);
     made->checker->createComponents();
-    unitCheckers.push_back(std::move(made));
-    return *unitCheckers.back();
-  };
-  const auto giveBack = [&](UnitChecker& checker) {
-    const std::lock_guard<std::mutex> lock(pool);
-    idle.push_back(&checker);
-  };
+    return made;
+  });
 
   // The enumerations of user programs are validated now, when none has a fault: a
   // faulty enumerator is recorded ERROR by the walk of its program, and what another
@@ -195,7 +176,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   common::PointerSet<parser::EnumDeclaration> validated;
   bool inOrder = shared.inOrder;
   if (!inOrder && userPrograms > 1) {
-    UnitChecker& first = takeChecker();
+    UnitChecker& first = unitCheckers.take();
     for (parser::EnumDeclaration* enumeration : shared.enumerations) {
       if (!first.checker->enumerationIsFaultless(enumeration)) {
         inOrder = true;
@@ -212,7 +193,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
       }
       first.checker->validatedEnumerations = &validated;
     }
-    giveBack(first);
+    unitCheckers.giveBack(first);
   }
 
   std::vector<ErrorLog> logs;
@@ -226,12 +207,12 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   for (size_t i = order.size(); i < userPrograms; ++i) order.push_back(i);
   const auto checkUnit = [&](size_t task) {
     const size_t unit = order[task];
-    UnitChecker& unitChecker = takeChecker();
+    UnitChecker& unitChecker = unitCheckers.take();
     unitChecker.checker->validatedEnumerations = validated.empty() ? nullptr : &validated;
     unitChecker.checker->funcMaybeSendToExternalGetter->deferMarks(&externalMarks[unit]);
     unitChecker.checker->visit(programs[unit].get());
     logs[unit].appendUnit(std::move(unitChecker.log));
-    giveBack(unitChecker);
+    unitCheckers.giveBack(unitChecker);
   };
   if (inOrder) {
     for (size_t task = 0; task < userPrograms; ++task) checkUnit(task);

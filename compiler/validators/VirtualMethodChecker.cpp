@@ -1,10 +1,13 @@
 #include "compiler/validators/VirtualMethodChecker.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "compiler/casts/CompilationServices.h"
+#include "compiler/casts/ThreadWorkers.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -62,13 +65,58 @@ ZorvType recordedReturnType(const FunctionDeclaration* declaration) {
 class VirtualMethodChecker::PImpl {
  public:
   PImpl(const NodeModifiersManager& modifiersManager, const ITypeUtils& typeUtils, ErrorLog& errorLog)
-      : modifiersManager(modifiersManager), typeUtils(typeUtils), errorLog(errorLog) {}
+      : modifiersManager(modifiersManager), typeUtils(typeUtils), errorLog(&errorLog), methodTables(&ownTables) {}
+  // A checker of one thread of checkAhead, over the tables of shared.
+  PImpl(PImpl& shared, const NodeModifiersManager& modifiersManager, const ITypeUtils& typeUtils)
+      : modifiersManager(modifiersManager),
+        typeUtils(typeUtils),
+        errorLog(shared.errorLog),
+        methodTables(shared.methodTables) {}
 
   template <class Decl>
   void checkAbstractMethods(Decl* declaration);
+  void checkAhead(const std::vector<parser::Declaration*>& declarations, const CompilationServices& services,
+                  const TaskRunner& runTasks);
 
  private:
   using Set = NodeModifiers::Set;
+
+  // What the check of a declaration reads of its bases.
+  struct BaseList {
+    parser::ClassDeclaration* baseClass = nullptr;
+    ZorvType baseType = Types::NONE();
+    std::vector<std::pair<parser::InterfaceDeclaration*, ZorvType>> interfaces;
+  };
+  // A method of a base overridden by child, or with child null, one whose overloads
+  // need mangling.
+  struct BaseRecord {
+    FunctionDeclaration* method;
+    Symbol* child;
+  };
+  // A declaration checked ahead.
+  struct Ahead {
+    symbol_table::Struct* symbol = nullptr;  // null: there is nothing to check
+    BaseList bases;
+    size_t wave = 0;
+    bool placed = false;  // its wave is known
+    bool reported = false;
+    std::unique_ptr<ErrorLog> log;  // null while the check logged nothing
+    // What the check records on methods of bases, made when it is reported: checks of
+    // one wave may record on the same method, and the order of the records counts.
+    std::vector<BaseRecord> baseRecords;
+  };
+  using AheadMap = std::unordered_map<parser::Declaration*, Ahead>;
+
+  template <class Decl>
+  static BaseList basesOf(Decl* declaration);
+  // The check of the declaration alone: the tables of its bases are made.
+  template <class Decl>
+  void checkOwn(Decl* declaration, symbol_table::Struct* symbol, const BaseList& bases);
+  // Sets the wave of the declaration and of the bases it reaches, appending each to
+  // order after its bases; false on a cycle.
+  bool place(parser::Declaration* declaration, AheadMap& checks, std::vector<parser::Declaration*>& order) const;
+  // Logs what the check of a declaration checked ahead logged, its bases' first.
+  void report(Ahead& check);
 
   void mergeInheritedMethods(MethodTable& target, const MethodTable& source, const ZorvType& baseType) const;
   void processOwnMethods(symbol_table::Struct* symbol, const ZorvType& ownType, MethodTable& table);
@@ -97,26 +145,25 @@ class VirtualMethodChecker::PImpl {
   SourceLocation markedLocation(const FunctionDeclaration* declaration) const;
   SourceLocation overrideSite(const FunctionDeclaration* declaration) const;
 
+  using MethodTables = std::unordered_map<parser::Declaration*, MethodTable>;
+
   const NodeModifiersManager& modifiersManager;
   const ITypeUtils& typeUtils;
-  ErrorLog& errorLog;
-  std::unordered_map<parser::Declaration*, MethodTable> methodTables;
+  ErrorLog* errorLog;
+  MethodTables ownTables;
+  MethodTables* methodTables;  // ownTables, or those of the checker a thread checks ahead for
+  AheadMap ahead;
+  // While checking ahead: where the check keeps its records on methods of bases.
+  std::vector<BaseRecord>* baseRecords = nullptr;
 };
 
 template <class Decl>
-void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
-  if (declaration == nullptr || methodTables.contains(declaration)) return;
-  methodTables.try_emplace(declaration);
+VirtualMethodChecker::PImpl::BaseList VirtualMethodChecker::PImpl::basesOf(Decl* declaration) {
+  BaseList bases;
   const auto symbol = astutils::node_symbols::getSymbolOfNode(declaration);
-  if (!symbol) return;
-  const ZorvType ownType = TypeCreator::createFromSymbol(symbol.get());
-
-  parser::ClassDeclaration* baseClass = nullptr;
   if (symbol->hasBaseClass && !symbol->bases.empty()) {
-    baseClass = parser::dyn_cast<parser::ClassDeclaration>(tree_steps::nodeOf(symbol->bases.front()));
+    bases.baseClass = parser::dyn_cast<parser::ClassDeclaration>(tree_steps::nodeOf(symbol->bases.front()));
   }
-  ZorvType baseType = Types::NONE();
-  std::vector<std::pair<parser::InterfaceDeclaration*, ZorvType>> interfaces;
   for (const auto& entry : declaration->inherits) {
     if (!entry) continue;
     const auto base = global_annotation::getSymbolOfDecl(entry.get());
@@ -124,30 +171,161 @@ void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
     if (base->kind == Symbol::Kind::INTERFACE) {
       const ZorvType& type = global_annotation::getExistingZorvType(entry.get());
       auto* node = parser::dyn_cast<parser::InterfaceDeclaration>(tree_steps::nodeOf(base.get()));
-      if (!isError(type) && node != nullptr) interfaces.emplace_back(node, type);
+      if (!isError(type) && node != nullptr) bases.interfaces.emplace_back(node, type);
     } else if (base->kind == Symbol::Kind::CLASS) {
-      baseType = global_annotation::getExistingZorvType(entry.get());
+      bases.baseType = global_annotation::getExistingZorvType(entry.get());
     }
   }
+  return bases;
+}
 
-  if (baseClass != nullptr) checkAbstractMethods(baseClass);
-  for (const auto& [node, type] : interfaces) checkAbstractMethods(node);
+template <class Decl>
+void VirtualMethodChecker::PImpl::checkAbstractMethods(Decl* declaration) {
+  if (declaration == nullptr) return;
+  if (!ahead.empty()) {
+    const auto found = ahead.find(declaration);
+    if (found != ahead.end()) {
+      report(found->second);
+      return;
+    }
+  }
+  if (methodTables->contains(declaration)) return;
+  methodTables->try_emplace(declaration);
+  const auto symbol = astutils::node_symbols::getSymbolOfNode(declaration);
+  if (!symbol) return;
+  const BaseList bases = basesOf(declaration);
+  if (bases.baseClass != nullptr) checkAbstractMethods(bases.baseClass);
+  for (const auto& [node, type] : bases.interfaces) checkAbstractMethods(node);
+  checkOwn(declaration, symbol.get(), bases);
+}
 
+template <class Decl>
+void VirtualMethodChecker::PImpl::checkOwn(Decl* declaration, symbol_table::Struct* symbol, const BaseList& bases) {
+  const ZorvType ownType = TypeCreator::createFromSymbol(symbol);
   MethodTable table;
-  if (baseClass != nullptr) {
-    const MethodTable& base = methodTables.at(baseClass);
-    if (baseType.getKind() == ZorvType::Kind::STRUCT && baseType.hasGenericArgs()) {
-      mergeInheritedMethods(table, base, baseType);
+  if (bases.baseClass != nullptr) {
+    const MethodTable& base = methodTables->at(bases.baseClass);
+    if (bases.baseType.getKind() == ZorvType::Kind::STRUCT && bases.baseType.hasGenericArgs()) {
+      mergeInheritedMethods(table, base, bases.baseType);
     } else {
       table = base;
     }
   }
-  for (const auto& [node, type] : interfaces) mergeInheritedMethods(table, methodTables.at(node), type);
+  for (const auto& [node, type] : bases.interfaces) mergeInheritedMethods(table, methodTables->at(node), type);
 
-  processOwnMethods(symbol.get(), ownType, table);
-  MethodTable& stored = methodTables.at(declaration);
+  processOwnMethods(symbol, ownType, table);
+  MethodTable& stored = methodTables->at(declaration);
   stored = std::move(table);
-  if constexpr (std::is_same_v<Decl, parser::ClassDeclaration>) checkClassMembers(declaration, symbol.get(), stored);
+  if constexpr (std::is_same_v<Decl, parser::ClassDeclaration>) checkClassMembers(declaration, symbol, stored);
+}
+
+bool VirtualMethodChecker::PImpl::place(parser::Declaration* declaration, AheadMap& checks,
+                                        std::vector<parser::Declaration*>& order) const {
+  const auto [found, added] = checks.try_emplace(declaration);
+  // References to the map's entries stay valid while it grows.
+  Ahead& check = found->second;
+  if (!added) return check.placed;
+  if (auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration)) {
+    if (const auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
+      check.symbol = symbol.get();
+      check.bases = basesOf(node);
+    }
+  } else if (auto* node = parser::dyn_cast<parser::InterfaceDeclaration>(declaration)) {
+    if (const auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
+      check.symbol = symbol.get();
+      check.bases = basesOf(node);
+    }
+  }
+  size_t wave = 0;
+  if (parser::Declaration* base = check.bases.baseClass) {
+    if (!place(base, checks, order)) return false;
+    wave = std::max(wave, checks.at(base).wave + 1);
+  }
+  for (const auto& [node, type] : check.bases.interfaces) {
+    if (!place(node, checks, order)) return false;
+    wave = std::max(wave, checks.at(node).wave + 1);
+  }
+  check.wave = wave;
+  check.placed = true;
+  order.push_back(declaration);
+  return true;
+}
+
+void VirtualMethodChecker::PImpl::checkAhead(const std::vector<parser::Declaration*>& declarations,
+                                             const CompilationServices& services, const TaskRunner& runTasks) {
+  if (!methodTables->empty() || !ahead.empty()) return;
+  AheadMap checks;
+  std::vector<parser::Declaration*> order;
+  for (parser::Declaration* declaration : declarations) {
+    if (declaration != nullptr && !place(declaration, checks, order)) return;
+  }
+  std::vector<std::vector<parser::Declaration*>> waves;
+  for (parser::Declaration* declaration : order) {
+    Ahead& check = checks.at(declaration);
+    if (check.wave >= waves.size()) waves.resize(check.wave + 1);
+    waves[check.wave].push_back(declaration);
+    // Made now, so that the threads only read the map and each fills its own tables.
+    methodTables->try_emplace(declaration);
+  }
+  // A thread's checker logs into a log of its own, handed to the declaration whose
+  // check logged something.
+  struct Checker {
+    ErrorLog log;
+    std::unique_ptr<PImpl> impl;
+  };
+  ThreadWorkers checkers(services, [this](const CompilationServices& own) {
+    auto made = std::make_unique<Checker>();
+    made->log = errorLog->forUnit();
+    made->impl = std::make_unique<PImpl>(*this, own.modifiers(), own.typeUtils());
+    made->impl->errorLog = &made->log;
+    return made;
+  });
+  for (const std::vector<parser::Declaration*>& wave : waves) {
+    const auto checkOne = [&](size_t task) {
+      parser::Declaration* declaration = wave[task];
+      Ahead& check = checks.find(declaration)->second;
+      if (check.symbol == nullptr) return;
+      Checker& taken = checkers.take();
+      PImpl& checker = *taken.impl;
+      checker.baseRecords = &check.baseRecords;
+      if (auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration)) {
+        checker.checkOwn(node, check.symbol, check.bases);
+      } else {
+        checker.checkOwn(static_cast<parser::InterfaceDeclaration*>(declaration), check.symbol, check.bases);
+      }
+      checker.baseRecords = nullptr;
+      if (taken.log.hasErrors() || taken.log.hasWarnings()) {
+        check.log = std::make_unique<ErrorLog>(std::move(taken.log));
+        taken.log = errorLog->forUnit();
+      }
+      checkers.giveBack(taken);
+    };
+    // Starting threads for a few declarations costs more than it saves.
+    constexpr size_t MIN_WAVE_FOR_THREADS = 32;
+    if (wave.size() < MIN_WAVE_FOR_THREADS) {
+      for (size_t task = 0; task < wave.size(); ++task) checkOne(task);
+    } else {
+      runTasks(wave.size(), checkOne);
+    }
+  }
+  ahead = std::move(checks);
+}
+
+void VirtualMethodChecker::PImpl::report(Ahead& check) {
+  if (check.reported) return;
+  check.reported = true;
+  if (check.bases.baseClass != nullptr) checkAbstractMethods(check.bases.baseClass);
+  for (const auto& [node, type] : check.bases.interfaces) checkAbstractMethods(node);
+  for (const BaseRecord& record : check.baseRecords) {
+    if (record.child != nullptr) {
+      global_annotation::insertChildOverrideMethod(record.method, record.child);
+    } else {
+      global_annotation::overloadManglingIsRequired(record.method);
+    }
+  }
+  check.baseRecords = {};
+  if (check.log) errorLog->appendUnit(std::move(*check.log));
+  check.log.reset();
 }
 
 void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, const MethodTable& source,
@@ -225,7 +403,11 @@ void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const Zo
     global_annotation::addParentOverrideMethod(declaration, parent->asSymbolShared());
     if (annotation::isMarkedAsOverloaded(declaration)) {
       if (auto* parentNode = parser::dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(parent))) {
-        global_annotation::overloadManglingIsRequired(parentNode);
+        if (baseRecords != nullptr) {
+          baseRecords->push_back({parentNode, nullptr});
+        } else {
+          global_annotation::overloadManglingIsRequired(parentNode);
+        }
       }
     }
   }
@@ -258,13 +440,13 @@ void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* de
   if (!ownAbstract.empty()) {
     std::vector<SourceLocation> locations{locOf(declaration)};
     locations.insert(locations.end(), ownAbstract.begin(), ownAbstract.end());
-    errorLog.error(ErrorCode::AbstractInConcreteClass, locations);
+    errorLog->error(ErrorCode::AbstractInConcreteClass, locations);
   }
   for (const FunctionDeclaration* member : unimplemented) {
-    errorLog.error(ErrorCode::UnimplementedMember, {locOf(declaration), locOf(member)},
-                   {{"className", symbol->fqn},
-                    {"method_or_property", modifiersOf(member).test(Modifiers::PROPERTY) ? "property" : "method"},
-                    {"methodSignature", signatureOf(member)}});
+    errorLog->error(ErrorCode::UnimplementedMember, {locOf(declaration), locOf(member)},
+                    {{"className", symbol->fqn},
+                     {"method_or_property", modifiersOf(member).test(Modifiers::PROPERTY) ? "property" : "method"},
+                     {"methodSignature", signatureOf(member)}});
   }
 }
 
@@ -272,14 +454,14 @@ void VirtualMethodChecker::PImpl::validateMethodNoParent(FunctionDeclaration* ch
   if (modifiers.test(Modifiers::ABSTRACT)) return;
   if (!modifiers.test(Modifiers::OVERRIDE) && !modifiers.test(Modifiers::OVERWRITE)) return;
   if (modifiers.test(Modifiers::OVERWRITE)) {
-    errorLog.error(ErrorCode::OverwriteNonExistent,
-                   {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
-                   {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", kindWord(child)}});
+    errorLog->error(ErrorCode::OverwriteNonExistent,
+                    {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE)},
+                    {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", kindWord(child)}});
     return;
   }
   if (astutils::declarations::isInterfaceMethod(child)) return;
-  errorLog.error(ErrorCode::OverrideNonExistent, {overrideSite(child)},
-                 {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
+  errorLog->error(ErrorCode::OverrideNonExistent, {overrideSite(child)},
+                  {{"method_getter_or_setter", kindWord(child)}, {"fqn", fqnOf(child)}});
 }
 
 bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* child, Set c, Symbol* parent,
@@ -296,14 +478,14 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
   }
   if (c.test(Modifiers::OVERWRITE)) return validateMethodOverwrite(child, parentNode);
   if (!p.test(Modifiers::VIRTUAL)) {
-    errorLog.error(ErrorCode::OverrideNonVirtual, {overrideSite(child), locOf(parentNode)}, {{"fqn", parent->fqn}});
+    errorLog->error(ErrorCode::OverrideNonVirtual, {overrideSite(child), locOf(parentNode)}, {{"fqn", parent->fqn}});
     return false;
   }
   if (p.test(Modifiers::FINAL)) {
-    errorLog.error(ErrorCode::OverrideFinal, {overrideSite(child), locOf(parentNode)},
-                   {{"childSignature", signatureOf(child)},
-                    {"parentSignature", signatureOf(parentNode)},
-                    {"method_getter_or_setter", kindWord(child)}});
+    errorLog->error(ErrorCode::OverrideFinal, {overrideSite(child), locOf(parentNode)},
+                    {{"childSignature", signatureOf(child)},
+                     {"parentSignature", signatureOf(parentNode)},
+                     {"method_getter_or_setter", kindWord(child)}});
     return false;
   }
   // The locations with modifiers are found only for a report.
@@ -313,26 +495,30 @@ bool VirtualMethodChecker::PImpl::validateMethodWithParent(FunctionDeclaration* 
   };
   if (interfaceParent) {
     if (!c.test(Modifiers::PUBLIC)) {
-      errorLog.error(ErrorCode::InterfaceImplementationNotPublic, wide());
+      errorLog->error(ErrorCode::InterfaceImplementationNotPublic, wide());
       return false;
     }
   } else if (accessLevel(c) != accessLevel(p)) {
-    errorLog.error(ErrorCode::OverrideAccessChange, wide(),
-                   {{"parentSignature", signatureOf(parentNode)}, {"childSignature", signatureOf(child)}});
+    errorLog->error(ErrorCode::OverrideAccessChange, wide(),
+                    {{"parentSignature", signatureOf(parentNode)}, {"childSignature", signatureOf(child)}});
     return false;
   }
   if (c.test(Modifiers::PROPERTY) != p.test(Modifiers::PROPERTY)) {
-    errorLog.error(
+    errorLog->error(
         c.test(Modifiers::PROPERTY) ? ErrorCode::MethodOverriddenAsProperty : ErrorCode::PropertyOverriddenAsMethod,
         wide(), {{"fqnParent", parent->fqn}, {"fqnChild", fqnOf(child)}});
     return false;
   }
   if (isError(global_annotation::getZorvType(parentNode))) return false;
   if (recordedReturnType(child) == key.returnType) {
-    global_annotation::insertChildOverrideMethod(parentNode, child->symbol.get());
+    if (baseRecords != nullptr) {
+      baseRecords->push_back({parentNode, child->symbol.get()});
+    } else {
+      global_annotation::insertChildOverrideMethod(parentNode, child->symbol.get());
+    }
     return true;
   }
-  errorLog.error(ErrorCode::OverrideReturnType, {locOf(child), locOf(parentNode)}, {{"fqnChild", fqnOf(child)}});
+  errorLog->error(ErrorCode::OverrideReturnType, {locOf(child), locOf(parentNode)}, {{"fqnChild", fqnOf(child)}});
   return false;
 }
 
@@ -399,8 +585,8 @@ void VirtualMethodChecker::PImpl::raiseShadowingWithoutOverwriteErr(FunctionDecl
   const ErrorCode code = p.test(Modifiers::FINAL)     ? ErrorCode::ShadowsFinal
                          : p.test(Modifiers::VIRTUAL) ? ErrorCode::ShadowsVirtual
                                                       : ErrorCode::ShadowsMember;
-  errorLog.error(code, {locOf(child), markedLocation(parent)},
-                 {{"childSignature", signatureOf(child)}, {"parentSignature", signatureOf(parent)}});
+  errorLog->error(code, {locOf(child), markedLocation(parent)},
+                  {{"childSignature", signatureOf(child)}, {"parentSignature", signatureOf(parent)}});
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration* child,
@@ -408,22 +594,23 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAbstractErr(FunctionDeclaration*
   const ErrorLog::Locations locations{parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
                                       markedLocation(parent)};
   if (astutils::declarations::isInterfaceMethod(parent)) {
-    errorLog.error(ErrorCode::OverwriteInterfaceMember, locations, {{"parentSignature", signatureOf(parent)}});
+    errorLog->error(ErrorCode::OverwriteInterfaceMember, locations, {{"parentSignature", signatureOf(parent)}});
   } else {
-    errorLog.error(ErrorCode::OverwriteAbstract, locations,
-                   {{"parentSignature", signatureOf(parent)}, {"parentMethodOrGetterOrSetter", kindWord(parent)}});
+    errorLog->error(ErrorCode::OverwriteAbstract, locations,
+                    {{"parentSignature", signatureOf(parent)}, {"parentMethodOrGetterOrSetter", kindWord(parent)}});
   }
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwriteStaticErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
   const bool staticParent = modifiersOf(parent).test(Modifiers::STATIC);
-  errorLog.error(staticParent ? ErrorCode::OverwriteStaticAsInstance : ErrorCode::OverwriteInstanceAsStatic,
-                 {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
-                  staticParent ? parser::nodeutils::getLocationWithModifier(parent, Modifiers::STATIC) : locOf(parent)},
-                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
-                  {"childMethodOrGetterOrSetter", kindWord(child)},
-                  {"childSignature", signatureOf(child)},
-                  {"parentSignature", signatureOf(parent)}});
+  errorLog->error(
+      staticParent ? ErrorCode::OverwriteStaticAsInstance : ErrorCode::OverwriteInstanceAsStatic,
+      {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+       staticParent ? parser::nodeutils::getLocationWithModifier(parent, Modifiers::STATIC) : locOf(parent)},
+      {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+       {"childMethodOrGetterOrSetter", kindWord(child)},
+       {"childSignature", signatureOf(child)},
+       {"parentSignature", signatureOf(parent)}});
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclaration* child,
@@ -432,18 +619,18 @@ void VirtualMethodChecker::PImpl::raiseOverwriteAccessModifierErr(FunctionDeclar
   const Modifiers level = p.test(Modifiers::PUBLIC)      ? Modifiers::PUBLIC
                           : p.test(Modifiers::PROTECTED) ? Modifiers::PROTECTED
                                                          : Modifiers::PRIVATE;
-  errorLog.error(ErrorCode::OverwriteAccessChange,
-                 {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
-                  parser::nodeutils::getLocationWithAccessModifier(parent)},
-                 {{"parentMethodOrGetterOrSetter", kindWord(parent)},
-                  {"childMethodOrGetterOrSetter", kindWord(child)},
-                  {"parentAccessModifier", parser::to_string(level)},
-                  {"childSignature", signatureOf(child)},
-                  {"parentSignature", signatureOf(parent)}});
+  errorLog->error(ErrorCode::OverwriteAccessChange,
+                  {parser::nodeutils::getLocationWithModifier(child, Modifiers::OVERWRITE),
+                   parser::nodeutils::getLocationWithAccessModifier(parent)},
+                  {{"parentMethodOrGetterOrSetter", kindWord(parent)},
+                   {"childMethodOrGetterOrSetter", kindWord(child)},
+                   {"parentAccessModifier", parser::to_string(level)},
+                   {"childSignature", signatureOf(child)},
+                   {"parentSignature", signatureOf(parent)}});
 }
 
 void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration* child, FunctionDeclaration* parent) {
-  errorLog.error(
+  errorLog->error(
       ErrorCode::OverwriteKindChange,
       {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
        parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
@@ -455,7 +642,7 @@ void VirtualMethodChecker::PImpl::raiseOverwritePropertyErr(FunctionDeclaration*
 
 void VirtualMethodChecker::PImpl::raiseOverwriteDifferentReturnTypeErr(FunctionDeclaration* child,
                                                                        FunctionDeclaration* parent) {
-  errorLog.error(
+  errorLog->error(
       ErrorCode::OverwriteReturnType,
       {parser::nodeutils::getLocWithAllAvailableModifiers(child, Set{Modifiers::PROPERTY, Modifiers::OVERWRITE}),
        parser::nodeutils::getLocWithAllAvailableModifiers(parent, Set{Modifiers::PROPERTY})},
@@ -469,6 +656,11 @@ VirtualMethodChecker::VirtualMethodChecker(const GlobalSymbolFinder&, const Node
     : impl(std::make_unique<PImpl>(modifiers, typeUtils, *errorLog)) {}
 
 VirtualMethodChecker::~VirtualMethodChecker() = default;
+
+void VirtualMethodChecker::checkAhead(const std::vector<parser::Declaration*>& declarations,
+                                      const CompilationServices& services, const TaskRunner& runTasks) {
+  impl->checkAhead(declarations, services, runTasks);
+}
 
 void VirtualMethodChecker::checkAbstractMethods(parser::ClassDeclaration* declaration) {
   impl->checkAbstractMethods(declaration);

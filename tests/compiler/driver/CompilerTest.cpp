@@ -287,6 +287,33 @@ std::string typeFaultsOf(const std::string& name, const std::string& other, cons
          other + ".f1(2) * 2; }\n}\n";
 }
 
+// A module of n classes, each deriving from the abstract class Shapes9.Base and the
+// interface Shapes9.Named, with total() and names() reaching their methods only through
+// those; enough in three files for their methods to be checked on several threads.
+// A faulty module leaves area() unimplemented and overrides twice(), which is not virtual.
+std::string overridersOf(const std::string& name, size_t n, bool faulty = false) {
+  std::string text = "import Shapes9;\nmodule " + name + " {\n";
+  std::string total = "  public int total() {\n    int t = 0;\n";
+  std::string names = "  public string names() {\n    string t = \"\";\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    text += "  public class " + k + " : Shapes9.Base, Shapes9.Named {\n";
+    text += faulty ? "    public override int twice() { return 0; }\n"
+                   : "    public override int area() { return " + std::to_string(i + 1) + "; }\n";
+    text += "    public override string name() { return \"" + name + std::to_string(i) + "\"; }\n  }\n";
+    total += "    Shapes9.Base s" + std::to_string(i) + " = new " + k + "();\n    t = t + s" + std::to_string(i) +
+             ".twice();\n";
+    names += "    Shapes9.Named n" + std::to_string(i) + " = new " + k + "();\n    t = t + n" + std::to_string(i) +
+             ".name();\n";
+  }
+  return text + total + "    return t;\n  }\n" + names + "    return t;\n  }\n}\n";
+}
+
+const char* const SHAPES9 =
+    "module Shapes9 {\n  public interface Named {\n    string name();\n  }\n"
+    "  public abstract class Base {\n    public abstract int area();\n"
+    "    public int twice() { return this.area() * 2; }\n  }\n}\n";
+
 const char* const SHAPES =
     "module Shapes {\n  public abstract class Shape {\n    public abstract int area();\n"
     "    public int size() { return 1; }\n  }\n}\n";
@@ -455,6 +482,27 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
              "  public int h() { A6.Outer o = new A6.Outer(); string s = o.w(); return 1; }\n}\n",
          false},
         {"/main.zorv", main, false}},
+       "",
+       nullptr},
+      // The methods of classes of several files are checked against their bases on
+      // several threads, bases first; what DCE keeps and the messages stay the same.
+      {"classes of several files implementing the bases of a later file",
+       {{"/b.zorv", overridersOf("B9", 12), false},
+        {"/c.zorv", overridersOf("C9", 12), false},
+        {"/d.zorv", overridersOf("D9", 12), false},
+        {"/s.zorv", SHAPES9, false},
+        {"/main.zorv",
+         "import System;\nimport B9;\nimport C9;\nimport D9;\n"
+         "Console.log(B9.total().toString() + B9.names() + C9.total().toString() + D9.names());\n",
+         false}},
+       "",
+       "156B90B91B92B93B94B95B96B97B98B99B910B911156D90D91D92D93D94D95D96D97D98D99D910D911\n"},
+      {"method faults in classes of several files",
+       {{"/b.zorv", overridersOf("B9", 12, true), false},
+        {"/c.zorv", overridersOf("C9", 12), false},
+        {"/d.zorv", overridersOf("D9", 12, true), false},
+        {"/s.zorv", SHAPES9, false},
+        {"/main.zorv", "import System;\nimport B9;\nConsole.log(B9.names());\n", false}},
        "",
        nullptr},
       // A generic class, overloads, a property, a nullable result and an enumeration with

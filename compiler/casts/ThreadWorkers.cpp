@@ -1,0 +1,39 @@
+#include "compiler/casts/ThreadWorkers.h"
+
+#include "compiler/casts/CompilationServices.h"
+
+namespace zorv::compiler {
+
+ThreadWorkerPool::ThreadWorkerPool(const CompilationServices& shared) : shared(shared) {}
+
+ThreadWorkerPool::~ThreadWorkerPool() = default;
+
+void ThreadWorkerPool::clear() {
+  idle.clear();
+  workers.clear();
+  ownServices.clear();
+}
+
+void* ThreadWorkerPool::take(Maker maker, const void* make, Deleter deleter) {
+  const std::lock_guard<std::mutex> hold(lock);
+  if (!idle.empty()) {
+    void* taken = idle.back();
+    idle.pop_back();
+    return taken;
+  }
+  const CompilationServices* services = &shared;
+  if (!workers.empty()) {
+    ownServices.push_back(std::make_unique<CompilationServices>(shared, CompilationServices::ForThread{}));
+    services = ownServices.back().get();
+  }
+  std::unique_ptr<void, Deleter> made(maker(make, *services), deleter);
+  workers.push_back(std::move(made));
+  return workers.back().get();
+}
+
+void ThreadWorkerPool::giveBack(void* worker) {
+  const std::lock_guard<std::mutex> hold(lock);
+  idle.push_back(worker);
+}
+
+}  // namespace zorv::compiler
