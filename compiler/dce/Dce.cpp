@@ -1215,8 +1215,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       symbol_table::Struct* symbol;
       std::size_t next;
     };
-    if (ancestorTypes.contains(symbol)) return;
-    ancestorTypes[symbol];
+    if (!ancestorTypes.try_emplace(symbol).second) return;
     std::vector<Frame> stack{{symbol, 0}};
     while (!stack.empty()) {
       Frame& frame = stack.back();
@@ -1228,8 +1227,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
           continue;
         }
         symbol_table::Struct* baseSymbol = base.getStructSymbol().get();
-        if (!ancestorTypes.contains(baseSymbol)) {
-          ancestorTypes[baseSymbol];
+        if (ancestorTypes.try_emplace(baseSymbol).second) {
           stack.push_back({baseSymbol, 0});
           continue;
         }
@@ -1251,8 +1249,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void countMultiImplInterfaces(symbol_table::Struct* symbol) {
     if (symbol->kind == Symbol::Kind::INTERFACE || codeInfo.multiImplInterfaceInfo == nullptr) return;
+    const auto& types = ancestorTypes[symbol];
+    // An interface counted twice needs two types.
+    if (types.size() < 2) return;
     std::unordered_map<symbol_table::Struct*, uint32_t> counts;
-    for (const ZorvType& type : ancestorTypes[symbol]) {
+    for (const ZorvType& type : types) {
       symbol_table::Struct* ancestor = type.getStructSymbol().get();
       if (++counts[ancestor] >= 2 && ancestor->kind == Symbol::Kind::INTERFACE) {
         if (auto* declaration = nodeAs<parser::InterfaceDeclaration>(ancestor)) {
