@@ -159,8 +159,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         // Forgets what the look at the declarations gathered.
         clear();
         if (skip) {
-          // The first marking run keeps about as many as the trees declare.
-          lastUsedCount = hints->declarations;
+          // The first marking run keeps about what the walk would have met: about
+          // seven in eight of the declarations of the trees (between four in five
+          // and nine in ten in the programs measured). The peak memory follows it.
+          lastUsedCount = hints->declarations - hints->declarations / 8;
           return std::move(codeInfo);
         }
       }
