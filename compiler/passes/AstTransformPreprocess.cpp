@@ -130,7 +130,8 @@ class CodeInfoHintGatherer {
   // The arguments converted to the parameter types of the callee.
   void arguments(const Expression* callee, const std::vector<std::unique_ptr<Expression>>& values) {
     if (callee == nullptr || !anyDictionary(values)) return;
-    const auto params = global_annotation::getZorvType(callee).getParamTypes(static_cast<int>(values.size()));
+    // Found without failing on a callee the run passes over (one that is no function).
+    const auto params = global_annotation::getZorvType(callee).findParamTypes(static_cast<int>(values.size()));
     if (params == nullptr) return;
     for (size_t i = 0; i < values.size() && i < params->size(); ++i) {
       if (values[i] != nullptr) note(values[i].get(), (*params)[i]);
