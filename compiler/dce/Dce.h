@@ -15,10 +15,12 @@
 #include "compiler/dce/SystemDictionaryInfo.h"
 
 namespace zorv::parser {
+class Expression;
 class Program;
-}
+}  // namespace zorv::parser
 
 namespace zorv::symbol_table {
+class Struct;
 class Symbol;
 }
 
@@ -27,6 +29,7 @@ namespace zorv::compiler {
 class ErrorLog;
 class GlobalSymbolFinder;
 class NodeModifiersManager;
+class ZorvType;
 
 class Dce {
  public:
@@ -55,6 +58,18 @@ class Dce {
     std::unique_ptr<MultiImplInterfaceInfo> multiImplInterfaceInfo;
   };
 
+  // What a walk of all trees just before the information run found: when no
+  // conversion there can join a dictionary type with another type and no declared
+  // class or interface inherits an interface twice, the run has nothing to find.
+  struct CodeInfoHints {
+    // Some conversion in the trees is one the run records (recordsDictionaryConversion).
+    bool dictionaryConversion = false;
+    // The classes and interfaces declared in the trees.
+    std::vector<symbol_table::Struct*> structs;
+    // The functions, constructors, variables and classes declared in the trees.
+    size_t declarations = 0;
+  };
+
   class PImpl;
 
   // All four are held by reference and must outlive the object.
@@ -68,7 +83,15 @@ class Dce {
   // happens and *out is left as it was.
   void markAllUsedFunctions(Maybe<parser::Program*> mainProgram, const Programs& programs, DceResult* out);
   // The information run: dictionary conversions and interfaces inherited twice.
-  CodeInfo collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs);
+  // With hints that leave it nothing to find, it hands out empty records without
+  // walking the trees.
+  CodeInfo collectCodeInfo(Maybe<parser::Program*> mainProgram, const Programs& programs,
+                           const CodeInfoHints* hints = nullptr);
+  // Whether the information run records the conversion of the value to the target
+  // type: from a dictionary to System.Object or to another dictionary type, unless
+  // the value is an argument of a call.
+  static bool recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
+                                          const ZorvType& target);
 
  private:
   std::unique_ptr<PImpl> impl;

@@ -7,6 +7,7 @@
 #include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/dce/Dce.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -100,11 +101,83 @@ class RefSiteWalk final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   RefSiteGatherer& gatherer;
 };
 
+// Notes, for the information run of dead-code elimination, whether a conversion of
+// the prepared trees is one the run records, and the declared classes and
+// interfaces. Each conversion is looked at once its operands are final, after the
+// walk of its children, with the target type the run takes.
+class CodeInfoHintGatherer {
+ public:
+  CodeInfoHintGatherer(const GlobalSymbolFinder& finder, Dce::CodeInfoHints* hints)
+      : finder(finder),
+        hints(hints),
+        dictionaryClass(hints != nullptr && finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get()
+                                                                  : nullptr) {}
+
+  // The value converted to the type of the target node.
+  void conversion(const Expression* value, const Node* target) {
+    if (mayBeDictionary(value)) note(value, global_annotation::getZorvType(target));
+  }
+  // The elements of a typed array converted to its element type.
+  void elements(const ArrayExpression* array) {
+    if (!anyDictionary(array->elements)) return;
+    const ZorvType& type = global_annotation::getZorvType(array);
+    if (!type.isNonEmptyTypedArray()) return;
+    const ZorvType element = type.getArrayElementType();
+    for (const auto& item : array->elements) {
+      if (item != nullptr) note(item.get(), element);
+    }
+  }
+  // The arguments converted to the parameter types of the callee.
+  void arguments(const Expression* callee, const std::vector<std::unique_ptr<Expression>>& values) {
+    if (callee == nullptr || !anyDictionary(values)) return;
+    // Found without failing on a callee the run passes over (one that is no function).
+    const auto params = global_annotation::getZorvType(callee).findParamTypes(static_cast<int>(values.size()));
+    if (params == nullptr) return;
+    for (size_t i = 0; i < values.size() && i < params->size(); ++i) {
+      if (values[i] != nullptr) note(values[i].get(), (*params)[i]);
+    }
+  }
+  void declared(const std::shared_ptr<symbol_table::Struct>& symbol) {
+    if (hints != nullptr && symbol != nullptr) hints->structs.push_back(symbol.get());
+  }
+  // A declaration that a walk of the program may meet.
+  void declaration() {
+    if (hints != nullptr) ++hints->declarations;
+  }
+
+ private:
+  void note(const Expression* value, const ZorvType& target) {
+    if (Dce::recordsDictionaryConversion(finder, value, target)) hints->dictionaryConversion = true;
+  }
+  // Whether the value is of a dictionary type while no conversion has been noted.
+  bool mayBeDictionary(const Expression* value) const {
+    if (dictionaryClass == nullptr || value == nullptr || hints->dictionaryConversion) return false;
+    const ZorvType& type = global_annotation::getZorvType(value);
+    return type.getKind() == ZorvType::Kind::STRUCT && type.getStructSymbol().get() == dictionaryClass;
+  }
+  bool anyDictionary(const std::vector<std::unique_ptr<Expression>>& values) const {
+    for (const auto& value : values) {
+      if (mayBeDictionary(value.get())) return true;
+    }
+    return false;
+  }
+
+  const GlobalSymbolFinder& finder;
+  Dce::CodeInfoHints* hints;
+  // Null when no hints are asked for or the program has no dictionary class.
+  const symbol_table::Struct* dictionaryClass;
+};
+
 class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
-              RefSiteGatherer& sites)
-      : finder(finder), modifiers(modifiers), helper(helper), creator(helper.getNodeCreator()), sites(sites) {}
+              RefSiteGatherer& sites, CodeInfoHintGatherer& hints)
+      : finder(finder),
+        modifiers(modifiers),
+        helper(helper),
+        creator(helper.getNodeCreator()),
+        sites(sites),
+        hints(hints) {}
 
   using SkipTypeAnnotations::visit;
 
@@ -159,7 +232,10 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
   void visit(NewExpression* node) override {
     visitChildren(node);
-    if (!finder.isSystemDictionary(global_annotation::getZorvType(node))) return;
+    if (!finder.isSystemDictionary(global_annotation::getZorvType(node))) {
+      hints.arguments(node->callee.get(), node->arguments);
+      return;
+    }
     auto backing = creator.createEmptyObjectExpression(node->scope.lock());
     annotation::markAsDictionaryBacking(backing.get());
     backing->parent = node;
@@ -171,6 +247,7 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
                                       TypeCreator::createFunctionTypeWithExtraParam(ctorType, Types::EXTERNAL(), 0));
       }
     }
+    hints.arguments(node->callee.get(), node->arguments);
   }
 
   void visit(CallExpression* node) override {
@@ -178,11 +255,47 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     const size_t place = sites.enterCall();
     visitChildren(node);
     sites.leaveCall(node, place);
+    hints.arguments(node->callee.get(), node->arguments);
+  }
+
+  void visit(ReturnStatement* node) override {
+    visitChildren(node);
+    hints.conversion(node->argument.get(), node);
+  }
+
+  void visit(FunctionDeclaration* node) override {
+    hints.declaration();
+    visitChildren(node);
+  }
+
+  void visit(VariableDeclarator* node) override {
+    hints.declaration();
+    visitChildren(node);
+    auto* declaration = dyn_cast<VariableDeclaration>(node->parent);
+    if (declaration != nullptr && declaration->type != nullptr)
+      hints.conversion(node->init.get(), declaration->type.get());
+  }
+
+  void visit(CastExpression* node) override {
+    visitChildren(node);
+    if (node->type != nullptr) hints.conversion(node->expression.get(), node->type.get());
+  }
+
+  void visit(AssignmentExpression* node) override {
+    visitChildren(node);
+    if (node->left != nullptr) hints.conversion(node->right.get(), node->left.get());
+  }
+
+  void visit(ArrayExpression* node) override {
+    visitChildren(node);
+    hints.elements(node);
   }
 
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
+    hints.declared(currentStruct);
+    hints.declaration();
     addFakeConstructor(node);
     visitChildren(node);
   }
@@ -190,10 +303,12 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   void visit(InterfaceDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
+    hints.declared(currentStruct);
     visitChildren(node);
   }
 
   void visit(ConstructorDeclaration* node) override {
+    hints.declaration();
     visitChildren(node);
     const auto* owner = global_annotation::getStructSymbol(node);
     if (owner == nullptr || !*owner || !finder.isSystemDictionary(*owner)) return;
@@ -267,6 +382,7 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   AstModifyHelper& helper;
   AstNodeCreator& creator;
   RefSiteGatherer& sites;
+  CodeInfoHintGatherer& hints;
   std::shared_ptr<symbol_table::Struct> currentStruct;
 };
 
@@ -274,11 +390,12 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
 FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& programs, const GlobalSymbolFinder& finder,
                                                                   const NodeModifiersManager& modifiers,
-                                                                  AstModifyHelper& helper) {
+                                                                  AstModifyHelper& helper, Dce::CodeInfoHints* hints) {
   const RefTargets targets(finder);
   RefSites sites;
   RefSiteGatherer gatherer(targets, sites);
-  _Preprocess visitor(finder, modifiers, helper, gatherer);
+  CodeInfoHintGatherer hintGatherer(finder, hints);
+  _Preprocess visitor(finder, modifiers, helper, gatherer, hintGatherer);
   for (auto& program : programs) visitor.visitNode(program.get());
   return sites;
 }

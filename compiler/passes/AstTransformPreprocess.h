@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/dce/Dce.h"
 #include "compiler/passes/FuncSpecializedRefReplacer.h"
 
 namespace zorv::parser {
@@ -21,9 +22,12 @@ class AstTransformPreprocess {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  // Also gathers, in the same walk, the places that FuncSpecializedRefReplacer may rewrite.
+  // Also gathers, in the same walk, the places that FuncSpecializedRefReplacer may
+  // rewrite and, when hints are asked for, what the information run of dead-code
+  // elimination can find in the prepared trees.
   static FuncSpecializedRefReplacer::Sites prepare(Programs& programs, const GlobalSymbolFinder& finder,
-                                                   const NodeModifiersManager& modifiers, AstModifyHelper& helper);
+                                                   const NodeModifiersManager& modifiers, AstModifyHelper& helper,
+                                                   Dce::CodeInfoHints* hints = nullptr);
 };
 
 }  // namespace zorv::compiler

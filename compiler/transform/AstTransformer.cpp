@@ -70,9 +70,11 @@ class AstTransformerImpl final : public IAstTransformer {
     step("internal holders");
     H.createInternalFreeFunctionsContainers(programs, mainProgram);
     step("preprocess");
-    const FuncSpecializedRefReplacer::Sites refSites = AstTransformPreprocess::prepare(*programs, S, modifiers, H);
+    Dce::CodeInfoHints hints;
+    const FuncSpecializedRefReplacer::Sites refSites =
+        AstTransformPreprocess::prepare(*programs, S, modifiers, H, &hints);
     step("code information");
-    Dce::CodeInfo codeInfo = dce.collectCodeInfo(mainProgram, *programs);
+    Dce::CodeInfo codeInfo = dce.collectCodeInfo(mainProgram, *programs, &hints);
     step("multi-implemented interfaces");
     std::unique_ptr<MultiImplInterfaceInfo> result = codeInfo.takeMultiImplInterfaceInfo();
     if (!result) result = std::make_unique<MultiImplInterfaceInfo>(S);

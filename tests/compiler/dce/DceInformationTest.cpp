@@ -119,5 +119,66 @@ TEST(DceInformation, InterfacesInheritedTwice) {
   }
 }
 
+// The compiled program of a snippet; empty when it does not compile.
+std::string compiled(const std::string& source) {
+  std::string out;
+  auto compiler = ICompiler::create();
+  auto result = compiler->compile({{"/t.zorv", source, false}}, out, false);
+  EXPECT_FALSE(result.first.hasErrors()) << source;
+  return out;
+}
+
+// In a whole compilation the information run walks nothing when the prepared
+// trees hold no conversion it could record: each dictionary below reaches
+// System.Object by one conversion only, deep in a body that calls, a closure and
+// a loop reach, and must then stay an object of the dictionary class.
+TEST(DceInformation, OneDictionaryConversionDeepInABodyIsFound) {
+  struct Case {
+    const char* what;
+    const char* conversion;
+    bool keepsClass;
+  };
+  const Case cases[] = {
+      {"returned", "if (d.length > 0) { return d; }\n      return new K(this);", true},
+      {"initialising a variable",
+       "for (int i = 0; i < 1; i++) { System.Object o = d; return o; }\n"
+       "      return new K(this);",
+       true},
+      {"cast", "return d.length > 0 ? (System.Object) d : new K(this);", true},
+      {"assigned", "System.Object o = new K(this);\n      while (o instanceof K) { o = d; }\n      return o;", true},
+      {"an array element", "System.Object[] all = [new K(this), d];\n      return all[1] ?? new K(this);", true},
+      {"a constructor argument", "return new K(d).held;", true},
+      {"never converted", "System.Dictionary<int> e = d;\n      return new K(this);", false},
+      {"passed to a function, which records nothing", "return take(d);", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = std::string("import System;\n") +
+                               "class K { public System.Object held; public K(System.Object v) { held = v; } }\n"
+                               "System.Object take(System.Object o) { return new K(o); }\n"
+                               "class Inner {\n"
+                               "  System.Object convert(System.Dictionary<int> d) {\n"
+                               "    int(int) twice = int(int n) {\n"
+                               "      return n * 2;\n"
+                               "    };\n"
+                               "    if (twice(1) == 2) {\n      " +
+                               c.conversion +
+                               "\n    }\n"
+                               "    return d.length > 0 ? new K(this) : new K(this);\n"
+                               "  }\n"
+                               "}\n"
+                               "class Outer { public string run() {\n"
+                               "  System.Dictionary<int> d = {};\n"
+                               "  d[\"a\"] = 1;\n"
+                               "  string() call = string() { return new Inner().convert(d).toString(); };\n"
+                               "  return call();\n"
+                               "} }\n"
+                               "Console.log(new Outer().run());\n";
+    const std::string out = compiled(source);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.find("new System.Dictionary(") != std::string::npos, c.keepsClass) << out;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
