@@ -166,8 +166,8 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
   return seed;
 }
 
-std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
-                                                                 const ZorvType& source, const ZorvType& target) {
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,
+                                                                                 const ZorvType& target) {
   auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
   ConvertingConstructor& entry = found->second;
   if (inserted) {
@@ -179,6 +179,16 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
     if (entry.constructor) entry.calleeName = AstNodeCreator::calleeNameOf(*entry.constructor);
   }
+  return entry;
+}
+
+std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
+                                                                 const ZorvType& source, const ZorvType& target) {
+  return constructWith(std::move(expr), convertingConstructorOf(source, target), target);
+}
+
+std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expression> expr,
+                                                           ConvertingConstructor& entry, const ZorvType& target) {
   const SymbolPtr& constructor = entry.constructor;
   if (!constructor) common::internalError("no constructor converts the value to the class");
 
@@ -209,8 +219,9 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Ex
     const ZorvType& valueType = records::getZorvType(expr.get());
     wrapperType = wrapperManager.getWrapperOf(valueType.getOptionalBaseType());
   }
-  const ZorvType wrapped = wrapperManager.getWrappedFor(wrapperType);
-  return wrapByCastViaConstr(std::move(expr), wrapped, wrapperType);
+  auto [found, inserted] = boxingConstructors.try_emplace(wrapperType, nullptr);
+  if (inserted) found->second = &convertingConstructorOf(wrapperManager.getWrappedFor(wrapperType), wrapperType);
+  return constructWith(std::move(expr), *found->second, wrapperType);
 }
 
 void AstModifyHelper::insertUnBoxing(ExprSlot slot) {

@@ -255,6 +255,36 @@ TEST_F(ExpressionRewrites, BoxingAndUnboxingGoThroughTheWrapperClass) {
   EXPECT_EQ(records::getZorvType(statement->expression.get()), Types::INT());
 }
 
+// The helper remembers each wrapper's constructor: boxings of several wrappers in
+// turn, by the value's type or by the wrapper named, and a cast through the same
+// constructor, each take the constructor of their own wrapper.
+TEST_F(ExpressionRewrites, BoxingsOfSeveralWrappersTakeEachTheirOwnConstructor) {
+  const ZorvType integer = fixture->wrappers.getWrapperOf(Types::INT());
+  const ZorvType real = fixture->wrappers.getWrapperOf(Types::DOUBLE());
+  ASSERT_NE(integer, real);
+  struct Row {
+    const char* value;
+    ZorvType valueType;
+    ZorvType named;  // NONE: the wrapper of the value's type
+    bool viaCast;
+  };
+  const std::vector<Row> rows{{"i", Types::INT(), Types::NONE(), false}, {"d", Types::DOUBLE(), Types::NONE(), false},
+                              {"i", Types::INT(), integer, false},       {"d", Types::DOUBLE(), real, false},
+                              {"i", Types::INT(), Types::NONE(), true},  {"d", Types::DOUBLE(), Types::NONE(), false},
+                              {"i", Types::INT(), Types::NONE(), false}, {"d", Types::DOUBLE(), real, true}};
+  for (const Row& row : rows) {
+    const ZorvType wrapper = row.valueType == Types::INT() ? integer : real;
+    auto boxed = row.viaCast ? helper.wrapByCastViaConstr(ref(row.value), row.valueType, wrapper)
+                             : helper.wrapByAutoboxing(ref(row.value), row.named);
+    SCOPED_TRACE(std::string(row.value) + (row.viaCast ? " by cast" : " boxed"));
+    EXPECT_EQ(records::getZorvType(boxed.get()), wrapper);
+    ASSERT_TRUE(isa<NewExpression>(boxed.get()));
+    const auto constructor = records::getSymbolOfDecl(static_cast<NewExpression*>(boxed.get())->callee.get());
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_EQ(*TypeCreator::createFromSymbol(constructor).getParamTypes(-1), ZorvType::TypeList{row.valueType});
+  }
+}
+
 TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   const ZorvType ctorType = TypeCreator::createStruct(symbolOf("Ctor")->asStructShared());
   auto created = helper.wrapByCastViaConstr(ref("i"), Types::INT(), ctorType);
