@@ -173,8 +173,16 @@ AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf
   if (inserted) {
     entry.argsMap = typeUtils.buildGenericArgsMap(target);
     const GenericArgsMapPtr& argsMap = entry.argsMap;
+    // The lookup compares only the parameters with the one source type: a constructor
+    // of another count, or whose one parameter names no generic parameter, compares
+    // the same without the substitution of its whole type.
     GlobalSymbolFinder::TypeAdjuster adjust = [&](ZorvType& type) {
-      if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
+      if (!argsMap) return;
+      if (type.getKind() == ZorvType::Kind::CALLABLE) {
+        const ZorvType::TypeListPtr params = type.getParamTypes(-1);
+        if (params != nullptr && (params->size() != 1 || !typeUtils.containsGenericParam(params->front()))) return;
+      }
+      type = typeUtils.substituteGenericParamsByMap(type, argsMap);
     };
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
     if (entry.constructor) entry.calleeName = AstNodeCreator::calleeNameOf(*entry.constructor);

@@ -19,6 +19,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/TypeFactory.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "support/LoweringHarness.h"
@@ -53,6 +54,7 @@ const char* const kSource =
     "class Ctor { int a; Ctor(int a) { this.a = a; } Ctor() { this(1); } }\n"
     "class Gen<T> { T value; }\n"
     "class Conv<T> { T value; Conv(T v) { value = v; } Conv() { } }\n"
+    "class Two<T> { Two(string s) { } Two(T[] v) { } }\n"
     "interface Shape<T> { }\n"
     "void empty() { }\n"
     "void full() { int q = 1; }\n"
@@ -308,6 +310,37 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   ASSERT_NE(taking, nullptr);
   EXPECT_EQ(TypeCreator::createFromSymbol(taking).getParamTypes(-1)->size(), 1U);
   EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), common::InternalError);
+
+  // A parameter without the class's generic parameter is compared as declared, one
+  // with it as the class type's arguments make it.
+  const auto two = symbolOf("Two")->asStructShared();
+  const auto twoOf = [&](const ZorvType& arg) {
+    return TypeCreator::createStructWithSingleGenericArg(two, arg, VarianceKind::NONE);
+  };
+  const auto arrayOf = [](const ZorvType& element) {
+    return compiler::TypeFactory::createArrayType(element, 1, VarianceKind::NONE);
+  };
+  struct Row {
+    ZorvType argument;
+    ZorvType source;
+    bool takesArray;  // the constructor taking T[], else the one taking a string
+  };
+  for (const Row& row :
+       {Row{Types::INT(), Types::STRING(), false}, Row{Types::INT(), arrayOf(Types::INT()), true},
+        Row{Types::STRING(), Types::STRING(), false}, Row{Types::STRING(), arrayOf(Types::STRING()), true},
+        Row{Types::DOUBLE(), arrayOf(Types::DOUBLE()), true}, Row{Types::DOUBLE(), Types::STRING(), false}}) {
+    SCOPED_TRACE(row.argument.toString() + " from " + row.source.toString());
+    auto made = helper.wrapByCastViaConstr(ref("i"), row.source, twoOf(row.argument));
+    const auto chosen = records::getSymbolOfDecl(static_cast<NewExpression*>(made.get())->callee.get());
+    ASSERT_NE(chosen, nullptr);
+    const auto params = TypeCreator::createFromSymbol(chosen).getParamTypes(-1);
+    ASSERT_EQ(params->size(), 1U);
+    EXPECT_EQ(params->front().isNonEmptyTypedArray(), row.takesArray);
+    EXPECT_EQ(params->front() == Types::STRING(), !row.takesArray);
+  }
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), twoOf(Types::INT())), common::InternalError);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), arrayOf(Types::STRING()), twoOf(Types::INT())),
+               common::InternalError);
 }
 
 // ---- Tests ----
