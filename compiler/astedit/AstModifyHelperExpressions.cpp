@@ -182,7 +182,13 @@ AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf
         const ZorvType::TypeListPtr params = type.getParamTypes(-1);
         if (params != nullptr && (params->size() != 1 || !typeUtils.containsGenericParam(params->front()))) return;
       }
-      type = typeUtils.substituteGenericParamsByMap(type, argsMap);
+      ZorvType substituted = typeUtils.substituteGenericParamsByMap(type, argsMap);
+      // The last pair made: that of the constructor found when it was substituted, which
+      // a construction then takes without substituting again (another pair's type
+      // differs from the constructor's, and is made again).
+      entry.calleeType = type;
+      entry.substitutedCalleeType = substituted;
+      type = std::move(substituted);
     };
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
     if (entry.constructor) entry.calleeName = AstNodeCreator::calleeNameOf(*entry.constructor);

@@ -337,6 +337,11 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
     ASSERT_EQ(params->size(), 1U);
     EXPECT_EQ(params->front().isNonEmptyTypedArray(), row.takesArray);
     EXPECT_EQ(params->front() == Types::STRING(), !row.takesArray);
+    // The callee is typed as the constructor with the class type's arguments put in.
+    const ZorvType& calleeType = records::getZorvType(static_cast<NewExpression*>(made.get())->callee.get());
+    ASSERT_NE(calleeType.getParamTypes(-1), nullptr);
+    EXPECT_EQ(*calleeType.getParamTypes(-1), ZorvType::TypeList{row.source});
+    EXPECT_EQ(records::getZorvType(made.get()), twoOf(row.argument));
   }
   EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), twoOf(Types::INT())), common::InternalError);
   EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), arrayOf(Types::STRING()), twoOf(Types::INT())),
