@@ -345,6 +345,14 @@ class AstModifyHelper {
     ZorvType substitutedCalleeType;
   };
   std::unordered_map<std::pair<ZorvType, ZorvType>, ConvertingConstructor, TypePairHash> convertingConstructors;
+  // Per wrapper type: the entry above of the pair (wrapper, wrapped type), so that a
+  // boxing neither asks for the wrapped type nor hashes the pair again. The map's
+  // entries stay where they are as it grows.
+  std::unordered_map<ZorvType, ConvertingConstructor*> boxingConstructors;
+  ConvertingConstructor& convertingConstructorOf(const ZorvType& source, const ZorvType& target);
+  // new C(e) with the entry's constructor; target is the class type.
+  std::unique_ptr<parser::Expression> constructWith(std::unique_ptr<parser::Expression> expr,
+                                                    ConvertingConstructor& entry, const ZorvType& target);
   // Per (target type, source type): the type of the unsafe-cast callee, a function of
   // the two types alone, made once.
   std::unordered_map<std::pair<ZorvType, ZorvType>, ZorvType, TypePairHash> unsafeCastTypes;

@@ -166,19 +166,43 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
   return seed;
 }
 
-std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
-                                                                 const ZorvType& source, const ZorvType& target) {
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,
+                                                                                 const ZorvType& target) {
   auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
   ConvertingConstructor& entry = found->second;
   if (inserted) {
     entry.argsMap = typeUtils.buildGenericArgsMap(target);
     const GenericArgsMapPtr& argsMap = entry.argsMap;
+    // The lookup compares only the parameters with the one source type: a constructor
+    // of another count, or whose one parameter names no generic parameter, compares
+    // the same without the substitution of its whole type.
     GlobalSymbolFinder::TypeAdjuster adjust = [&](ZorvType& type) {
-      if (argsMap) type = typeUtils.substituteGenericParamsByMap(type, argsMap);
+      if (!argsMap) return;
+      if (type.getKind() == ZorvType::Kind::CALLABLE) {
+        const ZorvType::TypeListPtr params = type.getParamTypes(-1);
+        if (params != nullptr && (params->size() != 1 || !typeUtils.containsGenericParam(params->front()))) return;
+      }
+      ZorvType substituted = typeUtils.substituteGenericParamsByMap(type, argsMap);
+      // The last pair made: that of the constructor found when it was substituted, which
+      // a construction then takes without substituting again (another pair's type
+      // differs from the constructor's, and is made again).
+      entry.calleeType = type;
+      entry.substitutedCalleeType = substituted;
+      type = std::move(substituted);
     };
     entry.constructor = gsf->getValidClassConstrWithParams(target.getStructSymbol()->asClass(), {source}, adjust);
     if (entry.constructor) entry.calleeName = AstNodeCreator::calleeNameOf(*entry.constructor);
   }
+  return entry;
+}
+
+std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr<Expression> expr,
+                                                                 const ZorvType& source, const ZorvType& target) {
+  return constructWith(std::move(expr), convertingConstructorOf(source, target), target);
+}
+
+std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expression> expr,
+                                                           ConvertingConstructor& entry, const ZorvType& target) {
   const SymbolPtr& constructor = entry.constructor;
   if (!constructor) common::internalError("no constructor converts the value to the class");
 
@@ -209,8 +233,9 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Ex
     const ZorvType& valueType = records::getZorvType(expr.get());
     wrapperType = wrapperManager.getWrapperOf(valueType.getOptionalBaseType());
   }
-  const ZorvType wrapped = wrapperManager.getWrappedFor(wrapperType);
-  return wrapByCastViaConstr(std::move(expr), wrapped, wrapperType);
+  auto [found, inserted] = boxingConstructors.try_emplace(wrapperType, nullptr);
+  if (inserted) found->second = &convertingConstructorOf(wrapperManager.getWrappedFor(wrapperType), wrapperType);
+  return constructWith(std::move(expr), *found->second, wrapperType);
 }
 
 void AstModifyHelper::insertUnBoxing(ExprSlot slot) {

@@ -1,4 +1,4 @@
-// The conversion generator: its registered converters of the primitive types,
+// The conversion generator: its converters of the primitive types,
 // boxing and unboxing, conversion of parameters on entry, default values, value
 // tests of variables, and the bookkeeping of converted expressions.
 
@@ -139,62 +139,74 @@ ConversionGeneratorImpl::ConversionGeneratorImpl(const GlobalSymbolFinder& finde
     const ZorvType type{type::Base(static_cast<type::Base::Kind>(word))};
     if (type.isPrimitive() && !type.isNull() && !type.isVoid()) convertiblePrimitiveWords |= uint32_t{1} << word;
   }
-  generateConverters();
+  using Kind = type::Base::Kind;
+  for (const Kind kind :
+       {Kind::BOOLEAN, Kind::BYTE, Kind::SIGNED_BYTE, Kind::SHORT, Kind::UNSIGNED_SHORT, Kind::CHAR, Kind::INT,
+        Kind::UNSIGNED_INT, Kind::STRING, Kind::DOUBLE, Kind::VOID, Kind::LONG, Kind::UNSIGNED_LONG, Kind::FLOAT}) {
+    converterWords |= uint32_t{1} << static_cast<uint32_t>(kind);
+  }
 }
 
 ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
 
-void ConversionGeneratorImpl::generateConverters() {
-  AstNodeCreator& creator = astCreator;
-  auto constant = [&creator](int64_t value, const Expression& x) {
-    return creator.createNumericLiteral(value, x.scope.get(), Types::INT());
-  };
-  auto binary = [&creator, constant](BinaryExpression::Op op, int64_t value, const ZorvType& type) -> Converter {
-    return [&creator, constant, op, value, type](ExprPtr x) -> ExprPtr {
-      auto right = constant(value, *x);
-      return creator.createBinaryExpression(op, std::move(x), std::move(right), type);
-    };
-  };
-  auto shift = [&creator, constant](int64_t bits, const ZorvType& type) -> Converter {
-    return [&creator, constant, bits, type](ExprPtr x) -> ExprPtr {
-      auto left = constant(bits, *x);
-      auto right = constant(bits, *x);
-      auto shifted = creator.createBinaryExpression(BinaryExpression::Op::SHL, std::move(x), std::move(left), type);
-      return creator.createBinaryExpression(BinaryExpression::Op::SHR, std::move(shifted), std::move(right), type);
-    };
-  };
-  auto unchanged = [](ExprPtr x) { return x; };
-  auto setConverter = [this](const ZorvType& type, Converter converter) {
-    converters.at(type.valueWord()) = std::move(converter);
-  };
+namespace {
 
-  setConverter(Types::BOOLEAN(), [&creator](ExprPtr x) -> ExprPtr {
-    return creator.createUnaryExpression(UnaryExpression::Op::NOT,
-                                         creator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(x)));
-  });
-  setConverter(Types::BYTE(), binary(BinaryExpression::Op::BIT_AND, 255, Types::BYTE()));
-  setConverter(Types::SIGNED_BYTE(), shift(24, Types::SIGNED_BYTE()));
-  setConverter(Types::SHORT(), shift(16, Types::SHORT()));
-  setConverter(Types::UNSIGNED_SHORT(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::UNSIGNED_SHORT()));
-  setConverter(Types::CHAR(), binary(BinaryExpression::Op::BIT_AND, 65535, Types::CHAR()));
-  setConverter(Types::INT(), binary(BinaryExpression::Op::BIT_OR, 0, Types::INT()));
-  setConverter(Types::UNSIGNED_INT(), binary(BinaryExpression::Op::USHR, 0, Types::UNSIGNED_INT()));
-  setConverter(Types::STRING(), [&creator](ExprPtr x) -> ExprPtr {
-    auto empty = creator.createEmptyString(x->scope.lock());
-    return creator.createBinaryExpression(BinaryExpression::Op::ADD, std::move(x), std::move(empty), Types::STRING());
-  });
-  setConverter(Types::DOUBLE(), [&creator](ExprPtr x) -> ExprPtr {
-    return creator.createUnaryExpression(UnaryExpression::Op::PLUS, std::move(x));
-  });
-  setConverter(Types::VOID(), [&creator](ExprPtr x) -> ExprPtr {
-    auto callee = creator.createIdentifier("void", true, x->scope.lock(), Types::EXTERNAL(), nullptr);
-    std::vector<ExprPtr> arguments;
-    arguments.push_back(std::move(x));
-    return creator.createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
-  });
-  setConverter(Types::LONG(), unchanged);
-  setConverter(Types::UNSIGNED_LONG(), unchanged);
-  setConverter(Types::FLOAT(), unchanged);
+// The digits of the converters' constants.
+const std::string DIGITS_0 = "0";
+const std::string DIGITS_16 = "16";
+const std::string DIGITS_24 = "24";
+const std::string DIGITS_255 = "255";
+const std::string DIGITS_65535 = "65535";
+
+}  // namespace
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::withConstant(BinaryExpression::Op op, ExprPtr value,
+                                                                       const std::string& digits,
+                                                                       const ZorvType& type) {
+  std::unique_ptr<parser::NumericLiteral> constant = astCreator.createNumericLiteral(digits);
+  constant->scope = value->scope;
+  global_annotation::insertType(constant.get(), Types::INT());
+  return astCreator.createBinaryExpression(op, std::move(value), std::move(constant), type);
+}
+
+ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::convertByWord(ExprPtr x, uint32_t word) {
+  using Kind = type::Base::Kind;
+  using Op = BinaryExpression::Op;
+  switch (static_cast<Kind>(word)) {
+    case Kind::BOOLEAN:
+      return astCreator.createUnaryExpression(UnaryExpression::Op::NOT,
+                                              astCreator.createUnaryExpression(UnaryExpression::Op::NOT, std::move(x)));
+    case Kind::BYTE:
+      return withConstant(Op::BIT_AND, std::move(x), DIGITS_255, Types::BYTE());
+    case Kind::SIGNED_BYTE:
+      return withConstant(Op::SHR, withConstant(Op::SHL, std::move(x), DIGITS_24, Types::SIGNED_BYTE()), DIGITS_24,
+                          Types::SIGNED_BYTE());
+    case Kind::SHORT:
+      return withConstant(Op::SHR, withConstant(Op::SHL, std::move(x), DIGITS_16, Types::SHORT()), DIGITS_16,
+                          Types::SHORT());
+    case Kind::UNSIGNED_SHORT:
+      return withConstant(Op::BIT_AND, std::move(x), DIGITS_65535, Types::UNSIGNED_SHORT());
+    case Kind::CHAR:
+      return withConstant(Op::BIT_AND, std::move(x), DIGITS_65535, Types::CHAR());
+    case Kind::INT:
+      return withConstant(Op::BIT_OR, std::move(x), DIGITS_0, Types::INT());
+    case Kind::UNSIGNED_INT:
+      return withConstant(Op::USHR, std::move(x), DIGITS_0, Types::UNSIGNED_INT());
+    case Kind::STRING: {
+      auto empty = astCreator.createEmptyString(x->scope.lock());
+      return astCreator.createBinaryExpression(Op::ADD, std::move(x), std::move(empty), Types::STRING());
+    }
+    case Kind::DOUBLE:
+      return astCreator.createUnaryExpression(UnaryExpression::Op::PLUS, std::move(x));
+    case Kind::VOID: {
+      auto callee = astCreator.createIdentifier("void", true, x->scope.lock(), Types::EXTERNAL(), nullptr);
+      std::vector<ExprPtr> arguments;
+      arguments.push_back(std::move(x));
+      return astCreator.createCallExpression(std::move(callee), std::move(arguments), Types::NONE());
+    }
+    default:  // long, unsigned long and float keep their value
+      return x;
+  }
 }
 
 // ---- Converted expressions ----
@@ -215,8 +227,7 @@ void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type
   // Only keyword types have converters; every keyword number is below the slot count.
   if (type.getKind() != ZorvType::Kind::BASE || type.valueWord() >= CONVERTER_SLOTS) return;
   const uint32_t word = type.valueWord();
-  const Converter& converter = converters[word];
-  if (!converter || !expr) return;
+  if (((converterWords >> word) & 1u) == 0 || !expr) return;
   parser::Node* parent = expr->parent;
   // `type` may be the expression's own annotation, gone once the expression is replaced.
   // A keyword type's word is its keyword number.
@@ -224,9 +235,9 @@ void ConversionGeneratorImpl::applyConverter(ExprPtr& expr, const ZorvType& type
   if ((isUnsigned || word == static_cast<uint32_t>(type::Base::Kind::INT)) && isInexact32BitProduct(*expr)) {
     // Math.imul(a, b) is the product modulo 2^32 as an int; >>> 0 makes it unsigned.
     expr = multiplyAs32Bit(std::move(expr));
-    if (isUnsigned) expr = converter(std::move(expr));
+    if (isUnsigned) expr = convertByWord(std::move(expr), word);
   } else {
-    expr = converter(std::move(expr));
+    expr = convertByWord(std::move(expr), word);
   }
   expr->parent = parent;
   recordConverted(expr.get());

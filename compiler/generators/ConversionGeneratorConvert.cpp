@@ -72,8 +72,10 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
                                                   ConversionOpts opts) {
   Expression* e = expr.get();
   if (e == nullptr || annotation::isMarkedAsFake(e) || global_annotation::isAuxFullInlineFuncCall(e)) return;
+  // The value's own record, read in place: no path below uses it once the value is
+  // replaced or changed.
   const ZorvType* recorded = global_annotation::getValidZorvType(e);
-  const ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
+  const ZorvType& source = recorded != nullptr ? *recorded : Types::NONE();
   const bool unsafeFallback = opts.test(ConversionOpt::UNSAFE_CAST_FALLBACK);
 
   // A value of the target type itself, the most common case: of the cases below only

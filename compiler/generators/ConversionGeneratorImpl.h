@@ -4,10 +4,10 @@
 // (converters and operations, conversion between types, callback, array and
 // enumeration converter functions). Not for use outside compiler/generators.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +38,6 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   using WeakScope = std::weak_ptr<symbol_table::Scope>;
   using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
   using Statements = std::vector<std::unique_ptr<parser::Statement>>;
-  using Converter = std::function<ExprPtr(ExprPtr)>;
 
   ConversionGeneratorImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const ITypeUtils& typeUtils,
                           const CastChecker& castChecker, AstModifyHelper& helper, IRttiGeneratorHelper& rtti,
@@ -101,7 +100,10 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   // unless it is a literal of the type's representation or converted already.
   void convertUntrusted(ExprPtr& expr, const ZorvType& type);
 
-  void generateConverters();
+  // The value converted to the keyword type of the word, which has a converter.
+  ExprPtr convertByWord(ExprPtr value, uint32_t word);
+  // `value op constant`: the constant is an int literal of the given digits.
+  ExprPtr withConstant(parser::BinaryExpression::Op op, ExprPtr value, const std::string& digits, const ZorvType& type);
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;
@@ -112,9 +114,9 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   const AstTransformUtils& astTransformUtils;
   IRttiGeneratorHelper& rttiHelper;
   const IEnumUtils& enumUtils;
-  // The converter of each primitive type, by its keyword number; empty for the others.
+  // Bit w is set when the keyword type of word w (its keyword number) has a converter.
   static constexpr size_t CONVERTER_SLOTS = 32;
-  std::array<Converter, CONVERTER_SLOTS> converters;
+  uint32_t converterWords = 0;
   // Bit w is set when the keyword type of word w is primitive, neither null nor void.
   uint32_t convertiblePrimitiveWords = 0;
   static_assert(CONVERTER_SLOTS <= 32, "one bit per keyword word");

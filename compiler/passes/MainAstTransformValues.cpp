@@ -377,10 +377,11 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     lowerIdentifier(slot);
     return;
   }
-  // Only a value of a type with a wrapper is boxed: other objects skip the fuller test.
-  if (wrappers.hasWrapper(global_annotation::getZorvType(member->object.get())) &&
-      wrappers.isAutoBoxingRequired(member)) {
-    conversions.autobox(member->object, Types::NONE());
+  // Only a value of a type with a wrapper is boxed: other objects skip the fuller test,
+  // which gives the wrapper it found.
+  if (wrappers.hasWrapper(global_annotation::getZorvType(member->object.get()))) {
+    const ZorvType wrapper = wrappers.autoBoxingWrapper(member);
+    if (wrapper.getKind() != ZorvType::Kind::NONE) conversions.autobox(member->object, wrapper);
   }
   if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);

@@ -189,11 +189,15 @@ ZorvType WrapperManager::autoboxMaybeOptionalIfWrapperExist(const ZorvType& type
 }
 
 bool WrapperManager::isAutoBoxingRequired(parser::MemberExpression* access) const {
-  if (!finder.isStdLibUsed() || access == nullptr || access->computed) return false;
-  if (!global_annotation::getSymbolOfDecl(static_cast<const parser::Expression*>(access))) return false;
+  return autoBoxingWrapper(access).getKind() != Kind::NONE;
+}
+
+ZorvType WrapperManager::autoBoxingWrapper(parser::MemberExpression* access) const {
+  if (!finder.isStdLibUsed() || access == nullptr || access->computed) return Types::NONE();
+  if (!global_annotation::getSymbolOfDecl(static_cast<const parser::Expression*>(access))) return Types::NONE();
 
   parser::Expression* object = access->object.get();
-  if (object == nullptr) return false;
+  if (object == nullptr) return Types::NONE();
   // The member of a module, a type or a generic parameter is no member of a value.
   if (const auto& objectSymbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Expression*>(object))) {
     switch (objectSymbol->kind) {
@@ -202,19 +206,20 @@ bool WrapperManager::isAutoBoxingRequired(parser::MemberExpression* access) cons
       case SymbolKind::INTERFACE:
       case SymbolKind::ENUM:
       case SymbolKind::GENERIC_PARAM:
-        return false;
+        return Types::NONE();
       default:
         break;
     }
   }
   const ZorvType* objectType = global_annotation::getValidZorvType(object);
-  if (objectType == nullptr) return false;
+  if (objectType == nullptr) return Types::NONE();
   // NONE for a type without a wrapper as for one whose wrapper class the library lacks.
-  const ZorvType wrapper = getWrapperOf(*objectType);
-  if (wrapper.getKind() == Kind::NONE) return false;
+  ZorvType wrapper = getWrapperOf(*objectType);
+  if (wrapper.getKind() == Kind::NONE) return wrapper;
   // A force-inline wrapper class has its members inlined on the bare value.
   auto* declaration = parser::dyn_cast<parser::Declaration>(wrapper.getStructSymbol()->node);
-  return declaration == nullptr || !annotation::isMarkedAsForceInline(declaration);
+  if (declaration != nullptr && annotation::isMarkedAsForceInline(declaration)) return Types::NONE();
+  return wrapper;
 }
 
 // ---- Containers ----

@@ -63,6 +63,9 @@ class WrapperManager {
   // A resolved access object.name whose object is a value that must be boxed
   // into its wrapper class (not a static member, not a force-inline wrapper).
   bool isAutoBoxingRequired(parser::MemberExpression* access) const;
+  // The wrapper type that such an access boxes its object into; NONE when the access
+  // needs no boxing.
+  ZorvType autoBoxingWrapper(parser::MemberExpression* access) const;
 
   // ---- Containers: System.Array and System.Dictionary instantiations ----
   bool isArrayOfExternal(const ZorvType& type) const;

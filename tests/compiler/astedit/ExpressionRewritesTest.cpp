@@ -19,6 +19,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/TransformationAnnotations.h"
+#include "compiler/types/TypeFactory.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "support/LoweringHarness.h"
@@ -53,6 +54,7 @@ const char* const kSource =
     "class Ctor { int a; Ctor(int a) { this.a = a; } Ctor() { this(1); } }\n"
     "class Gen<T> { T value; }\n"
     "class Conv<T> { T value; Conv(T v) { value = v; } Conv() { } }\n"
+    "class Two<T> { Two(string s) { } Two(T[] v) { } }\n"
     "interface Shape<T> { }\n"
     "void empty() { }\n"
     "void full() { int q = 1; }\n"
@@ -255,6 +257,36 @@ TEST_F(ExpressionRewrites, BoxingAndUnboxingGoThroughTheWrapperClass) {
   EXPECT_EQ(records::getZorvType(statement->expression.get()), Types::INT());
 }
 
+// The helper remembers each wrapper's constructor: boxings of several wrappers in
+// turn, by the value's type or by the wrapper named, and a cast through the same
+// constructor, each take the constructor of their own wrapper.
+TEST_F(ExpressionRewrites, BoxingsOfSeveralWrappersTakeEachTheirOwnConstructor) {
+  const ZorvType integer = fixture->wrappers.getWrapperOf(Types::INT());
+  const ZorvType real = fixture->wrappers.getWrapperOf(Types::DOUBLE());
+  ASSERT_NE(integer, real);
+  struct Row {
+    const char* value;
+    ZorvType valueType;
+    ZorvType named;  // NONE: the wrapper of the value's type
+    bool viaCast;
+  };
+  const std::vector<Row> rows{{"i", Types::INT(), Types::NONE(), false}, {"d", Types::DOUBLE(), Types::NONE(), false},
+                              {"i", Types::INT(), integer, false},       {"d", Types::DOUBLE(), real, false},
+                              {"i", Types::INT(), Types::NONE(), true},  {"d", Types::DOUBLE(), Types::NONE(), false},
+                              {"i", Types::INT(), Types::NONE(), false}, {"d", Types::DOUBLE(), real, true}};
+  for (const Row& row : rows) {
+    const ZorvType wrapper = row.valueType == Types::INT() ? integer : real;
+    auto boxed = row.viaCast ? helper.wrapByCastViaConstr(ref(row.value), row.valueType, wrapper)
+                             : helper.wrapByAutoboxing(ref(row.value), row.named);
+    SCOPED_TRACE(std::string(row.value) + (row.viaCast ? " by cast" : " boxed"));
+    EXPECT_EQ(records::getZorvType(boxed.get()), wrapper);
+    ASSERT_TRUE(isa<NewExpression>(boxed.get()));
+    const auto constructor = records::getSymbolOfDecl(static_cast<NewExpression*>(boxed.get())->callee.get());
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_EQ(*TypeCreator::createFromSymbol(constructor).getParamTypes(-1), ZorvType::TypeList{row.valueType});
+  }
+}
+
 TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   const ZorvType ctorType = TypeCreator::createStruct(symbolOf("Ctor")->asStructShared());
   auto created = helper.wrapByCastViaConstr(ref("i"), Types::INT(), ctorType);
@@ -278,6 +310,42 @@ TEST_F(ExpressionRewrites, CastViaConstructorPicksTheOneTakingTheSource) {
   ASSERT_NE(taking, nullptr);
   EXPECT_EQ(TypeCreator::createFromSymbol(taking).getParamTypes(-1)->size(), 1U);
   EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), convOf(Types::STRING())), common::InternalError);
+
+  // A parameter without the class's generic parameter is compared as declared, one
+  // with it as the class type's arguments make it.
+  const auto two = symbolOf("Two")->asStructShared();
+  const auto twoOf = [&](const ZorvType& arg) {
+    return TypeCreator::createStructWithSingleGenericArg(two, arg, VarianceKind::NONE);
+  };
+  const auto arrayOf = [](const ZorvType& element) {
+    return compiler::TypeFactory::createArrayType(element, 1, VarianceKind::NONE);
+  };
+  struct Row {
+    ZorvType argument;
+    ZorvType source;
+    bool takesArray;  // the constructor taking T[], else the one taking a string
+  };
+  for (const Row& row :
+       {Row{Types::INT(), Types::STRING(), false}, Row{Types::INT(), arrayOf(Types::INT()), true},
+        Row{Types::STRING(), Types::STRING(), false}, Row{Types::STRING(), arrayOf(Types::STRING()), true},
+        Row{Types::DOUBLE(), arrayOf(Types::DOUBLE()), true}, Row{Types::DOUBLE(), Types::STRING(), false}}) {
+    SCOPED_TRACE(row.argument.toString() + " from " + row.source.toString());
+    auto made = helper.wrapByCastViaConstr(ref("i"), row.source, twoOf(row.argument));
+    const auto chosen = records::getSymbolOfDecl(static_cast<NewExpression*>(made.get())->callee.get());
+    ASSERT_NE(chosen, nullptr);
+    const auto params = TypeCreator::createFromSymbol(chosen).getParamTypes(-1);
+    ASSERT_EQ(params->size(), 1U);
+    EXPECT_EQ(params->front().isNonEmptyTypedArray(), row.takesArray);
+    EXPECT_EQ(params->front() == Types::STRING(), !row.takesArray);
+    // The callee is typed as the constructor with the class type's arguments put in.
+    const ZorvType& calleeType = records::getZorvType(static_cast<NewExpression*>(made.get())->callee.get());
+    ASSERT_NE(calleeType.getParamTypes(-1), nullptr);
+    EXPECT_EQ(*calleeType.getParamTypes(-1), ZorvType::TypeList{row.source});
+    EXPECT_EQ(records::getZorvType(made.get()), twoOf(row.argument));
+  }
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), Types::INT(), twoOf(Types::INT())), common::InternalError);
+  EXPECT_THROW(helper.wrapByCastViaConstr(ref("i"), arrayOf(Types::STRING()), twoOf(Types::INT())),
+               common::InternalError);
 }
 
 // ---- Tests ----

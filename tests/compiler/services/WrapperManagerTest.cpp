@@ -237,11 +237,16 @@ TEST(AutoBoxing, OnlyForMembersOfValuesWithAWrapper) {
   EXPECT_FALSE(wrappers.isAutoBoxingRequired(accesses[2]));  // computed
   EXPECT_FALSE(wrappers.isAutoBoxingRequired(accesses[3]));  // no wrapper
   EXPECT_FALSE(wrappers.isAutoBoxingRequired(accesses[4]));
+  // The wrapper the access boxes into, NONE wherever no boxing is required.
+  EXPECT_EQ(wrappers.autoBoxingWrapper(accesses[0]), wrappers.getWrapperOf(Types::INT()));
+  EXPECT_EQ(wrappers.autoBoxingWrapper(accesses[0]).toString(), "System.Integer32");
+  for (size_t i = 1; i < accesses.size(); ++i) EXPECT_EQ(wrappers.autoBoxingWrapper(accesses[i]), Types::NONE()) << i;
 
   // A force-inline wrapper class is inlined on the bare value.
   auto* integer32 = dynamic_cast<Declaration*>(dynamic_cast<Node*>(program.finder().getSystemInteger32Symbol()->node));
   annotation::markAsForceInline(integer32);
   EXPECT_FALSE(wrappers.isAutoBoxingRequired(accesses[0]));
+  EXPECT_EQ(wrappers.autoBoxingWrapper(accesses[0]), Types::NONE());
 }
 
 }  // namespace
