@@ -25,16 +25,27 @@ using Kind = ZorvType::Kind;
 
 const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
 
-bool isStruct(const ZorvType& type) { return type.getKind() == Kind::STRUCT; }
+// The types compared with on every place, looked up once.
+struct CommonTypes {
+  const ZorvType& external = Types::EXTERNAL();
+  const ZorvType& string = Types::STRING();
+  const ZorvType& boolean = Types::BOOLEAN();
+};
 
-// Whether the types ask for a cast; a fake expression never gets one.
-bool castRequiredByTypes(Expression* expression, const ZorvType& source, const ZorvType& target) {
-  if (source.isExternalOrExternalFunc() && (target == Types::STRING() || target.getKind() == Kind::OPTIONAL)) {
-    return true;
+// Whether the types ask for a cast; a fake expression never gets one. The kinds
+// are compared first: between two types neither of which is a class or interface
+// type, only an external value going to a string or optional place gets a cast.
+bool castRequiredByTypes(const CommonTypes& common, Expression* expression, const ZorvType& source,
+                         const ZorvType& target) {
+  const Kind from = source.getKind();
+  const Kind to = target.getKind();
+  const bool fromStruct = from == Kind::STRUCT;
+  const bool toStruct = to == Kind::STRUCT;
+  if (!fromStruct && !toStruct) {
+    const bool external = from == Kind::BASE ? source == common.external : source.isExternalFunc();
+    return external && (to == Kind::OPTIONAL || target == common.string);
   }
-  if (isStruct(target) && isa<ObjectExpression>(expression)) return true;
-  if (!isStruct(source)) return isStruct(target);
-  if (!isStruct(target)) return true;
+  if (fromStruct != toStruct || isa<ObjectExpression>(expression)) return true;
   // Both are class or interface types: only an upcast (or the same type) stays implicit.
   return !(target == source || target.isBaseOf(source));
 }
@@ -43,8 +54,8 @@ bool castRequiredByTypes(Expression* expression, const ZorvType& source, const Z
 // where `target` is expected. Conversions between primitive types never do.
 // The types are asked first: most places need no cast, and then the node's
 // records are not looked up.
-bool castRequired(Expression* expression, const ZorvType& source, const ZorvType& target) {
-  return castRequiredByTypes(expression, source, target) && !annotation::isMarkedAsFake(expression);
+bool castRequired(const CommonTypes& common, Expression* expression, const ZorvType& source, const ZorvType& target) {
+  return castRequiredByTypes(common, expression, source, target) && !annotation::isMarkedAsFake(expression);
 }
 
 class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
@@ -59,7 +70,7 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
   void insertCastIfRequired(std::unique_ptr<Expression>& slot, const ZorvType& target) {
     // A missing target type would make a cast to nothing.
     if (!slot || target.getKind() == Kind::NONE) return;
-    if (!castRequired(slot.get(), typeOf(slot.get()), target)) return;
+    if (!castRequired(common, slot.get(), typeOf(slot.get()), target)) return;
     Node* parent = slot->parent;
     auto cast = creator.createImplicitCastExpr(target, std::move(slot));
     creator.setParent(parent, cast.get());
@@ -85,22 +96,22 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
   // ---- Statements ----
   void visit(IfStatement* node) override {
     visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
+    insertCastIfRequired(node->test, common.boolean);
   }
 
   void visit(WhileStatement* node) override {
     visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
+    insertCastIfRequired(node->test, common.boolean);
   }
 
   void visit(DoWhileStatement* node) override {
     visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
+    insertCastIfRequired(node->test, common.boolean);
   }
 
   void visit(ForStatement* node) override {
     visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
+    insertCastIfRequired(node->test, common.boolean);
   }
 
   void visit(ReturnStatement* node) override {
@@ -160,6 +171,14 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
 
   void visit(BinaryExpression* node) override {
     visitChildren(node);
+    // An arithmetic operator's operand types are recorded: read in place, not copied.
+    if (parser::nodeutils::isArithmeticOperator(node->op)) {
+      if (const annotation::TypePair* recorded = annotation::getLeftRightTypes(node)) {
+        insertCastIfRequired(node->left, recorded->first);
+        insertCastIfRequired(node->right, recorded->second);
+        return;
+      }
+    }
     const auto [left, right] = utils.getLeftRightCoercionTypes(node);
     insertCastIfRequired(node->left, left);
     insertCastIfRequired(node->right, right);
@@ -177,14 +196,14 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
 
   // The operands are wrapped first; visiting the children then enters the casts.
   void visit(LogicalExpression* node) override {
-    insertCastIfRequired(node->left, Types::BOOLEAN());
-    insertCastIfRequired(node->right, Types::BOOLEAN());
+    insertCastIfRequired(node->left, common.boolean);
+    insertCastIfRequired(node->right, common.boolean);
     visitChildren(node);
   }
 
   void visit(ConditionalExpression* node) override {
     visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
+    insertCastIfRequired(node->test, common.boolean);
     const ZorvType& type = typeOf(node);
     insertCastIfRequired(node->alternate, type);
     insertCastIfRequired(node->consequent, type);
@@ -233,6 +252,7 @@ class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>
   const WrapperManager& wrappers;
   AstNodeCreator& creator;
   const AstTransformUtils& utils;
+  const CommonTypes common;
 };
 
 }  // namespace

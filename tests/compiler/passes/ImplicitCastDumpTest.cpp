@@ -15,6 +15,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::testing {
 namespace {
@@ -128,6 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"S2_CompilerMadeCallNotChecked", "int v = a.m(w);\n",
                  [](Program* p) { compiler::annotation::markAsFake(nodesOf<CallExpression>(p).back()); },
                  "var v = a.m(w): int;"},
+        EditCase{"S3_ExternalFunctionToString", "string v = ext;\n",
+                 [](Program* p) {
+                   retype(p, "ext",
+                          compiler::testing::callable(compiler::testing::callable(compiler::Types::EXTERNAL(), {}),
+                                                      {compiler::Types::INT()}));
+                 },
+                 "var v = (string)(ext): string;"},
+        EditCase{"S3_OtherFunctionToStringStays", "string v = ext;\n",
+                 [](Program* p) {
+                   retype(p, "ext",
+                          compiler::testing::callable(compiler::testing::callable(compiler::Types::INT(), {}), {}));
+                 },
+                 "var v = ext: string;"},
+        EditCase{"S4_ExternalFunctionToNullablePrimitive", "int? v = i;\n",
+                 [](Program* p) { retype(p, "i", compiler::testing::callable(compiler::Types::EXTERNAL(), {})); },
+                 "var v = (int?)(i): int?;"},
         EditCase{"S4_ExternalToNullablePrimitive", "int? v = i;\n",
                  [](Program* p) { retype(p, "i", compiler::Types::EXTERNAL()); }, "var v = (int?)(i): int?;"},
         EditCase{"S8_UnrelatedClasses", "A v = b;\nI u = d;\n",
