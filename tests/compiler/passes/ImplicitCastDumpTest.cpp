@@ -38,7 +38,8 @@ class ImplicitCastDump : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(ImplicitCastDump, AfterTheImplicitCastStep) {
   const DumpCase& c = GetParam();
-  EXPECT_EQ(tailAfterDecls(lowerThrough("implicit casts", std::string(DECLS) + c.text)), c.expected) << c.text;
+  EXPECT_EQ(tailAfterDecls(lowerThrough("implicit casts and split marks", std::string(DECLS) + c.text)), c.expected)
+      << c.text;
 }
 
 std::string caseName(const ::testing::TestParamInfo<DumpCase>& info) { return info.param.name; }
@@ -116,8 +117,8 @@ class ImplicitCastEdit : public ::testing::TestWithParam<EditCase> {};
 TEST_P(ImplicitCastEdit, AfterTheImplicitCastStep) {
   const EditCase& c = GetParam();
   LoweringHarness harness(std::string(DECLS) + c.text);
-  harness.beforeStep("implicit casts", [&] { c.edit(harness.program()); });
-  harness.runThrough("implicit casts");
+  harness.beforeStep("implicit casts and split marks", [&] { c.edit(harness.program()); });
+  harness.runThrough("implicit casts and split marks");
   EXPECT_EQ(tailAfterDecls(harness.dump()), c.expected) << c.text;
 }
 
