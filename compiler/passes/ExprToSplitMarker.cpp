@@ -279,7 +279,8 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
  private:
   // The casts of the node's own places go in before the node is looked at: the
   // marks are decided with every cast of the enclosing and the node's own places in.
-  void insertCasts(Node* node) {
+  template <class N>
+  void insertCasts(N* node) {
     if (casts != nullptr && castsOff == 0) casts->insertAt(node);
   }
 

@@ -60,140 +60,114 @@ ImplicitCastInserter::ImplicitCastInserter(const GlobalSymbolFinder& finder, con
       string(Types::STRING()),
       boolean(Types::BOOLEAN()) {}
 
-void ImplicitCastInserter::insertAt(Node* node) {
-  switch (node->kindId) {
-    // ---- Statements ----
-    case IfStatement::ID:
-      insert(static_cast<IfStatement*>(node)->test, boolean);
-      return;
-    case WhileStatement::ID:
-      insert(static_cast<WhileStatement*>(node)->test, boolean);
-      return;
-    case DoWhileStatement::ID:
-      insert(static_cast<DoWhileStatement*>(node)->test, boolean);
-      return;
-    case ForStatement::ID:
-      insert(static_cast<ForStatement*>(node)->test, boolean);
-      return;
-    case ReturnStatement::ID:
-      insert(static_cast<ReturnStatement*>(node)->argument, typeOf(node));
-      return;
-    case VariableDeclarator::ID: {
-      auto* declarator = static_cast<VariableDeclarator*>(node);
-      if (!declarator->init) return;
-      auto* declaration = parser::dyn_cast<VariableDeclaration>(declarator->parent);
-      if (declaration && declaration->type) insert(declarator->init, typeOf(declaration->type.get()));
-      return;
-    }
-    case ExternalDeclarator::ID:
-      insert(static_cast<ExternalDeclarator*>(node)->init, external);
-      return;
+// ---- Statements ----
 
-    // ---- Literals ----
-    case ArrayExpression::ID: {
-      auto* array = static_cast<ArrayExpression*>(node);
-      const ZorvType& type = typeOf(array);
-      if (!type.isNonEmptyTypedArray() && !type.isExternal() && type.getKind() != Kind::MIXED_ARRAY) return;
-      const ZorvType element = type.getArrayElementType();
-      for (auto& slot : array->elements) insert(slot, element);
-      return;
-    }
-    case ObjectExpression::ID: {
-      auto* object = static_cast<ObjectExpression*>(node);
-      const ZorvType& type = typeOf(object);
-      ZorvType target = external;
-      if (finder.isSystemDictionary(type) && type.getGenericArgs() && !type.getGenericArgs()->empty()) {
-        target = type.getGenericArgs()->front().type;
-      }
-      for (auto& property : object->properties) {
-        if (property) insert(property->value, target);
-      }
-      return;
-    }
+void ImplicitCastInserter::insertAt(IfStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(WhileStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(DoWhileStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(ForStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(ReturnStatement* node) { insert(node->argument, typeOf(node)); }
 
-    // ---- Operators ----
-    case UnaryExpression::ID: {
-      auto* unary = static_cast<UnaryExpression*>(node);
-      switch (unary->op) {
-        case UnaryExpression::Op::PLUS:
-        case UnaryExpression::Op::MINUS:
-        case UnaryExpression::Op::BIT_NOT:
-        case UnaryExpression::Op::NOT:
-          insert(unary->argument, typeOf(unary));
-          break;
-        default:
-          break;
-      }
-      return;
-    }
-    case BinaryExpression::ID: {
-      auto* binary = static_cast<BinaryExpression*>(node);
-      // An arithmetic operator's operand types are recorded: read in place, not copied.
-      if (parser::nodeutils::isArithmeticOperator(binary->op)) {
-        if (const annotation::TypePair* recorded = annotation::getLeftRightTypes(binary)) {
-          insert(binary->left, recorded->first);
-          insert(binary->right, recorded->second);
-          return;
-        }
-      }
-      const auto [left, right] = utils.getLeftRightCoercionTypes(binary);
-      insert(binary->left, left);
-      insert(binary->right, right);
-      return;
-    }
-    case AssignmentExpression::ID: {
-      auto* assignment = static_cast<AssignmentExpression*>(node);
-      const ZorvType& target = typeOf(assignment->left.get());
-      if (assignment->op == AssignmentExpression::Op::ASSIGN) {
-        insert(assignment->right, target);
-      } else {
-        insert(assignment->right, wrappers.unwrapIfWrapperWithoutRecording(target));
-      }
-      return;
-    }
-    case LogicalExpression::ID: {
-      auto* logical = static_cast<LogicalExpression*>(node);
-      insert(logical->left, boolean);
-      insert(logical->right, boolean);
-      return;
-    }
-    case ConditionalExpression::ID: {
-      auto* conditional = static_cast<ConditionalExpression*>(node);
-      insert(conditional->test, boolean);
-      const ZorvType& type = typeOf(conditional);
-      insert(conditional->alternate, type);
-      insert(conditional->consequent, type);
-      return;
-    }
-    // A call without arguments has nothing to cast: its records are not looked up.
-    case NewExpression::ID: {
-      auto* call = static_cast<NewExpression*>(node);
-      if (!call->arguments.empty() && !annotation::isMarkedAsFake(call))
-        insertIntoArguments(call->callee.get(), call->arguments);
-      return;
-    }
-    case CallExpression::ID: {
-      auto* call = static_cast<CallExpression*>(node);
-      if (!call->arguments.empty() && !annotation::isMarkedAsFake(call))
-        insertIntoArguments(call->callee.get(), call->arguments);
-      return;
-    }
-    case MemberExpression::ID: {
-      auto* member = static_cast<MemberExpression*>(node);
-      if (!member->computed) return;
-      const ZorvType& object = typeOf(member->object.get());
-      if (object.isExternalOrExternalFunc()) {
-        insert(member->property, external);
-      } else if (finder.isSystemDictionary(object)) {
-        insert(member->property, string);
-      } else {
-        insert(member->property, Types::INT());
-      }
-      return;
-    }
-    // A cast written in the source is kept as it is.
+void ImplicitCastInserter::insertAt(VariableDeclarator* node) {
+  if (!node->init) return;
+  auto* declaration = parser::dyn_cast<VariableDeclaration>(node->parent);
+  if (declaration && declaration->type) insert(node->init, typeOf(declaration->type.get()));
+}
+
+void ImplicitCastInserter::insertAt(ExternalDeclarator* node) { insert(node->init, external); }
+
+// ---- Literals ----
+
+void ImplicitCastInserter::insertAt(ArrayExpression* node) {
+  const ZorvType& type = typeOf(node);
+  if (!type.isNonEmptyTypedArray() && !type.isExternal() && type.getKind() != Kind::MIXED_ARRAY) return;
+  const ZorvType element = type.getArrayElementType();
+  for (auto& slot : node->elements) insert(slot, element);
+}
+
+void ImplicitCastInserter::insertAt(ObjectExpression* node) {
+  const ZorvType& type = typeOf(node);
+  ZorvType target = external;
+  if (finder.isSystemDictionary(type) && type.getGenericArgs() && !type.getGenericArgs()->empty()) {
+    target = type.getGenericArgs()->front().type;
+  }
+  for (auto& property : node->properties) {
+    if (property) insert(property->value, target);
+  }
+}
+
+// ---- Operators ----
+
+void ImplicitCastInserter::insertAt(UnaryExpression* node) {
+  switch (node->op) {
+    case UnaryExpression::Op::PLUS:
+    case UnaryExpression::Op::MINUS:
+    case UnaryExpression::Op::BIT_NOT:
+    case UnaryExpression::Op::NOT:
+      insert(node->argument, typeOf(node));
+      break;
     default:
+      break;
+  }
+}
+
+void ImplicitCastInserter::insertAt(BinaryExpression* node) {
+  // An arithmetic operator's operand types are recorded: read in place, not copied.
+  if (parser::nodeutils::isArithmeticOperator(node->op)) {
+    if (const annotation::TypePair* recorded = annotation::getLeftRightTypes(node)) {
+      insert(node->left, recorded->first);
+      insert(node->right, recorded->second);
       return;
+    }
+  }
+  const auto [left, right] = utils.getLeftRightCoercionTypes(node);
+  insert(node->left, left);
+  insert(node->right, right);
+}
+
+void ImplicitCastInserter::insertAt(AssignmentExpression* node) {
+  const ZorvType& target = typeOf(node->left.get());
+  if (node->op == AssignmentExpression::Op::ASSIGN) {
+    insert(node->right, target);
+  } else {
+    insert(node->right, wrappers.unwrapIfWrapperWithoutRecording(target));
+  }
+}
+
+void ImplicitCastInserter::insertAt(LogicalExpression* node) {
+  insert(node->left, boolean);
+  insert(node->right, boolean);
+}
+
+void ImplicitCastInserter::insertAt(ConditionalExpression* node) {
+  insert(node->test, boolean);
+  const ZorvType& type = typeOf(node);
+  insert(node->alternate, type);
+  insert(node->consequent, type);
+}
+
+// A call without arguments has nothing to cast: its records are not looked up.
+void ImplicitCastInserter::insertAt(NewExpression* node) {
+  if (!node->arguments.empty() && !annotation::isMarkedAsFake(node)) {
+    insertIntoArguments(node->callee.get(), node->arguments);
+  }
+}
+
+void ImplicitCastInserter::insertAt(CallExpression* node) {
+  if (!node->arguments.empty() && !annotation::isMarkedAsFake(node)) {
+    insertIntoArguments(node->callee.get(), node->arguments);
+  }
+}
+
+void ImplicitCastInserter::insertAt(MemberExpression* node) {
+  if (!node->computed) return;
+  const ZorvType& object = typeOf(node->object.get());
+  if (object.isExternalOrExternalFunc()) {
+    insert(node->property, external);
+  } else if (finder.isSystemDictionary(object)) {
+    insert(node->property, string);
+  } else {
+    insert(node->property, Types::INT());
   }
 }
 

@@ -8,8 +8,25 @@
 #include <vector>
 
 namespace zorv::parser {
+class ArrayExpression;
+class AssignmentExpression;
+class BinaryExpression;
+class CallExpression;
+class ConditionalExpression;
+class DoWhileStatement;
 class Expression;
+class ExternalDeclarator;
+class ForStatement;
+class IfStatement;
+class LogicalExpression;
+class MemberExpression;
+class NewExpression;
 class Node;
+class ObjectExpression;
+class ReturnStatement;
+class UnaryExpression;
+class VariableDeclarator;
+class WhileStatement;
 }  // namespace zorv::parser
 
 namespace zorv::compiler {
@@ -32,7 +49,25 @@ class ImplicitCastInserter {
   // made below them do not change. The walk leaves out type annotations and the
   // parameters, enum and interface declarations and generic instantiations, which
   // hold no value that takes a cast.
-  void insertAt(parser::Node* node);
+  void insertAt(parser::IfStatement* node);
+  void insertAt(parser::WhileStatement* node);
+  void insertAt(parser::DoWhileStatement* node);
+  void insertAt(parser::ForStatement* node);
+  void insertAt(parser::ReturnStatement* node);
+  void insertAt(parser::VariableDeclarator* node);
+  void insertAt(parser::ExternalDeclarator* node);
+  void insertAt(parser::ArrayExpression* node);
+  void insertAt(parser::ObjectExpression* node);
+  void insertAt(parser::UnaryExpression* node);
+  void insertAt(parser::BinaryExpression* node);
+  void insertAt(parser::AssignmentExpression* node);
+  void insertAt(parser::LogicalExpression* node);
+  void insertAt(parser::ConditionalExpression* node);
+  void insertAt(parser::NewExpression* node);
+  void insertAt(parser::CallExpression* node);
+  void insertAt(parser::MemberExpression* node);
+  // The other kinds hold no place that takes a cast.
+  void insertAt(parser::Node*) {}
 
  private:
   // Replaces the expression in the slot by a cast to the target when the rule asks for one.
