@@ -127,7 +127,8 @@ void ImplicitCastInserter::insertAt(BinaryExpression* node) {
 
 void ImplicitCastInserter::insertAt(AssignmentExpression* node) {
   const ZorvType& target = typeOf(node->left.get());
-  if (node->op == AssignmentExpression::Op::ASSIGN) {
+  // Only a class type can be a wrapper: another type is its own unwrapped type.
+  if (node->op == AssignmentExpression::Op::ASSIGN || target.getKind() != Kind::STRUCT) {
     insert(node->right, target);
   } else {
     insert(node->right, wrappers.unwrapIfWrapperWithoutRecording(target));
