@@ -420,9 +420,11 @@ bool AstModifyHelper::shouldBeInlined(CallExpression* call) const {
   const SymbolPtr& symbol = records::getSymbolOfDecl(call->callee.get());
   auto* function = dyn_cast<FunctionDeclaration>(tree_steps::nodeOf(symbol.get()));
   if (function == nullptr) return false;
-  if (annotation::isMarkedAsNative(function) || annotation::isMarkedAsInternal(function)) return false;
-  if (annotation::isMarkedAsForceInline(function)) return true;
-  if (annotation::isMarkedAsCondInline(function)) {
+  // Without a record every flag is false.
+  const annotation::FunctionInfo* info = annotation::functionInfoOf(function);
+  if (info == nullptr || info->native || info->internal) return false;
+  if (info->forceInline) return true;
+  if (info->condInline) {
     // Without an argument there is nothing to fold the condition with.
     return !call->arguments.empty() && condInlineChecker->isEligible(function, call->arguments.front().get());
   }

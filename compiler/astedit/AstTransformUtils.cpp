@@ -65,7 +65,7 @@ std::pair<ZorvType, ZorvType> AstTransformUtils::getLeftRightCoercionTypes(parse
         return {Types::INT(), Types::INT()};
     }
   }
-  // Records nothing in the wrapper table: the implicit casts ask on several threads.
+  // Records nothing in the wrapper table.
   if (parser::nodeutils::isCmpOperator(op)) {
     return {wrappers.unwrapIfWrapperWithoutRecording(left), wrappers.unwrapIfWrapperWithoutRecording(right)};
   }

@@ -8,6 +8,7 @@
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/AssignedParameters.h"
+#include "compiler/passes/ImplicitCastInserter.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GenericParamConstraints.h"
@@ -108,15 +109,46 @@ class _StateChangeFinder final : public Visitor {
 class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   _Marker(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
-          AstModifyHelper& helper, const IClosureGenerator& closures, MethodValueSummary& methodValues)
+          AstModifyHelper& helper, const IClosureGenerator& closures, MethodValueSummary& methodValues,
+          ImplicitCastInserter* casts)
       : modifiers(modifiers),
         finder(finder),
         utils(utils),
         helper(helper),
         closures(closures),
-        methodValues(methodValues) {}
+        methodValues(methodValues),
+        casts(casts) {}
 
   using SkipTypeAnnotations::visit;
+
+  // The places outside expressions that the cast inserter wraps.
+#define ZORV_CASTS_ONLY(K)       \
+  void visit(K* node) override { \
+    insertCasts(node);           \
+    visitChildren(node);         \
+  }
+  ZORV_CASTS_ONLY(IfStatement)
+  ZORV_CASTS_ONLY(WhileStatement)
+  ZORV_CASTS_ONLY(DoWhileStatement)
+  ZORV_CASTS_ONLY(ForStatement)
+  ZORV_CASTS_ONLY(ReturnStatement)
+  ZORV_CASTS_ONLY(VariableDeclarator)
+  ZORV_CASTS_ONLY(ExternalDeclarator)
+#undef ZORV_CASTS_ONLY
+
+  // Nothing below these takes a cast.
+#define ZORV_NO_CASTS_BELOW(K)   \
+  void visit(K* node) override { \
+    ++castsOff;                  \
+    visitChildren(node);         \
+    --castsOff;                  \
+  }
+  ZORV_NO_CASTS_BELOW(FormalParameter)
+  ZORV_NO_CASTS_BELOW(GenericParameter)
+  ZORV_NO_CASTS_BELOW(EnumDeclaration)
+  ZORV_NO_CASTS_BELOW(InterfaceDeclaration)
+  ZORV_NO_CASTS_BELOW(GenericInstantiation)
+#undef ZORV_NO_CASTS_BELOW
 
   // Nothing below these (nor below a type annotation) can be marked.
   void visit(Identifier*) override {}
@@ -172,6 +204,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
 
   void visit(BinaryExpression* node) override {
+    insertCasts(node);
     RootGuard guard(root, root ? root : node);
     if (node->op == BinaryExpression::Op::COALESCE) {
       markRoot();
@@ -189,6 +222,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
 
   void visit(AssignmentExpression* node) override {
+    insertCasts(node);
     RootGuard guard(root, root ? root : node);
     if (assignmentNeedsSplit(node)) markRoot();
     visitChildren(node);
@@ -201,6 +235,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
 
   void visit(MemberExpression* node) override {
+    insertCasts(node);
     RootGuard guard(root, root ? root : node);
     if (node->computed) {
       if (node->safeNavigation || (finder.isStdLibUsed() && finder.isSystemDictionary(typeOf(node->object.get())) &&
@@ -217,6 +252,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
 
   void visit(CallExpression* node) override {
+    insertCasts(node);
     RootGuard guard(root, root ? root : node);
     if (callNeedsSplit(node)) markRoot();
     visitChildren(node);
@@ -224,6 +260,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
 
 #define ZORV_ROOT_ONLY(K)                      \
   void visit(K* node) override {               \
+    insertCasts(node);                         \
     RootGuard guard(root, root ? root : node); \
     visitChildren(node);                       \
   }
@@ -240,6 +277,13 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
 #undef ZORV_ROOT_ONLY
 
  private:
+  // The casts of the node's own places go in before the node is looked at: the
+  // marks are decided with every cast of the enclosing and the node's own places in.
+  template <class N>
+  void insertCasts(N* node) {
+    if (casts != nullptr && castsOff == 0) casts->insertAt(node);
+  }
+
   bool isSimple(const Expression* expression) const { return ExprToSplitMarker::isSimple(expression, modifiers); }
   bool mayChangeState(Expression* expression) const { return ExprToSplitMarker::mayChangeState(expression, modifiers); }
 
@@ -385,6 +429,10 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   AstModifyHelper& helper;
   const IClosureGenerator& closures;
   MethodValueSummary& methodValues;
+  // Null when only marking.
+  ImplicitCastInserter* const casts;
+  // Non-zero below a node where no cast goes.
+  int castsOff = 0;
   Expression* root = nullptr;
   // The statements of lists and the function and constructor declarations being
   // walked, outermost first.
@@ -443,7 +491,17 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& program
                                                                const AstTransformUtils& utils, AstModifyHelper& helper,
                                                                const IClosureGenerator& closures,
                                                                MethodValueSummary& methodValues) {
-  _Marker marker(modifiers, finder, utils, helper, closures, methodValues);
+  _Marker marker(modifiers, finder, utils, helper, closures, methodValues, nullptr);
+  for (auto& program : programs) marker.visitNode(program.get());
+  return std::move(marker.holders);
+}
+
+ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
+    Programs& programs, const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
+    const AstTransformUtils& utils, AstModifyHelper& helper, const IClosureGenerator& closures,
+    MethodValueSummary& methodValues) {
+  ImplicitCastInserter casts(finder, helper.getWrapperManager(), helper.getNodeCreator(), utils);
+  _Marker marker(modifiers, finder, utils, helper, closures, methodValues, &casts);
   for (auto& program : programs) marker.visitNode(program.get());
   return std::move(marker.holders);
 }

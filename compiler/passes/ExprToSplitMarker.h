@@ -42,6 +42,13 @@ class ExprToSplitMarker {
                                   AstModifyHelper& helper, const IClosureGenerator& closures,
                                   MethodValueSummary& methodValues);
 
+  // The same walk, which first makes the implicit casts explicit: the casts of a
+  // node's places go in before the node is marked (see ImplicitCastInserter).
+  static MarkHolders insertCastsAndMark(Programs& programs, const NodeModifiersManager& modifiers,
+                                        const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
+                                        AstModifyHelper& helper, const IClosureGenerator& closures,
+                                        MethodValueSummary& methodValues);
+
   // Evaluating the expression twice is as good as evaluating it once.
   static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);
 

@@ -1,8 +1,5 @@
 #include "compiler/passes/ImplicitCastInserter.h"
 
-#include <stdexcept>
-
-#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -14,7 +11,6 @@
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
-#include "parser/ast/Visitor.h"
 
 namespace zorv::compiler {
 
@@ -25,16 +21,20 @@ using Kind = ZorvType::Kind;
 
 const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
 
-bool isStruct(const ZorvType& type) { return type.getKind() == Kind::STRUCT; }
-
-// Whether the types ask for a cast; a fake expression never gets one.
-bool castRequiredByTypes(Expression* expression, const ZorvType& source, const ZorvType& target) {
-  if (source.isExternalOrExternalFunc() && (target == Types::STRING() || target.getKind() == Kind::OPTIONAL)) {
-    return true;
+// Whether the types ask for a cast; a fake expression never gets one. The kinds
+// are compared first: between two types neither of which is a class or interface
+// type, only an external value going to a string or optional place gets a cast.
+bool castRequiredByTypes(const ZorvType& external, const ZorvType& string, Expression* expression,
+                         const ZorvType& source, const ZorvType& target) {
+  const Kind from = source.getKind();
+  const Kind to = target.getKind();
+  const bool fromStruct = from == Kind::STRUCT;
+  const bool toStruct = to == Kind::STRUCT;
+  if (!fromStruct && !toStruct) {
+    const bool fromExternal = from == Kind::BASE ? source == external : source.isExternalFunc();
+    return fromExternal && (to == Kind::OPTIONAL || target == string);
   }
-  if (isStruct(target) && isa<ObjectExpression>(expression)) return true;
-  if (!isStruct(source)) return isStruct(target);
-  if (!isStruct(target)) return true;
+  if (fromStruct != toStruct || isa<ObjectExpression>(expression)) return true;
   // Both are class or interface types: only an upcast (or the same type) stays implicit.
   return !(target == source || target.isBaseOf(source));
 }
@@ -43,212 +43,152 @@ bool castRequiredByTypes(Expression* expression, const ZorvType& source, const Z
 // where `target` is expected. Conversions between primitive types never do.
 // The types are asked first: most places need no cast, and then the node's
 // records are not looked up.
-bool castRequired(Expression* expression, const ZorvType& source, const ZorvType& target) {
-  return castRequiredByTypes(expression, source, target) && !annotation::isMarkedAsFake(expression);
+bool castRequired(const ZorvType& external, const ZorvType& string, Expression* expression, const ZorvType& source,
+                  const ZorvType& target) {
+  return castRequiredByTypes(external, string, expression, source, target) && !annotation::isMarkedAsFake(expression);
 }
-
-class _Visitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
- public:
-  _Visitor(const GlobalSymbolFinder& finder, const WrapperManager& wrappers, AstNodeCreator& creator,
-           const AstTransformUtils& utils)
-      : finder(finder), wrappers(wrappers), creator(creator), utils(utils) {}
-
-  using SkipTypeAnnotations::visit;
-
-  // Replaces the expression in the slot by a cast to the target when the rule asks for one.
-  void insertCastIfRequired(std::unique_ptr<Expression>& slot, const ZorvType& target) {
-    // A missing target type would make a cast to nothing.
-    if (!slot || target.getKind() == Kind::NONE) return;
-    if (!castRequired(slot.get(), typeOf(slot.get()), target)) return;
-    Node* parent = slot->parent;
-    auto cast = creator.createImplicitCastExpr(target, std::move(slot));
-    creator.setParent(parent, cast.get());
-    slot = std::move(cast);
-  }
-
-  // ---- Nodes that hold nothing to check (type annotations are skipped too) ----
-  void visit(FormalParameter*) override {}
-  void visit(GenericParameter*) override {}
-  void visit(EmptyStatement*) override {}
-  void visit(BreakStatement*) override {}
-  void visit(ContinueStatement*) override {}
-  void visit(DebuggerStatement*) override {}
-  void visit(EnumDeclaration*) override {}
-  void visit(InterfaceDeclaration*) override {}
-  void visit(ImportStatement*) override {}
-  void visit(ExportStatement*) override {}
-  void visit(GenericInstantiation*) override {}
-  void visit(ThisExpression*) override {}
-  void visit(SuperExpression*) override {}
-  void visit(RawExpression*) override {}
-
-  // ---- Statements ----
-  void visit(IfStatement* node) override {
-    visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
-  }
-
-  void visit(WhileStatement* node) override {
-    visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
-  }
-
-  void visit(DoWhileStatement* node) override {
-    visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
-  }
-
-  void visit(ForStatement* node) override {
-    visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
-  }
-
-  void visit(ReturnStatement* node) override {
-    if (!node->argument) return;
-    visitNode(node->argument.get());
-    insertCastIfRequired(node->argument, typeOf(node));
-  }
-
-  void visit(VariableDeclarator* node) override {
-    if (!node->init) return;
-    visitNode(node->init.get());
-    auto* declaration = parser::dyn_cast<VariableDeclaration>(node->parent);
-    if (declaration && declaration->type) insertCastIfRequired(node->init, typeOf(declaration->type.get()));
-  }
-
-  void visit(ExternalDeclarator* node) override {
-    if (!node->init) return;
-    visitNode(node->init.get());
-    insertCastIfRequired(node->init, Types::EXTERNAL());
-  }
-
-  // ---- Literals ----
-  void visit(ArrayExpression* node) override {
-    visitChildren(node);
-    const ZorvType& type = typeOf(node);
-    if (!type.isNonEmptyTypedArray() && !type.isExternal() && type.getKind() != Kind::MIXED_ARRAY) return;
-    const ZorvType element = type.getArrayElementType();
-    for (auto& slot : node->elements) insertCastIfRequired(slot, element);
-  }
-
-  void visit(ObjectExpression* node) override {
-    visitChildren(node);
-    const ZorvType& type = typeOf(node);
-    ZorvType target = Types::EXTERNAL();
-    if (finder.isSystemDictionary(type) && type.getGenericArgs() && !type.getGenericArgs()->empty()) {
-      target = type.getGenericArgs()->front().type;
-    }
-    for (auto& property : node->properties) {
-      if (property) insertCastIfRequired(property->value, target);
-    }
-  }
-
-  // ---- Operators ----
-  void visit(UnaryExpression* node) override {
-    visitChildren(node);
-    switch (node->op) {
-      case UnaryExpression::Op::PLUS:
-      case UnaryExpression::Op::MINUS:
-      case UnaryExpression::Op::BIT_NOT:
-      case UnaryExpression::Op::NOT:
-        insertCastIfRequired(node->argument, typeOf(node));
-        break;
-      default:
-        break;
-    }
-  }
-
-  void visit(BinaryExpression* node) override {
-    visitChildren(node);
-    const auto [left, right] = utils.getLeftRightCoercionTypes(node);
-    insertCastIfRequired(node->left, left);
-    insertCastIfRequired(node->right, right);
-  }
-
-  void visit(AssignmentExpression* node) override {
-    visitChildren(node);
-    const ZorvType& target = typeOf(node->left.get());
-    if (node->op == AssignmentExpression::Op::ASSIGN) {
-      insertCastIfRequired(node->right, target);
-    } else {
-      insertCastIfRequired(node->right, wrappers.unwrapIfWrapperWithoutRecording(target));
-    }
-  }
-
-  // The operands are wrapped first; visiting the children then enters the casts.
-  void visit(LogicalExpression* node) override {
-    insertCastIfRequired(node->left, Types::BOOLEAN());
-    insertCastIfRequired(node->right, Types::BOOLEAN());
-    visitChildren(node);
-  }
-
-  void visit(ConditionalExpression* node) override {
-    visitChildren(node);
-    insertCastIfRequired(node->test, Types::BOOLEAN());
-    const ZorvType& type = typeOf(node);
-    insertCastIfRequired(node->alternate, type);
-    insertCastIfRequired(node->consequent, type);
-  }
-
-  // A call without arguments has nothing to cast: its records are not looked up.
-  void visit(NewExpression* node) override {
-    visitChildren(node);
-    if (!node->arguments.empty() && !annotation::isMarkedAsFake(node))
-      checkArguments(node->callee.get(), node->arguments);
-  }
-
-  void visit(CallExpression* node) override {
-    visitChildren(node);
-    if (!node->arguments.empty() && !annotation::isMarkedAsFake(node))
-      checkArguments(node->callee.get(), node->arguments);
-  }
-
-  void visit(MemberExpression* node) override {
-    visitChildren(node);
-    if (!node->computed) return;
-    const ZorvType& object = typeOf(node->object.get());
-    if (object.isExternalOrExternalFunc()) {
-      insertCastIfRequired(node->property, Types::EXTERNAL());
-    } else if (finder.isSystemDictionary(object)) {
-      insertCastIfRequired(node->property, Types::STRING());
-    } else {
-      insertCastIfRequired(node->property, Types::INT());
-    }
-  }
-
-  // A cast written in the source is kept as it is; casts inside its operand are still inserted.
-  void visit(CastExpression* node) override { visitNode(node->expression.get()); }
-
- private:
-  void checkArguments(Expression* callee, std::vector<std::unique_ptr<Expression>>& arguments) {
-    if (!callee) return;
-    // Empty also for a class type without a callable behind it: nothing to check against.
-    const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
-    if (!params) return;
-    for (size_t i = 0; i < arguments.size() && i < params->size(); ++i)
-      insertCastIfRequired(arguments[i], (*params)[i]);
-  }
-
-  const GlobalSymbolFinder& finder;
-  const WrapperManager& wrappers;
-  AstNodeCreator& creator;
-  const AstTransformUtils& utils;
-};
 
 }  // namespace
 
-void ImplicitCastInserter::insert(Programs& programs, const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
-                                  AstModifyHelper& helper, const AstTransformUtils& utils, const TaskRunner& runTasks) {
-  // The finder looks these classes up on first need and keeps them: looked up here,
-  // the threads only read them.
-  (void)finder.getSystemArraySymbol();
-  (void)finder.getSystemDictionarySymbol();
-  (void)finder.getSystemEnumerationSymbol();
-  (void)finder.getSystemFunctionSymbol();
-  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
-  AstNodeCreator& creator = helper.getNodeCreator();
-  runTasks(programs.size(),
-           [&](size_t task) { _Visitor(finder, wrappers, creator, utils).visitNode(programs[order[task]].get()); });
+ImplicitCastInserter::ImplicitCastInserter(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
+                                           AstNodeCreator& creator, const AstTransformUtils& utils)
+    : finder(finder),
+      wrappers(wrappers),
+      creator(creator),
+      utils(utils),
+      external(Types::EXTERNAL()),
+      string(Types::STRING()),
+      boolean(Types::BOOLEAN()) {}
+
+// ---- Statements ----
+
+void ImplicitCastInserter::insertAt(IfStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(WhileStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(DoWhileStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(ForStatement* node) { insert(node->test, boolean); }
+void ImplicitCastInserter::insertAt(ReturnStatement* node) { insert(node->argument, typeOf(node)); }
+
+void ImplicitCastInserter::insertAt(VariableDeclarator* node) {
+  if (!node->init) return;
+  auto* declaration = parser::dyn_cast<VariableDeclaration>(node->parent);
+  if (declaration && declaration->type) insert(node->init, typeOf(declaration->type.get()));
+}
+
+void ImplicitCastInserter::insertAt(ExternalDeclarator* node) { insert(node->init, external); }
+
+// ---- Literals ----
+
+void ImplicitCastInserter::insertAt(ArrayExpression* node) {
+  const ZorvType& type = typeOf(node);
+  if (!type.isNonEmptyTypedArray() && !type.isExternal() && type.getKind() != Kind::MIXED_ARRAY) return;
+  const ZorvType element = type.getArrayElementType();
+  for (auto& slot : node->elements) insert(slot, element);
+}
+
+void ImplicitCastInserter::insertAt(ObjectExpression* node) {
+  const ZorvType& type = typeOf(node);
+  ZorvType target = external;
+  if (finder.isSystemDictionary(type) && type.getGenericArgs() && !type.getGenericArgs()->empty()) {
+    target = type.getGenericArgs()->front().type;
+  }
+  for (auto& property : node->properties) {
+    if (property) insert(property->value, target);
+  }
+}
+
+// ---- Operators ----
+
+void ImplicitCastInserter::insertAt(UnaryExpression* node) {
+  switch (node->op) {
+    case UnaryExpression::Op::PLUS:
+    case UnaryExpression::Op::MINUS:
+    case UnaryExpression::Op::BIT_NOT:
+    case UnaryExpression::Op::NOT:
+      insert(node->argument, typeOf(node));
+      break;
+    default:
+      break;
+  }
+}
+
+void ImplicitCastInserter::insertAt(BinaryExpression* node) {
+  // An arithmetic operator's operand types are recorded: read in place, not copied.
+  if (parser::nodeutils::isArithmeticOperator(node->op)) {
+    if (const annotation::TypePair* recorded = annotation::getLeftRightTypes(node)) {
+      insert(node->left, recorded->first);
+      insert(node->right, recorded->second);
+      return;
+    }
+  }
+  const auto [left, right] = utils.getLeftRightCoercionTypes(node);
+  insert(node->left, left);
+  insert(node->right, right);
+}
+
+void ImplicitCastInserter::insertAt(AssignmentExpression* node) {
+  const ZorvType& target = typeOf(node->left.get());
+  // Only a class type can be a wrapper: another type is its own unwrapped type.
+  if (node->op == AssignmentExpression::Op::ASSIGN || target.getKind() != Kind::STRUCT) {
+    insert(node->right, target);
+  } else {
+    insert(node->right, wrappers.unwrapIfWrapperWithoutRecording(target));
+  }
+}
+
+void ImplicitCastInserter::insertAt(LogicalExpression* node) {
+  insert(node->left, boolean);
+  insert(node->right, boolean);
+}
+
+void ImplicitCastInserter::insertAt(ConditionalExpression* node) {
+  insert(node->test, boolean);
+  const ZorvType& type = typeOf(node);
+  insert(node->alternate, type);
+  insert(node->consequent, type);
+}
+
+// A call without arguments has nothing to cast: its records are not looked up.
+void ImplicitCastInserter::insertAt(NewExpression* node) {
+  if (!node->arguments.empty() && !annotation::isMarkedAsFake(node)) {
+    insertIntoArguments(node->callee.get(), node->arguments);
+  }
+}
+
+void ImplicitCastInserter::insertAt(CallExpression* node) {
+  if (!node->arguments.empty() && !annotation::isMarkedAsFake(node)) {
+    insertIntoArguments(node->callee.get(), node->arguments);
+  }
+}
+
+void ImplicitCastInserter::insertAt(MemberExpression* node) {
+  if (!node->computed) return;
+  const ZorvType& object = typeOf(node->object.get());
+  if (object.isExternalOrExternalFunc()) {
+    insert(node->property, external);
+  } else if (finder.isSystemDictionary(object)) {
+    insert(node->property, string);
+  } else {
+    insert(node->property, Types::INT());
+  }
+}
+
+void ImplicitCastInserter::insert(std::unique_ptr<Expression>& slot, const ZorvType& target) {
+  // A missing target type would make a cast to nothing.
+  if (!slot || target.getKind() == Kind::NONE) return;
+  if (!castRequired(external, string, slot.get(), typeOf(slot.get()), target)) return;
+  Node* parent = slot->parent;
+  auto cast = creator.createImplicitCastExpr(target, std::move(slot));
+  creator.setParent(parent, cast.get());
+  slot = std::move(cast);
+}
+
+void ImplicitCastInserter::insertIntoArguments(Expression* callee,
+                                               std::vector<std::unique_ptr<Expression>>& arguments) {
+  if (!callee) return;
+  // Empty also for a class type without a callable behind it: nothing to check against.
+  const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
+  if (!params) return;
+  for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insert(arguments[i], (*params)[i]);
 }
 
 }  // namespace zorv::compiler

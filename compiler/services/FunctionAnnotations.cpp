@@ -53,6 +53,7 @@ bool isMarkedAsForceInline(parser::VariableDeclarator* declarator) {
 
 void markAsCondInline(parser::FunctionDeclaration* function) { setFlag(function, &FunctionInfo::condInline, true); }
 bool isMarkedAsCondInline(parser::FunctionDeclaration* function) { return flagOf(function, &FunctionInfo::condInline); }
+const FunctionInfo* functionInfoOf(const parser::FunctionDeclaration* function) { return find<FunctionInfo>(function); }
 
 void markAsNoGenericRttiParams(parser::FunctionDeclaration* function) {
   setFlag(function, &FunctionInfo::noGenericRttiParams, true);

@@ -59,6 +59,8 @@ bool isMarkedAsForceInline(parser::Declaration* declaration);
 bool isMarkedAsForceInline(parser::VariableDeclarator* declarator);
 void markAsCondInline(parser::FunctionDeclaration* function);
 bool isMarkedAsCondInline(parser::FunctionDeclaration* function);
+// The function's flags in one look-up; null without a record, when every flag is false.
+const FunctionInfo* functionInfoOf(const parser::FunctionDeclaration* function);
 void markAsNoGenericRttiParams(parser::FunctionDeclaration* function);
 bool isMarkedAsNoGenericRttiParams(parser::FunctionDeclaration* function);
 void markedAsPureSetConstr(parser::ConstructorDeclaration* constructor);

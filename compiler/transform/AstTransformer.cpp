@@ -26,7 +26,6 @@
 #include "compiler/passes/IOverloadConstructorsTransformer.h"
 #include "compiler/passes/IRttiInserter.h"
 #include "compiler/passes/ITransformationMarker.h"
-#include "compiler/passes/ImplicitCastInserter.h"
 #include "compiler/passes/OptInliner.h"
 #include "compiler/passes/OptimizationMarker.h"
 #include "compiler/passes/PostDceAstTransformer.h"
@@ -88,12 +87,10 @@ class AstTransformerImpl final : public IAstTransformer {
     auto internalFuncs = IInternalFuncGenerator::create(S, H);
     step("specialized references");
     FuncSpecializedRefReplacer(S, wrappers, H, toStringGen, *internalFuncs).specializeMethodCalls(refSites);
-    step("implicit casts");
-    ImplicitCastInserter::insert(*programs, S, wrappers, H, U, runTasks);
-    step("split marks");
+    step("implicit casts and split marks");
     MethodValueSummary methodValues;
     const ExprToSplitMarker::MarkHolders markHolders =
-        ExprToSplitMarker::markAndCheck(*programs, modifiers, S, U, H, *closures, methodValues);
+        ExprToSplitMarker::insertCastsAndMark(*programs, modifiers, S, U, H, *closures, methodValues);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
     splitter->split(*programs, markHolders);

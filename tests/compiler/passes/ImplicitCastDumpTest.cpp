@@ -15,6 +15,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
+#include "support/TypeFixtures.h"
 
 namespace zorv::testing {
 namespace {
@@ -37,7 +38,8 @@ class ImplicitCastDump : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(ImplicitCastDump, AfterTheImplicitCastStep) {
   const DumpCase& c = GetParam();
-  EXPECT_EQ(tailAfterDecls(lowerThrough("implicit casts", std::string(DECLS) + c.text)), c.expected) << c.text;
+  EXPECT_EQ(tailAfterDecls(lowerThrough("implicit casts and split marks", std::string(DECLS) + c.text)), c.expected)
+      << c.text;
 }
 
 std::string caseName(const ::testing::TestParamInfo<DumpCase>& info) { return info.param.name; }
@@ -115,8 +117,8 @@ class ImplicitCastEdit : public ::testing::TestWithParam<EditCase> {};
 TEST_P(ImplicitCastEdit, AfterTheImplicitCastStep) {
   const EditCase& c = GetParam();
   LoweringHarness harness(std::string(DECLS) + c.text);
-  harness.beforeStep("implicit casts", [&] { c.edit(harness.program()); });
-  harness.runThrough("implicit casts");
+  harness.beforeStep("implicit casts and split marks", [&] { c.edit(harness.program()); });
+  harness.runThrough("implicit casts and split marks");
   EXPECT_EQ(tailAfterDecls(harness.dump()), c.expected) << c.text;
 }
 
@@ -128,6 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"S2_CompilerMadeCallNotChecked", "int v = a.m(w);\n",
                  [](Program* p) { compiler::annotation::markAsFake(nodesOf<CallExpression>(p).back()); },
                  "var v = a.m(w): int;"},
+        EditCase{"S3_ExternalFunctionToString", "string v = ext;\n",
+                 [](Program* p) {
+                   retype(p, "ext",
+                          compiler::testing::callable(compiler::testing::callable(compiler::Types::EXTERNAL(), {}),
+                                                      {compiler::Types::INT()}));
+                 },
+                 "var v = (string)(ext): string;"},
+        EditCase{"S3_OtherFunctionToStringStays", "string v = ext;\n",
+                 [](Program* p) {
+                   retype(p, "ext",
+                          compiler::testing::callable(compiler::testing::callable(compiler::Types::INT(), {}), {}));
+                 },
+                 "var v = ext: string;"},
+        EditCase{"S4_ExternalFunctionToNullablePrimitive", "int? v = i;\n",
+                 [](Program* p) { retype(p, "i", compiler::testing::callable(compiler::Types::EXTERNAL(), {})); },
+                 "var v = (int?)(i): int?;"},
         EditCase{"S4_ExternalToNullablePrimitive", "int? v = i;\n",
                  [](Program* p) { retype(p, "i", compiler::Types::EXTERNAL()); }, "var v = (int?)(i): int?;"},
         EditCase{"S8_UnrelatedClasses", "A v = b;\nI u = d;\n",

@@ -28,9 +28,14 @@ struct MarkerRun {
         helper(&fixture.front.finder(), fixture.modifiers, fixture.wrappers, *typeUtils, fixture.utils, nullptr),
         closures(IClosureGenerator::create(fixture.front.finder(), fixture.modifiers, *typeUtils, helper)) {}
 
-  ExprToSplitMarker::MarkHolders run() {
-    return ExprToSplitMarker::markAndCheck(fixture.front.compiler().getPrograms(), fixture.modifiers,
-                                           fixture.front.finder(), fixture.utils, helper, *closures, methodValues);
+  ExprToSplitMarker::MarkHolders run(bool withCasts = false) {
+    auto& programs = fixture.front.compiler().getPrograms();
+    if (withCasts) {
+      return ExprToSplitMarker::insertCastsAndMark(programs, fixture.modifiers, fixture.front.finder(), fixture.utils,
+                                                   helper, *closures, methodValues);
+    }
+    return ExprToSplitMarker::markAndCheck(programs, fixture.modifiers, fixture.front.finder(), fixture.utils, helper,
+                                           *closures, methodValues);
   }
 
   TransformFixture& fixture;
@@ -41,11 +46,11 @@ struct MarkerRun {
 };
 
 // The marked expressions of the user file, in walk order, printed.
-std::vector<std::string> markedIn(const std::string& text) {
+std::vector<std::string> markedIn(const std::string& text, bool withCasts = false) {
   TransformFixture fixture(text);
   MarkerRun marker(fixture);
   EXPECT_EQ(fixture.front.diagnostics(), std::vector<std::string>{}) << text;
-  marker.run();
+  marker.run(withCasts);
   std::vector<std::string> marked;
   for (parser::Node* node : testing::allNodes(fixture.program())) {
     auto* expression = dynamic_cast<parser::Expression*>(node);
@@ -117,6 +122,36 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"UsedCompoundAssignmentOfALongIsNot", "l = (l += 1);", {}},
         MarkCase{"NothingToSplit", "x = y + f();", {}}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+// The walk that first makes the implicit casts explicit: a cast made at a place
+// is in the tree when the marks around and below it are decided. Without the
+// casts, these snippets mark nothing.
+struct CastMarkCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string> marked;
+};
+
+void PrintTo(const CastMarkCase& c, std::ostream* out) { *out << c.name; }
+
+class SplitMarkerWithCasts : public ::testing::TestWithParam<CastMarkCase> {};
+
+TEST_P(SplitMarkerWithCasts, MarksTheCastsMadeOnTheWay) {
+  const CastMarkCase& c = GetParam();
+  const std::string text = std::string(DECLS) + "external ext;\nvoid h(string s) {}\n" + c.text;
+  EXPECT_EQ(markedIn(text, true), c.marked) << c.text;
+  EXPECT_EQ(markedIn(text, false), std::vector<std::string>{}) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marker, SplitMarkerWithCasts,
+    ::testing::Values(
+        CastMarkCase{"ExternalToStringInADeclarator", "string v = ext.g();", {"(string)(ext.g())"}},
+        CastMarkCase{"ExternalToStringReturned", "string r() { return ext.g(); }", {"(string)(ext.g())"}},
+        CastMarkCase{"ExternalArgumentMarksTheCall", "h(ext.g());", {"h((string)(ext.g()))"}},
+        CastMarkCase{"ExternalAssignedMarksTheAssignment", "string v = \"\"; v = ext.g();", {"v = (string)(ext.g())"}},
+        CastMarkCase{"SimpleExternalOperandIsNot", "string v = ext;", {}}),
+    [](const ::testing::TestParamInfo<CastMarkCase>& info) { return std::string(info.param.name); });
 
 TEST(SplitMarker, SimpleExpressions) {
   TransformFixture fixture(std::string(DECLS) + "x = (y, 1); x = (f(), y); x = o.n; x = arr[0]; x = (int) d;");
