@@ -63,7 +63,6 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
 
   auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);
   auto* variable = dyn_cast<parser::VariableDeclarator>(declaration);
-  const bool stringifiable = astutils::expressions::isStringifiableExpression(node);
   const ZorvType& accessType = global_annotation::getExistingZorvType(node);
 
   if (function != nullptr && accessType.hasGenericArgs()) {
@@ -80,9 +79,13 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     genericVarianceValidator->validateMethodUse(node, *errorLog);
   }
 
-  if (variable != nullptr && stringifiable) {
+  // Whether the access is a plain name chain: asked only of variables and external
+  // declarators, the walk down the chain is not paid for every member.
+  const auto stringifiable = [node] { return astutils::expressions::isStringifiableExpression(node); };
+  if (variable != nullptr && stringifiable()) {
     if (!checkVariableUseBeforeDeclaration(node, variable)) return false;
-  } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
+  } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration);
+             external != nullptr && stringifiable()) {
     if (!checkExternalUseBeforeDeclaration(node, external)) return false;
   } else if (isStruct(declaration)) {
     if (!checkClassOrder(node, declaration,
