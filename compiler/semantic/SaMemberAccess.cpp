@@ -47,16 +47,20 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     return true;
   }
 
-  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
-  Node* declaration = nodeOf(symbol.get());
+  // The symbol as stored on the access or on the class: read in place, not copied.
+  const std::shared_ptr<Symbol>* stored = &global_annotation::getSymbolOfDecl(node);
+  Node* declaration = nodeOf(stored->get());
   if (declaration == nullptr) return true;
   // An access resolved to a constructor is checked as its class.
+  std::shared_ptr<Symbol> classSymbol;
   if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     const auto* owner = global_annotation::getStructSymbol(constructor);
     if (owner == nullptr || nodeOf(owner->get()) == nullptr) return true;
-    symbol = *owner;
-    declaration = nodeOf(symbol.get());
+    classSymbol = *owner;
+    stored = &classSymbol;
+    declaration = nodeOf(classSymbol.get());
   }
+  const std::shared_ptr<Symbol>& symbol = *stored;
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
     addInitialiserDependency(symbol);
   }
