@@ -63,7 +63,7 @@ bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
   visitChildren(node);
   unsupportedGenericValidator->validateNewExpression(node);
   if (!node->callee) return true;
-  const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node->callee.get());
+  const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
   if (!symbol) return true;
   if (symbol->kind == Symbol::Kind::INTERFACE) {
     errorLog->error(ErrorCode::InterfaceInstantiation, {node->getLoc()}, {{"fqn", symbol->fqn}});

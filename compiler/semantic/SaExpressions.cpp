@@ -107,7 +107,7 @@ bool SemanticAnalysisImpl::visitRes(parser::BinaryExpression* node) {
 bool SemanticAnalysisImpl::visitRes(parser::AssignmentExpression* node) {
   const parser::Expression* target = node->left.get();
   if (isa<parser::Identifier>(target) || isa<parser::MemberExpression>(target)) {
-    const std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(target);
+    const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(target);
     if (!isAssignable(symbol.get(), nodeModifiersManager)) {
       errorLog->error(ErrorCode::IllegalAssignment, {node->getLoc()}, {{"fqn", symbol->fqn}});
     }

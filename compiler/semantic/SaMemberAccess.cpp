@@ -47,23 +47,26 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     return true;
   }
 
-  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
-  Node* declaration = nodeOf(symbol.get());
+  // The symbol as stored on the access or on the class: read in place, not copied.
+  const std::shared_ptr<Symbol>* stored = &global_annotation::getSymbolOfDecl(node);
+  Node* declaration = nodeOf(stored->get());
   if (declaration == nullptr) return true;
   // An access resolved to a constructor is checked as its class.
+  std::shared_ptr<Symbol> classSymbol;
   if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     const auto* owner = global_annotation::getStructSymbol(constructor);
     if (owner == nullptr || nodeOf(owner->get()) == nullptr) return true;
-    symbol = *owner;
-    declaration = nodeOf(symbol.get());
+    classSymbol = *owner;
+    stored = &classSymbol;
+    declaration = nodeOf(classSymbol.get());
   }
+  const std::shared_ptr<Symbol>& symbol = *stored;
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
     addInitialiserDependency(symbol);
   }
 
   auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);
   auto* variable = dyn_cast<parser::VariableDeclarator>(declaration);
-  const bool stringifiable = astutils::expressions::isStringifiableExpression(node);
   const ZorvType& accessType = global_annotation::getExistingZorvType(node);
 
   if (function != nullptr && accessType.hasGenericArgs()) {
@@ -80,9 +83,13 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
     genericVarianceValidator->validateMethodUse(node, *errorLog);
   }
 
-  if (variable != nullptr && stringifiable) {
+  // Whether the access is a plain name chain: asked only of variables and external
+  // declarators, the walk down the chain is not paid for every member.
+  const auto stringifiable = [node] { return astutils::expressions::isStringifiableExpression(node); };
+  if (variable != nullptr && stringifiable()) {
     if (!checkVariableUseBeforeDeclaration(node, variable)) return false;
-  } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration); external != nullptr && stringifiable) {
+  } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration);
+             external != nullptr && stringifiable()) {
     if (!checkExternalUseBeforeDeclaration(node, external)) return false;
   } else if (isStruct(declaration)) {
     if (!checkClassOrder(node, declaration,

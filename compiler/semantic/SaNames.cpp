@@ -80,19 +80,23 @@ bool declaresStruct(const Node* declaration) {
 
 bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
   if (!node->isReference) return true;
-  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
-  Node* declaration = nodeOf(symbol.get());
+  // The symbol as stored on the use or on the class: read in place, not copied.
+  const std::shared_ptr<Symbol>* stored = &global_annotation::getSymbolOfDecl(node);
+  Node* declaration = nodeOf(stored->get());
   if (declaration == nullptr) return true;
   if (currentExternalDeclarator != nullptr || currentStaticFieldDeclarator != nullptr) {
-    addInitialiserDependency(symbol);
+    addInitialiserDependency(*stored);
   }
   // A constructor named by `new` is checked as its class.
+  std::shared_ptr<Symbol> classSymbol;
   if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaration)) {
     const auto* owner = global_annotation::getStructSymbol(constructor);
     if (owner == nullptr || !*owner || nodeOf(owner->get()) == nullptr) return true;
-    symbol = *owner;
-    declaration = nodeOf(symbol.get());
+    classSymbol = *owner;
+    stored = &classSymbol;
+    declaration = nodeOf(classSymbol.get());
   }
+  const std::shared_ptr<Symbol>& symbol = *stored;
 
   auto* variable = dyn_cast<parser::VariableDeclarator>(declaration);
   auto* function = dyn_cast<parser::FunctionDeclaration>(declaration);
@@ -224,7 +228,7 @@ bool SemanticAnalysisImpl::visitRes(parser::IdentifierType* node) {
       astutils::symbols::getGenericParamOwnerSym(type).get() == static_cast<Symbol*>(currentClass)) {
     errorLog->error(ErrorCode::GenericParameterInStaticContext, {node->getLoc()});
   }
-  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
+  const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node);
   if (nodeOf(symbol.get()) == nullptr) return false;
   return checkNamedType(node, symbol);
 }
@@ -233,7 +237,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberedType* node) {
   if (!node->object) return false;
   node->object->accept(this);
   if (!result) return false;
-  std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(node));
+  const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(static_cast<parser::Type*>(node));
   if (nodeOf(symbol.get()) == nullptr) return false;
   return checkNamedType(node, symbol);
 }

@@ -32,15 +32,18 @@ parser::SourceLocation nameLocationOf(Node* declaration) {
 // The symbol a simple name denotes from the scope outwards, passing over the
 // scopes at the root of a file (its file scope and its import scope): names
 // declared at file level are never hidden. The interned name brings its hash
-// and its entry to every scope of the chain.
+// and its entry to every scope of the chain. The walk steps by the parents'
+// addresses and reads local tables in place: no reference is taken per scope.
 std::shared_ptr<Symbol> lookupOutsideFileRoots(symbol_table::Scope* scope, const common::Name& name) {
   const symbol_table::NameKey key(name);
-  for (std::shared_ptr<symbol_table::Scope> s = scope->shared_from_this(); s != nullptr; s = s->parent.lock()) {
+  for (symbol_table::Scope* s = scope; s != nullptr; s = s->parent.get()) {
     if (s->isFileScope || s->isImportScope) continue;
     const symbol_table::MemberedSymbol* owner = s->memberedSymbol;
-    std::shared_ptr<Symbol> found =
-        owner != nullptr && owner->kind != Symbol::Kind::MODULE ? owner->lookupProperty(key) : s->lookupLocally(key);
-    if (found) return found;
+    if (owner != nullptr && owner->kind != Symbol::Kind::MODULE) {
+      if (std::shared_ptr<Symbol> found = owner->lookupProperty(key)) return found;
+    } else if (const std::shared_ptr<Symbol>* found = s->symbols->get(key); found != nullptr && *found) {
+      return *found;
+    }
   }
   return nullptr;
 }
@@ -55,12 +58,13 @@ bool mayReportShadowing(const Node* node) {
 }  // namespace
 
 bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* name) {
-  std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
-  if (!scope || name == nullptr) return false;
-  std::shared_ptr<Symbol> found = scope->lookupLocally(name->name);
-  if (!found) return false;
+  symbol_table::Scope* scope = node->scope.get();
+  if (scope == nullptr || name == nullptr) return false;
+  const std::shared_ptr<Symbol>* entry = scope->symbols->get(symbol_table::NameKey(name->name));
+  if (entry == nullptr || !*entry) return false;
+  Symbol* found = entry->get();
   if (found->kind == Symbol::Kind::OVERLOAD && isa<parser::FunctionDeclaration>(node)) return true;
-  Node* declaration = nodeOf(representative(found.get()));
+  Node* declaration = nodeOf(representative(found));
   if (declaration == nullptr) return false;
   if (declaration == node) return true;
   const parser::SourceLocation& first = nameLocationOf(declaration);
@@ -82,8 +86,9 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
 
   std::string own = name->name;
   if (!isa<parser::LabeledStatement>(node)) {
-    if (auto ownScope = node->scope.lock()) {
-      if (std::shared_ptr<Symbol> local = ownScope->lookupLocally(name->name)) own = local->fqn;
+    if (symbol_table::Scope* ownScope = node->scope.get()) {
+      const std::shared_ptr<Symbol>* local = ownScope->symbols->get(symbol_table::NameKey(name->name));
+      if (local != nullptr && *local) own = (*local)->fqn;
     }
   }
   // Functions of one overloaded name.
@@ -109,11 +114,11 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
 
 void SemanticAnalysisImpl::checkDeclaration(Node* node, parser::Identifier* name) {
   if (!mayReportShadowing(node)) return;
-  std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
-  if (!scope) return;
-  std::shared_ptr<symbol_table::Scope> enclosing = scope->parent.lock();
-  if (!enclosing) return;
-  checkShadowing(node, name, enclosing.get());
+  symbol_table::Scope* scope = node->scope.get();
+  if (scope == nullptr) return;
+  symbol_table::Scope* enclosing = scope->parent.get();
+  if (enclosing == nullptr) return;
+  checkShadowing(node, name, enclosing);
 }
 
 }  // namespace zorv::compiler

@@ -48,7 +48,7 @@ bool SemanticAnalysisImpl::visitRes(parser::FormalParameter* node) {
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::LabeledStatement* node) {
-  checkShadowing(node, node->label.get(), node->scope.lock().get());
+  checkShadowing(node, node->label.get(), node->scope.get());
   visitChildren(node);
   return true;
 }

@@ -68,6 +68,11 @@ TEST(SemanticMemberAccess, ChainsAndBrackets) {
       {"module instance field named through its class before its declaration",
        "module M {\n  class A { static int x = B.y; }\n  class B { int y = 1; }\n}\n",
        {"E0141 `M.B.y' cannot be accessed due to its protection level @ t 2:27, t 3:16", nonStatic("M.B.y", "t 2:27")}},
+      {"module static field read through a call result before its declaration",
+       "module M {\n  class A { static int x = B.make().y; }\n  class B {\n    static B make() { return new B(); }\n"
+       "    static int y = 1;\n  }\n}\n",
+       {"E0141 `M.B.y' cannot be accessed due to its protection level @ t 2:27, t 5:15",
+        throughInstance("M.B.y", "t 2:27")}},
       {"private field read from another class",
        "class A {\n  private int p = 1;\n}\nvoid f(A a) { a.p; }\n",
        {"E0141 `A.p' cannot be accessed due to its protection level @ t 4:14, t 2:14"}},
