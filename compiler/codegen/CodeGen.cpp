@@ -152,9 +152,11 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       idGenerator(*settings.globalSymbolFinder, *settings.nodeModifiersManager, *settings.multiImplInterfaceInfo,
                   settings.reservedNames, settings.fileScopeNames),
       converter(idGenerator, *this) {
-  // Every declaration written is used: the used nodes bound how many get a name.
+  // Every declaration written is used: the used nodes bound how many get a name. The
+  // variable namings grow as they are made instead: only the variable declarators among
+  // the used nodes get one, and room for all used nodes would double their table at
+  // the compile's peak.
   idGenerator.reserveForDeclarations(dceResult.usedNodes.size());
-  variableNamings.reserve(dceResult.usedNodes.size());
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
