@@ -79,7 +79,7 @@ bool declaresStruct(const Node* declaration) {
 }  // namespace
 
 bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
-  if (!node->isReference) return true;
+  if (!node->isReference()) return true;
   std::shared_ptr<Symbol> symbol = global_annotation::getSymbolOfDecl(node);
   Node* declaration = nodeOf(symbol.get());
   if (declaration == nullptr) return true;
@@ -217,7 +217,7 @@ bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::IdentifierType* node) {
-  if (node->isBuiltIn || node->isMemberName) return true;
+  if (node->isBuiltIn() || node->isMemberName()) return true;
   const ZorvType& type = global_annotation::getZorvType(node);
   if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER && currentClass != nullptr &&
       (staticMemberKind == StaticMemberKind::CONSTRUCTOR || staticMemberKind == StaticMemberKind::FIELD) &&
