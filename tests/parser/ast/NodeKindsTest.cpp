@@ -231,7 +231,7 @@ TEST(NodeKindsTest, FrequentKindsKeepTheirSize) {
       {"BinaryExpression", sizeof(BinaryExpression), 88},
       {"AssignmentExpression", sizeof(AssignmentExpression), 88},
       {"CallExpression", sizeof(CallExpression), 96},
-      {"NumericLiteral", sizeof(NumericLiteral), 104},
+      {"NumericLiteral", sizeof(NumericLiteral), 80},
       {"ExpressionStatement", sizeof(ExpressionStatement), 72},
       {"VariableDeclarator", sizeof(VariableDeclarator), 96},
   };
